@@ -37,10 +37,10 @@ float AnimationEnd(const HvKeyframedNode& node)
     return std::isfinite(end) && end > 0.0f ? end : 0.0f;
 }
 
-OrlSoundSource* KeptSource(void* handle)
+OrlSoundEffect* KeptSource(void* handle)
 {
     OrlSoundMgr* sound = OrlSoundMgr::Existing();
-    return sound ? sound->Find(handle) : nullptr;
+    return sound ? sound->FindKept(handle) : nullptr;
 }
 
 } // namespace
@@ -85,16 +85,16 @@ void GamePropServices::ShowAnimationAt(HvNode* model, float t)
 void* GamePropServices::CreateKeptSource()
 {
     OrlSoundMgr* sound = OrlSoundMgr::Existing();
-    return sound ? sound->CreateSource(-1, false) : nullptr;
+    return sound ? sound->CreateKeptSound(-1, false) : nullptr;
 }
 
 void GamePropServices::PlayKeptSource(void* source, const char* wave, const HvVector3& point, int32_t roomId,
                                       int32_t loops, float delay)
 {
     OrlSoundMgr* sound = OrlSoundMgr::Existing();
-    OrlSoundSource* s = KeptSource(source);
+    OrlSoundEffect* s = KeptSource(source);
     if (!s) return;
-    // The manager's sources loop without end or play once: -1 is the props'
+    // The manager's kept sounds loop without end or play once: -1 is the props'
     // endless loop, any other count plays the wave once.
     sound->SetWave(*s, wave);
     sound->SetLooping(*s, loops == -1);
@@ -103,17 +103,17 @@ void GamePropServices::PlayKeptSource(void* source, const char* wave, const HvVe
 
 void GamePropServices::StopKeptSource(void* source)
 {
-    if (OrlSoundSource* s = KeptSource(source)) OrlSoundMgr::Existing()->Stop(*s);
+    if (OrlSoundEffect* s = KeptSource(source)) OrlSoundMgr::Existing()->Stop(*s);
 }
 
 void GamePropServices::MoveKeptSource(void* source, const HvVector3& point)
 {
-    if (KeptSource(source)) OrlSoundMgr::Existing()->SetPosition(source, point, OrlSoundSource::kAnyRoom);
+    if (KeptSource(source)) OrlSoundMgr::Existing()->SetPosition(source, point, OrlSoundEffect::Book::kAnyRoom);
 }
 
 void GamePropServices::ReleaseKeptSource(void* source)
 {
-    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->ReleaseSource(source);
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->ReleaseEmitter(source);
 }
 
 // ---- scripts ----------------------------------------------------------------

@@ -18,10 +18,17 @@ float Clamp01(float v)
 
 } // namespace
 
-OrlSoundEffect::OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positional)
-    : host_(host), device_(host.CreateDeviceEffect(positional)), held_(held), positional_(positional),
-      lastStart_(host.Now())
+OrlSoundEffect::OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positional, bool withDevice)
+    : host_(host), device_(withDevice ? host.CreateDeviceEffect(positional) : nullptr), held_(held),
+      positional_(positional), lastStart_(host.Now())
 {
+}
+
+void OrlSoundEffect::AttachDevice(bool positional)
+{
+    if (device_) return;
+    positional_ = positional;
+    device_.reset(host_.CreateDeviceEffect(positional));
 }
 
 OrlSoundEffect::~OrlSoundEffect() { host_.ForgetSound(*this); }

@@ -13,6 +13,12 @@
 // sound by 10^(-0.3 x), RefreshVolume (run by the occlusion test) by
 // 10^(-0.0903 x) and with the table's record volume; x is the distance in
 // minimum distances past the first. Main thread only.
+//
+// A sound played through the manager's faces (what a soldier, vehicle or
+// prop keeps, and the one-shots played for them) also keeps a book on the
+// game clock (Book), which says whether it plays with or without the device.
+// A kept one's device effect is made at its first start, when its kind (in
+// the world or in the interface) is known.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +71,45 @@ public:
     // The software distance law divides by the data's "Min": never by less.
     static constexpr float kMinMinDistance = 0.01f;
 
-    OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positional);
+    // The game clock's book of a sound played through the manager's faces:
+    // it plays from its start for its wave's length at its playback rate, or
+    // until stopped when looping.
+    struct Book {
+        // Its room numbers: kAnyRoom the manager finds the room itself;
+        // kNoRoom none (an interface sound).
+        static constexpr int32_t kAnyRoom = 0xFFFF;
+        static constexpr int32_t kNoRoom = 0x0FFF;
+
+        bool kept = false;        // a caller's, through the faces (else a one-shot's)
+        bool option = false;      // the further emitter option
+        HvString wave;            // lower case, as found in the data folders
+        int32_t frequency = 0;    // playback rate in hertz; 0 the wave's own
+        float volume = 1.0f;      // 0 to 1
+        bool looping = false;
+        HvVector3 position;
+        int32_t roomId = kAnyRoom;
+        bool playing = false;
+        float startTime = 0.0f;      // game time the playing starts (after a delay)
+        float freeTime = -1.0f;      // a looping one-shot's end; -1 none
+        float updateDistance = 0.0f; // moves shorter than this need not reach the device
+        // Seconds of one pass at the wave's own rate; negative when the wave
+        // could not be read.
+        float waveSeconds = -1.0f;
+        int32_t waveRate = 0; // the wave's own frames per second
+
+        bool IsPlayingAt(float now) const
+        {
+            if (!playing) return false;
+            if (looping) return true;
+            // The playback rate shortens or lengthens the wave.
+            float seconds = waveSeconds;
+            if (frequency > 0 && waveRate > 0) seconds *= float(waveRate) / float(frequency);
+            return now < startTime + seconds;
+        }
+    };
+
+    // Without withDevice the device effect waits for AttachDevice.
+    OrlSoundEffect(OrlSoundEffectHost& host, bool held, bool positional, bool withDevice = true);
     virtual ~OrlSoundEffect();
     OrlSoundEffect(const OrlSoundEffect&) = delete;
     OrlSoundEffect& operator=(const OrlSoundEffect&) = delete;
@@ -132,6 +176,15 @@ public:
     void SetParamWord(uint32_t word) { params_.word = word; }
     void SetMoveThreshold(float distance) { moveThreshold_ = distance; }
 
+    // A sound made without its device effect gets one of the kind, while the
+    // device is ready; one that has its effect keeps it.
+    void AttachDevice(bool positional);
+    Book& GetBook() { return book_; }
+    const Book& GetBook() const { return book_; }
+    // The manager's handle for it, null until one is given out.
+    void* GetHandle() const { return handle_; }
+    void SetHandle(void* handle) { handle_ = handle; }
+
     // Reading for the manager and tests.
     HvSndEffect* GetDeviceEffect() const { return device_.get(); }
     bool IsInitialised() const { return initialised_; }
@@ -187,4 +240,6 @@ private:
     float lastStart_;
     uint32_t binds_ = 0;
     int32_t ownerId_ = -1;
+    Book book_;
+    void* handle_ = nullptr;
 };

@@ -72,6 +72,7 @@ OrlSoundMgr::~OrlSoundMgr()
 {
     UnregisterHandlers();
     ShutdownSounds();
+    held_.clear();
     weather_.reset();
     // The soldiers must not reach a manager that has gone.
     if (IHumanSounds::Installed() == this) IHumanSounds::Install(nullptr);
@@ -98,7 +99,7 @@ void OrlSoundMgr::Update()
     const float dt = clock ? clock->frameTime : 0.0f;
     for (auto it = oneShots_.begin(); it != oneShots_.end();) {
         OrlSoundEffect& s = **it;
-        if (s.IsFinished(true)) {
+        if (IsOneShotDone(s)) {
             it = oneShots_.erase(it);
             continue;
         }
@@ -123,82 +124,91 @@ void OrlSoundMgr::Update()
             }
         device_->Update();
     }
-    for (auto it = sources_.begin(); it != sources_.end();) {
-        const OrlSoundSource& s = *it->second;
-        const bool timeUp = s.freeTime >= 0.0f && Now() >= s.freeTime;
-        if (s.managerOwned && (!IsPlaying(s) || timeUp)) it = sources_.erase(it);
-        else ++it;
-    }
     HvSoundMgr::Update();
 }
 
-// ---- sound objects ----------------------------------------------------------
-
-OrlSoundSource* OrlSoundMgr::CreateSource(int32_t ownerId, bool option)
+bool OrlSoundMgr::IsOneShotDone(OrlSoundEffect& s)
 {
-    auto source = std::make_unique<OrlSoundSource>();
-    source->ownerId = ownerId;
-    source->option = option;
-    OrlSoundSource* s = source.get();
-    sources_.emplace(s, std::move(source));
-    return s;
+    const OrlSoundEffect::Book& book = s.GetBook();
+    const bool timeUp = book.freeTime >= 0.0f && Now() >= book.freeTime;
+    if (!timeUp && IsPlaying(s)) return false;
+    return !s.GetDeviceEffect() || s.IsFinished(true);
 }
 
-void OrlSoundMgr::ReleaseSource(const void* source)
+// ---- sound objects reached by handles ---------------------------------------
+
+void* OrlSoundMgr::CreateKeptSound(int32_t ownerId, bool option)
 {
-    if (!source) return;
-    // A radio line the soldier lets go is a sound of the device's.
-    if (const OrlSoundEffect* s = FindSound(source)) {
-        ReleaseSound(s);
-        return;
+    // Its kind is known at its first start, which makes its device effect.
+    held_.push_back(std::make_unique<OrlSoundEffect>(*this, true, true, false));
+    OrlSoundEffect& s = *held_.back();
+    s.SetOwner(ownerId);
+    s.GetBook().kept = true;
+    s.GetBook().option = option;
+    return HandleOf(s);
+}
+
+void* OrlSoundMgr::HandleOf(OrlSoundEffect& sound)
+{
+    if (!sound.GetHandle()) sound.SetHandle(handles_.Add(&sound));
+    return sound.GetHandle();
+}
+
+void OrlSoundMgr::ForgetSound(OrlSoundEffect& sound)
+{
+    World().ForgetOcclusion(sound);
+    if (handles_.Find(sound.GetHandle()) == &sound) handles_.Remove(sound.GetHandle());
+}
+
+OrlSoundEffect* OrlSoundMgr::FindKept(const void* handle) const
+{
+    OrlSoundEffect* s = Find(handle);
+    return s && s->GetBook().kept ? s : nullptr;
+}
+
+size_t OrlSoundMgr::GetKeptCount() const
+{
+    return size_t(std::count_if(held_.begin(), held_.end(), [](const auto& s) { return s->GetBook().kept; }));
+}
+
+OrlSoundEffect& OrlSoundMgr::Renew(OrlSoundEffect& old)
+{
+    for (auto& entry : held_) {
+        if (entry.get() != &old) continue;
+        auto fresh = std::make_unique<OrlSoundEffect>(*this, true, old.IsPositional(), false);
+        fresh->GetBook() = old.GetBook();
+        fresh->SetOwner(old.GetOwner());
+        fresh->SetHandle(old.GetHandle());
+        handles_.Replace(old.GetHandle(), fresh.get());
+        old.SetHandle(nullptr);
+        entry = std::move(fresh);
+        return *entry;
     }
-    const auto it = sources_.find(source);
-    if (it == sources_.end()) return;
-    ReleaseSound(FindSound(it->second->deviceSound));
-    sources_.erase(it);
+    return old;
 }
 
-OrlSoundEffect* OrlSoundMgr::DeviceSoundOf(OrlSoundSource& source, bool make)
+void OrlSoundMgr::StartOnDevice(OrlSoundEffect& kept, float delay)
 {
-    OrlSoundEffect* e = FindSound(source.deviceSound);
-    if (!e && make && deviceReady_) {
-        e = CreateHeldSound(source.roomId != OrlSoundSource::kNoRoom);
-        e->SetOwner(source.ownerId);
-        source.deviceSound = e;
-    }
-    return e;
+    if (!deviceReady_) return;
+    OrlSoundEffect* e = &kept;
+    const bool positional = e->GetBook().roomId != OrlSoundEffect::Book::kNoRoom;
+    // A sound that moved between the interface and the world needs the other
+    // kind of device effect.
+    if (e->GetDeviceEffect() && e->IsPositional() != positional) e = &Renew(*e);
+    e->AttachDevice(positional);
+    if (!e->GetDeviceEffect()) return;
+    const OrlSoundEffect::Book& book = e->GetBook();
+    e->SetWave(book.wave.CStr());
+    if (book.frequency > 0) e->SetFrequency(uint32_t(book.frequency), 0, false);
+    e->SetFadeLevel(book.volume, false);
+    if (e->IsPositional()) e->SetPosition(book.position, uint32_t(book.roomId) & 0xFFFFu);
+    e->Play(true, book.looping ? -1 : 0, delay > 0.0f ? delay : 0.0f);
 }
 
-void OrlSoundMgr::StartOnDevice(OrlSoundSource& source, float delay)
+void OrlSoundMgr::Stop(OrlSoundEffect& sound)
 {
-    OrlSoundEffect* e = DeviceSoundOf(source, true);
-    if (!e) return;
-    // A source that moved between the interface and the world needs the
-    // other kind of device sound.
-    if (e->IsPositional() != (source.roomId != OrlSoundSource::kNoRoom)) {
-        ReleaseSound(e);
-        source.deviceSound = nullptr;
-        e = DeviceSoundOf(source, true);
-        if (!e) return;
-    }
-    e->SetWave(source.wave.CStr());
-    if (source.frequency > 0) e->SetFrequency(uint32_t(source.frequency), 0, false);
-    e->SetFadeLevel(source.volume, false);
-    if (e->IsPositional()) e->SetPosition(source.position, uint32_t(source.roomId) & 0xFFFFu);
-    e->Play(true, source.looping ? -1 : 0, delay > 0.0f ? delay : 0.0f);
-}
-
-void OrlSoundMgr::Stop(OrlSoundSource& source)
-{
-    source.playing = false;
-    if (OrlSoundEffect* e = DeviceSoundOf(source, false)) e->Stop(true);
-}
-
-OrlSoundSource* OrlSoundMgr::Find(const void* handle) const
-{
-    if (!handle) return nullptr;
-    const auto it = sources_.find(handle);
-    return it == sources_.end() ? nullptr : it->second.get();
+    sound.GetBook().playing = false;
+    if (sound.GetDeviceEffect()) sound.Stop(true);
 }
 
 OrlSoundMgr::WaveLength OrlSoundMgr::LookUpWave(const std::string& name)
@@ -224,77 +234,68 @@ OrlSoundMgr::WaveLength OrlSoundMgr::LookUpWave(const std::string& name)
     return length;
 }
 
-void OrlSoundMgr::SetWave(OrlSoundSource& source, const char* wave)
+void OrlSoundMgr::SetWave(OrlSoundEffect& sound, const char* wave)
 {
     const std::string name = Lower(wave);
     const WaveLength length = LookUpWave(name);
-    source.wave = HvString(name.c_str());
-    source.waveSeconds = length.seconds;
-    source.waveRate = length.rate;
+    OrlSoundEffect::Book& book = sound.GetBook();
+    book.wave = HvString(name.c_str());
+    book.waveSeconds = length.seconds;
+    book.waveRate = length.rate;
 }
 
-void OrlSoundMgr::SetVolume(OrlSoundSource& source, float volume)
+void OrlSoundMgr::SetVolume(OrlSoundEffect& sound, float volume)
 {
-    source.volume = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
-    if (!(source.volume == source.volume)) source.volume = 0.0f; // NaN
+    float& v = sound.GetBook().volume;
+    v = volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+    if (!(v == v)) v = 0.0f; // NaN
 }
 
-void OrlSoundMgr::PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t roomId, float delay)
+void OrlSoundMgr::PlayAt(OrlSoundEffect& sound, const HvVector3& point, int32_t roomId, float delay)
 {
-    source.position = point;
-    source.roomId = roomId;
+    OrlSoundEffect::Book& book = sound.GetBook();
+    book.position = point;
+    book.roomId = roomId;
     // "Any room": the simulation knows the point's room. Decided: a point in
     // no room plays in none; without a simulation the room stays open.
-    if (roomId == OrlSoundSource::kAnyRoom)
+    if (roomId == OrlSoundEffect::Book::kAnyRoom)
         if (IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing()) {
             const int16_t found = sim->GetRoomIdAtPoint(point);
-            source.roomId = found >= 0 ? int32_t(found) : OrlSoundSource::kNoRoom;
+            book.roomId = found >= 0 ? int32_t(found) : OrlSoundEffect::Book::kNoRoom;
         }
-    if (IsPlaying(source)) {
-        OrlSoundEffect* e = DeviceSoundOf(source, false);
-        if (e && e->IsPositional()) e->SetPosition(point, uint32_t(source.roomId) & 0xFFFFu);
+    if (IsPlaying(sound)) {
+        if (book.kept && sound.GetDeviceEffect() && sound.IsPositional())
+            sound.SetPosition(point, uint32_t(book.roomId) & 0xFFFFu);
         return;
     }
-    if (source.waveSeconds < 0.0f) {
-        source.playing = false;
+    if (book.waveSeconds < 0.0f) {
+        book.playing = false;
         return;
     }
-    source.playing = true;
-    source.startTime = Now() + (delay > 0.0f ? delay : 0.0f);
-    // The manager's one-shots play on the device by themselves.
-    if (!source.managerOwned) StartOnDevice(source, delay);
+    book.playing = true;
+    book.startTime = Now() + (delay > 0.0f ? delay : 0.0f);
+    // A one-shot's device part was started by whoever played it.
+    if (book.kept) StartOnDevice(sound, delay);
 }
 
-bool OrlSoundMgr::IsPlaying(const OrlSoundSource& source) const
-{
-    if (!source.playing) return false;
-    if (source.looping) return true;
-    // The playback rate shortens or lengthens the wave.
-    float seconds = source.waveSeconds;
-    if (source.frequency > 0 && source.waveRate > 0) seconds *= float(source.waveRate) / float(source.frequency);
-    return Now() < source.startTime + seconds;
-}
-
-OrlSoundSource* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
+OrlSoundEffect* OrlSoundMgr::PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                       float volume)
 {
-    if (deviceReady_) {
-        if (roomId == OrlSoundSource::kNoRoom) PlaySound2D(wave, volume);
-        else if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
-            OrlSoundEffect* e = CreateSound(true);
-            e->SetWave(Lower(wave).c_str());
-            e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
-            e->SetFadeLevel(volume, false);
-            e->Play(false, 0, delay);
-        }
+    const bool inInterface = roomId == OrlSoundEffect::Book::kNoRoom;
+    OrlSoundEffect* s = CreateSound(!inInterface);
+    if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
+        s->SetWave(Lower(wave).c_str());
+        if (!inInterface) s->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+        s->SetFadeLevel(volume, false);
+        s->Play(false, 0, inInterface ? 0.0f : delay);
+    } else {
+        s->Release(); // nothing for the device: the book alone says when it goes
     }
-    OrlSoundSource* s = CreateSource(-1, false);
-    s->managerOwned = true;
     SetWave(*s, wave);
     SetVolume(*s, volume);
     PlayAt(*s, point, roomId, delay);
-    if (s->playing) return s;
-    ReleaseSource(s);
+    if (!IsOneShotDone(*s)) return s;
+    ReleaseSound(s);
     return nullptr;
 }
 
@@ -312,26 +313,27 @@ void OrlSoundMgr::PlayAtVolume(const char* wave, const HvVector3& point, int32_t
 
 bool OrlSoundMgr::IsPlaying(void* emitter)
 {
-    if (OrlSoundEffect* e = FindSound(emitter)) return e->IsPlaying();
-    const OrlSoundSource* s = Find(emitter);
-    return s && IsPlaying(*s);
+    OrlSoundEffect* s = Find(emitter);
+    if (!s) return false;
+    // A radio line plays on the device only.
+    return s->GetBook().kept ? IsPlaying(*s) : s->IsPlaying();
 }
 
 void OrlSoundMgr::Play(void* emitter, const char* wave, int32_t frequency, float volume, const HvVector3& point)
 {
-    OrlSoundSource* s = Find(emitter);
+    OrlSoundEffect* s = FindKept(emitter);
     if (!s) return;
     // A new wave starts from its beginning.
-    if (s->wave != Lower(wave).c_str()) s->playing = false;
+    if (s->GetBook().wave != Lower(wave).c_str()) s->GetBook().playing = false;
     SetWave(*s, wave);
     SetFrequency(*s, frequency);
     SetVolume(*s, volume);
-    PlayAt(*s, point, OrlSoundSource::kAnyRoom);
+    PlayAt(*s, point, OrlSoundEffect::Book::kAnyRoom);
 }
 
 void OrlSoundMgr::SetLooping(void* emitter, bool looping)
 {
-    if (OrlSoundSource* s = Find(emitter)) SetLooping(*s, looping);
+    if (OrlSoundEffect* s = FindKept(emitter)) SetLooping(*s, looping);
 }
 
 void OrlSoundMgr::PlayPlayerDeathSound()
@@ -347,23 +349,25 @@ void OrlSoundMgr::PlayPlayerDeathSound()
 
 void OrlSoundMgr::StartFiringSound(void* firingSound, const char* wave, float volume, bool looping)
 {
-    OrlSoundSource* s = Find(firingSound);
+    OrlSoundEffect* s = FindKept(firingSound);
     if (!s) return;
-    s->playing = false; // every start plays the start sound from its beginning
+    OrlSoundEffect::Book& book = s->GetBook();
+    book.playing = false; // every start plays the start sound from its beginning
     SetWave(*s, wave);
     SetVolume(*s, volume);
     SetLooping(*s, looping);
-    PlayAt(*s, s->position, s->roomId);
+    PlayAt(*s, book.position, book.roomId);
 }
 
 void OrlSoundMgr::StopFiringSound(void* firingSound)
 {
-    if (OrlSoundSource* s = Find(firingSound)) Stop(*s);
+    if (OrlSoundEffect* s = FindKept(firingSound)) Stop(*s);
 }
 
 void OrlSoundMgr::PlayAtFiringSound(void* firingSound, const char* wave, float volume)
 {
-    if (const OrlSoundSource* s = Find(firingSound)) PlayOnce(wave, s->position, s->roomId, 0.0f, volume);
+    if (const OrlSoundEffect* s = FindKept(firingSound))
+        PlayOnce(wave, s->GetBook().position, s->GetBook().roomId, 0.0f, volume);
 }
 
 void OrlSoundMgr::PlayAtAfter(const char* wave, const HvVector3& point, int32_t roomId, float delay)
@@ -373,107 +377,110 @@ void OrlSoundMgr::PlayAtAfter(const char* wave, const HvVector3& point, int32_t 
 
 void OrlSoundMgr::PlayInterfaceSound(const char* wave, float volume)
 {
-    PlayOnce(wave, HvVector3(0.0f, 0.0f, 0.0f), OrlSoundSource::kNoRoom, 0.0f, volume);
+    PlayOnce(wave, HvVector3(0.0f, 0.0f, 0.0f), OrlSoundEffect::Book::kNoRoom, 0.0f, volume);
 }
 
 void* OrlSoundMgr::CreateEmitter(OrlSimController* owner, bool withOption)
 {
-    return CreateSource(owner ? owner->GetObjectId() : -1, withOption);
+    return CreateKeptSound(owner ? owner->GetObjectId() : -1, withOption);
 }
 
 void* OrlSoundMgr::CreateFiringSound(OrlSimController* owner)
 {
-    return CreateSource(owner ? owner->GetObjectId() : -1, false);
+    return CreateKeptSound(owner ? owner->GetObjectId() : -1, false);
 }
 
 void OrlSoundMgr::ReleaseEmitter(void* emitter)
 {
-    ReleaseSource(emitter);
+    // A radio line the soldier lets go goes the same way.
+    ReleaseSound(Find(emitter));
 }
 
 void OrlSoundMgr::StartAt(void* emitter, const HvVector3& point, int32_t roomId)
 {
-    // A radio line handed to its soldier starts once, after its delay.
-    if (OrlSoundEffect* e = FindSound(emitter)) {
-        e->PlayAt(point, uint32_t(roomId) & 0xFFFFu, false, 0, emitter == radioLine_ ? radioDelay_ : 0.0f);
+    OrlSoundEffect* s = Find(emitter);
+    if (!s) return;
+    if (s->GetBook().kept) {
+        PlayAt(*s, point, roomId);
         return;
     }
-    if (OrlSoundSource* s = Find(emitter)) PlayAt(*s, point, roomId);
+    // A radio line handed to its soldier starts once, after its delay.
+    s->PlayAt(point, uint32_t(roomId) & 0xFFFFu, false, 0, emitter == radioLine_ ? radioDelay_ : 0.0f);
 }
 
 void OrlSoundMgr::Stop(void* emitter)
 {
-    if (OrlSoundSource* s = Find(emitter)) Stop(*s);
+    if (OrlSoundEffect* s = FindKept(emitter)) Stop(*s);
 }
 
 void OrlSoundMgr::SetWave(void* emitter, const char* wave)
 {
-    if (OrlSoundSource* s = Find(emitter)) SetWave(*s, wave);
+    if (OrlSoundEffect* s = FindKept(emitter)) SetWave(*s, wave);
 }
 
 // ---- IVehicleSounds ---------------------------------------------------------
 
 void OrlSoundMgr::SetUpdateDistance(void* emitter, float distance)
 {
-    if (OrlSoundSource* s = Find(emitter)) s->updateDistance = distance > 0.0f ? distance : 0.0f;
+    if (OrlSoundEffect* s = FindKept(emitter)) s->GetBook().updateDistance = distance > 0.0f ? distance : 0.0f;
 }
 
 void OrlSoundMgr::SetPosition(void* emitter, const HvVector3& point, int32_t roomId)
 {
-    OrlSoundSource* s = Find(emitter);
+    OrlSoundEffect* s = FindKept(emitter);
     if (!s) return;
-    s->position = point;
-    s->roomId = roomId;
-    OrlSoundEffect* e = DeviceSoundOf(*s, false);
-    if (e && e->IsPositional()) e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+    s->GetBook().position = point;
+    s->GetBook().roomId = roomId;
+    if (s->GetDeviceEffect() && s->IsPositional()) s->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
 }
 
 void OrlSoundMgr::SetFrequency(void* emitter, int32_t hertz)
 {
-    if (OrlSoundSource* s = Find(emitter)) SetFrequency(*s, hertz);
+    if (OrlSoundEffect* s = FindKept(emitter)) SetFrequency(*s, hertz);
 }
 
 void OrlSoundMgr::SetEmitterVolume(void* emitter, float volume)
 {
-    if (OrlSoundSource* s = Find(emitter)) SetVolume(*s, volume);
+    if (OrlSoundEffect* s = FindKept(emitter)) SetVolume(*s, volume);
 }
 
 void OrlSoundMgr::PlayEmitter(void* emitter, bool looping)
 {
-    OrlSoundSource* s = Find(emitter);
+    OrlSoundEffect* s = FindKept(emitter);
     if (!s) return;
     SetLooping(*s, looping);
-    PlayAt(*s, s->position, s->roomId);
+    PlayAt(*s, s->GetBook().position, s->GetBook().roomId);
 }
 
 void OrlSoundMgr::StopEmitter(void* emitter)
 {
-    if (OrlSoundSource* s = Find(emitter)) Stop(*s);
+    if (OrlSoundEffect* s = FindKept(emitter)) Stop(*s);
 }
 
 bool OrlSoundMgr::IsEmitterPlaying(void* emitter)
 {
-    const OrlSoundSource* s = Find(emitter);
+    const OrlSoundEffect* s = FindKept(emitter);
     return s && IsPlaying(*s);
 }
 
 void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32_t roomId, float delay,
                                  float lifetime)
 {
-    if (deviceReady_ && wave && IsCategoryOn(OrlSoundEffectHost::kEffects)) {
-        OrlSoundEffect* e = CreateSound(true);
-        e->SetWave(Lower(wave).c_str());
-        e->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
-        e->SetStopAfter(lifetime);
-        e->Play(false, -1, delay);
+    OrlSoundEffect* s = CreateSound(true);
+    if (IsCategoryOn(OrlSoundEffectHost::kEffects) && wave) {
+        s->SetWave(Lower(wave).c_str());
+        s->SetPosition(point, uint32_t(roomId) & 0xFFFFu);
+        s->SetStopAfter(lifetime);
+        s->Play(false, -1, delay);
+    } else {
+        s->Release();
     }
-    OrlSoundSource* s = CreateSource(-1, false);
-    s->managerOwned = true;
-    s->looping = true;
-    s->freeTime = Now() + (lifetime > 0.0f ? lifetime : 0.0f);
+    OrlSoundEffect::Book& book = s->GetBook();
+    book.looping = true;
+    book.freeTime = Now() + (lifetime > 0.0f ? lifetime : 0.0f);
     SetWave(*s, wave);
     PlayAt(*s, point, roomId, delay);
-    if (!s->playing) ReleaseSource(s);
+    if (IsOneShotDone(*s)) ReleaseSound(s);
 }
 
 // ---- the device and its sounds ----------------------------------------------
@@ -548,12 +555,12 @@ void OrlSoundMgr::ReleaseSound(const OrlSoundEffect* sound)
             }
 }
 
-OrlSoundEffect* OrlSoundMgr::FindSound(const void* handle) const
+OrlSoundEffect* OrlSoundMgr::FindSound(const OrlSoundEffect* sound) const
 {
-    if (!handle) return nullptr;
+    if (!sound) return nullptr;
     for (const SoundList* list : {&held_, &oneShots_})
         for (const auto& s : *list)
-            if (s.get() == handle) return s.get();
+            if (s.get() == sound) return s.get();
     return nullptr;
 }
 
@@ -610,8 +617,15 @@ void OrlSoundMgr::ShutdownSounds()
     oneShots_.clear();
     scriptMusic_ = nullptr;
     ClearAmbience();
-    held_.clear();
-    for (auto& entry : sources_) entry.second->deviceSound = nullptr;
+    // The kept sounds stay with their callers, without their device effects.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (!(*it)->GetBook().kept) {
+            it = held_.erase(it);
+            continue;
+        }
+        if ((*it)->GetDeviceEffect()) Renew(**it);
+        ++it;
+    }
     if (device_ && deviceReady_) device_->ReleaseSamples(true);
 }
 

@@ -5,20 +5,24 @@
 // it when the game starts as a joining client); acting on it needs the sound
 // device, which is not built yet.
 //
-// Sound objects (OrlSoundSource): the manager makes them and keeps them all,
-// so a handle that is not one of its own (or one given back) is refused
-// wherever it is passed. A source plays from its start for the length of its
-// wave at its playback rate, or until stopped when looping; the length comes
-// from the wave file found in the data folders, read once per name (at most
-// kMaxWaveBytes), and a wave that cannot be read does not start. One-shot
-// sounds at a point, at a firing sound and in the interface are sources of
-// the manager's own, freed by Update once they have played.
-// Times are the game clock's, so sounds pause with the game.
+// Sound objects: every sound is an OrlSoundEffect the manager makes and
+// keeps. What a caller keeps through a face (a soldier's emitters and firing
+// sound, a vehicle's emitters, a prop's kept sound, a radio line) is reached
+// by a handle (OrlSoundHandles), so a handle the manager did not give out, or
+// one whose sound has gone, does nothing wherever it is passed. A kept sound
+// plays by its book (OrlSoundEffect::Book) from its start for the length of
+// its wave at its playback rate, or until stopped when looping; the length
+// comes from the wave file found in the data folders, read once per name (at
+// most kMaxWaveBytes), and a wave that cannot be read does not start. While
+// the device is open a kept sound plays through its own device effect too.
+// One-shot sounds at a point, at a firing sound and in the interface are the
+// manager's own, freed by Update once both their book and the device are
+// done with them. Times are the game clock's, so sounds pause with the game.
 //
 // The soldiers reach it through IHumanSounds and the vehicles through
 // IVehicleSounds (the simulation's views of it), which the game installs
-// while the manager lives. Both faces share one set of sources: a handle made
-// through either is the same kind of source.
+// while the manager lives. Both faces share one set of sounds: a handle made
+// through either is the same kind of sound.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +44,7 @@
 #include "sound/OrlSoundOptions.h"
 #include "sound/OrlWeatherSound.h"
 #include "sound/OrlWindController.h"
-#include "sound/OrlSoundSource.h"
+#include "sound/OrlSoundHandles.h"
 #include "sound/OrlStreamTrack.h"
 #include "sound/OrlVoiceTable.h"
 #include "sound/OrlSoundWorld.h"
@@ -49,11 +53,9 @@ class HvGameMessage;
 class HvSoundMgrPC;
 
 // Device side: Initialize opens the DirectSound device with the player's
-// options; every sound it plays there is an OrlSoundEffect in the held list
-// (kept until released) or the one-shot list (deleted by Update once
-// finished). The soldiers' one-shots and the interface's sounds are played on
-// the device besides the bookkeeping sources above. A sound handle the
-// manager did not make, or has deleted, is refused wherever it is passed.
+// options; every sound is in the held list (kept until released: the kept
+// sounds among them), the one-shot list (deleted by Update once finished) or
+// the ambient list.
 class OrlSoundMgr : public HvSoundMgr,
                     public IOrlSoundMgr,
                     public IHumanSounds,
@@ -71,8 +73,8 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* GetName() const override { return "Sound"; }
-    // Frees the one-shot sources that have played (or whose time is up),
-    // then the base update.
+    // Frees the one-shots that have played (or whose time is up), then the
+    // base update.
     void Update() override;
 
     // ---- the device and its sounds
@@ -95,8 +97,8 @@ public:
     OrlSoundEffect* CreateSound(bool positional) override;
     // Deletes a sound of the manager's; anything else is ignored.
     void ReleaseSound(const OrlSoundEffect* sound) override;
-    // The manager's live sound behind a handle, or null.
-    OrlSoundEffect* FindSound(const void* handle) const;
+    // The sound when it is one of the manager's live ones, else null.
+    OrlSoundEffect* FindSound(const OrlSoundEffect* sound) const;
     void PlaySound2D(const char* wave, float volume) override;
     void PlaySound3D(const char* wave, const HvVector3& position, float volume, int32_t roomId) override;
     void PlaySoundAt(const char* wave, const HvVector3& position, int32_t roomId, float delay,
@@ -207,41 +209,50 @@ public:
         World().RequestOcclusion(sound, occlusionFlag);
     }
     void HandOverVoice(const char* wave, int32_t speakerId) override { World().HandOverVoice(wave, speakerId); }
-    void ForgetSound(OrlSoundEffect& sound) override { World().ForgetOcclusion(sound); }
+    // The sound's occlusion test is dropped and its handle ends.
+    void ForgetSound(OrlSoundEffect& sound) override;
 
     void SetStartSwitch(bool on);
     bool GetStartSwitch() const { return startSwitch_; }
 
-    // ---- sound objects
-    // A new source that the caller keeps, attached to the object ownerId
-    // (-1 none), with the further option when option is set.
-    OrlSoundSource* CreateSource(int32_t ownerId, bool option);
-    // Stops and frees a source of the manager's; anything else is ignored.
-    void ReleaseSource(const void* source);
-    // The manager's source behind a handle, or null.
-    OrlSoundSource* Find(const void* handle) const;
+    // ---- sound objects reached by handles
+    // A new sound that the caller keeps, attached to the object ownerId (-1
+    // none), with the further option when option is set: its handle.
+    void* CreateKeptSound(int32_t ownerId, bool option);
+    // The manager's live sound behind a handle (a kept sound or a radio
+    // line), or null.
+    OrlSoundEffect* Find(const void* handle) const { return handles_.Find(handle); }
+    // The manager's kept sound behind a handle, or null.
+    OrlSoundEffect* FindKept(const void* handle) const;
+    // The sound's handle, given out on the first ask.
+    void* HandleOf(OrlSoundEffect& sound);
     // The wave by name: its length is looked up (read once per name).
-    void SetWave(OrlSoundSource& source, const char* wave);
-    void SetFrequency(OrlSoundSource& source, int32_t hertz) { source.frequency = hertz > 0 ? hertz : 0; }
+    void SetWave(OrlSoundEffect& sound, const char* wave);
+    void SetFrequency(OrlSoundEffect& sound, int32_t hertz) { sound.GetBook().frequency = hertz > 0 ? hertz : 0; }
     // Clamped to 0..1.
-    void SetVolume(OrlSoundSource& source, float volume);
-    void SetLooping(OrlSoundSource& source, bool looping) { source.looping = looping; }
-    // Starts the source at point in the room (after delay seconds); for
-    // kAnyRoom the simulation's room at the point, kNoRoom outside every
-    // room (kAnyRoom kept without a simulation). A source
-    // that is playing already moves there and goes on: the playing is not
-    // started again. A source whose wave could not be read stays still.
-    void PlayAt(OrlSoundSource& source, const HvVector3& point, int32_t roomId, float delay = 0.0f);
-    void Stop(OrlSoundSource& source);
-    bool IsPlaying(const OrlSoundSource& source) const;
+    void SetVolume(OrlSoundEffect& sound, float volume);
+    void SetLooping(OrlSoundEffect& sound, bool looping) { sound.GetBook().looping = looping; }
+    // Starts the sound by its book at point in the room (after delay
+    // seconds); for kAnyRoom the simulation's room at the point, kNoRoom
+    // outside every room (kAnyRoom kept without a simulation). A sound that
+    // is playing already moves there and goes on: the playing is not started
+    // again. A sound whose wave could not be read stays still. A kept sound
+    // may be made afresh behind its handle (its device effect of the other
+    // kind): the reference is not to be used after.
+    void PlayAt(OrlSoundEffect& sound, const HvVector3& point, int32_t roomId, float delay = 0.0f);
+    void Stop(OrlSoundEffect& sound);
+    // Whether the sound plays by its book.
+    bool IsPlaying(const OrlSoundEffect& sound) const { return sound.GetBook().IsPlayingAt(Now()); }
     // A one-shot of wave at point in the room after delay seconds, at the
-    // volume; null when the wave cannot be read.
-    OrlSoundSource* PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay, float volume);
-    size_t GetSourceCount() const { return sources_.size(); }
-    // Calls visit for every source, the caller's and the manager's.
-    template <class Visit> void ForEachSource(Visit visit) const
+    // volume; null when nothing plays (the wave cannot be read).
+    OrlSoundEffect* PlayOnce(const char* wave, const HvVector3& point, int32_t roomId, float delay, float volume);
+    // The kept sounds.
+    size_t GetKeptCount() const;
+    // Calls visit for every held sound and one-shot.
+    template <class Visit> void ForEachSound(Visit visit) const
     {
-        for (const auto& entry : sources_) visit(*entry.second);
+        for (const SoundList* list : {&held_, &oneShots_})
+            for (const auto& s : *list) visit(*s);
     }
 
     // ---- IHumanSounds: the soldiers' sounds
@@ -333,14 +344,20 @@ private:
         int32_t rate = 0;
     };
     WaveLength LookUpWave(const std::string& name);
-    // The source's device sound: made (held) on its first start while the
-    // device is open; null without a device.
-    OrlSoundEffect* DeviceSoundOf(OrlSoundSource& source, bool make);
-    void StartOnDevice(OrlSoundSource& source, float delay);
+    // A kept sound started on the device: its device effect made on its
+    // first start while the device is open (afresh for the other kind).
+    void StartOnDevice(OrlSoundEffect& sound, float delay);
+    // A kept sound made afresh in the place of one, keeping its book, owner
+    // and handle, without a device effect; the old one goes.
+    OrlSoundEffect& Renew(OrlSoundEffect& sound);
+    // A one-shot goes once its book has played (or its time is up) and the
+    // device has played it.
+    bool IsOneShotDone(OrlSoundEffect& sound);
 
     static inline OrlSoundMgr* s_instance = nullptr;
     bool startSwitch_ = false;
-    std::unordered_map<const void*, std::unique_ptr<OrlSoundSource>> sources_;
+    // Before the lists: a sound that goes gives its handle back.
+    OrlSoundHandles handles_;
     std::unordered_map<std::string, WaveLength> waves_;
     // The death sound's pick: the manager's own sequence, so that a sound
     // leaves the simulation's random draws alone.
@@ -367,7 +384,8 @@ private:
     OrlVoiceTable voices_;
     bool woodMetalToggle_ = false;
     OrlSoundEffect* scriptMusic_ = nullptr;
-    // The radio line being handed to its speaker and its start delay.
+    // The radio line's handle while it is handed to its speaker, and its
+    // start delay.
     const void* radioLine_ = nullptr;
     float radioDelay_ = 0.0f;
     uint32_t droppedMessages_ = 0;

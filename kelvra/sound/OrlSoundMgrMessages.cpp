@@ -253,9 +253,9 @@ void OrlSoundMgr::PlayVoiceLine(int32_t speakerId, int32_t line, float delay, in
     s->SetWave(wave);
     s->SetVoice(true, speakerId);
     if (radio) {
-        radioLine_ = s;
+        radioLine_ = HandleOf(*s);
         radioDelay_ = delay;
-        world.GiveRadioLine(speakerId, s);
+        world.GiveRadioLine(speakerId, HandleOf(*s));
         radioLine_ = nullptr;
         return;
     }

@@ -139,33 +139,46 @@ TEST(GamePropServices, KeptSourcesAreTheSoundManagers)
     ASSERT_NE(sound, nullptr);
     GamePropServices& services = GamePropServices::Instance();
     void* kept = services.CreateKeptSource();
-    OrlSoundSource* s = sound->Find(kept);
-    ASSERT_NE(s, nullptr);
-    EXPECT_FALSE(s->managerOwned) << "the prop keeps it";
+    // The book of the kept sound behind the prop's handle.
+    auto book = [&]() -> const OrlSoundEffect::Book& { return sound->FindKept(kept)->GetBook(); };
+    ASSERT_NE(sound->FindKept(kept), nullptr);
+    EXPECT_TRUE(book().kept) << "the prop keeps it";
 
     services.PlayKeptSource(kept, "door_open.wav", HvVector3(1, 2, 3), 3, -1, 0.0f);
-    EXPECT_STREQ(s->wave.CStr(), "door_open.wav");
-    EXPECT_TRUE(s->looping);
-    EXPECT_EQ(s->roomId, 3);
-    EXPECT_TRUE(sound->IsPlaying(*s));
+    EXPECT_STREQ(book().wave.CStr(), "door_open.wav");
+    EXPECT_TRUE(book().looping);
+    EXPECT_EQ(book().roomId, 3);
+    EXPECT_TRUE(sound->IsPlaying(*sound->FindKept(kept)));
     services.MoveKeptSource(kept, HvVector3(4, 5, 6));
-    EXPECT_FLOAT_EQ(s->position.x, 4.0f);
-    EXPECT_EQ(s->roomId, OrlSoundSource::kAnyRoom) << "the manager finds the room";
-    EXPECT_TRUE(sound->IsPlaying(*s)) << "a move keeps it playing";
+    EXPECT_FLOAT_EQ(book().position.x, 4.0f);
+    EXPECT_EQ(book().roomId, OrlSoundEffect::Book::kAnyRoom) << "the manager finds the room";
+    EXPECT_TRUE(sound->IsPlaying(*sound->FindKept(kept))) << "a move keeps it playing";
     services.StopKeptSource(kept);
-    EXPECT_FALSE(sound->IsPlaying(*s));
+    EXPECT_FALSE(sound->IsPlaying(*sound->FindKept(kept)));
     services.PlayKeptSource(kept, "door_open.wav", HvVector3(1, 2, 3), 3, 0, 0.0f);
-    EXPECT_FALSE(s->looping) << "any other count plays once";
+    EXPECT_FALSE(book().looping) << "any other count plays once";
     services.ReleaseKeptSource(kept);
     EXPECT_EQ(sound->Find(kept), nullptr);
 
-    // Handles the manager does not know are ignored.
+    // Handles the manager does not know are ignored; so is one given back,
+    // after a newer kept sound has taken its slot.
+    void* newer = services.CreateKeptSource();
+    EXPECT_EQ(OrlSoundHandles::SlotOf(newer), OrlSoundHandles::SlotOf(kept));
+    services.PlayKeptSource(newer, "door_close.wav", HvVector3(7, 0, 0), 2, -1, 0.0f);
     int stranger = 0;
-    services.PlayKeptSource(&stranger, "door_open.wav", HvVector3(), 0, -1, 0.0f);
-    services.MoveKeptSource(&stranger, HvVector3());
-    services.StopKeptSource(&stranger);
-    services.ReleaseKeptSource(&stranger);
+    for (void* handle : {static_cast<void*>(&stranger), kept, static_cast<void*>(sound->FindKept(newer))}) {
+        services.PlayKeptSource(handle, "door_open.wav", HvVector3(), 0, 0, 0.0f);
+        services.MoveKeptSource(handle, HvVector3());
+        services.StopKeptSource(handle);
+        services.ReleaseKeptSource(handle);
+    }
     services.PlayKeptSource(nullptr, "door_open.wav", HvVector3(), 0, -1, 0.0f);
+    const OrlSoundEffect* s = sound->FindKept(newer);
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->GetBook().wave.CStr(), "door_close.wav");
+    EXPECT_FLOAT_EQ(s->GetBook().position.x, 7.0f);
+    EXPECT_TRUE(sound->IsPlaying(*s));
+    services.ReleaseKeptSource(newer);
 }
 
 // ---- the sample map's door in the yard mission
@@ -191,8 +204,8 @@ constexpr int32_t kDoorEntry = 900; // the door's entry in the mission's object 
 bool Playing(const char* wave)
 {
     bool found = false;
-    OrlSoundMgr::Existing()->ForEachSource([&](const OrlSoundSource& s) {
-        found = found || (std::string(s.wave.CStr()) == wave && OrlSoundMgr::Existing()->IsPlaying(s));
+    OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
+        found = found || (std::string(s.GetBook().wave.CStr()) == wave && OrlSoundMgr::Existing()->IsPlaying(s));
     });
     return found;
 }

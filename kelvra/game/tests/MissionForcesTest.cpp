@@ -140,8 +140,8 @@ Forces LoadOnce()
         if (OrlSoundMgr* sounds = OrlSoundMgr::Existing()) {
             int32_t mine = 0;
             for (void* handle : {h->soundHandles[0], h->soundHandles[3], h->firingSound})
-                if (const OrlSoundSource* s = sounds->Find(handle)) mine += s->ownerId == h->GetObjectId() ? 1 : 0;
-            if (mine == 3 && sounds->Find(h->soundHandles[3])->option) ++out.soundObjects;
+                if (const OrlSoundEffect* s = sounds->FindKept(handle)) mine += s->GetOwner() == h->GetObjectId() ? 1 : 0;
+            if (mine == 3 && sounds->FindKept(h->soundHandles[3])->GetBook().option) ++out.soundObjects;
         }
     }
     out.soundsInstalled = OrlSoundMgr::Existing() && IHumanSounds::Installed() == OrlSoundMgr::Existing() ? 1 : 0;

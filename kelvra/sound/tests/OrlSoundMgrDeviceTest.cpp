@@ -87,7 +87,7 @@ TEST_F(OrlSoundMgrDeviceTest, HandlesTheManagerDidNotMakeDoNothing)
     EXPECT_EQ(sounds->FindSound(held), held);
     EXPECT_EQ(sounds->FindSound(shot), shot);
     int stranger = 0;
-    EXPECT_EQ(sounds->FindSound(&stranger), nullptr);
+    EXPECT_EQ(sounds->FindSound(reinterpret_cast<OrlSoundEffect*>(&stranger)), nullptr);
     sounds->ReleaseSound(reinterpret_cast<OrlSoundEffect*>(&stranger));
     sounds->ReleaseSound(nullptr);
     EXPECT_EQ(sounds->GetHeldCount(), 1u);

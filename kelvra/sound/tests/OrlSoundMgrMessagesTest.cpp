@@ -227,7 +227,7 @@ TEST_F(SoundMgrMessagesTest, VoiceLines)
     };
     for (const Case& c : cases) {
         sounds->Startup(true);
-        for (auto& l : world.radioLines) sounds->ReleaseSource(l.second);
+        for (auto& l : world.radioLines) sounds->ReleaseEmitter(l.second);
         world.radioLines.clear();
         const size_t held = sounds->GetHeldCount();
         Send(431, {I(c.speaker), I(c.line), F(0.25f), I(-1), I(c.variant)});
@@ -235,7 +235,7 @@ TEST_F(SoundMgrMessagesTest, VoiceLines)
         if (c.radio) {
             ASSERT_EQ(sounds->GetHeldCount(), held + 1) << c.name;
             s = sounds->GetHeldSounds().back().get();
-            EXPECT_EQ(world.radioLines[c.speaker], s) << c.name;
+            EXPECT_EQ(sounds->Find(world.radioLines[c.speaker]), s) << c.name << ": the speaker holds its handle";
             EXPECT_EQ(s->GetParams().position, world.speakers[c.speaker].soundPosition) << c.name;
         } else if (c.wave) {
             ASSERT_EQ(sounds->GetOneShotCount(), 1u) << c.name;
@@ -290,14 +290,21 @@ TEST_F(SoundMgrMessagesTest, RadioLineIsHeardAndTheSoldiersNextTakesItsPlace)
     Send(431, {I(8), I(1000), F(0.0f), I(0), I(0)});
     ASSERT_EQ(sounds->GetHeldCount(), 1u);
     const OrlSoundEffect* first = sounds->GetHeldSounds().front().get();
+    void* firstHandle = world.radioLines[8];
+    EXPECT_EQ(sounds->Find(firstHandle), first) << "the soldier holds the line's handle";
     Render(1024);
     EXPECT_GT(Level(Render(2205)), 0.01);
+    IHumanSounds* human = sounds;
+    EXPECT_TRUE(human->IsPlaying(firstHandle));
     Send(431, {I(8), I(1000), F(0.0f), I(0), I(1)});
     EXPECT_EQ(sounds->GetHeldCount(), 1u);
     EXPECT_EQ(sounds->FindSound(first), nullptr);
-    // The soldier's handle is looked up: a line taken back does nothing.
-    IHumanSounds* human = sounds;
-    EXPECT_FALSE(human->IsPlaying(const_cast<OrlSoundEffect*>(first)));
+    EXPECT_NE(world.radioLines[8], firstHandle);
+    // The soldier's handle is looked up: a line taken back does nothing, and
+    // neither does a sound's address.
+    EXPECT_FALSE(human->IsPlaying(firstHandle));
+    EXPECT_TRUE(human->IsPlaying(world.radioLines[8]));
+    EXPECT_FALSE(human->IsPlaying(sounds->GetHeldSounds().front().get()));
 }
 
 TEST_F(SoundMgrMessagesTest, VoiceLinesNeedVoicesOnAndAMission)

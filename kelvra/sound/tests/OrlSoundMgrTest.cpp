@@ -61,20 +61,18 @@ protected:
         if (sounds) sounds->Release();
         clock->Release();
     }
-    size_t ManagerOwned() const
+    size_t ManagerOwned() const { return sounds->GetOneShotCount(); }
+    const OrlSoundEffect::Book* FirstOneShot() const
     {
-        size_t n = 0;
-        sounds->ForEachSource([&](const OrlSoundSource& s) { n += s.managerOwned ? 1 : 0; });
-        return n;
+        return sounds->GetOneShots().empty() ? nullptr : &sounds->GetOneShots().front()->GetBook();
     }
-    const OrlSoundSource* FirstOneShot() const
+    // The book of the kept sound behind a handle, or null.
+    const OrlSoundEffect::Book* Book(const void* handle) const
     {
-        const OrlSoundSource* found = nullptr;
-        sounds->ForEachSource([&](const OrlSoundSource& s) {
-            if (s.managerOwned && !found) found = &s;
-        });
-        return found;
+        const OrlSoundEffect* s = sounds->FindKept(handle);
+        return s ? &s->GetBook() : nullptr;
     }
+    size_t Sounds() const { return sounds->GetKeptCount() + sounds->GetOneShotCount(); }
 
     DataGameFolder folder;
     HvClock* clock = nullptr;
@@ -83,7 +81,7 @@ protected:
 
 } // namespace
 
-TEST_F(SoundMgrTest, ASourcePlaysForItsWaveAtItsPlaybackRateOrUntilStoppedWhenLooping)
+TEST_F(SoundMgrTest, AKeptSoundPlaysForItsWaveAtItsPlaybackRateOrUntilStoppedWhenLooping)
 {
     struct Case {
         const char* name;
@@ -106,18 +104,18 @@ TEST_F(SoundMgrTest, ASourcePlaysForItsWaveAtItsPlaybackRateOrUntilStoppedWhenLo
         void* e = sounds->CreateEmitter(nullptr, false);
         sounds->SetLooping(e, c.looping);
         sounds->Play(e, "HALF.WAV", c.frequency, 0.7f, HvVector3(1, 2, 3));
-        const OrlSoundSource* s = sounds->Find(e);
+        const OrlSoundEffect::Book* s = Book(e);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(std::string(s->wave.CStr()), "half.wav") << c.name;
         EXPECT_FLOAT_EQ(s->volume, 0.7f);
-        EXPECT_EQ(s->roomId, OrlSoundSource::kAnyRoom);
+        EXPECT_EQ(s->roomId, OrlSoundEffect::Book::kAnyRoom);
         clock->gameTime += c.after;
         EXPECT_EQ(sounds->IsPlaying(e), c.playing) << c.name;
         sounds->Stop(e);
         EXPECT_FALSE(sounds->IsPlaying(e)) << c.name;
         sounds->ReleaseEmitter(e);
     }
-    EXPECT_EQ(sounds->GetSourceCount(), 0u);
+    EXPECT_EQ(Sounds(), 0u);
 }
 
 TEST_F(SoundMgrTest, HandlesThatAreNotTheManagersAreRefusedEverywhere)
@@ -132,20 +130,20 @@ TEST_F(SoundMgrTest, HandlesThatAreNotTheManagersAreRefusedEverywhere)
     sounds->StopFiringSound(stranger);
     EXPECT_EQ(notASource, 0);
     void* e = sounds->CreateEmitter(nullptr, true);
-    EXPECT_TRUE(sounds->Find(e)->option);
+    EXPECT_TRUE(Book(e)->option);
     sounds->ReleaseEmitter(e);
     EXPECT_FALSE(sounds->IsPlaying(e)) << "given back: no longer a source";
     sounds->ReleaseEmitter(e); // twice: ignored
-    EXPECT_EQ(sounds->GetSourceCount(), 0u);
+    EXPECT_EQ(Sounds(), 0u);
 }
 
-TEST_F(SoundMgrTest, APlayingSourcePlacedAgainMovesAndGoesOn)
+TEST_F(SoundMgrTest, APlayingKeptSoundPlacedAgainMovesAndGoesOn)
 {
     void* e = sounds->CreateEmitter(nullptr, false);
     sounds->Play(e, "half.wav", 0, 1.0f, HvVector3(1, 0, 0));
     clock->gameTime += 0.3f;
     sounds->StartAt(e, HvVector3(5, 0, 0), 7);
-    const OrlSoundSource* s = sounds->Find(e);
+    const OrlSoundEffect::Book* s = Book(e);
     EXPECT_FLOAT_EQ(s->position.x, 5.0f);
     EXPECT_EQ(s->roomId, 7);
     EXPECT_FLOAT_EQ(s->startTime, 10.0f) << "not started again";
@@ -155,17 +153,17 @@ TEST_F(SoundMgrTest, APlayingSourcePlacedAgainMovesAndGoesOn)
     EXPECT_TRUE(sounds->IsPlaying(e)) << "a still source starts";
     // A new wave starts from its beginning; the volume is kept within 0..1.
     sounds->Play(e, "e_body_fall.wav", 0, 3.0f, HvVector3());
-    EXPECT_FLOAT_EQ(sounds->Find(e)->startTime, clock->gameTime);
-    EXPECT_FLOAT_EQ(sounds->Find(e)->volume, 1.0f);
+    EXPECT_FLOAT_EQ(Book(e)->startTime, clock->gameTime);
+    EXPECT_FLOAT_EQ(Book(e)->volume, 1.0f);
     sounds->Play(e, "e_body_fall.wav", 0, -1.0f, HvVector3());
-    EXPECT_FLOAT_EQ(sounds->Find(e)->volume, 0.0f);
+    EXPECT_FLOAT_EQ(Book(e)->volume, 0.0f);
     sounds->ReleaseEmitter(e);
 }
 
 TEST_F(SoundMgrTest, OneShotsAreTheManagersAndGoOnceTheyHavePlayed)
 {
     sounds->PlayAt("e_body_fall.wav", HvVector3(1, 2, 3), 4);
-    const OrlSoundSource* fall = FirstOneShot();
+    const OrlSoundEffect::Book* fall = FirstOneShot();
     ASSERT_NE(fall, nullptr);
     EXPECT_FLOAT_EQ(fall->position.z, 3.0f);
     EXPECT_EQ(fall->roomId, 4);
@@ -173,8 +171,9 @@ TEST_F(SoundMgrTest, OneShotsAreTheManagersAndGoOnceTheyHavePlayed)
     // At a volume of its own (a soldier's weapon change).
     sounds->PlayAtVolume("e_body_fall.wav", HvVector3(1, 2, 3.75f), 4, 0.6f);
     float volume = 0.0f;
-    sounds->ForEachSource([&](const OrlSoundSource& s) {
-        if (s.managerOwned && s.position.z == 3.75f) volume = s.volume;
+    sounds->ForEachSound([&](const OrlSoundEffect& sound) {
+        const OrlSoundEffect::Book& s = sound.GetBook();
+        if (!s.kept && s.position.z == 3.75f) volume = s.volume;
     });
     EXPECT_FLOAT_EQ(volume, 0.6f);
     clock->gameTime += 0.2f;
@@ -199,7 +198,7 @@ TEST_F(SoundMgrTest, OneShotsAreTheManagersAndGoOnceTheyHavePlayed)
     sounds->PlayAt("none.wav", HvVector3(), 1);
     sounds->PlayAt("none.wav", HvVector3(), 1);
     sounds->PlayInterfaceSound("broken.wav", 1.0f);
-    EXPECT_EQ(sounds->GetSourceCount(), 0u);
+    EXPECT_EQ(Sounds(), 0u);
     const std::string& log = DataGameFolder::LogText();
     EXPECT_EQ(log.find("OrlSoundMgr: Could not load wave none.wav"), log.rfind("OrlSoundMgr: Could not load wave"));
     EXPECT_NE(log.find("OrlSoundMgr: Could not read wave broken.wav"), std::string::npos) << log;
@@ -213,11 +212,11 @@ TEST_F(SoundMgrTest, AnyRoomIsTheRoomTheSimulationFindsAtThePoint)
     } sim;
     void* e = sounds->CreateEmitter(nullptr, false);
     sounds->Play(e, "half.wav", 0, 1.0f, HvVector3(-2, 0, 0));
-    EXPECT_EQ(sounds->Find(e)->roomId, 6);
-    sounds->StartAt(e, HvVector3(3, 0, 0), OrlSoundSource::kAnyRoom);
-    EXPECT_EQ(sounds->Find(e)->roomId, OrlSoundSource::kNoRoom) << "moved out of every room";
+    EXPECT_EQ(Book(e)->roomId, 6);
+    sounds->StartAt(e, HvVector3(3, 0, 0), OrlSoundEffect::Book::kAnyRoom);
+    EXPECT_EQ(Book(e)->roomId, OrlSoundEffect::Book::kNoRoom) << "moved out of every room";
     sounds->StartAt(e, HvVector3(-3, 0, 0), 2);
-    EXPECT_EQ(sounds->Find(e)->roomId, 2) << "a room given is kept";
+    EXPECT_EQ(Book(e)->roomId, 2) << "a room given is kept";
     sounds->ReleaseEmitter(e);
 }
 
@@ -231,7 +230,7 @@ TEST_F(SoundMgrTest, TheFiringSoundStartsLoopsStopsAndPlaysItsEndWhereItIs)
     clock->gameTime += 5.0f;
     EXPECT_TRUE(sounds->IsPlaying(fire)) << "full automatic loops";
     sounds->PlayAtFiringSound(fire, "e_body_fall.wav", 0.5f);
-    const OrlSoundSource* end = FirstOneShot();
+    const OrlSoundEffect::Book* end = FirstOneShot();
     ASSERT_NE(end, nullptr);
     EXPECT_FLOAT_EQ(end->position.x, 4.0f);
     EXPECT_EQ(end->roomId, 9);
@@ -240,9 +239,11 @@ TEST_F(SoundMgrTest, TheFiringSoundStartsLoopsStopsAndPlaysItsEndWhereItIs)
     EXPECT_FALSE(sounds->IsPlaying(fire));
     sounds->PlayPlayerDeathSound();
     size_t deaths = 0;
-    sounds->ForEachSource([&](const OrlSoundSource& s) {
+    sounds->ForEachSound([&](const OrlSoundEffect& sound) {
+        const OrlSoundEffect::Book& s = sound.GetBook();
         const std::string w = s.wave.CStr();
-        if (w.size() == 10 && w.compare(0, 5, "death") == 0 && w[5] >= '1' && w[5] <= '4' && s.roomId == OrlSoundSource::kNoRoom)
+        if (w.size() == 10 && w.compare(0, 5, "death") == 0 && w[5] >= '1' && w[5] <= '4' &&
+            s.roomId == OrlSoundEffect::Book::kNoRoom)
             ++deaths;
     });
     EXPECT_EQ(deaths, 1u);
@@ -256,16 +257,16 @@ TEST_F(SoundMgrTest, ASoldiersVoiceAndSoundObjectsReachTheInstalledManager)
         SimHuman soldier(HvString("s"));
         soldier.SetObjectId(12);
         soldier.soundHandles[0] = sounds->CreateEmitter(&soldier, false);
-        EXPECT_EQ(sounds->Find(soldier.soundHandles[0])->ownerId, 12);
-        void* voice = sounds->CreateSource(12, false);
-        sounds->SetWave(*sounds->Find(voice), "half.wav");
+        EXPECT_EQ(sounds->FindKept(soldier.soundHandles[0])->GetOwner(), 12);
+        void* voice = sounds->CreateKeptSound(12, false);
+        sounds->SetWave(*sounds->FindKept(voice), "half.wav");
         soldier.PlayVoice(voice);
         EXPECT_TRUE(soldier.IsVoicePlaying());
         clock->gameTime += 0.6f;
         EXPECT_FALSE(soldier.IsVoicePlaying()) << "the line has been spoken";
-        EXPECT_EQ(sounds->GetSourceCount(), 2u);
+        EXPECT_EQ(Sounds(), 2u);
     }
-    EXPECT_EQ(sounds->GetSourceCount(), 0u) << "the soldier gave every sound object back";
+    EXPECT_EQ(Sounds(), 0u) << "the soldier gave every sound object back";
     sounds->Release();
     sounds = nullptr;
     EXPECT_EQ(IHumanSounds::Installed(), nullptr) << "a manager that goes takes itself back";
@@ -277,10 +278,10 @@ TEST_F(SoundMgrTest, AVehiclesEmittersAndItsTimedLoopReachTheInstalledManager)
     IVehicleSounds* face = IVehicleSounds::Installed();
     ASSERT_EQ(face, static_cast<IVehicleSounds*>(sounds));
     void* engine = face->CreateEmitter(nullptr, true);
-    const OrlSoundSource* s = sounds->Find(engine);
+    const OrlSoundEffect::Book* s = Book(engine);
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->option);
-    EXPECT_FALSE(s->managerOwned) << "the vehicle keeps its emitters";
+    EXPECT_TRUE(s->kept) << "the vehicle keeps its emitters";
     face->SetWave(engine, "Half.wav");
     face->SetUpdateDistance(engine, 2.0f);
     face->SetFrequency(engine, 16000); // twice the wave's rate: a quarter second a pass
@@ -316,7 +317,59 @@ TEST_F(SoundMgrTest, AVehiclesEmittersAndItsTimedLoopReachTheInstalledManager)
     EXPECT_FALSE(face->IsEmitterPlaying(&notOurs));
     face->ReleaseEmitter(engine);
     EXPECT_EQ(sounds->Find(engine), nullptr);
+    EXPECT_EQ(sounds->GetKeptCount(), 0u);
     sounds->Release();
     sounds = nullptr;
     EXPECT_EQ(IVehicleSounds::Installed(), nullptr) << "a manager that goes takes itself back";
+}
+
+TEST_F(SoundMgrTest, AStaleHandleDoesNothingOnceANewerSoundTakesItsPlace)
+{
+    IHumanSounds& human = *sounds;
+    IVehicleSounds& vehicle = *sounds;
+    void* old = human.CreateEmitter(nullptr, false);
+    human.Play(old, "e_body_fall.wav", 0, 1.0f, HvVector3());
+    human.ReleaseEmitter(old);
+    void* fresh = vehicle.CreateEmitter(nullptr, false);
+    ASSERT_EQ(OrlSoundHandles::SlotOf(fresh), OrlSoundHandles::SlotOf(old)) << "the slot is used again";
+    EXPECT_NE(fresh, old);
+    vehicle.SetWave(fresh, "half.wav");
+    vehicle.SetEmitterVolume(fresh, 0.5f);
+    vehicle.SetPosition(fresh, HvVector3(1, 2, 3), 4);
+    vehicle.PlayEmitter(fresh, true);
+
+    // Every face's call with the old handle, and with the new sound's
+    // address, leaves the new sound as it was.
+    for (void* stale : {old, static_cast<void*>(sounds->FindKept(fresh))}) {
+        human.Play(stale, "e_body_fall.wav", 16000, 1.0f, HvVector3(9, 9, 9));
+        human.SetLooping(stale, false);
+        human.SetWave(stale, "e_body_fall.wav");
+        human.StartAt(stale, HvVector3(9, 9, 9), 2);
+        human.StartFiringSound(stale, "e_body_fall.wav", 1.0f, false);
+        human.PlayAtFiringSound(stale, "e_body_fall.wav", 1.0f);
+        vehicle.SetFrequency(stale, 100);
+        vehicle.SetEmitterVolume(stale, 1.0f);
+        vehicle.SetPosition(stale, HvVector3(9, 9, 9), 2);
+        vehicle.SetUpdateDistance(stale, 5.0f);
+        vehicle.PlayEmitter(stale, false);
+        EXPECT_FALSE(human.IsPlaying(stale));
+        EXPECT_FALSE(vehicle.IsEmitterPlaying(stale));
+        human.Stop(stale);
+        human.StopFiringSound(stale);
+        vehicle.StopEmitter(stale);
+        human.ReleaseEmitter(stale);
+    }
+    const OrlSoundEffect::Book* b = Book(fresh);
+    ASSERT_NE(b, nullptr) << "not released by the stale handle";
+    EXPECT_STREQ(b->wave.CStr(), "half.wav");
+    EXPECT_FLOAT_EQ(b->volume, 0.5f);
+    EXPECT_EQ(b->frequency, 0);
+    EXPECT_TRUE(b->looping);
+    EXPECT_EQ(b->position, HvVector3(1, 2, 3));
+    EXPECT_EQ(b->roomId, 4);
+    EXPECT_FLOAT_EQ(b->updateDistance, 0.0f);
+    EXPECT_TRUE(vehicle.IsEmitterPlaying(fresh));
+    EXPECT_EQ(sounds->GetOneShotCount(), 0u) << "no end sound played at the stale firing sound";
+    vehicle.ReleaseEmitter(fresh);
+    EXPECT_EQ(sounds->GetKeptCount(), 0u);
 }
