@@ -1,5 +1,6 @@
 // The filter graph over libav: see DShow.h for what it offers.
 #include "video/DShow.h"
+#include "video/YuvToRgb.h"
 
 #include "core/PathMapper.h"
 #include "core/Text.h"
@@ -774,6 +775,10 @@ private:
     // Waits until the media clock reaches pts; false when stopping or seeking.
     bool WaitFor(double pts);
     void DeliverVideo(AVFrame* frame);
+    bool OwnConversion(const AVFrame* frame) const;
+    // Converts the frame into rows pitch bytes apart from dst (negative:
+    // bottom-up).
+    void Convert(const AVFrame* frame, uint8_t* dst, long pitch);
     void Prerolled();
     void DeliverAudio(AVFrame* frame);
 
@@ -966,16 +971,16 @@ void Graph::DeliverVideo(AVFrame* frame)
     // Media time 0 is the file's start (an MPEG program stream starts late).
     if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
     if (!WaitFor(pts)) return;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_, outHeight_,
-                                outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return;
+    if (!OwnConversion(frame)) {
+        sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_,
+                                    outHeight_, outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws_) return;
+    }
     BYTE* lent = nullptr;
     long pitch = 0;
     if (videoRenderer_->LendPictureBuffer(&lent, &pitch)) {
         if (lent && pitch >= outRowBytes_ && pitch <= (1L << 20)) {
-            uint8_t* dst[4] = {lent, nullptr, nullptr, nullptr};
-            int dstStride[4] = {int(pitch), 0, 0, 0};
-            sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            Convert(frame, lent, pitch);
             FrameSample sample(lent, pitch * outHeight_);
             videoRenderer_->DoRenderSample(&sample);
             Prerolled();
@@ -984,12 +989,39 @@ void Graph::DeliverVideo(AVFrame* frame)
         videoRenderer_->ReturnPictureBuffer();
     }
     // Bottom-up: the picture's top row is the buffer's last.
-    uint8_t* dst[4] = {frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), nullptr, nullptr, nullptr};
-    int dstStride[4] = {-outStride_, 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    Convert(frame, frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), -outStride_);
     FrameSample sample(frameBuffer_.data(), long(frameBuffer_.size()));
     videoRenderer_->DoRenderSample(&sample);
     Prerolled();
+}
+
+// Pictures the decoders give in 4:2:0 go to RGB32 through our own converter
+// when no scaling is asked; all else through libswscale.
+bool Graph::OwnConversion(const AVFrame* frame) const
+{
+    return outFormat_ == AV_PIX_FMT_BGRA && frame->width == outWidth_ && frame->height == outHeight_ &&
+           (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P);
+}
+
+void Graph::Convert(const AVFrame* frame, uint8_t* dst, long pitch)
+{
+    if (OwnConversion(frame)) {
+        video::YuvPicture picture;
+        for (int i = 0; i < 3; ++i) {
+            picture.planes[i] = frame->data[i];
+            picture.strides[i] = frame->linesize[i];
+        }
+        picture.width = frame->width;
+        picture.height = frame->height;
+        picture.range = frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG
+                            ? video::YuvRange::Full
+                            : video::YuvRange::Limited;
+        video::Yuv420ToBgra(picture, dst, pitch);
+        return;
+    }
+    uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+    int strides[4] = {int(pitch), 0, 0, 0};
+    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 void Graph::Prerolled()
