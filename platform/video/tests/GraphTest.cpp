@@ -491,6 +491,72 @@ private:
     const std::atomic<int64_t>* played_;
 };
 
+// The intro (100 pictures at 25 a second, a 4.02-s tone from its first
+// sample) built with its sound on the loopback device, which the test plays
+// in 10-ms blocks; its renderer notes *stamp at each picture.
+struct LoopbackIntro {
+    static constexpr int kBlock = 441;
+    Built b{std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter};
+    SoundStamps* renderer = nullptr;
+    IBaseFilter* sound = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaPosition* position = nullptr;
+    std::vector<int16_t> mix = std::vector<int16_t>(2 * kBlock);
+    bool complete = false;
+
+    explicit LoopbackIntro(const std::atomic<int64_t>* stamp)
+    {
+        SetVideoSoundDevice("loopback");
+        EXPECT_NE(b.video, nullptr);
+        EXPECT_NE(b.audio, nullptr);
+        renderer = new SoundStamps(stamp);
+        b.graph->AddFilter(renderer, u"HV TEXTURERENDERER");
+        sound = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
+        b.graph->AddFilter(sound, u"HV DSOUNDRENDERER");
+        IPin* vin = FirstPin(renderer, PINDIR_INPUT);
+        IPin* ain = FirstPin(sound, PINDIR_INPUT);
+        EXPECT_EQ(b.graph->Connect(b.video, vin), S_OK);
+        EXPECT_EQ(b.graph->Connect(b.audio, ain), S_OK);
+        vin->Release();
+        ain->Release();
+        control = b.Query<IMediaControl>(IID_IMediaControl);
+        events = b.Query<IMediaEvent>(IID_IMediaEvent);
+        position = b.Query<IMediaPosition>(IID_IMediaPosition);
+    }
+    ~LoopbackIntro()
+    {
+        control->Stop();
+        for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                            static_cast<IUnknown*>(position), static_cast<IUnknown*>(sound),
+                            static_cast<IUnknown*>(renderer)})
+            u->Release();
+        SetVideoSoundDevice("");
+    }
+    // Plays one block into mix; false when no sound renderer is open.
+    bool Block() { return VideoLoopbackRender(mix.data(), kBlock); }
+    // Whether the block just played holds the tone.
+    bool Loud() const
+    {
+        for (int i = 0; i < kBlock; ++i)
+            if (std::abs(mix[size_t(2 * i)]) > 1000) return true;
+        return false;
+    }
+    // Takes the graph's events; true once EC_COMPLETE has come.
+    bool Complete()
+    {
+        long code;
+        LONG_PTR p1, p2;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
+        return complete;
+    }
+    size_t Pictures()
+    {
+        std::lock_guard lock(renderer->mutex);
+        return renderer->stamps.size();
+    }
+};
+
 struct PaceCase {
     const char* label;
     double speed;  // how fast the device plays against real time
@@ -500,68 +566,205 @@ void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.label; }
 
 class AudioClockPacing : public ::testing::TestWithParam<PaceCase> {};
 
-// The intro (100 pictures at 25 a second, a tone from its first sample)
-// through the loopback device, played in 10-ms blocks at the case's speed:
-// each picture comes when the heard sound reaches its time, however fast the
-// device plays. The sound's time is counted from the tone's first sample in
-// the mix, so the silence before the sound starts is not counted.
+// The intro through the loopback device, played in 10-ms blocks at the
+// case's speed: each picture comes when the heard sound reaches its time,
+// however fast the device plays. The sound's time is counted from the tone's
+// first sample in the mix, so the silence before the sound starts is not
+// counted.
 TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
 {
     const PaceCase& c = GetParam();
-    SetVideoSoundDevice("loopback");
-    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
-    ASSERT_NE(b.video, nullptr);
-    ASSERT_NE(b.audio, nullptr);
     std::atomic<int64_t> played{0};
-    auto* r = new SoundStamps(&played);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    auto* snd = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
-    b.graph->AddFilter(snd, u"HV DSOUNDRENDERER");
-    IPin* vin = FirstPin(r, PINDIR_INPUT);
-    IPin* ain = FirstPin(snd, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, vin), S_OK);
-    ASSERT_EQ(b.graph->Connect(b.audio, ain), S_OK);
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    ASSERT_EQ(control->Run(), S_OK);
+    LoopbackIntro intro(&played);
+    ASSERT_EQ(intro.control->Run(), S_OK);
 
-    constexpr int kBlock = 441;
-    std::vector<int16_t> mix(2 * kBlock);
     // A pause between blocks, never a catch-up: a late wake of this thread
     // only holds the sound back, as a device that plays late would.
     auto period = std::chrono::duration<double>(0.01 / c.speed);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 / c.speed + 10.0);
-    bool complete = false;
     int64_t onset = -1;
-    while (!complete && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(VideoLoopbackRender(mix.data(), kBlock));
-        for (int i = 0; i < kBlock && onset < 0; ++i)
-            if (std::abs(mix[size_t(2 * i)]) > 1000) onset = played + i;
-        played += kBlock;
+    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        for (int i = 0; i < LoopbackIntro::kBlock && onset < 0; ++i)
+            if (std::abs(intro.mix[size_t(2 * i)]) > 1000) onset = played + i;
+        played += LoopbackIntro::kBlock;
         std::this_thread::sleep_for(period);
-        long code;
-        LONG_PTR p1, p2;
-        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
     }
-    control->Stop();
-    EXPECT_TRUE(complete);
+    intro.control->Stop();
+    EXPECT_TRUE(intro.complete);
 
     ASSERT_GE(onset, 0) << "the tone was never heard";
-    std::lock_guard lock(r->mutex);
-    ASSERT_EQ(r->stamps.size(), 100u);
+    std::lock_guard lock(intro.renderer->mutex);
+    const std::vector<int64_t>& stamps = intro.renderer->stamps;
+    ASSERT_EQ(stamps.size(), 100u);
     double worst = 0;
-    for (size_t i = 0; i < r->stamps.size(); ++i) {
-        double drift = double(r->stamps[i] - onset) / 44100.0 - double(i) / 25.0;
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        double drift = double(stamps[i] - onset) / 44100.0 - double(i) / 25.0;
         worst = std::max(worst, std::abs(drift));
         EXPECT_LE(std::abs(drift), 0.08) << "picture " << i;
     }
     RecordProperty("worst_drift_ms", int(worst * 1000 + 0.5));
-    events->Release();
-    control->Release();
-    for (IUnknown* u : {static_cast<IUnknown*>(vin), static_cast<IUnknown*>(ain), static_cast<IUnknown*>(snd),
-                        static_cast<IUnknown*>(r)})
+}
+
+// The last picture comes while the end of the sound is still queued: the
+// file has ended only once that has been heard.
+TEST(VideoGraph, CompleteWaitsForTheSoundToBeHeard)
+{
+    std::atomic<int64_t> played{0};
+    LoopbackIntro intro(&played);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int64_t tone = 0;  // frames of the blocks that held the tone
+    while (intro.Pictures() < 100 && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        if (intro.Loud()) tone += LoopbackIntro::kBlock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(intro.Pictures(), 100u);
+    // The device plays nothing for a while: no end yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(intro.Complete()) << "EC_COMPLETE came with " << 4.0229 - double(tone) / 44100 << " s of sound unheard";
+    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        if (intro.Loud()) tone += LoopbackIntro::kBlock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(intro.complete);
+    // All of the tone was heard before the end, nothing of it after.
+    EXPECT_NEAR(double(tone) / 44100, 4.0229, 0.025);
+    ASSERT_TRUE(intro.Block());
+    EXPECT_FALSE(intro.Loud());
+}
+
+// A device that stops playing the queued sound does not hold the end back
+// for ever: it comes a second after the sound last moved.
+TEST(VideoGraph, CompleteComesWithoutASoundThatStopsPlaying)
+{
+    std::atomic<int64_t> played{0};
+    LoopbackIntro intro(&played);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (intro.Pictures() < 100 && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(intro.Pictures(), 100u);
+    auto last = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitComplete(intro.events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+    EXPECT_GT(seconds, 0.9);
+    EXPECT_LT(seconds, 2.0);
+}
+
+// Stopped halfway and run again, the intro goes on from where it stopped:
+// every picture once, each with its sound, and the whole tone heard once.
+TEST(VideoGraph, StopThenRunGoesOnWithSoundFromWhereItStopped)
+{
+    std::atomic<int64_t> heard{0};  // frames of tone played
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool stopped = false;
+    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
+        if (!stopped && intro.Pictures() >= 40) {
+            ASSERT_EQ(intro.control->Stop(), S_OK);
+            REFTIME at = 0;
+            intro.position->get_CurrentPosition(&at);
+            EXPECT_NEAR(at, 1.6, 0.1);
+            // Stopped, the device plays silence (after the first block, which
+            // fades the sound out) and no picture comes.
+            for (int i = 0; i < 20; ++i) {
+                ASSERT_TRUE(intro.Block());
+                if (i > 0) {
+                    EXPECT_FALSE(intro.Loud()) << "block " << i;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(intro.Pictures(), 40u);
+            ASSERT_EQ(intro.control->Run(), S_OK);
+            stopped = true;
+        }
+        ASSERT_TRUE(intro.Block());
+        if (intro.Loud()) heard += LoopbackIntro::kBlock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(intro.complete);
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
+    std::lock_guard lock(intro.renderer->mutex);
+    const std::vector<int64_t>& stamps = intro.renderer->stamps;
+    ASSERT_EQ(stamps.size(), 100u);
+    for (size_t i = 0; i < stamps.size(); ++i)
+        EXPECT_LE(std::abs(double(stamps[i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+}
+
+// Rewound with its sound: the whole tone is heard again with the pictures,
+// the sound queued while the first picture is awaited included.
+TEST(VideoGraph, RewoundWithSoundPlaysAllOfItAgain)
+{
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (intro.Pictures() < 25 && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(intro.control->Stop(), S_OK);
+    ASSERT_EQ(intro.position->put_CurrentPosition(0.0), S_OK);
+    size_t before = intro.Pictures();
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        if (intro.Loud()) heard += LoopbackIntro::kBlock;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(intro.complete);
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
+    std::lock_guard lock(intro.renderer->mutex);
+    const std::vector<int64_t>& stamps = intro.renderer->stamps;
+    ASSERT_EQ(stamps.size(), before + 100);
+    for (size_t i = 0; i < 100; ++i)
+        EXPECT_LE(std::abs(double(stamps[before + i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+}
+
+// A silent file, stopped and run again: its pictures go on where they
+// stopped, at their pace, each shown once.
+TEST(VideoGraph, StopThenRunGoesOnFromWhereItStopped)
+{
+    Built b(kData + "/silent.avi", CLSID_AviSplitter);
+    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
+    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
+    IPin* in = FirstPin(r, PINDIR_INPUT);
+    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
+    in->Release();
+    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
+    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
+    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
+    control->Run();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (r->Frames() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    control->Stop();
+    int before = r->Frames();
+    REFTIME at = 0;
+    position->get_CurrentPosition(&at);
+    EXPECT_GE(at, 0.4);
+    EXPECT_LT(at, 0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(r->Frames(), before);
+    REFTIME still = 0;
+    position->get_CurrentPosition(&still);
+    EXPECT_EQ(still, at);
+    auto start = std::chrono::steady_clock::now();
+    control->Run();
+    ASSERT_TRUE(WaitComplete(events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r->Frames(), 10);
+    EXPECT_NEAR(seconds, 1.0 - at, 0.25);
+    control->Stop();
+    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
         u->Release();
-    SetVideoSoundDevice("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AudioClockPacing,
