@@ -2,6 +2,7 @@
 #include "video/YuvToRgb.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define CORVANE_VIDEO_X86 1
@@ -29,7 +30,7 @@ inline uint8_t Clamp(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 // Pixels [from, width) of one row, one at a time: the other paths' tails and
 // the whole row on processors without them.
 void RowScalar(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* out, int from, int width,
-               const Coefficients& c)
+               Coefficients c)
 {
     for (int x = from; x < width; ++x) {
         int yy = MulHigh(y[x] << 8, c.y);
@@ -37,11 +38,9 @@ void RowScalar(const uint8_t* y, const uint8_t* u, const uint8_t* v, uint8_t* ou
         int r = yy + MulHigh(vv, c.rv) + c.k;
         int g = yy + c.k - MulHigh(uu, c.gu) - MulHigh(vv, c.gv);
         int b = yy + MulHigh(uu, c.bu) + c.k;
-        uint8_t* p = out + size_t(x) * 4;
-        p[0] = Clamp(b >> 4);
-        p[1] = Clamp(g >> 4);
-        p[2] = Clamp(r >> 4);
-        p[3] = 255;
+        // One store a pixel, B G R A in memory order.
+        const uint8_t px[4] = {Clamp(b >> 4), Clamp(g >> 4), Clamp(r >> 4), 255};
+        std::memcpy(out + size_t(x) * 4, px, 4);
     }
 }
 
