@@ -39,16 +39,10 @@ constexpr int kFrames = 100, kTextureWidth = 1024, kTexturePitch = kTextureWidth
 
 enum class Path { DecodeOnly, IntoTexture, BufferAndCopy, SwscaleIntoTexture };
 
+// The intro's pictures are limited-range 4:2:0.
 video::YuvPicture PictureOf(const AVFrame* frame)
 {
-    video::YuvPicture p;
-    for (int i = 0; i < 3; ++i) {
-        p.planes[i] = frame->data[i];
-        p.strides[i] = frame->linesize[i];
-    }
-    p.width = frame->width;
-    p.height = frame->height;
-    return p;
+    return video::YuvPicture::Of(frame->data, frame->linesize, frame->width, frame->height, video::YuvRange::Limited);
 }
 
 // Decodes the whole intro; every frame then goes the path's way. Returns

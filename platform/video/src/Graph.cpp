@@ -1036,17 +1036,10 @@ bool Graph::OwnConversion(const AVFrame* frame) const
 void Graph::Convert(const AVFrame* frame, uint8_t* dst, long pitch)
 {
     if (OwnConversion(frame)) {
-        video::YuvPicture picture;
-        for (int i = 0; i < 3; ++i) {
-            picture.planes[i] = frame->data[i];
-            picture.strides[i] = frame->linesize[i];
-        }
-        picture.width = frame->width;
-        picture.height = frame->height;
-        picture.range = frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG
-                            ? video::YuvRange::Full
-                            : video::YuvRange::Limited;
-        video::Yuv420ToBgra(picture, dst, pitch);
+        bool full = frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG;
+        video::Yuv420ToBgra(video::YuvPicture::Of(frame->data, frame->linesize, frame->width, frame->height,
+                                                  full ? video::YuvRange::Full : video::YuvRange::Limited),
+                            dst, pitch);
         return;
     }
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};

@@ -114,7 +114,9 @@ struct Built {
     }
     ~Built()
     {
-        for (IUnknown* u : {static_cast<IUnknown*>(video), static_cast<IUnknown*>(audio),
+        if (control) control->Stop();
+        for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                            static_cast<IUnknown*>(position), static_cast<IUnknown*>(video), static_cast<IUnknown*>(audio),
                             static_cast<IUnknown*>(splitter), static_cast<IUnknown*>(source),
                             static_cast<IUnknown*>(graph)})
             if (u) u->Release();
@@ -125,6 +127,17 @@ struct Built {
         void* p = nullptr;
         graph->QueryInterface(iid, &p);
         return static_cast<T*>(p);
+    }
+    // The graph's control, event and position interfaces, held (and the
+    // graph stopped) until the graph goes.
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaPosition* position = nullptr;
+    void QueryControls()
+    {
+        control = Query<IMediaControl>(IID_IMediaControl);
+        events = Query<IMediaEvent>(IID_IMediaEvent);
+        position = Query<IMediaPosition>(IID_IMediaPosition);
     }
 };
 
@@ -267,57 +280,48 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SubtypeTable,
                          ::testing::Values(SubtypeCase{MEDIASUBTYPE_RGB32, 32}, SubtypeCase{MEDIASUBTYPE_RGB24, 24},
                                            SubtypeCase{MEDIASUBTYPE_RGB565, 16}));
 
+// The silent file (10 pictures at 10 a second) into a recorder.
+struct SilentGraph : Built {
+    Recorder* recorder = new Recorder(MEDIASUBTYPE_RGB32);
+
+    SilentGraph() : Built(kData + "/silent.avi", CLSID_AviSplitter)
+    {
+        graph->AddFilter(recorder, u"HV TEXTURERENDERER");
+        IPin* in = FirstPin(recorder, PINDIR_INPUT);
+        EXPECT_EQ(graph->Connect(video, in), S_OK);
+        in->Release();
+        QueryControls();
+    }
+    ~SilentGraph() { recorder->Release(); }
+};
+
 TEST(VideoGraph, RewindAfterTheEndPlaysAgain)
 {
-    Built b(kData + "/silent.avi", CLSID_AviSplitter);
-    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    IPin* in = FirstPin(r, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
-    in->Release();
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
-    int first = r->Frames();
-    control->Stop();
-    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
-    EXPECT_EQ(r->Frames(), 2 * first);
-    control->Stop();
-    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
-        u->Release();
+    SilentGraph g;
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
+    int first = g.recorder->Frames();
+    g.control->Stop();
+    EXPECT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
+    EXPECT_EQ(g.recorder->Frames(), 2 * first);
 }
 
 TEST(VideoGraph, SeekWhilePausedThenRun)
 {
-    Built b(kData + "/silent.avi", CLSID_AviSplitter);
-    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    IPin* in = FirstPin(r, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
-    in->Release();
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
-    control->Run();
+    SilentGraph g;
+    g.control->Run();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    control->Pause();
+    g.control->Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The streaming threads wait while paused: the seek must not hang them.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
+    EXPECT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NEAR(seconds, 1.0, 0.3);  // the whole second again
-    control->Stop();
-    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
-        u->Release();
 }
 
 // Goertzel power of one frequency in a block of mono samples.
@@ -494,44 +498,40 @@ private:
 // The intro (100 pictures at 25 a second, a 4.02-s tone from its first
 // sample) built with its sound on the loopback device, which the test plays
 // in 10-ms blocks; its renderer notes *stamp at each picture.
-struct LoopbackIntro {
+// The loopback device for the sound renderers made meanwhile.
+struct Loopback {
+    Loopback() { SetVideoSoundDevice("loopback"); }
+    ~Loopback() { SetVideoSoundDevice(""); }
+};
+
+struct LoopbackIntro : Loopback, Built {
     static constexpr int kBlock = 441;
-    Built b{std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter};
     SoundStamps* renderer = nullptr;
     IBaseFilter* sound = nullptr;
-    IMediaControl* control = nullptr;
-    IMediaEvent* events = nullptr;
-    IMediaPosition* position = nullptr;
     std::vector<int16_t> mix = std::vector<int16_t>(2 * kBlock);
     bool complete = false;
 
     explicit LoopbackIntro(const std::atomic<int64_t>* stamp)
+        : Built(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter)
     {
-        SetVideoSoundDevice("loopback");
-        EXPECT_NE(b.video, nullptr);
-        EXPECT_NE(b.audio, nullptr);
+        EXPECT_NE(video, nullptr);
+        EXPECT_NE(audio, nullptr);
         renderer = new SoundStamps(stamp);
-        b.graph->AddFilter(renderer, u"HV TEXTURERENDERER");
+        graph->AddFilter(renderer, u"HV TEXTURERENDERER");
         sound = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
-        b.graph->AddFilter(sound, u"HV DSOUNDRENDERER");
+        graph->AddFilter(sound, u"HV DSOUNDRENDERER");
         IPin* vin = FirstPin(renderer, PINDIR_INPUT);
         IPin* ain = FirstPin(sound, PINDIR_INPUT);
-        EXPECT_EQ(b.graph->Connect(b.video, vin), S_OK);
-        EXPECT_EQ(b.graph->Connect(b.audio, ain), S_OK);
+        EXPECT_EQ(graph->Connect(video, vin), S_OK);
+        EXPECT_EQ(graph->Connect(audio, ain), S_OK);
         vin->Release();
         ain->Release();
-        control = b.Query<IMediaControl>(IID_IMediaControl);
-        events = b.Query<IMediaEvent>(IID_IMediaEvent);
-        position = b.Query<IMediaPosition>(IID_IMediaPosition);
+        QueryControls();
     }
     ~LoopbackIntro()
     {
-        control->Stop();
-        for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                            static_cast<IUnknown*>(position), static_cast<IUnknown*>(sound),
-                            static_cast<IUnknown*>(renderer)})
-            u->Release();
-        SetVideoSoundDevice("");
+        sound->Release();
+        renderer->Release();
     }
     // Plays one block into mix; false when no sound renderer is open.
     bool Block() { return VideoLoopbackRender(mix.data(), kBlock); }
@@ -554,6 +554,28 @@ struct LoopbackIntro {
     {
         std::lock_guard lock(renderer->mutex);
         return renderer->stamps.size();
+    }
+    // Plays 10-ms blocks in real time until done() or 20 s have passed;
+    // each block that holds the tone adds its frames to *heard.
+    template <class Done>
+    void PlayUntil(Done done, std::atomic<int64_t>* heard = nullptr)
+    {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < give_up) {
+            ASSERT_TRUE(Block());
+            if (heard && Loud()) *heard += kBlock;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Pictures first to first + 99, stamped with the tone heard, came when
+    // it reached their times.
+    void ExpectPicturesWithTheTone(size_t first)
+    {
+        std::lock_guard lock(renderer->mutex);
+        const std::vector<int64_t>& stamps = renderer->stamps;
+        ASSERT_GE(stamps.size(), first + 100);
+        for (size_t i = 0; i < 100; ++i)
+            EXPECT_LE(std::abs(double(stamps[first + i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
     }
 };
 
@@ -610,28 +632,19 @@ TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
 // file has ended only once that has been heard.
 TEST(VideoGraph, CompleteWaitsForTheSoundToBeHeard)
 {
-    std::atomic<int64_t> played{0};
-    LoopbackIntro intro(&played);
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
     ASSERT_EQ(intro.control->Run(), S_OK);
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int64_t tone = 0;  // frames of the blocks that held the tone
-    while (intro.Pictures() < 100 && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(intro.Block());
-        if (intro.Loud()) tone += LoopbackIntro::kBlock;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    intro.PlayUntil([&] { return intro.Pictures() >= 100; }, &heard);
     ASSERT_EQ(intro.Pictures(), 100u);
     // The device plays nothing for a while: no end yet.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(intro.Complete()) << "EC_COMPLETE came with " << 4.0229 - double(tone) / 44100 << " s of sound unheard";
-    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(intro.Block());
-        if (intro.Loud()) tone += LoopbackIntro::kBlock;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_FALSE(intro.Complete()) << "EC_COMPLETE came with " << 4.0229 - double(heard) / 44100
+                                   << " s of sound unheard";
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
     ASSERT_TRUE(intro.complete);
     // All of the tone was heard before the end, nothing of it after.
-    EXPECT_NEAR(double(tone) / 44100, 4.0229, 0.025);
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.025);
     ASSERT_TRUE(intro.Block());
     EXPECT_FALSE(intro.Loud());
 }
@@ -640,14 +653,10 @@ TEST(VideoGraph, CompleteWaitsForTheSoundToBeHeard)
 // for ever: it comes a second after the sound last moved.
 TEST(VideoGraph, CompleteComesWithoutASoundThatStopsPlaying)
 {
-    std::atomic<int64_t> played{0};
-    LoopbackIntro intro(&played);
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
     ASSERT_EQ(intro.control->Run(), S_OK);
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (intro.Pictures() < 100 && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(intro.Block());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    intro.PlayUntil([&] { return intro.Pictures() >= 100; });
     ASSERT_EQ(intro.Pictures(), 100u);
     auto last = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitComplete(intro.events, 5000));
@@ -660,41 +669,30 @@ TEST(VideoGraph, CompleteComesWithoutASoundThatStopsPlaying)
 // every picture once, each with its sound, and the whole tone heard once.
 TEST(VideoGraph, StopThenRunGoesOnWithSoundFromWhereItStopped)
 {
-    std::atomic<int64_t> heard{0};  // frames of tone played
+    std::atomic<int64_t> heard{0};
     LoopbackIntro intro(&heard);
     ASSERT_EQ(intro.control->Run(), S_OK);
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool stopped = false;
-    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
-        if (!stopped && intro.Pictures() >= 40) {
-            ASSERT_EQ(intro.control->Stop(), S_OK);
-            REFTIME at = 0;
-            intro.position->get_CurrentPosition(&at);
-            EXPECT_NEAR(at, 1.6, 0.1);
-            // Stopped, the device plays silence (after the first block, which
-            // fades the sound out) and no picture comes.
-            for (int i = 0; i < 20; ++i) {
-                ASSERT_TRUE(intro.Block());
-                if (i > 0) {
-                    EXPECT_FALSE(intro.Loud()) << "block " << i;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            EXPECT_EQ(intro.Pictures(), 40u);
-            ASSERT_EQ(intro.control->Run(), S_OK);
-            stopped = true;
-        }
+    intro.PlayUntil([&] { return intro.Pictures() >= 40; }, &heard);
+    ASSERT_EQ(intro.control->Stop(), S_OK);
+    REFTIME at = 0;
+    intro.position->get_CurrentPosition(&at);
+    EXPECT_NEAR(at, 1.6, 0.1);
+    // Stopped, the device plays silence (after the first block, which fades
+    // the sound out) and no picture comes.
+    for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(intro.Block());
-        if (intro.Loud()) heard += LoopbackIntro::kBlock;
+        if (i > 0) {
+            EXPECT_FALSE(intro.Loud()) << "block " << i;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_EQ(intro.Pictures(), 40u);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
     ASSERT_TRUE(intro.complete);
     EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
-    std::lock_guard lock(intro.renderer->mutex);
-    const std::vector<int64_t>& stamps = intro.renderer->stamps;
-    ASSERT_EQ(stamps.size(), 100u);
-    for (size_t i = 0; i < stamps.size(); ++i)
-        EXPECT_LE(std::abs(double(stamps[i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+    ASSERT_EQ(intro.Pictures(), 100u);
+    intro.ExpectPicturesWithTheTone(0);
 }
 
 // Rewound with its sound: the whole tone is heard again with the pictures,
@@ -704,67 +702,44 @@ TEST(VideoGraph, RewoundWithSoundPlaysAllOfItAgain)
     std::atomic<int64_t> heard{0};
     LoopbackIntro intro(&heard);
     ASSERT_EQ(intro.control->Run(), S_OK);
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (intro.Pictures() < 25 && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(intro.Block());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    intro.PlayUntil([&] { return intro.Pictures() >= 25; });
     ASSERT_EQ(intro.control->Stop(), S_OK);
     ASSERT_EQ(intro.position->put_CurrentPosition(0.0), S_OK);
     size_t before = intro.Pictures();
     ASSERT_EQ(intro.control->Run(), S_OK);
-    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(intro.Block());
-        if (intro.Loud()) heard += LoopbackIntro::kBlock;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
     ASSERT_TRUE(intro.complete);
     EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
-    std::lock_guard lock(intro.renderer->mutex);
-    const std::vector<int64_t>& stamps = intro.renderer->stamps;
-    ASSERT_EQ(stamps.size(), before + 100);
-    for (size_t i = 0; i < 100; ++i)
-        EXPECT_LE(std::abs(double(stamps[before + i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+    ASSERT_EQ(intro.Pictures(), before + 100);
+    intro.ExpectPicturesWithTheTone(before);
 }
 
 // A silent file, stopped and run again: its pictures go on where they
 // stopped, at their pace, each shown once.
 TEST(VideoGraph, StopThenRunGoesOnFromWhereItStopped)
 {
-    Built b(kData + "/silent.avi", CLSID_AviSplitter);
-    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    IPin* in = FirstPin(r, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
-    in->Release();
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
-    control->Run();
+    SilentGraph g;
+    g.control->Run();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (r->Frames() < 5 && std::chrono::steady_clock::now() < end)
+    while (g.recorder->Frames() < 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    control->Stop();
-    int before = r->Frames();
+    g.control->Stop();
+    int before = g.recorder->Frames();
     REFTIME at = 0;
-    position->get_CurrentPosition(&at);
+    g.position->get_CurrentPosition(&at);
     EXPECT_GE(at, 0.4);
     EXPECT_LT(at, 0.5);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(r->Frames(), before);
+    EXPECT_EQ(g.recorder->Frames(), before);
     REFTIME still = 0;
-    position->get_CurrentPosition(&still);
+    g.position->get_CurrentPosition(&still);
     EXPECT_EQ(still, at);
     auto start = std::chrono::steady_clock::now();
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(r->Frames(), 10);
+    EXPECT_EQ(g.recorder->Frames(), 10);
     EXPECT_NEAR(seconds, 1.0 - at, 0.25);
-    control->Stop();
-    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
-        u->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AudioClockPacing,

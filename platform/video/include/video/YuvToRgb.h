@@ -31,6 +31,20 @@ struct YuvPicture {
     int width = 0;
     int height = 0;
     YuvRange range = YuvRange::Limited;
+
+    // From a decoder's three plane pointers and row strides.
+    static YuvPicture Of(const uint8_t* const* planes, const int* strides, int width, int height, YuvRange range)
+    {
+        YuvPicture p;
+        for (int i = 0; i < 3; ++i) {
+            p.planes[i] = planes[i];
+            p.strides[i] = strides[i];
+        }
+        p.width = width;
+        p.height = height;
+        p.range = range;
+        return p;
+    }
 };
 
 // The fastest path this processor runs (chosen once, at the first call).
