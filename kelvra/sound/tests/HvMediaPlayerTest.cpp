@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -256,6 +257,29 @@ TEST(HvMediaPlayer, RewindOfAPlayingVideoStopsAtItsStart)
     PlayToEnd(player);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NEAR(seconds, 1.0, 0.3);
+}
+
+// Stopped and played again, a video goes on from where it stopped: the
+// one-second file takes its second in all, less the time it was stopped.
+TEST(HvMediaPlayer, StopThenPlayGoesOnFromWhereItStopped)
+{
+    Device d;
+    Surface s(d, 1024, 256);
+    HvMediaPlayerPC player;
+    ASSERT_TRUE(player.Open((kVideos + "/silent.avi").c_str(), &s.surface));
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(450)) player.Update();
+    ASSERT_TRUE(player.Stop());
+    auto stopped = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(player.Update());
+    ASSERT_TRUE(player.Play());
+    auto resumed = std::chrono::steady_clock::now();
+    PlayToEnd(player);
+    double played = std::chrono::duration<double>(stopped - start).count() +
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+    EXPECT_EQ(player.State(), 1u);
+    EXPECT_NEAR(played, 1.0, 0.25);
 }
 
 TEST(HvMediaPlayer, CloseAfterAFailedOpenAndOpenAgain)

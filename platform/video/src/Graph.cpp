@@ -1,5 +1,6 @@
 // The filter graph over libav: see DShow.h for what it offers.
 #include "video/DShow.h"
+#include "video/YuvToRgb.h"
 
 #include "core/PathMapper.h"
 #include "core/Text.h"
@@ -22,10 +23,12 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <thread>
@@ -40,6 +43,9 @@ constexpr int kMaxQueuedBuffers = 24;
 constexpr size_t kMaxQueuedBytes = size_t(8) << 20;
 constexpr double kMaxWaitAhead = 5.0;  // seconds
 constexpr std::chrono::milliseconds kMaxPreroll{1000};
+// A running device that plays none of the queued sound for this long is
+// taken as stuck: the end of the file is then reported without it.
+constexpr std::chrono::milliseconds kMaxSoundStall{1000};
 
 bool VideoCodecAllowed(AVCodecID id)
 {
@@ -378,7 +384,10 @@ public:
         frames_.clear();
         if (!context_) return;
         Bind();
-        alSourceStop(source_);
+        // Rewound, not only stopped: a stopped source counts every buffer
+        // queued to it as played, so the sound queued after a seek would be
+        // taken back unheard until the first picture starts it.
+        alSourceRewind(source_);
         alSourcei(source_, AL_BUFFER, 0);
         spare_ = all_;
         queued_ = 0;
@@ -610,6 +619,7 @@ public:
     HRESULT Run() override
     {
         if (!splitter_ || !videoRenderer_) return VFW_E_NOT_CONNECTED;
+        ResumeIfStopped();
         std::unique_lock lock(mutex_);
         if (state_ == RunState::Running) return S_OK;
         if (state_ == RunState::Stopped) {
@@ -626,6 +636,7 @@ public:
     HRESULT Pause() override
     {
         if (!splitter_ || !videoRenderer_) return VFW_E_NOT_CONNECTED;
+        ResumeIfStopped();
         std::unique_lock lock(mutex_);
         if (state_ == RunState::Paused) return S_OK;
         if (state_ == RunState::Running) base_ = NowLocked();
@@ -641,6 +652,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (state_ == RunState::Running) base_ = NowLocked();
+            // What was read ahead and the queued sound go with the threads.
+            if (state_ != RunState::Stopped) resume_ = true;
         }
         StopThread();
         if (sound_) sound_->SetPlaying(false);
@@ -774,6 +787,23 @@ private:
     // Waits until the media clock reaches pts; false when stopping or seeking.
     bool WaitFor(double pts);
     void DeliverVideo(AVFrame* frame);
+    bool OwnConversion(const AVFrame* frame) const;
+    // The media time the last seek went to: earlier pictures and sound are
+    // dropped.
+    double Floor()
+    {
+        std::lock_guard lock(mutex_);
+        return floor_;
+    }
+    // Waits until the queued sound has been played; false when stopping or
+    // seeking.
+    bool WaitSoundPlayed();
+    // A graph stopped while it ran goes on, when run again, from where it
+    // stopped: the streams start again there, as after a seek.
+    void ResumeIfStopped();
+    // Converts the frame into rows pitch bytes apart from dst (negative:
+    // bottom-up).
+    void Convert(const AVFrame* frame, uint8_t* dst, long pitch);
     void Prerolled();
     void DeliverAudio(AVFrame* frame);
 
@@ -809,6 +839,8 @@ private:
     bool prerolled_ = false;
     Clock::time_point prerollStart_;
     double seekTo_ = 0;
+    double floor_ = -std::numeric_limits<double>::infinity();
+    bool resume_ = false;  // stopped while running: run again from base_
     double base_ = 0;  // media time at runStart_
     Clock::time_point runStart_;
     std::deque<long> events_;
@@ -965,17 +997,20 @@ void Graph::DeliverVideo(AVFrame* frame)
     if (ts != AV_NOPTS_VALUE) pts = double(ts) * av_q2d(splitter_->fmt_->streams[videoStream_]->time_base);
     // Media time 0 is the file's start (an MPEG program stream starts late).
     if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
+    // The pictures between the key picture and the place sought are decoded
+    // only; the one being shown when the graph stopped is not shown again.
+    if (pts < Floor()) return;
     if (!WaitFor(pts)) return;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_, outHeight_,
-                                outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws_) return;
+    if (!OwnConversion(frame)) {
+        sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_,
+                                    outHeight_, outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!sws_) return;
+    }
     BYTE* lent = nullptr;
     long pitch = 0;
     if (videoRenderer_->LendPictureBuffer(&lent, &pitch)) {
         if (lent && pitch >= outRowBytes_ && pitch <= (1L << 20)) {
-            uint8_t* dst[4] = {lent, nullptr, nullptr, nullptr};
-            int dstStride[4] = {int(pitch), 0, 0, 0};
-            sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+            Convert(frame, lent, pitch);
             FrameSample sample(lent, pitch * outHeight_);
             videoRenderer_->DoRenderSample(&sample);
             Prerolled();
@@ -984,12 +1019,32 @@ void Graph::DeliverVideo(AVFrame* frame)
         videoRenderer_->ReturnPictureBuffer();
     }
     // Bottom-up: the picture's top row is the buffer's last.
-    uint8_t* dst[4] = {frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), nullptr, nullptr, nullptr};
-    int dstStride[4] = {-outStride_, 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    Convert(frame, frameBuffer_.data() + size_t(outStride_) * size_t(outHeight_ - 1), -outStride_);
     FrameSample sample(frameBuffer_.data(), long(frameBuffer_.size()));
     videoRenderer_->DoRenderSample(&sample);
     Prerolled();
+}
+
+// Pictures the decoders give in 4:2:0 go to RGB32 through our own converter
+// when no scaling is asked; all else through libswscale.
+bool Graph::OwnConversion(const AVFrame* frame) const
+{
+    return outFormat_ == AV_PIX_FMT_BGRA && frame->width == outWidth_ && frame->height == outHeight_ &&
+           (frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUVJ420P);
+}
+
+void Graph::Convert(const AVFrame* frame, uint8_t* dst, long pitch)
+{
+    if (OwnConversion(frame)) {
+        bool full = frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG;
+        video::Yuv420ToBgra(video::YuvPicture::Of(frame->data, frame->linesize, frame->width, frame->height,
+                                                  full ? video::YuvRange::Full : video::YuvRange::Limited),
+                            dst, pitch);
+        return;
+    }
+    uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
+    int strides[4] = {int(pitch), 0, 0, 0};
+    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 void Graph::Prerolled()
@@ -1042,6 +1097,9 @@ void Graph::Present()
         av_packet_free(&pkt);
         if (end) {
             Prerolled();
+            // The file has ended when its sound has been heard too: all of
+            // it is queued before the end of the pictures is.
+            if (!WaitSoundPlayed()) continue;
             std::lock_guard lock(mutex_);
             if (!stop_ && !seekPending_ && !flushVideo_) {
                 events_.push_back(EC_COMPLETE);
@@ -1050,6 +1108,38 @@ void Graph::Present()
         }
     }
     av_frame_free(&frame);
+}
+
+void Graph::ResumeIfStopped()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != RunState::Stopped || !resume_) return;
+        seekTo_ = base_;
+        seekPending_ = true;
+    }
+    DoSeek(false);
+}
+
+bool Graph::WaitSoundPlayed()
+{
+    if (!sound_) return true;
+    int left = sound_->QueuedBuffers();
+    Clock::time_point progress = Clock::now();
+    while (left > 0) {
+        {
+            std::unique_lock lock(mutex_);
+            if (stop_ || seekPending_ || flushVideo_) return false;
+            // Paused, the sound waits with the graph.
+            if (state_ != RunState::Running || !prerolled_) progress = Clock::now();
+            else if (Clock::now() - progress > kMaxSoundStall) return true;
+            cv_.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        int now = sound_->QueuedBuffers();
+        if (now < left) progress = Clock::now();
+        left = now;
+    }
+    return true;
 }
 
 void Graph::DeliverAudio(AVFrame* frame)
@@ -1069,7 +1159,18 @@ void Graph::DeliverAudio(AVFrame* frame)
     if (splitter_->fmt_->start_time != AV_NOPTS_VALUE) pts -= double(splitter_->fmt_->start_time) / AV_TIME_BASE;
     pts -= double(held) / kSoundRate;
     if (pts != pts) pts = 0;
-    int queued = sound_->Queue(soundBuffer_.data(), n, pts);
+    // After a seek the sound begins at the place sought, not at the key
+    // picture before it.
+    const int16_t* samples = soundBuffer_.data();
+    double from = Floor();
+    if (pts < from) {
+        int64_t skip = std::llround((from - pts) * kSoundRate);
+        if (skip >= n) return;
+        samples += skip * 2;
+        n -= int(skip);
+        pts = from;
+    }
+    int queued = sound_->Queue(samples, n, pts);
     // Keep the queue bounded: wait while the device is far ahead.
     while (queued > kMaxQueuedBuffers) {
         std::unique_lock lock(mutex_);
@@ -1116,6 +1217,8 @@ void Graph::DoSeek(bool threaded)
         std::lock_guard lock(mutex_);
         to = seekTo_;
         base_ = to;
+        floor_ = to > 0 ? to : -std::numeric_limits<double>::infinity();
+        resume_ = false;
         runStart_ = Clock::now();
         prerolled_ = false;
         prerollStart_ = runStart_;

@@ -114,7 +114,9 @@ struct Built {
     }
     ~Built()
     {
-        for (IUnknown* u : {static_cast<IUnknown*>(video), static_cast<IUnknown*>(audio),
+        if (control) control->Stop();
+        for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                            static_cast<IUnknown*>(position), static_cast<IUnknown*>(video), static_cast<IUnknown*>(audio),
                             static_cast<IUnknown*>(splitter), static_cast<IUnknown*>(source),
                             static_cast<IUnknown*>(graph)})
             if (u) u->Release();
@@ -125,6 +127,17 @@ struct Built {
         void* p = nullptr;
         graph->QueryInterface(iid, &p);
         return static_cast<T*>(p);
+    }
+    // The graph's control, event and position interfaces, held (and the
+    // graph stopped) until the graph goes.
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaPosition* position = nullptr;
+    void QueryControls()
+    {
+        control = Query<IMediaControl>(IID_IMediaControl);
+        events = Query<IMediaEvent>(IID_IMediaEvent);
+        position = Query<IMediaPosition>(IID_IMediaPosition);
     }
 };
 
@@ -267,57 +280,48 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SubtypeTable,
                          ::testing::Values(SubtypeCase{MEDIASUBTYPE_RGB32, 32}, SubtypeCase{MEDIASUBTYPE_RGB24, 24},
                                            SubtypeCase{MEDIASUBTYPE_RGB565, 16}));
 
+// The silent file (10 pictures at 10 a second) into a recorder.
+struct SilentGraph : Built {
+    Recorder* recorder = new Recorder(MEDIASUBTYPE_RGB32);
+
+    SilentGraph() : Built(kData + "/silent.avi", CLSID_AviSplitter)
+    {
+        graph->AddFilter(recorder, u"HV TEXTURERENDERER");
+        IPin* in = FirstPin(recorder, PINDIR_INPUT);
+        EXPECT_EQ(graph->Connect(video, in), S_OK);
+        in->Release();
+        QueryControls();
+    }
+    ~SilentGraph() { recorder->Release(); }
+};
+
 TEST(VideoGraph, RewindAfterTheEndPlaysAgain)
 {
-    Built b(kData + "/silent.avi", CLSID_AviSplitter);
-    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    IPin* in = FirstPin(r, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
-    in->Release();
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
-    int first = r->Frames();
-    control->Stop();
-    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
-    EXPECT_EQ(r->Frames(), 2 * first);
-    control->Stop();
-    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
-        u->Release();
+    SilentGraph g;
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
+    int first = g.recorder->Frames();
+    g.control->Stop();
+    EXPECT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
+    EXPECT_EQ(g.recorder->Frames(), 2 * first);
 }
 
 TEST(VideoGraph, SeekWhilePausedThenRun)
 {
-    Built b(kData + "/silent.avi", CLSID_AviSplitter);
-    auto* r = new Recorder(MEDIASUBTYPE_RGB32);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    IPin* in = FirstPin(r, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, in), S_OK);
-    in->Release();
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    auto* position = b.Query<IMediaPosition>(IID_IMediaPosition);
-    control->Run();
+    SilentGraph g;
+    g.control->Run();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    control->Pause();
+    g.control->Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The streaming threads wait while paused: the seek must not hang them.
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(position->put_CurrentPosition(0.0), S_OK);
-    control->Run();
-    ASSERT_TRUE(WaitComplete(events, 5000));
+    EXPECT_EQ(g.position->put_CurrentPosition(0.0), S_OK);
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_NEAR(seconds, 1.0, 0.3);  // the whole second again
-    control->Stop();
-    for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
-                        static_cast<IUnknown*>(position), static_cast<IUnknown*>(r)})
-        u->Release();
 }
 
 // Goertzel power of one frequency in a block of mono samples.
@@ -491,6 +495,90 @@ private:
     const std::atomic<int64_t>* played_;
 };
 
+// The intro (100 pictures at 25 a second, a 4.02-s tone from its first
+// sample) built with its sound on the loopback device, which the test plays
+// in 10-ms blocks; its renderer notes *stamp at each picture.
+// The loopback device for the sound renderers made meanwhile.
+struct Loopback {
+    Loopback() { SetVideoSoundDevice("loopback"); }
+    ~Loopback() { SetVideoSoundDevice(""); }
+};
+
+struct LoopbackIntro : Loopback, Built {
+    static constexpr int kBlock = 441;
+    SoundStamps* renderer = nullptr;
+    IBaseFilter* sound = nullptr;
+    std::vector<int16_t> mix = std::vector<int16_t>(2 * kBlock);
+    bool complete = false;
+
+    explicit LoopbackIntro(const std::atomic<int64_t>* stamp)
+        : Built(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter)
+    {
+        EXPECT_NE(video, nullptr);
+        EXPECT_NE(audio, nullptr);
+        renderer = new SoundStamps(stamp);
+        graph->AddFilter(renderer, u"HV TEXTURERENDERER");
+        sound = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
+        graph->AddFilter(sound, u"HV DSOUNDRENDERER");
+        IPin* vin = FirstPin(renderer, PINDIR_INPUT);
+        IPin* ain = FirstPin(sound, PINDIR_INPUT);
+        EXPECT_EQ(graph->Connect(video, vin), S_OK);
+        EXPECT_EQ(graph->Connect(audio, ain), S_OK);
+        vin->Release();
+        ain->Release();
+        QueryControls();
+    }
+    ~LoopbackIntro()
+    {
+        sound->Release();
+        renderer->Release();
+    }
+    // Plays one block into mix; false when no sound renderer is open.
+    bool Block() { return VideoLoopbackRender(mix.data(), kBlock); }
+    // Whether the block just played holds the tone.
+    bool Loud() const
+    {
+        for (int i = 0; i < kBlock; ++i)
+            if (std::abs(mix[size_t(2 * i)]) > 1000) return true;
+        return false;
+    }
+    // Takes the graph's events; true once EC_COMPLETE has come.
+    bool Complete()
+    {
+        long code;
+        LONG_PTR p1, p2;
+        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
+        return complete;
+    }
+    size_t Pictures()
+    {
+        std::lock_guard lock(renderer->mutex);
+        return renderer->stamps.size();
+    }
+    // Plays 10-ms blocks in real time until done() or 20 s have passed;
+    // each block that holds the tone adds its frames to *heard.
+    template <class Done>
+    void PlayUntil(Done done, std::atomic<int64_t>* heard = nullptr)
+    {
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < give_up) {
+            ASSERT_TRUE(Block());
+            if (heard && Loud()) *heard += kBlock;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // Pictures first to first + 99, stamped with the tone heard, came when
+    // it reached their times.
+    void ExpectPicturesWithTheTone(size_t first)
+    {
+        std::lock_guard lock(renderer->mutex);
+        const std::vector<int64_t>& stamps = renderer->stamps;
+        ASSERT_GE(stamps.size(), first + 100);
+        for (size_t i = 0; i < 100; ++i)
+            EXPECT_LE(std::abs(double(stamps[first + i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+    }
+};
+
 struct PaceCase {
     const char* label;
     double speed;  // how fast the device plays against real time
@@ -500,68 +588,158 @@ void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.label; }
 
 class AudioClockPacing : public ::testing::TestWithParam<PaceCase> {};
 
-// The intro (100 pictures at 25 a second, a tone from its first sample)
-// through the loopback device, played in 10-ms blocks at the case's speed:
-// each picture comes when the heard sound reaches its time, however fast the
-// device plays. The sound's time is counted from the tone's first sample in
-// the mix, so the silence before the sound starts is not counted.
+// The intro through the loopback device, played in 10-ms blocks at the
+// case's speed: each picture comes when the heard sound reaches its time,
+// however fast the device plays. The sound's time is counted from the tone's
+// first sample in the mix, so the silence before the sound starts is not
+// counted.
 TEST_P(AudioClockPacing, PicturesFollowThePlayedSound)
 {
     const PaceCase& c = GetParam();
-    SetVideoSoundDevice("loopback");
-    Built b(std::string(CORVANE_VIDEO_SHELL_DATA) + "/intro.avi", CLSID_AviSplitter);
-    ASSERT_NE(b.video, nullptr);
-    ASSERT_NE(b.audio, nullptr);
     std::atomic<int64_t> played{0};
-    auto* r = new SoundStamps(&played);
-    b.graph->AddFilter(r, u"HV TEXTURERENDERER");
-    auto* snd = Create<IBaseFilter>(CLSID_DSoundRender, IID_IBaseFilter);
-    b.graph->AddFilter(snd, u"HV DSOUNDRENDERER");
-    IPin* vin = FirstPin(r, PINDIR_INPUT);
-    IPin* ain = FirstPin(snd, PINDIR_INPUT);
-    ASSERT_EQ(b.graph->Connect(b.video, vin), S_OK);
-    ASSERT_EQ(b.graph->Connect(b.audio, ain), S_OK);
-    auto* control = b.Query<IMediaControl>(IID_IMediaControl);
-    auto* events = b.Query<IMediaEvent>(IID_IMediaEvent);
-    ASSERT_EQ(control->Run(), S_OK);
+    LoopbackIntro intro(&played);
+    ASSERT_EQ(intro.control->Run(), S_OK);
 
-    constexpr int kBlock = 441;
-    std::vector<int16_t> mix(2 * kBlock);
     // A pause between blocks, never a catch-up: a late wake of this thread
     // only holds the sound back, as a device that plays late would.
     auto period = std::chrono::duration<double>(0.01 / c.speed);
     auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(4.0 / c.speed + 10.0);
-    bool complete = false;
     int64_t onset = -1;
-    while (!complete && std::chrono::steady_clock::now() < give_up) {
-        ASSERT_TRUE(VideoLoopbackRender(mix.data(), kBlock));
-        for (int i = 0; i < kBlock && onset < 0; ++i)
-            if (std::abs(mix[size_t(2 * i)]) > 1000) onset = played + i;
-        played += kBlock;
+    while (!intro.Complete() && std::chrono::steady_clock::now() < give_up) {
+        ASSERT_TRUE(intro.Block());
+        for (int i = 0; i < LoopbackIntro::kBlock && onset < 0; ++i)
+            if (std::abs(intro.mix[size_t(2 * i)]) > 1000) onset = played + i;
+        played += LoopbackIntro::kBlock;
         std::this_thread::sleep_for(period);
-        long code;
-        LONG_PTR p1, p2;
-        while (events->GetEvent(&code, &p1, &p2, 0) == S_OK) complete = complete || code == EC_COMPLETE;
     }
-    control->Stop();
-    EXPECT_TRUE(complete);
+    intro.control->Stop();
+    EXPECT_TRUE(intro.complete);
 
     ASSERT_GE(onset, 0) << "the tone was never heard";
-    std::lock_guard lock(r->mutex);
-    ASSERT_EQ(r->stamps.size(), 100u);
+    std::lock_guard lock(intro.renderer->mutex);
+    const std::vector<int64_t>& stamps = intro.renderer->stamps;
+    ASSERT_EQ(stamps.size(), 100u);
     double worst = 0;
-    for (size_t i = 0; i < r->stamps.size(); ++i) {
-        double drift = double(r->stamps[i] - onset) / 44100.0 - double(i) / 25.0;
+    for (size_t i = 0; i < stamps.size(); ++i) {
+        double drift = double(stamps[i] - onset) / 44100.0 - double(i) / 25.0;
         worst = std::max(worst, std::abs(drift));
         EXPECT_LE(std::abs(drift), 0.08) << "picture " << i;
     }
     RecordProperty("worst_drift_ms", int(worst * 1000 + 0.5));
-    events->Release();
-    control->Release();
-    for (IUnknown* u : {static_cast<IUnknown*>(vin), static_cast<IUnknown*>(ain), static_cast<IUnknown*>(snd),
-                        static_cast<IUnknown*>(r)})
-        u->Release();
-    SetVideoSoundDevice("");
+}
+
+// The last picture comes while the end of the sound is still queued: the
+// file has ended only once that has been heard.
+TEST(VideoGraph, CompleteWaitsForTheSoundToBeHeard)
+{
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Pictures() >= 100; }, &heard);
+    ASSERT_EQ(intro.Pictures(), 100u);
+    // The device plays nothing for a while: no end yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(intro.Complete()) << "EC_COMPLETE came with " << 4.0229 - double(heard) / 44100
+                                   << " s of sound unheard";
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
+    ASSERT_TRUE(intro.complete);
+    // All of the tone was heard before the end, nothing of it after.
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.025);
+    ASSERT_TRUE(intro.Block());
+    EXPECT_FALSE(intro.Loud());
+}
+
+// A device that stops playing the queued sound does not hold the end back
+// for ever: it comes a second after the sound last moved.
+TEST(VideoGraph, CompleteComesWithoutASoundThatStopsPlaying)
+{
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Pictures() >= 100; });
+    ASSERT_EQ(intro.Pictures(), 100u);
+    auto last = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitComplete(intro.events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+    EXPECT_GT(seconds, 0.9);
+    EXPECT_LT(seconds, 2.0);
+}
+
+// Stopped halfway and run again, the intro goes on from where it stopped:
+// every picture once, each with its sound, and the whole tone heard once.
+TEST(VideoGraph, StopThenRunGoesOnWithSoundFromWhereItStopped)
+{
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Pictures() >= 40; }, &heard);
+    ASSERT_EQ(intro.control->Stop(), S_OK);
+    REFTIME at = 0;
+    intro.position->get_CurrentPosition(&at);
+    EXPECT_NEAR(at, 1.6, 0.1);
+    // Stopped, the device plays silence (after the first block, which fades
+    // the sound out) and no picture comes.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(intro.Block());
+        if (i > 0) {
+            EXPECT_FALSE(intro.Loud()) << "block " << i;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(intro.Pictures(), 40u);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
+    ASSERT_TRUE(intro.complete);
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
+    ASSERT_EQ(intro.Pictures(), 100u);
+    intro.ExpectPicturesWithTheTone(0);
+}
+
+// Rewound with its sound: the whole tone is heard again with the pictures,
+// the sound queued while the first picture is awaited included.
+TEST(VideoGraph, RewoundWithSoundPlaysAllOfItAgain)
+{
+    std::atomic<int64_t> heard{0};
+    LoopbackIntro intro(&heard);
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Pictures() >= 25; });
+    ASSERT_EQ(intro.control->Stop(), S_OK);
+    ASSERT_EQ(intro.position->put_CurrentPosition(0.0), S_OK);
+    size_t before = intro.Pictures();
+    ASSERT_EQ(intro.control->Run(), S_OK);
+    intro.PlayUntil([&] { return intro.Complete(); }, &heard);
+    ASSERT_TRUE(intro.complete);
+    EXPECT_NEAR(double(heard) / 44100, 4.0229, 0.05);
+    ASSERT_EQ(intro.Pictures(), before + 100);
+    intro.ExpectPicturesWithTheTone(before);
+}
+
+// A silent file, stopped and run again: its pictures go on where they
+// stopped, at their pace, each shown once.
+TEST(VideoGraph, StopThenRunGoesOnFromWhereItStopped)
+{
+    SilentGraph g;
+    g.control->Run();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g.recorder->Frames() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g.control->Stop();
+    int before = g.recorder->Frames();
+    REFTIME at = 0;
+    g.position->get_CurrentPosition(&at);
+    EXPECT_GE(at, 0.4);
+    EXPECT_LT(at, 0.5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(g.recorder->Frames(), before);
+    REFTIME still = 0;
+    g.position->get_CurrentPosition(&still);
+    EXPECT_EQ(still, at);
+    auto start = std::chrono::steady_clock::now();
+    g.control->Run();
+    ASSERT_TRUE(WaitComplete(g.events, 5000));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(g.recorder->Frames(), 10);
+    EXPECT_NEAR(seconds, 1.0 - at, 0.25);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AudioClockPacing,

@@ -24,7 +24,13 @@
 // samples) or, in a silent file, a steady clock. The sound renderer plays
 // through an OpenAL context of its own on the device SetVideoSoundDevice names
 // (the default device when empty; "loopback" renders into memory for tests).
-// EC_COMPLETE is queued once every connected stream has ended.
+// EC_COMPLETE is queued once every connected stream has ended: the last
+// picture shown and the last of the sound played by the device (a device
+// that plays none of it for a second is not waited for). Stop ends the
+// threads and drops what was read ahead; Run or Pause after it starts again
+// at the position where it stopped, as a seek there would. A seek starts the
+// pictures and the sound at the place sought: those between the key picture
+// before it and the place are decoded, not shown.
 #pragma once
 
 #include "com/Com.h"
