@@ -1133,7 +1133,7 @@ bool Graph::WaitSoundPlayed()
             // Paused, the sound waits with the graph.
             if (state_ != RunState::Running || !prerolled_) progress = Clock::now();
             else if (Clock::now() - progress > kMaxSoundStall) return true;
-            cv_.wait_for(lock, std::chrono::milliseconds(5));
+            cv_->wait_for(lock, std::chrono::milliseconds(5));
         }
         int now = sound_->QueuedBuffers();
         if (now < left) progress = Clock::now();
