@@ -156,16 +156,25 @@ uint32_t PebLiveParticles(const std::vector<HvParticleElement*>& effects)
     return live;
 }
 
-void ParticleEffects64(benchmark::State& state)
-{
+// The library and the started effects both cases run.
+struct PebEffects {
     PebLibrary lib;
     std::vector<HvParticleElement*> effects;
     HvCamera camera;
     float t = 0.0f;
-    if (!PebMakeEffects(effects, camera, t)) {
+    bool made = PebMakeEffects(effects, camera, t);
+};
+
+void ParticleEffects64(benchmark::State& state)
+{
+    PebEffects run;
+    if (!run.made) {
         state.SkipWithError("a sample effect was not created");
         return;
     }
+    std::vector<HvParticleElement*>& effects = run.effects;
+    HvCamera& camera = run.camera;
+    float& t = run.t;
     auto frame = [&] {
         HvParticleElement::UpdateAll(t);
         HvParticleElement::DrawAll(&camera);
@@ -185,14 +194,13 @@ void ParticleEffects64(benchmark::State& state)
 
 void SceneParticleNodes64(benchmark::State& state)
 {
-    PebLibrary lib;
-    std::vector<HvParticleElement*> effects;
-    HvCamera camera;
-    float t = 0.0f;
-    if (!PebMakeEffects(effects, camera, t)) {
+    PebEffects run;
+    if (!run.made) {
         state.SkipWithError("a sample effect was not created");
         return;
     }
+    const std::vector<HvParticleElement*>& effects = run.effects;
+    float& t = run.t;
     std::vector<HvParticleSystemNode*> systems;
     std::vector<float> origins; // each element's start time and delay: its particle time is t − origin
     for (HvParticleElement* e : effects) {
