@@ -4,10 +4,13 @@
 //   (definitions 1..59, then 1..5 again), updated and drawn once a frame of
 //   16.7 ms; every element is made endless and every system loops its
 //   keyframe range, so that all keep emitting (steady state).
-// - SceneParticleNodes64: the same 64 systems (copies of the same files,
-//   looping alike) stepped directly at the same particle times, without the
-//   elements: the scene's own cost of the same particles; the goal is the
-//   elements at no more than 1.2 × this.
+// - SceneParticleNodes64: the same 64 systems, made by the same definitions
+//   (their forces, the trail of 20) from the same seed and looping alike,
+//   stepped directly by the scene's particle node at the same particle times,
+//   without the elements' update and draw: the scene's own cost of the same
+//   particles; the goal is the elements at no more than 1.2 × this. (Systems
+//   read straight from the files would lack the definitions' forces and
+//   trail, and carry other particles.)
 // - Decals256: 256 room decals on a floor, updated and drawn once a frame.
 // No render device is made: drawing is the elements' walk and the nodes'
 // draw entry without a device. Each reports its heap allocations a frame
@@ -117,84 +120,106 @@ struct PebLibrary {
     }
 };
 
-void ParticleEffects64(benchmark::State& state)
+// The 64 effects from seed 3, started (three frames of element updates and
+// draws), every system looping its keyframe range. False when one was not
+// made or did not start.
+bool PebMakeEffects(std::vector<HvParticleElement*>& effects, HvCamera& camera, float& t)
 {
-    PebLibrary lib;
     g_HvRandom.Seed(3);
-    std::vector<HvParticleElement*> effects;
     for (int32_t i = 0; i < kPebEffects; ++i) {
         HvParticleEffectRequest r;
         r.position = HvVector3(float(i % 8) * 4.0f, float(i / 8) * 4.0f, 0.0f);
         r.sustain = 1e9f; // no end within the run
         HvParticleElement* e = HvParticleEffects::Create(PebDefinition(i), r);
-        if (!e) {
-            state.SkipWithError("a sample effect was not created");
-            return;
-        }
+        if (!e) return false;
         e->endless = 1; // the definitions with their own short lives too
         effects.push_back(e);
     }
-    HvCamera camera;
     PebCamera(camera);
+    for (int i = 0; i < 3; ++i, t += kPebFrameMs) { // started: the nodes are placed
+        HvParticleElement::UpdateAll(t);
+        HvParticleElement::DrawAll(&camera);
+    }
+    for (HvParticleElement* e : effects) {
+        HvParticleSystemNode* s = e->System();
+        if (!s || !e->started) return false;
+        PebLoop(*s);
+    }
+    return true;
+}
+
+uint32_t PebLiveParticles(const std::vector<HvParticleElement*>& effects)
+{
+    uint32_t live = 0;
+    for (HvParticleElement* e : effects)
+        if (HvParticleSystemNode* s = e->System()) live += PebLive(*s);
+    return live;
+}
+
+// The library and the started effects both cases run.
+struct PebEffects {
+    PebLibrary lib;
+    std::vector<HvParticleElement*> effects;
+    HvCamera camera;
     float t = 0.0f;
+    bool made = PebMakeEffects(effects, camera, t);
+};
+
+void ParticleEffects64(benchmark::State& state)
+{
+    PebEffects run;
+    if (!run.made) {
+        state.SkipWithError("a sample effect was not created");
+        return;
+    }
+    std::vector<HvParticleElement*>& effects = run.effects;
+    HvCamera& camera = run.camera;
+    float& t = run.t;
     auto frame = [&] {
         HvParticleElement::UpdateAll(t);
         HvParticleElement::DrawAll(&camera);
         t += kPebFrameMs;
     };
-    for (int i = 0; i < 3; ++i) frame(); // started: the nodes are placed
-    for (HvParticleElement* e : effects)
-        if (HvParticleSystemNode* s = e->System()) PebLoop(*s);
     for (int i = 0; i < 240; ++i) frame(); // warm-up: every system emitting
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) frame();
     const uint64_t allocations = BenchAllocationCount() - before;
-    uint32_t live = 0;
-    int32_t elements = 0;
-    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) ++elements;
-    for (HvParticleElement* e : effects)
-        if (HvParticleSystemNode* s = e->System()) live += PebLive(*s);
-    if (elements != kPebEffects) {
+    if (HvParticleElement::Live().Count() != kPebEffects) {
         state.SkipWithError("an effect ended during the run");
         return;
     }
     state.counters["allocs_per_frame"] = double(allocations) / double(state.iterations());
-    state.counters["live_particles"] = double(live);
+    state.counters["live_particles"] = double(PebLiveParticles(effects));
 }
 
 void SceneParticleNodes64(benchmark::State& state)
 {
-    StateSetStub sets;
-    g_HvRandom.Seed(3);
-    std::vector<std::unique_ptr<HvNode>> roots;
-    std::vector<HvParticleSystemNode*> systems;
-    for (int32_t i = 0; i < kPebEffects; ++i) {
-        roots.emplace_back(PebRead(PebDefinition(i)));
-        auto* s = roots.back() ? static_cast<HvParticleSystemNode*>(roots.back()->FindFirstParticleSystem(true))
-                               : nullptr;
-        if (!s) {
-            state.SkipWithError("a sample file did not read");
-            return;
-        }
-        roots.back()->localPosition = HvVector3(float(i % 8) * 4.0f, float(i / 8) * 4.0f, 0.0f);
-        roots.back()->UpdateTransform();
-        s->playing = s->restartPending = s->ownerFlag = 1;
-        PebLoop(*s);
-        systems.push_back(s);
+    PebEffects run;
+    if (!run.made) {
+        state.SkipWithError("a sample effect was not created");
+        return;
     }
-    float t = 0.0f;
+    const std::vector<HvParticleElement*>& effects = run.effects;
+    float& t = run.t;
+    std::vector<HvParticleSystemNode*> systems;
+    std::vector<float> origins; // each element's start time and delay: its particle time is t − origin
+    for (HvParticleElement* e : effects) {
+        systems.push_back(e->System());
+        origins.push_back(e->startTime + e->delay);
+    }
     auto frame = [&] {
-        for (HvParticleSystemNode* s : systems) s->Update(t * HvParticleElement::kTicksPerMs);
+        for (size_t i = 0; i < systems.size(); ++i) {
+            const float elapsed = t - origins[i];
+            systems[i]->Update((elapsed > 0.0f ? elapsed : 0.0f) * HvParticleElement::kTicksPerMs);
+        }
         t += kPebFrameMs;
     };
-    for (int i = 0; i < 243; ++i) frame();
+    for (int i = 0; i < 240; ++i) frame();
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) frame();
     const uint64_t allocations = BenchAllocationCount() - before;
-    uint32_t live = 0;
-    for (HvParticleSystemNode* s : systems) live += PebLive(*s);
     state.counters["allocs_per_frame"] = double(allocations) / double(state.iterations());
-    state.counters["live_particles"] = double(live);
+    state.counters["live_particles"] = double(PebLiveParticles(effects));
 }
 
 // A floor of 64 × 64 units at z = 0 in two faces.

@@ -7,12 +7,16 @@
 // the game's screenshots are written (the bitmap writer of the screenshots;
 // the product has no PNG encoder, so the frames are "frame_NNN.bmp").
 // With --grid it shows instead the 59 particle effects of the sample content
-// in a grid of ten columns, each running endlessly where it was made.
+// in a grid of ten columns, each running endlessly where it was made, and
+// below them a wall where the decals with mark images are laid again every
+// 1.5 s, each growing from its centre over its cycle. Headless, the grid checks its last
+// frame: particles lit the grid and the decals marked the wall.
 //
 //   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,16 +28,23 @@
 #include "d3d8/GLDevice.h"
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvMatrix3.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
 #include "render/images/HvBitmapImage.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "win/Win.h"
 #include "win/WindowClass.h"
 #include "world/HvModelFileLoaders.h"
@@ -105,17 +116,105 @@ bool WriteFrame(IDirect3DDevice8* gl, const std::string& dir, int frame)
     return out && bitmap.Write(out) == 0 && out.good();
 }
 
+// The wall below the grid: a plastered slab facing −x, the room the decals
+// are cut from.
+constexpr float kWallX = 2.0f, kWallZ = -6.0f;
+
+HvGeometryNode* MakeWall(HvRenderDevice& device)
+{
+    auto* wall = new HvGeometryNode;
+    wall->BuildBox(0.05f, 19.0f, 3.0f);
+    // Map geometry is in world space (the decals are cut in the geometry's
+    // own frame): the box is moved by its vertices and face planes.
+    const HvVector3 at(kWallX + 0.05f, 0.0f, kWallZ);
+    for (int32_t i = 0; i < wall->positions.Count(); ++i) wall->positions[i] += at;
+    for (HvMeshPart* part : wall->parts)
+        for (int32_t f = 0; f < part->faceCount; ++f) {
+            HvPlane& plane = part->Faces()[f].plane;
+            plane.d -= plane.a * at.x + plane.b * at.y + plane.c * at.z;
+        }
+    HvSurface* plaster = device.GetSurfaceMgr()->AcquireSurface(HvFileName("sample_plaster.hvb"), 2, 1);
+    if (plaster) {
+        // An opaque texture: the decals' projection takes the faces.
+        if (HvRenderState* texture = device.GetState9(plaster, 4, 0, 1))
+            for (HvMeshPart* part : wall->parts) part->stateSet->AddState(texture);
+        device.GetSurfaceMgr()->ReleaseSurface(plaster);
+    }
+    wall->CaptureStates();
+    wall->UpdateTransform();
+    wall->UpdateBounds();
+    return wall;
+}
+
+// The decals whose images are marks (the scorch's four frames, the blood
+// splash, the blood pool, the wet patch) side by side on the wall, each made
+// to grow (the demo's choice: of the definitions only index 7 grows). The
+// plain white definitions are left out: a decal covers the faces it is cut
+// from, and a white image would whiten all of them.
+constexpr int32_t kMarkDecals[] = {2, 6, 8, 9};
+constexpr int kMarkDecalCount = int(sizeof kMarkDecals / sizeof kMarkDecals[0]);
+
+int LayDecals(HvRoom* room)
+{
+    HvDecalElement::Class::ReleaseAll(false);
+    int laid = 0;
+    for (int i = 0; i < kMarkDecalCount; ++i) {
+        HvDecalRequest r;
+        r.position = HvVector3(kWallX, float(i) * 9.0f - 13.5f, kWallZ);
+        r.normal = HvVector3(-1.0f, 0.0f, 0.0f);
+        r.room = room;
+        r.roomId = 0;
+        r.width = r.height = 5.0f;
+        r.nearDepth = 0.1f;
+        r.farDepth = 0.5f;
+        if (HvDecalElement* e = HvDecalEffects::Create(kMarkDecals[i], r)) {
+            e->grow = 1;
+            laid += e->DecalNode() ? 1 : 0;
+        }
+    }
+    return laid;
+}
+
+// The frame drawn, RGBA, and its size.
+struct Picture {
+    UINT w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    bool Read(IDirect3DDevice8* gl) { return D3D8GLAccess::ReadRenderTarget(gl, &w, &h, &rgba); }
+    const uint8_t* At(UINT x, UINT y) const { return &rgba[(size_t(y) * w + x) * 4]; }
+};
+
+// Pixels of the box (fractions of the picture) where a differs from b, or
+// from the colour when b is null, by more than 8 in a channel.
+int CountDiffering(const Picture& a, const Picture* b, uint32_t rgb, float x0, float x1, float y0, float y1)
+{
+    const uint8_t colour[3] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)};
+    int n = 0;
+    for (UINT y = UINT(y0 * float(a.h)); y < UINT(y1 * float(a.h)); ++y)
+        for (UINT x = UINT(x0 * float(a.w)); x < UINT(x1 * float(a.w)); ++x) {
+            const uint8_t* p = a.At(x, y);
+            const uint8_t* q = b ? b->At(x, y) : colour;
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(int(p[k]) - int(q[k])) > 8) {
+                    ++n;
+                    break;
+                }
+        }
+    return n;
+}
+
 // The 59 effects in ten columns on the plane x = 0, seen from −x; each is
 // made endless and its system loops its keyframe range.
-int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pngDir, int frames, HWND window,
-            int32_t w, int32_t h)
+int RunGrid(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data, const std::string& pngDir,
+            int frames, int32_t w, int32_t h)
 {
     const bool headless = !pngDir.empty();
     GridResources resources;
     resources.effects = (std::filesystem::path(data) / "effects").string();
     EffectManager::SetResources(&resources);
     HvParticleEffects::Install();
+    HvDecalEffects::Install();
     int written = 0;
+    bool drew = true;
     {
         EffectManager library;
         library.Initialize();
@@ -127,7 +226,7 @@ int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pn
         camera.aspect = float(w) / float(h);
         camera.nearZ = 0.5f;
         camera.farZ = 200.0f;
-        camera.localPosition = HvVector3(-62.0f, 0.0f, 5.5f);
+        camera.localPosition = HvVector3(-62.0f, 0.0f, 2.5f);
         camera.localDirection = HvVector3(1, 0, 0);
         camera.localUp = HvVector3(0, 0, 1);
         camera.UpdateTransform();
@@ -144,9 +243,16 @@ int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pn
             e->endless = 1;
             effects.push_back(e);
         }
+        HvScene scene;
+        HvScene* sceneBefore = HvScene::Current();
+        HvRoom* room = scene.CreateRoom();
+        room->geometry = MakeWall(device);
+        HvScene::SetCurrent(&scene);
+        int laid = 0;
         bool looped = false;
         for (int f = 0; f < frames; ++f) {
             const float ms = float(f) * 1000.0f / float(kFps);
+            if (f % (kFps * 3 / 2) == 0) laid = LayDecals(room);
             library.Update(ms, &camera);
             if (!looped && f >= 2) { // started: their systems exist
                 for (HvParticleElement* e : effects)
@@ -156,6 +262,7 @@ int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pn
             gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
             gl->BeginScene();
             camera.Apply();
+            room->geometry->Render(&camera, 0);
             library.Render(&camera);
             gl->EndScene();
             if (headless) {
@@ -168,15 +275,39 @@ int RunGrid(IDirect3DDevice8* gl, const std::string& data, const std::string& pn
                 std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
             }
         }
-        (void)window;
+        if (headless) {
+            // The grid above the wall lit by particles; on the wall, the
+            // marks where the wall drawn alone is plain plaster.
+            Picture last, wall;
+            last.Read(gl);
+            gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+            gl->BeginScene();
+            camera.Apply();
+            room->geometry->Render(&camera, 0);
+            gl->EndScene();
+            wall.Read(gl);
+            const bool read = !last.rgba.empty() && last.rgba.size() == wall.rgba.size();
+            const int lit = read ? CountDiffering(last, nullptr, kClear, 0.15f, 0.85f, 0.1f, 0.55f) : 0;
+            const int marked = read ? CountDiffering(last, &wall, 0, 0.15f, 0.85f, 0.62f, 0.78f) : 0;
+            std::printf("kelvra_effects_demo: %zu effects, %d decals laid; %d pixels lit, %d marked\n",
+                        effects.size(), laid, lit, marked);
+            drew = effects.size() == size_t(HvParticleEffects::kCount) && laid == kMarkDecalCount &&
+                   lit > 2000 && marked > 2000;
+        }
         HvParticleElement::ReleaseAll(false);
+        HvDecalElement::Class::ReleaseAll(false);
+        HvScene::SetCurrent(sceneBefore);
+        delete room->geometry;
+        room->geometry = nullptr;
         library.Shutdown();
     }
+    EffectManager::SetFamilyTypes(0, nullptr, 0);
     EffectManager::SetFamilyTypes(1, nullptr, 0);
     EffectManager::ClearRegistries();
     EffectManager::SetResources(nullptr);
     if (headless) std::printf("kelvra_effects_demo: %d frames written to %s\n", written, pngDir.c_str());
-    return headless && written != frames ? 1 : 0;
+    if (headless && !drew) std::fprintf(stderr, "kelvra_effects_demo: the grid did not draw its effects\n");
+    return headless && (written != frames || !drew) ? 1 : 0;
 }
 
 } // namespace
@@ -238,7 +369,7 @@ int main(int argc, char** argv)
     gl->SetRenderState(D3DRS_LIGHTING, FALSE);
     const int32_t w = device.GetWidth(), h = device.GetHeight();
     if (grid) {
-        const int result = RunGrid(gl, data, pngDir, frames, window, w, h);
+        const int result = RunGrid(device, gl, data, pngDir, frames, w, h);
         HvMeshBatch::SetDevice(nullptr);
         HvRenderDevice::Publish(nullptr);
         device.Shutdown();

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr uint32_t kDeStartedMode = 5;
-constexpr uint32_t kDeLessEqual = 4;
+constexpr uint32_t kDeLessEqual = 3; // the engine's compare numbers: 3 less or equal, 4 greater
 
 HvVector3 DeFastUnit(const HvVector3& v)
 {
@@ -279,7 +279,7 @@ void HvDecalElement::Grow(float p)
             part->Vertex(j).uv[0].u = (s[size_t(2 * j)] - 0.5f) * k + 0.5f;
             part->Vertex(j).uv[0].v = (s[size_t(2 * j + 1)] - 0.5f) * k + 0.5f;
         }
-        part->deviceDirty = 1;
+        part->texCoordsDirty = part->deviceDirty = 1; // written straight into the records
     }
     node_->deviceDirty = 1;
 }

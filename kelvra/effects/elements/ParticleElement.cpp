@@ -48,11 +48,10 @@ void PeWriteV(std::ostream& out, const HvVector3& v)
     WriteLE(out, v.z);
 }
 
-float* PeBaseField(HvParticleSystemNode& s, int i)
-{
-    float* fields[6] = {&s.lifeTime, &s.lifeVariance, &s.size, &s.sizeVariance, &s.speed, &s.speedVariance};
-    return fields[i];
-}
+// The system's base values in the element's order.
+constexpr float HvParticleSystemNode::*kPeBaseFields[6] = {
+    &HvParticleSystemNode::lifeTime, &HvParticleSystemNode::lifeVariance, &HvParticleSystemNode::size,
+    &HvParticleSystemNode::sizeVariance, &HvParticleSystemNode::speed, &HvParticleSystemNode::speedVariance};
 
 } // namespace
 
@@ -143,12 +142,7 @@ void HvParticleElement::SetNode(HvNode* node)
     if (node_ == node) return;
     delete node_;
     node_ = node;
-}
-
-HvParticleSystemNode* HvParticleElement::System() const
-{
-    if (!node_) return nullptr;
-    return static_cast<HvParticleSystemNode*>(node_->FindFirstParticleSystem(true));
+    system_ = node ? static_cast<HvParticleSystemNode*>(node->FindFirstParticleSystem(true)) : nullptr;
 }
 
 void HvParticleElement::PlaceForces()
@@ -190,7 +184,7 @@ void HvParticleElement::ApplyFade(float f)
 {
     HvParticleSystemNode* s = System();
     if (!s) return;
-    for (int i = 0; i < 6; ++i) *PeBaseField(*s, i) = f * baseValues[i];
+    for (int i = 0; i < 6; ++i) s->*kPeBaseFields[i] = f * baseValues[i];
 }
 
 bool HvParticleElement::Start()
@@ -206,7 +200,7 @@ bool HvParticleElement::Start()
     s->playing = 1;
     s->restartPending = 1;
     s->ownerFlag = 1;
-    for (int i = 0; i < 6; ++i) baseValues[i] = *PeBaseField(*s, i);
+    for (int i = 0; i < 6; ++i) baseValues[i] = s->*kPeBaseFields[i];
     // The system's renderer took its blend, texture and stage states from
     // its texture's image when the model was read, so nothing is added here.
     if (Owner()) {
@@ -260,8 +254,7 @@ void HvParticleElement::SetRoom(const void* room, int32_t id)
 
 void HvParticleElement::OnRelease()
 {
-    delete node_;
-    node_ = nullptr;
+    SetNode(nullptr);
     started = 0;
     endless = 0;
     spareFlags[0] = spareFlags[1] = 0;

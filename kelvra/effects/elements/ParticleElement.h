@@ -75,7 +75,7 @@ public:
     // The node (owned from now; a node held before is deleted).
     void SetNode(HvNode* node);
     HvNode* Node() const { return node_; }
-    HvParticleSystemNode* System() const;
+    HvParticleSystemNode* System() const { return system_; }
     // Places the system's own forces (both lists; shared ones are the
     // library's and stay as they are) at the emitter frame.
     void PlaceForces();
@@ -126,4 +126,7 @@ private:
 
     HvRoom* room_ = nullptr;
     HvNode* node_ = nullptr;
+    // The node's first particle system, found once when the node is set: the
+    // element owns the node and nothing changes its tree.
+    HvParticleSystemNode* system_ = nullptr;
 };

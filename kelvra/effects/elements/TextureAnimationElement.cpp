@@ -198,7 +198,7 @@ void HvMeshAnimElement<Kind>::Animate(float dt)
     } else {
         return;
     }
-    part.deviceDirty = 1;
+    part.texCoordsDirty = part.deviceDirty = 1; // written straight into the records
 }
 
 template <uint32_t Kind>

@@ -158,6 +158,11 @@ TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
     EgSampleModels models;
     EffectManager::SetResources(&models);
     HvParticleEffects::Install();
+    // The shared gravity as the effects manager sets it for a mission (the
+    // sparks take it), whatever an earlier test left.
+    const HvConstantForce gravityBefore = EffectManager::Gravity();
+    EffectManager::Gravity().magnitude = 9.8f;
+    EffectManager::Gravity().direction = HvVector3(0, 0, 1);
     // The fire of 23, the shower of sparks of 18 and the smoke column of 19.
     struct {
         int32_t index;
@@ -222,6 +227,8 @@ TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
         }
         library.Shutdown();
     }
+    EffectManager::Gravity().magnitude = gravityBefore.magnitude;
+    EffectManager::Gravity().direction = gravityBefore.direction;
     EffectManager::SetFamilyTypes(1, nullptr, 0);
     HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Particle), nullptr);
     EffectManager::ClearRegistries();

@@ -291,10 +291,19 @@ void HvGeometryNode::Render(HvCamera* camera, int32_t counter)
         } else if (!batched && !vertexBuffer) {
             built = CreateDeviceBuffers();
         }
-        if (built) deviceDirty = 0;
-        if (deviceDirty) {
-            RefreshDeviceBuffers(true);
+        // A part drawn from the node's buffers or batches (an animated
+        // surface's coordinates, a decal's growth) marks only itself dirty.
+        if (!built && !deviceDirty)
+            for (const HvMeshPart* p : parts)
+                if (p->deviceDirty && (p->sharedBuffers || p->IsBatched())) {
+                    deviceDirty = 1;
+                    break;
+                }
+        if (!built && deviceDirty) RefreshDeviceBuffers(true);
+        if (built || deviceDirty) {
             deviceDirty = 0;
+            for (HvMeshPart* p : parts)
+                if (p->sharedBuffers || p->IsBatched()) p->deviceDirty = 0;
         }
     }
     hvmesh::Book(statCounter, statAmount, counter);

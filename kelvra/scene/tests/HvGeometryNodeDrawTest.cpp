@@ -315,6 +315,39 @@ TEST_F(GeometryDraw, UnbatchedNodeLendsOneBufferToItsParts)
     EXPECT_EQ(device_->geometryMemory[3], 0u);
 }
 
+// A part drawn from the node's buffer or batch that marks only itself dirty
+// (an animated surface's coordinates) reaches the device on the next draw;
+// a clean draw after it fills nothing.
+TEST_F(GeometryDraw, DirtyPartRefreshesTheBufferItShares)
+{
+    for (uint8_t batched : {uint8_t(0), uint8_t(1)}) {
+        HvGeometryNode node;
+        node.batched = batched;
+        AddSquare(node, HvVector3(10, -2, 0));
+        HvMeshPart* moving = AddSquare(node, HvVector3(10, 2, 0));
+        Place(node);
+        node.Render(&camera_, 1);
+        EXPECT_EQ(moving->deviceDirty, 0) << int(batched);
+        IDirect3DVertexBuffer8* buffer = batched ? node.batches[0]->vertexBuffer : node.vertexBuffer;
+        ASSERT_NE(buffer, nullptr);
+        moving->SetTexCoord(1, 0.25f, 0.75f, 0);
+        moving->deviceDirty = 1;
+        Log().Clear();
+        node.Render(&camera_, 1);
+        EXPECT_EQ(Log().Count("CreateVertexBuffer"), 0u) << int(batched);
+        // The second part's second record (24 bytes: position, colour, u, v).
+        const std::vector<float> v = FloatsOf(buffer, 8 * 6);
+        ASSERT_EQ(v.size(), 48u);
+        EXPECT_EQ(v[5 * 6 + 4], 0.25f) << int(batched);
+        EXPECT_EQ(v[5 * 6 + 5], 0.75f) << int(batched);
+        EXPECT_EQ(moving->deviceDirty, 0) << int(batched);
+        Log().Clear();
+        node.Render(&camera_, 1);
+        EXPECT_EQ(Log().Count("Lock"), 0u) << int(batched) << ": nothing changed";
+        node.ReleaseDeviceResources();
+    }
+}
+
 TEST_F(GeometryDraw, CullingCountsModelsAndMeshesAndRestoresThePlanes)
 {
     const uint32_t planes = camera_.activePlaneCount;
