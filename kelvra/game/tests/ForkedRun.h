@@ -10,6 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <type_traits>
 
 constexpr unsigned kForkedRunSeconds = 240;
@@ -25,6 +31,37 @@ inline void ReportStuckChild(int)
     _exit(2);
 }
 
+// The game keeps threads of its own (a music stream's worker, the sound
+// library's event thread). A thread that holds a lock at the fork (the
+// sanitizer's allocator, the sound library's) leaves the child waiting on it
+// for ever, so the fork waits, at most two seconds, until every other thread
+// of the process is asleep. A thread asleep in a wait holds no such lock.
+inline bool OtherThreadsAsleep()
+{
+    const std::string self = std::to_string(gettid());
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const std::string id = task.path().filename().string();
+        if (id == self) continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue; // the thread has gone
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos || close + 2 >= line.size()) continue;
+        const char state = line[close + 2];
+        if (state != 'S' && state != 'T' && state != 't' && state != 'Z' && state != 'X' && state != 'I') return false;
+    }
+    return true;
+}
+
+inline void WaitUntilOtherThreadsSleep()
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (OtherThreadsAsleep() && OtherThreadsAsleep()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // True when the child ran `make` and handed its whole result back.
 template <class T, class Make>
 bool RunInChild(Make make, T& out)
@@ -32,6 +69,7 @@ bool RunInChild(Make make, T& out)
     static_assert(std::is_trivially_copyable_v<T>, "the result crosses a pipe as bytes");
     int fd[2];
     if (pipe(fd) != 0) return false;
+    WaitUntilOtherThreadsSleep();
     const pid_t pid = fork();
     if (pid < 0) return false;
     if (pid == 0) {
