@@ -64,6 +64,23 @@ struct HvRoomLink {
     void Set(HvRoom* r);
 };
 
+// What the line kinds (tracer, beam) share.
+bool HvFinite(const HvVector3& v);
+// The current scene's room of an index, none outside it.
+HvRoom* HvSceneRoom(int32_t index);
+// The end nodes and rooms of a read element found again by their ids.
+void HvRestoreLineLinks(HvNodeAttachment* self, HvFollowedNode& startNode, HvFollowedNode& endNode,
+                        HvRoomLink& startRoom, HvRoomLink& endRoom);
+// The texture frame at a time past the delay: one pass through count frames
+// every period, within the frames held; -1 when there is none to show.
+int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held);
+// The viewer-facing frame of the line from s along D (not normalised): the
+// unit direction, the unit vector c from the line's point nearest the eye
+// (its parameter limited to 0..1 when clampToSegment) to the eye, and the
+// side c x direction. False when the line or that vector has no length.
+bool HvFacingSide(const HvVector3& s, const HvVector3& D, const HvVector3& eye, bool clampToSegment,
+                  HvVector3& direction, HvVector3& c, HvVector3& side);
+
 class HvTracerElement : public HvEffectElement {
 public:
     using Class = HvEffectElementClass<HvTracerElement, 10>;

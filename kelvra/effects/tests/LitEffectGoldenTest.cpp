@@ -1,6 +1,7 @@
 // Golden images on the OpenGL device, one per effect kind, each over a grey
 // floor seen from above and behind: a billboard flash (the flip-book's second
-// frame), a tracer half way along its line, a soldier's blob shadow, a lamp's
+// frame), a tracer half way along its line, a beam whose tail follows its
+// head, a soldier's blob shadow, a lamp's
 // halo, a projected light lighting two rooms through the portal between
 // them, a spotlight thrown down across that opening. The sample textures come from the content generator. A change in placement,
 // size, texture frame, blend or depth states changes the picture; each case
@@ -20,6 +21,7 @@
 #include "d3d8/GLDevice.h"
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/HvBeamElement.h"
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
@@ -94,7 +96,7 @@ struct SampleResources : OrlDeviceResources {
     void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
 };
 
-enum class Kind { Billboard, Tracer, BlobShadow, Halo, ProjectedLight, Spotlight };
+enum class Kind { Billboard, Tracer, Beam, BlobShadow, Halo, ProjectedLight, Spotlight };
 
 struct Case {
     const char* golden;
@@ -205,6 +207,27 @@ TEST_P(LitEffectGolden, OverTheFloor)
             HvTracerElement::UpdateAll(t0 + 255.0f, &camera);
             break;
         }
+        case Kind::Beam: {
+            // The tracer's texture tiled along a beam (wrapped along it,
+            // clamped across) whose tail has come a quarter of the way (a
+            // pass of 1000 ms, 62.5% through).
+            const int32_t global = EffectManager::GlobalIndex(5, 0);
+            HvArray<void*> frames{1};
+            frames.Append(device.GetState9(EffectManager::GetSharedSurface(EffectManager::TypeFrames(global).first),
+                                           4, 1, 1));
+            HvBeamElement::Args a;
+            a.start = HvVector3(-2.5f, 0.5f, 0.5f);
+            a.end = HvVector3(2.5f, -0.5f, 0.5f);
+            a.frames = &frames;
+            HvBeamElement* beam = HvBeamElement::Create(a);
+            ASSERT_NE(beam, nullptr);
+            beam->tailHalfWidth = 0.1f;
+            beam->headHalfWidth = 0.25f;
+            HvBeamElement::UpdateAll(t0, &camera);
+            HvBeamElement::UpdateAll(t0 + 625.0f, &camera);
+            ASSERT_TRUE(beam->node->parts[0]->IsBatched());
+            break;
+        }
         case Kind::Halo: {
             HvHaloElement::Args a;
             a.position = HvVector3(0, 0, 0.8f);
@@ -307,6 +330,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         mgr->Reset(false, true);
         HvBillboardElement::Class::ReleaseAll(false);
         HvTracerElement::Class::ReleaseAll(false);
+        HvBeamElement::ReleaseAll(false);
         HvHaloElement::Class::ReleaseAll(false);
         HvProjectedLightElement::ReleaseAll(false);
         HvSpotlightElement::ReleaseAll(false);
@@ -323,6 +347,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LitEffectGolden,
                          ::testing::Values(Case{"billboard.png", Kind::Billboard}, Case{"tracer.png", Kind::Tracer},
+                                           Case{"beam.png", Kind::Beam},
                                            Case{"blob_shadow.png", Kind::BlobShadow},
                                            Case{"halo.png", Kind::Halo},
                                            Case{"projected_light.png", Kind::ProjectedLight},
