@@ -42,6 +42,8 @@
 
 class HvGameMessage;
 class HvGeometryNode;
+class HvProjectedLightElement;
+class HvRoom;
 class HvNode;
 class HvSceneNode;
 
@@ -164,6 +166,30 @@ public:
     static constexpr float kShadowLight[3] = {0.3f, 0.2f, -1.0f};
     static constexpr float kShadowLift = 0.02f;
 
+    // A vehicle's shadow for this frame: the queued-light template (the
+    // vehicle-shadow type, a stamp off the live list that is neither updated
+    // by the library nor saved) is placed at the position and thrown along
+    // the vehicle's down axis, length x width, onto the triangles of the
+    // room (and the rooms behind its portals). The request carries values
+    // only; the room is the map's, which outlives every frame. Without the
+    // template (before PrepareMission, after a full Reset) nothing is drawn.
+    struct VehicleShadowRequest {
+        HvVector3 position;
+        HvQuaternion orientation; // (0, 0, 0, 1)
+        float length = 0.0f, width = 0.0f;
+        uint32_t host = 0xFFFFFFFFu;
+        HvRoom* room = nullptr;
+    };
+    // The template's reach down the vehicle's axis and its near distance.
+    static constexpr float kVehicleShadowReach = 4.0f;
+    static constexpr float kVehicleShadowNear = 0.1f;
+    void QueueVehicleShadow(const HvVector3& position, const HvQuaternion& orientation, float length, float width,
+                            uint32_t host, HvRoom* room);
+    void DrawVehicleShadows(HvCamera* camera);
+    int32_t QueuedVehicleShadows() const { return vehicleShadows_.Count(); }
+    int32_t VehicleShadowsDrawn() const { return vehicleShadowsDrawn_; }
+    HvProjectedLightElement* QueuedLightTemplate() const { return queuedLight_; }
+
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
                            const HvVector3& position, const HvQuaternion& orientation);
@@ -232,6 +258,11 @@ private:
     HvArray<HumanShadowRequest> humanShadows_{1};
     HvGeometryNode* shadowMesh_ = nullptr;
     int32_t shadowsDrawn_ = 0;
+    void CreateQueuedLightTemplate();
+    void StopQueuedLightTemplate();
+    HvArray<VehicleShadowRequest> vehicleShadows_{1};
+    HvProjectedLightElement* queuedLight_ = nullptr; // a stamp, ours
+    int32_t vehicleShadowsDrawn_ = 0;
     struct HumanFace;
     struct VehicleFace;
     HumanFace* human_ = nullptr;
