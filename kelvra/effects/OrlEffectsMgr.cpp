@@ -39,6 +39,8 @@
 #include "sim/human/ISimHuman.h"
 #include "sim/vehicles/IVehicleEffects.h"
 #include "sim/vehicles/SimVehicle.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -94,6 +96,15 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
+    // The soldier's light hangs on his scene node's node.
+    void* CreateLight(HvSceneNode* scene, const char* type, const HvVector3& direction,
+                      const float (&values)[8]) override
+    {
+        HvNode* node = scene ? scene->GetNode() : nullptr;
+        return node ? mgr.CreateNamedLight(node, type, direction, values) : nullptr;
+    }
+    void SwitchLight(void* light, bool on) override { mgr.SwitchLight(static_cast<HvEffectElement*>(light), on); }
+    void ReleaseLight(void* light) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(light)); }
 
     // The soldier's handle is the node his weapon hangs under. The flash
     // hangs under the group that holds the weapon's "MuzzleFlashPoint"
@@ -164,6 +175,18 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     void StopMuzzleFlash(OrlSimController* owner, int32_t node) override
     {
         if (HvNode* drawn = Drawn(owner, node)) mgr.RemoveMuzzleFlash(drawn, true);
+    }
+    // A shot-out headlight: the effects its drawn node carries end.
+    void StopLightEffect(OrlSimController* owner, int32_t node) override
+    {
+        if (HvNode* drawn = Drawn(owner, node)) mgr.StopNodeEffects(drawn);
+    }
+    // The room of the simulation's room id, as the map's render room.
+    void CreateLight(const HvVector3& point, int32_t roomId, const float (&values)[4], float time) override
+    {
+        HvSimScene* sim = HvSimScene::Get();
+        HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
+        mgr.CreateFlashLight(point, room ? room->RenderRoom() : nullptr, values, time);
     }
     // The host is the drawn model's node (its host id, or none).
     void DrawVehicleShadow(OrlSimController* owner, const HvVector3& position, const HvQuaternion& rotation,
@@ -319,6 +342,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
 {
     if (!keep) hostCounter_ = 0;
     library_.Reset(keep);
+    DropReleasedLights();
     if (full || !keep) sceneSetUp_ = 0;
     if (full) debrisPool_ = 0;
     flashes_.Clear(full);
