@@ -76,6 +76,7 @@ void StartCorners(const HvBeamElement& b, HvVector3 (&p)[kBeamPositions])
 HvBeamElement::HvBeamElement()
 {
     elementKind = static_cast<uint32_t>(HvEffectElementKind::Beam);
+    currentEnd = HvVector3(1, 0, 0);
 }
 
 HvBeamElement::~HvBeamElement()
@@ -115,12 +116,7 @@ HvBeamElement* HvBeamElement::Create(const Args& a)
     e->spare[0] = e->spare[1] = 0.0f;
     e->startTime = -1.0f;
     e->frameCount = 1;
-    e->localStart = e->worldStart = a.start;
-    e->localEnd = e->worldEnd = a.end;
-    e->startNode.Follow(e, a.startNode);
-    e->endNode.Follow(e, a.endNode);
-    e->startRoom.Set(a.startRoom);
-    e->endRoom.Set(a.endRoom);
+    e->SetEnds(e, a.start, a.end, a.startNode, a.endNode, a.startRoom, a.endRoom);
     e->travelTime = a.travelTime;
     e->delay = a.delay;
     e->loop = a.loop ? 1 : 0;
@@ -154,7 +150,7 @@ bool HvBeamElement::ReadAll(std::istream& in, const HvEffectReadCheck&)
     for (HvEffectElement* e = before ? HvEffectElementList::Next(before) : Class::Live().Head(); e;
          e = HvEffectElementList::Next(e)) {
         auto* b = static_cast<HvBeamElement*>(e);
-        HvRestoreLineLinks(b, b->startNode, b->endNode, b->startRoom, b->endRoom);
+        b->RestoreEnds(b);
     }
     return true;
 }
@@ -213,12 +209,6 @@ void HvBeamElement::DrawAll(HvCamera* camera)
         batches[i]->Fill(false);
         batches[i]->Draw(2);
     }
-}
-
-void HvBeamElement::PlaceEnds()
-{
-    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
-    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
 }
 
 void HvBeamElement::Update(float t, HvCamera* camera)
@@ -330,15 +320,7 @@ void HvBeamElement::LeaveBatch()
 
 void HvBeamElement::DetachOwner(HvTransformNode* n)
 {
-    // The point keeps where the node last placed it.
-    if (n && n == startNode.node) {
-        worldStart = HvFollowedNode::Place(*n, localStart);
-        startNode.Drop(this);
-    }
-    if (n && n == endNode.node) {
-        worldEnd = HvFollowedNode::Place(*n, localEnd);
-        endNode.Drop(this);
-    }
+    DetachEnd(this, n);
     HvEffectElement::DetachOwner(n);
 }
 
@@ -353,11 +335,7 @@ void HvBeamElement::OnRelease()
     speed = 1.0f;
     delay = 0.0f;
     scale = 1.0f;
-    startNode.Drop(this);
-    endNode.Drop(this);
-    startRoom.Set(nullptr);
-    endRoom.Set(nullptr);
-    worldEnd = worldStart = localStart = localEnd = HvVector3();
+    ReleaseEnds(this);
     frames.SetSize(0);
     shownFrame = -1;
     HvEffectElement::OnRelease();
@@ -367,12 +345,7 @@ void HvBeamElement::WriteBody(std::ostream& out) const
 {
     WriteLE(out, started);
     WriteLE(out, scale);
-    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        HvWriteVector3(out, *v);
-    WriteLE(out, startNode.id);
-    WriteLE(out, endNode.id);
-    WriteLE(out, startRoom.id);
-    WriteLE(out, endRoom.id);
+    WriteEnds(out);
     if (node) {
         node->Write(out);
     } else {
@@ -400,13 +373,8 @@ void HvBeamElement::WriteBody(std::ostream& out) const
 bool HvBeamElement::ReadBody(std::istream& in)
 {
     uint8_t wasStarted = 0;
-    if (!ReadLE(in, wasStarted) || !ReadLE(in, scale)) return false;
-    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        if (!HvReadVector3(in, *v)) return false;
     // Ids only: ReadAll finds the nodes and rooms again.
-    if (!ReadLE(in, startNode.id) || !ReadLE(in, endNode.id) || !ReadLE(in, startRoom.id) ||
-        !ReadLE(in, endRoom.id))
-        return false;
+    if (!ReadLE(in, wasStarted) || !ReadLE(in, scale) || !ReadEnds(in)) return false;
     auto* fresh = new HvGeometryNode;
     if (!fresh->Read(in) || !IsBeamShape(*fresh)) {
         delete fresh;

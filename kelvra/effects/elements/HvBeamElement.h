@@ -28,7 +28,7 @@
 class HvMeshBatch;
 class HvRenderStateSetBase;
 
-class HvBeamElement : public HvEffectElement {
+class HvBeamElement : public HvEffectElement, public HvLineEnds {
 public:
     using Class = HvEffectElementClass<HvBeamElement, 3>;
     static constexpr int32_t kGapVertices = 300;
@@ -69,7 +69,6 @@ public:
     static const HvArray<HvMeshBatch*>& Batches();
 
     void Update(float timeMs, HvCamera* camera);
-    void PlaceEnds();
 
     void DetachOwner(HvTransformNode* node) override;
     bool ReadBody(std::istream& in) override;
@@ -78,9 +77,6 @@ public:
 
     uint8_t started = 0;
     float scale = 1.0f;
-    HvVector3 currentStart, currentEnd{1, 0, 0}, localStart, localEnd, worldStart, worldEnd;
-    HvFollowedNode startNode, endNode;
-    HvRoomLink startRoom, endRoom;
     HvGeometryNode* node = nullptr; // owned
     float tailHalfWidth = 0.025f;
     float headHalfWidth = 0.05f;

@@ -75,8 +75,7 @@ HvRoom* HvSceneRoom(int32_t index)
     return scene->rooms[index];
 }
 
-void HvRestoreLineLinks(HvNodeAttachment* self, HvFollowedNode& startNode, HvFollowedNode& endNode,
-                        HvRoomLink& startRoom, HvRoomLink& endRoom)
+void HvLineEnds::RestoreEnds(HvNodeAttachment* self)
 {
     const int32_t startId = startNode.id, endId = endNode.id;
     startNode.id = endNode.id = -1;
@@ -84,6 +83,61 @@ void HvRestoreLineLinks(HvNodeAttachment* self, HvFollowedNode& startNode, HvFol
     if (endId != -1) endNode.Follow(self, EffectManager::FindHost(endId));
     if (startRoom.id != -1) startRoom.room = HvSceneRoom(startRoom.id);
     if (endRoom.id != -1) endRoom.room = HvSceneRoom(endRoom.id);
+}
+
+void HvLineEnds::SetEnds(HvNodeAttachment* self, const HvVector3& start, const HvVector3& end,
+                         HvTransformNode* startOn, HvTransformNode* endOn, HvRoom* startIn, HvRoom* endIn)
+{
+    localStart = worldStart = start;
+    localEnd = worldEnd = end;
+    startNode.Follow(self, startOn);
+    endNode.Follow(self, endOn);
+    startRoom.Set(startIn);
+    endRoom.Set(endIn);
+}
+
+void HvLineEnds::PlaceEnds()
+{
+    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
+    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
+}
+
+void HvLineEnds::DetachEnd(HvNodeAttachment* self, HvTransformNode* n)
+{
+    if (n && n == startNode.node) {
+        worldStart = HvFollowedNode::Place(*n, localStart);
+        startNode.Drop(self);
+    }
+    if (n && n == endNode.node) {
+        worldEnd = HvFollowedNode::Place(*n, localEnd);
+        endNode.Drop(self);
+    }
+}
+
+void HvLineEnds::ReleaseEnds(HvNodeAttachment* self)
+{
+    startNode.Drop(self);
+    endNode.Drop(self);
+    startRoom.Set(nullptr);
+    endRoom.Set(nullptr);
+    worldEnd = worldStart = localStart = localEnd = HvVector3();
+}
+
+void HvLineEnds::WriteEnds(std::ostream& out) const
+{
+    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        HvWriteVector3(out, *v);
+    WriteLE(out, startNode.id);
+    WriteLE(out, endNode.id);
+    WriteLE(out, startRoom.id);
+    WriteLE(out, endRoom.id);
+}
+
+bool HvLineEnds::ReadEnds(std::istream& in)
+{
+    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        if (!HvReadVector3(in, *v)) return false;
+    return ReadLE(in, startNode.id) && ReadLE(in, endNode.id) && ReadLE(in, startRoom.id) && ReadLE(in, endRoom.id);
 }
 
 int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held)
@@ -195,12 +249,7 @@ HvTracerElement* HvTracerElement::Create(const Args& a)
     e->loop = 0;
     e->framePeriod = 1000.0f;
     e->frameCount = 1;
-    e->localStart = e->worldStart = a.start;
-    e->localEnd = e->worldEnd = a.end;
-    e->startNode.Follow(e, a.startNode);
-    e->endNode.Follow(e, a.endNode);
-    e->startRoom.Set(a.startRoom);
-    e->endRoom.Set(a.endRoom);
+    e->SetEnds(e, a.start, a.end, a.startNode, a.endNode, a.startRoom, a.endRoom);
     e->scale = a.scale;
     e->colour = HvColor{a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
     e->delay = a.delay;
@@ -238,7 +287,7 @@ void HvTracerElement::RestoreOfType(int32_t global, HvEffectElement* element)
     auto* e = dynamic_cast<HvTracerElement*>(element);
     if (!e) return;
     EffectManager::FillFrames(global, e->frames);
-    HvRestoreLineLinks(e, e->startNode, e->endNode, e->startRoom, e->endRoom);
+    e->RestoreEnds(e);
     e->shownFrame = -1;
 }
 
@@ -257,12 +306,6 @@ void HvTracerElement::DrawAll(HvCamera* camera)
         auto* t = static_cast<HvTracerElement*>(e);
         if (t->started && t->node) t->node->Render(camera, 2);
     }
-}
-
-void HvTracerElement::PlaceEnds()
-{
-    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
-    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
 }
 
 void HvTracerElement::Update(float t, HvCamera* camera)
@@ -350,15 +393,7 @@ void HvTracerElement::Start()
 
 void HvTracerElement::DetachOwner(HvTransformNode* n)
 {
-    // The point keeps where the node last placed it.
-    if (n && n == startNode.node) {
-        worldStart = HvFollowedNode::Place(*n, localStart);
-        startNode.Drop(this);
-    }
-    if (n && n == endNode.node) {
-        worldEnd = HvFollowedNode::Place(*n, localEnd);
-        endNode.Drop(this);
-    }
+    DetachEnd(this, n);
     HvEffectElement::DetachOwner(n);
 }
 
@@ -373,11 +408,7 @@ void HvTracerElement::OnRelease()
     delay = 0.0f;
     scale = 1.0f;
     colour = HvColor{1, 1, 1, 1};
-    startNode.Drop(this);
-    endNode.Drop(this);
-    startRoom.Set(nullptr);
-    endRoom.Set(nullptr);
-    worldEnd = worldStart = localStart = localEnd = HvVector3();
+    ReleaseEnds(this);
     frames.SetSize(0);
     shownFrame = -1;
     HvEffectElement::OnRelease();
@@ -392,12 +423,7 @@ void HvTracerElement::WriteBody(std::ostream& out) const
     WriteLE(out, colour.green);
     WriteLE(out, colour.blue);
     WriteLE(out, colour.alpha);
-    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        HvWriteVector3(out, *v);
-    WriteLE(out, startNode.id);
-    WriteLE(out, endNode.id);
-    WriteLE(out, startRoom.id);
-    WriteLE(out, endRoom.id);
+    WriteEnds(out);
     if (node) {
         node->Write(out);
     } else {
@@ -435,12 +461,7 @@ bool HvTracerElement::ReadBody(std::istream& in)
     for (float& f : c)
         if (!ReadLE(in, f)) return false;
     colour = HvColor{c[0], c[1], c[2], c[3]};
-    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        if (!HvReadVector3(in, *v)) return false;
-    // Ids only: the restore step finds the nodes and rooms again.
-    if (!ReadLE(in, startNode.id) || !ReadLE(in, endNode.id) || !ReadLE(in, startRoom.id) ||
-        !ReadLE(in, endRoom.id))
-        return false;
+    if (!ReadEnds(in)) return false;
     auto* fresh = new HvGeometryNode;
     if (!fresh->Read(in) || !IsStreakShape(*fresh)) {
         delete fresh;

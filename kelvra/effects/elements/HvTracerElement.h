@@ -68,9 +68,29 @@ struct HvRoomLink {
 bool HvFinite(const HvVector3& v);
 // The current scene's room of an index, none outside it.
 HvRoom* HvSceneRoom(int32_t index);
-// The end nodes and rooms of a read element found again by their ids.
-void HvRestoreLineLinks(HvNodeAttachment* self, HvFollowedNode& startNode, HvFollowedNode& endNode,
-                        HvRoomLink& startRoom, HvRoomLink& endRoom);
+// The two ends of a line kind: fixed points or points riding on nodes, with
+// their rooms. Stream form: current start, current end, local start, local
+// end, world start, world end (3 floats each), start node id, end node id,
+// start room id, end room id.
+struct HvLineEnds {
+    HvVector3 currentStart, currentEnd, localStart, localEnd, worldStart, worldEnd;
+    HvFollowedNode startNode, endNode;
+    HvRoomLink startRoom, endRoom;
+
+    // The points (offsets in their nodes' frames when there are nodes).
+    void SetEnds(HvNodeAttachment* self, const HvVector3& start, const HvVector3& end, HvTransformNode* startOn,
+                 HvTransformNode* endOn, HvRoom* startIn, HvRoom* endIn);
+    // The end points of this frame, from the nodes or the fixed points.
+    void PlaceEnds();
+    // A followed node going away: its point keeps where the node last put it.
+    void DetachEnd(HvNodeAttachment* self, HvTransformNode* node);
+    // No nodes, no rooms, every fixed and local point 0.
+    void ReleaseEnds(HvNodeAttachment* self);
+    void WriteEnds(std::ostream& out) const;
+    // Ids only: RestoreEnds finds the nodes and rooms again.
+    bool ReadEnds(std::istream& in);
+    void RestoreEnds(HvNodeAttachment* self);
+};
 // The texture frame at a time past the delay: one pass through count frames
 // every period, within the frames held; -1 when there is none to show.
 int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held);
@@ -81,7 +101,7 @@ int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held);
 bool HvFacingSide(const HvVector3& s, const HvVector3& D, const HvVector3& eye, bool clampToSegment,
                   HvVector3& direction, HvVector3& c, HvVector3& side);
 
-class HvTracerElement : public HvEffectElement {
+class HvTracerElement : public HvEffectElement, public HvLineEnds {
 public:
     using Class = HvEffectElementClass<HvTracerElement, 10>;
     static constexpr float kStartHalfWidth = 0.125f;
@@ -115,8 +135,6 @@ public:
     static void RestoreOfType(int32_t global, HvEffectElement* e);
 
     void Update(float timeMs, HvCamera* camera);
-    // The end points of this frame, from the nodes or the fixed points.
-    void PlaceEnds();
     // 1000 / speed x length, the travel time of the definitions (0 for
     // coinciding points).
     static float TravelTime(const HvVector3& a, const HvVector3& b, float speed);
@@ -129,9 +147,6 @@ public:
     uint8_t started = 0;
     float scale = 1.0f;
     HvColor colour{1, 1, 1, 1};
-    HvVector3 currentStart, currentEnd, localStart, localEnd, worldStart, worldEnd;
-    HvFollowedNode startNode, endNode;
-    HvRoomLink startRoom, endRoom;
     HvGeometryNode* node = nullptr; // owned
     float startHalfWidth = kStartHalfWidth;
     float endHalfWidth = kEndHalfWidth;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "effects/elements/HvBeamElement.h"
+#include "LineStreamBytes.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvMeshBatch.h"
 #include "render/states/HvRenderStateSet.h"
@@ -208,36 +209,16 @@ TEST_F(Beams, StartedBeamsShareOneBatchAndLeaveItOnRelease)
 
 // ---- the stream form ------------------------------------------------------------
 
-void PutV(std::ostream& o, float x, float y, float z)
-{
-    WriteLE(o, x);
-    WriteLE(o, y);
-    WriteLE(o, z);
-}
+using linebytes::PutV;
 
 std::string BeamHead()
 {
-    std::ostringstream o(std::ios::binary);
-    WriteLE(o, uint32_t(3));
-    WriteLE(o, int32_t(5)); // no type makes beams: any index
-    WriteLE(o, uint8_t(0));
-    WriteLE(o, uint8_t(1));
-    WriteLE(o, uint32_t(42));
-    return o.str();
+    return linebytes::Head(3, 5); // no type makes beams: any index
 }
 
 std::string BeamNode(int positions, int faces)
 {
-    HvGeometryNode g;
-    for (int i = 0; i < positions; ++i) g.positions.Append(HvVector3(float(i), 0, 0));
-    auto* part = new HvMeshPart;
-    part->SetVertexCount(5);
-    for (int k = 0; k < 5; ++k) part->Vertex(k).positionIndex = uint32_t(k % positions);
-    part->SetFaceCount(faces);
-    g.AddPart(part);
-    std::ostringstream o(std::ios::binary);
-    EXPECT_TRUE(g.Write(o));
-    return o.str();
+    return linebytes::NodeBytes(positions, 5, faces);
 }
 
 std::string BeamBody(const std::string& nodeBytes)
@@ -245,13 +226,7 @@ std::string BeamBody(const std::string& nodeBytes)
     std::ostringstream o(std::ios::binary);
     WriteLE(o, uint8_t(1)); // started
     WriteLE(o, 2.0f);       // scale
-    PutV(o, 0, 0, 0);       // current start
-    PutV(o, 10, 0, 0);      // current end
-    PutV(o, 0, 0, 0);       // local start
-    PutV(o, 10, 0, 0);      // local end
-    PutV(o, 0, 0, 0);       // world start
-    PutV(o, 10, 0, 0);      // world end
-    for (int32_t id : {-1, 7, -1, 2}) WriteLE(o, id);
+    linebytes::PutEnds(o, {-1, 7, -1, 2});
     o << nodeBytes;
     // Widths, length, travel time, extend and retract fractions.
     for (float f : {0.03f, 0.06f, 10.0f, 400.0f, 0.3f, 0.7f}) WriteLE(o, f);
