@@ -116,7 +116,7 @@ HvBeamElement* HvBeamElement::Create(const Args& a)
     e->spare[0] = e->spare[1] = 0.0f;
     e->startTime = -1.0f;
     e->frameCount = 1;
-    e->SetEnds(e, a.start, a.end, a.startNode, a.endNode, a.startRoom, a.endRoom);
+    e->SetEnds(e, a);
     e->travelTime = a.travelTime;
     e->delay = a.delay;
     e->loop = a.loop ? 1 : 0;

@@ -36,12 +36,7 @@ public:
     // Texture repeats per distance unit along the beam.
     static constexpr float kTiling = 40.0f;
 
-    struct Args {
-        HvVector3 start, end;
-        HvTransformNode* startNode = nullptr;
-        HvTransformNode* endNode = nullptr;
-        HvRoom* startRoom = nullptr;
-        HvRoom* endRoom = nullptr;
+    struct Args : HvLineArgs {
         float travelTime = 1000.0f;
         float delay = 0.0f;
         bool loop = false;

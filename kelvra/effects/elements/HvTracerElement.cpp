@@ -85,15 +85,14 @@ void HvLineEnds::RestoreEnds(HvNodeAttachment* self)
     if (endRoom.id != -1) endRoom.room = HvSceneRoom(endRoom.id);
 }
 
-void HvLineEnds::SetEnds(HvNodeAttachment* self, const HvVector3& start, const HvVector3& end,
-                         HvTransformNode* startOn, HvTransformNode* endOn, HvRoom* startIn, HvRoom* endIn)
+void HvLineEnds::SetEnds(HvNodeAttachment* self, const HvLineArgs& a)
 {
-    localStart = worldStart = start;
-    localEnd = worldEnd = end;
-    startNode.Follow(self, startOn);
-    endNode.Follow(self, endOn);
-    startRoom.Set(startIn);
-    endRoom.Set(endIn);
+    localStart = worldStart = a.start;
+    localEnd = worldEnd = a.end;
+    startNode.Follow(self, a.startNode);
+    endNode.Follow(self, a.endNode);
+    startRoom.Set(a.startRoom);
+    endRoom.Set(a.endRoom);
 }
 
 void HvLineEnds::PlaceEnds()
@@ -249,7 +248,7 @@ HvTracerElement* HvTracerElement::Create(const Args& a)
     e->loop = 0;
     e->framePeriod = 1000.0f;
     e->frameCount = 1;
-    e->SetEnds(e, a.start, a.end, a.startNode, a.endNode, a.startRoom, a.endRoom);
+    e->SetEnds(e, a);
     e->scale = a.scale;
     e->colour = HvColor{a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
     e->delay = a.delay;

@@ -68,6 +68,15 @@ struct HvRoomLink {
 bool HvFinite(const HvVector3& v);
 // The current scene's room of an index, none outside it.
 HvRoom* HvSceneRoom(int32_t index);
+// The creation arguments both line kinds take first.
+struct HvLineArgs {
+    HvVector3 start, end;
+    HvTransformNode* startNode = nullptr;
+    HvTransformNode* endNode = nullptr;
+    HvRoom* startRoom = nullptr;
+    HvRoom* endRoom = nullptr;
+};
+
 // The two ends of a line kind: fixed points or points riding on nodes, with
 // their rooms. Stream form: current start, current end, local start, local
 // end, world start, world end (3 floats each), start node id, end node id,
@@ -78,8 +87,7 @@ struct HvLineEnds {
     HvRoomLink startRoom, endRoom;
 
     // The points (offsets in their nodes' frames when there are nodes).
-    void SetEnds(HvNodeAttachment* self, const HvVector3& start, const HvVector3& end, HvTransformNode* startOn,
-                 HvTransformNode* endOn, HvRoom* startIn, HvRoom* endIn);
+    void SetEnds(HvNodeAttachment* self, const HvLineArgs& a);
     // The end points of this frame, from the nodes or the fixed points.
     void PlaceEnds();
     // A followed node going away: its point keeps where the node last put it.
@@ -109,12 +117,7 @@ public:
     static constexpr float kMaxHalfLength = 1.25f;
 
     // Creation arguments of the projectile-effect family (EffectManager::CreateWith).
-    struct Args {
-        HvVector3 start, end;
-        HvTransformNode* startNode = nullptr;
-        HvTransformNode* endNode = nullptr;
-        HvRoom* startRoom = nullptr;
-        HvRoom* endRoom = nullptr;
+    struct Args : HvLineArgs {
         float scale = 1.0f;
         float colour[4] = {1, 1, 1, 1};
         float delay = 0.0f;
