@@ -766,6 +766,7 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     // weather classes are built a saved weather refuses the load.
     if (weather == 0 || weather == 1) return LogRefused("weather of a kind not built", weather), false;
     library_.Reset(false);
+    DropReleasedLights();
     if (!library_.Read(in)) return false;
     if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
     if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;

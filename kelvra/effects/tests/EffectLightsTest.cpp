@@ -211,6 +211,21 @@ TEST_F(EffectLights, AHandleAResetReleasedIsIgnoredThoughItsElementServesAgain)
     EXPECT_FALSE(other->Node()->hidden);
 }
 
+TEST_F(EffectLights, ALoadedGameDropsTheHandlesOfTheLightsBeforeIt)
+{
+    HvEffectElement* old = mgr->CreateNamedLight(soldier.GetNode(), "general_type04", HvVector3(0, 0, 1), kSoldierValues);
+    ASSERT_NE(old, nullptr);
+    std::stringstream saved(std::ios::in | std::ios::out | std::ios::binary);
+    mgr->Write(saved);
+    mgr->Read(saved);
+    ASSERT_FALSE(saved.fail());
+    EXPECT_FALSE(mgr->HoldsLight(old)) << "the load released it";
+    HvParticleElement* other = HvParticleEffects::Create(21, HvParticleEffectRequest{});
+    ASSERT_NE(other, nullptr);
+    mgr->ReleaseLight(old);
+    EXPECT_TRUE(HvParticleElement::Live().Contains(other));
+}
+
 TEST_F(EffectLights, AVehicleGunsFlashLightLastsItsTime)
 {
     const float values[4] = {20.0f, 20.0f, 0.1f, 25.0f};
