@@ -226,6 +226,25 @@ TEST_F(EffectLights, ALoadedGameDropsTheHandlesOfTheLightsBeforeIt)
     EXPECT_TRUE(HvParticleElement::Live().Contains(other));
 }
 
+// A light switched off, or a flash's time, does not carry over to the next
+// light the pool gives the same element.
+TEST_F(EffectLights, APooledSpotlightStartsFromItsConstruction)
+{
+    const float values[4] = {20.0f, 20.0f, 0.1f, 25.0f};
+    auto* flash = dynamic_cast<HvSpotlightElement*>(mgr->CreateFlashLight(HvVector3(1, 2, 3), nullptr, values, 1.3f));
+    ASSERT_NE(flash, nullptr);
+    flash->visible = 0;
+    HvSpotlightElement::UpdateAll(0.0f);
+    HvSpotlightElement::Release(flash);
+    HvProjectedLightElement::Args a;
+    HvSpotlightElement* next = HvSpotlightElement::Create(a);
+    ASSERT_EQ(next, flash);
+    EXPECT_EQ(next->visible, 1);
+    EXPECT_FLOAT_EQ(next->duration, 600.0f);
+    EXPECT_EQ(next->direction, HvVector3(1, 0, 0));
+    HvSpotlightElement::Release(next);
+}
+
 TEST_F(EffectLights, AVehicleGunsFlashLightLastsItsTime)
 {
     const float values[4] = {20.0f, 20.0f, 0.1f, 25.0f};

@@ -514,3 +514,34 @@ TEST_F(Elements, ProjectileTypeMakesAnUnsavedTracerWithItsTravelTime)
 }
 
 } // namespace
+
+namespace {
+
+// The pool hands a released element to the next creation: what Release does
+// not reset must not carry over.
+TEST_F(Elements, PooledTracersAndBillboardsStartFromTheirConstruction)
+{
+    HvTracerElement* t = Tracer({0, 0, 0}, {1, 0, 0}, 1.0f, 5.0f);
+    t->loop = 1;
+    t->framePeriod = 7.0f;
+    t->maxHalfLength = 9.0f;
+    HvTracerElement::Release(t);
+    HvTracerElement::Args ta;
+    HvTracerElement* again = HvTracerElement::Create(ta);
+    ASSERT_EQ(again, t) << "the pool gives the same element back";
+    EXPECT_EQ(again->loop, 0);
+    EXPECT_FLOAT_EQ(again->framePeriod, 1000.0f);
+    EXPECT_FLOAT_EQ(again->maxHalfLength, HvTracerElement::kMaxHalfLength);
+
+    HvBillboardElement::Args ba;
+    HvBillboardElement* b = HvBillboardElement::Create(ba);
+    b->duration = 3.0f;
+    b->frameCount = 4;
+    HvBillboardElement::Release(b);
+    HvBillboardElement* b2 = HvBillboardElement::Create(ba);
+    ASSERT_EQ(b2, b);
+    EXPECT_FLOAT_EQ(b2->duration, 1000.0f);
+    EXPECT_EQ(b2->frameCount, 0u);
+}
+
+} // namespace
