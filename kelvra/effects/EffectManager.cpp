@@ -9,6 +9,7 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvSpotlightElement.h"
+#include "effects/elements/HvBeamElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
@@ -350,6 +351,7 @@ bool EffectManager::Initialize()
     RegisterAll(std::make_integer_sequence<int32_t, kRegistrations>{});
     HvBillboardElement::Install();
     HvTracerElement::Install();
+    HvBeamElement::Install();
     HvHaloElement::Install();
     HvProjectedLightElement::Install();
     HvSpotlightElement::Install();

@@ -12,6 +12,7 @@
 #include "effects/elements/ColourFadeElement.h"
 #include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
@@ -38,6 +39,8 @@
 #include "sim/human/ISimHuman.h"
 #include "sim/vehicles/IVehicleEffects.h"
 #include "sim/vehicles/SimVehicle.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 
@@ -93,6 +96,15 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
+    // The soldier's light hangs on his scene node's node.
+    void* CreateLight(HvSceneNode* scene, const char* type, const HvVector3& direction,
+                      const float (&values)[8]) override
+    {
+        HvNode* node = scene ? scene->GetNode() : nullptr;
+        return node ? mgr.CreateNamedLight(node, type, direction, values) : nullptr;
+    }
+    void SwitchLight(void* light, bool on) override { mgr.SwitchLight(static_cast<HvEffectElement*>(light), on); }
+    void ReleaseLight(void* light) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(light)); }
 
     // The soldier's handle is the node his weapon hangs under. The flash
     // hangs under the group that holds the weapon's "MuzzleFlashPoint"
@@ -164,6 +176,26 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     {
         if (HvNode* drawn = Drawn(owner, node)) mgr.RemoveMuzzleFlash(drawn, true);
     }
+    // A shot-out headlight: the effects its drawn node carries end.
+    void StopLightEffect(OrlSimController* owner, int32_t node) override
+    {
+        if (HvNode* drawn = Drawn(owner, node)) mgr.StopNodeEffects(drawn);
+    }
+    // The room of the simulation's room id, as the map's render room.
+    void CreateLight(const HvVector3& point, int32_t roomId, const float (&values)[4], float time) override
+    {
+        HvSimScene* sim = HvSimScene::Get();
+        HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
+        mgr.CreateFlashLight(point, room ? room->RenderRoom() : nullptr, values, time);
+    }
+    // The host is the drawn model's node (its host id, or none).
+    void DrawVehicleShadow(OrlSimController* owner, const HvVector3& position, const HvQuaternion& rotation,
+                           float length, float width, HvRoom* room) override
+    {
+        auto* v = dynamic_cast<SimVehicle*>(owner);
+        HvNode* node = v && v->displayNode ? v->displayNode->GetNode() : nullptr;
+        mgr.QueueVehicleShadow(position, rotation, length, width, node ? uint32_t(node->hostId) : 0xFFFFFFFFu, room);
+    }
     OrlEffectsMgr& mgr;
 };
 
@@ -205,6 +237,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     UnwatchShadowNodes();
     delete shadowWatch_;
     delete shadowMesh_;
+    StopQueuedLightTemplate();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -297,6 +330,7 @@ void OrlEffectsMgr::PrepareMission()
     overlays_.ResetNoise();
     overlays_.Build();
     MakeShadowMesh();
+    CreateQueuedLightTemplate();
     // Halos dim by how much of them the simulation finds hidden (the same
     // point test as the sounds').
     if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing())
@@ -308,6 +342,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
 {
     if (!keep) hostCounter_ = 0;
     library_.Reset(keep);
+    DropReleasedLights();
     if (full || !keep) sceneSetUp_ = 0;
     if (full) debrisPool_ = 0;
     flashes_.Clear(full);
@@ -316,6 +351,14 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     overlays_.ResetNoise();
     UnwatchShadowNodes();
     humanShadows_.SetSize(0);
+    vehicleShadows_.SetSize(0);
+    // The template goes with a full reset, and is made afresh by one that
+    // keeps nothing.
+    if (full || !keep) {
+        const bool had = queuedLight_ != nullptr;
+        StopQueuedLightTemplate();
+        if (!full && had) CreateQueuedLightTemplate();
+    }
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;
@@ -387,6 +430,9 @@ void OrlEffectsMgr::DrawEffects(HvCamera* camera)
     if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
     UnwatchShadowNodes();
     humanShadows_.SetSize(0);
+    vehicleShadowsDrawn_ = 0;
+    if (vehicleShadows_.Count() > 0) DrawVehicleShadows(camera);
+    vehicleShadows_.SetSize(0);
 }
 
 // ---- queued shadows ------------------------------------------------------------------
@@ -533,6 +579,73 @@ void OrlEffectsMgr::DrawHumanShadows(HvCamera* camera)
     }
 }
 
+void OrlEffectsMgr::CreateQueuedLightTemplate()
+{
+    if (queuedLight_) return;
+    // The vehicle-shadow type at the origin, sized 1 x 1, near 0.1, far 6.
+    HvProjectedLightElement::Args a;
+    a.width = 1.0f;
+    a.height = 1.0f;
+    a.nearDistance = 0.1f;
+    a.farDistance = 6.0f;
+    a.speed = 0.0f;
+    HvEffectElement* e = EffectManager::CreateWith(6, 3, &a);
+    queuedLight_ = dynamic_cast<HvProjectedLightElement*>(e);
+    // A stamp only: off the live list, so never drawn or saved by the library.
+    if (queuedLight_ && HvProjectedLightElement::Class::Live().Contains(queuedLight_)) {
+        HvProjectedLightElement::Release(queuedLight_);
+        queuedLight_ = nullptr;
+    }
+}
+
+void OrlEffectsMgr::StopQueuedLightTemplate()
+{
+    HvProjectedLightElement::ReleaseStamp(queuedLight_);
+    queuedLight_ = nullptr;
+}
+
+void OrlEffectsMgr::QueueVehicleShadow(const HvVector3& position, const HvQuaternion& orientation, float length,
+                                       float width, uint32_t host, HvRoom* room)
+{
+    VehicleShadowRequest r;
+    r.position = position;
+    r.orientation = orientation;
+    r.length = length;
+    r.width = width;
+    r.host = host;
+    r.room = room;
+    vehicleShadows_.Append(r); // a queue that cannot grow drops the request
+}
+
+void OrlEffectsMgr::DrawVehicleShadows(HvCamera* camera)
+{
+    HvProjectedLightElement* t = queuedLight_;
+    if (!t) return;
+    for (int32_t i = 0; i < vehicleShadows_.Count(); ++i) {
+        const VehicleShadowRequest& r = vehicleShadows_[i];
+        t->width = r.length;
+        t->height = r.width;
+        t->nearDistance = kVehicleShadowNear;
+        t->farDistance = kVehicleShadowReach;
+        HvVector3 up;
+        r.orientation.RotateVector(up, HvVector3(0, 0, 1));
+        t->fixedStart = t->localStart = r.position;
+        t->fixedEnd = t->localEnd = r.position - up * kVehicleShadowReach;
+        // The projector looks along its x axis: turned onto -z, then with
+        // the vehicle.
+        const HvQuaternion q = r.orientation * HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), HvVector3(0, 0, -1));
+        HvMatrix3 m;
+        m.FromQuaternion(q);
+        m.Transpose();
+        t->localRotation = m;
+        // The host id rides along as the stamp's owner id; the room is lit.
+        t->ownerId = int32_t(r.host);
+        t->room.Set(r.room);
+        t->Update(0.001f);
+        if (t->Draw(camera)) ++vehicleShadowsDrawn_;
+    }
+}
+
 void OrlEffectsMgr::DrawLateEffects(HvCamera* camera)
 {
     library_.RenderProjectileLights(camera);
@@ -653,6 +766,7 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     // weather classes are built a saved weather refuses the load.
     if (weather == 0 || weather == 1) return LogRefused("weather of a kind not built", weather), false;
     library_.Reset(false);
+    DropReleasedLights();
     if (!library_.Read(in)) return false;
     if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
     if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;

@@ -42,6 +42,8 @@
 
 class HvGameMessage;
 class HvGeometryNode;
+class HvProjectedLightElement;
+class HvRoom;
 class HvNode;
 class HvSceneNode;
 
@@ -164,6 +166,64 @@ public:
     static constexpr float kShadowLight[3] = {0.3f, 0.2f, -1.0f};
     static constexpr float kShadowLift = 0.02f;
 
+    // A vehicle's shadow for this frame: the queued-light template (the
+    // vehicle-shadow type, a stamp off the live list that is neither updated
+    // by the library nor saved) is placed at the position and thrown along
+    // the vehicle's down axis, length x width, onto the triangles of the
+    // room (and the rooms behind its portals). The request carries values
+    // only; the room is the map's, which outlives every frame. Without the
+    // template (before PrepareMission, after a full Reset) nothing is drawn.
+    struct VehicleShadowRequest {
+        HvVector3 position;
+        HvQuaternion orientation; // (0, 0, 0, 1)
+        float length = 0.0f, width = 0.0f;
+        uint32_t host = 0xFFFFFFFFu;
+        HvRoom* room = nullptr;
+    };
+    // The template's reach down the vehicle's axis and its near distance.
+    static constexpr float kVehicleShadowReach = 4.0f;
+    static constexpr float kVehicleShadowNear = 0.1f;
+    void QueueVehicleShadow(const HvVector3& position, const HvQuaternion& orientation, float length, float width,
+                            uint32_t host, HvRoom* room);
+    void DrawVehicleShadows(HvCamera* camera);
+    int32_t QueuedVehicleShadows() const { return vehicleShadows_.Count(); }
+    int32_t VehicleShadowsDrawn() const { return vehicleShadowsDrawn_; }
+    HvProjectedLightElement* QueuedLightTemplate() const { return queuedLight_; }
+
+    // ---- effects named by type (helper points, the soldiers' and vehicles'
+    // lights) ----
+    // The library family and kind an effect type (0 to 99) creates, as the
+    // models' helper points map them: particle effects (family 1), billboards
+    // (2), the spot light (7, kind 3), decals (0) and halos (10); family -1
+    // for the types that create nothing (debris, casings, shock waves, any
+    // value outside 0 to 99).
+    struct EffectFamilyKind {
+        int32_t family = -1;
+        int32_t kind = 0;
+    };
+    static EffectFamilyKind FamilyOfEffectType(int32_t type);
+    // The index of the type name (exact, case-sensitive), -1 for none.
+    static int32_t FindEffectType(const char* name);
+    // A soldier's light: the named type attached to node, pointing along
+    // direction, with the eight values in the family's order (particle
+    // effects: scale, delay, sustain, fade-in, fade-out in milliseconds,
+    // value A, value B, flag; the spot light: width, height, near, far,
+    // delay; halos: size, largest size, delay). Types of the other families
+    // are no lights: none is made. The handle stays good until ReleaseLight
+    // or a reset that releases the element; a handle the manager no longer
+    // holds is ignored by SwitchLight and ReleaseLight.
+    HvEffectElement* CreateNamedLight(HvTransformNode* node, const char* type, const HvVector3& direction,
+                                      const float (&values)[8]);
+    // Off hides the light (the particle system's node, the projector, the
+    // halo); on shows it again.
+    void SwitchLight(HvEffectElement* light, bool on);
+    void ReleaseLight(HvEffectElement* light);
+    bool HoldsLight(const HvEffectElement* light) const;
+    // A vehicle gun's flash light: light type 0 at point in the room, thrown
+    // straight down (the call names no direction), width, height, near and
+    // far from the values, ending after the time in seconds.
+    HvEffectElement* CreateFlashLight(const HvVector3& point, HvRoom* room, const float (&values)[4], float seconds);
+
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
                            const HvVector3& position, const HvQuaternion& orientation);
@@ -232,6 +292,13 @@ private:
     HvArray<HumanShadowRequest> humanShadows_{1};
     HvGeometryNode* shadowMesh_ = nullptr;
     int32_t shadowsDrawn_ = 0;
+    void CreateQueuedLightTemplate();
+    void StopQueuedLightTemplate();
+    HvArray<VehicleShadowRequest> vehicleShadows_{1};
+    HvProjectedLightElement* queuedLight_ = nullptr; // a stamp, ours
+    int32_t vehicleShadowsDrawn_ = 0;
+    void DropReleasedLights();
+    HvArray<HvEffectElement*> lights_{1}; // handed out by CreateNamedLight
     struct HumanFace;
     struct VehicleFace;
     HumanFace* human_ = nullptr;

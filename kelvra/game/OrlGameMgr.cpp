@@ -4,6 +4,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "game/GameCombatServices.h"
 #include "sim/human/SimHuman.h"
+#include "sim/vehicles/SimVehicle.h"
 #include "game/GameDisplayQueries.h"
 #include "game/GameMissionEnd.h"
 #include "game/GameMissionScript.h"
@@ -104,10 +105,12 @@ void ApplyEffectsOptions()
     s.bulletHoleMax = options->bulletHoleMax;
     s.shadowDetails = options->humanShadowDetail;
     effects->ApplySettings(s);
-    // Soldiers ask for their blob shadows with the setting at 1, unless the
-    // game state's flag 0x20 (effects cut short) is set.
+    // Soldiers ask for their blob shadows, vehicles for theirs, with the
+    // setting at 1, unless the game state's flag 0x20 (effects cut short) is
+    // set.
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     SimHuman::simpleShadowsOn = options->humanShadowDetail == 1 && !(state && state->HasFlags(0x20));
+    SimVehicle::shadowsOn = options->vehicleShadowDetail == 1 && !(state && state->HasFlags(0x20));
 }
 
 void LogFailure(const char* text, int32_t r, bool withNumber = true)

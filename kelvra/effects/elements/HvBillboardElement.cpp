@@ -64,6 +64,14 @@ HvBillboardElement* HvBillboardElement::Create(const Args& a)
 {
     HvBillboardElement* e = Class::Create();
     if (!e) return nullptr;
+    // A pooled element keeps what Release does not reset: the construction's
+    // values first.
+    e->sourceBlend = 2;
+    e->destinationBlend = 3;
+    e->spareFlag = 0;
+    e->duration = 1000.0f;
+    e->spare[0] = e->spare[1] = 0.0f;
+    e->frameCount = 0;
     e->position = a.position;
     e->anchor.Follow(e, a.anchor);
     e->room.Set(a.room);

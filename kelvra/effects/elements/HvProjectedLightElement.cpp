@@ -132,6 +132,13 @@ HvProjectedLightElement* HvProjectedLightElement::Create(const Args& a)
 {
     HvProjectedLightElement* e = Class::Create();
     if (!e) return nullptr;
+    // A pooled element keeps what Release does not reset (a stamp turned
+    // and set it last): the construction's projector first.
+    e->mode = 0;
+    e->skipBackFaces = e->clipToVolume = 0;
+    e->localRotation = HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    e->visible = 1;
+    e->modeValue = 3;
     e->localStart = e->fixedStart = e->currentStart = a.start;
     e->localEnd = e->fixedEnd = e->currentEnd = a.end;
     e->ownerLink.Follow(e, a.owner);

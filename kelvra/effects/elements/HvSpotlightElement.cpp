@@ -56,6 +56,15 @@ HvSpotlightElement* HvSpotlightElement::Create(const Args& a)
 {
     HvSpotlightElement* e = Class::Create();
     if (!e) return nullptr;
+    // A pooled element keeps what Release does not reset (a light switched
+    // off, a flash's time, its last axes): the construction's values first.
+    e->visible = 1;
+    e->modeValue = 3;
+    e->endless = 0;
+    e->duration = 600.0f;
+    e->direction = HvVector3(1, 0, 0);
+    e->secondAxis = HvVector3(0, 1, 0);
+    e->side = HvVector3(0, 0, 1);
     e->localStart = e->fixedStart = e->currentStart = a.start;
     e->localEnd = e->fixedEnd = e->currentEnd = a.end;
     e->ownerLink.Follow(e, a.owner);

@@ -63,19 +63,109 @@ void HvRoomLink::Set(HvRoom* r)
     id = r ? r->index : -1;
 }
 
-namespace {
-
-bool Finite(const HvVector3& v)
+bool HvFinite(const HvVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-HvRoom* SceneRoom(int32_t index)
+HvRoom* HvSceneRoom(int32_t index)
 {
     HvScene* scene = HvScene::Current();
     if (!scene || index < 0 || index >= scene->rooms.Count()) return nullptr;
     return scene->rooms[index];
 }
+
+void HvLineEnds::RestoreEnds(HvNodeAttachment* self)
+{
+    const int32_t startId = startNode.id, endId = endNode.id;
+    startNode.id = endNode.id = -1;
+    if (startId != -1) startNode.Follow(self, EffectManager::FindHost(startId));
+    if (endId != -1) endNode.Follow(self, EffectManager::FindHost(endId));
+    if (startRoom.id != -1) startRoom.room = HvSceneRoom(startRoom.id);
+    if (endRoom.id != -1) endRoom.room = HvSceneRoom(endRoom.id);
+}
+
+void HvLineEnds::SetEnds(HvNodeAttachment* self, const HvLineArgs& a)
+{
+    localStart = worldStart = a.start;
+    localEnd = worldEnd = a.end;
+    startNode.Follow(self, a.startNode);
+    endNode.Follow(self, a.endNode);
+    startRoom.Set(a.startRoom);
+    endRoom.Set(a.endRoom);
+}
+
+void HvLineEnds::PlaceEnds()
+{
+    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
+    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
+}
+
+void HvLineEnds::DetachEnd(HvNodeAttachment* self, HvTransformNode* n)
+{
+    if (n && n == startNode.node) {
+        worldStart = HvFollowedNode::Place(*n, localStart);
+        startNode.Drop(self);
+    }
+    if (n && n == endNode.node) {
+        worldEnd = HvFollowedNode::Place(*n, localEnd);
+        endNode.Drop(self);
+    }
+}
+
+void HvLineEnds::ReleaseEnds(HvNodeAttachment* self)
+{
+    startNode.Drop(self);
+    endNode.Drop(self);
+    startRoom.Set(nullptr);
+    endRoom.Set(nullptr);
+    worldEnd = worldStart = localStart = localEnd = HvVector3();
+}
+
+void HvLineEnds::WriteEnds(std::ostream& out) const
+{
+    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        HvWriteVector3(out, *v);
+    WriteLE(out, startNode.id);
+    WriteLE(out, endNode.id);
+    WriteLE(out, startRoom.id);
+    WriteLE(out, endRoom.id);
+}
+
+bool HvLineEnds::ReadEnds(std::istream& in)
+{
+    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
+        if (!HvReadVector3(in, *v)) return false;
+    return ReadLE(in, startNode.id) && ReadLE(in, endNode.id) && ReadLE(in, startRoom.id) && ReadLE(in, endRoom.id);
+}
+
+int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held)
+{
+    if (held <= 0 || !(period > 0.0f)) return -1;
+    int32_t index = int32_t(std::fmod(elapsed, period) / period * float(count));
+    if (index < 0) index = 0;
+    if (index >= held) index = held - 1;
+    return index;
+}
+
+bool HvFacingSide(const HvVector3& s, const HvVector3& D, const HvVector3& eye, bool clampToSegment,
+                  HvVector3& direction, HvVector3& c, HvVector3& side)
+{
+    const float dd = D.LengthSquared();
+    if (!(dd > 1e-12f) || !std::isfinite(dd)) return false;
+    const HvVector3 dir = D * HvFastInvSqrt(dd);
+    float k = (eye - s).Dot(D) / dd;
+    if (clampToSegment) k = k < 0.0f ? 0.0f : (k > 1.0f ? 1.0f : k);
+    const HvVector3 toEye = eye - (s + D * k);
+    const float ee = toEye.LengthSquared();
+    if (!(ee > 1e-12f)) return false; // the viewer on the line: no facing side
+    c = toEye * HvFastInvSqrt(ee);
+    direction = dir;
+    side = HvVector3(c.y * dir.z - c.z * dir.y, c.z * dir.x - c.x * dir.z, c.x * dir.y - c.y * dir.x);
+    return true;
+}
+
+namespace {
 
 // The streak's node: 4 positions, one part of 4 vertices and 4 faces (front
 // and back), each face facing +z until the first shape.
@@ -143,12 +233,22 @@ HvTracerElement* HvTracerElement::Create(const Args& a)
 {
     HvTracerElement* e = Class::Create();
     if (!e) return nullptr;
-    e->localStart = e->worldStart = a.start;
-    e->localEnd = e->worldEnd = a.end;
-    e->startNode.Follow(e, a.startNode);
-    e->endNode.Follow(e, a.endNode);
-    e->startRoom.Set(a.startRoom);
-    e->endRoom.Set(a.endRoom);
+    // A pooled element keeps what Release does not reset: the construction's
+    // values first.
+    e->startHalfWidth = kStartHalfWidth;
+    e->endHalfWidth = kEndHalfWidth;
+    e->maxHalfLength = kMaxHalfLength;
+    e->travelTime = 0.0f;
+    e->spareA[0] = e->spareA[1] = e->spareB[0] = e->spareB[1] = 0.0f;
+    e->direction = HvVector3(1, 0, 0);
+    e->side = HvVector3(0, 1, 0);
+    e->thirdAxis = HvVector3(0, 0, 1);
+    e->sourceBlend = 2;
+    e->destinationBlend = 3;
+    e->loop = 0;
+    e->framePeriod = 1000.0f;
+    e->frameCount = 1;
+    e->SetEnds(e, a);
     e->scale = a.scale;
     e->colour = HvColor{a.colour[0], a.colour[1], a.colour[2], a.colour[3]};
     e->delay = a.delay;
@@ -186,12 +286,7 @@ void HvTracerElement::RestoreOfType(int32_t global, HvEffectElement* element)
     auto* e = dynamic_cast<HvTracerElement*>(element);
     if (!e) return;
     EffectManager::FillFrames(global, e->frames);
-    const int32_t startId = e->startNode.id, endId = e->endNode.id;
-    e->startNode.id = e->endNode.id = -1;
-    if (startId != -1) e->startNode.Follow(e, EffectManager::FindHost(startId));
-    if (endId != -1) e->endNode.Follow(e, EffectManager::FindHost(endId));
-    if (e->startRoom.id != -1) e->startRoom.room = SceneRoom(e->startRoom.id);
-    if (e->endRoom.id != -1) e->endRoom.room = SceneRoom(e->endRoom.id);
+    e->RestoreEnds(e);
     e->shownFrame = -1;
 }
 
@@ -210,12 +305,6 @@ void HvTracerElement::DrawAll(HvCamera* camera)
         auto* t = static_cast<HvTracerElement*>(e);
         if (t->started && t->node) t->node->Render(camera, 2);
     }
-}
-
-void HvTracerElement::PlaceEnds()
-{
-    currentStart = startNode.node ? HvFollowedNode::Place(*startNode.node, localStart) : worldStart;
-    currentEnd = endNode.node ? HvFollowedNode::Place(*endNode.node, localEnd) : worldEnd;
 }
 
 void HvTracerElement::Update(float t, HvCamera* camera)
@@ -248,11 +337,9 @@ void HvTracerElement::Update(float t, HvCamera* camera)
 
 void HvTracerElement::ShowFrame(float age)
 {
-    if (!node || frames.Count() == 0 || !(framePeriod > 0.0f)) return;
-    int32_t index = int32_t(std::fmod(age - delay, framePeriod) / framePeriod * float(frameCount));
-    if (index < 0) index = 0;
-    if (index >= frames.Count()) index = frames.Count() - 1;
-    if (index == shownFrame) return;
+    if (!node) return;
+    const int32_t index = HvFrameIndex(age - delay, framePeriod, frameCount, frames.Count());
+    if (index < 0 || index == shownFrame) return;
     shownFrame = index;
     HvAddNodeState(*node, static_cast<HvRenderState*>(frames[index]));
     node->CaptureStates(); // the draw uses the states as last captured
@@ -263,16 +350,8 @@ bool HvTracerElement::Shape(float age, const HvVector3& eye)
     if (!(travelTime > 0.0f) || !std::isfinite(travelTime)) return false;
     const HvVector3 s = currentStart + HvVector3(0.0001f, 0.0001f, 0.0001f);
     const HvVector3 D = currentEnd - s;
-    const float dd = D.LengthSquared();
-    if (!(dd > 1e-12f) || !std::isfinite(dd)) return false;
-    const HvVector3 dir = D * HvFastInvSqrt(dd);
-    const float k = (eye - s).Dot(D) / dd;
-    const HvVector3 P = s + D * k;
-    const HvVector3 toEye = eye - P;
-    const float ee = toEye.LengthSquared();
-    if (!(ee > 1e-12f)) return false; // the viewer on the line: no facing side
-    const HvVector3 c = toEye * HvFastInvSqrt(ee);
-    const HvVector3 sideNow(c.y * dir.z - c.z * dir.y, c.z * dir.x - c.x * dir.z, c.x * dir.y - c.y * dir.x);
+    HvVector3 dir, c, sideNow;
+    if (!HvFacingSide(s, D, eye, false, dir, c, sideNow)) return false;
     const float m = std::fmod(age - delay, travelTime);
     const HvVector3 H = s + D * (m / travelTime);
     float g = framePeriod > 0.0f ? m / (framePeriod * 0.01f) : 1.0f;
@@ -282,7 +361,7 @@ bool HvTracerElement::Shape(float age, const HvVector3& eye)
     const HvVector3 p[4] = {H - dir * l - sideNow * w, H + dir * l - sideNow * w, H + dir * l + sideNow * w,
                             H - dir * l + sideNow * w};
     for (const HvVector3& q : p)
-        if (!Finite(q)) return false;
+        if (!HvFinite(q)) return false;
     direction = dir;
     side = sideNow;
     viewerNormal_ = c;
@@ -313,15 +392,7 @@ void HvTracerElement::Start()
 
 void HvTracerElement::DetachOwner(HvTransformNode* n)
 {
-    // The point keeps where the node last placed it.
-    if (n && n == startNode.node) {
-        worldStart = HvFollowedNode::Place(*n, localStart);
-        startNode.Drop(this);
-    }
-    if (n && n == endNode.node) {
-        worldEnd = HvFollowedNode::Place(*n, localEnd);
-        endNode.Drop(this);
-    }
+    DetachEnd(this, n);
     HvEffectElement::DetachOwner(n);
 }
 
@@ -336,11 +407,7 @@ void HvTracerElement::OnRelease()
     delay = 0.0f;
     scale = 1.0f;
     colour = HvColor{1, 1, 1, 1};
-    startNode.Drop(this);
-    endNode.Drop(this);
-    startRoom.Set(nullptr);
-    endRoom.Set(nullptr);
-    worldEnd = worldStart = localStart = localEnd = HvVector3();
+    ReleaseEnds(this);
     frames.SetSize(0);
     shownFrame = -1;
     HvEffectElement::OnRelease();
@@ -355,12 +422,7 @@ void HvTracerElement::WriteBody(std::ostream& out) const
     WriteLE(out, colour.green);
     WriteLE(out, colour.blue);
     WriteLE(out, colour.alpha);
-    for (const HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        HvWriteVector3(out, *v);
-    WriteLE(out, startNode.id);
-    WriteLE(out, endNode.id);
-    WriteLE(out, startRoom.id);
-    WriteLE(out, endRoom.id);
+    WriteEnds(out);
     if (node) {
         node->Write(out);
     } else {
@@ -398,12 +460,7 @@ bool HvTracerElement::ReadBody(std::istream& in)
     for (float& f : c)
         if (!ReadLE(in, f)) return false;
     colour = HvColor{c[0], c[1], c[2], c[3]};
-    for (HvVector3* v : {&currentStart, &currentEnd, &localStart, &localEnd, &worldStart, &worldEnd})
-        if (!HvReadVector3(in, *v)) return false;
-    // Ids only: the restore step finds the nodes and rooms again.
-    if (!ReadLE(in, startNode.id) || !ReadLE(in, endNode.id) || !ReadLE(in, startRoom.id) ||
-        !ReadLE(in, endRoom.id))
-        return false;
+    if (!ReadEnds(in)) return false;
     auto* fresh = new HvGeometryNode;
     if (!fresh->Read(in) || !IsStreakShape(*fresh)) {
         delete fresh;

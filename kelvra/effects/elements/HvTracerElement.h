@@ -64,7 +64,52 @@ struct HvRoomLink {
     void Set(HvRoom* r);
 };
 
-class HvTracerElement : public HvEffectElement {
+// What the line kinds (tracer, beam) share.
+bool HvFinite(const HvVector3& v);
+// The current scene's room of an index, none outside it.
+HvRoom* HvSceneRoom(int32_t index);
+// The creation arguments both line kinds take first.
+struct HvLineArgs {
+    HvVector3 start, end;
+    HvTransformNode* startNode = nullptr;
+    HvTransformNode* endNode = nullptr;
+    HvRoom* startRoom = nullptr;
+    HvRoom* endRoom = nullptr;
+};
+
+// The two ends of a line kind: fixed points or points riding on nodes, with
+// their rooms. Stream form: current start, current end, local start, local
+// end, world start, world end (3 floats each), start node id, end node id,
+// start room id, end room id.
+struct HvLineEnds {
+    HvVector3 currentStart, currentEnd, localStart, localEnd, worldStart, worldEnd;
+    HvFollowedNode startNode, endNode;
+    HvRoomLink startRoom, endRoom;
+
+    // The points (offsets in their nodes' frames when there are nodes).
+    void SetEnds(HvNodeAttachment* self, const HvLineArgs& a);
+    // The end points of this frame, from the nodes or the fixed points.
+    void PlaceEnds();
+    // A followed node going away: its point keeps where the node last put it.
+    void DetachEnd(HvNodeAttachment* self, HvTransformNode* node);
+    // No nodes, no rooms, every fixed and local point 0.
+    void ReleaseEnds(HvNodeAttachment* self);
+    void WriteEnds(std::ostream& out) const;
+    // Ids only: RestoreEnds finds the nodes and rooms again.
+    bool ReadEnds(std::istream& in);
+    void RestoreEnds(HvNodeAttachment* self);
+};
+// The texture frame at a time past the delay: one pass through count frames
+// every period, within the frames held; -1 when there is none to show.
+int32_t HvFrameIndex(float elapsed, float period, uint32_t count, int32_t held);
+// The viewer-facing frame of the line from s along D (not normalised): the
+// unit direction, the unit vector c from the line's point nearest the eye
+// (its parameter limited to 0..1 when clampToSegment) to the eye, and the
+// side c x direction. False when the line or that vector has no length.
+bool HvFacingSide(const HvVector3& s, const HvVector3& D, const HvVector3& eye, bool clampToSegment,
+                  HvVector3& direction, HvVector3& c, HvVector3& side);
+
+class HvTracerElement : public HvEffectElement, public HvLineEnds {
 public:
     using Class = HvEffectElementClass<HvTracerElement, 10>;
     static constexpr float kStartHalfWidth = 0.125f;
@@ -72,12 +117,7 @@ public:
     static constexpr float kMaxHalfLength = 1.25f;
 
     // Creation arguments of the projectile-effect family (EffectManager::CreateWith).
-    struct Args {
-        HvVector3 start, end;
-        HvTransformNode* startNode = nullptr;
-        HvTransformNode* endNode = nullptr;
-        HvRoom* startRoom = nullptr;
-        HvRoom* endRoom = nullptr;
+    struct Args : HvLineArgs {
         float scale = 1.0f;
         float colour[4] = {1, 1, 1, 1};
         float delay = 0.0f;
@@ -98,8 +138,6 @@ public:
     static void RestoreOfType(int32_t global, HvEffectElement* e);
 
     void Update(float timeMs, HvCamera* camera);
-    // The end points of this frame, from the nodes or the fixed points.
-    void PlaceEnds();
     // 1000 / speed x length, the travel time of the definitions (0 for
     // coinciding points).
     static float TravelTime(const HvVector3& a, const HvVector3& b, float speed);
@@ -112,9 +150,6 @@ public:
     uint8_t started = 0;
     float scale = 1.0f;
     HvColor colour{1, 1, 1, 1};
-    HvVector3 currentStart, currentEnd, localStart, localEnd, worldStart, worldEnd;
-    HvFollowedNode startNode, endNode;
-    HvRoomLink startRoom, endRoom;
     HvGeometryNode* node = nullptr; // owned
     float startHalfWidth = kStartHalfWidth;
     float endHalfWidth = kEndHalfWidth;

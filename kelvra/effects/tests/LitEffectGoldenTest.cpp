@@ -1,8 +1,10 @@
 // Golden images on the OpenGL device, one per effect kind, each over a grey
 // floor seen from above and behind: a billboard flash (the flip-book's second
-// frame), a tracer half way along its line, a soldier's blob shadow, a lamp's
-// halo, a projected light lighting two rooms through the portal between
-// them, a spotlight thrown down across that opening. The sample textures come from the content generator. A change in placement,
+// frame), a tracer half way along its line, a beam whose tail follows its
+// head, a soldier's blob shadow, a vehicle's shadow thrown down onto white
+// floors, a lamp's halo, a projected light lighting two rooms through the
+// portal between them, a spotlight thrown down across that opening. The
+// sample textures come from the content generator. A change in placement,
 // size, texture frame, blend or depth states changes the picture; each case
 // also checks a few pixels as numbers.
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "d3d8/GLDevice.h"
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/HvBeamElement.h"
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
@@ -94,7 +97,7 @@ struct SampleResources : OrlDeviceResources {
     void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
 };
 
-enum class Kind { Billboard, Tracer, BlobShadow, Halo, ProjectedLight, Spotlight };
+enum class Kind { Billboard, Tracer, Beam, BlobShadow, VehicleShadow, Halo, ProjectedLight, Spotlight };
 
 struct Case {
     const char* golden;
@@ -154,7 +157,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         // lay on it.
         HvScene scene;
         HvGeometryNode* floors[2] = {nullptr, nullptr};
-        if (c.kind == Kind::ProjectedLight || c.kind == Kind::Spotlight) {
+        if (c.kind == Kind::ProjectedLight || c.kind == Kind::Spotlight || c.kind == Kind::VehicleShadow) {
             for (int k = 0; k < 2; ++k) {
                 floors[k] = new HvGeometryNode;
                 floors[k]->BuildBox(1.0f, 1.5f, 0.025f); // half extents: 2 x 3
@@ -203,6 +206,27 @@ TEST_P(LitEffectGolden, OverTheFloor)
             ASSERT_NE(EffectManager::CreateWith(5, 0, &a), nullptr);
             HvTracerElement::UpdateAll(t0, &camera);
             HvTracerElement::UpdateAll(t0 + 255.0f, &camera);
+            break;
+        }
+        case Kind::Beam: {
+            // The tracer's texture tiled along a beam (wrapped along it,
+            // clamped across) whose tail has come a quarter of the way (a
+            // pass of 1000 ms, 62.5% through).
+            const int32_t global = EffectManager::GlobalIndex(5, 0);
+            HvArray<void*> frames{1};
+            frames.Append(device.GetState9(EffectManager::GetSharedSurface(EffectManager::TypeFrames(global).first),
+                                           4, 1, 1));
+            HvBeamElement::Args a;
+            a.start = HvVector3(-2.5f, 0.5f, 0.5f);
+            a.end = HvVector3(2.5f, -0.5f, 0.5f);
+            a.frames = &frames;
+            HvBeamElement* beam = HvBeamElement::Create(a);
+            ASSERT_NE(beam, nullptr);
+            beam->tailHalfWidth = 0.1f;
+            beam->headHalfWidth = 0.25f;
+            HvBeamElement::UpdateAll(t0, &camera);
+            HvBeamElement::UpdateAll(t0 + 625.0f, &camera);
+            ASSERT_TRUE(beam->node->parts[0]->IsBatched());
             break;
         }
         case Kind::Halo: {
@@ -260,6 +284,21 @@ TEST_P(LitEffectGolden, OverTheFloor)
             ASSERT_EQ(spot->geometryReady, 1);
             break;
         }
+        case Kind::VehicleShadow: {
+            // A vehicle 1.5 m over the opening, turned a little, its shadow
+            // thrown down onto both floors (the second through the portal's
+            // room is not reached: the template lights its own room).
+            HvRenderState* floorTexture = device.GetState9(new HvSurface("floor"), 0, 0, 0);
+            for (HvGeometryNode* f : floors)
+                for (HvMeshPart* part : f->parts) {
+                    if (part->stateSet) part->stateSet->AddState(floorTexture);
+                    part->SetPackedColourAll(0xFFFFFFFFu);
+                }
+            HvQuaternion q;
+            q.FromAxisAngle(HvVector3(0, 0, 1), 0.3f);
+            mgr->QueueVehicleShadow(HvVector3(-0.3f, 0, 1.5f), q, 2.4f, 1.2f, 0, scene.rooms[0]);
+            break;
+        }
         case Kind::BlobShadow:
             soldier.localPosition = HvVector3(0, 0, 0);
             soldier.UpdateTransform();
@@ -274,6 +313,12 @@ TEST_P(LitEffectGolden, OverTheFloor)
         camera.Apply();
         // The white floor under the shadow; the added light shows on the dark.
         if (c.kind == Kind::BlobShadow) floor.Render(&camera, 0);
+        if (c.kind == Kind::VehicleShadow) {
+            for (HvGeometryNode* f : floors) f->Render(&camera, 0);
+            // The stamp's triangles are the floors' own, placed in world
+            // space: without the depth the floors wrote they cannot fight it.
+            ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        }
         mgr->DrawEffects(&camera);
         mgr->DrawLateEffects(&camera); // the projected lights' pass
         mgr->DrawWeather(&camera);     // the halos' pass
@@ -291,10 +336,10 @@ TEST_P(LitEffectGolden, OverTheFloor)
                 darkest = std::min(darkest, red(x, y));
             }
         const int background = red(image.width / 8, image.height * 7 / 8);
-        if (c.kind == Kind::BlobShadow) {
-            EXPECT_EQ(mgr->HumanShadowsDrawn(), 1);
+        if (c.kind == Kind::BlobShadow || c.kind == Kind::VehicleShadow) {
+            EXPECT_EQ(c.kind == Kind::BlobShadow ? mgr->HumanShadowsDrawn() : mgr->VehicleShadowsDrawn(), 1);
             EXPECT_EQ(background, 255) << "the white floor";
-            EXPECT_LT(darkest, 255 - 60) << "the blob darkens the floor";
+            EXPECT_LT(darkest, 255 - 60) << "the shadow darkens the floor";
         } else {
             EXPECT_EQ(background, int(kLitClear >> 16 & 0xFF)) << "the clear colour";
             EXPECT_GT(brightest, background + 120) << "the effect adds its light";
@@ -307,6 +352,7 @@ TEST_P(LitEffectGolden, OverTheFloor)
         mgr->Reset(false, true);
         HvBillboardElement::Class::ReleaseAll(false);
         HvTracerElement::Class::ReleaseAll(false);
+        HvBeamElement::ReleaseAll(false);
         HvHaloElement::Class::ReleaseAll(false);
         HvProjectedLightElement::ReleaseAll(false);
         HvSpotlightElement::ReleaseAll(false);
@@ -323,7 +369,9 @@ TEST_P(LitEffectGolden, OverTheFloor)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LitEffectGolden,
                          ::testing::Values(Case{"billboard.png", Kind::Billboard}, Case{"tracer.png", Kind::Tracer},
+                                           Case{"beam.png", Kind::Beam},
                                            Case{"blob_shadow.png", Kind::BlobShadow},
+                                           Case{"vehicle_shadow.png", Kind::VehicleShadow},
                                            Case{"halo.png", Kind::Halo},
                                            Case{"projected_light.png", Kind::ProjectedLight},
                                            Case{"spotlight.png", Kind::Spotlight}),

@@ -12,6 +12,7 @@
 #include "effects/EffectManager.h"
 #include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvTracerElement.h"
+#include "LineStreamBytes.h"
 #include "foundation/HvStreamIO.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestDevice.h"
@@ -304,12 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"ViewerOnTheLine", {0, 0, 0}, {10, 10, 10}, {20.0001f, 20.0001f, 20.0001f}, 100.0f}),
     [](const ::testing::TestParamInfo<GuardCase>& i) { return std::string(i.param.name); });
 
-void PutV(std::ostream& o, float x, float y, float z)
-{
-    WriteLE(o, x);
-    WriteLE(o, y);
-    WriteLE(o, z);
-}
+using linebytes::Head;
+using linebytes::PutV;
 
 // A tracer's stream after its head, field by field, with the node given.
 std::string TracerBody(const std::string& nodeBytes)
@@ -318,13 +315,7 @@ std::string TracerBody(const std::string& nodeBytes)
     WriteLE(o, uint8_t(1));                        // started
     WriteLE(o, 2.0f);                              // scale
     for (float f : {1.0f, 0.5f, 0.25f, 1.0f}) WriteLE(o, f); // colour
-    PutV(o, 0, 0, 0);                              // current start
-    PutV(o, 10, 0, 0);                             // current end
-    PutV(o, 0, 0, 0);                              // local start
-    PutV(o, 10, 0, 0);                             // local end
-    PutV(o, 0, 0, 0);                              // world start
-    PutV(o, 10, 0, 0);                             // world end
-    for (int32_t id : {-1, 7, -1, -1}) WriteLE(o, id); // node and room ids
+    linebytes::PutEnds(o, {-1, 7, -1, -1});
     o << nodeBytes;
     for (float f : {0.125f, 0.125f, 1.25f, 400.0f, 0.0f, 0.0f}) WriteLE(o, f);
     PutV(o, 1, 0, 0);
@@ -341,29 +332,10 @@ std::string TracerBody(const std::string& nodeBytes)
     return o.str();
 }
 
-std::string Head(uint32_t kind)
-{
-    std::ostringstream o(std::ios::binary);
-    WriteLE(o, kind);
-    WriteLE(o, int32_t(0));
-    WriteLE(o, uint8_t(0));
-    WriteLE(o, uint8_t(1));
-    WriteLE(o, uint32_t(42));
-    return o.str();
-}
-
+// The streak's node: four vertices and four faces.
 std::string NodeBytes(int positions)
 {
-    HvGeometryNode g;
-    for (int i = 0; i < positions; ++i) g.positions.Append(HvVector3(float(i), 0, 0));
-    auto* part = new HvMeshPart;
-    part->SetVertexCount(4);
-    for (int k = 0; k < 4; ++k) part->Vertex(k).positionIndex = uint32_t(k % positions);
-    part->SetFaceCount(4);
-    g.AddPart(part);
-    std::ostringstream o(std::ios::binary);
-    EXPECT_TRUE(g.Write(o));
-    return o.str();
+    return linebytes::NodeBytes(positions, 4, 4);
 }
 
 TEST_F(Elements, TracerStreamReadsItsFieldsAndChecksTheNodesShape)
@@ -539,6 +511,37 @@ TEST_F(Elements, ProjectileTypeMakesAnUnsavedTracerWithItsTravelTime)
     EXPECT_EQ(bb->saved, 0);
     EXPECT_EQ(bb->frames.Count(), 0) << "its texture is missing: no frames";
     library.Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// The pool hands a released element to the next creation: what Release does
+// not reset must not carry over.
+TEST_F(Elements, PooledTracersAndBillboardsStartFromTheirConstruction)
+{
+    HvTracerElement* t = Tracer({0, 0, 0}, {1, 0, 0}, 1.0f, 5.0f);
+    t->loop = 1;
+    t->framePeriod = 7.0f;
+    t->maxHalfLength = 9.0f;
+    HvTracerElement::Release(t);
+    HvTracerElement::Args ta;
+    HvTracerElement* again = HvTracerElement::Create(ta);
+    ASSERT_EQ(again, t) << "the pool gives the same element back";
+    EXPECT_EQ(again->loop, 0);
+    EXPECT_FLOAT_EQ(again->framePeriod, 1000.0f);
+    EXPECT_FLOAT_EQ(again->maxHalfLength, HvTracerElement::kMaxHalfLength);
+
+    HvBillboardElement::Args ba;
+    HvBillboardElement* b = HvBillboardElement::Create(ba);
+    b->duration = 3.0f;
+    b->frameCount = 4;
+    HvBillboardElement::Release(b);
+    HvBillboardElement* b2 = HvBillboardElement::Create(ba);
+    ASSERT_EQ(b2, b);
+    EXPECT_FLOAT_EQ(b2->duration, 1000.0f);
+    EXPECT_EQ(b2->frameCount, 0u);
 }
 
 } // namespace

@@ -236,6 +236,46 @@ TEST_F(VehicleDisplayTest, LightsJoinTheirRoomVisibilityComesFromTheSceneAndTrac
     t72->SetTexturePeriod(t72->model.Count(), 5.0f);
 }
 
+// A vehicle seen asks for its shadow each frame while shadows are on: from
+// its shape box's centre turned with it, the box's length and width, in the
+// render room; unseen, or with shadows off, it asks nothing.
+TEST_F(VehicleDisplayTest, ASeenVehicleAsksForItsShadowWhileShadowsAreOn)
+{
+    SimGroundVehicle* jeep = Place("humvee.vcl", {20, 50, 0});
+    ASSERT_NE(jeep, nullptr);
+    ASSERT_NE(jeep->displayNode, nullptr);
+    jeep->localBox.min = HvVector3(-2, -1, 0);
+    jeep->localBox.max = HvVector3(3, 1, 1.2f);
+    // Turned a quarter round the vertical: the box's centre (0.5, 0, 0.6)
+    // lies along +y.
+    jeep->rotation.FromAxisAngle(HvVector3(0, 0, 1), 1.5707964f);
+    auto frame = [&] {
+        clock->gameTime += clock->frameTime;
+        jeep->UpdatePlacement();
+    };
+    struct Step {
+        bool on, seen;
+        size_t shadows;
+    };
+    for (const Step s : {Step{true, false, 0}, Step{false, true, 0}, Step{true, true, 1}, Step{true, true, 2}}) {
+        SimVehicle::shadowsOn = s.on;
+        jeep->displayNode->visitStamp = s.seen ? uint32_t(scene->visitStamp) : uint32_t(scene->visitStamp) + 7;
+        jeep->displayNode->boundingSphere.radius = 3.0f;
+        frame();
+        EXPECT_EQ(effects.shadows.size(), s.shadows) << s.on << " " << s.seen;
+    }
+    SimVehicle::shadowsOn = false;
+    ASSERT_FALSE(effects.shadows.empty());
+    const auto& shadow = effects.shadows.back();
+    EXPECT_NEAR(shadow.position.x, jeep->currentState.position.x, 1e-4f);
+    EXPECT_NEAR(shadow.position.y, jeep->currentState.position.y + 0.5f, 1e-4f);
+    EXPECT_NEAR(shadow.position.z, jeep->currentState.position.z + 0.6f, 1e-4f);
+    EXPECT_FLOAT_EQ(shadow.length, 5.0f);
+    EXPECT_FLOAT_EQ(shadow.width, 2.0f);
+    EXPECT_FLOAT_EQ(shadow.rotation.z, jeep->rotation.z);
+    EXPECT_EQ(shadow.room, yard->RenderRoom());
+}
+
 // A saved drawn-model state that does not fit the tree read back (written
 // for another model, or without a tree) is skipped whole: the stream stays
 // in step and the tree keeps its pose.

@@ -140,6 +140,18 @@ public:
         if (state) ++*state;
         return 0.25f;
     }
+    struct Shadow {
+        HvVector3 position;
+        HvQuaternion rotation;
+        float length = 0.0f, width = 0.0f;
+        HvRoom* room = nullptr;
+    };
+    void DrawVehicleShadow(OrlSimController*, const HvVector3& p, const HvQuaternion& r, float length, float width,
+                           HvRoom* room) override
+    {
+        shadows.push_back({p, r, length, width, room});
+    }
+    std::vector<Shadow> shadows;
     int CountTag(const std::string& tag) const
     {
         int n = 0;

@@ -17,6 +17,7 @@
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvVector3.h"
 
+class HvRoom;
 class OrlSimController;
 
 class IVehicleEffects {
@@ -73,6 +74,15 @@ public:
                              float level)
     {
         return level;
+    }
+
+    // The vehicle's shadow for this frame: thrown down the vehicle's axis
+    // from position (the box centre, world) with its rotation, length x
+    // width, onto the render room's triangles.
+    virtual void DrawVehicleShadow(OrlSimController* /*owner*/, const HvVector3& /*position*/,
+                                   const HvQuaternion& /*rotation*/, float /*length*/, float /*width*/,
+                                   HvRoom* /*room*/)
+    {
     }
 
     // The installed implementation, or null; Install(nullptr) takes it back.

@@ -792,6 +792,8 @@ void SimVehicle::UpdateFrame()
         if (IVehicleSounds* sounds = IVehicleSounds::Installed()) sounds->SetPosition(soundEmitter, aimPoint, GetRoomId());
 }
 
+bool SimVehicle::shadowsOn = false;
+
 void SimVehicle::UpdateLighting()
 {
     IVehicleEffects* effects = IVehicleEffects::Installed();
@@ -820,6 +822,14 @@ void SimVehicle::UpdateLighting()
             lightFactor = effects->QueryLight(this, visible, currentState.firing != 0, flash ? flash->node : -1, point,
                                               2, fresh, &lightState, lightFactor);
         for (HvNode* drawn : hiddenLights_) drawn->SetHidden(false);
+    }
+    if (shadowsOn && visible && effects) {
+        // From the shape box's centre, turned with the vehicle, the box's
+        // length and width.
+        HvVector3 centre = (localBox.min + localBox.max) * 0.5f;
+        rotation.RotateVector(centre, centre);
+        effects->DrawVehicleShadow(this, currentState.position + centre, rotation, localBox.max.x - localBox.min.x,
+                                   localBox.max.y - localBox.min.y, room ? room->RenderRoom() : nullptr);
     }
 }
 

@@ -270,15 +270,18 @@ public:
     bool PlayAnimation(const HvString& animation);
     // The simulation's drawing step: the drawn model placed, then the light
     // level at the vehicle, every frame while it is seen, every second
-    // otherwise and at once when its firing starts or stops. No shadow is
-    // cast: the options keep no vehicle shadow setting and the effects have
-    // no queued shadows.
+    // otherwise and at once when its firing starts or stops; a vehicle seen
+    // asks for its shadow while shadowsOn.
     void UpdatePlacement() override
     {
         PlaceDrawnModel();
         UpdateLighting();
     }
     void UpdateLighting();
+    // Whether vehicles cast shadows: the game state's flag 0x20 clear and the
+    // setting "VehicleShadowDetail" 1. Both live above this library; the
+    // layer that holds them sets this (off until then).
+    static bool shadowsOn;
     virtual void UpdateSpeed();
     virtual void OnDestroyMessage(HvGameMessage*) {}
     virtual bool NeedsDriver() { return false; }
