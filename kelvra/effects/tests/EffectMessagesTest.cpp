@@ -9,6 +9,7 @@
 #include <string>
 
 #include "effects/OrlEffectsMgr.h"
+#include "scene/camera/HvCamera.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvMessageOrigin.h"
@@ -31,6 +32,8 @@ struct Row {
 };
 
 struct EffectMessages : ::testing::Test {
+    // Made here and deleted after, so other cases find no manager.
+    const bool made = OrlEffectsMgr::Existing() == nullptr;
     OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
     void SetUp() override
     {
@@ -44,6 +47,7 @@ struct EffectMessages : ::testing::Test {
         mgr->Reset(false, true);
         EffectManager::ClearRegistries();
         Log().clear();
+        if (made) delete mgr;
     }
     void Send(uint16_t id, const std::vector<HvObject*>& params)
     {
@@ -239,23 +243,25 @@ TEST_F(EffectMessages, ImpactSurfacesAndTheThroughHole)
     }
 }
 
-TEST_F(EffectMessages, CulledImpactKeepsItsHoleOnly)
+TEST_F(EffectMessages, CulledImpactKeepsItsHoleAndSound)
 {
-    World w;
-    mgr->PrepareMission();
+    // The camera at the origin looks along +x: an impact behind it is culled.
     HvCamera camera;
-    camera.worldPosition = HvVector3(0, 0, 0);
-    camera.target = HvVector3(100, 0, 0);
+    camera.nearZ = 1.0f;
+    camera.farZ = 1000.0f;
     camera.UpdateTransform();
     mgr->SetViewCamera(&camera);
-    const float probe[4] = {-50, 0, 0, 0.25f};
-    const bool culled = camera.IsSphereCulled(probe);
-    Send(387, {V(-50, 0, 0), V(0, 0, 1), HvUShort::Create(uint16_t(2 << 8)), Ptr(w.hit.AsInterface())});
-    mgr->SetViewCamera(nullptr);
-    EXPECT_EQ(mgr->BulletHoles().Cursor(), 1) << "the hole is placed";
-    if (culled) {
-        EXPECT_TRUE(Log().empty()) << "no puff behind the camera";
+    for (float x : {-50.0f, 50.0f}) {
+        SCOPED_TRACE(x);
+        World w;
+        mgr->PrepareMission();
+        Log().clear();
+        Send(387, {V(x, 0, 0), V(0, 0, 1), HvUShort::Create(uint16_t(2 << 8)), Ptr(w.hit.AsInterface())});
+        EXPECT_EQ(mgr->BulletHoles().Cursor(), 1) << "the hole is placed";
+        EXPECT_EQ(Log().size(), x < 0 ? 0u : 1u) << "the puff only when seen";
+        mgr->Reset(false, true);
     }
+    mgr->SetViewCamera(nullptr);
 }
 
 TEST_F(EffectMessages, TypedEffects)
