@@ -26,6 +26,9 @@
 // built, debris beyond the pool, elements the library refuses) fails the load
 // with a log line and the stream's failbit; nothing half-read is kept.
 //
+// The effect messages (OrlEffectMessages.cpp) are checked before they are
+// read; the bullet holes live in the ring (OrlBulletHoles).
+//
 // Game message 402 (kind, descriptor index, direction): when there is a render
 // scene holding a mission sky, the sky strikes lightning (HvSky::Strike);
 // otherwise, or with parameters missing, nothing happens.
