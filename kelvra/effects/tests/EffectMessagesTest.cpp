@@ -10,6 +10,7 @@
 
 #include "effects/OrlEffectsMgr.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/rooms/HvPortal.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvMessageOrigin.h"
@@ -324,6 +325,38 @@ TEST_F(EffectMessages, ExplosionKinds)
                 EXPECT_FLOAT_EQ(m.position.z, 4.0f) << "a metre above";
             }
         }
+    }
+}
+
+TEST_F(EffectMessages, ScorchReachesThroughNearbyPortals)
+{
+    World w;
+    // An opening at x = 2 between room 0 and room 1.
+    HvPortal* p = w.scene.CreatePortal();
+    p->roomA = w.room0;
+    p->roomB = w.room1;
+    p->plane = HvPlane(1, 0, 0, -2);
+    p->corners[0] = HvVector3(2, -1, 0);
+    p->corners[1] = HvVector3(2, 1, 0);
+    p->corners[2] = HvVector3(2, 1, 2);
+    p->corners[3] = HvVector3(2, -1, 2);
+    p->ComputeBounds();
+    p->ComputeEdgePlanes();
+    w.room0->AddPortal(p);
+    w.room1->AddPortal(p);
+    const struct {
+        float x;
+        std::vector<const void*> rooms;
+    } cases[] = {{0.5f, {w.room0, w.room1}}, {-5.0f, {w.room0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Log().clear();
+        Send(391, {V(c.x, 0, 0.5f), V(0, 0, 1), HvUChar::Create(uint8_t(4)), HvUChar::Create(uint8_t(0)),
+                   HvBool::Create(true), HvBool::Create(false), HvFloat::Create(0.0f)});
+        std::vector<const void*> scorched;
+        for (const Made& m : Log())
+            if (m.family == 0) scorched.push_back(m.room);
+        EXPECT_EQ(scorched, c.rooms);
     }
 }
 
