@@ -336,6 +336,7 @@ void HvTracerElement::OnRelease()
     delay = 0.0f;
     scale = 1.0f;
     colour = HvColor{1, 1, 1, 1};
+    loop = 0; // a looping tracer's next user would never end
     startNode.Drop(this);
     endNode.Drop(this);
     startRoom.Set(nullptr);
