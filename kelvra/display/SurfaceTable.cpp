@@ -2,6 +2,11 @@
 
 #include <new>
 
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
+
 namespace {
 
 // The fixed contents by surface index; a factor the table leaves at the
@@ -91,11 +96,17 @@ const SurfaceRecord* SurfaceTable::GetRecord(int32_t index) const
     return index >= 0 && index < kRecordCount ? records_[index].get() : nullptr;
 }
 
-bool SurfaceTable::LookUpPartSurface(const HvGeometryNode*, int32_t code, int32_t, const SurfaceRecord** record,
-                                     uint32_t* collisionFlags)
+bool SurfaceTable::LookUpPartSurface(const HvGeometryNode* node, int32_t code, int32_t partIndex,
+                                     const SurfaceRecord** record, uint32_t* collisionFlags)
 {
     if (record) *record = nullptr;
     if (collisionFlags) *collisionFlags = 0;
+    if (code == -1 && node && partIndex >= 0 && partIndex < node->parts.Count()) {
+        const HvMeshPart* part = node->parts[partIndex];
+        const HvRenderState* state =
+            part && part->stateSet ? part->stateSet->FindState(HvRenderState::kMaterial) : nullptr;
+        if (const auto* material = dynamic_cast<const HvMaterialState*>(state)) code = material->material.surfaceCode;
+    }
     SurfaceTable* table = Existing();
     SurfaceRecord* found = table ? table->FindRecord(code) : nullptr;
     if (!found) return false;

@@ -63,13 +63,14 @@ public:
 
     // The lookup handed out: both outputs cleared first, then the record of
     // the code and its collision flags; false (outputs cleared) without one.
-    // Code -1 asks the part at partIndex for its material's code; the parts
-    // carry none in this build, so -1 stands for itself (index 0).
+    // Code -1 asks the node's part at partIndex for its material's code
+    // (HvMaterial::surfaceCode of the part's material state); a part without
+    // one, or no such part, leaves -1 (index 0).
     static bool LookUpPartSurface(const HvGeometryNode* node, int32_t code, int32_t partIndex,
                                   const SurfaceRecord** record, uint32_t* collisionFlags);
     // The same in the polygon models' group-hook form (model value, material
     // code, part index, out material, out mask word); the model value names
-    // no node the table can reach, so it is not used.
+    // no node the table can reach, so it is not used and -1 stays index 0.
     static bool GroupHook(uint32_t modelValue, int32_t code, int32_t partIndex, const uint8_t** material,
                           uint32_t* maskWord);
 

@@ -230,10 +230,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     flashes_.Clear(true);
     library_.Shutdown();
     UnregisterManagerHooks();
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
-        router->UnregisterProcessor(kMsgSkyEvent, static_cast<const void*>(this));
-        router->UnregisterProcessor(kMsgPrepareEffects, static_cast<const void*>(this));
-    }
+    UnregisterEffectMessages();
     UnwatchShadowNodes();
     delete shadowWatch_;
     delete shadowMesh_;
@@ -267,14 +264,7 @@ int32_t OrlEffectsMgr::RegisterHandlers()
 {
     const int32_t r = RegisterManagerHooks();
     if (r != 0) return r;
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
-        router->RegisterProcessor(kMsgPrepareEffects,
-                                  new HvGameMessageHandler<OrlEffectsMgr>(this, &OrlEffectsMgr::HandlePrepareEffects),
-                                  0, true);
-        router->RegisterProcessor(kMsgSkyEvent,
-                                  new HvGameMessageHandler<OrlEffectsMgr>(this, &OrlEffectsMgr::HandleSkyEvent), 0,
-                                  true);
-    }
+    RegisterEffectMessages();
     return 0;
 }
 
@@ -325,6 +315,7 @@ void OrlEffectsMgr::PrepareMission()
     missionPrepared_ = 1;
     hostCounter_ = 0;
     debrisPool_ = kDebrisPool;
+    holes_.Prepare();
     flashes_.MakePool();
     nightVisionOn_ = 0;
     overlays_.ResetNoise();
@@ -359,6 +350,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
         StopQueuedLightTemplate();
         if (!full && had) CreateQueuedLightTemplate();
     }
+    holes_.Reset(full);
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;

@@ -26,6 +26,9 @@
 // built, debris beyond the pool, elements the library refuses) fails the load
 // with a log line and the stream's failbit; nothing half-read is kept.
 //
+// The effect messages (OrlEffectMessages.cpp) are checked before they are
+// read; the bullet holes live in the ring (OrlBulletHoles).
+//
 // Game message 402 (kind, descriptor index, direction): when there is a render
 // scene holding a mission sky, the sky strikes lightning (HvSky::Strike);
 // otherwise, or with parameters missing, nothing happens.
@@ -37,6 +40,7 @@
 #include "display/IOrlEffectsMgr.h"
 #include "effects/EffectManager.h"
 #include "effects/HvEffectsMgr.h"
+#include "effects/OrlBulletHoles.h"
 #include "effects/OrlMuzzleFlashes.h"
 #include "effects/OrlScreenOverlays.h"
 
@@ -258,6 +262,34 @@ public:
     void HandleSkyEvent(HvGameMessage* message);
     void HandlePrepareEffects(HvGameMessage*) { PrepareMission(); }
 
+    // ---- effect messages (OrlEffectMessages.cpp) ----
+    // The eighteen ids the manager takes, in registration order.
+    static const uint16_t kEffectMessageIds[18];
+    // Every message is checked before it is read (see OrlEffectMessages.cpp);
+    // one that fails makes nothing. Counted for tests and diagnostics.
+    uint32_t RefusedMessages() const { return refusedMessages_; }
+    void HandleEffectMessage(HvGameMessage* message);
+    // A hole at point and normal (the node's space) of surface s, through the
+    // ring with the options' "BulletHoleMax".
+    void PlaceBulletHole(const HvVector3& point, const HvVector3& normal, uint32_t surface, HvNode* node);
+    OrlBulletHoles& BulletHoles() { return holes_; }
+    void SetParticleDetail(int32_t level);
+    // Replaces the weather (0 none and the rain sound off, 1 rain, 2 snow and
+    // the rain sound off, other kinds none). Rain and snow are not built.
+    void SetWeather(int32_t kind);
+    // The weather's level 0, 1 or 2 (and the rain sound's, level + 1, for rain).
+    void SetWeatherLevel(int32_t level);
+    int32_t WeatherKind() const { return weatherKind_; }
+    // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
+    static int32_t WeatherLevelOf(float intensity);
+    // Whether a casing at object is seen from eye looking at lookAt with the
+    // field of view: within 30 units and inside the view cone.
+    static bool CasingInView(const HvVector3& eye, const HvVector3& lookAt, float fieldOfView,
+                             const HvVector3& object);
+    // The camera the impacts are culled by: the view camera, else the
+    // display's main camera.
+    HvCamera* ImpactCamera() const;
+
     // Fills the frame's night-vision state from the viewed soldier; a test or
     // a program without a simulation sets it directly.
     void SetNightVision(bool on) { nightVisionOn_ = on ? 1 : 0; }
@@ -284,6 +316,11 @@ private:
     float whiteOut_ = 0.0f;
     HvCamera* viewCamera_ = nullptr;
     OrlEffectsSettings settings_;
+    OrlBulletHoles holes_;
+    uint32_t refusedMessages_ = 0;
+    int32_t weatherKind_ = -1;
+    void RegisterEffectMessages();
+    void UnregisterEffectMessages();
     void MakeShadowMesh();
     void DropShadowRequests(const HvTransformNode* node);
     void UnwatchShadowNodes();

@@ -48,6 +48,15 @@ const Group kGroups[] = {
     // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505).
     {{kServerToPeers, 0},
      {98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
+    // The effects: a named effect (400) and the sky's lightning (402) come
+    // from the server's script and weather, as the weather (401) and the
+    // mission's preparation (376) above.
+    {{kServerToPeers, 0}, {400, 402}},
+    // ... and the rest of the effects act on this machine alone: 387, 388 and
+    // 393 carry pointers, which mean nothing on another machine; 389, 391,
+    // 396, 397, 399 and 404 are made by this machine's own simulation; 403
+    // is this player's particle detail; 392, 394 and 395 read nothing.
+    {{kLocalOnly, 0}, {387, 388, 389, 391, 392, 393, 394, 395, 396, 397, 399, 403, 404}},
     // The user interface: the screen to open that the server names (181),
     // and its timed notice (504).
     {{kServerToPeers, 0}, {181, 504}},

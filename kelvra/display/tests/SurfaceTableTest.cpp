@@ -4,6 +4,11 @@
 
 #include <string>
 
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
+
 namespace {
 
 struct TableHeld {
@@ -102,3 +107,50 @@ TEST(SurfaceTable, WithoutATableNothingIsFound)
 }
 
 } // namespace
+
+// Code -1 asks the part for its material's code.
+TEST(SurfaceTable, NoCodeAsksThePartsMaterial)
+{
+    TableHeld held;
+    SurfaceTable* t = SurfaceTable::Existing();
+    HvGeometryNode node;
+    auto* coded = new HvMeshPart;
+    auto* plain = new HvMeshPart;
+    auto* bare = new HvMeshPart; // no state set at all
+    HvRenderStateSet codedSet, plainSet;
+    auto* metal = new HvMaterialState;
+    metal->material.surfaceCode = 3;
+    codedSet.AddState(metal);
+    plainSet.AddState(new HvMaterialState); // a material without a code
+    // The parts' own sets (with a binding installed) are put back at the end.
+    HvRenderStateSet* own[3] = {coded->stateSet, plain->stateSet, bare->stateSet};
+    coded->stateSet = &codedSet;
+    plain->stateSet = &plainSet;
+    bare->stateSet = nullptr;
+    node.parts.Append(coded);
+    node.parts.Append(plain);
+    node.parts.Append(bare);
+    const struct {
+        const char* name;
+        int32_t code, part, index;
+    } cases[] = {
+        {"MetalPart", -1, 0, 4},        // code 3: metal
+        {"PartWithoutACode", -1, 1, 0}, // -1 stands
+        {"PartWithoutStates", -1, 2, 0},
+        {"PartPastTheEnd", -1, 3, 0},
+        {"NegativePart", -1, -1, 0},
+        {"CodeGivenWins", 5, 0, 6},     // only -1 asks the part
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SurfaceRecord* record = nullptr;
+        uint32_t flags = 9;
+        ASSERT_TRUE(SurfaceTable::LookUpPartSurface(&node, c.code, c.part, &record, &flags));
+        EXPECT_EQ(record, t->GetRecord(c.index));
+    }
+    const SurfaceRecord* record = nullptr;
+    SurfaceTable::LookUpPartSurface(&node, -1, 0, &record, nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->casingSound.CStr(), "w_hmshells.wav");
+    for (int i = 0; i < 3; ++i) node.parts[i]->stateSet = own[i];
+}

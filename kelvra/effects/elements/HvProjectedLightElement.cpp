@@ -453,6 +453,9 @@ void HvProjectedLightElement::OnRelease()
     frameCount = 0;
     vertexCount = indexCount = 0;
     lightKind = modeB = modeC = 0;
+    // The projector's switches too: the next type sets its own, a plain create none.
+    mode = 0;
+    skipBackFaces = clipToVolume = 0;
     lighting = firstUpdate = 0;
     HvEffectElement::OnRelease();
 }

@@ -407,6 +407,7 @@ void HvTracerElement::OnRelease()
     delay = 0.0f;
     scale = 1.0f;
     colour = HvColor{1, 1, 1, 1};
+    loop = 0; // a looping tracer's next user would never end
     ReleaseEnds(this);
     frames.SetSize(0);
     shownFrame = -1;

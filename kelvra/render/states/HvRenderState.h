@@ -131,6 +131,9 @@ struct HvMaterial {
     HvColor specular{0, 0, 0, 1};
     HvColor emissive{0, 0, 0, 1};
     float power = 0.0f;
+    // The collision material's code the loaders keep (-1 none); not in the
+    // state's stream form. Materials of other codes are other states.
+    int32_t surfaceCode = -1;
     bool operator==(const HvMaterial&) const = default;
 };
 

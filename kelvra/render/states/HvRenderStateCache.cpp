@@ -145,7 +145,8 @@ HvMaterialState* HvRenderStateCache::GetMaterial(const HvMaterial& m)
     if (auto* s = Find<HvMaterialState>(7, [&](const HvMaterialState& s) {
             const HvMaterial& o = s.material;
             return Same(o.diffuse, m.diffuse) && Same(o.ambient, m.ambient) && Same(o.specular, m.specular) &&
-                   Same(o.emissive, m.emissive) && Same(o.power, m.power);
+                   Same(o.emissive, m.emissive) && Same(o.power, m.power) &&
+                   o.surfaceCode == m.surfaceCode;
         }))
         return s;
     auto* s = new HvMaterialState;

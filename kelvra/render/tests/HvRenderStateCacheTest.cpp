@@ -19,6 +19,8 @@ TEST(HvRenderStateCache, EqualKeysGiveOneObjectAndAnyChangedKeyAnother)
     HvMaterial m;
     HvMaterial m2 = m;
     m2.power = 1;
+    HvMaterial coded = m;
+    coded.surfaceCode = 3; // a material of another collision code
     struct Row {
         const char* what;
         HvRenderState* first;
@@ -37,6 +39,7 @@ TEST(HvRenderStateCache, EqualKeysGiveOneObjectAndAnyChangedKeyAnother)
         {"fill", device.GetState5(1), device.GetState5(1), device.GetState5(2), 2},
         {"cull", device.GetState6(0), device.GetState6(0), device.GetState6(1), 9},
         {"material", device.GetState7(m), device.GetState7(m), device.GetState7(m2), 4},
+        {"material code", device.GetState7(m), device.GetState7(m), device.GetState7(coded), 4},
         {"base", device.GetState9(&a, 4, 3, 1), device.GetState9(&a, 4, 3, 1), device.GetState9(&a, 5, 3, 1), 6},
         {"tint", device.GetState10(1, HvColor::White, 1), device.GetState10(1, HvColor::White, 1),
          device.GetState10(1, HvColor::Red, 1), 7},
