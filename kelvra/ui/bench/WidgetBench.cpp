@@ -107,8 +107,11 @@ struct Frame {
     {
         IDirect3DDevice8* d3d = device->Device();
         d3d->BeginScene();
-        root.Run();
-        fonts->FlushText();
+        {
+            HvUIDraw::Frame uiFrame; // as the game's front end draws
+            root.Run();
+            fonts->FlushText();
+        }
         d3d->EndScene();
     }
 
@@ -250,8 +253,11 @@ void BM_WidgetFrameOnOffscreenGL(benchmark::State& state)
         const uint64_t before = D3D8GLAccess::Draws(device.Device());
         for (auto _ : state) {
             display.BeginFrame();
-            root.Run();
-            fonts->FlushText();
+            {
+                HvUIDraw::Frame uiFrame;
+                root.Run();
+                fonts->FlushText();
+            }
             display.EndFrame();
         }
         const uint64_t draws = D3D8GLAccess::Draws(device.Device()) - before;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "../../render/tests/RenderTestDevice.h"
@@ -121,6 +122,133 @@ TEST(UiDraw, OnlyStatesThatDifferAreSetAndAllArePutBack)
             }
         EXPECT_EQ(device.State().VertexShader(), before.VertexShader());
     }
+    HvUIDraw::Uninstall();
+}
+
+// Everything the drawer touches, as the device holds it.
+struct Snapshot {
+    std::vector<DWORD> values;
+    const void* texture = nullptr;
+    explicit Snapshot(const D3D8DeviceState& d)
+    {
+        for (uint32_t s = 0; s < kD3DRenderStateCount; ++s) values.push_back(d.RenderState(D3DRENDERSTATETYPE(s)));
+        for (DWORD stage : {0u, 1u})
+            for (uint32_t t = 0; t < kD3DTextureStageStateCount; ++t) {
+                DWORD v = 0;
+                d.GetTextureStageState(stage, D3DTEXTURESTAGESTATETYPE(t), &v);
+                values.push_back(v);
+            }
+        values.push_back(d.VertexShader());
+        texture = d.Texture(0);
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+HvComponent* Surface(std::vector<std::unique_ptr<HvComponent>>& keep, uint8_t blend)
+{
+    auto c = std::make_unique<HvComponent>();
+    c->width = c->height = 8;
+    c->drawsSurface = 1;
+    c->blendMode = blend;
+    c->Activate();
+    keep.push_back(std::move(c));
+    return keep.back().get();
+}
+
+// The 3-D renderer's states as its caches remember them, sent: depth on,
+// back faces culled, no blending.
+void SetThreeDStates(rendertest::D3D8Device& device)
+{
+    device->SetDepthState(1, 3, 1, 0, 0);
+    device->SetCullState(2);
+    device->SetBlendState(1, 1, 0);
+}
+
+// Inside a frame the surfaces share one put-back: a surface sets only what
+// differs from the one before, and when the frame ends the device holds what
+// the 3-D renderer's caches sent before it, so a cached setter that sends
+// nothing is right.
+TEST(UiDraw, AFrameSetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
+{
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvUIDraw::Install(".");
+    SetThreeDStates(device);
+    const Snapshot before(device.State());
+    std::vector<std::unique_ptr<HvComponent>> keep;
+    HvComponent* blended = Surface(keep, 1);
+    HvComponent* blendedToo = Surface(keep, 1);
+    HvComponent* glow = Surface(keep, 0);
+    std::vector<size_t> callsPerSurface;
+    {
+        HvUIDraw::Frame frame;
+        for (HvComponent* c : {blended, blendedToo, glow, blended}) {
+            device.Log().Clear();
+            c->Render();
+            callsPerSurface.push_back(device.Log().Size());
+            EXPECT_EQ(device.Log().Count("DrawPrimitiveUP"), 1u);
+        }
+        EXPECT_TRUE(HvRenderDevice::StatesLent());
+        // Nothing is put back between surfaces: the UI's states stay.
+        EXPECT_EQ(device.State().RenderState(D3DRS_ZENABLE), DWORD(FALSE));
+        device.Log().Clear();
+    }
+    EXPECT_FALSE(HvRenderDevice::StatesLent());
+    // The second surface needs nothing new; the glow and the surface after
+    // it change the destination blend alone.
+    EXPECT_GT(callsPerSurface[0], 2u);
+    EXPECT_EQ(callsPerSurface[1], 1u);
+    EXPECT_EQ(callsPerSurface[2], 2u);
+    EXPECT_EQ(callsPerSurface[3], 2u);
+    // One put-back, of what the first surface changed.
+    EXPECT_EQ(StateSets(device.Log(), D3DRS_ZENABLE), (std::vector<uint32_t>{D3DZB_TRUE}));
+    EXPECT_EQ(StateSets(device.Log(), D3DRS_CULLMODE), (std::vector<uint32_t>{D3DCULL_CCW}));
+    EXPECT_TRUE(Snapshot(device.State()) == before);
+    // The caches think depth, culling and blending are as they sent them:
+    // sending the same again costs nothing and the device agrees.
+    device.Log().Clear();
+    device->SetDepthState(1, 3, 1, 0, 0);
+    device->SetCullState(2);
+    EXPECT_EQ(device.Log().Size(), 0u) << device.Log().ToString();
+    EXPECT_EQ(device.State().RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
+    HvUIDraw::Uninstall();
+}
+
+// A 3-D draw inside a UI frame reclaims the states through the render
+// device: the device holds again what the caches sent before the 3-D
+// renderer's setters run, and the next surface starts again.
+TEST(UiDraw, ARenderStateSetInsideAFrameFindsWhatTheCachesHold)
+{
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvUIDraw::Install(".");
+    SetThreeDStates(device);
+    const Snapshot before(device.State());
+    std::vector<std::unique_ptr<HvComponent>> keep;
+    HvComponent* c = Surface(keep, 1);
+    {
+        HvUIDraw::Frame frame;
+        c->Render();
+        EXPECT_EQ(device.State().RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
+        // The cache holds counter-clockwise culling and sends nothing, but
+        // the UI's culling has gone back first.
+        device->SetCullState(2);
+        EXPECT_FALSE(HvRenderDevice::StatesLent());
+        EXPECT_TRUE(Snapshot(device.State()) == before);
+        device.Log().Clear();
+        c->Render();
+        EXPECT_EQ(StateSets(device.Log(), D3DRS_CULLMODE), (std::vector<uint32_t>{D3DCULL_NONE}));
+        EXPECT_TRUE(HvRenderDevice::StatesLent());
+        // An explicit put-back inside the frame, then the frame's end: each
+        // value goes back once.
+        HvUIDraw::PutBack();
+        EXPECT_TRUE(Snapshot(device.State()) == before);
+        device.Log().Clear();
+    }
+    EXPECT_EQ(device.Log().Size(), 0u) << device.Log().ToString();
+    // Reclaiming with nothing lent does nothing.
+    HvRenderDevice::ReclaimStates();
+    EXPECT_EQ(device.Log().Size(), 0u);
     HvUIDraw::Uninstall();
 }
 
