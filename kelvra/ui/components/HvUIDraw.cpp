@@ -22,6 +22,8 @@ constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 std::string g_folder;
 std::map<std::u16string, IDirect3DTexture8*> g_textures;
 IDirect3DDevice8* g_texturesDevice = nullptr;
+const std::u16string* g_lastName = nullptr; // a key of g_textures
+IDirect3DTexture8* g_lastTexture = nullptr;
 
 uint32_t Argb(const HvColor& c)
 {
@@ -34,8 +36,15 @@ IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
     if (name.empty()) return nullptr;
     if (g_texturesDevice != d3d) HvUIDraw::Reset();
     g_texturesDevice = d3d;
+    // Surfaces in a row mostly share a texture: the last one found is
+    // tried before the map.
+    if (g_lastName && *g_lastName == name) return g_lastTexture;
     auto it = g_textures.find(name);
-    if (it != g_textures.end()) return it->second;
+    if (it != g_textures.end()) {
+        g_lastName = &it->first;
+        g_lastTexture = it->second;
+        return it->second;
+    }
     IDirect3DTexture8* texture = nullptr;
     std::string file;
     for (char16_t c : name) file += c == u'\\' ? '/' : char(c < 128 ? c : '_');
@@ -122,6 +131,7 @@ struct Held {
     IDirect3DDevice8* device = nullptr;
     int frames = 0;
     bool lent = false;
+    int key = -1; // the choices of the last surface's states; -1 after a put-back
     HeldValue states[std::size(kStates)], stage[std::size(kStage)], stage1, shader;
     HeldTexture texture;
 };
@@ -144,6 +154,20 @@ void PutBackNow()
     for (size_t i = 0; i < std::size(kStates); ++i)
         held.states[i].PutBack([&](DWORD value) { d3d->SetRenderState(kStates[i], value); });
     held.device = nullptr;
+    held.key = -1;
+}
+
+void WantStates(Held& held, IDirect3DDevice8* d3d, const DWORD (&values)[std::size(kStates)],
+                const DWORD (&stageValues)[std::size(kStage)])
+{
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        held.states[i].Want(
+            values[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetRenderState(kStates[i], value)); },
+            [&](DWORD value) { d3d->SetRenderState(kStates[i], value); });
+    for (size_t i = 0; i < std::size(kStage); ++i)
+        held.stage[i].Want(
+            stageValues[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], value)); },
+            [&](DWORD value) { d3d->SetTextureStageState(0, kStage[i], value); });
 }
 
 // Called by the render device when another drawer reclaims the states.
@@ -179,6 +203,8 @@ void Reset()
         if (t) t->Release();
     g_textures.clear();
     g_texturesDevice = nullptr;
+    g_lastName = nullptr;
+    g_lastTexture = nullptr;
 }
 
 void Draw(const HvUISurface& surface)
@@ -188,9 +214,11 @@ void Draw(const HvUISurface& surface)
     const int32_t quads = surface.DrawnQuads();
     if (!d3d || quads <= 0) return;
     const float w = float(device->GetWidth()), h = float(device->GetHeight());
-    // One buffer for every draw: it only grows, so a frame allocates nothing.
+    // One buffer for every draw: it only grows, so a frame allocates nothing
+    // (and a small surface after the text's large one fills nothing anew).
     static std::vector<Vertex> v;
-    v.resize(size_t(quads) * 6);
+    const size_t count = size_t(quads) * 6;
+    if (v.size() < count) v.resize(count);
     Vertex* out = v.data();
     for (int32_t q = 0; q < quads; ++q) {
         const HvUIVertex* c = &surface.vertices[size_t(q) * 4];
@@ -218,14 +246,13 @@ void Draw(const HvUISurface& surface)
         held.lent = true;
         HvRenderDevice::LendStates(&Reclaimed);
     }
-    for (size_t i = 0; i < std::size(kStates); ++i)
-        held.states[i].Want(
-            values[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetRenderState(kStates[i], value)); },
-            [&](DWORD value) { d3d->SetRenderState(kStates[i], value); });
-    for (size_t i = 0; i < std::size(kStage); ++i)
-        held.stage[i].Want(
-            stageValues[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], value)); },
-            [&](DWORD value) { d3d->SetTextureStageState(0, kStage[i], value); });
+    // The states follow from three choices; a surface that makes the same
+    // ones as the surface before it has nothing to compare.
+    const int key = int(video) | int(additive) << 1 | int(texture != nullptr) << 2;
+    if (key != held.key) {
+        held.key = key;
+        WantStates(held, d3d, values, stageValues);
+    }
     if (!held.texture.known) {
         held.texture.known = true;
         held.texture.got = SUCCEEDED(d3d->GetTexture(0, &held.texture.saved));
@@ -240,7 +267,7 @@ void Draw(const HvUISurface& surface)
         [&](DWORD value) { d3d->SetTextureStageState(1, D3DTSS_COLOROP, value); });
     held.shader.Want(kFvf, [&](DWORD* value) { return SUCCEEDED(d3d->GetVertexShader(value)); },
                      [&](DWORD value) { d3d->SetVertexShader(value); });
-    d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
+    d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(count / 3), v.data(), sizeof(Vertex));
     if (held.frames == 0) PutBack();
 }
 
