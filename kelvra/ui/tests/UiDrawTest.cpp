@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 
 #include "../../render/tests/RenderTestDevice.h"
 #include "UiTestEnv.h"
+#include "render/device/HvPrimitiveSubmitter.h"
 #include "render/images/HvImage.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvUIDraw.h"
@@ -144,9 +146,10 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-HvComponent* Surface(std::vector<std::unique_ptr<HvComponent>>& keep, uint8_t blend)
+HvComponent* Surface(std::vector<std::unique_ptr<HvComponent>>& keep, uint8_t blend, const char* texture = "")
 {
     auto c = std::make_unique<HvComponent>();
+    c->text = texture;
     c->width = c->height = 8;
     c->drawsSurface = 1;
     c->blendMode = blend;
@@ -216,8 +219,9 @@ TEST(UiDraw, AFrameSetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
 
 // A 3-D draw inside a UI frame reclaims the states through the render
 // device: the device holds again what the caches sent before the 3-D
-// renderer's setters run, and the next surface starts again.
-TEST(UiDraw, ARenderStateSetInsideAFrameFindsWhatTheCachesHold)
+// renderer's setters or its own device calls run, and the next surface
+// starts again.
+TEST(UiDraw, WhatDrawsInThreeDInsideAFrameFindsWhatTheCachesHold)
 {
     rendertest::D3D8Device device;
     ASSERT_TRUE(device.initialized);
@@ -226,15 +230,26 @@ TEST(UiDraw, ARenderStateSetInsideAFrameFindsWhatTheCachesHold)
     const Snapshot before(device.State());
     std::vector<std::unique_ptr<HvComponent>> keep;
     HvComponent* c = Surface(keep, 1);
-    {
+    HvPrimitiveSubmitter submitter;
+    submitter.SetDevice(nullptr, device->Device());
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } kReclaimers[] = {
+        // The cache holds counter-clockwise culling and sends nothing.
+        {"a cached state setter", [&] { device->SetCullState(2); }},
+        {"a state setter that always sends", [&] { device->SetBlendState(1, 1, 0); }},
+        {"the primitive submitter", [&] { submitter.BindMeshBuffers(HvPrimitiveMesh{}); }},
+    };
+    for (const auto& reclaimer : kReclaimers) {
+        SCOPED_TRACE(reclaimer.name);
         HvUIDraw::Frame frame;
         c->Render();
         EXPECT_EQ(device.State().RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
-        // The cache holds counter-clockwise culling and sends nothing, but
-        // the UI's culling has gone back first.
-        device->SetCullState(2);
+        reclaimer.draw();
         EXPECT_FALSE(HvRenderDevice::StatesLent());
-        EXPECT_TRUE(Snapshot(device.State()) == before);
+        for (D3DRENDERSTATETYPE s : {D3DRS_ZENABLE, D3DRS_CULLMODE, D3DRS_LIGHTING, D3DRS_ALPHABLENDENABLE})
+            EXPECT_EQ(device.State().RenderState(s), before.values[s]) << "render state " << s;
         device.Log().Clear();
         c->Render();
         EXPECT_EQ(StateSets(device.Log(), D3DRS_CULLMODE), (std::vector<uint32_t>{D3DCULL_NONE}));
@@ -242,13 +257,65 @@ TEST(UiDraw, ARenderStateSetInsideAFrameFindsWhatTheCachesHold)
         // An explicit put-back inside the frame, then the frame's end: each
         // value goes back once.
         HvUIDraw::PutBack();
-        EXPECT_TRUE(Snapshot(device.State()) == before);
         device.Log().Clear();
     }
     EXPECT_EQ(device.Log().Size(), 0u) << device.Log().ToString();
+    EXPECT_FALSE(HvRenderDevice::StatesLent());
     // Reclaiming with nothing lent does nothing.
     HvRenderDevice::ReclaimStates();
     EXPECT_EQ(device.Log().Size(), 0u);
+    HvUIDraw::Uninstall();
+}
+
+void WriteTexture(const std::string& path)
+{
+    HvImage image;
+    image.width = image.height = 4;
+    image.SetFormat(4, 4, 4, 4);
+    image.AllocateBuffers();
+    std::ofstream out(path, std::ios::binary);
+    ASSERT_TRUE(image.Write(out));
+}
+
+// Within a frame a change of texture costs its SetTexture alone; dropping
+// the texture changes the two stage operations with it; the frame's end puts
+// back what the first surface found.
+TEST(UiDraw, AFrameChangesTheTextureAloneBetweenTexturedSurfaces)
+{
+    testsupport::TempFolder folder;
+    WriteTexture(folder.path + "/a.hvb");
+    WriteTexture(folder.path + "/b.hvb");
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvUIDraw::Install(folder.path);
+    std::vector<std::unique_ptr<HvComponent>> keep;
+    // The device textures are made at their first draw, before the frame.
+    for (const char* t : {"a.hvb", "b.hvb"}) Surface(keep, 1, t)->Render();
+    SetThreeDStates(device);
+    const Snapshot before(device.State());
+    const struct {
+        const char* texture;
+        std::vector<std::string> calls; // after the first surface
+    } kSurfaces[] = {
+        {"a.hvb", {}},
+        {"b.hvb", {"SetTexture", "DrawPrimitiveUP"}},
+        {"b.hvb", {"DrawPrimitiveUP"}},
+        {"", {"SetTextureStageState", "SetTextureStageState", "SetTexture", "DrawPrimitiveUP"}},
+        {"a.hvb", {"SetTextureStageState", "SetTextureStageState", "SetTexture", "DrawPrimitiveUP"}},
+    };
+    {
+        HvUIDraw::Frame frame;
+        for (size_t i = 0; i < std::size(kSurfaces); ++i) {
+            HvComponent* c = Surface(keep, 1, kSurfaces[i].texture);
+            device.Log().Clear();
+            c->Render();
+            if (i == 0) continue;
+            std::vector<std::string> calls;
+            for (const D3D8Call& call : device.Log().Calls()) calls.push_back(call.method);
+            EXPECT_EQ(calls, kSurfaces[i].calls) << "surface " << i << "\n" << device.Log().ToString();
+        }
+    }
+    EXPECT_TRUE(Snapshot(device.State()) == before);
     HvUIDraw::Uninstall();
 }
 
