@@ -1,12 +1,14 @@
 // The UI's surfaces on the Direct3D 8 recording device: one triangle list of
 // two triangles a quad, the blend states of both modes, the texture read
 // from its HvB file, every changed state put back and no call spent on a
-// state already in place.
+// state already in place; within a UI frame, one put-back for every surface
+// and the states reclaimed by whatever draws in 3-D.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "../../render/tests/RenderTestDevice.h"
@@ -26,17 +28,20 @@ std::vector<uint32_t> StateSets(const D3D8CallLog& log, uint32_t state)
     return values;
 }
 
+void WriteTexture(const std::string& path)
+{
+    HvImage image;
+    image.width = image.height = 4;
+    image.SetFormat(4, 4, 4, 4);
+    image.AllocateBuffers();
+    std::ofstream out(path, std::ios::binary);
+    ASSERT_TRUE(image.Write(out));
+}
+
 TEST(UiDraw, QuadsGoOutAsOneTriangleListWithTheirBlendStates)
 {
     testsupport::TempFolder folder;
-    {
-        HvImage image;
-        image.width = image.height = 4;
-        image.SetFormat(4, 4, 4, 4);
-        image.AllocateBuffers();
-        std::ofstream out(folder.path + "/tex.hvb", std::ios::binary);
-        ASSERT_TRUE(image.Write(out));
-    }
+    WriteTexture(folder.path + "/tex.hvb");
     rendertest::D3D8Device device;
     ASSERT_TRUE(device.initialized);
     HvUIDraw::Install(folder.path);
@@ -146,18 +151,6 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-HvComponent* Surface(std::vector<std::unique_ptr<HvComponent>>& keep, uint8_t blend, const char* texture = "")
-{
-    auto c = std::make_unique<HvComponent>();
-    c->text = texture;
-    c->width = c->height = 8;
-    c->drawsSurface = 1;
-    c->blendMode = blend;
-    c->Activate();
-    keep.push_back(std::move(c));
-    return keep.back().get();
-}
-
 // The 3-D renderer's states as its caches remember them, sent: depth on,
 // back faces culled, no blending.
 void SetThreeDStates(rendertest::D3D8Device& device)
@@ -167,21 +160,46 @@ void SetThreeDStates(rendertest::D3D8Device& device)
     device->SetBlendState(1, 1, 0);
 }
 
+// A device whose caches have sent the 3-D states, and the UI's surfaces.
+class UiDrawFrame : public ::testing::Test {
+protected:
+    // The textures named are made on the device first (at their first draw).
+    void Start(const std::string& folder = ".", std::initializer_list<const char*> textures = {})
+    {
+        ASSERT_TRUE(device.initialized);
+        HvUIDraw::Install(folder);
+        for (const char* t : textures) Surface(1, t)->Render();
+        SetThreeDStates(device);
+        before.emplace(device.State());
+    }
+    void TearDown() override { HvUIDraw::Uninstall(); }
+    HvComponent* Surface(uint8_t blend, const char* texture = "")
+    {
+        auto c = std::make_unique<HvComponent>();
+        c->text = texture;
+        c->width = c->height = 8;
+        c->drawsSurface = 1;
+        c->blendMode = blend;
+        c->Activate();
+        keep.push_back(std::move(c));
+        return keep.back().get();
+    }
+
+    rendertest::D3D8Device device;
+    std::vector<std::unique_ptr<HvComponent>> keep;
+    std::optional<Snapshot> before;
+};
+
 // Inside a frame the surfaces share one put-back: a surface sets only what
 // differs from the one before, and when the frame ends the device holds what
 // the 3-D renderer's caches sent before it, so a cached setter that sends
 // nothing is right.
-TEST(UiDraw, AFrameSetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
+TEST_F(UiDrawFrame, SetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
 {
-    rendertest::D3D8Device device;
-    ASSERT_TRUE(device.initialized);
-    HvUIDraw::Install(".");
-    SetThreeDStates(device);
-    const Snapshot before(device.State());
-    std::vector<std::unique_ptr<HvComponent>> keep;
-    HvComponent* blended = Surface(keep, 1);
-    HvComponent* blendedToo = Surface(keep, 1);
-    HvComponent* glow = Surface(keep, 0);
+    Start();
+    HvComponent* blended = Surface(1);
+    HvComponent* blendedToo = Surface(1);
+    HvComponent* glow = Surface(0);
     std::vector<size_t> callsPerSurface;
     {
         HvUIDraw::Frame frame;
@@ -206,7 +224,7 @@ TEST(UiDraw, AFrameSetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
     // One put-back, of what the first surface changed.
     EXPECT_EQ(StateSets(device.Log(), D3DRS_ZENABLE), (std::vector<uint32_t>{D3DZB_TRUE}));
     EXPECT_EQ(StateSets(device.Log(), D3DRS_CULLMODE), (std::vector<uint32_t>{D3DCULL_CCW}));
-    EXPECT_TRUE(Snapshot(device.State()) == before);
+    EXPECT_TRUE(Snapshot(device.State()) == *before);
     // The caches think depth, culling and blending are as they sent them:
     // sending the same again costs nothing and the device agrees.
     device.Log().Clear();
@@ -214,22 +232,16 @@ TEST(UiDraw, AFrameSetsWhatDiffersFromTheSurfaceBeforeAndPutsBackOnceAtItsEnd)
     device->SetCullState(2);
     EXPECT_EQ(device.Log().Size(), 0u) << device.Log().ToString();
     EXPECT_EQ(device.State().RenderState(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
-    HvUIDraw::Uninstall();
 }
 
 // A 3-D draw inside a UI frame reclaims the states through the render
 // device: the device holds again what the caches sent before the 3-D
 // renderer's setters or its own device calls run, and the next surface
 // starts again.
-TEST(UiDraw, WhatDrawsInThreeDInsideAFrameFindsWhatTheCachesHold)
+TEST_F(UiDrawFrame, WhatDrawsInThreeDInsideItFindsWhatTheCachesHold)
 {
-    rendertest::D3D8Device device;
-    ASSERT_TRUE(device.initialized);
-    HvUIDraw::Install(".");
-    SetThreeDStates(device);
-    const Snapshot before(device.State());
-    std::vector<std::unique_ptr<HvComponent>> keep;
-    HvComponent* c = Surface(keep, 1);
+    Start();
+    HvComponent* c = Surface(1);
     HvPrimitiveSubmitter submitter;
     submitter.SetDevice(nullptr, device->Device());
     const struct {
@@ -249,7 +261,7 @@ TEST(UiDraw, WhatDrawsInThreeDInsideAFrameFindsWhatTheCachesHold)
         reclaimer.draw();
         EXPECT_FALSE(HvRenderDevice::StatesLent());
         for (D3DRENDERSTATETYPE s : {D3DRS_ZENABLE, D3DRS_CULLMODE, D3DRS_LIGHTING, D3DRS_ALPHABLENDENABLE})
-            EXPECT_EQ(device.State().RenderState(s), before.values[s]) << "render state " << s;
+            EXPECT_EQ(device.State().RenderState(s), before->values[s]) << "render state " << s;
         device.Log().Clear();
         c->Render();
         EXPECT_EQ(StateSets(device.Log(), D3DRS_CULLMODE), (std::vector<uint32_t>{D3DCULL_NONE}));
@@ -264,35 +276,17 @@ TEST(UiDraw, WhatDrawsInThreeDInsideAFrameFindsWhatTheCachesHold)
     // Reclaiming with nothing lent does nothing.
     HvRenderDevice::ReclaimStates();
     EXPECT_EQ(device.Log().Size(), 0u);
-    HvUIDraw::Uninstall();
-}
-
-void WriteTexture(const std::string& path)
-{
-    HvImage image;
-    image.width = image.height = 4;
-    image.SetFormat(4, 4, 4, 4);
-    image.AllocateBuffers();
-    std::ofstream out(path, std::ios::binary);
-    ASSERT_TRUE(image.Write(out));
 }
 
 // Within a frame a change of texture costs its SetTexture alone; dropping
 // the texture changes the two stage operations with it; the frame's end puts
 // back what the first surface found.
-TEST(UiDraw, AFrameChangesTheTextureAloneBetweenTexturedSurfaces)
+TEST_F(UiDrawFrame, ChangesTheTextureAloneBetweenTexturedSurfaces)
 {
     testsupport::TempFolder folder;
     WriteTexture(folder.path + "/a.hvb");
     WriteTexture(folder.path + "/b.hvb");
-    rendertest::D3D8Device device;
-    ASSERT_TRUE(device.initialized);
-    HvUIDraw::Install(folder.path);
-    std::vector<std::unique_ptr<HvComponent>> keep;
-    // The device textures are made at their first draw, before the frame.
-    for (const char* t : {"a.hvb", "b.hvb"}) Surface(keep, 1, t)->Render();
-    SetThreeDStates(device);
-    const Snapshot before(device.State());
+    Start(folder.path, {"a.hvb", "b.hvb"});
     const struct {
         const char* texture;
         std::vector<std::string> calls; // after the first surface
@@ -306,7 +300,7 @@ TEST(UiDraw, AFrameChangesTheTextureAloneBetweenTexturedSurfaces)
     {
         HvUIDraw::Frame frame;
         for (size_t i = 0; i < std::size(kSurfaces); ++i) {
-            HvComponent* c = Surface(keep, 1, kSurfaces[i].texture);
+            HvComponent* c = Surface(1, kSurfaces[i].texture);
             device.Log().Clear();
             c->Render();
             if (i == 0) continue;
@@ -315,8 +309,7 @@ TEST(UiDraw, AFrameChangesTheTextureAloneBetweenTexturedSurfaces)
             EXPECT_EQ(calls, kSurfaces[i].calls) << "surface " << i << "\n" << device.Log().ToString();
         }
     }
-    EXPECT_TRUE(Snapshot(device.State()) == before);
-    HvUIDraw::Uninstall();
+    EXPECT_TRUE(Snapshot(device.State()) == *before);
 }
 
 } // namespace
