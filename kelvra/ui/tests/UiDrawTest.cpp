@@ -312,4 +312,21 @@ TEST_F(UiDrawFrame, ChangesTheTextureAloneBetweenTexturedSurfaces)
     EXPECT_TRUE(Snapshot(device.State()) == *before);
 }
 
+// A reset of the device inside a UI frame takes the states back first (the
+// device's values are its defaults after it); the next surface asks again.
+TEST_F(UiDrawFrame, ADeviceResetInsideItTakesTheStatesBackFirst)
+{
+    Start();
+    HvComponent* c = Surface(1);
+    HvUIDraw::Frame frame;
+    c->Render();
+    ASSERT_TRUE(HvRenderDevice::StatesLent());
+    ASSERT_TRUE(device->SetDisplayMode(800, 600, 32, 24, false));
+    EXPECT_FALSE(HvRenderDevice::StatesLent());
+    device.Log().Clear();
+    c->Render();
+    EXPECT_EQ(StateSets(device.Log(), D3DRS_ZENABLE), (std::vector<uint32_t>{D3DZB_FALSE}));
+    EXPECT_EQ(StateSets(device.Log(), D3DRS_LIGHTING), (std::vector<uint32_t>{FALSE}));
+}
+
 } // namespace
