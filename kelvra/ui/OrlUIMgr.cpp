@@ -401,10 +401,15 @@ void OrlUIMgr::Update()
         sim->Render();
     else if (HvCamera* overlay = display->GetOverlayCamera())
         overlay->Apply();
-    if (root_) root_->Update();
-    if (HvFontMgr* fonts = GetFontMgr()) fonts->FlushText();
-    const OrlOptions* options = Options();
-    if ((!options || options->useMouseInput) && cursorShown_ && !MouseLooksAround())
-        DrawCursor(display->GetOverlayCamera());
+    {
+        // The interface's surfaces share their states for the frame; they go
+        // back before the frame is shown.
+        HvUIDraw::Frame uiFrame;
+        if (root_) root_->Update();
+        if (HvFontMgr* fonts = GetFontMgr()) fonts->FlushText();
+        const OrlOptions* options = Options();
+        if ((!options || options->useMouseInput) && cursorShown_ && !MouseLooksAround())
+            DrawCursor(display->GetOverlayCamera());
+    }
     display->EndFrame();
 }

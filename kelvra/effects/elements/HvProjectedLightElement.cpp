@@ -383,6 +383,7 @@ void HvProjectedLightElement::BuildGeometry()
 
 bool HvProjectedLightElement::Draw(HvCamera*)
 {
+    HvRenderDevice::ReclaimStates();
     if (!visible || !placed || !geometryReady || !vertexCount || !indexCount || !vertexBuffer || !indexBuffer)
         return false;
     HvRenderDevice* device = HvRenderDevice::Get();

@@ -360,6 +360,7 @@ bool HvD3D8RenderDevice::Initialize(HWND window, uint32_t flags)
 
 bool HvD3D8RenderDevice::Shutdown()
 {
+    if (device_) ReclaimStates();
     ready = false;
     deviceCreated = false;
     // The quads hold states that hold the sign's surface.
@@ -478,6 +479,9 @@ void HvD3D8RenderDevice::RestoreDeviceObjects()
 bool HvD3D8RenderDevice::ResetDevice()
 {
     if (!device_) return false;
+    // States lent to a drawer go back first: what it holds (a texture too)
+    // belongs to the device before the reset.
+    ReclaimStates();
     ReleaseDeviceObjects();
     if (device_->Reset(&params_) != D3D_OK) {
         HvLog::Line("Failed to Reset Device");

@@ -269,6 +269,7 @@ void HvMeshBatch::ReleaseBuffers()
 
 void HvMeshBatch::Draw(uint32_t category)
 {
+    HvRenderDevice::ReclaimStates();
     if (!enabled) return;
     const uint32_t size = VertexSize(vertexKind);
     IDirect3DDevice8* device = Module().device;

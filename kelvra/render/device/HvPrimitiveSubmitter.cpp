@@ -15,6 +15,7 @@ UINT HvPrimitiveSubmitter::StrideOf(uint32_t vertexType)
 
 bool HvPrimitiveSubmitter::Bind(const HvPrimitiveMesh& mesh)
 {
+    HvRenderDevice::ReclaimStates();
     const UINT stride = StrideOf(mesh.vertexType);
     if (stride == 0 || !device_) return false;
     device_->SetVertexShader(mesh.fvf);
@@ -50,6 +51,7 @@ void HvPrimitiveSubmitter::DrawIndexed(const HvPrimitiveMesh& range, uint32_t ca
 
 void HvPrimitiveSubmitter::DrawIndexedMesh(const HvPrimitiveMesh& mesh, uint32_t category)
 {
+    HvRenderDevice::ReclaimStates();
     if (device_) {
         // Only the two unlit vertex types bind their stream here; the others
         // draw with what is bound.
@@ -66,6 +68,7 @@ void HvPrimitiveSubmitter::DrawIndexedMesh(const HvPrimitiveMesh& mesh, uint32_t
 void HvPrimitiveSubmitter::DrawList(const HvPrimitiveMesh& mesh, D3DPRIMITIVETYPE type, UINT count,
                                     uint32_t category)
 {
+    HvRenderDevice::ReclaimStates();
     if (device_) {
         device_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         device_->SetStreamSource(0, mesh.vertexBuffer, 24);

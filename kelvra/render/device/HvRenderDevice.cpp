@@ -81,6 +81,23 @@ void HvRenderDevice::RunReleaseHooks()
     for (size_t i = 0; i < gReleaseHookCount; ++i) gReleaseHooks[i]();
 }
 
+namespace {
+HvRenderDevice::PutBackHook gLentStates = nullptr;
+}
+
+void HvRenderDevice::LendStates(PutBackHook putBack) { gLentStates = putBack; }
+
+void HvRenderDevice::ReclaimStates()
+{
+    // Cleared first: the put-back draws nothing and may not lend again.
+    if (PutBackHook putBack = gLentStates) {
+        gLentStates = nullptr;
+        putBack();
+    }
+}
+
+bool HvRenderDevice::StatesLent() { return gLentStates != nullptr; }
+
 void HvRenderDevice::Publish(HvRenderDevice* device)
 {
     gDevice = device;
@@ -279,50 +296,59 @@ void HvRenderDevice::ForgetSurface(HvSurface* surface)
 
 void HvRenderDevice::SetBlendState(uint32_t mode, uint32_t source, uint32_t destination)
 {
+    ReclaimStates();
     if (stateBackEnd_) stateBackEnd_->SetBlend(mode, source, destination);
 }
 
 void HvRenderDevice::SetAlphaTestState(uint32_t mode, uint32_t function, uint8_t reference)
 {
+    ReclaimStates();
     if (stateBackEnd_) stateBackEnd_->SetAlphaTest(mode, function, reference);
 }
 
 void HvRenderDevice::SetFirstTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
                                           uint32_t transform)
 {
+    ReclaimStates();
     if (combiner_) combiner_->SetFirstTexture(surface, addressing, filter, int32_t(transform));
 }
 
 void HvRenderDevice::SetSecondTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter,
                                            uint32_t transform)
 {
+    ReclaimStates();
     if (combiner_) combiner_->SetSecondTexture(surface, addressing, filter, int32_t(transform));
 }
 
 void HvRenderDevice::SetFillModeState(uint32_t fillMode)
 {
+    ReclaimStates();
     if (stateBackEnd_) stateBackEnd_->SetFillMode(fillMode);
 }
 
 void HvRenderDevice::SetCullState(uint32_t cullMode)
 {
+    ReclaimStates();
     if (stateBackEnd_) stateBackEnd_->SetCullMode(cullMode);
 }
 
 void HvRenderDevice::SetFogState(uint32_t mode, uint32_t red, uint32_t green, uint32_t blue, float start, float end,
                                  float density)
 {
+    ReclaimStates();
     if (fogBackEnd_) fogBackEnd_->SetFog(mode, red, green, blue, start, end, density);
 }
 
 void HvRenderDevice::SetMaterialState(const HvMaterial& material)
 {
+    ReclaimStates();
     if (stateBackEnd_) stateBackEnd_->SetMaterial(material);
     if (combiner_) combiner_->SetMaterial(&material);
 }
 
 void HvRenderDevice::SetTextureLayersState(const HvTextureLayersState* layers)
 {
+    ReclaimStates();
     if (!combiner_) return;
     if (!layers || layers->LayerCount() == 0) {
         combiner_->SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -334,22 +360,26 @@ void HvRenderDevice::SetTextureLayersState(const HvTextureLayersState* layers)
 
 void HvRenderDevice::SetBaseTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter)
 {
+    ReclaimStates();
     if (combiner_) combiner_->SetBaseTexture(surface, addressing, filter);
 }
 
 void HvRenderDevice::SetTintState(uint32_t mode, const HvColor& color, float scale)
 {
+    ReclaimStates();
     if (combiner_) combiner_->SetTint(mode, color, scale);
 }
 
 void HvRenderDevice::SetDepthState(uint32_t depthTest, uint32_t function, uint32_t depthWrite, uint32_t biasMode,
                                    uint32_t bias)
 {
+    ReclaimStates();
     if (!depthLocked && stateBackEnd_) stateBackEnd_->SetDepth(depthTest, function, depthWrite, biasMode, bias);
 }
 
 void HvRenderDevice::SetEnvironmentTextureState(HvSurface* surface, uint32_t addressing, uint32_t filter)
 {
+    ReclaimStates();
     if (combiner_) combiner_->SetEnvironmentTexture(surface, addressing, filter);
 }
 

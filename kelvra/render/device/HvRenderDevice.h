@@ -59,6 +59,17 @@ public:
     static void AddReleaseHook(ReleaseHook hook);
     static void RunReleaseHooks();
 
+    // States lent to a direct drawer. The UI leaves its states on the device
+    // across a frame's surfaces and hands in how to put back what the device
+    // held before; whatever draws through the state caches (which remember
+    // those earlier values) or sets states of its own calls ReclaimStates
+    // first, so the device holds again what the caches think it holds. One
+    // lender at a time; ReclaimStates with none lent does nothing.
+    using PutBackHook = void (*)();
+    static void LendStates(PutBackHook putBack);
+    static void ReclaimStates();
+    static bool StatesLent();
+
     HvRenderStateCache& StateCache() { return *cache_; }
     // Destroys the cache's unheld states now, while the surfaces they name
     // still exist, and starts an empty cache; a device's destruction does it

@@ -171,6 +171,7 @@ void HvMeshPart::Render(HvCamera*, int32_t counter)
 
 void HvMeshPart::Bind() const
 {
+    HvRenderDevice::ReclaimStates();
     IDirect3DDevice8* device = hvmesh::Device();
     const uint32_t stride = StrideOf(vertexFormat);
     if (!device || stride == 0) return;

@@ -182,6 +182,7 @@ void HvVertexBatch::DrawRun(IDirect3DDevice8* device, int32_t from, int32_t to)
 
 void HvVertexBatch::Draw()
 {
+    HvRenderDevice::ReclaimStates();
     const uint32_t stride = Stride(vertexType);
     IDirect3DDevice8* device = Device();
     if (!active || !vertexBuffer || stride == 0 || !device) return;

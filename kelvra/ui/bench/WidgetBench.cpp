@@ -1,7 +1,8 @@
 // A front-end frame of widgets, run by hand (kelvra_ui_bench): a screen of
 // 300 surfaces (290 state-skinned buttons and 10 framed panels of 17 pieces)
 // with 1,000 glyphs at 800 x 600, updated and drawn on the recording
-// Direct3D 8 device (one draw a surface and one for the text), against the
+// Direct3D 8 device as one UI frame, the way the UI manager draws it (one
+// draw a surface and one for the text, the states set once), against the
 // same quads filled into one buffer and drawn once (goal: within 3x), and
 // the frame with no drawer (the tree and the geometry alone), and on the
 // OpenGL device offscreen (time per frame). Each checks
@@ -107,8 +108,11 @@ struct Frame {
     {
         IDirect3DDevice8* d3d = device->Device();
         d3d->BeginScene();
-        root.Run();
-        fonts->FlushText();
+        {
+            HvUIDraw::Frame uiFrame; // as the game's front end draws
+            root.Run();
+            fonts->FlushText();
+        }
         d3d->EndScene();
     }
 
@@ -250,8 +254,11 @@ void BM_WidgetFrameOnOffscreenGL(benchmark::State& state)
         const uint64_t before = D3D8GLAccess::Draws(device.Device());
         for (auto _ : state) {
             display.BeginFrame();
-            root.Run();
-            fonts->FlushText();
+            {
+                HvUIDraw::Frame uiFrame;
+                root.Run();
+                fonts->FlushText();
+            }
             display.EndFrame();
         }
         const uint64_t draws = D3D8GLAccess::Draws(device.Device()) - before;

@@ -22,6 +22,8 @@ constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 std::string g_folder;
 std::map<std::u16string, IDirect3DTexture8*> g_textures;
 IDirect3DDevice8* g_texturesDevice = nullptr;
+const std::u16string* g_lastName = nullptr; // a key of g_textures
+IDirect3DTexture8* g_lastTexture = nullptr;
 
 uint32_t Argb(const HvColor& c)
 {
@@ -34,8 +36,15 @@ IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
     if (name.empty()) return nullptr;
     if (g_texturesDevice != d3d) HvUIDraw::Reset();
     g_texturesDevice = d3d;
+    // Surfaces in a row mostly share a texture: the last one found is
+    // tried before the map.
+    if (g_lastName && *g_lastName == name) return g_lastTexture;
     auto it = g_textures.find(name);
-    if (it != g_textures.end()) return it->second;
+    if (it != g_textures.end()) {
+        g_lastName = &it->first;
+        g_lastTexture = it->second;
+        return it->second;
+    }
     IDirect3DTexture8* texture = nullptr;
     std::string file;
     for (char16_t c : name) file += c == u'\\' ? '/' : char(c < 128 ? c : '_');
@@ -64,6 +73,110 @@ IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
     return texture;
 }
 
+// The states a surface sets, in the order they are asked for, set and put back.
+constexpr D3DRENDERSTATETYPE kStates[] = {D3DRS_ZENABLE,          D3DRS_ZWRITEENABLE, D3DRS_LIGHTING,
+                                          D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,
+                                          D3DRS_ALPHATESTENABLE,  D3DRS_CULLMODE,     D3DRS_FOGENABLE,
+                                          D3DRS_FILLMODE};
+constexpr D3DTEXTURESTAGESTATETYPE kStage[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,
+                                               D3DTSS_ALPHAOP,   D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
+                                               D3DTSS_MINFILTER, D3DTSS_MAGFILTER};
+
+// One device value the drawer changes. The device is asked once, at the
+// first surface since the last put-back (queries cost no call on the
+// device's side); after that the drawer knows what the device holds and sets
+// only a value that differs. The put-back restores the value asked for, and
+// nothing where the device already holds it. A value the device cannot tell
+// is set and left, as there is nothing to put back.
+struct HeldValue {
+    bool known = false, got = false;
+    DWORD saved = 0, current = 0;
+
+    template <class Get, class Set>
+    void Want(DWORD wanted, Get get, Set set)
+    {
+        if (!known) {
+            known = true;
+            got = get(&saved);
+            current = saved;
+            if (!got) {
+                set(wanted);
+                current = wanted;
+                return;
+            }
+        }
+        if (current != wanted) {
+            set(wanted);
+            current = wanted;
+        }
+    }
+    template <class Set>
+    void PutBack(Set set)
+    {
+        if (known && got && current != saved) set(saved);
+        known = false;
+    }
+};
+
+struct HeldTexture {
+    bool known = false, got = false;
+    IDirect3DBaseTexture8* saved = nullptr; // a reference, from the query
+    IDirect3DBaseTexture8* current = nullptr;
+};
+
+// What the drawer changed on the device since its last put-back. Outside a
+// frame every surface puts back at once; inside one the states stay lent to
+// the UI until the frame ends or another drawer reclaims them.
+struct Held {
+    IDirect3DDevice8* device = nullptr;
+    int frames = 0;
+    bool lent = false;
+    int key = -1; // the choices of the last surface's states; -1 after a put-back
+    HeldValue states[std::size(kStates)], stage[std::size(kStage)], stage1, shader;
+    HeldTexture texture;
+};
+Held g_held;
+
+void PutBackNow()
+{
+    Held& held = g_held;
+    IDirect3DDevice8* d3d = held.device;
+    if (!d3d) return;
+    held.shader.PutBack([&](DWORD value) { d3d->SetVertexShader(value); });
+    held.stage1.PutBack([&](DWORD value) { d3d->SetTextureStageState(1, D3DTSS_COLOROP, value); });
+    if (held.texture.known) {
+        if (held.texture.got && held.texture.current != held.texture.saved) d3d->SetTexture(0, held.texture.saved);
+        if (held.texture.saved) held.texture.saved->Release();
+        held.texture = {};
+    }
+    for (size_t i = 0; i < std::size(kStage); ++i)
+        held.stage[i].PutBack([&](DWORD value) { d3d->SetTextureStageState(0, kStage[i], value); });
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        held.states[i].PutBack([&](DWORD value) { d3d->SetRenderState(kStates[i], value); });
+    held.device = nullptr;
+    held.key = -1;
+}
+
+void WantStates(Held& held, IDirect3DDevice8* d3d, const DWORD (&values)[std::size(kStates)],
+                const DWORD (&stageValues)[std::size(kStage)])
+{
+    for (size_t i = 0; i < std::size(kStates); ++i)
+        held.states[i].Want(
+            values[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetRenderState(kStates[i], value)); },
+            [&](DWORD value) { d3d->SetRenderState(kStates[i], value); });
+    for (size_t i = 0; i < std::size(kStage); ++i)
+        held.stage[i].Want(
+            stageValues[i], [&](DWORD* value) { return SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], value)); },
+            [&](DWORD value) { d3d->SetTextureStageState(0, kStage[i], value); });
+}
+
+// Called by the render device when another drawer reclaims the states.
+void Reclaimed()
+{
+    g_held.lent = false;
+    PutBackNow();
+}
+
 } // namespace
 
 namespace HvUIDraw {
@@ -84,10 +197,14 @@ void Uninstall()
 
 void Reset()
 {
+    // What the frame holds goes back while the device is still there.
+    PutBack();
     for (auto& [name, t] : g_textures)
         if (t) t->Release();
     g_textures.clear();
     g_texturesDevice = nullptr;
+    g_lastName = nullptr;
+    g_lastTexture = nullptr;
 }
 
 void Draw(const HvUISurface& surface)
@@ -97,9 +214,11 @@ void Draw(const HvUISurface& surface)
     const int32_t quads = surface.DrawnQuads();
     if (!d3d || quads <= 0) return;
     const float w = float(device->GetWidth()), h = float(device->GetHeight());
-    // One buffer for every draw: it only grows, so a frame allocates nothing.
+    // One buffer for every draw: it only grows, so a frame allocates nothing
+    // (and a small surface after the text's large one fills nothing anew).
     static std::vector<Vertex> v;
-    v.resize(size_t(quads) * 6);
+    const size_t count = size_t(quads) * 6;
+    if (v.size() < count) v.resize(count);
     Vertex* out = v.data();
     for (int32_t q = 0; q < quads; ++q) {
         const HvUIVertex* c = &surface.vertices[size_t(q) * 4];
@@ -112,60 +231,59 @@ void Draw(const HvUISurface& surface)
     const bool video = surface.textureSurface && surface.textureSurface->videoTexture;
     IDirect3DBaseTexture8* texture = video ? surface.textureSurface->videoTexture : Texture(d3d, surface.texture);
     const bool additive = surface.blendKey[0] == 1;
-
-    static const D3DRENDERSTATETYPE kStates[] = {D3DRS_ZENABLE,         D3DRS_ZWRITEENABLE, D3DRS_LIGHTING,
-                                                 D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND,     D3DRS_DESTBLEND,
-                                                 D3DRS_ALPHATESTENABLE, D3DRS_CULLMODE,     D3DRS_FOGENABLE,
-                                                 D3DRS_FILLMODE};
     const DWORD values[] = {FALSE, FALSE, FALSE, DWORD(video ? FALSE : TRUE), D3DBLEND_SRCALPHA,
                             DWORD(additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA), FALSE, D3DCULL_NONE, FALSE,
                             D3DFILL_SOLID};
-    static const D3DTEXTURESTAGESTATETYPE kStage[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,
-                                                      D3DTSS_ALPHAOP,   D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2,
-                                                      D3DTSS_MINFILTER, D3DTSS_MAGFILTER};
     const DWORD texOp = texture ? D3DTOP_MODULATE : D3DTOP_SELECTARG2;
     const DWORD stageValues[] = {texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE, texOp, D3DTA_TEXTURE, D3DTA_DIFFUSE,
                                  D3DTEXF_POINT, D3DTEXF_POINT};
-    // The device is asked for each state (queries cost no call on the
-    // device's side); only the states that differ are set, and only those
-    // are put back, so what the device holds after the draw is what it held
-    // before, with no call spent on a value already in place. A state the
-    // device cannot tell is set and left, as there is no value to put back.
-    enum : uint8_t { kKept, kSetOnly, kPutBack };
-    auto need = [](bool got, DWORD was, DWORD wanted) { return !got ? kSetOnly : was != wanted ? kPutBack : kKept; };
-    DWORD saved[std::size(kStates)]{}, savedStage[std::size(kStage)]{}, savedStage1 = 0, savedShader = 0;
-    uint8_t set[std::size(kStates)], setStage[std::size(kStage)];
-    for (size_t i = 0; i < std::size(kStates); ++i) {
-        const bool got = SUCCEEDED(d3d->GetRenderState(kStates[i], &saved[i]));
-        set[i] = need(got, saved[i], values[i]);
-        if (set[i] != kKept) d3d->SetRenderState(kStates[i], values[i]);
+    Held& held = g_held;
+    if (held.device != d3d) {
+        PutBack();
+        held.device = d3d;
     }
-    for (size_t i = 0; i < std::size(kStage); ++i) {
-        const bool got = SUCCEEDED(d3d->GetTextureStageState(0, kStage[i], &savedStage[i]));
-        setStage[i] = need(got, savedStage[i], stageValues[i]);
-        if (setStage[i] != kKept) d3d->SetTextureStageState(0, kStage[i], stageValues[i]);
+    if (held.frames > 0 && !held.lent) {
+        held.lent = true;
+        HvRenderDevice::LendStates(&Reclaimed);
     }
-    IDirect3DBaseTexture8* savedTexture = nullptr;
-    const bool textureGot = SUCCEEDED(d3d->GetTexture(0, &savedTexture));
-    const uint8_t setTexture = !textureGot                                                   ? kSetOnly
-                               : savedTexture != static_cast<IDirect3DBaseTexture8*>(texture) ? kPutBack
-                                                                                              : kKept;
-    if (setTexture != kKept) d3d->SetTexture(0, texture);
-    const bool stage1Got = SUCCEEDED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, &savedStage1));
-    const uint8_t setStage1 = need(stage1Got, savedStage1, D3DTOP_DISABLE);
-    if (setStage1 != kKept) d3d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
-    const bool shaderGot = SUCCEEDED(d3d->GetVertexShader(&savedShader));
-    const uint8_t setShader = need(shaderGot, savedShader, kFvf);
-    if (setShader != kKept) d3d->SetVertexShader(kFvf);
-    d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(v.size() / 3), v.data(), sizeof(Vertex));
-    if (setShader == kPutBack) d3d->SetVertexShader(savedShader);
-    if (setStage1 == kPutBack) d3d->SetTextureStageState(1, D3DTSS_COLOROP, savedStage1);
-    if (setTexture == kPutBack) d3d->SetTexture(0, savedTexture);
-    if (savedTexture) savedTexture->Release();
-    for (size_t i = 0; i < std::size(kStage); ++i)
-        if (setStage[i] == kPutBack) d3d->SetTextureStageState(0, kStage[i], savedStage[i]);
-    for (size_t i = 0; i < std::size(kStates); ++i)
-        if (set[i] == kPutBack) d3d->SetRenderState(kStates[i], saved[i]);
+    // The states follow from three choices; a surface that makes the same
+    // ones as the surface before it has nothing to compare.
+    const int key = int(video) | int(additive) << 1 | int(texture != nullptr) << 2;
+    if (key != held.key) {
+        held.key = key;
+        WantStates(held, d3d, values, stageValues);
+    }
+    if (!held.texture.known) {
+        held.texture.known = true;
+        held.texture.got = SUCCEEDED(d3d->GetTexture(0, &held.texture.saved));
+        held.texture.current = held.texture.saved;
+    }
+    if (!held.texture.got || held.texture.current != texture) {
+        d3d->SetTexture(0, texture);
+        held.texture.current = texture;
+    }
+    held.stage1.Want(
+        D3DTOP_DISABLE, [&](DWORD* value) { return SUCCEEDED(d3d->GetTextureStageState(1, D3DTSS_COLOROP, value)); },
+        [&](DWORD value) { d3d->SetTextureStageState(1, D3DTSS_COLOROP, value); });
+    held.shader.Want(kFvf, [&](DWORD* value) { return SUCCEEDED(d3d->GetVertexShader(value)); },
+                     [&](DWORD value) { d3d->SetVertexShader(value); });
+    d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(count / 3), v.data(), sizeof(Vertex));
+    if (held.frames == 0) PutBack();
+}
+
+void PutBack()
+{
+    if (g_held.lent) HvRenderDevice::ReclaimStates();
+    // Still lent if another lender came since: ours goes back all the same.
+    if (g_held.lent) Reclaimed();
+    else PutBackNow();
+}
+
+Frame::Frame() { ++g_held.frames; }
+
+Frame::~Frame()
+{
+    if (--g_held.frames == 0) PutBack();
 }
 
 } // namespace HvUIDraw

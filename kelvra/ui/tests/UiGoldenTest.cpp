@@ -7,6 +7,7 @@
 #include "SampleScreenTypes.h"
 
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "CorvaneBuildPaths.h"
@@ -40,8 +41,10 @@ public:
 const std::string kData = CORVANE_SAMPLE_DATA_DIR;
 
 // Opens the screen of the sample file, lets the caller fill it, and draws
-// one frame of it.
-void DrawScreen(const char16_t* screen, const char* golden, const std::function<void(HvContainer&)>& fill = {})
+// one frame of it: each surface with its own put-back, or all of them in one
+// UI frame as the UI manager draws them.
+void DrawScreen(const char16_t* screen, const char* golden, const std::function<void(HvContainer&)>& fill = {},
+                bool inOneUiFrame = false)
 {
     std::string error;
     IDirect3D8* probe = CreateGLDirect3D8(&error);
@@ -79,8 +82,13 @@ void DrawScreen(const char16_t* screen, const char* golden, const std::function<
             UiFrame(0, 2.5f); // past the slide-in
             HvClock::GetInstance()->gameTime = 0.25f; // the caret's visible half second
             display.BeginFrame();
-            root.Run();
-            fonts->FlushText();
+            {
+                std::optional<HvUIDraw::Frame> uiFrame;
+                if (inOneUiFrame) uiFrame.emplace();
+                root.Run();
+                fonts->FlushText();
+            }
+            EXPECT_FALSE(HvRenderDevice::StatesLent());
             display.EndFrame();
         }
         UINT width = 0, height = 0;
@@ -97,6 +105,9 @@ void DrawScreen(const char16_t* screen, const char* golden, const std::function<
 
 TEST(UiGolden, Gallery) { DrawScreen(u"GALLERY", "ui_gallery.png"); }
 TEST(UiGolden, MainMenu) { DrawScreen(u"MAIN", "ui_main_menu.png"); }
+// Surfaces that share their states for the frame draw the same pixels.
+TEST(UiGolden, GalleryInOneUiFrame) { DrawScreen(u"GALLERY", "ui_gallery.png", {}, true); }
+TEST(UiGolden, FramedStylesInOneUiFrame) { DrawScreen(u"FRAMES", "ui_frames.png", {}, true); }
 
 // Six chat lines, one of them a notice and one spread over two lines.
 struct GoldenChat : HvChatSource {
