@@ -50,6 +50,13 @@
 // list's tool-tip control. LVM_FINDITEMA with LVFI_PARAM finds the first item
 // of a value through an index, in constant time between changes of order.
 // WM_SETREDRAW FALSE stops painting until WM_SETREDRAW TRUE, which repaints.
+// Text callback: a row inserted (or a cell set) with the text
+// LPSTR_TEXTCALLBACKA keeps no texts: each time a cell of it is drawn or read
+// the parent is sent LVN_GETDISPINFOA (NMLVDISPINFOA, item.lParam the row's
+// value, iSubItem the column, pszText a buffer of cchTextMax bytes: the
+// reader's size, kListTextMax for drawing) and the answer, cut to the buffer
+// and terminated, is the text. Every cell of such a row asks (our choice);
+// a plain text set for column 0 ends the asking.
 //
 // Combo box: a list of texts with user values and a current selection, drawn
 // closed: its window is at most 21 pixels tall (a taller height asked for
@@ -164,6 +171,8 @@ constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_GETINFOTIPA = LVN_FIRST - 57;
+constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
+constexpr int kListTextMax = 260;
 
 struct LVCOLUMNA {
     UINT mask = 0;
@@ -184,6 +193,11 @@ struct LVITEMA {
     int cchTextMax = 0;
     int iImage = 0;
     LPARAM lParam = 0;
+};
+
+struct NMLVDISPINFOA {
+    NMHDR hdr;
+    LVITEMA item;
 };
 
 struct NMLISTVIEW {
