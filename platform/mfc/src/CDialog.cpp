@@ -139,6 +139,11 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (const AFX_MSGMAP_ENTRY* e = GetMessageMap())
         for (; e->handler; ++e)
             if (e->message == message) return (this->*(e->handler))(wParam, lParam);
+    return Default(message, wParam, lParam);
+}
+
+LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:

@@ -77,6 +77,8 @@ protected:
     virtual void OnCancel();
     // The map first, then the defaults, then DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The defaults alone, for a map handler that leaves a message to them.
+    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
     virtual const AFX_MSGMAP_ENTRY* GetMessageMap() const { return nullptr; }
     // After the window has gone.
     virtual void PostNcDestroy() {}
