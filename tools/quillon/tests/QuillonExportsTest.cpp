@@ -9,11 +9,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <type_traits>
 #include <string>
 
+#include "CorvaneBuildPaths.h"
+#include "GoldenImage.h"
 #include "quillon/IQuillon.h"
+#include "testsupport/WindowDriver.h"
+#include "ui/CommonControls.h"
 
 namespace {
 
@@ -92,6 +97,37 @@ TEST(QuillonExports, TheInterfaceIsTwentyEightSlots)
     EXPECT_EQ(slot(&quillon::IQuillon::GetNextReferencedBoundTag), 20);
     EXPECT_EQ(slot(&quillon::IQuillon::AddBoundTag), 21);
     EXPECT_EQ(slot(&quillon::IQuillon::DeclareBoundTag), 27);
+}
+
+// The host's path: the loaded library (its own tables) on the sample
+// definitions and script, its Script dialog shown through slot 1 and closed.
+TEST(QuillonExports, TheScriptDialogOnTheSampleMatchesItsGolden)
+{
+    void* handle = dlopen(CORVANE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto entry = reinterpret_cast<quillon::IQuillon* (*)()>(dlsym(handle, "GetQuillon"));
+    ASSERT_NE(entry, nullptr);
+    quillon::IQuillon* q = entry();
+    ASSERT_TRUE(q->LoadDefinitions(QUILLON_SAMPLE_SDF));
+    const std::string dir = QUILLON_SAMPLE_DIR;
+    std::ifstream compiled(dir + "/sample.compiled", std::ios::binary), script(dir + "/sample.script", std::ios::binary);
+    ASSERT_TRUE(q->ReadCompiled(compiled));
+    ASSERT_TRUE(q->LoadScript(script));
+
+    testsupport::WindowDriver driver;
+    testsupport::Image image;
+    int rows = -1;
+    driver.OnModal([&](HWND dialog) {
+        rows = static_cast<int>(SendMessageA(GetDlgItem(dialog, 1000), LVM_GETITEMCOUNT, 0, 0));
+        image = driver.Snapshot(dialog);
+        driver.Click(GetDlgItem(dialog, IDOK));
+    });
+    EXPECT_TRUE(q->ShowScriptDialog());
+    EXPECT_EQ(driver.ModalTitles(), std::vector<std::string>{"Script"});
+    EXPECT_GT(rows, 1);
+    EXPECT_TRUE(testsupport::MatchesGolden(image, std::string(QUILLON_GOLDEN_DIR) + "/script_dialog_sample.png", 0));
+    q->ResetAll(); // the library may stay loaded for the next test
+    dlclose(handle);
 }
 
 } // namespace
