@@ -17,7 +17,18 @@ constexpr WORD IDD_QUILLON_SCRIPT = 1000;
 constexpr int IDC_SCRIPT_BLOCKS = 1000;
 constexpr int IDC_SCRIPT_NEW = 1001;
 constexpr int IDC_SCRIPT_EDIT = 1002;
-constexpr int IDC_SCRIPT_DELETE = 1013;
+constexpr int IDC_SCRIPT_DELETE = 1013; // also IDC_FORM_DELETE
 constexpr int IDC_SCRIPT_TAGS = 1029;
 constexpr int IDC_SCRIPT_CONSTANTS = 1030;
 constexpr int IDC_SCRIPT_SUMMARY = 1031;
+
+constexpr int IDC_QUILLON_LABEL = -1; // labels nothing names
+constexpr int IDC_FORM_GROUP = 1032;
+constexpr int IDC_FORM_NAME = 1028;
+
+constexpr WORD IDD_QUILLON_TAGS = 1002;
+constexpr int IDC_TAGS_TYPE = 1031;
+constexpr int IDC_TAGS_ADD = 1033;
+constexpr int IDC_TAGS_LIST = 1034;
+constexpr int IDC_TAGS_CREATE = 1035;
+constexpr int IDC_FORM_DELETE = 1013;

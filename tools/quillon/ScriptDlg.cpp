@@ -12,8 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include "quillon/DialogLists.h"
 #include "quillon/QuillonResources.h"
 #include "quillon/Statement.h"
+#include "quillon/TagsDlg.h"
 #include "quillon/TypeTables.h"
 
 extern char** environ;
@@ -76,7 +78,7 @@ ScriptDlgLinks DefaultScriptDlgLinks()
         return IDCANCEL;
     };
     links.showConstants = [](CWnd*) { NotBuilt("Constants"); };
-    links.showTags = [](CWnd*) { NotBuilt("Tags"); };
+    links.showTags = [](CWnd* parent) { CTagsDlg(parent).DoModal(); };
     links.startViewer = StartDetached;
     return links;
 }
@@ -131,27 +133,11 @@ void CScriptDlg::DoDataExchange(CDataExchange* dx)
 BOOL CScriptDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    const DWORD ex = static_cast<DWORD>(SendMessageA(m_blocks, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
-    SendMessageA(m_blocks, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, ex | LVS_EX_FULLROWSELECT);
-    RECT client;
-    GetClientRect(m_blocks, &client);
-    const int width = client.right - client.left;
     // Twice the visible width together, so that the list scrolls sideways.
-    const struct {
-        const char* text;
-        int width;
-    } columns[] = {{"Group", width * 3 / 10}, {"Trigger", width * 3 / 10}, {"Comment", width * 14 / 10}};
-    for (int i = 0; i < 3; ++i) {
-        LVCOLUMNA column;
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
-        column.fmt = 0; // left-aligned
-        column.cx = columns[i].width;
-        column.pszText = const_cast<char*>(columns[i].text);
-        SendMessageA(m_blocks, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-    }
+    SetUpList(m_blocks, {{"Group", 30}, {"Trigger", 30}, {"Comment", 140}});
     Script& script = GetScript();
-    int row = 0;
-    for (ScriptBlock* block = script.FirstBlock(); block; block = script.NextBlock()) InsertRow(block, row++, false);
+    for (ScriptBlock* block = script.FirstBlock(); block; block = script.NextBlock())
+        AppendCallbackRow(m_blocks, reinterpret_cast<LPARAM>(block));
     Sort();
     EnableWindow(m_edit, FALSE);
     EnableWindow(m_delete, FALSE);
@@ -207,17 +193,12 @@ LRESULT CScriptDlg::OnNotify(WPARAM wParam, LPARAM lParam)
     switch (hdr->code) {
     case LVN_GETDISPINFOA: {
         auto* info = reinterpret_cast<NMLVDISPINFOA*>(lParam);
-        if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return 0;
-        const std::string text = ColumnText(*reinterpret_cast<const ScriptBlock*>(info->item.lParam), info->item.iSubItem);
-        // Cut to the list's buffer and always terminated.
-        const size_t n = std::min(text.size(), static_cast<size_t>(info->item.cchTextMax - 1));
-        std::memcpy(info->item.pszText, text.data(), n);
-        info->item.pszText[n] = '\0';
+        AnswerCellText(info, ColumnText(*reinterpret_cast<const ScriptBlock*>(info->item.lParam), info->item.iSubItem));
         return 0;
     }
     case LVN_ITEMCHANGED: UpdateButtons(); return 0;
     case NM_DBLCLK:
-        if (SelectedCount() == 1) OnEdit();
+        if (SelectedCount(m_blocks) == 1) OnEdit();
         return 0;
     case LVN_COLUMNCLICK:
         m_sortColumn = reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem;
@@ -229,39 +210,11 @@ LRESULT CScriptDlg::OnNotify(WPARAM wParam, LPARAM lParam)
 
 void CScriptDlg::Sort() { SendMessageA(m_blocks, LVM_SORTITEMS, static_cast<WPARAM>(m_sortColumn), reinterpret_cast<LPARAM>(&CompareBlocks)); }
 
-int CScriptDlg::SelectedCount() const
-{
-    int count = 0;
-    for (int i = -1; (i = static_cast<int>(SendMessageA(m_blocks, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
-        ++count;
-    return count;
-}
-
 void CScriptDlg::UpdateButtons()
 {
-    const BOOL one = SelectedCount() == 1 ? TRUE : FALSE;
+    const BOOL one = SelectedCount(m_blocks) == 1 ? TRUE : FALSE;
     EnableWindow(m_edit, one);
     EnableWindow(m_delete, one);
-}
-
-void CScriptDlg::InsertRow(ScriptBlock* block, int at, bool select)
-{
-    LVITEMA item;
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = at;
-    item.pszText = LPSTR_TEXTCALLBACKA;
-    item.lParam = reinterpret_cast<LPARAM>(block);
-    const int index = static_cast<int>(SendMessageA(m_blocks, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    if (select && index >= 0) SelectRow(index);
-}
-
-void CScriptDlg::SelectRow(int index)
-{
-    LVITEMA state;
-    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    state.state = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(m_blocks, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
-    UpdateButtons();
 }
 
 void CScriptDlg::OnNew()
@@ -269,7 +222,8 @@ void CScriptDlg::OnNew()
     Script& script = GetScript();
     ScriptBlock* block = script.AddBlock(ScriptBlock());
     if (GetScriptDlgLinks().editBlock(this, *block, true) == IDOK) {
-        InsertRow(block, static_cast<int>(SendMessageA(m_blocks, LVM_GETITEMCOUNT, 0, 0)), true);
+        SelectRow(m_blocks, AppendCallbackRow(m_blocks, reinterpret_cast<LPARAM>(block)));
+        UpdateButtons();
     } else {
         script.RemoveBlock(block);
     }
@@ -278,36 +232,27 @@ void CScriptDlg::OnNew()
 
 void CScriptDlg::OnEdit()
 {
-    const int index = static_cast<int>(SendMessageA(m_blocks, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const int index = FirstSelected(m_blocks);
     if (index < 0) return;
-    LVITEMA item;
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    SendMessageA(m_blocks, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    GetScriptDlgLinks().editBlock(this, *reinterpret_cast<ScriptBlock*>(item.lParam), false);
+    GetScriptDlgLinks().editBlock(this, *reinterpret_cast<ScriptBlock*>(RowValue(m_blocks, index)), false);
     Sort(); // its texts may have changed, whatever the answer
 }
 
 void CScriptDlg::OnDelete()
 {
-    const int index = static_cast<int>(SendMessageA(m_blocks, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const int index = FirstSelected(m_blocks);
     if (index < 0) return;
     if (MessageBoxA(m_hWnd, "Are you sure you want to delete the selected script block?", "Confirm Script Block Deletion",
                     MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return;
-    LVITEMA item;
-    item.mask = LVIF_PARAM;
-    item.iItem = index;
-    SendMessageA(m_blocks, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    GetScript().RemoveBlock(reinterpret_cast<ScriptBlock*>(item.lParam));
+    GetScript().RemoveBlock(reinterpret_cast<ScriptBlock*>(RowValue(m_blocks, index)));
     SendMessageA(m_blocks, LVM_DELETEITEM, static_cast<WPARAM>(index), 0);
     const int count = static_cast<int>(SendMessageA(m_blocks, LVM_GETITEMCOUNT, 0, 0));
     if (count > 0) {
-        SelectRow(std::min(index, count - 1));
+        SelectRow(m_blocks, std::min(index, count - 1));
+        UpdateButtons();
     } else {
-        SendMessageA(m_delete, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        SendMessageA(m_close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-        SendMessageA(m_hWnd, DM_SETDEFID, IDOK, 0);
+        HandDefaultToClose(m_hWnd, m_delete);
         UpdateButtons();
     }
     SetFocus(m_blocks);

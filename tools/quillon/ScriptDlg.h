@@ -61,9 +61,6 @@ private:
     void OnSummary();
     void Sort();
     void UpdateButtons();
-    int SelectedCount() const;
-    void InsertRow(ScriptBlock* block, int at, bool select);
-    void SelectRow(int index);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -82,7 +82,10 @@ INT_PTR CDialog::DoModal()
     HWND window = m_hWnd;
     const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    // The focus OnInitDialog gave stays where it was put once the dialog shows.
+    HWND focus = GetFocus();
     if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
+    if (focus && IsChild(window, focus) && GetFocus() != focus) SetFocus(focus);
     const int result = win::RunModalLoop(window, &CDialog::ModalKeys, this);
     if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
