@@ -100,8 +100,9 @@ TEST(QuillonExports, TheInterfaceIsTwentyEightSlots)
 }
 
 // The host's path: the loaded library (its own tables) on the sample
-// definitions and script, its Script dialog shown through slot 1 and closed.
-TEST(QuillonExports, TheScriptDialogOnTheSampleMatchesItsGolden)
+// definitions and script, its Script dialog shown through slot 1, the Tags
+// dialog opened from it, both closed.
+TEST(QuillonExports, TheScriptAndTagsDialogsOnTheSampleMatchTheirGoldens)
 {
     void* handle = dlopen(CORVANE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
@@ -115,17 +116,25 @@ TEST(QuillonExports, TheScriptDialogOnTheSampleMatchesItsGolden)
     ASSERT_TRUE(q->LoadScript(script));
 
     testsupport::WindowDriver driver;
-    testsupport::Image image;
+    testsupport::Image scriptImage, tagsImage;
     int rows = -1;
     driver.OnModal([&](HWND dialog) {
+        if (driver.ModalTitles().back() == "Tags") { // from the Script dialog's Tags... button
+            tagsImage = driver.Snapshot(dialog);
+            driver.Click(GetDlgItem(dialog, IDOK));
+            return;
+        }
         rows = static_cast<int>(SendMessageA(GetDlgItem(dialog, 1000), LVM_GETITEMCOUNT, 0, 0));
-        image = driver.Snapshot(dialog);
+        scriptImage = driver.Snapshot(dialog);
+        driver.Click(GetDlgItem(dialog, 1029));
         driver.Click(GetDlgItem(dialog, IDOK));
     });
     EXPECT_TRUE(q->ShowScriptDialog());
-    EXPECT_EQ(driver.ModalTitles(), std::vector<std::string>{"Script"});
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags"}));
     EXPECT_GT(rows, 1);
-    EXPECT_TRUE(testsupport::MatchesGolden(image, std::string(QUILLON_GOLDEN_DIR) + "/script_dialog_sample.png", 0));
+    const std::string golden = QUILLON_GOLDEN_DIR;
+    EXPECT_TRUE(testsupport::MatchesGolden(scriptImage, golden + "/script_dialog_sample.png", 0));
+    EXPECT_TRUE(testsupport::MatchesGolden(tagsImage, golden + "/tags_dialog_sample.png", 0));
     q->ResetAll(); // the library may stay loaded for the next test
     dlclose(handle);
 }
