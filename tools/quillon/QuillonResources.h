@@ -32,3 +32,12 @@ constexpr int IDC_TAGS_ADD = 1033;
 constexpr int IDC_TAGS_LIST = 1034;
 constexpr int IDC_TAGS_CREATE = 1035;
 constexpr int IDC_FORM_DELETE = 1013;
+
+constexpr WORD IDD_QUILLON_CONSTANTS = 1001;
+constexpr int IDC_CONSTANTS_CREATE = 1001;
+constexpr int IDC_CONSTANTS_LIST = 1021;
+constexpr int IDC_CONSTANTS_VALUE = 1022;
+constexpr int IDC_CONSTANTS_ADD = 1024;
+constexpr int IDC_CONSTANTS_INTEGER = 1025;
+constexpr int IDC_CONSTANTS_NUMBER = 1026;
+constexpr int IDC_CONSTANTS_STRING = 1027;

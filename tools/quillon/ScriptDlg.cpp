@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "quillon/DialogLists.h"
+#include "quillon/ConstantsDlg.h"
 #include "quillon/QuillonResources.h"
 #include "quillon/Statement.h"
 #include "quillon/TagsDlg.h"
@@ -77,7 +78,7 @@ ScriptDlgLinks DefaultScriptDlgLinks()
         NotBuilt("Block");
         return IDCANCEL;
     };
-    links.showConstants = [](CWnd*) { NotBuilt("Constants"); };
+    links.showConstants = [](CWnd* parent) { CConstantsDlg(parent).DoModal(); };
     links.showTags = [](CWnd* parent) { CTagsDlg(parent).DoModal(); };
     links.startViewer = StartDetached;
     return links;

@@ -101,8 +101,8 @@ TEST(QuillonExports, TheInterfaceIsTwentyEightSlots)
 
 // The host's path: the loaded library (its own tables) on the sample
 // definitions and script, its Script dialog shown through slot 1, the Tags
-// dialog opened from it, both closed.
-TEST(QuillonExports, TheScriptAndTagsDialogsOnTheSampleMatchTheirGoldens)
+// and Constants dialogs opened from it, all closed.
+TEST(QuillonExports, TheScriptTagsAndConstantsDialogsOnTheSampleMatchTheirGoldens)
 {
     void* handle = dlopen(CORVANE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
@@ -116,25 +116,28 @@ TEST(QuillonExports, TheScriptAndTagsDialogsOnTheSampleMatchTheirGoldens)
     ASSERT_TRUE(q->LoadScript(script));
 
     testsupport::WindowDriver driver;
-    testsupport::Image scriptImage, tagsImage;
+    testsupport::Image scriptImage, tagsImage, constantsImage;
     int rows = -1;
     driver.OnModal([&](HWND dialog) {
-        if (driver.ModalTitles().back() == "Tags") { // from the Script dialog's Tags... button
-            tagsImage = driver.Snapshot(dialog);
+        const std::string title = driver.ModalTitles().back();
+        if (title == "Tags" || title == "Constants") { // from the Script dialog's buttons
+            (title == "Tags" ? tagsImage : constantsImage) = driver.Snapshot(dialog);
             driver.Click(GetDlgItem(dialog, IDOK));
             return;
         }
         rows = static_cast<int>(SendMessageA(GetDlgItem(dialog, 1000), LVM_GETITEMCOUNT, 0, 0));
         scriptImage = driver.Snapshot(dialog);
         driver.Click(GetDlgItem(dialog, 1029));
+        driver.Click(GetDlgItem(dialog, 1030));
         driver.Click(GetDlgItem(dialog, IDOK));
     });
     EXPECT_TRUE(q->ShowScriptDialog());
-    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags"}));
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags", "Constants"}));
     EXPECT_GT(rows, 1);
     const std::string golden = QUILLON_GOLDEN_DIR;
     EXPECT_TRUE(testsupport::MatchesGolden(scriptImage, golden + "/script_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(tagsImage, golden + "/tags_dialog_sample.png", 0));
+    EXPECT_TRUE(testsupport::MatchesGolden(constantsImage, golden + "/constants_dialog_sample.png", 0));
     q->ResetAll(); // the library may stay loaded for the next test
     dlclose(handle);
 }
