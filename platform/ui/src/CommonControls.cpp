@@ -1223,9 +1223,25 @@ void SpinStep(HWND h, int step)
     SpinState s;
     {
         std::lock_guard lk(spins().lock);
+        s = spins().map[h];
+    }
+    // The upper half steps toward the range's high end, which may be its lower number.
+    NMUPDOWN change;
+    change.hdr.hwndFrom = h;
+    change.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    change.hdr.code = UDN_DELTAPOS;
+    change.iPos = s.pos;
+    change.iDelta = s.high >= s.low ? step : -step;
+    HWND parent = GetParent(h);
+    // A step of 0 (UDM_SETPOS32) is no change the parent could refuse.
+    if (step != 0 && parent &&
+        SendMessageA(parent, WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change)) != 0)
+        return;
+    {
+        std::lock_guard lk(spins().lock);
         SpinState& st = spins().map[h];
         const int lo = std::min(st.low, st.high), hi = std::max(st.low, st.high);
-        st.pos = std::clamp(st.pos + step, lo, hi);
+        st.pos = std::clamp(st.pos + change.iDelta, lo, hi);
         s = st;
     }
     if (s.buddy && IsWindow(s.buddy)) SetWindowTextA(s.buddy, std::to_string(s.pos).c_str());

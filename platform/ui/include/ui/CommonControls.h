@@ -76,6 +76,11 @@
 // kept in the range. Each step writes the position into the buddy window's
 // text (when one is set) and sends WM_VSCROLL (SB_THUMBPOSITION with the
 // position in the high word, lParam the spin button) to the parent.
+// Before each step the parent is sent WM_NOTIFY UDN_DELTAPOS (NMUPDOWN: the
+// position and the change, +1 toward the range's high end, which for a range
+// set high below low is the lower number); a non-zero answer stops the step.
+// It is sent at the ends of the range too, so that a control without a buddy
+// serves as a pair of arrows.
 #pragma once
 
 #include "ui/Controls.h"
@@ -301,6 +306,12 @@ constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_DOWN = 0x28;
 
 // Spin button
+constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos = 0;
+    int iDelta = 0;
+};
 constexpr UINT UDM_SETBUDDY = WM_USER + 105;
 constexpr UINT UDM_GETBUDDY = WM_USER + 106;
 constexpr UINT UDM_SETPOS32 = WM_USER + 113;
