@@ -79,11 +79,13 @@ void DeselectRow(HWND list, int index)
     SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&state));
 }
 
-void HandDefaultToClose(HWND dialog, HWND button)
+void HandDefaultToClose(HWND dialog, HWND button) { HandDefaultTo(dialog, button, IDOK); }
+
+void HandDefaultTo(HWND dialog, HWND button, int to)
 {
     SendMessageA(button, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-    SendMessageA(GetDlgItem(dialog, IDOK), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    SendMessageA(dialog, DM_SETDEFID, IDOK, 0);
+    SendMessageA(GetDlgItem(dialog, to), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(to), 0);
 }
 
 void EnableButton(HWND dialog, HWND button, bool enable)

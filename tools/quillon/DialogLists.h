@@ -32,6 +32,9 @@ void DeselectRow(HWND list, int index);
 // Takes the default-button style off `button`, gives it to Close and makes
 // Close (IDOK) the dialog's default id.
 void HandDefaultToClose(HWND dialog, HWND button);
+// The same toward the button `to` (OK or Close, which the Block dialog shows
+// one of).
+void HandDefaultTo(HWND dialog, HWND button, int to);
 // Enables or disables `button`; disabled while it carries the default
 // style, the default goes to Close.
 void EnableButton(HWND dialog, HWND button, bool enable);

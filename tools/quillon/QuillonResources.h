@@ -5,6 +5,7 @@
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
+#include "ui/ListBox.h"
 
 namespace quillon {
 
@@ -41,3 +42,21 @@ constexpr int IDC_CONSTANTS_ADD = 1024;
 constexpr int IDC_CONSTANTS_INTEGER = 1025;
 constexpr int IDC_CONSTANTS_NUMBER = 1026;
 constexpr int IDC_CONSTANTS_STRING = 1027;
+
+constexpr WORD IDD_QUILLON_BLOCK = 104;
+constexpr int IDC_BLOCK_CLOSE = 8;
+constexpr int IDC_BLOCK_CONDITION_SPIN = 1003;
+constexpr int IDC_BLOCK_RESPONSE_SPIN = 1004;
+constexpr int IDC_BLOCK_GROUP = 1005;
+constexpr int IDC_BLOCK_COMMENT = 1006;
+constexpr int IDC_BLOCK_TRIGGER_EDIT = 1007;
+constexpr int IDC_BLOCK_TRIGGER = 1008;
+constexpr int IDC_BLOCK_CONDITION_ADD = 1012;
+constexpr int IDC_BLOCK_CONDITIONS = 1013;
+constexpr int IDC_BLOCK_CONDITION_EDIT = 1014;
+constexpr int IDC_BLOCK_CONDITION_REMOVE = 1015;
+constexpr int IDC_BLOCK_RESPONSE_ADD = 1020;
+constexpr int IDC_BLOCK_RESPONSES = 1021;
+constexpr int IDC_BLOCK_RESPONSE_EDIT = 1022;
+constexpr int IDC_BLOCK_RESPONSE_REMOVE = 1023;
+constexpr int IDC_BLOCK_GROUP_EDIT = 1036;

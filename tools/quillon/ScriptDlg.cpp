@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "quillon/DialogLists.h"
+#include "quillon/BlockDlg.h"
 #include "quillon/ConstantsDlg.h"
 #include "quillon/QuillonResources.h"
 #include "quillon/Statement.h"
@@ -71,11 +72,17 @@ bool WriteAll(int fd, const std::string& bytes)
 
 } // namespace
 
-ScriptDlgLinks DefaultScriptDlgLinks()
+DialogLinks DefaultDialogLinks()
 {
-    ScriptDlgLinks links;
-    links.editBlock = [](CWnd*, ScriptBlock&, bool) -> INT_PTR {
-        NotBuilt("Block");
+    DialogLinks links;
+    links.editBlock = [](CWnd* parent, ScriptBlock& block, bool isNew) -> INT_PTR {
+        CBlockDlg dialog(parent);
+        dialog.m_block = &block;
+        dialog.m_newMode = isNew;
+        return dialog.DoModal();
+    };
+    links.editStatement = [](CWnd*, int32_t, Statement&, ScriptBlock&, bool) -> INT_PTR {
+        NotBuilt("statement editor");
         return IDCANCEL;
     };
     links.showConstants = [](CWnd* parent) { CConstantsDlg(parent).DoModal(); };
@@ -84,9 +91,9 @@ ScriptDlgLinks DefaultScriptDlgLinks()
     return links;
 }
 
-ScriptDlgLinks& GetScriptDlgLinks()
+DialogLinks& GetDialogLinks()
 {
-    static ScriptDlgLinks links = DefaultScriptDlgLinks();
+    static DialogLinks links = DefaultDialogLinks();
     return links;
 }
 
@@ -175,9 +182,9 @@ LRESULT CScriptDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         case IDC_SCRIPT_NEW: OnNew(); return 0;
         case IDC_SCRIPT_EDIT: OnEdit(); return 0;
         case IDC_SCRIPT_DELETE: OnDelete(); return 0;
-        case IDC_SCRIPT_CONSTANTS: GetScriptDlgLinks().showConstants(this); return 0;
+        case IDC_SCRIPT_CONSTANTS: GetDialogLinks().showConstants(this); return 0;
         case IDC_SCRIPT_TAGS:
-            GetScriptDlgLinks().showTags(this);
+            GetDialogLinks().showTags(this);
             Sort(); // group names may have changed
             return 0;
         case IDC_SCRIPT_SUMMARY: OnSummary(); return 0;
@@ -222,7 +229,7 @@ void CScriptDlg::OnNew()
 {
     Script& script = GetScript();
     ScriptBlock* block = script.AddBlock(ScriptBlock());
-    if (GetScriptDlgLinks().editBlock(this, *block, true) == IDOK) {
+    if (GetDialogLinks().editBlock(this, *block, true) == IDOK) {
         SelectRow(m_blocks, AppendCallbackRow(m_blocks, reinterpret_cast<LPARAM>(block)));
         UpdateButtons();
     } else {
@@ -235,7 +242,7 @@ void CScriptDlg::OnEdit()
 {
     const int index = FirstSelected(m_blocks);
     if (index < 0) return;
-    GetScriptDlgLinks().editBlock(this, *reinterpret_cast<ScriptBlock*>(RowValue(m_blocks, index)), false);
+    GetDialogLinks().editBlock(this, *reinterpret_cast<ScriptBlock*>(RowValue(m_blocks, index)), false);
     Sort(); // its texts may have changed, whatever the answer
 }
 
@@ -278,7 +285,7 @@ void CScriptDlg::OnSummary()
     close(fd);
     const char* const argv[] = {"xdg-open", kSummaryFile, nullptr};
     UINT icon = 0;
-    if (const char* message = SummaryStartMessage(GetScriptDlgLinks().startViewer(argv), &icon))
+    if (const char* message = SummaryStartMessage(GetDialogLinks().startViewer(argv), &icon))
         MessageBoxA(m_hWnd, message, kSummaryCaption, MB_OK | icon);
 }
 

@@ -4,8 +4,8 @@
 // and Delete change the script at once, and Summary writes "script.txt" in
 // the current folder and opens it in the desktop's viewer.
 //
-// The dialogs it leads to and the viewer's start are links the tests (and a
-// build without those dialogs) replace.
+// The dialogs it leads to and the viewer's start are links (DialogLinks)
+// the tests, and a build without those dialogs, replace.
 #pragma once
 
 #include <functional>
@@ -16,9 +16,13 @@
 
 namespace quillon {
 
-struct ScriptDlgLinks {
+// The links between the editor's dialogs.
+struct DialogLinks {
     // Shows the Block dialog on the block (new or edit mode): IDOK or IDCANCEL.
     std::function<INT_PTR(CWnd* parent, ScriptBlock& block, bool isNew)> editBlock;
+    // Shows the statement editor on a statement of the block (kind 0 trigger,
+    // 1 condition, 2 response): IDOK or IDCANCEL.
+    std::function<INT_PTR(CWnd* parent, int32_t kind, Statement& statement, ScriptBlock& block, bool isNew)> editStatement;
     std::function<void(CWnd* parent)> showConstants;
     std::function<void(CWnd* parent)> showTags;
     // Starts the viewer on the argument vector without waiting for it: 0, or
@@ -26,10 +30,11 @@ struct ScriptDlgLinks {
     std::function<int(const char* const* argv)> startViewer;
 };
 
-// The links every Script dialog uses; the defaults show the built dialogs
-// and start "xdg-open" through the program search.
-ScriptDlgLinks& GetScriptDlgLinks();
-ScriptDlgLinks DefaultScriptDlgLinks();
+// The links every dialog of the editor uses; the defaults show the built
+// dialogs (the statement editor is not built: a line on standard error and
+// Cancel) and start "xdg-open" through the program search.
+DialogLinks& GetDialogLinks();
+DialogLinks DefaultDialogLinks();
 
 // The summary message for a failed start of the viewer: null when the start
 // is not reported. `icon` gets MB_ICONEXCLAMATION or MB_ICONHAND.

@@ -100,9 +100,9 @@ TEST(QuillonExports, TheInterfaceIsTwentyEightSlots)
 }
 
 // The host's path: the loaded library (its own tables) on the sample
-// definitions and script, its Script dialog shown through slot 1, the Tags
-// and Constants dialogs opened from it, all closed.
-TEST(QuillonExports, TheScriptTagsAndConstantsDialogsOnTheSampleMatchTheirGoldens)
+// definitions and script, its Script dialog shown through slot 1, the Tags,
+// Constants and Block dialogs opened from it, all closed.
+TEST(QuillonExports, TheDialogsOnTheSampleMatchTheirGoldens)
 {
     void* handle = dlopen(CORVANE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
@@ -116,7 +116,7 @@ TEST(QuillonExports, TheScriptTagsAndConstantsDialogsOnTheSampleMatchTheirGolden
     ASSERT_TRUE(q->LoadScript(script));
 
     testsupport::WindowDriver driver;
-    testsupport::Image scriptImage, tagsImage, constantsImage;
+    testsupport::Image scriptImage, tagsImage, constantsImage, blockImage;
     int rows = -1;
     driver.OnModal([&](HWND dialog) {
         const std::string title = driver.ModalTitles().back();
@@ -125,19 +125,29 @@ TEST(QuillonExports, TheScriptTagsAndConstantsDialogsOnTheSampleMatchTheirGolden
             driver.Click(GetDlgItem(dialog, IDOK));
             return;
         }
+        if (title == "Block") { // the second block, in edit mode: Close ends it
+            blockImage = driver.Snapshot(dialog);
+            driver.Click(GetDlgItem(dialog, 8));
+            return;
+        }
         rows = static_cast<int>(SendMessageA(GetDlgItem(dialog, 1000), LVM_GETITEMCOUNT, 0, 0));
         scriptImage = driver.Snapshot(dialog);
         driver.Click(GetDlgItem(dialog, 1029));
         driver.Click(GetDlgItem(dialog, 1030));
+        LVITEMA state;
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(GetDlgItem(dialog, 1000), LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+        driver.Click(GetDlgItem(dialog, 1002));
         driver.Click(GetDlgItem(dialog, IDOK));
     });
     EXPECT_TRUE(q->ShowScriptDialog());
-    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags", "Constants"}));
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags", "Constants", "Block"}));
     EXPECT_GT(rows, 1);
     const std::string golden = QUILLON_GOLDEN_DIR;
     EXPECT_TRUE(testsupport::MatchesGolden(scriptImage, golden + "/script_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(tagsImage, golden + "/tags_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(constantsImage, golden + "/constants_dialog_sample.png", 0));
+    EXPECT_TRUE(testsupport::MatchesGolden(blockImage, golden + "/block_dialog_sample.png", 0));
     q->ResetAll(); // the library may stay loaded for the next test
     dlclose(handle);
 }

@@ -30,8 +30,8 @@ protected:
         ScriptFixture::SetUp();
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.path);
-        saved_ = GetScriptDlgLinks();
-        ScriptDlgLinks& links = GetScriptDlgLinks();
+        saved_ = GetDialogLinks();
+        DialogLinks& links = GetDialogLinks();
         links.editBlock = [this](CWnd*, ScriptBlock& block, bool isNew) {
             calls.push_back(isNew ? "new" : "edit " + block.comment);
             if (edit) edit(block);
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        GetScriptDlgLinks() = saved_;
+        GetDialogLinks() = saved_;
         std::filesystem::current_path(previous_);
         DestroyWindow(owner_.GetSafeHwnd());
     }
@@ -144,7 +144,7 @@ protected:
 private:
     testsupport::TempFolder folder_{"quillon-script-dlg"};
     std::filesystem::path previous_;
-    ScriptDlgLinks saved_;
+    DialogLinks saved_;
     CWnd owner_;
 };
 
