@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DialogDriving.h"
 #include "ScriptModel.h"
 #include "quillon/DialogLists.h"
 #include "quillon/QuillonResources.h"
@@ -16,6 +17,7 @@
 #include "ui/ListBox.h"
 
 using namespace quillon;
+using namespace quillon_test;
 
 namespace {
 
@@ -86,10 +88,6 @@ protected:
         HWND spin = GetDlgItem(dialog, IDC_BLOCK_RESPONSE_SPIN);
         GetClientRect(spin, &c);
         driver.ClickAt(spin, 3, c.bottom - 3);
-    }
-    static std::string BoxText(HWND box)
-    {
-        return WindowText(box) + ": " + WindowText(GetDlgItem(box, IDC_MESSAGE_TEXT));
     }
 
     testsupport::WindowDriver driver;

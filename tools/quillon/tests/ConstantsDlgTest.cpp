@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "DialogDriving.h"
 #include "ScriptModel.h"
 #include "quillon/DialogLists.h"
 #include "quillon/QuillonResources.h"
 #include "testsupport/WindowDriver.h"
 
 using namespace quillon;
+using namespace quillon_test;
 using quillon_test::Bits;
 
 namespace {
@@ -53,49 +55,11 @@ protected:
                 if (IsWindow(window)) driver.Click(GetDlgItem(window, IDOK));
                 return;
             }
-            char text[256] = {}, caption[64] = {};
-            GetWindowTextA(GetDlgItem(window, IDC_MESSAGE_TEXT), text, sizeof text);
-            GetWindowTextA(window, caption, sizeof caption);
-            boxes.push_back(std::string(caption) + ": " + text);
+            boxes.push_back(BoxText(window));
             driver.Click(GetDlgItem(window, IDOK));
         });
         CConstantsDlg d;
         EXPECT_EQ(d.DoModal(), IDOK);
-    }
-    static std::vector<std::string> Column(HWND list, int column)
-    {
-        std::vector<std::string> texts;
-        const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int i = 0; i < rows; ++i) {
-            char buffer[600] = {};
-            LVITEMA item;
-            item.iSubItem = column;
-            item.pszText = buffer;
-            item.cchTextMax = sizeof buffer;
-            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-            texts.push_back(buffer);
-        }
-        return texts;
-    }
-    void ClickHeader(HWND list, int column)
-    {
-        int left = 0;
-        for (int i = 0; i < column; ++i) left += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
-        driver.ClickAt(list, left + 8, 5);
-    }
-    int Row(HWND list, const std::string& name)
-    {
-        const auto names = Column(list, 0);
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == name) return static_cast<int>(i);
-        return -1;
-    }
-    void SetEdit(HWND dialog, int id, const std::string& text)
-    {
-        HWND edit = GetDlgItem(dialog, id);
-        SetWindowTextA(edit, "");
-        SetFocus(edit);
-        driver.Type(text);
     }
     static std::string Text(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
     static bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
@@ -113,10 +77,10 @@ TEST_F(ConstantsDlgTest, ListsTheConstantsWithValuesAndCountsAndSortsEachColumn)
         EXPECT_EQ(IsDlgButtonChecked(dialog, IDC_CONSTANTS_INTEGER), BST_CHECKED);
         EXPECT_FALSE(Enabled(dialog, IDC_CONSTANTS_ADD));
         EXPECT_FALSE(Enabled(dialog, IDC_FORM_DELETE));
-        EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Gamma", "alpha", "beta"}));
-        EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"String", "Number", "Integer"}));
-        EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"hi", "2.5", "5"}));
-        EXPECT_EQ(Column(list, 3), (std::vector<std::string>{"1", "0", "2"}));
+        EXPECT_EQ(ListColumnTexts(list, 0), (std::vector<std::string>{"Gamma", "alpha", "beta"}));
+        EXPECT_EQ(ListColumnTexts(list, 1), (std::vector<std::string>{"String", "Number", "Integer"}));
+        EXPECT_EQ(ListColumnTexts(list, 2), (std::vector<std::string>{"hi", "2.5", "5"}));
+        EXPECT_EQ(ListColumnTexts(list, 3), (std::vector<std::string>{"1", "0", "2"}));
         const struct {
             int column;
             std::vector<std::string> names;
@@ -127,8 +91,8 @@ TEST_F(ConstantsDlgTest, ListsTheConstantsWithValuesAndCountsAndSortsEachColumn)
             {0, {"Gamma", "alpha", "beta"}},
         };
         for (const auto& c : cases) {
-            ClickHeader(list, c.column);
-            EXPECT_EQ(Column(list, 0), c.names) << "column " << c.column;
+            ClickListHeader(driver, list, c.column);
+            EXPECT_EQ(ListColumnTexts(list, 0), c.names) << "column " << c.column;
         }
     });
 }
@@ -150,12 +114,12 @@ TEST_F(ConstantsDlgTest, AddsEachTypeReadingNumbersInTheCLocaleAndRefusesADuplic
         HWND list = GetDlgItem(dialog, IDC_CONSTANTS_LIST);
         for (const auto& c : cases) {
             driver.Click(GetDlgItem(dialog, c.radio));
-            SetEdit(dialog, IDC_FORM_NAME, c.name);
-            SetEdit(dialog, IDC_CONSTANTS_VALUE, c.value);
+            TypeInto(driver, GetDlgItem(dialog, IDC_FORM_NAME), c.name);
+            TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), c.value);
             driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_ADD));
-            const int row = Row(list, c.name);
+            const int row = ListRowOf(list, c.name);
             ASSERT_GE(row, 0) << c.name;
-            EXPECT_EQ(Column(list, 2)[static_cast<size_t>(row)], c.shown) << c.name;
+            EXPECT_EQ(ListColumnTexts(list, 2)[static_cast<size_t>(row)], c.shown) << c.name;
             EXPECT_EQ(Text(dialog, IDC_FORM_NAME), "");
             EXPECT_EQ(Text(dialog, IDC_CONSTANTS_VALUE), "");
             EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDC_FORM_NAME));
@@ -163,14 +127,14 @@ TEST_F(ConstantsDlgTest, AddsEachTypeReadingNumbersInTheCLocaleAndRefusesADuplic
         EXPECT_EQ(GetLiteralTable().GetCount(), literals + 1);
         // A String under a used name: refused, and its literal goes again.
         driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_STRING));
-        SetEdit(dialog, IDC_FORM_NAME, "beta");
-        SetEdit(dialog, IDC_CONSTANTS_VALUE, "lost");
+        TypeInto(driver, GetDlgItem(dialog, IDC_FORM_NAME), "beta");
+        TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), "lost");
         driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_ADD));
         EXPECT_EQ(GetLiteralTable().GetCount(), literals + 1);
-        EXPECT_EQ(Column(list, 0).size(), 8u);
+        EXPECT_EQ(ListColumnTexts(list, 0).size(), 8u);
         // Limits of the edits: names 63, values 511.
-        SetEdit(dialog, IDC_FORM_NAME, std::string(70, 'n'));
-        SetEdit(dialog, IDC_CONSTANTS_VALUE, std::string(520, 'v'));
+        TypeInto(driver, GetDlgItem(dialog, IDC_FORM_NAME), std::string(70, 'n'));
+        TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), std::string(520, 'v'));
         EXPECT_EQ(Text(dialog, IDC_FORM_NAME).size(), 63u);
         EXPECT_EQ(Text(dialog, IDC_CONSTANTS_VALUE).size(), 511u);
     });
@@ -181,7 +145,7 @@ TEST_F(ConstantsDlgTest, AppliesToTheSelectedConstantAndDeletesOnlyUnusedOnes)
 {
     Run([&](HWND dialog) {
         HWND list = GetDlgItem(dialog, IDC_CONSTANTS_LIST);
-        SelectRow(list, Row(list, "beta"));
+        SelectRow(list, ListRowOf(list, "beta"));
         driver.Pump();
         EXPECT_EQ(Text(dialog, IDC_CONSTANTS_ADD), "&Apply");
         EXPECT_EQ(Text(dialog, IDC_FORM_GROUP), "Edit Constant");
@@ -190,29 +154,29 @@ TEST_F(ConstantsDlgTest, AppliesToTheSelectedConstantAndDeletesOnlyUnusedOnes)
         EXPECT_FALSE(Enabled(dialog, IDC_CONSTANTS_NUMBER));
         EXPECT_FALSE(Enabled(dialog, IDC_FORM_DELETE)) << "used twice";
         // Its own name with a new value: applied.
-        SetEdit(dialog, IDC_CONSTANTS_VALUE, "9");
+        TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), "9");
         driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_ADD));
         EXPECT_EQ(GetConstantTable().FindConstant(beta)->value, 9u);
         // Another's name: refused, the value untouched.
-        SetEdit(dialog, IDC_FORM_NAME, "alpha");
-        SetEdit(dialog, IDC_CONSTANTS_VALUE, "11");
+        TypeInto(driver, GetDlgItem(dialog, IDC_FORM_NAME), "alpha");
+        TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), "11");
         driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_ADD));
         EXPECT_EQ(GetConstantTable().FindConstant(beta)->value, 9u);
         EXPECT_EQ(GetConstantTable().FindConstant(beta)->name, "beta");
         // The String constant's text is its literal's.
-        SelectRow(list, Row(list, "Gamma"));
+        SelectRow(list, ListRowOf(list, "Gamma"));
         driver.Pump();
-        SetEdit(dialog, IDC_CONSTANTS_VALUE, "hello");
+        TypeInto(driver, GetDlgItem(dialog, IDC_CONSTANTS_VALUE), "hello");
         driver.Click(GetDlgItem(dialog, IDC_CONSTANTS_ADD));
         EXPECT_EQ(*GetLiteralTable().FindText(static_cast<int32_t>(GetConstantTable().FindConstant(gamma)->value)), "hello");
         EXPECT_FALSE(Enabled(dialog, IDC_FORM_DELETE)) << "used once";
         // alpha is unused: deleted, and the new last row is selected.
-        SelectRow(list, Row(list, "alpha"));
+        SelectRow(list, ListRowOf(list, "alpha"));
         driver.Pump();
         EXPECT_TRUE(Enabled(dialog, IDC_FORM_DELETE));
         driver.Click(GetDlgItem(dialog, IDC_FORM_DELETE));
         EXPECT_EQ(GetConstantTable().FindConstant(alpha), nullptr);
-        EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Gamma", "beta"}));
+        EXPECT_EQ(ListColumnTexts(list, 0), (std::vector<std::string>{"Gamma", "beta"}));
         EXPECT_EQ(FirstSelected(list), 1);
         EXPECT_EQ(GetFocus(), list);
         // Create returns to adding.

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "DialogDriving.h"
 #include "ScriptModel.h"
 #include "quillon/QuillonResources.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
 
 using namespace quillon;
+using namespace quillon_test;
 
 namespace {
 
@@ -87,43 +89,12 @@ protected:
     }
     HWND Item(HWND dialog, int id) { return GetDlgItem(dialog, id); }
     static int Rows(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); }
-    static std::string CellText(HWND list, int row, int column)
-    {
-        char buffer[300] = {};
-        LVITEMA item;
-        item.iSubItem = column;
-        item.pszText = buffer;
-        item.cchTextMax = sizeof buffer;
-        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-        return buffer;
-    }
-    static std::vector<std::string> Column(HWND list, int column)
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < Rows(list); ++i) texts.push_back(CellText(list, i, column));
-        return texts;
-    }
     static int Selected(HWND list) { return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)); }
     static void Select(HWND list, int row)
     {
         LVITEMA state;
         state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-    }
-    // Clicks a column's header: the middle of its part of the header row.
-    void ClickHeader(HWND list, int column)
-    {
-        int left = 0;
-        for (int i = 0; i < column; ++i) left += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
-        driver.ClickAt(list, left + 10, 5);
-    }
-    static std::string BoxText(HWND box)
-    {
-        char text[256] = {};
-        GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
-        char caption[128] = {};
-        GetWindowTextA(box, caption, sizeof caption);
-        return std::string(caption) + ": " + text;
     }
     static std::string ReadFile(const std::string& path)
     {
@@ -187,16 +158,16 @@ TEST_F(ScriptDlgTest, NewThenCancelLeavesTheScriptAndNewThenOkAddsASelectedRow)
         ASSERT_EQ(Rows(list), 1);
         EXPECT_EQ(Selected(list), 0);
         EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 0, LVIS_FOCUSED), static_cast<LRESULT>(LVIS_FOCUSED));
-        EXPECT_EQ(Column(list, 0), std::vector<std::string>{"<Default>"});
-        EXPECT_EQ(Column(list, 1), std::vector<std::string>{""}); // no trigger yet
-        EXPECT_EQ(Column(list, 2), std::vector<std::string>{"made"});
+        EXPECT_EQ(ListColumnTexts(list, 0), std::vector<std::string>{"<Default>"});
+        EXPECT_EQ(ListColumnTexts(list, 1), std::vector<std::string>{""}); // no trigger yet
+        EXPECT_EQ(ListColumnTexts(list, 2), std::vector<std::string>{"made"});
         EXPECT_TRUE(IsWindowEnabled(Item(dialog, IDC_SCRIPT_EDIT)));
         EXPECT_TRUE(IsWindowEnabled(Item(dialog, IDC_SCRIPT_DELETE)));
         // A change made in the block dialog's edit shows at once.
         edit = [](ScriptBlock& b) { b.comment = "changed"; };
         blockAnswer = IDCANCEL;
         driver.Click(Item(dialog, IDC_SCRIPT_EDIT));
-        EXPECT_EQ(Column(list, 2), std::vector<std::string>{"changed"});
+        EXPECT_EQ(ListColumnTexts(list, 2), std::vector<std::string>{"changed"});
     });
     EXPECT_EQ(calls, (std::vector<std::string>{"new", "new", "edit made"}));
     ASSERT_EQ(GetScript().GetBlockCount(), 1);
@@ -221,12 +192,12 @@ TEST_F(ScriptDlgTest, DeletingAsksAndSelectsTheNewLastRowThenHandsTheDefaultToCl
         EXPECT_EQ(GetScript().GetBlockCount(), 3);
         box = [&](HWND b) { driver.Click(GetDlgItem(b, IDOK)); };
         driver.Click(remove);
-        EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(ListColumnTexts(list, 2), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(Selected(list), 1) << "the new last row";
         EXPECT_EQ(GetFocus(), list);
         Select(list, 0);
         driver.Click(remove);
-        EXPECT_EQ(Column(list, 2), std::vector<std::string>{"b"});
+        EXPECT_EQ(ListColumnTexts(list, 2), std::vector<std::string>{"b"});
         EXPECT_EQ(Selected(list), 0) << "the row at the same index";
         driver.Click(remove);
         EXPECT_EQ(Rows(list), 0);
@@ -265,18 +236,18 @@ TEST_F(ScriptDlgTest, EachColumnSortsAscendingByItsTexts)
     Run([&](HWND dialog) {
         HWND list = Item(dialog, IDC_SCRIPT_BLOCKS);
         // At first by group: "<Default>" < "Alpha" < "beta".
-        EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"<Default>", "Alpha", "beta", "beta"}));
-        EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"a", "B", "ab", "\xE9t\xE9"}));
+        EXPECT_EQ(ListColumnTexts(list, 0), (std::vector<std::string>{"<Default>", "Alpha", "beta", "beta"}));
+        EXPECT_EQ(ListColumnTexts(list, 2), (std::vector<std::string>{"a", "B", "ab", "\xE9t\xE9"}));
         for (const auto& c : cases) {
-            ClickHeader(list, c.column);
-            EXPECT_EQ(Column(list, 2), c.comments) << "column " << c.column;
+            ClickListHeader(driver, list, c.column);
+            EXPECT_EQ(ListColumnTexts(list, 2), c.comments) << "column " << c.column;
         }
-        EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"", "Enter", "Timer", "Timer"}));
+        EXPECT_EQ(ListColumnTexts(list, 1), (std::vector<std::string>{"", "Enter", "Timer", "Timer"}));
         // A group renamed in the tags dialog shows and sorts at once.
         tags = [&] { GetTypeTables().RenameTag(0, alpha, "zeta"); };
-        ClickHeader(list, 0);
+        ClickListHeader(driver, list, 0);
         driver.Click(Item(dialog, IDC_SCRIPT_TAGS));
-        EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"<Default>", "beta", "beta", "zeta"}));
+        EXPECT_EQ(ListColumnTexts(list, 0), (std::vector<std::string>{"<Default>", "beta", "beta", "zeta"}));
         // A double click on the selected row edits its block.
         Select(list, 0);
         RECT row{};
