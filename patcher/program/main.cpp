@@ -1,8 +1,6 @@
 // Mendrel, the patcher: applies the waiting updates of every product
 // registered for automatic patching and starts the client again; with
 // "-peek" it only records in "CurrentUpdate" whether an update waits.
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,24 +11,13 @@
 #include "ui/Controls.h"
 #include "ui/Display.h"
 
-namespace {
-
-// SDL2's stand-in drivers make a display that nobody looks at.
-bool NobodySees()
-{
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     RegisterMendrelResources(nullptr);
     // An error box nobody sees would hold the client's peek for ever: its
     // text goes to standard error and it counts as answered.
-    const bool shown = ui::StartDisplay() && !NobodySees();
+    const bool shown = ui::StartDisplay() && ui::DisplayIsSeen();
     if (!shown) {
         ui::AnswerMessageBoxesHeadless(true);
         Hooks().messageBox = [](HWND, const char* text, const char* caption, UINT) {

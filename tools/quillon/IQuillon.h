@@ -55,4 +55,4 @@ protected:
 
 } // namespace quillon
 
-extern "C" quillon::IQuillon* GetQuillon();
+extern "C" __attribute__((visibility("default"))) quillon::IQuillon* GetQuillon();

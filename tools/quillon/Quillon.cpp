@@ -1,11 +1,13 @@
 #include "quillon/IQuillon.h"
 
-#include <cstdio>
 #include <string>
 
 #include "quillon/ConstantTable.h"
 #include "quillon/DefinitionLoader.h"
 #include "quillon/LiteralTable.h"
+#include "quillon/ScriptDlg.h"
+#include "mfc/CWinApp.h"
+#include "win/WindowTree.h"
 #include "quillon/Script.h"
 #include "quillon/TypeTables.h"
 
@@ -19,10 +21,17 @@ public:
     {
         return path && DefinitionLoader(path, std::string("sdfload.log")).Load();
     }
+    // The owner is the application's main window, else the thread's active
+    // window, else none.
     bool ShowScriptDialog() override
     {
-        // The dialogs are not part of this library yet.
-        std::fputs("Quillon: the Script dialog is not available in this build\n", stderr);
+        CWinApp* app = AfxGetApp();
+        CWnd active(GetActiveWindow());
+        CWnd* owner = app && app->m_pMainWnd && app->m_pMainWnd->GetSafeHwnd() ? app->m_pMainWnd
+                      : active.GetSafeHwnd()                                  ? &active
+                                                                              : nullptr;
+        CScriptDlg dialog(owner);
+        dialog.DoModal();
         return true;
     }
     void ResetAll() override

@@ -1,5 +1,6 @@
 #include "mfc/CDialog.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "ui/Controls.h"
@@ -65,23 +66,99 @@ void CDialog::DoDataExchange(CDataExchange*) {}
 
 void CDialog::OnOK()
 {
-    if (UpdateData(TRUE)) DestroyWindow();
+    if (UpdateData(TRUE)) EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { DestroyWindow(); }
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+INT_PTR CDialog::DoModal()
+{
+    HWND owner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : nullptr;
+    m_bModal = true;
+    if (!Create(m_nIDTemplate, m_pParentWnd)) {
+        m_bModal = false;
+        return -1;
+    }
+    HWND window = m_hWnd;
+    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    // The focus OnInitDialog gave stays where it was put once the dialog shows.
+    HWND focus = GetFocus();
+    if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
+    if (focus && IsChild(window, focus) && GetFocus() != focus) SetFocus(focus);
+    const int result = win::RunModalLoop(window, &CDialog::ModalKeys, this);
+    if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    if (IsWindow(window)) ::DestroyWindow(window);
+    m_bModal = false;
+    return result;
+}
+
+void CDialog::EndDialog(int result)
+{
+    if (!m_hWnd) return;
+    if (m_bModal) win::EndModalLoop(m_hWnd, result);
+    else DestroyWindow();
+}
+
+WORD CDialog::DefaultId() const
+{
+    if (m_defId) return m_defId;
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[16] = {};
+        if (GetClassNameA(child, name, sizeof name) && std::strcmp(name, "Button") == 0 &&
+            (static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return static_cast<WORD>(GetDlgCtrlID(child));
+    }
+    return IDOK;
+}
+
+bool CDialog::ModalKeys(MSG& msg, void* user)
+{
+    auto* self = static_cast<CDialog*>(user);
+    HWND window = self->m_hWnd;
+    if (msg.message != WM_KEYDOWN || !window || (msg.hwnd != window && !IsChild(window, msg.hwnd))) return false;
+    WORD id = 0;
+    if (msg.wParam == VK_ESCAPE) id = IDCANCEL;
+    else if (msg.wParam == VK_RETURN) {
+        HWND focus = GetFocus();
+        char name[16] = {};
+        const DWORD type = focus ? static_cast<DWORD>(GetWindowLongA(focus, GWL_STYLE)) & BS_TYPEMASK : 0;
+        const bool pushButton = focus && IsChild(window, focus) && GetClassNameA(focus, name, sizeof name) &&
+                                std::strcmp(name, "Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+        id = pushButton ? static_cast<WORD>(GetDlgCtrlID(focus)) : LOWORD(SendMessageA(window, DM_GETDEFID, 0, 0));
+    } else {
+        return false;
+    }
+    // A disabled button is not pressed by its key; Escape still cancels.
+    HWND button = ::GetDlgItem(window, id);
+    if (button && !IsWindowEnabled(button)) return true;
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return true;
+}
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (const AFX_MSGMAP_ENTRY* e = GetMessageMap())
         for (; e->handler; ++e)
             if (e->message == message) return (this->*(e->handler))(wParam, lParam);
+    return Default(message, wParam, lParam);
+}
+
+LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
+{
     switch (message) {
     case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) OnOK();
         else if (LOWORD(wParam) == IDCANCEL) OnCancel();
         return 0;
-    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_CLOSE:
+        if (m_bModal) OnCancel();
+        else DestroyWindow();
+        return 0;
+    case DM_GETDEFID: return static_cast<LRESULT>(MAKEWPARAM(DefaultId(), DC_HASDEFID));
+    case DM_SETDEFID: m_defId = static_cast<WORD>(wParam); return TRUE;
     default: return DefWindowProcA(m_hWnd, message, wParam, lParam);
     }
 }

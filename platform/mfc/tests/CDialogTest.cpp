@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "mfc/CWinApp.h"
 #include "ui/Controls.h"
+#include "testsupport/WindowDriver.h"
 #include "ui/Dialog.h"
 
 namespace {
@@ -145,6 +147,102 @@ TEST(CWinAppTest, TheExitCodeIsExitInstancesElseTheQuitCode)
         EXPECT_EQ(app.exits, 1);
     }
     EXPECT_EQ(AfxGetApp(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+constexpr WORD kModalTemplate = 7310;
+constexpr int kEdit = 1000, kOther = 1002, kPlain = 1003;
+
+// An edit, a default push button of its own id, a plain one and OK/Cancel.
+void RegisterModalTemplate()
+{
+    ui::DialogTemplate t;
+    t.id = kModalTemplate;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.cx = 120;
+    t.cy = 60;
+    t.caption = "Modal";
+    t.items = {{"Edit", "", kEdit, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 2, 2, 60, 10},
+               {"Button", "Other", kOther, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 2, 20, 40, 14},
+               {"Button", "Plain", kPlain, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 44, 20, 40, 14},
+               {"Button", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 2, 40, 40, 14},
+               {"Button", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 44, 40, 40, 14}};
+    ui::RegisterDialogTemplate(kModule, t);
+}
+
+// Each button ends the dialog with its own id.
+class ModalDialog : public CDialog {
+public:
+    explicit ModalDialog(CWnd* parent) : CDialog(kModalTemplate, parent, kModule) {}
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND && (LOWORD(wParam) == kOther || LOWORD(wParam) == kPlain)) {
+            EndDialog(LOWORD(wParam));
+            return 0;
+        }
+        return CDialog::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(CDialogModalTest, KeysAndCloseEndTheLoopAsADialogsDo)
+{
+    RegisterModalTemplate();
+    testsupport::WindowDriver driver;
+    CWnd owner(CreateHeadlessWindow(&DefWindowProcA, "owner"));
+    const struct {
+        const char* name;
+        std::function<void(HWND dialog)> act;
+        INT_PTR result;
+    } cases[] = {
+        {"Escape", [&](HWND) { driver.Key(VK_ESCAPE); }, IDCANCEL},
+        {"close", [&](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); driver.Pump(); }, IDCANCEL},
+        {"Enter in the edit: the template's default button", [&](HWND d) {
+             SetFocus(GetDlgItem(d, kEdit));
+             driver.Key(VK_RETURN);
+         }, kOther},
+        {"Enter after DM_SETDEFID", [&](HWND d) {
+             SendMessageA(d, DM_SETDEFID, IDOK, 0);
+             EXPECT_EQ(SendMessageA(d, DM_GETDEFID, 0, 0), static_cast<LRESULT>(MAKEWPARAM(IDOK, DC_HASDEFID)));
+             SetFocus(GetDlgItem(d, kEdit));
+             driver.Key(VK_RETURN);
+         }, IDOK},
+        {"Enter on a focused push button presses it", [&](HWND d) {
+             SetFocus(GetDlgItem(d, kPlain));
+             driver.Key(VK_RETURN);
+         }, kPlain},
+        {"Enter on a disabled default button does nothing, then Cancel", [&](HWND d) {
+             EnableWindow(GetDlgItem(d, kOther), FALSE);
+             SetFocus(GetDlgItem(d, kEdit));
+             driver.Key(VK_RETURN);
+             EXPECT_TRUE(IsWindow(d));
+             driver.Click(GetDlgItem(d, IDCANCEL));
+         }, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        ModalDialog dialog(&owner);
+        bool ownerDisabled = false;
+        driver.OnModal([&](HWND window) {
+            ownerDisabled = !IsWindowEnabled(owner.GetSafeHwnd());
+            c.act(window);
+        });
+        EXPECT_EQ(dialog.DoModal(), c.result) << c.name;
+        EXPECT_TRUE(ownerDisabled) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(owner.GetSafeHwnd())) << c.name;
+        EXPECT_EQ(dialog.GetSafeHwnd(), nullptr) << c.name;
+    }
+    DestroyWindow(owner.GetSafeHwnd());
+}
+
+TEST(CDialogModalTest, AnUnknownTemplateGivesMinusOne)
+{
+    CDialog dialog(kModalTemplate + 100, nullptr, kModule);
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_FALSE(dialog.IsModal());
 }
 
 } // namespace

@@ -34,6 +34,7 @@ struct Row {
     UINT overlay = 0;    // 0 none, 1 to 15
     int image = -1;
     std::vector<int> subImages; // report cells' images from column 1, -1 none
+    bool textCallback = false;  // the cells' texts come from the parent (LVN_GETDISPINFOA)
 };
 struct ListState {
     std::vector<Column> columns;
@@ -165,6 +166,34 @@ std::string& Cell(Row& row, int column)
     return row.texts[static_cast<size_t>(column)];
 }
 
+// A cell's text: the stored one, or the parent's answer to LVN_GETDISPINFOA
+// in a buffer of `size` bytes, cut there and terminated whatever it wrote.
+// Called without the lists' lock: the parent may ask the list back.
+std::string CellText(HWND h, const Row& row, int column, int size = kListTextMax)
+{
+    if (!row.textCallback)
+        return column >= 0 && static_cast<size_t>(column) < row.texts.size() ? row.texts[static_cast<size_t>(column)]
+                                                                               : std::string();
+    HWND parent = GetParent(h);
+    if (!parent || size <= 0) return std::string();
+    std::vector<char> buffer(static_cast<size_t>(size), '\0');
+    NMLVDISPINFOA info;
+    info.hdr.hwndFrom = h;
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    info.hdr.code = LVN_GETDISPINFOA;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = -1;
+    info.item.iSubItem = column;
+    info.item.pszText = buffer.data();
+    info.item.cchTextMax = size;
+    info.item.lParam = row.param;
+    SendMessageA(parent, WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    buffer.back() = '\0';
+    // The parent may point at a text of its own instead of filling the buffer.
+    const char* text = info.item.pszText && info.item.pszText != LPSTR_TEXTCALLBACKA ? info.item.pszText : "";
+    return std::string(text, strnlen(text, static_cast<size_t>(size - 1)));
+}
+
 bool IsIconView(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & LVS_TYPEMASK) == LVS_ICON; }
 
 SIZE ImageSize(HIMAGELIST list)
@@ -274,7 +303,7 @@ void PaintIconItem(HWND h, HDC dc, const ListState& s, int index, const Row& row
     }
     if (row.selected) FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
     SetTextColor(dc, row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
-    const std::string first = row.texts.empty() ? std::string() : row.texts[0];
+    const std::string first = row.textCallback ? CellText(h, row, 0) : row.texts.empty() ? std::string() : row.texts[0];
     DrawTextA(dc, first.c_str(), -1, &label, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
@@ -310,7 +339,7 @@ void PaintReportRow(HWND h, HDC dc, ListState& s, int index, Row& row, COLORREF 
             left = cx + 2 + kSmallIconWidth + 2;
         }
         RECT cell{left, y, cx + s.columns[i].width - 4, y + kRowHeight};
-        DrawTextA(dc, Cell(row, static_cast<int>(i)).c_str(), -1, &cell,
+        DrawTextA(dc, CellText(h, row, static_cast<int>(i)).c_str(), -1, &cell,
                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         cx += s.columns[i].width;
     }
@@ -665,7 +694,8 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         ListState& s = map.map[h];
         const size_t at = std::min(static_cast<size_t>(std::max(item->iItem, 0)), s.rows.size());
         Row r;
-        if ((item->mask & LVIF_TEXT) && item->pszText) Cell(r, 0) = item->pszText;
+        if ((item->mask & LVIF_TEXT) && item->pszText == LPSTR_TEXTCALLBACKA) r.textCallback = true;
+        else if ((item->mask & LVIF_TEXT) && item->pszText) Cell(r, 0) = item->pszText;
         if (item->mask & LVIF_PARAM) r.param = item->lParam;
         if (item->mask & LVIF_IMAGE) r.image = item->iImage;
         if (item->mask & LVIF_STATE) {
@@ -690,7 +720,12 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         const int index = m == LVM_SETITEMTEXTA ? static_cast<int>(wp) : item->iItem;
         if (index < 0 || static_cast<size_t>(index) >= s.rows.size() || item->iSubItem < 0) return FALSE;
         Row& r = s.rows[static_cast<size_t>(index)];
-        if (m == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT)) Cell(r, item->iSubItem) = item->pszText ? item->pszText : "";
+        if ((m == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT)) && item->pszText == LPSTR_TEXTCALLBACKA)
+            r.textCallback = true;
+        else if (m == LVM_SETITEMTEXTA || (item->mask & LVIF_TEXT)) {
+            Cell(r, item->iSubItem) = item->pszText ? item->pszText : "";
+            if (item->iSubItem == 0) r.textCallback = false;
+        }
         if (m == LVM_SETITEMA && (item->mask & LVIF_PARAM) && r.param != item->lParam) {
             r.param = item->lParam;
             s.indexDirty = true;
@@ -714,16 +749,20 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case LVM_GETITEMTEXTA: {
         auto* item = reinterpret_cast<LVITEMA*>(lp);
         if (!item) return 0;
-        std::lock_guard lk(map.lock);
-        ListState& s = map.map[h];
         const int index = m == LVM_GETITEMTEXTA ? static_cast<int>(wp) : item->iItem;
-        if (index < 0 || static_cast<size_t>(index) >= s.rows.size() || item->iSubItem < 0) {
-            CopyOut("", item->pszText, item->cchTextMax);
-            return 0;
+        Row r;
+        {
+            std::lock_guard lk(map.lock);
+            ListState& s = map.map[h];
+            if (index < 0 || static_cast<size_t>(index) >= s.rows.size() || item->iSubItem < 0) {
+                CopyOut("", item->pszText, item->cchTextMax);
+                return 0;
+            }
+            r = s.rows[static_cast<size_t>(index)];
         }
-        Row& r = s.rows[static_cast<size_t>(index)];
-        const std::string& text = Cell(r, item->iSubItem);
-        if (m == LVM_GETITEMTEXTA || (item->mask & LVIF_TEXT)) CopyOut(text, item->pszText, item->cchTextMax);
+        const bool wantText = m == LVM_GETITEMTEXTA || (item->mask & LVIF_TEXT);
+        const std::string text = wantText ? CellText(h, r, item->iSubItem, std::max(item->cchTextMax, 1)) : std::string();
+        if (wantText) CopyOut(text, item->pszText, item->cchTextMax);
         if (item->mask & LVIF_PARAM) item->lParam = r.param;
         if (item->mask & LVIF_STATE) item->state = RowState(r) & item->stateMask;
         if (item->mask & LVIF_IMAGE) {
@@ -1184,9 +1223,25 @@ void SpinStep(HWND h, int step)
     SpinState s;
     {
         std::lock_guard lk(spins().lock);
+        s = spins().map[h];
+    }
+    // The upper half steps toward the range's high end, which may be its lower number.
+    NMUPDOWN change;
+    change.hdr.hwndFrom = h;
+    change.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    change.hdr.code = UDN_DELTAPOS;
+    change.iPos = s.pos;
+    change.iDelta = s.high >= s.low ? step : -step;
+    HWND parent = GetParent(h);
+    // A step of 0 (UDM_SETPOS32) is no change the parent could refuse.
+    if (step != 0 && parent &&
+        SendMessageA(parent, WM_NOTIFY, change.hdr.idFrom, reinterpret_cast<LPARAM>(&change)) != 0)
+        return;
+    {
+        std::lock_guard lk(spins().lock);
         SpinState& st = spins().map[h];
         const int lo = std::min(st.low, st.high), hi = std::max(st.low, st.high);
-        st.pos = std::clamp(st.pos + step, lo, hi);
+        st.pos = std::clamp(st.pos + change.iDelta, lo, hi);
         s = st;
     }
     if (s.buddy && IsWindow(s.buddy)) SetWindowTextA(s.buddy, std::to_string(s.pos).c_str());

@@ -291,6 +291,13 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         ControlState s = Get(h);
         return (s.checked ? BST_CHECKED : 0) | (s.pressed ? BST_PUSHED : 0);
     }
+    case BM_SETSTYLE: {
+        // The type bits only (the default-button handover); lParam TRUE repaints.
+        const DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+        SetWindowLongA(h, GWL_STYLE, static_cast<LONG>((style & ~BS_TYPEMASK) | (static_cast<DWORD>(wp) & BS_TYPEMASK)));
+        if (lp) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
     case BM_SETSTATE:
         Update(h, [&](ControlState& s) { s.pressed = wp != 0; });
         InvalidateRect(h, nullptr, TRUE);

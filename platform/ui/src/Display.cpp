@@ -2,7 +2,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -208,6 +211,12 @@ std::vector<HWND> VisibleTopLevels()
 }
 
 } // namespace
+
+bool DisplayIsSeen()
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return !(driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0));
+}
 
 bool StartDisplay()
 {

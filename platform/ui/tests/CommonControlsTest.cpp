@@ -16,6 +16,8 @@ struct Seen {
     std::vector<int> scrolls;
     std::vector<UINT> order;          // WM_CREATE, WM_INITDIALOG as they came
     int childrenAtInit = -1;
+    std::vector<std::pair<int, int>> deltas; // UDN_DELTAPOS (position, change)
+    bool refuseDelta = false;
 };
 Seen g_seen;
 
@@ -33,6 +35,11 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_NOTIFY: {
         auto* nm = reinterpret_cast<NMLISTVIEW*>(lp);
         if (nm->hdr.code == NM_CUSTOMDRAW) return CDRF_DODEFAULT; // every paint asks; not what these tests watch
+        if (nm->hdr.code == UDN_DELTAPOS) {
+            const auto* change = reinterpret_cast<NMUPDOWN*>(lp);
+            g_seen.deltas.push_back({change->iPos, change->iDelta});
+            return g_seen.refuseDelta ? 1 : 0;
+        }
         g_seen.notifies.push_back(nm->hdr.code);
         if (nm->hdr.code == LVN_COLUMNCLICK) g_seen.columnsClicked.push_back(nm->iSubItem);
         return 0;
@@ -238,6 +245,26 @@ TEST_F(CommonControlsTest, SpinStepsInRangeAndWritesItsBuddy)
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_STREQ(text, "2");
     EXPECT_EQ(g_seen.scrolls, (std::vector<int>{2, 3, 3, 2}));
+}
+
+// Without a buddy the spin button is a pair of arrows: its parent hears each
+// change first, at the ends too, and may refuse it. A range set high below
+// low turns the arrows round.
+TEST_F(CommonControlsTest, SpinAsksItsParentBeforeEachStep)
+{
+    HWND spin = Item(13);
+    SendMessageA(spin, UDM_SETRANGE32, 2, 0);
+    SendMessageA(spin, UDM_SETPOS32, 0, 1);
+    driver_.ClickAt(spin, 2, 1);  // up: toward 0
+    driver_.ClickAt(spin, 2, 1);  // at the end: asked, stays
+    driver_.ClickAt(spin, 2, 17); // down: toward 2
+    EXPECT_EQ(g_seen.deltas, (std::vector<std::pair<int, int>>{{1, -1}, {0, -1}, {0, 1}}));
+    EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), 1);
+    EXPECT_EQ(g_seen.scrolls, (std::vector<int>{1, 0, 0, 1})); // the first from UDM_SETPOS32
+    g_seen.refuseDelta = true;
+    driver_.ClickAt(spin, 2, 17);
+    EXPECT_EQ(SendMessageA(spin, UDM_GETPOS32, 0, 0), 1);
+    EXPECT_EQ(g_seen.scrolls.size(), 4u) << "a refused step is not taken";
 }
 
 } // namespace

@@ -121,6 +121,27 @@ TEST_F(ControlsTest, ButtonsTellTheirParentAndCheckBoxesToggle)
     EXPECT_EQ(g_commands, (std::vector<std::pair<int, int>>{{1, BN_CLICKED}}));
 }
 
+// The default-button handover: BM_SETSTYLE changes the type bits alone, and
+// the black ring follows at the next paint.
+TEST_F(ControlsTest, SetStyleHandsTheDefaultRingOver)
+{
+    HWND close = Make("Button", "Close", BS_PUSHBUTTON | WS_TABSTOP, 1, {10, 80, 85, 103});
+    HWND remove = Make("Button", "Delete", BS_DEFPUSHBUTTON | WS_TABSTOP, 2, {100, 80, 175, 103});
+    HWND other = Make("Button", "Other", BS_PUSHBUTTON, 3, {10, 10, 85, 33});
+    SetFocus(other);
+    auto corner = [&](HWND button) { return driver.Snapshot(button).Rgba(0, 0); };
+    const uint32_t black = 0x000000FFu;
+    EXPECT_EQ(corner(remove), black);
+    EXPECT_NE(corner(close), black);
+    SendMessageA(remove, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    SendMessageA(close, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(close, GWL_STYLE)) & (BS_TYPEMASK | WS_TABSTOP | WS_CHILD),
+              BS_DEFPUSHBUTTON | WS_TABSTOP | WS_CHILD);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(remove, GWL_STYLE)) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(corner(close), black);
+    EXPECT_NE(corner(remove), black);
+}
+
 TEST_F(ControlsTest, EditsTypeDeleteKeepTheirLimitAndLetTheParentRewrite)
 {
     HWND edit = Make("Edit", "", WS_TABSTOP, 30, {10, 10, 190, 30});

@@ -415,3 +415,99 @@ TEST_F(ListViewTest, InfoTipAsksTheParentForTheItemUnderTheMouse)
 }
 
 } // namespace listviewtest
+
+namespace listviewtest {
+
+struct CallbackSeen {
+    std::vector<std::pair<LPARAM, int>> asks; // (row value, column)
+    int countSeen = -1;
+};
+CallbackSeen g_callback;
+
+// Answers every cell "v<value>c<column>", the cell (7, 2) with a text longer
+// than any buffer (written without a terminator), and asks the list back.
+LRESULT CallbackParent(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m != WM_NOTIFY || reinterpret_cast<NMHDR*>(lp)->code != LVN_GETDISPINFOA) return DefWindowProcA(h, m, wp, lp);
+    auto* info = reinterpret_cast<NMLVDISPINFOA*>(lp);
+    g_callback.asks.push_back({info->item.lParam, info->item.iSubItem});
+    g_callback.countSeen = static_cast<int>(SendMessageA(info->hdr.hwndFrom, LVM_GETITEMCOUNT, 0, 0));
+    EXPECT_EQ(info->item.mask & LVIF_TEXT, LVIF_TEXT);
+    if (info->item.lParam == 7 && info->item.iSubItem == 2) {
+        std::memset(info->item.pszText, 'x', static_cast<size_t>(info->item.cchTextMax));
+        return 0;
+    }
+    const std::string text = "v" + std::to_string(info->item.lParam) + "c" + std::to_string(info->item.iSubItem);
+    std::strncpy(info->item.pszText, text.c_str(), static_cast<size_t>(info->item.cchTextMax));
+    return 0;
+}
+
+TEST(ListViewTextCallback, CellsComeFromTheParentCutToTheBufferAndTerminated)
+{
+    testsupport::WindowDriver driver;
+    ui::RegisterControlClasses();
+    g_callback = {};
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = CallbackParent;
+    wc.lpszClassName = "ListViewCallbackParent";
+    RegisterClassExA(&wc);
+    HWND parent = CreateWindowExA(0, "ListViewCallbackParent", "P", WS_POPUP | WS_VISIBLE, 0, 0, 320, 120, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 0, 0, 300, 100, parent,
+                                reinterpret_cast<HMENU>(uintptr_t(40)), nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        LVCOLUMNA col;
+        col.mask = LVCF_WIDTH | LVCF_TEXT;
+        col.cx = 90;
+        col.pszText = const_cast<char*>("c");
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+    }
+    LVITEMA item;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    item.lParam = 7;
+    ASSERT_EQ(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 0);
+    item.iItem = 1;
+    item.pszText = const_cast<char*>("plain");
+    item.lParam = 8;
+    ASSERT_EQ(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)), 1);
+
+    auto text = [&](int row, int column, int size) {
+        std::vector<char> buffer(static_cast<size_t>(size) + 4, '#');
+        LVITEMA get;
+        get.iSubItem = column;
+        get.pszText = buffer.data();
+        get.cchTextMax = size;
+        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&get));
+        EXPECT_EQ(buffer[static_cast<size_t>(size)], '#') << "written past the buffer";
+        return std::string(buffer.data());
+    };
+    const struct {
+        int row, column, size;
+        const char* expected;
+    } cases[] = {
+        {0, 0, 64, "v7c0"}, {0, 1, 64, "v7c1"}, {0, 1, 3, "v7"},  {0, 2, 5, "xxxx"},
+        {0, 2, 1, ""},      {1, 0, 64, "plain"}, {1, 1, 64, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text(c.row, c.column, c.size), c.expected) << c.row << " " << c.column << " " << c.size;
+    EXPECT_EQ(g_callback.countSeen, 2); // the parent asked the list back while it answered
+    for (const auto& ask : g_callback.asks) EXPECT_EQ(ask.first, 7); // the plain row never asks
+
+    // Drawing asks for every cell of the row; a plain text for column 0 ends it.
+    g_callback.asks.clear();
+    InvalidateRect(list, nullptr, TRUE);
+    driver.Pump();
+    EXPECT_EQ(g_callback.asks, (std::vector<std::pair<LPARAM, int>>{{7, 0}, {7, 1}, {7, 2}}));
+    LVITEMA set;
+    set.iSubItem = 0;
+    set.pszText = const_cast<char*>("fixed");
+    SendMessageA(list, LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&set));
+    g_callback.asks.clear();
+    EXPECT_EQ(text(0, 0, 64), "fixed");
+    EXPECT_TRUE(g_callback.asks.empty());
+    DestroyWindow(parent);
+}
+
+} // namespace listviewtest

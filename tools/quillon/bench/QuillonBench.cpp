@@ -4,11 +4,17 @@
 //    pugixml reading the same declarations written as XML beside it.
 //  - Save then Load of 10,000 blocks (goal: at least 100 MB/s), against
 //    appending the same words to a vector.
+//  - Opening the Script dialog on 1,000 blocks (rows whose cells come from
+//    the text callback, the sort by group, the first paint; goal: under
+//    20 ms and within 2x), against a list view filled with the same plain
+//    texts sorted with std::sort, painted the same way.
 // Each run checks that its work was done.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +22,9 @@
 #include "quillon/ConstantTable.h"
 #include "quillon/DefinitionLoader.h"
 #include "quillon/LiteralTable.h"
+#include "quillon/QuillonResources.h"
 #include "quillon/Script.h"
+#include "quillon/ScriptDlg.h"
 #include "quillon/TypeTables.h"
 
 using namespace quillon;
@@ -163,10 +171,87 @@ void BM_AppendWords(benchmark::State& state)
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 
+constexpr int kDialogBlocks = 1000;
+
+// kDialogBlocks blocks in 20 groups with triggers and comments of their own.
+void DialogScript()
+{
+    BlockScript script; // the definitions, the tags cleared
+    GetScript().Clear();
+    std::vector<int32_t> groups(20);
+    for (size_t g = 0; g < groups.size(); ++g) GetTypeTables().AddTag(0, "Group " + std::to_string(g * 7 % 20), groups[g]);
+    for (int i = 0; i < kDialogBlocks; ++i) {
+        ScriptBlock b;
+        b.group = groups[size_t(i) % groups.size()];
+        b.trigger.SetDescription(0);
+        b.comment = "Block " + std::to_string((i * 7919) % kDialogBlocks);
+        GetScript().AddBlock(std::move(b));
+    }
+}
+
+void BM_OpenScriptDialog(benchmark::State& state)
+{
+    ui::RegisterControlClasses();
+    DialogScript();
+    int rows = 0;
+    for (auto _ : state) {
+        CScriptDlg dialog;
+        if (!dialog.Create(IDD_QUILLON_SCRIPT)) state.SkipWithError("no dialog");
+        ShowWindow(dialog.GetSafeHwnd(), SW_SHOW);
+        UpdateWindow(dialog.GetDlgItem(IDC_SCRIPT_BLOCKS));
+        rows = static_cast<int>(SendMessageA(dialog.GetDlgItem(IDC_SCRIPT_BLOCKS), LVM_GETITEMCOUNT, 0, 0));
+        dialog.DestroyWindow();
+    }
+    if (rows != kDialogBlocks) state.SkipWithError("not every block was listed");
+}
+
+void BM_PlainListSortedWithStdSort(benchmark::State& state)
+{
+    ui::RegisterControlClasses();
+    DialogScript();
+    std::vector<std::array<std::string, 3>> texts;
+    for (ScriptBlock* b = GetScript().FirstBlock(); b; b = GetScript().NextBlock())
+        texts.push_back({CScriptDlg::ColumnText(*b, 0), CScriptDlg::ColumnText(*b, 1), CScriptDlg::ColumnText(*b, 2)});
+    int rows = 0;
+    for (auto _ : state) {
+        HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 502, 374, nullptr, nullptr, nullptr, nullptr);
+        HWND list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 11, 386, 351, parent,
+                                    nullptr, nullptr, nullptr);
+        for (int c = 0; c < 3; ++c) {
+            LVCOLUMNA column;
+            column.mask = LVCF_WIDTH | LVCF_TEXT;
+            column.cx = c == 2 ? 540 : 115;
+            column.pszText = const_cast<char*>("c");
+            SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+        }
+        auto sorted = texts;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            LVITEMA item;
+            item.mask = LVIF_TEXT;
+            item.iItem = static_cast<int>(i);
+            item.pszText = sorted[i][0].data();
+            SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            for (int c = 1; c < 3; ++c) {
+                LVITEMA cell;
+                cell.iSubItem = c;
+                cell.pszText = sorted[i][size_t(c)].data();
+                SendMessageA(list, LVM_SETITEMTEXTA, i, reinterpret_cast<LPARAM>(&cell));
+            }
+        }
+        UpdateWindow(list);
+        rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+        DestroyWindow(parent);
+    }
+    if (rows != kDialogBlocks) state.SkipWithError("not every row was listed");
+}
+
 BENCHMARK(BM_LoadDefinitions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlSameDeclarations)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveThenLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendWords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenScriptDialog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainListSortedWithStdSort)->Unit(benchmark::kMillisecond);
 
 } // namespace

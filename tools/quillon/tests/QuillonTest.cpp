@@ -109,3 +109,27 @@ TEST_F(QuillonTest, StreamsThroughTheInterface)
     std::istringstream cut(out.str().substr(0, 5));
     EXPECT_FALSE(q->ImportScript(cut));
 }
+
+// The four continuing walks answer none or false before their first call and
+// after their end, never reading a dead cursor.
+TEST_F(QuillonTest, WalksWithoutTheirFirstCallOrPastTheirEndAnswerNone)
+{
+    IQuillon* q = GetQuillon();
+    int32_t id = 0;
+    const auto nothing = [&](const char* when) {
+        EXPECT_EQ(q->GetNextLiteral(), nullptr) << when;
+        EXPECT_FALSE(q->SetNextLiteral("x")) << when;
+        EXPECT_EQ(q->GetNextUnboundTag(&id), nullptr) << when;
+        EXPECT_EQ(q->GetNextReferencedBoundTag("Unit", &id), nullptr) << when;
+    };
+    nothing("before any walk");
+    GetLiteralTable().Add("one");
+    int32_t tag = -1;
+    ASSERT_TRUE(GetTypeTables().AddTag(1, "Lone", tag));
+    EXPECT_STREQ(q->GetFirstLiteral(), "one");
+    EXPECT_TRUE(q->SetFirstLiteral("one"));
+    EXPECT_STREQ(q->GetFirstUnboundTag("Unit", &id), "Lone");
+    EXPECT_EQ(q->GetFirstReferencedBoundTag("Unit", &id), nullptr);
+    nothing("past the end");
+    nothing("again past the end");
+}

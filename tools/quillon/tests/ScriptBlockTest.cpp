@@ -7,13 +7,6 @@ using namespace quillon_test;
 
 namespace {
 
-uint32_t Bits(float f)
-{
-    uint32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
 std::string Shown(const ScriptBlock& b, const Statement& s)
 {
     std::string text = "untouched";

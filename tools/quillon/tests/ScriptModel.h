@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -34,6 +35,14 @@ query int Add(int a, int b) "%0 plus %1";
 query float Half(float x) "half of %0";
 query Soldier Nearest(Area a) "nearest to %0";
 )sdf";
+
+// A float's bits, as a Number value word holds them.
+inline uint32_t Bits(float f)
+{
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
 
 inline void LoadDefinitionsOnce()
 {

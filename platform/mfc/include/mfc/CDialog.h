@@ -2,6 +2,12 @@
 // a module (ui/Dialog.h) and served by its object: WM_INITDIALOG reaches
 // OnInitDialog (whose default fills the controls through DoDataExchange),
 // IDOK and IDCANCEL reach OnOK and OnCancel, WM_CLOSE destroys the window.
+// DoModal makes it modal instead: its owner is disabled while the loop runs,
+// EndDialog ends the loop with its result, WM_CLOSE cancels, and the keys
+// work as a dialog's do: Escape presses IDCANCEL, Enter the focused push
+// button or else the default button (DM_GETDEFID: the id DM_SETDEFID gave,
+// else the first BS_DEFPUSHBUTTON, else IDOK). The window is gone when
+// DoModal returns.
 //
 // A message map names the messages a derived dialog handles itself; they
 // are looked up before the defaults above:
@@ -50,6 +56,12 @@ public:
 
     // Modeless; false when the template is unknown or the making failed.
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    // The result EndDialog gave (IDOK, IDCANCEL from the defaults), -1 when
+    // the dialog could not be made or went away.
+    virtual INT_PTR DoModal();
+    // Modal: ends the loop with the result; modeless: destroys the window.
+    void EndDialog(int result);
+    bool IsModal() const { return m_bModal; }
     // Fills the controls (FALSE) or reads them back (TRUE); false when a
     // value did not read.
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
@@ -65,6 +77,8 @@ protected:
     virtual void OnCancel();
     // The map first, then the defaults, then DefWindowProc.
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The defaults alone, for a map handler that leaves a message to them.
+    LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
     virtual const AFX_MSGMAP_ENTRY* GetMessageMap() const { return nullptr; }
     // After the window has gone.
     virtual void PostNcDestroy() {}
@@ -75,4 +89,9 @@ protected:
 
 private:
     static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static bool ModalKeys(MSG& msg, void* self);
+    WORD DefaultId() const;
+
+    bool m_bModal = false;
+    WORD m_defId = 0; // 0 until DM_SETDEFID
 };

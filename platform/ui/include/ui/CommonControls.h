@@ -50,6 +50,13 @@
 // list's tool-tip control. LVM_FINDITEMA with LVFI_PARAM finds the first item
 // of a value through an index, in constant time between changes of order.
 // WM_SETREDRAW FALSE stops painting until WM_SETREDRAW TRUE, which repaints.
+// Text callback: a row inserted (or a cell set) with the text
+// LPSTR_TEXTCALLBACKA keeps no texts: each time a cell of it is drawn or read
+// the parent is sent LVN_GETDISPINFOA (NMLVDISPINFOA, item.lParam the row's
+// value, iSubItem the column, pszText a buffer of cchTextMax bytes: the
+// reader's size, kListTextMax for drawing) and the answer, cut to the buffer
+// and terminated, is the text. Every cell of such a row asks (our choice);
+// a plain text set for column 0 ends the asking.
 //
 // Combo box: a list of texts with user values and a current selection, drawn
 // closed: its window is at most 21 pixels tall (a taller height asked for
@@ -69,6 +76,11 @@
 // kept in the range. Each step writes the position into the buddy window's
 // text (when one is set) and sends WM_VSCROLL (SB_THUMBPOSITION with the
 // position in the high word, lParam the spin button) to the parent.
+// Before each step the parent is sent WM_NOTIFY UDN_DELTAPOS (NMUPDOWN: the
+// position and the change, +1 toward the range's high end, which for a range
+// set high below low is the lower number); a non-zero answer stops the step.
+// It is sent at the ends of the range too, so that a control without a buddy
+// serves as a pair of arrows.
 #pragma once
 
 #include "ui/Controls.h"
@@ -164,6 +176,8 @@ constexpr UINT LVN_FIRST = static_cast<UINT>(-100);
 constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
 constexpr UINT LVN_COLUMNCLICK = LVN_FIRST - 8;
 constexpr UINT LVN_GETINFOTIPA = LVN_FIRST - 57;
+constexpr UINT LVN_GETDISPINFOA = LVN_FIRST - 50;
+constexpr int kListTextMax = 260;
 
 struct LVCOLUMNA {
     UINT mask = 0;
@@ -184,6 +198,11 @@ struct LVITEMA {
     int cchTextMax = 0;
     int iImage = 0;
     LPARAM lParam = 0;
+};
+
+struct NMLVDISPINFOA {
+    NMHDR hdr;
+    LVITEMA item;
 };
 
 struct NMLISTVIEW {
@@ -287,6 +306,12 @@ constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_DOWN = 0x28;
 
 // Spin button
+constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+struct NMUPDOWN {
+    NMHDR hdr;
+    int iPos = 0;
+    int iDelta = 0;
+};
 constexpr UINT UDM_SETBUDDY = WM_USER + 105;
 constexpr UINT UDM_GETBUDDY = WM_USER + 106;
 constexpr UINT UDM_SETPOS32 = WM_USER + 113;

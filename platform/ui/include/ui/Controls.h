@@ -45,6 +45,8 @@ constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_GETSTATE = 0x00F2;
 constexpr UINT BM_SETSTATE = 0x00F3;
 constexpr UINT BM_CLICK = 0x00F5;
+// Sets the button's type bits (BS_PUSHBUTTON, BS_DEFPUSHBUTTON); lParam TRUE repaints.
+constexpr UINT BM_SETSTYLE = 0x00F4;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 constexpr LRESULT BST_PUSHED = 4;

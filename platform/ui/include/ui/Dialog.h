@@ -33,6 +33,11 @@ constexpr UINT WM_VSCROLL = 0x0115;
 constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD DS_CENTER = 0x0800;
+// A dialog's default button (CDialog answers them): DM_GETDEFID gives
+// MAKELONG(id, DC_HASDEFID), DM_SETDEFID sets the id in wParam.
+constexpr UINT DM_GETDEFID = 0x0400;
+constexpr UINT DM_SETDEFID = 0x0401;
+constexpr WORD DC_HASDEFID = 0x534B;
 
 struct NMHDR {
     HWND hwndFrom = nullptr;

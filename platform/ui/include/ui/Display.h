@@ -24,6 +24,9 @@ namespace ui {
 // Starts the display on the calling thread when a display exists; false when
 // headless. Idempotent on the thread that started it.
 bool StartDisplay();
+// False when SDL2's stand-in video drivers ("dummy", "offscreen") are asked
+// for: they make a display that nobody looks at.
+bool DisplayIsSeen();
 // Makes, resizes and drops the SDL2 windows, shows the frames handed over and
 // turns the SDL2 events into input. Only on the display's thread.
 void PumpDisplay();
