@@ -28,11 +28,10 @@
 //     keyboard device (on this platform the game window gets no key
 //     messages: keys reach the game through its bindings);
 //   "<frame> shot": the display's screenshot request (game message 111) is
-//     queued for the start of the next frame, ahead of what the frame's own
-//     messages queue, so the next drawn frame is caught even when it is drawn
-//     inside a load (a mission load runs in one frame's queued messages and
-//     draws its loading steps there; the screenshot key's request, handled
-//     at once, would be taken by the frame before);
+//     queued with the game's queued messages instead of handled at once, so
+//     it catches the first frame drawn once they have run, even one drawn
+//     inside their handling (the loading screen's first frame, drawn as a
+//     mission load begins, which the screenshot key's request would miss);
 //   "<frame> wait <screen>": the script frames stop until that screen is
 //     the top one shown and its slide-in is over (what a person sees in
 //     front, standing still); "<frame> wait phase <3-7>": until the game
