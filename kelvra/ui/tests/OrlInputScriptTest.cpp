@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -308,18 +309,33 @@ struct FrontEnd : OrlInputScript::Target {
     std::vector<Posted> posted;
 };
 
+// A script of front-end steps loaded against the root above, with the
+// devices it drives.
+struct Played {
+    explicit Played(const std::string& text) : file(text)
+    {
+        script.SetTarget(&ui);
+        loaded = script.LoadFile(file.path);
+        dev = std::make_unique<Devices>();
+    }
+    Uninstalled restore;
+    LogCapture log;
+    ScriptFile file;
+    OrlInputScript script;
+    FrontEnd ui;
+    bool loaded = false;
+    std::unique_ptr<Devices> dev;
+};
+
 } // namespace
 
 TEST(OrlInputScript, AClickPressesTheButtonAtTheComponentsCentreForOneFrame)
 {
-    Uninstalled restore;
-    LogCapture log;
-    ScriptFile file("1 click MAIN/GO\n1 click MAIN/GONE\n4 click CREDITS\n5 click MAIN/NONE\n");
-    OrlInputScript script;
-    FrontEnd ui;
-    script.SetTarget(&ui);
-    ASSERT_TRUE(script.LoadFile(file.path));
-    Devices dev;
+    Played p("1 click MAIN/GO\n1 click MAIN/GONE\n4 click CREDITS\n5 click MAIN/NONE\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
     ASSERT_NE(dev.mouse, nullptr);
     script.Tick(false); // frame 0
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
@@ -342,14 +358,11 @@ TEST(OrlInputScript, AClickPressesTheButtonAtTheComponentsCentreForOneFrame)
 
 TEST(OrlInputScript, AWaitHoldsTheFramesUntilItsScreenOrPhaseComes)
 {
-    Uninstalled restore;
-    LogCapture log;
-    ScriptFile file("0 wait CREDITS\n1 type ok\n1 wait phase 6\n1 shot\n2 key RETURN\n");
-    OrlInputScript script;
-    FrontEnd ui;
-    script.SetTarget(&ui);
-    ASSERT_TRUE(script.LoadFile(file.path));
-    Devices dev;
+    Played p("0 wait CREDITS\n1 type ok\n1 wait phase 6\n1 shot\n2 key RETURN\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
     for (int i = 0; i < 5; ++i) script.Tick(false);
     EXPECT_EQ(script.GetFrame(), 0);
     EXPECT_TRUE(script.IsWaiting());
@@ -392,14 +405,11 @@ TEST(OrlInputScript, AWaitHoldsTheFramesUntilItsScreenOrPhaseComes)
 
 TEST(OrlInputScript, AKeyMayBeHeldDuringAClickButASecondClickWaitsForTheRelease)
 {
-    Uninstalled restore;
-    LogCapture log;
-    ScriptFile file("1 click MAIN/GO\n1 key F4\n1 click MAIN/GO\n1 type z\n");
-    OrlInputScript script;
-    FrontEnd ui;
-    script.SetTarget(&ui);
-    ASSERT_TRUE(script.LoadFile(file.path));
-    Devices dev;
+    Played p("1 click MAIN/GO\n1 key F4\n1 click MAIN/GO\n1 type z\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
     script.Tick(false);
     script.Tick(false); // frame 1: the button and the key go down
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
