@@ -115,7 +115,12 @@ void OrlScreenServices::GetMissionFacts(OrlMissionFacts& facts) const
     facts = OrlMissionFacts{};
     OrlDataMgr* data = OrlDataMgr::Existing();
     if (data) {
-        const MissionFile& m = *data->GetCurrentMission();
+        // A mission chosen on a page (383) reads only its setup into the
+        // current record until it loads; its shell facts (names, map shot,
+        // place, date, weather) are those of the listed record of its file.
+        const MissionFile* current = data->GetCurrentMission();
+        const MissionFile* listed = data->GetMission(HvFileName(current->name.CStr()));
+        const MissionFile& m = listed ? *listed : *current;
         facts.missionName = Localised(m.missionName, m.missionNameId);
         facts.mapName = Localised(m.mapName, m.mapNameId);
         facts.mapShot = m.mapShotsFile.CStr();

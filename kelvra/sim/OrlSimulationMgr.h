@@ -690,6 +690,8 @@ public:
 
     // Small operations.
     void SignalNamedObject(const HvString& name);
+    // After each step of the mission load (sixteen on a full load): the
+    // loading screen's dot and one frame drawn (the display's 190 and 191).
     void RefreshLoadingDisplay();
     static void CreateSimDataMgr();
     uint8_t GetStartupFlag() const { return startupFlag_; }

@@ -153,6 +153,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
         return;
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Mission file loaded");
+    RefreshLoadingDisplay();
     if (mission->version > kMissionVersion) {
         HvLog::Line("OrlSimulationMgr: You need a more recent version of the game for this mission(mis) file: ",
                     name.CStr());
@@ -171,6 +172,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
             HvLog::Line("OrlSimulationMgr: Could not create company ", company.name.CStr());
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Setup data loaded");
+    RefreshLoadingDisplay();
 
     ISimSessionRules* session = ISimSessionRules::Installed();
     const bool gameType = session && session->HasGameType();
@@ -191,6 +193,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
         }
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Mission objects created");
+    RefreshLoadingDisplay();
 
     ApplyDoorAttributes(setup, gameType);
 
@@ -213,6 +216,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
         SendFromServer(m, 1);
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Initial effects activated");
+    RefreshLoadingDisplay();
 
     // The mission's script goes to the script manager, which then starts: a
     // mission without a script source leaves it with none.
@@ -270,6 +274,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
     start->AddParam(HvBool::Create(true));
     SendFromServer(start, 0);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Start synchronized");
+    RefreshLoadingDisplay();
     if (const int32_t subject = GetSubjectId(); subject != -1) {
         HvGameMessage* view = Make(kMsgViewSubject);
         view->AddParam(HvLong::Create(subject));
@@ -278,6 +283,7 @@ void OrlSimulationMgr::HandleLoadMission(HvGameMessage* message)
         view->Release();
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMission: Done loading mission");
+    RefreshLoadingDisplay();
 }
 
 void OrlSimulationMgr::ApplyDoorAttributes(const SetupFile& setup, bool gameType)
@@ -319,6 +325,7 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
         return;
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Environment file loaded");
+    RefreshLoadingDisplay();
     if (environment->version > kEnvironmentVersion) {
         HvLog::Line("OrlSimulationMgr: You need a more recent version of the game for this environment(env) file: ",
                     name.CStr());
@@ -332,6 +339,7 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     reset->AddParam(HvBool::Create(sameMap));
     SendFromServer(reset, 1);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Mission reset");
+    RefreshLoadingDisplay();
 
     HvGameMessage* map = Make(120);
     map->AddParam(HvStr::Create(environment->mapFileName));
@@ -339,6 +347,7 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     SendFromServer(map, 1);
     if (!mapLoaded_) return; // the map failed and undid the chain
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Map loaded");
+    RefreshLoadingDisplay();
 
     HvGameMessage* spot = Make(109);
     spot->AddParam(HvFloat::Create(environment->maxSpot));
@@ -359,6 +368,7 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
     own->AddParam(HvBool::Create(environment->night));
     SendFromServer(own, 1);
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Weather and spotting distance set");
+    RefreshLoadingDisplay();
     // The sky's and the weather display's values: the mission's fog when it
     // overrides the environment's (its flag, colour, near and far), else the
     // environment's; the sky adds the environment's fog layer range and height.
@@ -379,6 +389,7 @@ void OrlSimulationMgr::HandleLoadEnvironment(HvGameMessage* message)
         SendFromServer(sky, 1);
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadEnvironment: Skybox loaded");
+    RefreshLoadingDisplay();
     HvGameMessage* weather = Make(381);
     weather->AddParam(HvBool::Create(fogFlag));
     for (int32_t c : colour) weather->AddParam(HvUInt::Create(uint32_t(c)));
@@ -399,6 +410,7 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
     if (sameMap) {
         HvSimScene::Get()->ResetQueryMarks();
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene quickbuilt");
+        RefreshLoadingDisplay();
     } else {
         OrlMAPLoader loader;
         if (!loader.Load(path.CStr())) {
@@ -407,6 +419,7 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
             return;
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Map loaded");
+        RefreshLoadingDisplay();
         // Impacts name their room in one byte of the code the peers exchange:
         // a map whose rooms that byte cannot name is refused.
         if (const HvSimScene* loaded = HvSimScene::Get()) {
@@ -433,6 +446,7 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
                 if (c->room && !c->detached) c->RelinkToVoxels();
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
+        RefreshLoadingDisplay();
         // The command line's "voxeltest" option: the partitions are retimed
         // once per map load (the scene cache is not written again).
         if (HvGameStateMgr* states = HvGameStateMgr::Existing();
@@ -449,11 +463,13 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Floor heights adjusted");
         AddStationCoverPoints(mission->GetSetup());
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Station cover points added");
+        RefreshLoadingDisplay();
     }
     MarkRooms(mission && mission->loaded ? &mission->GetSetup() : nullptr);
     // The mission's ambience, rooms and zones for the sound manager.
     if (data) data->BuildSoundEnvironment();
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Done with map load");
+    RefreshLoadingDisplay();
 }
 
 // Stations: position = Pos0, target = Pos1, and the "used flag" that keeps a
@@ -533,6 +549,7 @@ void OrlSimulationMgr::HandleLoadTOE(HvGameMessage* message)
         HvLog::Line("OrlSimulationMgr: Could not create company ", setup.companies[0].name.CStr());
     }
     HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadTOE: TOE file loaded");
+    RefreshLoadingDisplay();
 }
 
 // ------------------------------------------------------------ object tags

@@ -21,6 +21,7 @@
 #include <ostream>
 
 #include "data/ActorFile.h"
+#include "display/HvDisplayMgr.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -274,9 +275,13 @@ void OrlSimulationMgr::SignalNamedObject(const HvString& objectName)
     signal->Release();
 }
 
-// The display manager has no loading view yet; the load chain's calls do
-// nothing until it has one.
-void OrlSimulationMgr::RefreshLoadingDisplay() {}
+// One loading step done: the display posts 190 (the loading screen's next
+// dot) and 191 (the UI draws a frame at once), so the loading screen moves
+// while the load holds the frame loop.
+void OrlSimulationMgr::RefreshLoadingDisplay()
+{
+    if (HvDisplayMgr* display = HvDisplayMgr::GetInstance()) display->PostDisplayMessages();
+}
 
 void OrlSimulationMgr::CreateSimDataMgr()
 {

@@ -84,6 +84,9 @@ int32_t OrlInputMgr::Initialize(HWND window)
         path += options->keyFileName;
         LoadKeyFile(path);
     }
+    // Until the first state change the device had no binding at all: the
+    // mouse and keys did nothing on the main menu the game opens on.
+    ApplyBindingsForState();
     inputScript_.LoadFromEnvironment();
     return r;
 }
@@ -123,6 +126,12 @@ bool OrlInputMgr::LoadKeyFile(const HvString& fileName)
 bool OrlInputMgr::SaveKeyFile(int32_t fileIndex)
 {
     return current_.SaveToFile(fileIndex);
+}
+
+void OrlInputMgr::ApplyBindingsForState()
+{
+    if (InGame()) ApplyGameBindings();
+    else ApplyMenuBindings();
 }
 
 void OrlInputMgr::ApplyMenuBindings()
@@ -250,8 +259,7 @@ void OrlInputMgr::HandleGameMessage(HvGameMessage* message)
         SetSuspended(on);
         break;
     case kMsgStateChanged:
-        if (InGame()) ApplyGameBindings();
-        else ApplyMenuBindings();
+        ApplyBindingsForState();
         break;
     case kMsgTrackedObject:
         StopControlledObject();

@@ -4,8 +4,8 @@
 // KeyMapping objects) and switches the device layer between the menu binding
 // set (the mouse moves a cursor, a few keys drive the screens) and the game
 // set (every action of the current mapping posts its own id as a game message,
-// naming the controlled object). Message 39 re-applies the set that fits the
-// new state; focus (154), activation (155), recentre (172), suspension (171)
+// naming the controlled object). Initialisation applies the set that fits
+// the state (the menu set at start) and message 39 re-applies it; focus (154), activation (155), recentre (172), suspension (171)
 // and the controlled object's stop (24, 466, 467) are followed too.
 //
 // Those handlers are registered for the manager's message-processor part (a
@@ -54,6 +54,9 @@ public:
     void EnableKeyCapture() override;
     void SetDefaultBindings();
     void ApplyMenuBindings();
+    // The game set in the state of play, else the menu set; at start and on
+    // every state change.
+    void ApplyBindingsForState();
     void RefreshBindings() { StopControlledObject(); }
     void ApplyGameBindings();
     void StopControlledObject();

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "LogCapture.h"
 #include "dinput/DInput.h"
+#include "ui/components/HvRootContainer.h"
+#include "win/WindowClass.h"
 
 namespace {
 
@@ -109,7 +112,7 @@ TEST(OrlInputScript, ReadsKeyAndMouseStepsInTickOrder)
 TEST(OrlInputScript, RefusesAFileWithALineThatDoesNotRead)
 {
     struct Case {
-        const char* text;
+        std::string text;
         const char* error;
     };
     const Case cases[] = {
@@ -123,6 +126,20 @@ TEST(OrlInputScript, RefusesAFileWithALineThatDoesNotRead)
         {"30 W down now", "line 1: a key step is \"<tick> <key name> down|up\""},
         {"30 mouse 4", "line 1: a mouse step is \"<tick> mouse <dx> <dy>\""},
         {"30 mouse 4 y", "line 1: a mouse step is \"<tick> mouse <dx> <dy>\""},
+        {"5 click", "line 1: a click step is \"<frame> click <screen>/<child>/...\""},
+        {"5 click MAIN QUIT", "line 1: a click step is \"<frame> click <screen>/<child>/...\""},
+        {"5 click MAIN//QUIT", "line 1: a click path names each component by 1 to 64 characters"},
+        {"5 click MAIN/", "line 1: a click path names each component by 1 to 64 characters"},
+        {"5 click " + std::string(65, 'X'), "line 1: a click path names each component by 1 to 64 characters"},
+        {"5 type", "line 1: a type step is \"<frame> type <text>\""},
+        {"5 type a\tb", "line 1: a typed text has no control characters"},
+        {"5 key", "line 1: a key step is \"<frame> key <key name>\""},
+        {"5 key escape", "line 1: unknown key name"},
+        {"5 wait", "line 1: a wait step is \"<frame> wait <screen>\" or \"<frame> wait phase <3-7>\""},
+        {"5 wait MAIN now", "line 1: a wait step is \"<frame> wait <screen>\" or \"<frame> wait phase <3-7>\""},
+        {"5 wait phase 8", "line 1: a phase is 3 to 7"},
+        {"5 shot now", "line 1: a shot step is \"<frame> shot\""},
+        {"5 wait phase x", "line 1: a phase is 3 to 7"},
     };
     for (const Case& c : cases) {
         OrlInputScript script;
@@ -131,6 +148,7 @@ TEST(OrlInputScript, RefusesAFileWithALineThatDoesNotRead)
         EXPECT_FALSE(script.Parse(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_TRUE(script.GetSteps().empty()) << "nothing of a refused file is kept: " << c.text;
+        EXPECT_TRUE(script.GetFrontEndSteps().empty()) << c.text;
     }
 }
 
@@ -209,4 +227,199 @@ TEST(OrlInputScript, TheEnvironmentNamesTheFile)
     unsetenv(OrlInputScript::kEnvironmentVariable);
     EXPECT_TRUE(script.IsActive());
     EXPECT_EQ(script.GetSteps().size(), 1u);
+}
+
+TEST(OrlInputScript, ReadsFrontEndStepsInFrameOrderBesideThePlaySteps)
+{
+    OrlInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("40 click TRAINING/BOX/TRAINING2\n"
+                             "0 wait MAIN\n"
+                             "5 W down\n"
+                             "12 type  two  words \r\n"
+                             "12 key F4\n"
+                             "30 wait phase 6\n"
+                             "3 click CREDITS\n"
+                             "31 shot\n",
+                             error))
+        << error;
+    using A = OrlInputScript::Action;
+    ASSERT_EQ(script.GetSteps().size(), 1u) << "the key step stays a play step";
+    const auto& f = script.GetFrontEndSteps();
+    ASSERT_EQ(f.size(), 7u);
+    EXPECT_EQ(f[0].action, A::kWaitScreen);
+    EXPECT_EQ(f[0].text, "MAIN");
+    EXPECT_EQ(f[1].action, A::kClick);
+    EXPECT_EQ(f[1].path, (std::vector<std::string>{"CREDITS"}));
+    EXPECT_EQ(f[2].action, A::kType);
+    EXPECT_EQ(f[2].text, " two  words ") << "the rest of the line after one blank, line end cut";
+    EXPECT_EQ(f[3].action, A::kPress);
+    EXPECT_EQ(f[3].key, DIK_F4);
+    EXPECT_EQ(f[4].action, A::kWaitPhase);
+    EXPECT_EQ(f[4].phase, 6);
+    EXPECT_EQ(f[5].action, A::kShot);
+    EXPECT_EQ(f[6].tick, 40);
+    EXPECT_EQ(f[6].path, (std::vector<std::string>{"TRAINING", "BOX", "TRAINING2"}));
+}
+
+namespace {
+
+// A root with a shown "MAIN" (a button "GO" and a hidden "GONE") and a
+// hidden "CREDITS", and what the script did to cursor and window.
+struct FrontEnd : OrlInputScript::Target {
+    FrontEnd()
+    {
+        for (const char* n : {"MAIN", "CREDITS"}) {
+            auto* s = new HvContainer();
+            s->name = n;
+            s->width = 640;
+            s->height = 480;
+            s->flags = HvComponent::kEnabled | (n[0] == 'M' ? HvComponent::kVisible : 0);
+            root.AddChild(s);
+        }
+        HvContainer* main = root.FindComponent("MAIN")->AsContainer();
+        for (const char* n : {"GO", "GONE"}) {
+            auto* b = new HvComponent();
+            b->name = n;
+            b->screenX = 100;
+            b->screenY = 50;
+            b->width = 41;
+            b->height = 20;
+            b->flags = HvComponent::kEnabled | (n[2] ? 0 : HvComponent::kVisible);
+            main->AddChild(b);
+        }
+    }
+    HvRootContainer* Root() override { return &root; }
+    uint8_t Phase() override { return phase; }
+    void SetCursor(int32_t x, int32_t y) override { cursor.push_back({x, y}); }
+    void PostToWindow(uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        posted.push_back({message, wParam, lParam});
+    }
+    void QueueScreenShot() override { ++shots; }
+    struct Posted {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    HvRootContainer root;
+    uint8_t phase = 3;
+    int32_t shots = 0;
+    std::vector<std::pair<int32_t, int32_t>> cursor;
+    std::vector<Posted> posted;
+};
+
+// A script of front-end steps loaded against the root above, with the
+// devices it drives.
+struct Played {
+    explicit Played(const std::string& text) : file(text)
+    {
+        script.SetTarget(&ui);
+        loaded = script.LoadFile(file.path);
+        dev = std::make_unique<Devices>();
+    }
+    Uninstalled restore;
+    LogCapture log;
+    ScriptFile file;
+    OrlInputScript script;
+    FrontEnd ui;
+    bool loaded = false;
+    std::unique_ptr<Devices> dev;
+};
+
+} // namespace
+
+TEST(OrlInputScript, AClickPressesTheButtonAtTheComponentsCentreForOneFrame)
+{
+    Played p("1 click MAIN/GO\n1 click MAIN/GONE\n4 click CREDITS\n5 click MAIN/NONE\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
+    ASSERT_NE(dev.mouse, nullptr);
+    script.Tick(false); // frame 0
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
+    script.Tick(false); // frame 1: down at the centre
+    ASSERT_EQ(ui.cursor.size(), 1u);
+    EXPECT_EQ(ui.cursor[0], (std::pair<int32_t, int32_t>{120, 60}));
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
+    script.Tick(false); // frame 2: up where it went down; the hidden one is refused
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
+    ASSERT_EQ(ui.cursor.size(), 2u);
+    EXPECT_EQ(ui.cursor[1], ui.cursor[0]);
+    EXPECT_NE(LogCapture::Text().find("OrlInputScript: frame 2: cannot click MAIN/GONE: not shown"), std::string::npos)
+        << LogCapture::Text();
+    for (int i = 0; i < 4; ++i) script.Tick(false);
+    EXPECT_NE(LogCapture::Text().find("cannot click CREDITS: not shown"), std::string::npos) << "a hidden screen";
+    EXPECT_NE(LogCapture::Text().find("cannot click MAIN/NONE: not shown"), std::string::npos);
+    EXPECT_EQ(ui.cursor.size(), 2u) << "no other click was made";
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
+}
+
+TEST(OrlInputScript, AWaitHoldsTheFramesUntilItsScreenOrPhaseComes)
+{
+    Played p("0 wait CREDITS\n1 type ok\n1 wait phase 6\n1 shot\n2 key RETURN\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
+    for (int i = 0; i < 5; ++i) script.Tick(false);
+    EXPECT_EQ(script.GetFrame(), 0);
+    EXPECT_TRUE(script.IsWaiting());
+    EXPECT_NE(LogCapture::Text().find("OrlInputScript: frame 0: waiting for CREDITS"), std::string::npos);
+    HvContainer* credits = ui.root.FindComponent("CREDITS")->AsContainer();
+    credits->flags |= HvComponent::kVisible;
+    credits->sliding = 1;
+    script.Tick(false);
+    EXPECT_EQ(script.GetFrame(), 0) << "still sliding in";
+    credits->sliding = 0;
+    ui.root.BringToFront(ui.root.FindComponent("MAIN"));
+    script.Tick(false);
+    EXPECT_EQ(script.GetFrame(), 0) << "under the main menu";
+    ui.root.BringToFront(credits);
+    script.Tick(false); // frame 0: in front
+    script.Tick(false); // frame 1: typed, then waits for play
+    ASSERT_EQ(ui.posted.size(), 2u);
+    EXPECT_EQ(ui.posted[0].message, WM_CHAR);
+    EXPECT_EQ(ui.posted[0].wParam, uintptr_t('o'));
+    EXPECT_EQ(ui.posted[1].wParam, uintptr_t('k'));
+    EXPECT_EQ(ui.posted[1].lParam, 1);
+    script.Tick(false);
+    EXPECT_EQ(script.GetFrame(), 1);
+    EXPECT_FALSE(dev.Down(DIK_RETURN));
+    EXPECT_EQ(ui.shots, 0);
+    ui.phase = 6;
+    script.Tick(true); // frame 1: the phase came, then the shot
+    EXPECT_EQ(ui.shots, 1);
+    EXPECT_EQ(script.GetFrame(), 2);
+    EXPECT_EQ(script.GetTick(), 1) << "play ticks count on their own";
+    script.Tick(true); // frame 2: the key goes down for one frame
+    EXPECT_TRUE(dev.Down(DIK_RETURN));
+    script.Tick(true);
+    EXPECT_FALSE(dev.Down(DIK_RETURN));
+    const std::string text = LogCapture::Text();
+    EXPECT_NE(text.find("OrlInputScript: frame 0: CREDITS shown"), std::string::npos) << text;
+    EXPECT_NE(text.find("OrlInputScript: frame 1: phase 6"), std::string::npos) << text;
+    EXPECT_NE(text.find("OrlInputScript: frame 2: key RETURN"), std::string::npos) << text;
+}
+
+TEST(OrlInputScript, AKeyMayBeHeldDuringAClickButASecondClickWaitsForTheRelease)
+{
+    Played p("1 click MAIN/GO\n1 key F4\n1 click MAIN/GO\n1 type z\n");
+    ASSERT_TRUE(p.loaded);
+    OrlInputScript& script = p.script;
+    FrontEnd& ui = p.ui;
+    Devices& dev = *p.dev;
+    script.Tick(false);
+    script.Tick(false); // frame 1: the button and the key go down
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
+    EXPECT_TRUE(dev.Down(DIK_F4));
+    EXPECT_TRUE(ui.posted.empty()) << "the step after the waiting click waits too";
+    script.Tick(false); // frame 2: both up, the second click down, then the text
+    EXPECT_FALSE(dev.Down(DIK_F4));
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
+    EXPECT_EQ(ui.cursor.size(), 3u) << "down, up, down again";
+    EXPECT_EQ(ui.posted.size(), 1u);
+    script.Tick(false);
+    EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
 }
