@@ -25,6 +25,7 @@
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
+#include "scene/rooms/HvRoom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -453,8 +454,13 @@ void OrlSimulationMgr::HandleImpactEffect(HvGameMessage* message)
     drawn->AddParam(HvFloat3::Create(Vec(message, 0)));
     drawn->AddParam(HvFloat3::Create(normal));
     drawn->AddParam(HvUShort::Create(code));
-    // An impact code whose room the scene does not hold draws without a room.
-    drawn->AddParam(HvVoidPtr::Create(room ? static_cast<void*>(room->RenderRoom()) : nullptr));
+    // The hit node goes as its node interface, which the effects check: the
+    // render room's content node, in world space as the point is. An impact
+    // code whose room the scene does not hold sends none, and the effects
+    // make nothing.
+    HvRoom* drawnRoom = room ? room->RenderRoom() : nullptr;
+    HvNodeInterface* hit = drawnRoom ? drawnRoom->contentNode.AsInterface() : nullptr;
+    drawn->AddParam(HvVoidPtr::Create(static_cast<void*>(hit)));
     PostToRelation(drawn, 0);
     // The impact is heard where it is drawn, a tenth of a second on.
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())

@@ -4,6 +4,8 @@
 // tracer, projectiles, the weapons' relays, and every sender refusal.
 #include <gtest/gtest.h>
 
+#include "scene/rooms/HvRoom.h"
+
 #include <cmath>
 #include <vector>
 
@@ -175,6 +177,11 @@ TEST_F(FireTest, ImpactsNeedANormalAndLieStrictlyInsideTheMap)
     impact({1, 1, 1}, {0, 0, 1});
     ASSERT_EQ(drawn.Count(), 1u);
     EXPECT_EQ(drawn.seen[0]->GetParam(2)->AsUShort(), room0->id);
+    // The hit node's interface, which the effects take: the render room's
+    // content node, never the room itself.
+    HvRoom* render = room0->RenderRoom();
+    EXPECT_EQ(drawn.seen[0]->GetParam(3)->AsVoidPtr(),
+              render ? static_cast<void*>(render->contentNode.AsInterface()) : nullptr);
     impact({1, 1, 1}, {0, 0, 1}, 5);
     EXPECT_EQ(drawn.Count(), 1u) << "a peer that is not the server sends no impacts";
 
