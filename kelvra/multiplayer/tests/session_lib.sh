@@ -61,8 +61,10 @@ stop_all() { # indices...
 start_yard_session() {
   start server -server -mission 'mission\yard.mis'
   wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
-  # The client's player holds W from mission tick 30 to 150, then stands.
-  printf '# forward, then stop\n30 W down\n150 W up\n' >"$root/walk.txt"
+  # The client's player holds W from mission tick 30 to 400, then stands:
+  # long enough to walk well over a metre even when a loaded machine slows
+  # the first steps, and ended well before the digest at tick 600.
+  printf '# forward, then stop\n30 W down\n400 W up\n' >"$root/walk.txt"
   KELVRA_INPUT_SCRIPT="$root/walk.txt" start client -client 127.0.0.1
   wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 300 || fail "the client was not admitted"
   wait_for server "OrlNetworkMgr: user 1 connected; local player 0" 100 || fail "the server did not admit user 1"
