@@ -41,6 +41,38 @@ function(corvane_test_header)
   target_precompile_headers(corvane_test_header PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
 
+# corvane_std_header(<target>)
+# With CORVANE_STD_PCH (the ci preset) a library or fuzz replay takes the
+# standard headers most of our files include from one precompiled header:
+# under the sanitizers parsing them is about two seconds of every compile.
+# Only standard headers: they mean the same whatever a file defines or
+# includes first. GCC takes a header only under the same -fPIC/-fPIE, so
+# libraries and programs each have their own; a compile whose options differ
+# still builds, reading the headers as text (-Winvalid-pch names it).
+function(corvane_std_header target)
+  if(NOT CORVANE_STD_PCH OR CORVANE_LIBFUZZER)
+    return()
+  endif()
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "EXECUTABLE")
+    set(_from corvane_std_header_exe)
+  else()
+    set(_from corvane_std_header_lib)
+  endif()
+  if(NOT TARGET ${_from})
+    if(_type STREQUAL "EXECUTABLE")
+      add_executable(${_from} "${CORVANE_CMAKE_DIR}/StdHeader.cpp")
+    else()
+      add_library(${_from} OBJECT "${CORVANE_CMAKE_DIR}/StdHeader.cpp")
+    endif()
+    target_precompile_headers(${_from} PRIVATE
+      <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+      <fstream> <functional> <istream> <map> <memory> <mutex> <ostream> <set> <sstream>
+      <string> <string_view> <unordered_map> <utility> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${_from})
+endfunction()
+
 # corvane_unity_sources(<out-var> <target> <files...>)
 # With CORVANE_UNITY (the ci preset) a target's C++ files (tests, modules and
 # subsystem libraries alike) are compiled in
@@ -178,7 +210,13 @@ function(corvane_fuzz name)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_test(NAME ${name}.replay COMMAND ${name} -runs=0 ${F_CORPUS})
   else()
-    add_executable(${name} ${F_SOURCES} "${CORVANE_CMAKE_DIR}/FuzzReplayMain.cpp")
+    # The replay driver is compiled once and linked into every replay (there
+    # are over a hundred; compiling it for each was a twentieth of the build).
+    if(NOT TARGET corvane_fuzz_replay_main)
+      add_library(corvane_fuzz_replay_main OBJECT "${CORVANE_CMAKE_DIR}/FuzzReplayMain.cpp")
+    endif()
+    add_executable(${name} ${F_SOURCES} $<TARGET_OBJECTS:corvane_fuzz_replay_main>)
+    corvane_std_header(${name})
     add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
   endif()
   target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -210,6 +248,7 @@ function(corvane_module target)
     else()
       add_library(${target} SHARED ${_src})
     endif()
+    corvane_std_header(${target})
     target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
     target_link_libraries(${target} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_DEPS})
   else()
@@ -266,6 +305,7 @@ function(corvane_subsystem target)
     else()
       add_library(${target} STATIC ${_src})
     endif()
+    corvane_std_header(${target})
     target_include_directories(${target} PUBLIC "${_root}")
     target_link_libraries(${target} PUBLIC ${S_PUBLIC_DEPS} PRIVATE ${S_DEPS})
   endif()

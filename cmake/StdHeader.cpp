@@ -1,0 +1,3 @@
+// Compiles the libraries' and fuzz replays' precompiled header of standard
+// headers (corvane_std_header in cmake/Corvane.cmake).
+int main() { return 0; }
