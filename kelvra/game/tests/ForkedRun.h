@@ -18,7 +18,8 @@
 #include <thread>
 #include <type_traits>
 
-constexpr unsigned kForkedRunSeconds = 240;
+// Long enough for a whole mission under the sanitizers on two busy cores.
+constexpr unsigned kForkedRunSeconds = 600;
 
 // Where a stuck child was, on its standard error, before it ends.
 inline void ReportStuckChild(int)
