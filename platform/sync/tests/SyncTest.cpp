@@ -106,6 +106,20 @@ TEST(Sync, AReleasedMutexGoesToTheThreadWaitingLongest)
     CloseHandle(m);
 }
 
+namespace {
+// Waits for a forked child, at most five seconds; false when it had to be killed.
+bool ChildEnded(pid_t child, int& status)
+{
+    for (int i = 0; i < 5000; ++i) {
+        if (waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+} // namespace
+
 // A forked child's copy of its parent's running thread is set aside, not
 // joined: the child goes on at once, and the parent still joins its own.
 TEST(OwnThread, AForkedChildDoesNotWaitForItsParentsThread)
@@ -122,35 +136,13 @@ TEST(OwnThread, AForkedChildDoesNotWaitForItsParentsThread)
         _exit(worker.Joinable() ? 3 : 0);
     }
     int status = -1;
-    bool done = false;
-    for (int i = 0; i < 5000 && !done; ++i) {
-        done = waitpid(child, &status, WNOHANG) == child;
-        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (!done) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    EXPECT_TRUE(done) << "the child waited for a thread it does not have";
+    EXPECT_TRUE(ChildEnded(child, status)) << "the child waited for a thread it does not have";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     stop = true;
     worker.Join();
     EXPECT_FALSE(worker.Joinable());
 }
 
-namespace {
-// Waits for a forked child, at most five seconds; false when it had to be killed.
-bool ChildEnded(pid_t child, int& status)
-{
-    for (int i = 0; i < 5000; ++i) {
-        if (waitpid(child, &status, WNOHANG) == child) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return false;
-}
-} // namespace
 
 // A condition variable a thread of the parent waits on still counts that
 // waiter in a forked child: destroying it there must not wait for it.
