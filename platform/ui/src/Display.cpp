@@ -252,7 +252,11 @@ void PumpDisplay()
             ++it;
         }
     }
-    for (HWND h : visible) {
+    // Bottom first: a window the server maps later lies above, so the tree's
+    // order (topmost first) holds on the screen too, an owned dialog over its
+    // owner.
+    for (auto top = visible.rbegin(); top != visible.rend(); ++top) {
+        HWND h = *top;
         RECT r{};
         GetWindowRect(h, &r);
         const int w = r.right - r.left, ht = r.bottom - r.top;
