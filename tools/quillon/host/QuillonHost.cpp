@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PathMapper.h"
 #include "quillon/IQuillon.h"
 #include "ui/Controls.h"
 #include "ui/Display.h"
@@ -52,12 +53,13 @@ void PrintWalks(quillon::IQuillon* q, const char* type)
 
 bool Save(quillon::IQuillon* q, const std::string& script, const std::string& compiled)
 {
-    std::ofstream out(script, std::ios::binary | std::ios::trunc);
-    bool ok = out && q->SaveScript(out) && out.flush();
-    if (!compiled.empty()) {
-        std::ofstream texts(compiled, std::ios::binary | std::ios::trunc);
-        ok = texts && q->WriteCompiled(texts, true) && texts.flush() && ok;
-    }
+    // Whole or not at all: a save cut short leaves the level's file as it was.
+    bool ok = core::WriteFileReplacing(script, [q](std::ostream& out) { return q->SaveScript(out); }) ==
+              core::ReplaceResult::Written;
+    if (!compiled.empty())
+        ok = core::WriteFileReplacing(compiled, [q](std::ostream& out) { return q->WriteCompiled(out, true); }) ==
+                 core::ReplaceResult::Written &&
+             ok;
     return ok;
 }
 
