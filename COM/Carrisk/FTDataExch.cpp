@@ -161,7 +161,7 @@ DWORD CFTSender::Exchange()
             activity = GetTickCount();
             continue;
         }
-        if (GetTickCount() - activity > 10000) return kFtTimedOut;
+        if (GetTickCount() - activity > ft::InactivityLimitMs()) return kFtTimedOut;
         while (window_.inFlight < static_cast<int>(windowSize_) && more) {
             // Acknowledgements already waiting are read first: one of them may
             // carry the id the new frame takes and would pass for its own.
@@ -290,7 +290,7 @@ DWORD CFTReceiver::Exchange()
             activity = GetTickCount();
             continue;
         }
-        if (GetTickCount() - activity > 10000) {
+        if (GetTickCount() - activity > ft::InactivityLimitMs()) {
             status = kFtTimedOut;
             break;
         }

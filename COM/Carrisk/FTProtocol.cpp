@@ -1,10 +1,18 @@
 #include "Carrisk/FTProtocol.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "time/Time.h"
 
 namespace ft {
+
+namespace {
+std::atomic<DWORD> g_inactivityLimitMs{kInactivityLimitMs};
+}
+
+DWORD InactivityLimitMs() { return g_inactivityLimitMs.load(std::memory_order_relaxed); }
+void SetInactivityLimitMs(DWORD ms) { g_inactivityLimitMs.store(ms, std::memory_order_relaxed); }
 
 std::atomic<uint32_t> CFTSendWindow::successCount{0};
 

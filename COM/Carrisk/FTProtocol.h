@@ -40,6 +40,12 @@ constexpr uint32_t kStartFrameSize = 253;
 constexpr int kWindowSize = 3;
 constexpr uint8_t kIds = 7;
 
+// A transfer whose peer stays silent this long ends as timed out. The
+// protocol's limit is 10 s; tests shorten it so their silent peers end soon.
+constexpr DWORD kInactivityLimitMs = 10000;
+DWORD InactivityLimitMs();
+void SetInactivityLimitMs(DWORD ms);
+
 inline uint8_t NextId(uint8_t id) { return id == kIds - 1 ? 0 : static_cast<uint8_t>(id + 1); }
 
 struct FrameSlot {

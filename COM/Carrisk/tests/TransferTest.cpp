@@ -76,8 +76,12 @@ std::string ReadFile(const fs::path& p)
 
 class TransferTest : public ::testing::Test {
 protected:
+    // The protocol's 10-s silence limit, shortened: the time-out cases wait
+    // it out in real time. Still far above any gap a loaded machine makes.
+    static constexpr DWORD kTestInactivityMs = 3000;
     void SetUp() override
     {
+        ft::SetInactivityLimitMs(kTestInactivityMs);
         ASSERT_EQ(Transfer::Create(nullptr, IID_ITransfer, reinterpret_cast<void**>(&t_)), S_OK);
         std::lock_guard lk(g_lock);
         g_events.clear();
@@ -86,6 +90,7 @@ protected:
     {
         t_->UnInitializeCarrisk(); // stops and deletes what is left
         t_->Release();
+        ft::SetInactivityLimitMs(ft::kInactivityLimitMs);
     }
     HRESULT MakeSender(UINT* id, uint16_t local, uint16_t remote, const std::string& file, HWND tag)
     {
@@ -219,7 +224,7 @@ TEST_F(TransferTest, LostAcknowledgementsEndTheSenderWithATimeOut)
     EXPECT_EQ(ReadFile(dest_), content);
 }
 
-// A silent peer ends the receiver after 10 s, and a receiver that did not
+// A silent peer ends the receiver after the inactivity limit, and a receiver that did not
 // finish leaves neither the destination nor its temporary file behind.
 TEST_F(TransferTest, SilentPeerTimesOutAndLeavesNoFile)
 {
