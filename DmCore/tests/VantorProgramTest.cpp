@@ -123,6 +123,9 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
     }
     Child vantor = Spawn(VANTOR_PROGRAM, args, env, folder);
     ASSERT_GT(vantor.pid, 0);
+    // Bounds, not waits: a two-core machine busy with sanitized tests took
+    // over 20 s to start the client, which here takes about 2.
+    constexpr int kBoundSeconds = 90;
     auto serveUntil = [&](auto done, int seconds) {
         const auto until = Clock::now() + std::chrono::seconds(seconds);
         while (!done() && Clock::now() < until) {
@@ -136,7 +139,7 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
         [&] {
             return service.IsLoggedIn("alice") && vantor.text.find("Vantor: logged in as alice") != std::string::npos;
         },
-        20);
+        kBoundSeconds);
     EXPECT_TRUE(in) << vantor.text;
     EXPECT_EQ(service.LastPassword(), "secret");
 
@@ -144,7 +147,7 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
     int status = -1;
     bool reaped = false;
     const bool ended = serveUntil(
-        [&] { return reaped || (reaped = waitpid(vantor.pid, &status, WNOHANG) == vantor.pid); }, 20);
+        [&] { return reaped || (reaped = waitpid(vantor.pid, &status, WNOHANG) == vantor.pid); }, kBoundSeconds);
     if (!ended) {
         kill(vantor.pid, SIGKILL);
         waitpid(vantor.pid, &status, 0);

@@ -44,7 +44,7 @@ cd "$(dirname "$vantor")"
 quit() {
   kill "-$1" "$vantor_pid"
   local code
-  for _ in $(seq 1 200); do kill -0 "$vantor_pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 600); do kill -0 "$vantor_pid" 2>/dev/null || break; sleep 0.1; done
   wait "$vantor_pid"; code=$?
   vantor_pid=""
   [ "$code" = 0 ] || fail "exit code $code after SIG$1"
@@ -54,15 +54,17 @@ quit() {
 }
 
 T="$x11"
+# Bounds, not waits: a busy two-core machine needs far more than the usual second.
+bound=60
 started() { # waits for a line of the client's standard error
-  for _ in $(seq 1 200); do grep -q "$1" "$work/vantor.log" && return 0; sleep 0.1; done
+  for _ in $(seq 1 $((bound * 10))); do grep -q "$1" "$work/vantor.log" && return 0; sleep 0.1; done
   return 1
 }
 
 # 1. The login dialog of a first start.
 "$vantor" 2> "$work/vantor.log" &
 vantor_pid=$!
-"$T" wait "Login" 20 >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
+"$T" wait "Login" "$bound" >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
 "$T" compare "Login" "$golden/x11_login_first.png" 0 10 || fail "the first login dialog differs"
 quit INT
 
@@ -70,7 +72,7 @@ quit INT
 box="Vantor@316x73"
 "$vantor" +user alice +pswdfile "$work/password" 2> "$work/vantor.log" &
 vantor_pid=$!
-"$T" wait "$box" 20 >/dev/null || { "$T" list >&2; fail "no message box mapped"; }
+"$T" wait "$box" "$bound" >/dev/null || { "$T" list >&2; fail "no message box mapped"; }
 "$T" compare "$box" "$golden/x11_download_failed.png" 0 10 || fail "the message box differs"
 "$T" click "$box" 157 48 || fail "cannot click OK"
 started "Vantor: logged in as alice" || fail "no login from the command line"
@@ -82,10 +84,10 @@ profile=$(find "$CORVANE_HOME" -iname 'alice.cfg' | head -1)
 sed -i 's/^AutoConnect=.*/AutoConnect=0/' "$profile"
 "$vantor" 2> "$work/vantor.log" &
 vantor_pid=$!
-"$T" wait "Login" 20 >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
+"$T" wait "Login" "$bound" >/dev/null || { "$T" list >&2; fail "no login dialog mapped"; }
 "$T" compare "Login" "$golden/x11_login_remembered.png" 0 10 || fail "the login dialog differs"
 "$T" click "Login" 230 60 || fail "cannot click Login"
-"$T" wait "$box" 20 >/dev/null || { "$T" list >&2; fail "Login did not log in (no message box)"; }
+"$T" wait "$box" "$bound" >/dev/null || { "$T" list >&2; fail "Login did not log in (no message box)"; }
 "$T" click "$box" 157 48 || fail "cannot click OK"
 started "Vantor: logged in as alice" || fail "Login did not log in"
 # The main window lives in the tray: its stand-in shows the session's icon.
