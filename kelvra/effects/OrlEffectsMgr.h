@@ -250,6 +250,7 @@ public:
     // helper's z axis) and halos (size 1, largest 10, red, green, blue and
     // alpha 0 to 255, the directional flag, delay) on the node above it;
     // decals (width 1, height 1, near 0.1, far 10, delay) along its x axis.
+    // The spot light and halos are endless.
     // A flag is set only by the text "1". keep and save become the
     // element's persistent and saved flags. Null when none is made (a type
     // of no family, a billboard kind the library lacks).

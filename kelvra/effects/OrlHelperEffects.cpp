@@ -157,7 +157,14 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
         a.maxSize = v.At(2, 10.0f);
         for (int32_t c = 0; c < 4; ++c) a.colour[c] = v.At(3 + c, 255.0f) / 255.0f;
         a.delay = v.At(8, 0.0f) * 1000.0f;
-        made = EffectManager::CreateWith(kHeHalo, f.kind, &a);
+        // The halo types leave a halo to end after one life (its animation's
+        // period), which would put a lamp out after a second: a helper's halo
+        // is endless, as the helper's spot light is, and ends with its node's
+        // effects or a reset.
+        if (auto* halo = static_cast<HvHaloElement*>(EffectManager::CreateWith(kHeHalo, f.kind, &a))) {
+            halo->endless = 1;
+            made = halo;
+        }
         break;
     }
     default:

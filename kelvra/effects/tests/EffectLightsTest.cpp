@@ -362,6 +362,7 @@ TEST_F(EffectLights, HeadlightHelpersStartTheSpotlightAndTheHaloOnTheLamp)
     EXPECT_EQ(halo->directional, 1);
     EXPECT_EQ(halo->direction, HvVector3(0, 0, 1));
     EXPECT_EQ(halo->saved, 0);
+    EXPECT_EQ(halo->endless, 1) << "a lamp's halo does not go out after its animation's period";
 
     // A shot-out headlight: both end with the lamp's node.
     mgr->StopNodeEffects(h.root);
@@ -394,6 +395,28 @@ TEST_F(EffectLights, HelperDefaultsAndTheHelpersOwnNode)
     EXPECT_EQ(h.lamp->attachments.Count(), 1) << "a particle effect rides on the helper's own node";
     mgr->StopNodeEffects(h.root);
     HvParticleElement::Class::ReleaseAll(false);
+}
+
+TEST_F(EffectLights, ADeletedLampLetsItsHeadlightGo)
+{
+    // The vehicle's model goes while its lights are on: the spot light ends a
+    // second later; the halo lets go of the node and stays where the node put
+    // it (this fixture has no halo model, so it is not updated here); neither
+    // reads the node again.
+    auto* h = new Headlight({"[hl]spotlight_type1", "[hl]lighthalo_type1"});
+    ASSERT_EQ(mgr->StartNodeEffects(h->root, "[hl]", nullptr), 2);
+    auto* halo = OnlyLive<HvHaloElement>();
+    ASSERT_NE(halo, nullptr);
+    HvSpotlightElement::UpdateAll(1000.0f);
+    delete h;
+    EXPECT_EQ(halo->Owner(), nullptr);
+    EXPECT_EQ(halo->localPosition, HvVector3(2.5f, 0.6f, 1)) << "the lamp's last world place";
+    HvSpotlightElement::UpdateAll(1500.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1) << "about one second more";
+    HvSpotlightElement::UpdateAll(2600.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+    EXPECT_EQ(HvHaloElement::Class::Live().Count(), 1);
+    HvHaloElement::Class::ReleaseAll(false);
 }
 
 TEST_F(EffectLights, AVehicleStartsItsHeadlightThroughItsFace)
