@@ -156,6 +156,23 @@ struct LitScene {
     }
 };
 
+// Warms up (pools, arrays and buffers at size), times frame(false) and runs
+// frame(true) once more for the checks; answers the allocations a frame.
+template <class Frame>
+double RunFrames(benchmark::State& state, Frame& frame)
+{
+    for (int i = 0; i < kWarmFrames; ++i) frame(false);
+    const uint64_t allocationsBefore = BenchAllocationCount();
+    int64_t frames = 0;
+    for (auto _ : state) {
+        frame(false);
+        ++frames;
+    }
+    const uint64_t allocations = BenchAllocationCount() - allocationsBefore;
+    frame(true);
+    return frames > 0 ? double(allocations) / double(frames) : 0.0;
+}
+
 // The argument picks the kinds (bits: 1 tracers, 2 billboards, 4 halos, 8
 // projected lights); 15 is the whole frame, 7 the quads of the peer below.
 void LitEffectsFrame(benchmark::State& state)
@@ -202,22 +219,14 @@ void LitEffectsFrame(benchmark::State& state)
         if (count) draws = scene.Draws();
         scene.device.Log().Clear();
     };
-    for (int i = 0; i < kWarmFrames; ++i) frame(false); // pools, arrays and buffers at size
-    const uint64_t allocationsBefore = BenchAllocationCount();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        frame(false);
-        ++frames;
-    }
-    const uint64_t allocations = BenchAllocationCount() - allocationsBefore;
-    frame(true);
+    const double allocationsPerFrame = RunFrames(state, frame);
     // The work was done: every element still live and drawn, the lights lit.
     state.counters["live"] = double(HvTracerElement::Class::Live().Count() + HvBillboardElement::Class::Live().Count() +
                                     HvHaloElement::Class::Live().Count() +
                                     HvProjectedLightElement::Class::Live().Count());
     state.counters["draws"] = double(draws);
     state.counters["lit_triangles"] = double(LitScene::LitTriangles());
-    state.counters["allocs_per_frame"] = frames > 0 ? double(allocations) / double(frames) : 0.0;
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
     if ((kinds & 8) && LitScene::LitTriangles() == 0) state.SkipWithError("the projected lights lit nothing");
     if (draws == 0) state.SkipWithError("nothing was drawn");
 }
@@ -290,18 +299,10 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
         if (count) draws = scene.Draws();
         scene.device.Log().Clear();
     };
-    for (int i = 0; i < kWarmFrames; ++i) frame(false);
-    const uint64_t allocationsBefore = BenchAllocationCount();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        frame(false);
-        ++frames;
-    }
-    const uint64_t allocations = BenchAllocationCount() - allocationsBefore;
-    frame(true);
+    const double allocationsPerFrame = RunFrames(state, frame);
     state.counters["quads"] = double(mesh.activeFaceCount / 2);
     state.counters["draws"] = double(draws);
-    state.counters["allocs_per_frame"] = frames > 0 ? double(allocations) / double(frames) : 0.0;
+    state.counters["allocs_per_frame"] = allocationsPerFrame;
     if (draws == 0) state.SkipWithError("the mesh drew nothing");
 }
 BENCHMARK(LitQuadsOneDynamicMesh)->Unit(benchmark::kMicrosecond);

@@ -130,6 +130,18 @@ bool WriteFrame(IDirect3DDevice8* gl, const std::string& dir, int frame)
     return out && bitmap.Write(out) == 0 && out.good();
 }
 
+// The frame into the folder (headless) or onto the window at the demo's
+// pace; false when its file could not be written.
+bool ShowFrame(IDirect3DDevice8* gl, const std::string& pngDir, int frame)
+{
+    if (!pngDir.empty()) return WriteFrame(gl, pngDir, frame);
+    gl->Present(nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+    return true;
+}
+
 // The wall below the grid: a plastered slab facing −x, the room the decals
 // are cut from.
 constexpr float kWallX = 2.0f, kWallZ = -6.0f;
@@ -279,15 +291,8 @@ int RunGrid(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& dat
             room->geometry->Render(&camera, 0);
             library.Render(&camera);
             gl->EndScene();
-            if (headless) {
-                if (!WriteFrame(gl, pngDir, f)) break;
-                ++written;
-            } else {
-                gl->Present(nullptr, nullptr, nullptr, nullptr);
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-            }
+            if (!ShowFrame(gl, pngDir, f)) break;
+            written += headless ? 1 : 0;
         }
         if (headless) {
             // The grid above the wall lit by particles; on the wall, the
@@ -488,15 +493,8 @@ int RunLit(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data
             mgr->DrawLateEffects(&camera);
             mgr->DrawWeather(&camera);
             gl->EndScene();
-            if (headless) {
-                if (!WriteFrame(gl, pngDir, f)) break;
-                ++written;
-            } else {
-                gl->Present(nullptr, nullptr, nullptr, nullptr);
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-            }
+            if (!ShowFrame(gl, pngDir, f)) break;
+            written += headless ? 1 : 0;
         }
         if (headless) {
             // Each kind's column of the last frame against the ground alone.
@@ -518,12 +516,7 @@ int RunLit(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data
             drew = drew && mgr->VehicleShadowsDrawn() == 1 && mgr->HumanShadowsDrawn() == 1;
         }
         mgr->Reset(false, true);
-        HvBillboardElement::Class::ReleaseAll(false);
-        HvTracerElement::Class::ReleaseAll(false);
-        HvBeamElement::ReleaseAll(false);
-        HvHaloElement::Class::ReleaseAll(false);
-        HvProjectedLightElement::ReleaseAll(false);
-        HvSpotlightElement::ReleaseAll(false);
+        library.Reset(false); // every kind, before the room's floor goes
         HvScene::SetCurrent(sceneBefore);
         room->geometry = nullptr;
         delete floor;
@@ -680,18 +673,11 @@ int main(int argc, char** argv)
             overlay.Apply();
             mgr->DrawScreenOverlays(&overlay);
             gl->EndScene();
-            if (headless) {
-                if (!WriteFrame(gl, pngDir, f)) {
-                    std::fprintf(stderr, "kelvra_effects_demo: cannot write frame %d\n", f);
-                    break;
-                }
-                ++written;
-            } else {
-                gl->Present(nullptr, nullptr, nullptr, nullptr);
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+            if (!ShowFrame(gl, pngDir, f)) {
+                std::fprintf(stderr, "kelvra_effects_demo: cannot write frame %d\n", f);
+                break;
             }
+            written += headless ? 1 : 0;
         }
     }
     mgr->Reset(false, true);

@@ -238,17 +238,50 @@ TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
     HvLog::DestroyGlobal();
 }
 
-TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
-{
+namespace {
+
+// What the burst goldens share: the rig, the nodes' state sets, the log, the
+// burst kind and the library's gravity pulling down as a mission sets it,
+// each given back afterwards.
+struct BurstGolden : ::testing::Test {
     EgRig rig;
-    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
     StateSetStub sets;
-    HvLog::CreateGlobal();
+    struct Log {
+        Log() { HvLog::CreateGlobal(); }
+        ~Log() { HvLog::DestroyGlobal(); }
+    } log;
     EffectManager library; // the gravity it shares
-    HvModelBurstElement::Install();
-    const HvConstantForce before = EffectManager::Gravity();
-    EffectManager::Gravity().magnitude = 9.8f;
-    EffectManager::Gravity().direction = HvVector3(0, 0, 1);
+    HvConstantForce before;
+    void SetUp() override
+    {
+        ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+        HvModelBurstElement::Install();
+        before = EffectManager::Gravity();
+        EffectManager::Gravity().magnitude = 9.8f;
+        EffectManager::Gravity().direction = HvVector3(0, 0, 1);
+    }
+    void TearDown() override
+    {
+        HvModelBurstElement::ReleaseAll(false);
+        EffectManager::Gravity().magnitude = before.magnitude;
+        EffectManager::Gravity().direction = before.direction;
+        HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
+    }
+    // The pieces as world triangles.
+    bool Draw(HvTriangleListNode& mesh, testsupport::Image& image)
+    {
+        mesh.BuildVertices();
+        return rig.Begin() && rig.gl->SetVertexShader(mesh.fvf) == D3D_OK &&
+               rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
+                                       sizeof(HvColouredVertex)) == D3D_OK &&
+               rig.End(image);
+    }
+};
+
+} // namespace
+
+TEST_F(BurstGolden, ShatteredSquareAfterEightTenths)
+{
     {
         std::unique_ptr<HvGeometryNode> square(EgSquare());
         const uint32_t saved = g_HvRandom.GetSeed();
@@ -263,16 +296,8 @@ TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
         HvParticleSystemNode* s = e->System();
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->liveCount, 16u);
-        HvTriangleListNode& mesh = *s->triangleRenderer;
-        mesh.BuildVertices();
-
-        ASSERT_TRUE(rig.Begin());
-        ASSERT_EQ(rig.gl->SetVertexShader(mesh.fvf), D3D_OK);
-        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
-                                          sizeof(HvColouredVertex)),
-                  D3D_OK);
         testsupport::Image image;
-        ASSERT_TRUE(rig.End(image));
+        ASSERT_TRUE(Draw(*s->triangleRenderer, image));
         EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/shatter_pieces.png", 3));
         // The pieces are white and have fallen: the top row is clear, and
         // more of the picture is lit below its middle than above it.
@@ -283,12 +308,7 @@ TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
                 if (image.Rgba(x, y) != kEgClearRgba) (y < kEgSize / 2 ? upper : lower) += 1;
         EXPECT_GT(lower, 0);
         EXPECT_GT(lower + upper, 200);
-        HvModelBurstElement::ReleaseAll(false);
     }
-    EffectManager::Gravity().magnitude = before.magnitude;
-    EffectManager::Gravity().direction = before.direction;
-    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
-    HvLog::DestroyGlobal();
 }
 
 namespace {
@@ -356,20 +376,11 @@ HvNode* EgBurstNode()
 
 } // namespace
 
-TEST(EffectElementsGolden, ModelBurstAfterItsDelay)
+TEST_F(BurstGolden, ModelBurstAfterItsDelay)
 {
     // A burst with a 300 ms delay: nothing is taken over before it; 500 ms
     // after it the six pieces have flown out from the ring and fallen, each
     // still its own colour.
-    EgRig rig;
-    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
-    StateSetStub sets;
-    HvLog::CreateGlobal();
-    EffectManager library; // the gravity it shares
-    HvModelBurstElement::Install();
-    const HvConstantForce before = EffectManager::Gravity();
-    EffectManager::Gravity().magnitude = 9.8f;
-    EffectManager::Gravity().direction = HvVector3(0, 0, 1);
     {
         HvModelBurstElement* e =
             HvModelBurstElement::Create(HvVector3(0, 0, 2), HvVector3(0, 0, 1), nullptr, nullptr, nullptr, -1, 300.0f);
@@ -388,16 +399,8 @@ TEST(EffectElementsGolden, ModelBurstAfterItsDelay)
         EXPECT_NEAR(s->positions[0].y, 0.8f + 0.8f, 1e-3f);
         EXPECT_NEAR(s->positions[0].x, 0.0f, 1e-6f);
         EXPECT_LT(s->positions[0].z, 2.0f - 0.5f);
-        HvTriangleListNode& mesh = *s->triangleRenderer;
-        mesh.BuildVertices();
-
-        ASSERT_TRUE(rig.Begin());
-        ASSERT_EQ(rig.gl->SetVertexShader(mesh.fvf), D3D_OK);
-        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
-                                          sizeof(HvColouredVertex)),
-                  D3D_OK);
         testsupport::Image image;
-        ASSERT_TRUE(rig.End(image));
+        ASSERT_TRUE(Draw(*s->triangleRenderer, image));
         EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/model_burst.png", 3));
         // Every piece is in the picture in its own colour; the ring's middle
         // is clear (the pieces left it).
@@ -409,12 +412,7 @@ TEST(EffectElementsGolden, ModelBurstAfterItsDelay)
             EXPECT_GT(found, 4) << std::hex << colour;
         }
         EXPECT_EQ(image.Rgba(kEgSize / 2, kEgSize / 2), kEgClearRgba);
-        HvModelBurstElement::ReleaseAll(false);
     }
-    EffectManager::Gravity().magnitude = before.magnitude;
-    EffectManager::Gravity().direction = before.direction;
-    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
-    HvLog::DestroyGlobal();
 }
 
 namespace {
