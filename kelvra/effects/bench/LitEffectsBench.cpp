@@ -333,6 +333,9 @@ void ProjectedLightCollection(benchmark::State& state)
     };
     std::vector<Arrays> own(lights.size());
     auto collect = [&]() -> uint64_t {
+        // The device's call log is emptied every pass, as a frame does (it
+        // would grow without end).
+        scene.device.Log().Clear();
         if (!builderAlone) {
             HvProjectedLightElement::UpdateAll(now += kFrameMs);
             return LitScene::LitTriangles();
@@ -352,8 +355,12 @@ void ProjectedLightCollection(benchmark::State& state)
     };
     collect(); // the builder's arrays at size
     uint64_t triangles = 0;
+    const uint64_t allocationsBefore = BenchAllocationCount();
     for (auto _ : state) triangles += collect();
+    const uint64_t allocations = BenchAllocationCount() - allocationsBefore;
     state.counters["triangles"] = benchmark::Counter(double(triangles), benchmark::Counter::kIsRate);
+    state.counters["allocs_per_pass"] =
+        state.iterations() > 0 ? double(allocations) / double(state.iterations()) : 0.0;
     state.counters["per_pass"] = state.iterations() > 0 ? double(triangles) / double(state.iterations()) : 0.0;
     if (triangles == 0) state.SkipWithError("nothing was collected");
 }

@@ -274,7 +274,18 @@ void HvProjectedLightElement::Collect(const HvGeometryNode& geometry)
     builder.BuildArrays(geometry, vertices, indices, vertexCount, indexCount, vertexCapacity, indexCapacity);
     // The builder keeps the node's own positions; the draw is in world space
     // (identity world matrix), so a room node that is not at the origin
-    // would be lit in the wrong place.
+    // would be lit in the wrong place. Map rooms are seldom turned or
+    // scaled: those are only moved.
+    static constexpr HvMatrix3 kUnturned{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (geometry.worldRotation == kUnturned && geometry.worldScale == 1.0f) {
+        const HvVector3& at = geometry.worldPosition;
+        for (uint32_t i = first; i < vertexCount; ++i) {
+            vertices[i].x += at.x;
+            vertices[i].y += at.y;
+            vertices[i].z += at.z;
+        }
+        return;
+    }
     for (uint32_t i = first; i < vertexCount; ++i) {
         const HvVector3 p = HvFollowedNode::Place(geometry, HvVector3(vertices[i].x, vertices[i].y, vertices[i].z));
         vertices[i].x = p.x;
