@@ -181,12 +181,21 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     {
         if (HvNode* drawn = Drawn(owner, node)) mgr.StopNodeEffects(drawn);
     }
-    // The room of the simulation's room id, as the map's render room.
-    void CreateLight(const HvVector3& point, int32_t roomId, const float (&values)[4], float time) override
+    // The map's render room of the simulation's room id, or none.
+    static HvRoom* RenderRoomOf(int32_t roomId)
     {
         HvSimScene* sim = HvSimScene::Get();
         HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
-        mgr.CreateFlashLight(point, room ? room->RenderRoom() : nullptr, values, time);
+        return room ? room->RenderRoom() : nullptr;
+    }
+    void CreateLight(const HvVector3& point, int32_t roomId, const float (&values)[4], float time) override
+    {
+        mgr.CreateFlashLight(point, RenderRoomOf(roomId), values, time);
+    }
+    // The tagged helpers under the model node's drawn node.
+    void StartNodeEffects(OrlSimController* owner, int32_t node, const char* tag, int32_t roomId) override
+    {
+        if (HvNode* drawn = Drawn(owner, node)) mgr.StartNodeEffects(drawn, tag, RenderRoomOf(roomId));
     }
     // The host is the drawn model's node (its host id, or none).
     void DrawVehicleShadow(OrlSimController* owner, const HvVector3& position, const HvQuaternion& rotation,

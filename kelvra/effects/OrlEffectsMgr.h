@@ -36,6 +36,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 
 #include "display/IOrlEffectsMgr.h"
 #include "effects/EffectManager.h"
@@ -46,6 +47,7 @@
 
 class HvGameMessage;
 class HvGeometryNode;
+struct HvNamedLocator;
 class HvProjectedLightElement;
 class HvRoom;
 class HvNode;
@@ -227,6 +229,40 @@ public:
     // straight down (the call names no direction), width, height, near and
     // far from the values, ending after the time in seconds.
     HvEffectElement* CreateFlashLight(const HvVector3& point, HvRoom* room, const float (&values)[4], float seconds);
+
+    // ---- effects named by helper points ----
+    // The texts of a helper's parameters: the k-th between the next "(" after
+    // the previous "(" and the next ")" after the previous ")", until a pair
+    // is missing (at most kMost).
+    struct HelperParameters {
+        static constexpr int32_t kMost = 8;
+        std::string text[kMost];
+        int32_t count = 0;
+    };
+    static HelperParameters ParseHelperParameters(const char* name);
+    static float ParameterValue(const std::string& text);
+    // The effect of the type at the helper, with the helper's parameters and
+    // their defaults (seconds in the name, milliseconds to the elements):
+    // particle effects (duration 1000, fade-in, fade-out, delay, scale, flag,
+    // values A and B) and billboards (delay, scale; explosions × 1, 2, 4 by
+    // size) on the helper's geometry node; the spot light (width 1, height 1,
+    // near 0.1, far 100, the portal flag, delay; aimed 10 units along the
+    // helper's z axis) and halos (size 1, largest 10, red, green, blue and
+    // alpha 0 to 255, the directional flag, delay) on the node above it;
+    // decals (width 1, height 1, near 0.1, far 10, delay) along its x axis.
+    // The spot light and halos are endless.
+    // A flag is set only by the text "1". keep and save become the
+    // element's persistent and saved flags. Null when none is made (a type
+    // of no family, a billboard kind the library lacks).
+    HvEffectElement* CreateModelHelperEffect(int32_t type, const HvNamedLocator& helper, HvRoom* room, bool keep,
+                                             bool save);
+    // The effects that the helpers under node name after the tag ("[hl]"
+    // the headlights' spot light and halo, "[eb]", "[d0]"): for each type in
+    // the table's order, every helper whose name begins with tag + the
+    // type's name (in any case). They are neither kept on a partial reset
+    // nor saved: the vehicle starts them on its first run, after a load too.
+    // Answers how many were made.
+    int32_t StartNodeEffects(HvNode* node, const char* tag, HvRoom* room);
 
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,

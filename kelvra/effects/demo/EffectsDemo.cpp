@@ -11,8 +11,13 @@
 // below them a wall where the decals with mark images are laid again every
 // 1.5 s, each growing from its centre over its cycle. Headless, the grid checks its last
 // frame: particles lit the grid and the decals marked the wall.
+// With --lit it shows the lit kinds in a row over a grey floor seen from
+// above, left to right: a billboard, a tracer, a beam, a lamp's halo, a
+// projected light, a spotlight, a soldier's blob shadow and a vehicle's
+// shadow; headless it checks that each kind changed its own column of the
+// last frame against the ground drawn alone.
 //
-//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid]
+//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid | --lit]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +34,12 @@
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/DecalEffectDefinitions.h"
+#include "effects/elements/HvBeamElement.h"
+#include "effects/elements/HvBillboardElement.h"
+#include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/HvSpotlightElement.h"
+#include "effects/elements/HvTracerElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvMatrix3.h"
 #include "render/backends/HvD3D8RenderDevice.h"
@@ -56,22 +67,25 @@ constexpr int kFps = 30;
 constexpr float kStep = 1.0f / float(kFps);
 constexpr uint32_t kClear = 0xFF405060u;
 
+// A model file (one reference held), or null with a line on stderr.
+HvGeometryNode* ReadModelFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    auto* g = new HvGeometryNode;
+    HvQOBLoader loader;
+    if (!in || !loader.ReadModel(in, *g, 0)) {
+        std::fprintf(stderr, "kelvra_effects_demo: cannot read %s\n", path.c_str());
+        delete g;
+        return nullptr;
+    }
+    g->refCount = 1;
+    return g;
+}
+
 // The flash model read from the game's data folder.
 struct FileFlashParts : OrlFlashParts {
     std::string path;
-    HvTransformNode* MakeModel() override
-    {
-        std::ifstream in(path, std::ios::binary);
-        auto* g = new HvGeometryNode;
-        HvQOBLoader loader;
-        if (!in || !loader.ReadModel(in, *g, 0)) {
-            std::fprintf(stderr, "kelvra_effects_demo: cannot read %s\n", path.c_str());
-            delete g;
-            return nullptr;
-        }
-        g->refCount = 1;
-        return g;
-    }
+    HvTransformNode* MakeModel() override { return ReadModelFile(path); }
     void ReleaseModel(HvTransformNode* m) override
     {
         if (--m->refCount <= 0) delete m;
@@ -114,6 +128,18 @@ bool WriteFrame(IDirect3DDevice8* gl, const std::string& dir, int frame)
     std::snprintf(name, sizeof name, "/frame_%03d.bmp", frame);
     std::ofstream out(dir + name, std::ios::binary);
     return out && bitmap.Write(out) == 0 && out.good();
+}
+
+// The frame into the folder (headless) or onto the window at the demo's
+// pace; false when its file could not be written.
+bool ShowFrame(IDirect3DDevice8* gl, const std::string& pngDir, int frame)
+{
+    if (!pngDir.empty()) return WriteFrame(gl, pngDir, frame);
+    gl->Present(nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+    return true;
 }
 
 // The wall below the grid: a plastered slab facing −x, the room the decals
@@ -265,15 +291,8 @@ int RunGrid(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& dat
             room->geometry->Render(&camera, 0);
             library.Render(&camera);
             gl->EndScene();
-            if (headless) {
-                if (!WriteFrame(gl, pngDir, f)) break;
-                ++written;
-            } else {
-                gl->Present(nullptr, nullptr, nullptr, nullptr);
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-            }
+            if (!ShowFrame(gl, pngDir, f)) break;
+            written += headless ? 1 : 0;
         }
         if (headless) {
             // The grid above the wall lit by particles; on the wall, the
@@ -310,20 +329,222 @@ int RunGrid(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& dat
     return headless && (written != frames || !drew) ? 1 : 0;
 }
 
+// The billboard and halo models read from the data folder's effects folder.
+struct LitResources : OrlDeviceResources {
+    std::string effects;
+    void* LoadBillboardModel(const HvString& name) override
+    {
+        return ReadModelFile((std::filesystem::path(effects) / name.CStr()).string());
+    }
+    void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
+};
+
+// The lit kinds, one a column, at x = -7, -5, ... 7 over a floor of 16 x 4.
+constexpr int kLitKinds = 8;
+const char* const kLitKindNames[kLitKinds] = {"billboard", "tracer",    "beam",        "halo",
+                                              "projected light", "spotlight", "blob shadow", "vehicle shadow"};
+float LitColumn(int k) { return float(2 * k - 7); }
+
+// Made again whenever one has ended: the kinds that end by themselves.
+void KeepLitEffects(HvRoom* room, const HvArray<void*>& beamFrames)
+{
+    if (HvBillboardElement::Class::Live().Count() == 0) {
+        HvBillboardElement::Args a;
+        a.position = HvVector3(LitColumn(0), 0, 0.8f);
+        a.scale = 1.5f;
+        EffectManager::CreateWith(2, 0, &a);
+    }
+    if (HvTracerElement::Class::Live().Count() == 0) {
+        HvTracerElement::Args a;
+        a.start = HvVector3(LitColumn(1), -1.8f, 0.5f);
+        a.end = HvVector3(LitColumn(1), 1.8f, 0.5f);
+        a.scale = 1.0f;
+        a.speed = 6.0f;
+        EffectManager::CreateWith(5, 0, &a);
+    }
+    if (HvBeamElement::Class::Live().Count() == 0) {
+        HvBeamElement::Args a;
+        a.start = HvVector3(LitColumn(2), -1.8f, 0.5f);
+        a.end = HvVector3(LitColumn(2), 1.8f, 0.5f);
+        a.frames = &beamFrames;
+        a.travelTime = 2000.0f; // half way out after the CTest's second
+        a.loop = true;
+        if (HvBeamElement* beam = HvBeamElement::Create(a)) {
+            beam->tailHalfWidth = 0.1f;
+            beam->headHalfWidth = 0.25f;
+        }
+    }
+    if (HvHaloElement::Class::Live().Count() == 0) {
+        HvHaloElement::Args a;
+        a.position = HvVector3(LitColumn(3), 0, 0.8f);
+        a.size = 0.5f;
+        a.maxSize = 4.0f;
+        a.colour[2] = 0.6f;
+        if (auto* halo = static_cast<HvHaloElement*>(EffectManager::CreateWith(10, 0, &a))) halo->endless = 1;
+    }
+    if (HvProjectedLightElement::Class::Live().Count() == 0) {
+        HvProjectedLightElement::Args a;
+        a.start = HvVector3(LitColumn(4), -1.0f, 0.5f);
+        a.end = HvVector3(LitColumn(4), 1.0f, 0.5f);
+        a.room = room;
+        a.width = 1.0f;
+        a.height = 1.5f;
+        if (auto* light = static_cast<HvProjectedLightElement*>(EffectManager::CreateWith(6, 0, &a))) {
+            light->endless = 1;
+            light->duration = 2000.0f;
+        }
+    }
+    if (HvSpotlightElement::Class::Live().Count() == 0) {
+        HvProjectedLightElement::Args a;
+        a.start = HvVector3(LitColumn(5), -0.5f, 1.5f);
+        a.end = HvVector3(LitColumn(5), 0.3f, 0.0f);
+        a.room = room;
+        a.width = 1.2f;
+        a.height = 1.2f;
+        a.farDistance = 6.0f;
+        EffectManager::CreateWith(7, 3, &a);
+    }
+}
+
+// The ground as seen, then the depth cleared: the lit kinds lay the room's
+// triangles (the same plane) again and must not fight it.
+void DrawLitGround(IDirect3DDevice8* gl, HvCamera& camera, HvGeometryNode& ground)
+{
+    gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+    gl->BeginScene();
+    camera.Apply();
+    ground.Render(&camera, 0);
+    gl->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+int RunLit(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data, const std::string& pngDir,
+           int frames, int32_t w, int32_t h)
+{
+    const bool headless = !pngDir.empty();
+    LitResources resources;
+    resources.effects = (std::filesystem::path(data) / "effects").string();
+    EffectManager::SetResources(&resources);
+    int written = 0;
+    bool drew = true;
+    {
+        EffectManager library;
+        library.Initialize();
+        EffectManager::LoadSharedResources();
+        OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
+        mgr->Reset(false, true);
+        mgr->PrepareMission();
+        HvCamera camera; // from above, +x to the right and +y up the picture
+        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
+        camera.fieldOfView = 3.14159265f * 0.5f; // across: 9 units each side at the floor
+        camera.aspect = float(w) / float(h);
+        camera.nearZ = 0.5f;
+        camera.farZ = 100.0f;
+        camera.localPosition = HvVector3(0.0f, 0.0f, 9.0f);
+        camera.localDirection = HvVector3(0, 0, -1);
+        camera.localUp = HvVector3(0, 1, 0);
+        camera.UpdateTransform();
+
+        // The room's floor carries a texture (the lights lay their own over
+        // its triangles) and is not drawn itself: a plastered ground of the
+        // same size is, so that the added light and the shadows show.
+        HvScene scene;
+        HvScene* sceneBefore = HvScene::Current();
+        HvRoom* room = scene.CreateRoom();
+        auto* floor = new HvGeometryNode;
+        floor->BuildBox(8.0f, 2.0f, 0.025f);
+        floor->localPosition = HvVector3(0, 0, -0.025f);
+        HvRenderState* texture = device.GetState9(new HvSurface("floor"), 0, 0, 0);
+        for (HvMeshPart* part : floor->parts)
+            if (part->stateSet) part->stateSet->AddState(texture);
+        floor->UpdateTransform();
+        floor->UpdateBounds();
+        room->geometry = floor;
+        HvGeometryNode ground;
+        ground.BuildBox(8.0f, 2.0f, 0.025f);
+        ground.localPosition = floor->localPosition;
+        if (HvSurface* plaster = device.GetSurfaceMgr()->AcquireSurface(HvFileName("sample_plaster.hvb"), 2, 1)) {
+            if (HvRenderState* look = device.GetState9(plaster, 4, 0, 1))
+                for (HvMeshPart* part : ground.parts) part->stateSet->AddState(look);
+            device.GetSurfaceMgr()->ReleaseSurface(plaster);
+        }
+        ground.CaptureStates();
+        ground.UpdateTransform();
+        HvScene::SetCurrent(&scene);
+        // The beam wears the tracer type's texture.
+        HvArray<void*> beamFrames{1};
+        const int32_t tracerType = EffectManager::GlobalIndex(5, 0);
+        beamFrames.Append(device.GetState9(
+            EffectManager::GetSharedSurface(EffectManager::TypeFrames(tracerType).first), 4, 1, 1));
+        HvNode soldier;
+        soldier.localPosition = HvVector3(LitColumn(6), 0, 0);
+        soldier.UpdateTransform();
+        HvQuaternion turned;
+        turned.FromAxisAngle(HvVector3(0, 0, 1), 0.3f);
+
+        for (int f = 0; f < frames; ++f) {
+            const float ms = 1000.0f + float(f) * 1000.0f / float(kFps);
+            KeepLitEffects(room, beamFrames);
+            library.Update(ms, &camera);
+            mgr->QueueHumanShadow(&soldier, HvVector3(0, 0, 0), HvVector3(0, 0, 1), HvVector3(0.15f, 0.6f, 0),
+                                  HvVector3(-0.15f, -0.5f, 0));
+            mgr->QueueVehicleShadow(HvVector3(LitColumn(7), 0, 1.5f), turned, 2.4f, 1.2f, 0, room);
+            DrawLitGround(gl, camera, ground);
+            mgr->DrawEffects(&camera);
+            mgr->DrawLateEffects(&camera);
+            mgr->DrawWeather(&camera);
+            gl->EndScene();
+            if (!ShowFrame(gl, pngDir, f)) break;
+            written += headless ? 1 : 0;
+        }
+        if (headless) {
+            // Each kind's column of the last frame against the ground alone.
+            Picture last, bare;
+            last.Read(gl);
+            DrawLitGround(gl, camera, ground);
+            gl->EndScene();
+            bare.Read(gl);
+            const bool read = !last.rgba.empty() && last.rgba.size() == bare.rgba.size();
+            // The field of view is the picture's width.
+            const float half = camera.localPosition.z * std::tan(camera.fieldOfView * 0.5f);
+            for (int k = 0; k < kLitKinds; ++k) {
+                const float x0 = (LitColumn(k) - 0.9f + half) / (2.0f * half);
+                const float x1 = (LitColumn(k) + 0.9f + half) / (2.0f * half);
+                const int changed = read ? CountDiffering(last, &bare, 0, x0, x1, 0.2f, 0.8f) : 0;
+                std::printf("kelvra_effects_demo: %s: %d pixels\n", kLitKindNames[k], changed);
+                if (changed < 40) drew = false;
+            }
+            drew = drew && mgr->VehicleShadowsDrawn() == 1 && mgr->HumanShadowsDrawn() == 1;
+        }
+        mgr->Reset(false, true);
+        library.Reset(false); // every kind, before the room's floor goes
+        HvScene::SetCurrent(sceneBefore);
+        room->geometry = nullptr;
+        delete floor;
+        library.Shutdown();
+    }
+    EffectManager::ClearRegistries();
+    EffectManager::SetResources(nullptr);
+    if (headless) std::printf("kelvra_effects_demo: %d frames written to %s\n", written, pngDir.c_str());
+    if (headless && !drew) std::fprintf(stderr, "kelvra_effects_demo: a lit kind was not drawn\n");
+    return headless && (written != frames || !drew) ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string data = CORVANE_EFFECTS_DEMO_DATA, pngDir;
     int frames = 4 * kFps;
-    bool grid = false;
+    bool grid = false, lit = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--grid")) grid = true;
+        else if (!std::strcmp(argv[i], "--lit")) lit = true;
         else {
-            std::fprintf(stderr, "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid]\n");
+            std::fprintf(stderr,
+                         "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid | --lit]\n");
             return 2;
         }
     }
@@ -368,8 +589,9 @@ int main(int argc, char** argv)
     gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     gl->SetRenderState(D3DRS_LIGHTING, FALSE);
     const int32_t w = device.GetWidth(), h = device.GetHeight();
-    if (grid) {
-        const int result = RunGrid(device, gl, data, pngDir, frames, w, h);
+    if (grid || lit) {
+        const int result = grid ? RunGrid(device, gl, data, pngDir, frames, w, h)
+                                : RunLit(device, gl, data, pngDir, frames, w, h);
         HvMeshBatch::SetDevice(nullptr);
         HvRenderDevice::Publish(nullptr);
         device.Shutdown();
@@ -451,18 +673,11 @@ int main(int argc, char** argv)
             overlay.Apply();
             mgr->DrawScreenOverlays(&overlay);
             gl->EndScene();
-            if (headless) {
-                if (!WriteFrame(gl, pngDir, f)) {
-                    std::fprintf(stderr, "kelvra_effects_demo: cannot write frame %d\n", f);
-                    break;
-                }
-                ++written;
-            } else {
-                gl->Present(nullptr, nullptr, nullptr, nullptr);
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+            if (!ShowFrame(gl, pngDir, f)) {
+                std::fprintf(stderr, "kelvra_effects_demo: cannot write frame %d\n", f);
+                break;
             }
+            written += headless ? 1 : 0;
         }
     }
     mgr->Reset(false, true);

@@ -19,43 +19,6 @@
 
 namespace {
 
-// The mesh builder's view of the element's projector: the builder works in
-// the lit node's space, the light answers in the same target space.
-class HvLightAsProjector : public HvProjector {
-public:
-    explicit HvLightAsProjector(HvProjectedLight& light) : light_(light)
-    {
-        // The light tests its own faces (mode 2) and the builder cuts faces
-        // off the texture square and parts outside the volume.
-        projectionKind = 2;
-        clip = 1;
-        viewDirection = light.aimForward;
-        position = light.worldPosition;
-        width = light.width;
-        height = light.height;
-        nearDistance = light.nearDistance;
-        farDistance = light.farDistance;
-    }
-    void SetNodeTransform(const HvVector3& p, const HvMatrix3& r, float s) override { light_.SetTargetSpace(p, r, s); }
-    void ProjectPoint(const HvVector3& p, float& u, float& v) const override
-    {
-        float out[3] = {};
-        light_.TexCoord(out, p);
-        u = out[0];
-        v = out[1];
-    }
-    bool RejectsFace(const HvVector3& a, const HvVector3& b, const HvVector3& c) const override
-    {
-        HvVector3 n = (b - a).Cross(c - a);
-        n.Normalize();
-        return light_.PrepareTriangle(n, a, b, c);
-    }
-    bool SphereOutside(const HvSphere& s) const override { return light_.IsSphereOutside(s.centre, s.radius); }
-
-private:
-    HvProjectedLight& light_;
-};
-
 HvRoom* LitSceneRoom(int32_t index)
 {
     HvScene* scene = HvScene::Current();
@@ -311,7 +274,18 @@ void HvProjectedLightElement::Collect(const HvGeometryNode& geometry)
     builder.BuildArrays(geometry, vertices, indices, vertexCount, indexCount, vertexCapacity, indexCapacity);
     // The builder keeps the node's own positions; the draw is in world space
     // (identity world matrix), so a room node that is not at the origin
-    // would be lit in the wrong place.
+    // would be lit in the wrong place. Map rooms are seldom turned or
+    // scaled: those are only moved.
+    static constexpr HvMatrix3 kUnturned{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (geometry.worldRotation == kUnturned && geometry.worldScale == 1.0f) {
+        const HvVector3& at = geometry.worldPosition;
+        for (uint32_t i = first; i < vertexCount; ++i) {
+            vertices[i].x += at.x;
+            vertices[i].y += at.y;
+            vertices[i].z += at.z;
+        }
+        return;
+    }
     for (uint32_t i = first; i < vertexCount; ++i) {
         const HvVector3 p = HvFollowedNode::Place(geometry, HvVector3(vertices[i].x, vertices[i].y, vertices[i].z));
         vertices[i].x = p.x;

@@ -145,3 +145,42 @@ protected:
 private:
     static inline HvArray<HvProjectedLightElement*> s_buffered{1};
 };
+
+// The mesh builder's view of a light's projector: the builder works in the
+// lit node's space, the light answers in the same target space. The
+// element's collection hands it to the builder (and so may a caller that
+// runs the builder by itself).
+class HvLightAsProjector : public HvProjector {
+public:
+    explicit HvLightAsProjector(HvProjectedLight& light) : light_(light)
+    {
+        // The light tests its own faces (mode 2) and the builder cuts faces
+        // off the texture square and parts outside the volume.
+        projectionKind = 2;
+        clip = 1;
+        viewDirection = light.aimForward;
+        position = light.worldPosition;
+        width = light.width;
+        height = light.height;
+        nearDistance = light.nearDistance;
+        farDistance = light.farDistance;
+    }
+    void SetNodeTransform(const HvVector3& p, const HvMatrix3& r, float s) override { light_.SetTargetSpace(p, r, s); }
+    void ProjectPoint(const HvVector3& p, float& u, float& v) const override
+    {
+        float out[3] = {};
+        light_.TexCoord(out, p);
+        u = out[0];
+        v = out[1];
+    }
+    bool RejectsFace(const HvVector3& a, const HvVector3& b, const HvVector3& c) const override
+    {
+        HvVector3 n = (b - a).Cross(c - a);
+        n.Normalize();
+        return light_.PrepareTriangle(n, a, b, c);
+    }
+    bool SphereOutside(const HvSphere& s) const override { return light_.IsSphereOutside(s.centre, s.radius); }
+
+private:
+    HvProjectedLight& light_;
+};

@@ -1,12 +1,14 @@
 // Golden images on the OpenGL device of the effect elements: sample particle
 // effects (fire, sparks, smoke) after one second from a fixed seed, a
-// shattered square after 0.8 s, a colour-animated box, a box taking a colour
-// fade and three batched models drawn by one batch.
+// shattered square after 0.8 s, a model burst after its delay, a
+// colour-animated box, a box taking a colour fade and three batched models
+// drawn by one batch.
 // The vertices are the renderers' own (world space), drawn untextured and
 // alpha-blended, so a change in the element's stepping, the definition's
 // settings, the pieces' placement, motion or fade changes the picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -236,17 +238,50 @@ TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
     HvLog::DestroyGlobal();
 }
 
-TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
-{
+namespace {
+
+// What the burst goldens share: the rig, the nodes' state sets, the log, the
+// burst kind and the library's gravity pulling down as a mission sets it,
+// each given back afterwards.
+struct BurstGolden : ::testing::Test {
     EgRig rig;
-    ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
     StateSetStub sets;
-    HvLog::CreateGlobal();
+    struct Log {
+        Log() { HvLog::CreateGlobal(); }
+        ~Log() { HvLog::DestroyGlobal(); }
+    } log;
     EffectManager library; // the gravity it shares
-    HvModelBurstElement::Install();
-    const HvConstantForce before = EffectManager::Gravity();
-    EffectManager::Gravity().magnitude = 9.8f;
-    EffectManager::Gravity().direction = HvVector3(0, 0, 1);
+    HvConstantForce before;
+    void SetUp() override
+    {
+        ASSERT_NE(rig.gl, nullptr) << "no OpenGL device: " << rig.error;
+        HvModelBurstElement::Install();
+        before = EffectManager::Gravity();
+        EffectManager::Gravity().magnitude = 9.8f;
+        EffectManager::Gravity().direction = HvVector3(0, 0, 1);
+    }
+    void TearDown() override
+    {
+        HvModelBurstElement::ReleaseAll(false);
+        EffectManager::Gravity().magnitude = before.magnitude;
+        EffectManager::Gravity().direction = before.direction;
+        HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
+    }
+    // The pieces as world triangles.
+    bool Draw(HvTriangleListNode& mesh, testsupport::Image& image)
+    {
+        mesh.BuildVertices();
+        return rig.Begin() && rig.gl->SetVertexShader(mesh.fvf) == D3D_OK &&
+               rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
+                                       sizeof(HvColouredVertex)) == D3D_OK &&
+               rig.End(image);
+    }
+};
+
+} // namespace
+
+TEST_F(BurstGolden, ShatteredSquareAfterEightTenths)
+{
     {
         std::unique_ptr<HvGeometryNode> square(EgSquare());
         const uint32_t saved = g_HvRandom.GetSeed();
@@ -261,16 +296,8 @@ TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
         HvParticleSystemNode* s = e->System();
         ASSERT_NE(s, nullptr);
         ASSERT_EQ(s->liveCount, 16u);
-        HvTriangleListNode& mesh = *s->triangleRenderer;
-        mesh.BuildVertices();
-
-        ASSERT_TRUE(rig.Begin());
-        ASSERT_EQ(rig.gl->SetVertexShader(mesh.fvf), D3D_OK);
-        ASSERT_EQ(rig.gl->DrawPrimitiveUP(D3DPT_TRIANGLELIST, mesh.activeTriangleCount, mesh.vertexData.data(),
-                                          sizeof(HvColouredVertex)),
-                  D3D_OK);
         testsupport::Image image;
-        ASSERT_TRUE(rig.End(image));
+        ASSERT_TRUE(Draw(*s->triangleRenderer, image));
         EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/shatter_pieces.png", 3));
         // The pieces are white and have fallen: the top row is clear, and
         // more of the picture is lit below its middle than above it.
@@ -281,12 +308,111 @@ TEST(EffectElementsGolden, ShatteredSquareAfterEightTenths)
                 if (image.Rgba(x, y) != kEgClearRgba) (y < kEgSize / 2 ? upper : lower) += 1;
         EXPECT_GT(lower, 0);
         EXPECT_GT(lower + upper, 200);
-        HvModelBurstElement::ReleaseAll(false);
     }
-    EffectManager::Gravity().magnitude = before.magnitude;
-    EffectManager::Gravity().direction = before.direction;
-    HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::ModelBurst), nullptr);
-    HvLog::DestroyGlobal();
+}
+
+namespace {
+
+// A burst's prepared node: six pieces in a ring of radius 0.8 about (0, 0, 2)
+// in the plane x = 0, each a triangle of its own colour flying outward at
+// 2 units a second and turning about x. Colour stepping is off so that the
+// pieces keep their colours and each can be found in the picture.
+constexpr int kEgPieces = 6;
+constexpr uint32_t kEgPieceColours[kEgPieces] = {0xFFFF3030u, 0xFF30FF30u, 0xFF3030FFu,
+                                                 0xFFFFFF30u, 0xFF30FFFFu, 0xFFFF30FFu};
+HvNode* EgBurstNode()
+{
+    auto* node = new HvNode;
+    auto* s = new HvParticleSystemNode;
+    s->rendererKind = HvParticleSystemNode::kTriangles;
+    s->Allocate(kEgPieces);
+    auto* mesh = new HvTriangleListNode;
+    s->AttachTriangleRenderer(mesh);
+    mesh->SetVertexCount(kEgPieces * 3);
+    mesh->SetTriangleCount(kEgPieces);
+    s->loopMode = 0;
+    s->startTime = 0.0f;
+    s->endTime = HvShatterEffect::kPieceLife * HvParticleEffects::kTicksPerSecond;
+    s->simStart = 0.0f;
+    s->simEnd = HvShatterEffect::kPieceLife;
+    s->emitStart = s->emitEnd = 0.0f;
+    s->emitContinuously = 0;
+    s->colorParticles = 0;
+    const HvVector3 centre(0.0f, 0.0f, 2.0f);
+    const HvVector3 corners[3] = {{0, 0.25f, 0}, {0, -0.25f, 0.2f}, {0, -0.25f, -0.2f}};
+    for (uint32_t i = 0; i < uint32_t(kEgPieces); ++i) {
+        const float a = float(i) * 6.2831853f / float(kEgPieces);
+        const HvVector3 out(0.0f, std::cos(a), std::sin(a));
+        for (uint32_t k = 0; k < 3; ++k) {
+            HvPrimitiveVertex& v = mesh->vertices[3 * i + k];
+            v.position = corners[k];
+            v.packed = kEgPieceColours[i];
+            v.index = 3 * i + k;
+        }
+        HvPlacedTriangle& t = mesh->triangles[i];
+        t.corners[0] = 3 * i;
+        t.corners[1] = 3 * i + 1;
+        t.corners[2] = 3 * i + 2;
+        t.plane = HvPlane{-1, 0, 0, 0};
+        t.offset = centre + out * 0.8f;
+        t.rotation = HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1};
+        s->positions[i] = s->previousPositions[i] = t.offset;
+        s->velocities[i] = out * 2.0f;
+        s->rotations[i].angle = 0.0f;
+        s->rotations[i].axis = HvVector3(1, 0, 0);
+        s->spins[i] = 3.0f;
+        s->ages[i] = 0.0f;
+        s->lifeTimes[i] = HvShatterEffect::kPieceLife;
+        s->baseSizes[i] = 1.0f;
+        s->particleTags[i] = 0;
+    }
+    s->liveCount = kEgPieces;
+    mesh->activeTriangleCount = kEgPieces;
+    HvConstantForce& g = EffectManager::Gravity();
+    s->affectorsA.Append(&g);
+    node->AddChild(s);
+    return node;
+}
+
+} // namespace
+
+TEST_F(BurstGolden, ModelBurstAfterItsDelay)
+{
+    // A burst with a 300 ms delay: nothing is taken over before it; 500 ms
+    // after it the six pieces have flown out from the ring and fallen, each
+    // still its own colour.
+    {
+        HvModelBurstElement* e =
+            HvModelBurstElement::Create(HvVector3(0, 0, 2), HvVector3(0, 0, 1), nullptr, nullptr, nullptr, -1, 300.0f);
+        ASSERT_NE(e, nullptr);
+        e->SetPreparedNode(EgBurstNode());
+        HvModelBurstElement::UpdateAll(1000.0f);
+        HvModelBurstElement::UpdateAll(1299.0f);
+        EXPECT_EQ(e->Node(), nullptr) << "taken over before its delay";
+        for (float ms : {1300.0f, 1400.0f, 1550.0f, 1700.0f, 1800.0f}) HvModelBurstElement::UpdateAll(ms);
+        ASSERT_NE(e->Node(), nullptr);
+        HvParticleSystemNode* s = e->System();
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->liveCount, uint32_t(kEgPieces));
+        // The first piece (along +y) flew out at its speed for the steps after
+        // the activating one (0.4 s: 0.8 units) and fell.
+        EXPECT_NEAR(s->positions[0].y, 0.8f + 0.8f, 1e-3f);
+        EXPECT_NEAR(s->positions[0].x, 0.0f, 1e-6f);
+        EXPECT_LT(s->positions[0].z, 2.0f - 0.5f);
+        testsupport::Image image;
+        ASSERT_TRUE(Draw(*s->triangleRenderer, image));
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kEgGolden + "/model_burst.png", 3));
+        // Every piece is in the picture in its own colour; the ring's middle
+        // is clear (the pieces left it).
+        for (uint32_t colour : kEgPieceColours) {
+            const uint32_t rgba = (colour << 8) | 0xFFu;
+            int found = 0;
+            for (UINT y = 0; y < kEgSize; ++y)
+                for (UINT x = 0; x < kEgSize; ++x) found += image.Rgba(x, y) == rgba ? 1 : 0;
+            EXPECT_GT(found, 4) << std::hex << colour;
+        }
+        EXPECT_EQ(image.Rgba(kEgSize / 2, kEgSize / 2), kEgClearRgba);
+    }
 }
 
 namespace {

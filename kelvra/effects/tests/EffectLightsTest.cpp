@@ -1,12 +1,14 @@
 // Effects made by type name: the family table of the effect types, the
 // soldiers' lights (a named type on the soldier's node, switched and
 // released through the installed face, handles the manager no longer holds
-// ignored) and the vehicles' (a gun's flash light for its time, a shot-out
-// headlight's effects stopped).
+// ignored) and the vehicles' (a gun's flash light for its time, the
+// headlights' spot light and halo named by "[hl]" helpers, a shot-out
+// headlight's effects stopped); the helpers' parameter syntax.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
@@ -14,9 +16,12 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/IHumanEffects.h"
+#include "sim/vehicles/IVehicleEffects.h"
+#include "sim/vehicles/SimGroundVehicle.h"
 #include "testing/SampleParticles.h"
 #include "world/HvModelFileLoaders.h"
 
@@ -260,6 +265,179 @@ TEST_F(EffectLights, AVehicleGunsFlashLightLastsItsTime)
     EXPECT_NEAR(light->worldF.z, -1.0f, 1e-4f) << "thrown straight down";
     HvSpotlightElement::UpdateAll(1500.0f);
     EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0) << "gone after 1.3 s";
+}
+
+// ---- helper points ------------------------------------------------------------------
+
+TEST(HelperParameters, PairsOfParenthesesUntilOneIsMissing)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"fire_small_type1(30)(2)(5)", {"30", "2", "5"}},
+        {"fire_small_type1", {}},
+        {"decal_type3(2", {}},
+        {"spotlight_type1(1)(1)(0.1)(100)(yes)", {"1", "1", "0.1", "100", "yes"}},
+        {"a(1)(2", {"1"}},
+        {"a)(1)", {""}}, // a ")" before its "(" gives an empty text; no second "("
+        {"a(1)(2)(3)(4)(5)(6)(7)(8)(9)", {"1", "2", "3", "4", "5", "6", "7", "8"}},
+    };
+    for (const auto& row : rows) {
+        const OrlEffectsMgr::HelperParameters p = OrlEffectsMgr::ParseHelperParameters(row.name);
+        ASSERT_EQ(p.count, int32_t(row.texts.size())) << row.name;
+        for (size_t i = 0; i < row.texts.size(); ++i) EXPECT_EQ(p.text[i], row.texts[i]) << row.name << " " << i;
+    }
+    EXPECT_EQ(OrlEffectsMgr::ParseHelperParameters(nullptr).count, 0);
+}
+
+TEST(HelperParameters, ValuesReadAsFiniteDecimalsOrZero)
+{
+    struct {
+        const char* text;
+        float value;
+    } rows[] = {{"0.5", 0.5f}, {" 2", 2.0f}, {"+4", 4.0f}, {"-2.25", -2.25f}, {"3abc", 3.0f}, {"1e3", 1000.0f},
+                {"abc", 0.0f}, {"", 0.0f},   {"inf", 0.0f},  {"nan", 0.0f},     {"1e40", 0.0f}, {"0,5", 0.0f}};
+    for (const auto& row : rows) EXPECT_FLOAT_EQ(OrlEffectsMgr::ParameterValue(row.text), row.value) << row.text;
+}
+
+// A headlight's drawn node: a group holding a geometry node whose helpers
+// name the lamp's effects.
+struct Headlight {
+    HvNode* root = new HvNode;
+    HvGeometryNode* lamp = new HvGeometryNode;
+    explicit Headlight(std::initializer_list<const char*> names)
+    {
+        root->localPosition = HvVector3(2, 0.6f, 1);
+        root->AddChild(lamp);
+        for (const char* n : names) {
+            HvNamedLocator l;
+            l.name = HvString(n);
+            l.position = HvVector3(0.5f, 0, 0);
+            l.owner = lamp;
+            lamp->locators.Append(l);
+        }
+        root->UpdateTransform();
+    }
+    ~Headlight() { delete root; }
+};
+
+template <class T>
+T* OnlyLive()
+{
+    HvEffectElement* e = T::Class::Live().Head();
+    return e && !HvEffectElementList::Next(e) ? static_cast<T*>(e) : nullptr;
+}
+
+TEST_F(EffectLights, HeadlightHelpersStartTheSpotlightAndTheHaloOnTheLamp)
+{
+    Headlight h({"[hl]spotlight_type1(2)(3)(0.5)(40)(1)(0.25)", "[HL]LightHalo_Type2(1.5)(8)(255)(0)(0)(255)(1)",
+                 "spotlight_type1(9)", "[hl]shell_casings", "[hl]general_type15", "[eb]lighthalo_type1"});
+    EXPECT_EQ(mgr->StartNodeEffects(h.root, "[hl]", nullptr), 2);
+
+    auto* spot = OnlyLive<HvSpotlightElement>();
+    ASSERT_NE(spot, nullptr) << "one spot light: the untagged helper is not the headlight's";
+    EXPECT_FLOAT_EQ(spot->width, 2.0f);
+    EXPECT_FLOAT_EQ(spot->height, 3.0f);
+    EXPECT_FLOAT_EQ(spot->nearDistance, 0.5f);
+    EXPECT_FLOAT_EQ(spot->farDistance, 40.0f);
+    EXPECT_EQ(spot->portals, 1);
+    EXPECT_FLOAT_EQ(spot->delay, 250.0f);
+    EXPECT_EQ(spot->ownerLink.node, h.root) << "it follows the node above the lamp's geometry";
+    EXPECT_EQ(spot->targetLink.node, h.root);
+    // Aimed 10 units along the helper's z axis, from the helper.
+    EXPECT_EQ(spot->localStart, HvVector3(0.5f, 0, 0));
+    EXPECT_EQ(spot->localEnd, HvVector3(0.5f, 0, 10));
+    EXPECT_EQ(spot->persistent, 0);
+    EXPECT_EQ(spot->saved, 0) << "the vehicle starts its lights again after a load";
+
+    auto* halo = OnlyLive<HvHaloElement>();
+    ASSERT_NE(halo, nullptr) << "the [eb] helper is not started by [hl]";
+    EXPECT_EQ(halo->effectIndex, 1);
+    EXPECT_FLOAT_EQ(halo->size, 1.5f);
+    EXPECT_FLOAT_EQ(halo->maxSize, 8.0f);
+    EXPECT_FLOAT_EQ(halo->colour.red, 1.0f);
+    EXPECT_FLOAT_EQ(halo->colour.green, 0.0f);
+    EXPECT_FLOAT_EQ(halo->colour.alpha, 1.0f);
+    EXPECT_EQ(halo->directional, 1);
+    EXPECT_EQ(halo->direction, HvVector3(0, 0, 1));
+    EXPECT_EQ(halo->saved, 0);
+    EXPECT_EQ(halo->endless, 1) << "a lamp's halo does not go out after its animation's period";
+
+    // A shot-out headlight: both end with the lamp's node.
+    mgr->StopNodeEffects(h.root);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+    EXPECT_EQ(HvHaloElement::Class::Live().Count(), 0);
+    EXPECT_EQ(h.root->attachments.Count(), 0);
+}
+
+TEST_F(EffectLights, HelperDefaultsAndTheHelpersOwnNode)
+{
+    // No parameters: the spot light's 1, 1, 0.1, 100, no portals, no delay;
+    // the halo's size 1, largest 10, white, not directional; a particle
+    // effect lasts 1000 s on the lamp's geometry itself.
+    Headlight h({"[hl]spotlight_type1", "[hl]lighthalo_type1(2)(4)(10)(20)(30)(40)(yes)", "[hl]general_type04"});
+    EXPECT_EQ(mgr->StartNodeEffects(h.root, "[hl]", nullptr), 3);
+    auto* spot = OnlyLive<HvSpotlightElement>();
+    ASSERT_NE(spot, nullptr);
+    EXPECT_FLOAT_EQ(spot->width, 1.0f);
+    EXPECT_FLOAT_EQ(spot->nearDistance, 0.1f);
+    EXPECT_FLOAT_EQ(spot->farDistance, 100.0f);
+    EXPECT_EQ(spot->portals, 0);
+    EXPECT_FLOAT_EQ(spot->delay, 0.0f);
+    auto* halo = OnlyLive<HvHaloElement>();
+    ASSERT_NE(halo, nullptr);
+    EXPECT_EQ(halo->directional, 0) << "only the text 1 sets the flag";
+    EXPECT_FLOAT_EQ(halo->colour.blue, 30.0f / 255.0f);
+    auto* particle = OnlyLive<HvParticleElement>();
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->effectIndex, 21);
+    EXPECT_EQ(h.lamp->attachments.Count(), 1) << "a particle effect rides on the helper's own node";
+    mgr->StopNodeEffects(h.root);
+    HvParticleElement::Class::ReleaseAll(false);
+}
+
+TEST_F(EffectLights, ADeletedLampLetsItsHeadlightGo)
+{
+    // The vehicle's model goes while its lights are on: the spot light ends a
+    // second later; the halo lets go of the node and stays where the node put
+    // it (this fixture has no halo model, so it is not updated here); neither
+    // reads the node again.
+    auto* h = new Headlight({"[hl]spotlight_type1", "[hl]lighthalo_type1"});
+    ASSERT_EQ(mgr->StartNodeEffects(h->root, "[hl]", nullptr), 2);
+    auto* halo = OnlyLive<HvHaloElement>();
+    ASSERT_NE(halo, nullptr);
+    HvSpotlightElement::UpdateAll(1000.0f);
+    delete h;
+    EXPECT_EQ(halo->Owner(), nullptr);
+    EXPECT_EQ(halo->localPosition, HvVector3(2.5f, 0.6f, 1)) << "the lamp's last world place";
+    HvSpotlightElement::UpdateAll(1500.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1) << "about one second more";
+    HvSpotlightElement::UpdateAll(2600.0f);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+    EXPECT_EQ(HvHaloElement::Class::Live().Count(), 1);
+    HvHaloElement::Class::ReleaseAll(false);
+}
+
+TEST_F(EffectLights, AVehicleStartsItsHeadlightThroughItsFace)
+{
+    Headlight h({"[hl]spotlight_type1(2)", "[hl]lighthalo_type3"});
+    SimGroundVehicle jeep(HvString("jeep"));
+    const int32_t body = jeep.model.Add("<body>", 0, HvVector3());
+    const int32_t lamp = jeep.model.Add("headlight0", body, HvVector3(2, 0.6f, 1));
+    jeep.model.Node(lamp).drawn = h.root;
+    IVehicleEffects* face = IVehicleEffects::Installed();
+    ASSERT_NE(face, nullptr);
+    face->StartNodeEffects(&jeep, lamp, "[hl]", -1);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1);
+    EXPECT_EQ(HvHaloElement::Class::Live().Count(), 1);
+    face->StartNodeEffects(&jeep, 99, "[hl]", -1); // no such node: nothing
+    face->StartNodeEffects(nullptr, lamp, "[hl]", -1);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 1);
+    face->StopLightEffect(&jeep, lamp);
+    EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
+    EXPECT_EQ(HvHaloElement::Class::Live().Count(), 0);
+    jeep.model.Node(lamp).drawn = nullptr;
 }
 
 } // namespace

@@ -1,0 +1,193 @@
+// The effects that helper points name: a named part of a model whose name
+// begins with an effect type's name (after a tag such as "[hl]" for the
+// effects a vehicle starts itself) makes that effect at the part, with the
+// values written in parentheses after the name.
+#include "effects/OrlEffectsMgr.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "effects/elements/DecalEffectDefinitions.h"
+#include "effects/elements/HvBillboardElement.h"
+#include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvProjectedLightElement.h"
+#include "effects/elements/ParticleEffectDefinitions.h"
+#include "foundation/HvMatrix3.h"
+#include "framework/HvEffectTypes.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/nodes/HvNode.h"
+
+namespace {
+
+constexpr int32_t kHeParticle = 1, kHeBillboard = 2, kHeDecal = 0, kHeLight = 7, kHeHalo = 10;
+// The billboard kinds the library registers; general_type15 to 20 name
+// kinds beyond them and make nothing.
+constexpr int32_t kHeBillboardKinds = 10;
+
+struct HeValues {
+    OrlEffectsMgr::HelperParameters texts;
+    // Parameter k (from 1) as a number, or its default when the name has none.
+    float At(int32_t k, float fallback) const
+    {
+        return k <= texts.count ? OrlEffectsMgr::ParameterValue(texts.text[k - 1]) : fallback;
+    }
+    // A text flag: set only by the text "1".
+    bool Flag(int32_t k) const { return k <= texts.count && texts.text[k - 1] == "1"; }
+};
+
+} // namespace
+
+OrlEffectsMgr::HelperParameters OrlEffectsMgr::ParseHelperParameters(const char* name)
+{
+    HelperParameters p;
+    if (!name) return p;
+    const std::string s(name);
+    size_t open = s.find('('), close = s.find(')');
+    while (p.count < HelperParameters::kMost && open != std::string::npos && close != std::string::npos) {
+        // A ")" before its "(" gives an empty text, as the two are searched
+        // apart.
+        p.text[p.count++] = close > open ? s.substr(open + 1, close - open - 1) : std::string();
+        open = s.find('(', open + 1);
+        close = s.find(')', close + 1);
+    }
+    return p;
+}
+
+float OrlEffectsMgr::ParameterValue(const std::string& text)
+{
+    // The C locale's decimal form, leading blanks skipped, the rest after the
+    // number ignored; a text without a finite number reads 0.
+    const char* b = text.c_str();
+    const char* e = b + text.size();
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    if (b < e && *b == '+') ++b;
+    float v = 0.0f;
+    const auto r = std::from_chars(b, e, v);
+    return r.ec == std::errc() && std::isfinite(v) ? v : 0.0f;
+}
+
+HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNamedLocator& helper, HvRoom* room,
+                                                        bool keep, bool save)
+{
+    const EffectFamilyKind f = FamilyOfEffectType(type);
+    if (f.family < 0) return nullptr;
+    HeValues v{ParseHelperParameters(helper.name.CStr())};
+    // The direction and side are the helper's rotation (transposed) applied
+    // to z and x.
+    HvMatrix3 rot;
+    rot.FromQuaternion(helper.rotation);
+    rot.Transpose();
+    HvVector3 direction, side;
+    HvMatrix3::Transform(direction, rot, HvVector3(0, 0, 1));
+    HvMatrix3::Transform(side, rot, HvVector3(1, 0, 0));
+    HvTransformNode* owner = helper.owner;
+    // Lights and halos follow the node above the helper's geometry.
+    HvTransformNode* parent = owner ? owner->parent : nullptr;
+    HvEffectElement* made = nullptr;
+    switch (f.family) {
+    case kHeParticle: {
+        HvParticleEffectRequest r;
+        r.position = helper.position;
+        r.direction = direction;
+        r.owner = owner;
+        r.room = room;
+        r.sustain = v.At(1, 1000.0f) * 1000.0f;
+        r.fadeIn = v.At(2, 0.0f) * 1000.0f;
+        r.fadeOut = v.At(3, 0.0f) * 1000.0f;
+        r.delay = v.At(4, 0.0f) * 1000.0f;
+        r.scale = v.At(5, 1.0f);
+        r.byteC = v.At(6, 0.0f) != 0.0f ? 1 : 0;
+        r.valueA = v.At(7, 0.0f);
+        r.valueB = v.At(8, 0.0f);
+        made = HvParticleEffects::Create(f.kind, r);
+        break;
+    }
+    case kHeBillboard: {
+        if (f.kind >= kHeBillboardKinds) break;
+        HvBillboardElement::Args a;
+        a.position = helper.position;
+        a.anchor = owner;
+        a.room = room;
+        a.delay = v.At(1, 0.0f) * 1000.0f;
+        // Small, medium and large explosions: scale × 1, 2, 4.
+        const float size = type >= 68 && type <= 85 ? float(1 << ((type - 68) % 3)) : 1.0f;
+        a.scale = v.At(2, 1.0f) * size;
+        made = EffectManager::CreateWith(kHeBillboard, f.kind, &a);
+        break;
+    }
+    case kHeLight: {
+        HvProjectedLightElement::Args a;
+        a.start = helper.position;
+        a.end = helper.position + direction * 10.0f;
+        a.owner = a.target = parent;
+        a.room = room;
+        a.width = v.At(1, 1.0f);
+        a.height = v.At(2, 1.0f);
+        a.nearDistance = v.At(3, 0.1f);
+        a.farDistance = v.At(4, 100.0f);
+        a.delay = v.At(6, 0.0f) * 1000.0f;
+        if (auto* light = static_cast<HvProjectedLightElement*>(EffectManager::CreateWith(kHeLight, f.kind, &a))) {
+            light->portals = v.Flag(5) ? 1 : 0;
+            made = light;
+        }
+        break;
+    }
+    case kHeDecal: {
+        HvDecalRequest r;
+        r.position = helper.position;
+        r.normal = side;
+        r.room = room;
+        r.width = v.At(1, 1.0f);
+        r.height = v.At(2, 1.0f);
+        r.nearDepth = v.At(3, 0.1f);
+        r.farDepth = v.At(4, 10.0f);
+        r.delay = v.At(5, 0.0f) * 1000.0f;
+        made = EffectManager::CreateDecal(HvDecalEffects::Words(f.kind, r));
+        break;
+    }
+    case kHeHalo: {
+        HvHaloElement::Args a;
+        a.position = helper.position;
+        a.direction = v.Flag(7) ? direction : HvVector3();
+        a.owner = parent;
+        a.room = room;
+        a.size = v.At(1, 1.0f);
+        a.maxSize = v.At(2, 10.0f);
+        for (int32_t c = 0; c < 4; ++c) a.colour[c] = v.At(3 + c, 255.0f) / 255.0f;
+        a.delay = v.At(8, 0.0f) * 1000.0f;
+        // The halo types leave a halo to end after one life (its animation's
+        // period), which would put a lamp out after a second: a helper's halo
+        // is endless, as the helper's spot light is, and ends with its node's
+        // effects or a reset.
+        if (auto* halo = static_cast<HvHaloElement*>(EffectManager::CreateWith(kHeHalo, f.kind, &a))) {
+            halo->endless = 1;
+            made = halo;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (made) {
+        made->persistent = keep ? 1 : 0;
+        made->SetSaved(save);
+    }
+    return made;
+}
+
+int32_t OrlEffectsMgr::StartNodeEffects(HvNode* node, const char* tag, HvRoom* room)
+{
+    if (!node) return 0;
+    const std::string prefix = tag ? tag : "";
+    int32_t made = 0;
+    HvArray<const HvNamedLocator*> helpers{8};
+    for (int32_t type = 0; type < kEffectTypeCount; ++type) {
+        helpers.SetSize(0);
+        node->CollectPartsByPrefix(HvString((prefix + GetEffectTypeName(type).CStr()).c_str()), helpers, true);
+        for (int32_t i = 0; i < helpers.Count(); ++i)
+            if (CreateModelHelperEffect(type, *helpers[i], room, false, false)) ++made;
+    }
+    return made;
+}
