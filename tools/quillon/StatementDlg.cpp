@@ -56,6 +56,7 @@ std::string Shown(const ScriptBlock& block, const Statement* s)
 BEGIN_MESSAGE_MAP(CStatementDlg, CDialog)
 ON_MESSAGE(WM_COMMAND, OnCommand)
 ON_MESSAGE(WM_NOTIFY, OnNotify)
+ON_MESSAGE(WM_PAINT, OnPaint)
 END_MESSAGE_MAP()
 
 CStatementDlg::CStatementDlg(CWnd* parent) : CDialog(IDD_QUILLON_STATEMENT, parent, ResourceModule()) {}
@@ -158,6 +159,19 @@ LRESULT CStatementDlg::OnNotify(WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return Default(WM_NOTIFY, wParam, lParam);
+}
+
+// The pages hide and show controls: where one went, the dialog's own
+// background (the colour a window starts with) is painted again.
+LRESULT CStatementDlg::OnPaint(WPARAM, LPARAM)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    if (dc) {
+        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
+        EndPaint(m_hWnd, &ps);
+    }
+    return 0;
 }
 
 void CStatementDlg::OnStatementChange()

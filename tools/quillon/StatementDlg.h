@@ -40,6 +40,7 @@ protected:
 private:
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
     void OnStatementChange();
     void RebuildTabs();
     void ShowParamPage();
