@@ -310,6 +310,22 @@ void CStatementDlg::ShowQueryBinding(const ParamBinding& binding)
     CheckRadio(&m_queryRadio);
 }
 
+void CStatementDlg::StartPage(const ParamDesc& param, const char* selectName)
+{
+    ::SetWindowTextA(m_selectRadio, selectName);
+    FillSelectList(param);
+    EnableWindow(m_editQuery, m_kind != kTriggerEvent && QueryFor(param));
+}
+
+void CStatementDlg::ShowSelected(bool found)
+{
+    if (found) {
+        EnableWindow(m_selectRadio, TRUE);
+        CheckRadio(&m_selectRadio);
+    }
+    ::SetWindowTextA(m_queryText, "");
+}
+
 void CStatementDlg::ShowLiteralPage(const ParamDesc& param, const ParamBinding& binding)
 {
     Show(m_literalRadio, true);
@@ -318,9 +334,7 @@ void CStatementDlg::ShowLiteralPage(const ParamDesc& param, const ParamBinding& 
     ::SetWindowTextA(m_typeLabel, typeNames[param.type]);
     Show(m_typeLabel, true);
     Show(m_editSelect, true);
-    ::SetWindowTextA(m_selectRadio, "Constant");
-    FillSelectList(param);
-    EnableWindow(m_editQuery, m_kind != kTriggerEvent && QueryFor(param));
+    StartPage(param, "Constant");
     m_editReaction = false;
     switch (binding.kind) {
     case kBindLiteral: {
@@ -334,11 +348,7 @@ void CStatementDlg::ShowLiteralPage(const ParamDesc& param, const ParamBinding& 
     }
     case kBindConstant:
         ::SetWindowTextA(m_literal, "");
-        if (SelectByData(m_selectList, binding.value)) {
-            EnableWindow(m_selectRadio, TRUE);
-            CheckRadio(&m_selectRadio);
-        }
-        ::SetWindowTextA(m_queryText, "");
+        ShowSelected(SelectByData(m_selectList, binding.value));
         break;
     default:
         ::SetWindowTextA(m_literal, "");
@@ -351,37 +361,26 @@ void CStatementDlg::ShowLiteralPage(const ParamDesc& param, const ParamBinding& 
 void CStatementDlg::ShowChoicePage(const ParamDesc& param, const ParamBinding& binding)
 {
     for (CWnd* c : {&m_literalRadio, &m_literal, &m_typeLabel, &m_editSelect}) Show(*c, false);
-    ::SetWindowTextA(m_selectRadio, "Specify");
-    FillSelectList(param);
-    EnableWindow(m_editQuery, m_kind != kTriggerEvent && QueryFor(param));
+    StartPage(param, "Specify");
     if (binding.kind == kBindQuery) {
         ShowQueryBinding(binding);
         return;
     }
     const int row = param.type == kParamBoolean ? ((binding.value & 0xFF) != 0 ? 0 : 1) : binding.value;
-    if (SendMessageA(m_selectList, CB_SETCURSEL, static_cast<WPARAM>(row), 0) >= 0) {
-        EnableWindow(m_selectRadio, TRUE);
-        CheckRadio(&m_selectRadio);
-    }
-    ::SetWindowTextA(m_queryText, "");
+    ShowSelected(SendMessageA(m_selectList, CB_SETCURSEL, static_cast<WPARAM>(row), 0) >= 0);
 }
 
 void CStatementDlg::ShowTagPage(const ParamDesc& param, const ParamBinding& binding)
 {
     for (CWnd* c : {&m_literalRadio, &m_literal, &m_typeLabel}) Show(*c, false);
     Show(m_editSelect, true);
-    ::SetWindowTextA(m_selectRadio, "Tag");
-    FillSelectList(param);
-    EnableWindow(m_editQuery, m_kind != kTriggerEvent && QueryFor(param));
+    StartPage(param, "Tag");
     if (binding.kind == kBindQuery) {
         ShowQueryBinding(binding);
         return;
     }
-    if (binding.value != -1 && SelectByData(m_selectList, binding.value)) {
-        EnableWindow(m_selectRadio, TRUE);
-        CheckRadio(&m_selectRadio);
-    }
-    ::SetWindowTextA(m_queryText, "");
+    // With no tag yet (-1) nothing is selected.
+    ShowSelected(binding.value != -1 && SelectByData(m_selectList, binding.value));
 }
 
 void CStatementDlg::OnLiteral()

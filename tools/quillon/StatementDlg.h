@@ -47,6 +47,11 @@ private:
     void ShowLiteralPage(const ParamDesc& param, const ParamBinding& binding);
     void ShowChoicePage(const ParamDesc& param, const ParamBinding& binding);
     void ShowTagPage(const ParamDesc& param, const ParamBinding& binding);
+    // Names the select radio, fills the select list and enables the query
+    // button for a query of the parameter's type.
+    void StartPage(const ParamDesc& param, const char* selectName);
+    // A found selection enables and checks the select radio.
+    void ShowSelected(bool found);
     void ShowQueryBinding(const ParamBinding& binding);
     void HideParamControls();
     void OnLiteral();

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
 void CWnd::SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
 
 void CWnd::GetWindowText(CString& text) const

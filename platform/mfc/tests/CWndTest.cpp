@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
 namespace {
 // A window object that deletes itself when its window goes, as frame windows do.
 LRESULT SelfDeleting(HWND window, UINT message, WPARAM, LPARAM)

@@ -10,6 +10,7 @@
 
 #include "gdi/DeviceContext.h"
 #include "gdi/Gdi.h"
+#include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
 #include "ui/Trackbar.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
 #include "ui/Trackbar.h"

@@ -250,14 +250,7 @@ protected:
         BlockDlgTest::SetUp();
         GetDialogLinks().editStatement = DefaultDialogLinks().editStatement;
     }
-    static void Pick(HWND dialog, int id, const char* text)
-    {
-        HWND combo = GetDlgItem(dialog, id);
-        const LRESULT row = SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-        ASSERT_GE(row, 0) << text;
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
+    static void Pick(HWND dialog, int id, const char* text) { ASSERT_TRUE(PickComboRow(dialog, id, text)) << text; }
 };
 
 TEST_F(BlockWithStatementEditor, TriggerAndResponsesAreConfiguredInTheStatementEditor)

@@ -87,28 +87,7 @@ protected:
         return r;
     }
 
-    static Strings ComboTexts(HWND combo)
-    {
-        Strings texts;
-        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
-            char text[128] = {};
-            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            texts.push_back(text);
-        }
-        return texts;
-    }
-    // Picks a row as the user does: the box tells its dialog.
-    static void Pick(HWND dialog, int id, const std::string& text)
-    {
-        HWND combo = GetDlgItem(dialog, id);
-        const Strings texts = ComboTexts(combo);
-        int row = -1;
-        for (size_t i = 0; i < texts.size(); ++i)
-            if (texts[i] == text) row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << text;
-        SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0);
-        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
-    }
+    static void Pick(HWND dialog, int id, const std::string& text) { ASSERT_TRUE(PickComboRow(dialog, id, text)) << text; }
     void ClickTab(HWND dialog, int index)
     {
         HWND tabs = GetDlgItem(dialog, IDC_STATEMENT_TABS);
