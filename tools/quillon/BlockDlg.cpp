@@ -20,6 +20,25 @@ std::string Shown(const ScriptBlock& block, const Statement& s)
     return block.FormatStatement(s, text) ? text : std::string();
 }
 
+// The list scrolls sideways as far as its widest row, measured in its font,
+// and 6 pixels more.
+void FitExtent(HWND list)
+{
+    HDC dc = GetDC(list);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    const int count = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::string text(static_cast<size_t>(std::max<LRESULT>(0, SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0))), '\0');
+        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    ReleaseDC(list, dc);
+    SendMessageA(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + 6), 0);
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CBlockDlg, CDialog)
@@ -66,14 +85,8 @@ BOOL CBlockDlg::OnInitDialog()
     if (!GetStatementTables().GetTrigger(0)) EnableWindow(m_editTrigger, FALSE);
     EnableLane(Responses(), false);
     EnableLane(Conditions(), false);
-    if (m_newMode) {
-        ShowWindow(m_close, SW_HIDE);
-    } else {
-        ShowWindow(m_ok, SW_HIDE);
-        ShowWindow(m_cancel, SW_HIDE);
-    }
-    SendMessageA(GetDlgItem(DefaultButton()), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
-    SendMessageA(m_hWnd, DM_SETDEFID, static_cast<WPARAM>(DefaultButton()), 0);
+    ShowModeButtons(m_hWnd, m_newMode, IDC_BLOCK_CLOSE);
+    ResetPlacement(*this);
     return TRUE;
 }
 
@@ -116,6 +129,7 @@ void CBlockDlg::FillLane(const Lane& lane)
         for (Statement* s = m_block->FirstResponse(); s; s = m_block->NextResponse()) add(s);
     if (selected >= 0 && selected < SendMessageA(list, LB_GETCOUNT, 0, 0))
         SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    FitExtent(list);
 }
 
 void CBlockDlg::EnableLane(const Lane& lane, bool enable)
@@ -218,6 +232,7 @@ void CBlockDlg::OnRemove(const Lane& lane)
     if (lane.kind == kCondition) m_block->RemoveCondition(static_cast<ConditionStatement*>(s));
     else m_block->RemoveResponse(static_cast<ResponseStatement*>(s));
     SendMessageA(*lane.list, LB_DELETESTRING, static_cast<WPARAM>(at), 0);
+    FitExtent(*lane.list);
     const LRESULT count = SendMessageA(*lane.list, LB_GETCOUNT, 0, 0);
     if (count > 0) {
         SendMessageA(*lane.list, LB_SETCURSEL, static_cast<WPARAM>(std::min<LRESULT>(at, count - 1)), 0);

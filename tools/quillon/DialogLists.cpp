@@ -95,6 +95,25 @@ void EnableButton(HWND dialog, HWND button, bool enable)
     EnableWindow(button, enable ? TRUE : FALSE);
 }
 
+void ShowModeButtons(HWND dialog, bool newMode, int closeId)
+{
+    if (newMode) {
+        ShowWindow(GetDlgItem(dialog, closeId), SW_HIDE);
+    } else {
+        ShowWindow(GetDlgItem(dialog, IDOK), SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, IDCANCEL), SW_HIDE);
+    }
+    const int to = newMode ? IDOK : closeId;
+    SendMessageA(GetDlgItem(dialog, to), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(to), 0);
+}
+
+void ResetPlacement(CWnd& window)
+{
+    WINDOWPLACEMENT placement;
+    if (window.GetWindowPlacement(&placement)) window.SetWindowPlacement(&placement);
+}
+
 std::string WindowText(HWND window)
 {
     std::vector<char> text(static_cast<size_t>(GetWindowTextLengthA(window)) + 1, '\0');

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Types.h"
+#include "mfc/CWnd.h"
 #include "ui/CommonControls.h"
 
 namespace quillon {
@@ -38,6 +39,12 @@ void HandDefaultTo(HWND dialog, HWND button, int to);
 // Enables or disables `button`; disabled while it carries the default
 // style, the default goes to Close.
 void EnableButton(HWND dialog, HWND button, bool enable);
+// The buttons of a dialog that ends by OK or Cancel when new and only by
+// Close otherwise: new mode hides Close and makes OK the default, edit mode
+// hides OK and Cancel and makes Close the default.
+void ShowModeButtons(HWND dialog, bool newMode, int closeId);
+// Reads the window's placement and sets it again.
+void ResetPlacement(CWnd& window);
 std::string WindowText(HWND window);
 
 } // namespace quillon

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "quillon/ConstantsDlg.h"
 #include "quillon/QuillonResources.h"
 #include "quillon/Statement.h"
+#include "quillon/StatementDlg.h"
 #include "quillon/TagsDlg.h"
 #include "quillon/TypeTables.h"
 
@@ -56,8 +56,6 @@ int StartDetached(const char* const* argv)
     return 0;
 }
 
-void NotBuilt(const char* what) { std::fprintf(stderr, "Quillon: the %s dialog is not available in this build\n", what); }
-
 bool WriteAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
@@ -81,9 +79,13 @@ DialogLinks DefaultDialogLinks()
         dialog.m_newMode = isNew;
         return dialog.DoModal();
     };
-    links.editStatement = [](CWnd*, int32_t, Statement&, ScriptBlock&, bool) -> INT_PTR {
-        NotBuilt("statement editor");
-        return IDCANCEL;
+    links.editStatement = [](CWnd* parent, int32_t kind, Statement& statement, ScriptBlock& block, bool isNew) -> INT_PTR {
+        CStatementDlg dialog(parent);
+        dialog.m_kind = kind;
+        dialog.m_statement = &statement;
+        dialog.m_block = &block;
+        dialog.m_newMode = isNew;
+        return dialog.DoModal();
     };
     links.showConstants = [](CWnd* parent) { CConstantsDlg(parent).DoModal(); };
     links.showTags = [](CWnd* parent) { CTagsDlg(parent).DoModal(); };

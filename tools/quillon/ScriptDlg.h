@@ -5,7 +5,7 @@
 // the current folder and opens it in the desktop's viewer.
 //
 // The dialogs it leads to and the viewer's start are links (DialogLinks)
-// the tests, and a build without those dialogs, replace.
+// the tests replace.
 #pragma once
 
 #include <functional>
@@ -30,9 +30,8 @@ struct DialogLinks {
     std::function<int(const char* const* argv)> startViewer;
 };
 
-// The links every dialog of the editor uses; the defaults show the built
-// dialogs (the statement editor is not built: a line on standard error and
-// Cancel) and start "xdg-open" through the program search.
+// The links every dialog of the editor uses; the defaults show the dialogs
+// and start "xdg-open" through the program search.
 DialogLinks& GetDialogLinks();
 DialogLinks DefaultDialogLinks();
 

@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
 void CWnd::SetWindowText(const char* text) { ::SetWindowTextA(m_hWnd, text); }
 
 void CWnd::GetWindowText(CString& text) const
@@ -28,4 +31,34 @@ BOOL CWnd::DestroyWindow()
     const BOOL ok = ::DestroyWindow(window);
     if (!ok) m_hWnd = window;
     return ok;
+}
+
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const
+{
+    if (!placement || placement->length != sizeof(WINDOWPLACEMENT) || !IsWindow(m_hWnd)) return FALSE;
+    RECT r{};
+    ::GetWindowRect(m_hWnd, &r);
+    const DWORD style = static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE));
+    if ((style & WS_CHILD) && GetParent(m_hWnd)) {
+        POINT topLeft{r.left, r.top}, bottomRight{r.right, r.bottom};
+        ScreenToClient(GetParent(m_hWnd), &topLeft);
+        ScreenToClient(GetParent(m_hWnd), &bottomRight);
+        r = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    }
+    placement->flags = 0;
+    placement->showCmd = (style & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
+    placement->ptMinPosition = placement->ptMaxPosition = POINT{-1, -1};
+    placement->rcNormalPosition = r;
+    return TRUE;
+}
+
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT* placement)
+{
+    if (!placement || placement->length != sizeof(WINDOWPLACEMENT) || !IsWindow(m_hWnd)) return FALSE;
+    const RECT& r = placement->rcNormalPosition;
+    ::MoveWindow(m_hWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    const bool shown = (static_cast<DWORD>(GetWindowLongA(m_hWnd, GWL_STYLE)) & WS_VISIBLE) != 0;
+    const bool show = placement->showCmd != static_cast<UINT>(SW_HIDE);
+    if (show != shown) ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
+    return TRUE;
 }

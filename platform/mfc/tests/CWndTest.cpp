@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
 namespace {
 // A window object that deletes itself when its window goes, as frame windows do.
 LRESULT SelfDeleting(HWND window, UINT message, WPARAM, LPARAM)
@@ -37,4 +40,62 @@ TEST(CWnd, DestroyWindowClearsTheHandleOrKeepsItOnFailure)
     CWnd stale(reinterpret_cast<HWND>(0x7777));
     EXPECT_FALSE(stale.DestroyWindow());
     EXPECT_EQ(stale.m_hWnd, reinterpret_cast<HWND>(0x7777));
+}
+
+// A placement read and set again leaves the window where it was; set from
+// another it moves and shows or hides the window; a child's rectangle is in
+// its parent's client area.
+TEST(CWnd, APlacementReadAndSetAgainKeepsTheWindowAndAnotherMovesIt)
+{
+    static const bool registered = [] {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "CWndPlacementTest";
+        return RegisterClassExA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND top = CreateWindowExA(0, "CWndPlacementTest", "", WS_POPUP | WS_VISIBLE, 40, 30, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND childWindow =
+        CreateWindowExA(0, "CWndPlacementTest", "", WS_CHILD, 10, 20, 50, 40, top, nullptr, nullptr, nullptr);
+    CWnd parent(top), child(childWindow);
+    WINDOWPLACEMENT p;
+    ASSERT_TRUE(child.GetWindowPlacement(&p));
+    EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_HIDE));
+    EXPECT_EQ(p.rcNormalPosition.left, 10);
+    EXPECT_EQ(p.rcNormalPosition.top, 20);
+    EXPECT_EQ(p.rcNormalPosition.right, 60);
+    EXPECT_EQ(p.rcNormalPosition.bottom, 60);
+    ASSERT_TRUE(child.SetWindowPlacement(&p));
+    RECT r{};
+    GetWindowRect(childWindow, &r);
+    RECT t{};
+    GetWindowRect(top, &t);
+    EXPECT_EQ(r.left - t.left, 10);
+    EXPECT_EQ(r.top - t.top, 20);
+    EXPECT_FALSE(GetWindowLongA(childWindow, GWL_STYLE) & WS_VISIBLE);
+
+    ASSERT_TRUE(parent.GetWindowPlacement(&p));
+    EXPECT_EQ(p.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+    const RECT before = p.rcNormalPosition;
+    ASSERT_TRUE(parent.SetWindowPlacement(&p));
+    GetWindowRect(top, &t);
+    EXPECT_EQ(t.left, before.left);
+    EXPECT_EQ(t.top, before.top);
+    EXPECT_EQ(t.right, before.right);
+    EXPECT_EQ(t.bottom, before.bottom);
+
+    p.rcNormalPosition = RECT{5, 6, 105, 56};
+    p.showCmd = SW_HIDE;
+    ASSERT_TRUE(parent.SetWindowPlacement(&p));
+    GetWindowRect(top, &t);
+    EXPECT_EQ(t.left, 5);
+    EXPECT_EQ(t.bottom, 56);
+    EXPECT_FALSE(GetWindowLongA(top, GWL_STYLE) & WS_VISIBLE);
+
+    p.length = 0;
+    EXPECT_FALSE(parent.SetWindowPlacement(&p));
+    EXPECT_FALSE(parent.GetWindowPlacement(&p));
+    EXPECT_FALSE(CWnd().GetWindowPlacement(nullptr));
+    DestroyWindow(top);
 }

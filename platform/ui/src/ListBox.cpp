@@ -10,8 +10,10 @@
 
 #include "gdi/DeviceContext.h"
 #include "gdi/Gdi.h"
+#include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
+#include "ui/Trackbar.h"
 #include "win/WindowClass.h"
 
 // A named namespace: the library is built as one unit with the other controls.
@@ -33,7 +35,11 @@ struct ListState {
     int anchor = 0;
     int fixedHeight = kDefaultHeight;
     HFONT font = nullptr;
+    int extent = 0;  // LB_SETHORIZONTALEXTENT
+    int scrollX = 0; // pixels scrolled sideways
 };
+
+constexpr int kLineStep = 8; // pixels an arrow scrolls
 
 // Each control's entries live on its window's thread; the lock guards the
 // map and is never held while the parent is told.
@@ -90,10 +96,114 @@ RECT ItemRect(HWND h, const ListState& s, int index)
     return RECT{0, y, c.right, y + s.entries[static_cast<size_t>(index)].height};
 }
 
+// The horizontal scroll bar shows while the entries are wider than the list.
+bool HasBar(HWND h, const ListState& s)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    return (Style(h) & WS_HSCROLL) && s.extent > c.right;
+}
+
+// The client height the entries have, above the scroll bar.
+int EntriesBottom(HWND h, const ListState& s)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    return HasBar(h, s) ? std::max(0, static_cast<int>(c.bottom) - kListBoxScrollBar) : static_cast<int>(c.bottom);
+}
+
+int MaxScroll(HWND h, const ListState& s)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    return HasBar(h, s) ? s.extent - c.right : 0;
+}
+
+// The thumb's left and right edges in the track between the arrows.
+std::pair<int, int> Thumb(HWND h, const ListState& s)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    const int track = std::max(0, static_cast<int>(c.right) - 2 * kListBoxScrollBar);
+    const int width = std::clamp(track * static_cast<int>(c.right) / std::max(1, s.extent), std::min(8, track), track);
+    const int room = track - width, most = MaxScroll(h, s);
+    const int left = kListBoxScrollBar + (most > 0 ? room * s.scrollX / most : 0);
+    return {left, left + width};
+}
+
+void ScrollTo(HWND h, int x)
+{
+    ListState& s = StateOf(h);
+    s.scrollX = std::clamp(x, 0, MaxScroll(h, s));
+    InvalidateRect(h, nullptr, TRUE);
+}
+
+void HScroll(HWND h, WORD code, int position)
+{
+    ListState& s = StateOf(h);
+    RECT c{};
+    GetClientRect(h, &c);
+    switch (code) {
+    case SB_LINELEFT: ScrollTo(h, s.scrollX - kLineStep); break;
+    case SB_LINERIGHT: ScrollTo(h, s.scrollX + kLineStep); break;
+    case SB_PAGELEFT: ScrollTo(h, s.scrollX - c.right); break;
+    case SB_PAGERIGHT: ScrollTo(h, s.scrollX + c.right); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollTo(h, position); break;
+    case SB_LEFT: ScrollTo(h, 0); break;
+    case SB_RIGHT: ScrollTo(h, MaxScroll(h, s)); break;
+    default: break;
+    }
+}
+
+// A press on the scroll bar: the arrows scroll a line, the track a page.
+void ClickBar(HWND h, int x)
+{
+    const ListState& s = StateOf(h);
+    RECT c{};
+    GetClientRect(h, &c);
+    const auto [left, right] = Thumb(h, s);
+    if (x < kListBoxScrollBar) HScroll(h, SB_LINELEFT, 0);
+    else if (x >= c.right - kListBoxScrollBar) HScroll(h, SB_LINERIGHT, 0);
+    else if (x < left) HScroll(h, SB_PAGELEFT, 0);
+    else if (x >= right) HScroll(h, SB_PAGERIGHT, 0);
+}
+
+void PaintBar(HWND h, HDC dc, const ListState& s)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    const int top = EntriesBottom(h, s);
+    RECT track{0, top, c.right, c.bottom};
+    FillRect(dc, &track, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    auto button = [&](int l, int r) {
+        RECT frame{l, top, r, c.bottom};
+        FillRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
+        RECT face{l + 1, top + 1, r - 1, c.bottom - 1};
+        FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+    };
+    button(0, kListBoxScrollBar);
+    button(c.right - kListBoxScrollBar, c.right);
+    const auto [left, right] = Thumb(h, s);
+    if (right > left) button(left, right);
+    // The arrows: small triangles pointing out of the bar.
+    const int mid = top + kListBoxScrollBar / 2;
+    for (int i = 0; i < 4; ++i) {
+        RECT l{5 + i, mid - i, 6 + i, mid + i + 1};
+        RECT r{c.right - 6 - i, mid - i, c.right - 5 - i, mid + i + 1};
+        FillRect(dc, &l, GetSysColorBrush(COLOR_BTNTEXT));
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNTEXT));
+    }
+}
+
 int ItemAt(HWND h, const ListState& s, int x, int y, bool* outside)
 {
     RECT c{};
     GetClientRect(h, &c);
+    if (y >= EntriesBottom(h, s)) {
+        *outside = true;
+        return s.entries.empty() ? 0 : static_cast<int>(s.entries.size()) - 1;
+    }
     int top = 0;
     for (int i = s.top; i < static_cast<int>(s.entries.size()); ++i) {
         const int bottom = top + s.entries[static_cast<size_t>(i)].height;
@@ -118,10 +228,12 @@ void Paint(HWND h)
     // Copies: the parent may change the list while it draws.
     const ListState snapshot = StateOf(h);
     const bool owner = OwnerDraw(h);
+    const int bottom = EntriesBottom(h, snapshot);
+    const int shift = snapshot.scrollX;
     int y = 0;
-    for (int i = snapshot.top; i < static_cast<int>(snapshot.entries.size()) && y < c.bottom; ++i) {
+    for (int i = snapshot.top; i < static_cast<int>(snapshot.entries.size()) && y < bottom; ++i) {
         const Entry& e = snapshot.entries[static_cast<size_t>(i)];
-        RECT r{0, y, c.right, y + e.height};
+        RECT r{0, y, c.right, y + e.height}; // the bar, painted last, covers what reaches under it
         if (owner) {
             DRAWITEMSTRUCT di;
             di.CtlType = ODT_LISTBOX;
@@ -131,18 +243,19 @@ void Paint(HWND h)
             di.itemState = (e.selected ? ODS_SELECTED : 0) | (GetFocus() == h && i == snapshot.caret ? ODS_FOCUS : 0);
             di.hwndItem = h;
             di.hDC = dc;
-            di.rcItem = r;
+            di.rcItem = RECT{-shift, r.top, std::max(static_cast<int>(c.right), snapshot.extent) - shift, r.bottom};
             di.itemData = static_cast<ULONG_PTR>(e.data);
             SendMessageA(GetParent(h), WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
         } else {
             if (e.selected) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, GetSysColor(e.selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            RECT t{r.left + 2, r.top, r.right, r.bottom};
+            RECT t{r.left + 2 - shift, r.top, r.right, r.bottom};
             DrawTextA(dc, e.text.c_str(), -1, &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         }
         y += e.height;
     }
+    if (HasBar(h, snapshot)) PaintBar(h, dc, snapshot);
     EndPaint(h, &ps);
 }
 
@@ -169,6 +282,10 @@ void Click(HWND h, WPARAM keys, int x, int y)
 {
     ListState& s = StateOf(h);
     bool outside = false;
+    if (HasBar(h, s) && y >= EntriesBottom(h, s)) {
+        ClickBar(h, x);
+        return;
+    }
     if (s.entries.empty()) return;
     const int i = ItemAt(h, s, x, y, &outside);
     if (outside) return;
@@ -240,6 +357,15 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     }
     case LB_GETCOUNT: return static_cast<LRESULT>(StateOf(h).entries.size());
+    case LB_GETHORIZONTALEXTENT: return StateOf(h).extent;
+    case LB_SETHORIZONTALEXTENT: {
+        ListState& s = StateOf(h);
+        s.extent = std::clamp(static_cast<int>(wp), 0, 0x7FFF);
+        ScrollTo(h, s.scrollX);
+        return 0;
+    }
+    case WM_HSCROLL: HScroll(h, LOWORD(wp), static_cast<short>(HIWORD(wp))); return 0;
+    case WM_SIZE: ScrollTo(h, StateOf(h).scrollX); return DefWindowProcA(h, m, wp, lp);
     case LB_GETTEXTLEN: {
         ListState& s = StateOf(h);
         return Valid(s, wp) ? static_cast<LRESULT>(s.entries[wp].text.size()) : LB_ERR;

@@ -228,6 +228,13 @@ LRESULT TabControlProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case WM_NCHITTEST: {
+        // Below the strip the control takes no input: the siblings standing
+        // on its display area (a page's controls) get their clicks.
+        POINT p{static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))), static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)))};
+        ScreenToClient(h, &p);
+        return p.y < kTabHeight ? HTCLIENT : HTTRANSPARENT;
+    }
     case WM_LBUTTONDOWN: {
         const POINT p{static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))),
                       static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)))};

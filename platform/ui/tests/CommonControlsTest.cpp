@@ -230,6 +230,36 @@ TEST_F(CommonControlsTest, ComboBoxSelectionAndNotifications)
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
 }
 
+// A sorted drop-down list sorts what is added, not what is inserted by
+// position: a list of values in their own order keeps its row indexes.
+TEST_F(CommonControlsTest, ASortedComboBoxInsertsByPositionAsAsked)
+{
+    HWND combo = Item(11);
+    SetWindowLongA(combo, GWL_STYLE, static_cast<LONG>(static_cast<DWORD>(GetWindowLongA(combo, GWL_STYLE)) | CBS_SORT));
+    auto add = [&](const char* s) { return SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)); };
+    auto insert = [&](WPARAM at, const char* s) { return SendMessageA(combo, CB_INSERTSTRING, at, reinterpret_cast<LPARAM>(s)); };
+    auto texts = [&] {
+        std::vector<std::string> out;
+        char buffer[16];
+        for (LRESULT i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+            SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+            out.push_back(buffer);
+        }
+        return out;
+    };
+    EXPECT_EQ(add("true"), 0);
+    EXPECT_EQ(add("false"), 0) << "added: sorted";
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(insert(0, "true"), 0);
+    EXPECT_EQ(insert(1, "false"), 1);
+    EXPECT_EQ(insert(static_cast<WPARAM>(-1), "maybe"), 2) << "-1 appends";
+    EXPECT_EQ(insert(99, "never"), 3) << "past the end appends";
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(insert(0, "always"), 0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"always", "true", "false", "maybe", "never"}));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2) << "the selection moves with its entry";
+}
+
 TEST_F(CommonControlsTest, SpinStepsInRangeAndWritesItsBuddy)
 {
     HWND spin = Item(13), edit = Item(12);

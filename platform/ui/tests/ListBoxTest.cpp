@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "ui/CommonControls.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
+#include "ui/Trackbar.h"
 #include "testsupport/WindowDriver.h"
 
 namespace listboxtest {
@@ -148,6 +150,95 @@ TEST_F(ListBoxTest, ThePaintAsksTheParentToDrawTheVisibleEntries)
     EXPECT_EQ(g_seen.drawn[3].rcItem.bottom, 100);
     Send(LB_RESETCONTENT);
     EXPECT_EQ(Send(LB_GETCOUNT), 0);
+}
+
+} // namespace listboxtest
+
+namespace listboxtest {
+
+// A list wider inside than out: the extent, the bar it brings and the
+// sideways scroll, read from where the parent is asked to draw.
+class ListBoxExtentTest : public ListBoxTest {
+protected:
+    void SetUp() override
+    {
+        ListBoxTest::SetUp();
+        wide = CreateWindowExA(0, "ListBox", "", WS_CHILD | WS_VISIBLE | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS,
+                               0, 100, 100, 100, parent, reinterpret_cast<void*>(static_cast<uintptr_t>(220)), nullptr,
+                               nullptr);
+        ASSERT_NE(wide, nullptr);
+        for (int i = 0; i < 10; ++i) SendMessageA(wide, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("row"));
+    }
+    // The left edge of the first entry as last drawn, and how many were drawn.
+    std::pair<int, size_t> Drawn()
+    {
+        g_seen.drawn.clear();
+        InvalidateRect(wide, nullptr, TRUE);
+        driver.Pump();
+        return {g_seen.drawn.empty() ? 9999 : static_cast<int>(g_seen.drawn[0].rcItem.left), g_seen.drawn.size()};
+    }
+    void Scroll(WORD code, int pos = 0) { SendMessageA(wide, WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(pos)), 0); }
+    HWND wide = nullptr;
+};
+
+TEST_F(ListBoxExtentTest, AnExtentNoWiderThanTheListBringsNoBarAndNoScroll)
+{
+    EXPECT_EQ(SendMessageA(wide, LB_GETHORIZONTALEXTENT, 0, 0), 0);
+    SendMessageA(wide, LB_SETHORIZONTALEXTENT, 100, 0);
+    EXPECT_EQ(SendMessageA(wide, LB_GETHORIZONTALEXTENT, 0, 0), 100);
+    Scroll(SB_RIGHT);
+    // Six rows of 16 pixels start in the 100 pixels, the seventh does not.
+    EXPECT_EQ(Drawn(), (std::pair<int, size_t>{0, 7}));
+    // A press near the bottom picks the row there, as without a bar.
+    SendMessageA(wide, WM_LBUTTONDOWN, 0, MAKELPARAM(50, 98));
+    EXPECT_EQ(SendMessageA(wide, LB_GETCURSEL, 0, 0), 6);
+}
+
+struct ScrollCase {
+    WORD code;
+    int pos;
+    int startAt;
+    int expectedLeft;
+};
+
+class ListBoxScroll : public ListBoxExtentTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ListBoxScroll, EachCodeMovesTheEntriesWithinTheExtent)
+{
+    const ScrollCase c = GetParam();
+    SendMessageA(wide, LB_SETHORIZONTALEXTENT, 250, 0); // 150 pixels to scroll
+    Scroll(SB_THUMBPOSITION, c.startAt);
+    Scroll(c.code, c.pos);
+    const auto [left, count] = Drawn();
+    EXPECT_EQ(left, c.expectedLeft);
+    EXPECT_EQ(count, 6u) << "the bar takes the bottom 16 pixels: rows start above 84 only";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ListBoxScroll,
+                         ::testing::Values(ScrollCase{SB_LINERIGHT, 0, 0, -8}, ScrollCase{SB_LINELEFT, 0, 0, 0},
+                                           ScrollCase{SB_LINELEFT, 0, 20, -12}, ScrollCase{SB_PAGERIGHT, 0, 0, -100},
+                                           ScrollCase{SB_PAGERIGHT, 0, 100, -150}, ScrollCase{SB_PAGELEFT, 0, 120, -20},
+                                           ScrollCase{SB_THUMBTRACK, 70, 0, -70}, ScrollCase{SB_THUMBPOSITION, 400, 0, -150},
+                                           ScrollCase{SB_LEFT, 0, 90, 0}, ScrollCase{SB_RIGHT, 0, 0, -150}));
+
+TEST_F(ListBoxExtentTest, TheBarScrollsByArrowAndTrackAndANarrowerExtentScrollsBack)
+{
+    SendMessageA(wide, LB_SETHORIZONTALEXTENT, 250, 0);
+    auto press = [&](int x) { SendMessageA(wide, WM_LBUTTONDOWN, 0, MAKELPARAM(x, 92)); };
+    press(95); // the right arrow
+    EXPECT_EQ(Drawn().first, -8);
+    press(80); // the track right of the thumb: a page
+    EXPECT_EQ(Drawn().first, -108);
+    press(18); // the track left of the thumb
+    EXPECT_EQ(Drawn().first, -8);
+    press(3); // the left arrow
+    EXPECT_EQ(Drawn().first, 0);
+    EXPECT_EQ(SendMessageA(wide, LB_GETCURSEL, 0, 0), LB_ERR) << "a press on the bar selects nothing";
+    Scroll(SB_RIGHT);
+    SendMessageA(wide, LB_SETHORIZONTALEXTENT, 130, 0);
+    EXPECT_EQ(Drawn().first, -30);
+    SendMessageA(wide, LB_SETHORIZONTALEXTENT, 0, 0);
+    EXPECT_EQ(Drawn(), (std::pair<int, size_t>{0, 7}));
 }
 
 } // namespace listboxtest

@@ -266,6 +266,25 @@ TEST_F(RadioTabTreeTest, TreeOpensOnDemandAndSelects)
         << "a deleted item is refused, not read";
 }
 
+// A control made after the tabs, on their display area, takes its clicks;
+// the strip stays the tabs'.
+TEST_F(RadioTabTreeTest, ClicksBelowTheTabsReachWhatStandsThere)
+{
+    HWND tabs = Make("SysTabControl32", "", 0, 12321, {0, 0, 300, 200});
+    TCITEMA it;
+    it.mask = TCIF_TEXT;
+    it.pszText = const_cast<LPSTR>("One");
+    SendMessageA(tabs, TCM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    HWND a = Make("Button", "Literal", BS_AUTORADIOBUTTON | WS_GROUP, 1206, {10, 40, 150, 56});
+    driver.Click(a);
+    EXPECT_EQ(SendMessageA(a, BM_GETCHECK, 0, 0), static_cast<LRESULT>(BST_CHECKED));
+    POINT strip{5, 5}, area{200, 150};
+    ClientToScreen(tabs, &strip);
+    ClientToScreen(tabs, &area);
+    EXPECT_EQ(SendMessageA(tabs, WM_NCHITTEST, 0, MAKELPARAM(strip.x, strip.y)), HTCLIENT);
+    EXPECT_EQ(SendMessageA(tabs, WM_NCHITTEST, 0, MAKELPARAM(area.x, area.y)), HTTRANSPARENT);
+}
+
 TEST_F(RadioTabTreeTest, TheNewControlsMatchTheGolden)
 {
     SetWindowPos(dialog, nullptr, 0, 0, 320, 200, SWP_NOMOVE | SWP_NOZORDER);

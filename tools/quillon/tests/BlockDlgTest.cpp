@@ -1,9 +1,11 @@
 // The Block dialog worked through the window driver: OK without a trigger,
 // responses added, moved at both ends and removed with the default button
 // handed over, Escape in edit mode, and groups added from the Tags dialog.
-// The statement editor is a link the fixture answers.
+// The statement editor is a link the fixture answers, and then the editor
+// itself.
 #include "quillon/BlockDlg.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "quillon/DialogLists.h"
 #include "quillon/QuillonResources.h"
 #include "quillon/ScriptDlg.h"
+#include "quillon/StatementDlg.h"
+#include "quillon/LiteralTable.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/ListBox.h"
 
@@ -231,6 +235,88 @@ TEST_F(BlockDlgTest, AGroupAddedInTheTagsDialogShowsAndIsPicked)
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Block", "Tags"}));
+}
+
+} // namespace
+
+namespace {
+
+// The Block dialog with the editor's own links: the statement editor opens
+// from "Add..." and from the trigger's "Edit...".
+class BlockWithStatementEditor : public BlockDlgTest {
+protected:
+    void SetUp() override
+    {
+        BlockDlgTest::SetUp();
+        GetDialogLinks().editStatement = DefaultDialogLinks().editStatement;
+    }
+    static void Pick(HWND dialog, int id, const char* text) { ASSERT_TRUE(PickComboRow(dialog, id, text)) << text; }
+};
+
+TEST_F(BlockWithStatementEditor, TriggerAndResponsesAreConfiguredInTheStatementEditor)
+{
+    const INT_PTR result = Run(true, [&](HWND dialog) {
+        nested = [&](HWND editor) {
+            EXPECT_EQ(WindowText(editor), "Trigger Event");
+            Pick(editor, IDC_STATEMENT_LIST, "Timer");
+            TypeInto(driver, GetDlgItem(editor, IDC_STATEMENT_LITERAL_EDIT), "12.5");
+            driver.Click(GetDlgItem(editor, IDOK));
+        };
+        driver.Click(GetDlgItem(dialog, IDC_BLOCK_TRIGGER_EDIT));
+        EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_BLOCK_TRIGGER)), "After 12.5 seconds");
+        nested = [&](HWND editor) {
+            EXPECT_EQ(WindowText(editor), "Response");
+            Pick(editor, IDC_STATEMENT_LIST, "Wait");
+            TypeInto(driver, GetDlgItem(editor, IDC_STATEMENT_LITERAL_EDIT), "5");
+            driver.Click(GetDlgItem(editor, IDOK));
+        };
+        driver.Click(GetDlgItem(dialog, IDC_BLOCK_RESPONSE_ADD));
+        EXPECT_EQ(Rows(GetDlgItem(dialog, IDC_BLOCK_RESPONSES)), (std::vector<std::string>{"Wait 5 seconds, then 100% done"}));
+        nested = [&](HWND editor) { driver.Click(GetDlgItem(editor, IDCANCEL)); };
+        driver.Click(GetDlgItem(dialog, IDC_BLOCK_RESPONSE_ADD)); // cancelled: removed again
+        EXPECT_EQ(Rows(GetDlgItem(dialog, IDC_BLOCK_RESPONSES)).size(), 1u);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(block->trigger.row, 0);
+    EXPECT_EQ(Order(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Block", "Trigger Event", "Response", "Response"}));
+}
+
+// The responses list scrolls as far as its widest row and 6 pixels more,
+// measured again when a row goes.
+TEST_F(BlockDlgTest, TheResponsesScrollSidewaysAsFarAsTheWidestRow)
+{
+    block->SetStatementDescription(block->trigger, 0);
+    ResponseStatement* wide = block->AddResponse(ResponseStatement());
+    block->SetStatementDescription(*wide, 0); // Say
+    GetLiteralTable().SetText(wide->bindings[0].value, std::string(120, 'w'));
+    ResponseStatement* narrow = block->AddResponse(ResponseStatement());
+    block->SetStatementDescription(*narrow, 1); // Wait
+    const INT_PTR result = Run(false, [&](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_BLOCK_RESPONSES);
+        auto width = [&](int row) {
+            char text[512] = {};
+            SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text));
+            HDC dc = GetDC(list);
+            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+            SIZE size{};
+            GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+            ReleaseDC(list, dc);
+            return static_cast<LRESULT>(size.cx);
+        };
+        RECT client{};
+        GetClientRect(list, &client);
+        const LRESULT widest = width(0);
+        ASSERT_GT(widest, width(1));
+        EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), widest + 6);
+        EXPECT_GT(widest, client.right) << "wider than the list: it scrolls";
+        const LRESULT narrowWidth = width(1);
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BLOCK_RESPONSES, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        driver.Click(GetDlgItem(dialog, IDC_BLOCK_RESPONSE_REMOVE));
+        EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), narrowWidth + 6);
+    });
+    EXPECT_EQ(result, IDOK);
 }
 
 } // namespace

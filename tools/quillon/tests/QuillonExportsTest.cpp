@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <type_traits>
+#include <vector>
 #include <string>
 
 #include "CorvaneBuildPaths.h"
@@ -19,6 +21,7 @@
 #include "quillon/IQuillon.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
+#include "ui/ListBox.h"
 
 namespace {
 
@@ -101,7 +104,10 @@ TEST(QuillonExports, TheInterfaceIsTwentyEightSlots)
 
 // The host's path: the loaded library (its own tables) on the sample
 // definitions and script, its Script dialog shown through slot 1, the Tags,
-// Constants and Block dialogs opened from it, all closed.
+// Constants and Block dialogs opened from it, the statement editor from the
+// Block dialog on the trigger event (a tag page without queries) and on
+// both responses (a tag bound to a query, an enumerated choice, a String
+// bound to a constant), all closed.
 TEST(QuillonExports, TheDialogsOnTheSampleMatchTheirGoldens)
 {
     void* handle = dlopen(CORVANE_MODULE_FILE, RTLD_NOW | RTLD_LOCAL);
@@ -117,6 +123,7 @@ TEST(QuillonExports, TheDialogsOnTheSampleMatchTheirGoldens)
 
     testsupport::WindowDriver driver;
     testsupport::Image scriptImage, tagsImage, constantsImage, blockImage;
+    std::vector<testsupport::Image> statementImages;
     int rows = -1;
     driver.OnModal([&](HWND dialog) {
         const std::string title = driver.ModalTitles().back();
@@ -127,6 +134,25 @@ TEST(QuillonExports, TheDialogsOnTheSampleMatchTheirGoldens)
         }
         if (title == "Block") { // the second block, in edit mode: Close ends it
             blockImage = driver.Snapshot(dialog);
+            driver.Click(GetDlgItem(dialog, 1007)); // the trigger event
+            HWND responses = GetDlgItem(dialog, 1021);
+            for (WPARAM row : {0, 1}) {
+                SendMessageA(responses, LB_SETCURSEL, row, 0);
+                SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1021, LBN_SELCHANGE), reinterpret_cast<LPARAM>(responses));
+                driver.Click(GetDlgItem(dialog, 1022));
+            }
+            driver.Click(GetDlgItem(dialog, 8));
+            return;
+        }
+        if (title == "Trigger Event" || title == "Response") { // edit mode: Close ends it
+            statementImages.push_back(driver.Snapshot(dialog));
+            if (statementImages.size() == 2) { // the first response: its second page too
+                HWND tabs = GetDlgItem(dialog, 1010);
+                RECT tab{};
+                SendMessageA(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&tab));
+                driver.ClickAt(tabs, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+                statementImages.push_back(driver.Snapshot(dialog));
+            }
             driver.Click(GetDlgItem(dialog, 8));
             return;
         }
@@ -141,13 +167,19 @@ TEST(QuillonExports, TheDialogsOnTheSampleMatchTheirGoldens)
         driver.Click(GetDlgItem(dialog, IDOK));
     });
     EXPECT_TRUE(q->ShowScriptDialog());
-    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags", "Constants", "Block"}));
+    EXPECT_EQ(driver.ModalTitles(), (std::vector<std::string>{"Script", "Tags", "Constants", "Block", "Trigger Event",
+                                                              "Response", "Response"}));
     EXPECT_GT(rows, 1);
     const std::string golden = QUILLON_GOLDEN_DIR;
     EXPECT_TRUE(testsupport::MatchesGolden(scriptImage, golden + "/script_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(tagsImage, golden + "/tags_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(constantsImage, golden + "/constants_dialog_sample.png", 0));
     EXPECT_TRUE(testsupport::MatchesGolden(blockImage, golden + "/block_dialog_sample.png", 0));
+    const char* const statementGoldens[] = {"statement_trigger_tag", "statement_response_query",
+                                            "statement_response_choice", "statement_response_literal"};
+    ASSERT_EQ(statementImages.size(), std::size(statementGoldens));
+    for (size_t i = 0; i < statementImages.size(); ++i)
+        EXPECT_TRUE(testsupport::MatchesGolden(statementImages[i], golden + "/" + statementGoldens[i] + ".png", 0));
     q->ResetAll(); // the library may stay loaded for the next test
     dlclose(handle);
 }

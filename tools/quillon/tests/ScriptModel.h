@@ -19,8 +19,9 @@
 namespace quillon_test {
 
 // Rows: triggers Timer 0, Enter 1; condition Alive 0; responses Say 0, Wait
-// 1, Move 2; queries Random 0, Add 1, Half 2, Nearest 3. Tag types: Group 0,
-// Unit 1, Soldier 2 (from Unit), Area 3. Enum Stance 0.
+// 1, Move 2, _Debug 3 (kept from the editor's lists), Halt 4; queries Random
+// 0, Add 1, Half 2, Nearest 3, StanceOf 4. Tag types: Group 0, Unit 1,
+// Soldier 2 (from Unit), Area 3. Enum Stance 0.
 inline const char* kDefinitions = R"sdf(
 enum Stance { "up", "down" };
 tag Unit; tag Soldier : Unit; tag Area;
@@ -34,6 +35,9 @@ query int Random() "Random number";
 query int Add(int a, int b) "%0 plus %1";
 query float Half(float x) "half of %0";
 query Soldier Nearest(Area a) "nearest to %0";
+void _Debug(int level) "debug %0";
+void Halt() "Halt everything";
+query Stance StanceOf(Soldier who) "the stance of %0";
 )sdf";
 
 // A float's bits, as a Number value word holds them.

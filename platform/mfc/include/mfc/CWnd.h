@@ -1,5 +1,5 @@
 // CWnd: the class library's window object around a window handle. Only the
-// handle and the window text are offered here; the handle is a platform/win
+// handle, the window text and the placement are offered here; the handle is a platform/win
 // window (headless unless a display layer draws it).
 #pragma once
 
@@ -7,6 +7,18 @@
 #include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "win/Win.h"
+
+// Where a window stands when it is neither minimised nor maximised (this
+// layer has neither): its rectangle (in its parent's client area for a
+// child, else on the screen) and whether it is shown.
+struct WINDOWPLACEMENT {
+    UINT length = sizeof(WINDOWPLACEMENT);
+    UINT flags = 0;
+    UINT showCmd = 0; // SW_SHOWNORMAL or SW_HIDE
+    POINT ptMinPosition{-1, -1};
+    POINT ptMaxPosition{-1, -1};
+    RECT rcNormalPosition{};
+};
 
 class CWnd : public CObject {
 public:
@@ -21,6 +33,9 @@ public:
     // Makes a headless window for this object (destroyed by DestroyWindow).
     BOOL CreateHeadless(WNDPROC proc = nullptr);
     BOOL DestroyWindow();
+    // False without a window, or for a placement whose length is not its size.
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
 
     HWND m_hWnd = nullptr;
 };

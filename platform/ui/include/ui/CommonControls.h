@@ -332,6 +332,9 @@ void RegisterCommonControlClasses();
 // the tab without telling. TCM_ADJUSTRECT (wParam FALSE) turns the control's
 // rectangle into the display area below the tabs. Only the tabs and the
 // area's frame are painted; the area itself shows the parent's background.
+// Clicks below the tabs go to what stands there. TCS_TOOLTIPS is taken; the
+// tabs show their whole texts, so there is nothing for a tip to add.
+constexpr DWORD TCS_TOOLTIPS = 0x4000;
 constexpr UINT TCM_FIRST = 0x1300;
 constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 constexpr UINT TCM_GETITEMA = TCM_FIRST + 5;

@@ -29,6 +29,8 @@ constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
 constexpr UINT LB_GETTOPINDEX = 0x018E;
 constexpr UINT LB_GETSELCOUNT = 0x0190;
+constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
+constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194; // wParam the width in pixels
 constexpr UINT LB_GETSELITEMS = 0x0191; // wParam room, lParam int array; the number given
 constexpr UINT LB_SETTOPINDEX = 0x0197;
 constexpr UINT LB_GETITEMRECT = 0x0198;
@@ -40,6 +42,17 @@ constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_ITEMFROMPOINT = 0x01A9; // lParam (x, y); HIWORD 1 when outside every entry
 constexpr LRESULT LB_ERR = -1;
+
+// WM_HSCROLL codes (the message itself comes with ui/Trackbar.h).
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_THUMBTRACK = 5;
+constexpr WORD SB_LEFT = 6;
+constexpr WORD SB_RIGHT = 7;
+// The horizontal scroll bar's height and the width of each of its arrows.
+constexpr int kListBoxScrollBar = 16;
 
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
