@@ -12,6 +12,7 @@
 
 #include "GoldenImage.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/Menu.h"
 
 namespace listviewtest {
 
