@@ -721,6 +721,7 @@ void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 }
 
 HvPolygonGroupHook OrlDisplayMgr::GetMaterialLookup() { return &SurfaceTable::GroupHook; }
+HvPolygonModelParts* OrlDisplayMgr::GetPolygonParts() { return SurfaceTable::PolygonParts(); }
 
 // ---- models of inventory items ----
 

@@ -537,6 +537,7 @@ bool ROBLoader::ReadGeometryChunkBody(std::istream& in, HvGeometryNode& node, co
     const HvSceneInterface* scene = HvSceneInterface::Get();
     const HvSceneInterface::CollisionModelBuilder builder = scene ? scene->GetHooks().builder : nullptr;
     if ((g_polygonReader || builder) && end > Tell(in)) {
+        const HvPolygonModelNodeScope binding(&node, uint32_t(node.serialId));
         void* model = g_polygonReader ? g_polygonReader(in, node.name, outer.version, uint32_t(node.serialId))
                                       : builder(in, node.name, outer.version, &node);
         if (!model) return false;

@@ -583,3 +583,32 @@ TEST(HvModelFileLoadersTest, RobSimulationBlockGoesToTheInterfacesBuilderWhenNoR
     HvSceneInterface::Publish(nullptr);
     ROBLoader::SetPolygonModelReader(saved);
 }
+
+// The simulation hands the scene interface the polygon-model factory: the map
+// loader's hooks then install no reader of their own, and every model's
+// simulation block becomes a polygon model of its geometry node.
+TEST(HvModelFileLoadersTest, TheFactoryOfTheSceneInterfaceTakesThePlaceOfTheDirectReader)
+{
+    LoaderRig rig;
+    const HvPolygonModelReader saved = ROBLoader::GetPolygonModelReader();
+    HvSceneInterface scene;
+    scene.SetCollisionModelBuilder(&HvBuildPolygonModel);
+    HvSceneInterface::Publish(&scene);
+    HvInstallPolygonModelHooks();
+    EXPECT_EQ(ROBLoader::GetPolygonModelReader(), nullptr);
+    {
+        ROBLoader loader;
+        HvGeometryNode built;
+        auto in = In(mapwriter::WriteROB(Crate()));
+        ASSERT_TRUE(loader.ReadModel(in, built, 0));
+        const auto* model = static_cast<const HvPolygonModel*>(built.userObject);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->geometry, &built);
+        EXPECT_EQ(model->groups.Count(), 2);
+    }
+    // Without a builder the hooks install the reader again.
+    HvSceneInterface::Publish(nullptr);
+    HvInstallPolygonModelHooks();
+    EXPECT_NE(ROBLoader::GetPolygonModelReader(), nullptr);
+    ROBLoader::SetPolygonModelReader(saved);
+}
