@@ -509,6 +509,7 @@ private:
     bool hudEnabled_ = true;
     int32_t viewMode_ = kNormalView;
     bool screenShotPending_ = false;
+    void LogShotPlace();
     float lastSkySampleTime_ = -100.0f;
     bool skySampled_ = false;
     bool clockShown_ = false;
