@@ -230,6 +230,46 @@ TEST(HvModelPartStatesTest, PartsTakeWhiteMaterialAndStageZeroStatesAndTheLarges
     EXPECT_GE(brickSurface->refCount, 1);
 }
 
+// A part of more than one stage: stage 0 is its first texture, the others
+// the layers of one texture-layers state, each with its entry's blend word as
+// its mode; a stage whose texture was not found is left out.
+TEST(HvModelPartStatesTest, StagesAfterTheFirstAreTheLayersOfOneState)
+{
+    RendererSets sets;
+    Device device;
+    LogCapture log;
+    HvGeometryNode node;
+    HvQOBLoader loader;
+    PartSpec layered;
+    layered.material = 0;
+    layered.stages = {0, 1, 2, 3};
+    layered.sets = 2;
+    PartSpec single;
+    single.material = 1;
+    single.stages = {1};
+    ASSERT_TRUE(Read(loader, node, QOB(Shaders({"brick.hvb", "glass.hvb", "missing.hvb", "moss.hvb"}),
+                                       Geometry({layered, single}))));
+    ASSERT_EQ(node.parts.Count(), 2);
+    const auto* first = Find<HvTextureState>(*node.parts[0], HvRenderState::kFirstTexture);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->surface, loader.textures[0].surface);
+    const auto* layers = Find<HvTextureLayersState>(*node.parts[0], HvRenderState::kTextureLayers);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->LayerCount(), 2u) << "the missing texture is left out";
+    EXPECT_EQ(layers->surfaces[0], loader.textures[1].surface);
+    EXPECT_EQ(layers->surfaces[1], loader.textures[3].surface);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const HvLoaderTexture& t = loader.textures[i == 0 ? 1 : 3];
+        EXPECT_EQ(layers->modes[i], t.blendWord);
+        EXPECT_EQ(layers->addressing[i], t.addressWord);
+        EXPECT_EQ(layers->filters[i], t.filterWord);
+        EXPECT_EQ(layers->transforms[i], uint32_t(-1));
+    }
+    EXPECT_EQ(node.parts[0]->texSetCount, 2);
+    // One stage: no layers.
+    EXPECT_EQ(Find<HvTextureLayersState>(*node.parts[1], HvRenderState::kTextureLayers), nullptr);
+}
+
 TEST(HvModelPartStatesTest, DefaultTextureAndPlanarCoordinatesForPartsWithoutCoordinates)
 {
     RendererSets sets;
