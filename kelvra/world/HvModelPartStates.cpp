@@ -97,6 +97,10 @@ void HvQOBLoader::AcquireTextureSurface(HvLoaderTexture& t)
         return;
     }
     t.surface = surface;
+    NoteUndefined(kUseMark);
+    if (!surface->images.empty() && surface->images[0].properties.flags[0]) NoteUndefined(kBlendWordFive);
+    if (t.value > 0.0f) NoteUndefined(kColourFactor);
+    if (preload) NoteUndefined(kPreloadQueue);
 }
 
 void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
@@ -125,6 +129,8 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
         const uint32_t address = r.extraStage1 != -1 ? 0 : stage0->addressWord;
         Add(set, device->GetState2(stage0->surface, address, stage0->filterWord, kUntransformed));
         AddSurfaceBlend(*device, set, *stage0->surface);
+        if (!stage0->surface->images.empty() && stage0->surface->images[0].properties.flags[0])
+            NoteUndefined(kTranslucentMark);
     } else if (r.defaultTextureMarker == -1 && g_defaultTexture) {
         Add(set, device->GetState2(g_defaultTexture, 3, 0, kUntransformed));
     }
@@ -134,6 +140,7 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
             Add(set, device->GetState12(e1->surface, e1->blendWord, e1->addressWord, e1->filterWord));
         if (const HvLoaderTexture* e2 = Entry(textures, r.extraStage2); e2 && e2->surface)
             Add(set, device->GetState3(e2->surface, e2->addressWord, e2->filterWord, kUntransformed));
+        if (r.defaultTextureMarker != -1) NoteUndefined(kLightMap);
         return;
     }
     // More than one stage: the stages after the first are the layers of one

@@ -65,7 +65,7 @@ struct RendererSets {
 void Colour(Bytes& b, float r, float g, float bl, float a) { b.F32(r), b.F32(g), b.F32(bl), b.F32(a); }
 
 // A combined shader list (version 1): material i with texture i.
-std::string Shaders(const std::vector<std::string>& textures)
+std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0)
 {
     Bytes b;
     b.BeginChunk(8, "Shaders", 1);
@@ -73,7 +73,7 @@ std::string Shaders(const std::vector<std::string>& textures)
     for (size_t i = 0; i < textures.size(); ++i) {
         b.BeginChunk(2, "material");
         b.Str(textures[i]);
-        b.U32(0), b.U32(0), b.U32(0);
+        b.U32(0), b.U32(value), b.U32(0);
         Colour(b, 9, 9, 9, 9);
         Colour(b, 0.5f, float(i) / 4, 0, 1);
         Colour(b, 0.25f, 0.25f, 0.25f, 1);
@@ -268,6 +268,47 @@ TEST(HvModelPartStatesTest, StagesAfterTheFirstAreTheLayersOfOneState)
     EXPECT_EQ(node.parts[0]->texSetCount, 2);
     // One stage: no layers.
     EXPECT_EQ(Find<HvTextureLayersState>(*node.parts[1], HvRenderState::kTextureLayers), nullptr);
+}
+
+// The states the files name but nothing defines are read and skipped, each
+// named by one debug-log line per file however often the file uses it.
+TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
+{
+    RendererSets sets;
+    Device device;
+    LogCapture log;
+    HvQOBLoader loader;
+    PartSpec lit;
+    lit.material = 0;
+    lit.stages = {0};
+    lit.marker = 1;
+    const std::string file = QOB(Shaders({"glass.hvb", "brick.hvb"}, 2), Geometry({lit, lit}));
+    const char* lines[] = {"the surface use mark", "blend word 5", "the texture colour factor and tint",
+                           "the texture preload queue", "the translucent mark", "the light map of marker D"};
+    auto count = [](const std::string& text, const std::string& what) {
+        const std::string line = "HvQOBLoader: the file uses " + what + ", which is not built; skipped";
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (int files = 1; files <= 2; ++files) {
+        HvGeometryNode node;
+        ASSERT_TRUE(Read(loader, node, file));
+        for (const char* what : lines) EXPECT_EQ(count(log.Text(), what), files) << what;
+    }
+    // Without a texture value, a surface's flag, a marker or preloading, none
+    // of those is named.
+    LogCapture quiet;
+    HvQOBLoader plain;
+    plain.preload = 0;
+    PartSpec bare;
+    bare.material = 0;
+    bare.stages = {0};
+    HvGeometryNode node;
+    ASSERT_TRUE(Read(plain, node, QOB(Shaders({"brick.hvb"}), Geometry({bare}))));
+    for (const char* what : {"blend word 5", "the texture colour factor and tint", "the texture preload queue",
+                             "the translucent mark", "the light map of marker D"})
+        EXPECT_EQ(count(quiet.Text(), what), 0) << what;
 }
 
 TEST(HvModelPartStatesTest, DefaultTextureAndPlanarCoordinatesForPartsWithoutCoordinates)
