@@ -35,6 +35,14 @@ namespace {
 
 using displaytest::WindowClass;
 
+// Whether this machine has the OpenGL back end (why not, when it has none).
+bool HasGLBackEnd(std::string& why)
+{
+    IDirect3D8* probe = CreateGLDirect3D8(&why);
+    if (probe) probe->Release();
+    return probe != nullptr;
+}
+
 class DisplayMgr : public ::testing::Test {
 protected:
     // A fresh manager on the recording back end (or the one given).
@@ -44,6 +52,15 @@ protected:
         display->SetDirect3DFactory(factory ? std::move(factory)
                                             : [] { return CreateRecordingDirect3D8(D3D8RecordingConfig::Default()); });
         return *display;
+    }
+    // A manager on the OpenGL back end, initialised windowed or full screen;
+    // null (why in the text) on a machine without that back end.
+    HvDisplayMgr* MakeOnGL(bool windowed, std::string& why)
+    {
+        if (!HasGLBackEnd(why)) return nullptr;
+        HvDisplayMgr& d = Make([] { return CreateGLDirect3D8(); });
+        EXPECT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, windowed), 0) << LogCapture::Text();
+        return &d;
     }
 
     testsupport::TempHome home;
@@ -330,14 +347,6 @@ TEST(DisplayMgrScreenShots, NamesTakeTheFirstFreeNumberAndNinetyEightLast)
     EXPECT_EQ(HvDisplayMgr::ScreenShotPath(folder.path), folder.path + "/ScreenShot98.bmp");
 }
 
-// Whether this machine has the OpenGL back end (why not, when it has none).
-bool HasGLBackEnd(std::string& why)
-{
-    IDirect3D8* probe = CreateGLDirect3D8(&why);
-    if (probe) probe->Release();
-    return probe != nullptr;
-}
-
 // A bitmap's pixel as 0xRRGGBB.
 uint32_t BmpPixel(const HvBitmapImage& bmp, uint32_t x, uint32_t y)
 {
@@ -351,9 +360,9 @@ TEST_F(DisplayMgr, ScreenShotHoldsTheFramePixelByPixel)
 {
     WindowClass wc;
     std::string error;
-    if (!HasGLBackEnd(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
-    HvDisplayMgr& d = Make([] { return CreateGLDirect3D8(); });
-    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+    HvDisplayMgr* made = MakeOnGL(true, error);
+    if (!made) GTEST_SKIP() << "no OpenGL back end: " << error;
+    HvDisplayMgr& d = *made;
     HvD3D8RenderDevice& device = *d.GetDevice();
     device.clearColor = 0xFF2040C0; // red 0x20, green 0x40, blue 0xC0
     d.BeginFrame();
@@ -399,9 +408,9 @@ TEST_F(DisplayMgr, AFullScreenShotReadsTheFrontBuffer)
 {
     WindowClass wc;
     std::string error;
-    if (!HasGLBackEnd(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
-    HvDisplayMgr& d = Make([] { return CreateGLDirect3D8(); });
-    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, false), 0) << LogCapture::Text();
+    HvDisplayMgr* made = MakeOnGL(false, error);
+    if (!made) GTEST_SKIP() << "no OpenGL back end: " << error;
+    HvDisplayMgr& d = *made;
     ASSERT_TRUE(d.IsFullScreen());
     HvD3D8RenderDevice& device = *d.GetDevice();
     IDirect3DDevice8* d3d = device.Device();
