@@ -102,6 +102,13 @@ struct SeRig {
         HvRenderDevice::Publish(nullptr);
         device.Shutdown();
     }
+    // Open, the camera 8 above the origin looking down, y up the picture.
+    bool OpenLookingDown()
+    {
+        if (!Open()) return false;
+        Look(HvVector3(0, 0, 8), HvVector3(0, 0, -1), HvVector3(0, 1, 0));
+        return true;
+    }
     void Look(const HvVector3& from, const HvVector3& direction, const HvVector3& up)
     {
         camera.localPosition = from;
@@ -198,8 +205,7 @@ TEST(SurfaceEffectGolden, DecalGrowsFromItsCentre)
     if (!SeHaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
     SeTextures textures;
     SeRig rig;
-    ASSERT_TRUE(rig.Open());
-    rig.Look(HvVector3(0, 0, 8), HvVector3(0, 0, -1), HvVector3(0, 1, 0));
+    ASSERT_TRUE(rig.OpenLookingDown());
     OrlDeviceResources resources;
     EffectManager::SetResources(&resources);
     HvDecalEffects::ResetLogMarks();
@@ -402,8 +408,7 @@ TEST(SurfaceEffectGolden, ALayeredPartReleasedLeavesTheCombinerNoLayersToRead)
     if (!SeHaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
     SeTextures textures;
     SeRig rig;
-    ASSERT_TRUE(rig.Open());
-    rig.Look(HvVector3(0, 0, 8), HvVector3(0, 0, -1), HvVector3(0, 1, 0));
+    ASSERT_TRUE(rig.OpenLookingDown());
     const HvTextureCombiner* combiner = rig.device.Combiner();
     ASSERT_NE(combiner, nullptr);
     for (int stages = 2; stages >= 1; --stages) {
