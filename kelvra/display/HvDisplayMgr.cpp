@@ -444,8 +444,22 @@ bool HvDisplayMgr::TakeScreenShot(std::string* writtenPath)
 {
     IDirect3DDevice8* d3d = device_ ? device_->Device() : nullptr;
     if (!d3d) return false;
-    // The front buffer cannot be read here; full screen and windowed both
-    // capture the back buffer.
+    HvBitmapImage bitmap;
+    bool captured = false;
+    if (fullScreen_) {
+        // Full screen: the frame the screen shows.
+        IDirect3DSurface8* image = nullptr;
+        if (d3d->CreateImageSurface(UINT(width_), UINT(height_), D3DFMT_A8R8G8B8, &image) == D3D_OK && image) {
+            D3DLOCKED_RECT locked;
+            if (d3d->GetFrontBuffer(image) == D3D_OK && image->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+                bitmap.SetFromX8R8G8B8(locked.pBits, uint32_t(width_), uint32_t(height_), uint32_t(locked.Pitch));
+                image->UnlockRect();
+                captured = true;
+            }
+            image->Release();
+        }
+        return captured && WriteScreenShot(bitmap, writtenPath);
+    }
     D3DFORMAT format;
     switch (device_->GetBackBufferKind()) {
     case 2: format = D3DFMT_R5G6B5; break;
@@ -455,8 +469,6 @@ bool HvDisplayMgr::TakeScreenShot(std::string* writtenPath)
     IDirect3DSurface8* back = nullptr;
     if (d3d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK || !back) return false;
     IDirect3DSurface8* image = nullptr;
-    HvBitmapImage bitmap;
-    bool captured = false;
     if (d3d->CreateImageSurface(UINT(width_), UINT(height_), format, &image) == D3D_OK && image) {
         const HRESULT copied = d3d->CopyRects(back, nullptr, 0, image, nullptr);
         if (copied != D3D_OK) {
@@ -475,8 +487,11 @@ bool HvDisplayMgr::TakeScreenShot(std::string* writtenPath)
         image->Release();
     }
     back->Release();
-    if (!captured) return false;
+    return captured && WriteScreenShot(bitmap, writtenPath);
+}
 
+bool HvDisplayMgr::WriteScreenShot(const HvBitmapImage& bitmap, std::string* writtenPath)
+{
     const std::string folder = core::UserDataFolder();
     if (!core::EnsureUserFolder(folder)) return false;
     const std::string path = ScreenShotPath(folder);

@@ -49,6 +49,7 @@ class HvCamera;
 class HvCameraGroup;
 class HvSceneCamera;
 class HvD3D8RenderDevice;
+class HvBitmapImage;
 class HvGameMessage;
 class HvSurface;
 struct IDirect3D8;
@@ -131,6 +132,8 @@ public:
     void SetTimeSource(std::function<uint32_t()> source) { now_ = std::move(source); }
 
     // The path the next screenshot takes; false when none is written.
+    // Full screen reads the front buffer (what the screen shows), windowed
+    // the back buffer.
     virtual bool TakeScreenShot(std::string* writtenPath = nullptr);
     virtual void BeginFrame();
     virtual void EndFrame();
@@ -166,6 +169,8 @@ public:
 
     // The first free screenshot name in folder (see the top of this file).
     static std::string ScreenShotPath(const std::string& folder);
+    // Writes a captured image under the next free name, whole or not at all.
+    static bool WriteScreenShot(const HvBitmapImage& bitmap, std::string* writtenPath);
 
 protected:
     HWND window_ = nullptr;

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "foundation/HvLog.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvOccluder.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/lights/HvSceneLight.h"
@@ -114,6 +116,22 @@ HvOccluder* HvMapScene::MakeOccluder(const HvMapOccluder& r)
         made->inverted = r.secondFlag;
         made->distance = r.distance;
         made->distanceSquared = r.distanceSquared;
+    }
+    // The texture the map names is made on the device as a first-texture
+    // state (addressing 3, filter 0, untransformed, as a model's default
+    // texture); the state holds the surface, so the look-up's hold goes back.
+    // Without a device, or for a name not found, the occluder has none.
+    HvRenderDevice* device = HvRenderDevice::Get();
+    HvSurfaceMgr* surfaces = device ? device->GetSurfaceMgr() : nullptr;
+    if (surfaces && r.model.Length() > 0) {
+        HvString name(r.model);
+        name.ToLower();
+        if (HvSurface* surface = surfaces->AcquireSurface(name, 0, 1)) {
+            made->texture = device->GetState2(surface, 3, 0, uint32_t(-1));
+            surfaces->ReleaseSurface(surface);
+        } else {
+            HvLog::Line("Couldn't load texture: ", name.CStr());
+        }
     }
     return made;
 }

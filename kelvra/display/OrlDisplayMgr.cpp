@@ -451,22 +451,35 @@ void OrlDisplayMgr::DrawTimedMessage()
     }
 }
 
+void OrlDisplayMgr::LogShotPlace()
+{
+    if (HvLog* log = HvLog::Get()) {
+        std::ostringstream where;
+        if (HvCamera* c = GetMainCamera())
+            where << "<" << c->worldPosition.x << ", " << c->worldPosition.y << ", " << c->worldPosition.z << ">";
+        *log << " <<<<<<<<<<<<<< taking screenshot from location: " << where.str() << "\n";
+        log->Flush();
+    }
+}
+
 void OrlDisplayMgr::EndFrame()
 {
-    if (screenShotPending_) {
+    // Full screen the shot reads the front buffer, so it is taken once the
+    // frame is shown: before, the screen still shows the last frame.
+    const bool shotAfterPresent = screenShotPending_ && IsFullScreen();
+    if (screenShotPending_ && !shotAfterPresent) {
         screenShotPending_ = false;
-        if (HvLog* log = HvLog::Get()) {
-            std::ostringstream where;
-            if (HvCamera* c = GetMainCamera())
-                where << "<" << c->worldPosition.x << ", " << c->worldPosition.y << ", " << c->worldPosition.z << ">";
-            *log << " <<<<<<<<<<<<<< taking screenshot from location: " << where.str() << "\n";
-            log->Flush();
-        }
+        LogShotPlace();
         TakeScreenShot();
     }
     if (HvD3D8RenderDevice* device = GetDevice()) {
         device->SetOverlayCamera(GetOverlayCamera());
         device->EndFrame(nullptr, false);
+    }
+    if (shotAfterPresent) {
+        screenShotPending_ = false;
+        LogShotPlace();
+        TakeScreenShot();
     }
 }
 
@@ -721,6 +734,7 @@ void OrlDisplayMgr::AddMessageLine(const HvWString& text, const HvColor& color)
 }
 
 HvPolygonGroupHook OrlDisplayMgr::GetMaterialLookup() { return &SurfaceTable::GroupHook; }
+HvPolygonModelParts* OrlDisplayMgr::GetPolygonParts() { return SurfaceTable::PolygonParts(); }
 
 // ---- models of inventory items ----
 

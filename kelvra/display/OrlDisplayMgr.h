@@ -349,6 +349,9 @@ public:
     // The surface table's lookup (the display makes the table and destroys
     // it with itself) in the polygon models' group-hook form.
     static HvPolygonGroupHook GetMaterialLookup();
+    // The render parts the polygon models' mirrored groups take their
+    // polygons from (SurfaceTable::PolygonParts).
+    static HvPolygonModelParts* GetPolygonParts();
     // The visitor (nothing while none is set) for each child of the model
     // that has children, in order.
     void VisitPartsA(void* context, HvNodeInterface* model, uint32_t a, uint32_t b) const;
@@ -506,6 +509,7 @@ private:
     bool hudEnabled_ = true;
     int32_t viewMode_ = kNormalView;
     bool screenShotPending_ = false;
+    void LogShotPlace();
     float lastSkySampleTime_ = -100.0f;
     bool skySampled_ = false;
     bool clockShown_ = false;

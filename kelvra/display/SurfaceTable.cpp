@@ -6,6 +6,7 @@
 #include "render/states/HvRenderStateSet.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "world/HvPolygonModel.h"
 
 namespace {
 
@@ -115,10 +116,71 @@ bool SurfaceTable::LookUpPartSurface(const HvGeometryNode* node, int32_t code, i
     return true;
 }
 
-bool SurfaceTable::GroupHook(uint32_t, int32_t code, int32_t partIndex, const uint8_t** material, uint32_t* maskWord)
+bool SurfaceTable::GroupHook(uint32_t modelValue, int32_t code, int32_t partIndex, const uint8_t** material,
+                             uint32_t* maskWord)
 {
     const SurfaceRecord* record = nullptr;
-    const bool found = LookUpPartSurface(nullptr, code, partIndex, &record, maskWord);
+    const bool found = LookUpPartSurface(HvPolygonModelNode(modelValue), code, partIndex, &record, maskWord);
     if (material) *material = found ? record->AsMaterial() : nullptr;
     return found;
+}
+
+namespace {
+
+class NodePolygonParts : public HvPolygonModelParts {
+public:
+    int32_t PolygonCount(uint32_t modelValue, int32_t part) override
+    {
+        const HvGeometryNode* node = HvPolygonModelNode(modelValue);
+        const HvMeshPart* p = PartOf(node, part);
+        if (!p) return 0;
+        const int32_t positions = node->positions.Count();
+        for (const HvMeshFace& f : p->Faces())
+            for (uint32_t corner : f.corner) {
+                if (corner >= uint32_t(p->VertexCount())) return 0;
+                const int32_t index = p->GetPositionIndex(int32_t(corner));
+                if (index < 0 || index >= positions || index > 0xFFFF) return 0;
+            }
+        return p->Faces().Count();
+    }
+    bool PolygonVertexIndices(uint32_t modelValue, int32_t part, int32_t polygon, uint16_t out[3]) override
+    {
+        const HvMeshPart* p = PartOf(HvPolygonModelNode(modelValue), part);
+        if (!p || polygon < 0 || polygon >= p->Faces().Count()) return false;
+        for (uint32_t corner : p->Faces()[polygon].corner)
+            if (corner >= uint32_t(p->VertexCount())) return false;
+        for (int k = 0; k < 3; ++k)
+            out[k] = static_cast<uint16_t>(p->GetPositionIndex(int32_t(p->Faces()[polygon].corner[k])));
+        return true;
+    }
+    const HvPlane* PolygonPlane(uint32_t modelValue, int32_t part, int32_t polygon) override
+    {
+        const HvMeshPart* p = PartOf(HvPolygonModelNode(modelValue), part);
+        return p && polygon >= 0 && polygon < p->Faces().Count() ? &p->Faces()[polygon].plane : nullptr;
+    }
+    const HvVector3* Vertex(uint32_t modelValue, int32_t index) override
+    {
+        const HvGeometryNode* node = HvPolygonModelNode(modelValue);
+        return node && index >= 0 && index < node->positions.Count() ? &node->positions[index] : nullptr;
+    }
+    uint32_t DefaultMaskWord(uint32_t modelValue, int32_t part) override
+    {
+        uint32_t flags = 0;
+        SurfaceTable::LookUpPartSurface(HvPolygonModelNode(modelValue), -1, part, nullptr, &flags);
+        return flags;
+    }
+
+private:
+    static const HvMeshPart* PartOf(const HvGeometryNode* node, int32_t part)
+    {
+        return node && part >= 0 && part < node->parts.Count() ? node->parts[part] : nullptr;
+    }
+};
+
+} // namespace
+
+HvPolygonModelParts* SurfaceTable::PolygonParts()
+{
+    static NodePolygonParts parts;
+    return &parts;
 }

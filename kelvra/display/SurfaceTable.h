@@ -20,6 +20,8 @@
 
 #include "foundation/HvString.h"
 
+class HvPolygonModelParts;
+
 class HvGeometryNode;
 
 struct SurfaceRecord {
@@ -70,9 +72,15 @@ public:
                                   const SurfaceRecord** record, uint32_t* collisionFlags);
     // The same in the polygon models' group-hook form (model value, material
     // code, part index, out material, out mask word); the model value names
-    // no node the table can reach, so it is not used and -1 stays index 0.
+    // the node being read (HvPolygonModelNode), whose part answers code -1.
     static bool GroupHook(uint32_t modelValue, int32_t code, int32_t partIndex, const uint8_t** material,
                           uint32_t* maskWord);
+    // The render parts the polygon models' mirrored groups take their
+    // triangles, vertices and planes from: the node being read's own. A
+    // part with a corner outside the node's positions gives no polygons (a
+    // mirrored polygon must never point past the array); a part's default
+    // mask word is its surface's collision flags.
+    static HvPolygonModelParts* PolygonParts();
 
 private:
     SurfaceTable();

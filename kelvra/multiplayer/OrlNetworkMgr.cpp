@@ -43,16 +43,31 @@ const char* InterfaceHost()
     return net && net->GetInterfaceHost().Length() ? net->GetInterfaceHost().GetBuffer() : "0.0.0.0";
 }
 
-IHvUserConnection* MakeClientSet(const char*, uint8_t flag)
+// Both sets open the unreliable channel unless the player is behind a
+// firewall. Its datagrams go to the server's join port, the UDP game address
+// the host lists and announcements carry (2346): the server's TCP game port's
+// number, 2348, is the host information server's UDP port.
+bool BehindFirewall(uint8_t flag)
 {
-    return new OrlClientNetworkSet(InterfaceHost(), flag != 0, SessionSettings());
+    OrlNetworkMgr* net = OrlNetworkMgr::Existing();
+    return flag != 0 || (net && net->IsBehindFirewall());
 }
 
-IHvUserConnection* MakeServerSet(const char*, uint8_t)
+IHvUserConnection* MakeClientSet(const char*, uint8_t flag)
 {
-    // Without the unreliable channel: its datagram port would be the host
-    // information server's (2348), and every carrier goes reliably.
-    return new OrlServerNetworkSet(InterfaceHost(), true, SessionSettings());
+    HvUserConnection::Settings settings = SessionSettings();
+    if (OrlNetworkMgr* net = OrlNetworkMgr::Existing()) {
+        const HvAddress& game = net->selectedGameAddress;
+        settings.udpPort = game.GetKind() == HvAddress::kUdp && game.GetPort() ? game.GetPort() : net->GetJoinPort();
+    }
+    return new OrlClientNetworkSet(InterfaceHost(), BehindFirewall(flag), settings);
+}
+
+IHvUserConnection* MakeServerSet(const char*, uint8_t flag)
+{
+    HvUserConnection::Settings settings = SessionSettings();
+    if (OrlNetworkMgr* net = OrlNetworkMgr::Existing()) settings.udpPort = net->GetJoinPort();
+    return new OrlServerNetworkSet(InterfaceHost(), BehindFirewall(flag), settings);
 }
 
 bool FromServer(const HvGameMessage* m)
@@ -166,6 +181,7 @@ int32_t OrlNetworkMgr::Initialize()
     // The host list's network side: pings are answered with the hosted game's
     // record as the state manager holds it at that moment.
     HvGameInfoTransport::Settings settings;
+    settings.gamePort = GetJoinPort(); // where the session takes datagrams
     settings.localInfo = [] {
         HvGameStateMgr* state = HvGameStateMgr::Existing();
         return state ? state->GetHostGameInfo() : nullptr;

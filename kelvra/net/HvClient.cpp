@@ -101,7 +101,8 @@ void HvClient::Pump()
             if (now - mLastHello > kHelloSeconds) {
                 HvAddress peer;
                 if (mReliable->GetPort()->GetPeerAddress(&peer)) {
-                    const HvAddress server = *mInterface->GetUDPAddressAndPortOf(peer);
+                    const HvAddress server = mServerUnreliablePort ? HvAddressOnPort(*mInterface->GetUDPAddressOf(peer), mServerUnreliablePort)
+                                                                   : *mInterface->GetUDPAddressAndPortOf(peer);
                     HvUdpHelloMessage hello(mClientId);
                     mUnreliable->Send(server, &hello);
                 }
@@ -173,6 +174,7 @@ HvNetPeer* HvClient::MoveTo(HvNetPeer* otherPeer)
     other->mUnreliableOffered = mUnreliableOffered;
     other->mLastHello = mLastHello;
     other->mHelloTicks = mHelloTicks;
+    other->mServerUnreliablePort = mServerUnreliablePort;
     mReliable = mUnreliable = nullptr;
     mClientId = HvSender::kAddress;
     mUnreliableOffered = 0;

@@ -4,7 +4,9 @@
 // datagram (13) at once and then at least a minute apart. Hooks tell the owner
 // when the server accepted it (OnPeerConnected 255), when the connection ended
 // (OnPeerDisconnected 255) and when connecting failed (OnConnectFailed 255).
-// The client sends only to the server (255) and only reliably.
+// The client sends only to the server (255) and only reliably. The hello goes
+// to the server's host on its TCP port's number unless SetServerUnreliablePort
+// names the port the server takes datagrams on.
 #pragma once
 
 #include "net/HvNetPeer.h"
@@ -31,6 +33,8 @@ public:
     virtual void OnConnectFailed(uint8_t) {}
 
     void OnClientId(uint8_t clientId, bool offered);
+    // 0: the number of the server's TCP port.
+    void SetServerUnreliablePort(uint16_t port) { mServerUnreliablePort = port; }
     HvConnection* GetReliable() const { return mReliable; }
     HvConnection* GetUnreliable() const { return mUnreliable; }
 
@@ -45,4 +49,5 @@ private:
     uint8_t mUnreliableOffered = 0;
     int64_t mLastHello = 0;
     uint16_t mHelloTicks = 0;
+    uint16_t mServerUnreliablePort = 0;
 };

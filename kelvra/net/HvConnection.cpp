@@ -214,6 +214,7 @@ void HvConnection::ReceiveIncoming()
         }
         if (keepSource) mPending.push_back(new HvReceivedPacket(source, mBuffer));
         else mPending.push_back(new HvReceivedPacket(static_cast<uint8_t>(mSenderId), mBuffer));
+        ++mReceivedCount;
     }
 }
 

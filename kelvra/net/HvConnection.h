@@ -53,6 +53,8 @@ public:
     bool HasOutgoing() const { return !mOutgoing.empty(); }
     size_t GetOutgoingCount() const { return mOutgoing.size(); }
     uint32_t GetLastError() const { return mLastError; }
+    // Messages taken from the port since the connection was made.
+    uint32_t GetReceivedCount() const { return mReceivedCount; }
     HvSocketPort* GetPort() const { return mHasPort ? mPort : nullptr; }
     uint8_t GetSenderId() const { return static_cast<uint8_t>(mSenderId); }
     void SetInputAllowed(bool on) { mInputAllowed = on ? 1 : 0; }
@@ -72,6 +74,7 @@ private:
     HvSocketPort* mPort = nullptr;
     uint8_t mHasPort = 0;
     uint32_t mLastError = 0;
+    uint32_t mReceivedCount = 0;
     int8_t mSenderId = 0;
     uint8_t mInputAllowed = 1;
     uint8_t mOutputAllowed = 1;

@@ -49,6 +49,13 @@ const HvAddress* HvIPInterface::GetUDPAddressOf(const HvAddress& a) { return Mak
 const HvAddress* HvIPInterface::GetTCPAddressAndPortOf(const HvAddress& a) { return MakeOf(HvAddress::kTcpIp, a, true); }
 const HvAddress* HvIPInterface::GetUDPAddressAndPortOf(const HvAddress& a) { return MakeOf(HvAddress::kUdp, a, true); }
 
+HvAddress HvAddressOnPort(const HvAddress& address, uint16_t port)
+{
+    HvAddress moved(address.GetKind(), address.GetHost(), port);
+    moved.ResolveAndCache();
+    return moved;
+}
+
 HvTCPListenPort* HvIPInterface::CreateListenPort(const HvAddress& local)
 {
     if (local.GetPlatform() != GetPlatform()) return nullptr;

@@ -81,6 +81,10 @@ private:
     HvString mHostText;
 };
 
+// The address of the same kind and host on another port (resolved when the
+// host is a dotted address).
+HvAddress HvAddressOnPort(const HvAddress& address, uint16_t port);
+
 // WinSock start and clean-up (version 1.1).
 bool StartupWinsock();
 void CleanupWinsock();

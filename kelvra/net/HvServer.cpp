@@ -37,7 +37,8 @@ bool HvServer::Listen(const HvAddress& local)
     if (!mValid || mListening || local.GetPlatform() != mInterface->GetPlatform()) return false;
     mListenAddress = local;
     if (UnreliableEnabled()) {
-        const HvAddress udp = *mInterface->GetUDPAddressAndPortOf(local);
+        const HvAddress udp = mUnreliablePort ? HvAddressOnPort(*mInterface->GetUDPAddressOf(local), mUnreliablePort)
+                                              : *mInterface->GetUDPAddressAndPortOf(local);
         mUnreliable = NewConnection(udp, HvSender::kAddress);
         if (!mUnreliable || !mUnreliable->IsOpen()) {
             delete mUnreliable;
@@ -271,6 +272,8 @@ HvNetPeer* HvServer::MoveTo(HvNetPeer* otherPeer)
     mListening = 0;
     other->mGroupConnection = mGroupConnection;
     other->mUnreliable = mUnreliable;
+    other->mUnreliablePort = mUnreliablePort;
+    other->mReliableOnly = mReliableOnly;
     mGroupConnection = mUnreliable = nullptr;
     OnMovedOut(other);
     other->mClientCount = 0;

@@ -9,6 +9,10 @@
 // Rules:
 // - A connection accepted while all slots are in use is closed at once.
 // - A hello counts only from the host of the client's TCP connection.
+// - The UDP port number is the listening port's unless SetUnreliablePort
+//   names another (the game keeps UDP on its join port: its TCP game port's
+//   number is the host information server's UDP port). A server made
+//   reliable-only (SetReliableOnly, before Listen) offers no unreliable data.
 #pragma once
 
 #include <array>
@@ -33,6 +37,10 @@ public:
     ~HvServer() override;
 
     bool Listen(const HvAddress& local);
+    // 0: the listening port's number.
+    void SetUnreliablePort(uint16_t port) { mUnreliablePort = port; }
+    void SetReliableOnly() { mReliableOnly = 1; }
+    bool UnreliableEnabled() const override { return !mReliableOnly && HvNetPeer::UnreliableEnabled(); }
     void StartListening();
     void StopListening();
     void Close() override;
@@ -73,4 +81,6 @@ private:
     uint16_t mClientCount = 0;
     uint16_t mNextStart = 0;
     uint8_t mListening = 0;
+    uint16_t mUnreliablePort = 0;
+    uint8_t mReliableOnly = 0;
 };

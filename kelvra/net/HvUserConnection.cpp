@@ -236,6 +236,24 @@ HvGameServer::HvGameServer(HvServerUserConnection* owner, const HvNetInterface* 
     Register(HvPlayerInfoReport::kId, &HvPlayerInfoReport::Create);
 }
 
+void HvGameClient::Pump()
+{
+    HvClient::Pump();
+    const HvConnection* udp = GetUnreliable();
+    if (!mDatagramsSeen && udp && udp->GetReceivedCount() > 0) {
+        mDatagramsSeen = 1;
+        HvLog::Line("HvGameClient: the server's unreliable data arrives over UDP");
+    }
+}
+
+void HvGameServer::OnHello(uint8_t clientId, const HvAddress* source)
+{
+    const bool known = clientId >= 1 && clientId <= kSlots && GetSlot(clientId - 1).udpKnown;
+    HvServer::OnHello(clientId, source);
+    if (!known && clientId >= 1 && clientId <= kSlots && GetSlot(clientId - 1).udpKnown)
+        HvLog::Line("HvGameServer: user ", static_cast<int>(clientId), " takes unreliable data over UDP");
+}
+
 void HvGameServer::OnPeerConnected(uint8_t id)
 {
     if (id > HvUserConnection::kMaxUser) {
@@ -343,6 +361,7 @@ bool HvClientUserConnection::Open(HvNetPeer* port)
     if (!mStarted || mState != 0 || mPort || !client) return false;
     if (mSettings.hostAddress.GetPlatform() != mInterface.GetPlatform()) return false;
     mPort = port; // current before connecting: the connection reports at once
+    client->SetServerUnreliablePort(mSettings.udpPort);
     if (!client->Connect(mSettings.hostAddress)) {
         mPort = nullptr;
         return false;
@@ -529,7 +548,15 @@ bool HvServerUserConnection::Open(HvNetPeer* port)
     if (!mStarted || mPort || !server) return false;
     // The host the machine was made for; "0.0.0.0" listens on every interface.
     HvAddress listen(HvAddress::kTcpIp, mHostText.Length() ? mHostText.GetBuffer() : "0.0.0.0", mSettings.gamePort);
-    if (!server->Listen(listen)) return false;
+    server->SetUnreliablePort(mSettings.udpPort);
+    if (!server->Listen(listen)) {
+        // A UDP port another program holds must not stop the hosting: every
+        // client then takes its unreliable data over TCP.
+        if (!server->UnreliableEnabled()) return false;
+        HvLog::Line("HvServerUserConnection: no unreliable data port, every client takes its data over TCP");
+        server->SetReliableOnly();
+        if (!server->Listen(listen)) return false;
+    }
     mAccepting = 1;
     server->StartListening();
     mPort = port;

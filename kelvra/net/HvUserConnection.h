@@ -75,6 +75,9 @@ public:
         HvVersion required;
         uint16_t gamePort = 2346;
         HvAddress hostAddress;
+        // The UDP port number of the server's unreliable data (the server's
+        // own, or the one the client sends its hellos to); 0: the game port's.
+        uint16_t udpPort = 0;
     };
 
     using Creator = HvNetPeer* (*)(HvUserConnection& owner, const HvIPInterface& ip);
@@ -151,9 +154,12 @@ public:
     void OnPeerConnected(uint8_t) override;
     void OnPeerDisconnected(uint8_t) override;
     void OnConnectFailed(uint8_t) override;
+    // Logs the first datagram that arrives from the server.
+    void Pump() override;
 
 private:
     HvClientUserConnection* mOwner;
+    uint8_t mDatagramsSeen = 0;
 };
 
 class HvGameServer : public HvServer, public HvObject {
@@ -164,6 +170,8 @@ public:
     HvServerUserConnection* GetOwner() const { return mOwner; }
     void OnPeerConnected(uint8_t id) override;
     void OnPeerDisconnected(uint8_t id) override;
+    // Logs when a user's UDP address becomes known.
+    void OnHello(uint8_t clientId, const HvAddress* source) override;
     // Tells the players who is in the game (game messages 139 and 137).
     virtual void OnUserEntered(int32_t user, HvPlayerInfo* info, bool local);
     void GetUserText(int32_t user, HvString& text) const;

@@ -178,6 +178,7 @@ OrlSimulationMgr::~OrlSimulationMgr()
     if (initialized_) {
         OrlSimController::SetBlastRayTest(nullptr);
         SetPolygonGroupHook(nullptr);
+        SetPolygonModelParts(nullptr);
     }
     DestroyCamera();
     DestroyTacticalMap();
@@ -199,9 +200,12 @@ OrlSimulationMgr::~OrlSimulationMgr()
 int32_t OrlSimulationMgr::Initialize()
 {
     const int32_t r = HvSimulationMgr::Initialize();
-    // The display's polygon-model factory belongs to a part not built yet.
-    // Mirrored polygon groups take their surface and collision flags from the
-    // display's surface table by their link code.
+    // The models' collision geometry is read by the scene interface with the
+    // polygon-model factory; mirrored polygon groups take their polygons from
+    // the display's render parts and their surface and collision flags from
+    // its surface table by link code.
+    if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->SetCollisionModelBuilder(&HvBuildPolygonModel);
+    SetPolygonModelParts(OrlDisplayMgr::GetPolygonParts());
     SetPolygonGroupHook(OrlDisplayMgr::GetMaterialLookup());
     if (!miniMap_) miniMap_ = new SimMiniMap(this);
     // The objects' blasts test their target points' ways through this world

@@ -569,7 +569,9 @@ uint16_t OrlSimulationMgr::ObjectTagClass(const HvString& modelName)
 
 void OrlSimulationMgr::AddModelNodeToScene(HvNode*, const HvString&)
 {
-    // The display manager that takes the node is not built yet.
+    // The map loader has already placed the node in its room of the render
+    // scene; the display's own add-node step, which nothing defines beyond
+    // its name, is not built, so nothing is handed on.
 }
 
 void OrlSimulationMgr::SendTaggedNode(HvNode* node, const HvString& name)

@@ -81,8 +81,20 @@ bool HvQOBLoader::Load(const HvString& name, HvGeometryNode& node, int32_t flags
     return ok;
 }
 
+void HvQOBLoader::NoteUndefined(Undefined state)
+{
+    static constexpr const char* kNames[kUndefinedCount] = {
+        "render objects of kind 53", "the surface use mark", "blend word 5", "the texture colour factor and tint",
+        "the texture preload queue", "the translucent mark", "the light map of marker D"};
+    const uint8_t bit = uint8_t(1u << state);
+    if (state >= kUndefinedCount || (undefinedSeen & bit)) return;
+    undefinedSeen |= bit;
+    HvLog::Line("HvQOBLoader: the file uses ", kNames[state], ", which is not built; skipped");
+}
+
 bool HvQOBLoader::ReadModel(std::istream& in, HvGeometryNode& node, uint32_t flags)
 {
+    BeginFile();
     if (!CheckBegin(in)) {
         HvLog::Line("HvQOBLoader: File is not of type .QOB");
         return false;
@@ -537,6 +549,7 @@ bool ROBLoader::ReadGeometryChunkBody(std::istream& in, HvGeometryNode& node, co
     const HvSceneInterface* scene = HvSceneInterface::Get();
     const HvSceneInterface::CollisionModelBuilder builder = scene ? scene->GetHooks().builder : nullptr;
     if ((g_polygonReader || builder) && end > Tell(in)) {
+        const HvPolygonModelNodeScope binding(&node, uint32_t(node.serialId));
         void* model = g_polygonReader ? g_polygonReader(in, node.name, outer.version, uint32_t(node.serialId))
                                       : builder(in, node.name, outer.version, &node);
         if (!model) return false;
@@ -585,6 +598,7 @@ HvNode* POBLoader::Load(const HvString& fileName, uint32_t modelFlags, uint32_t)
 
 HvNode* POBLoader::ReadFile(std::istream& in, const char* name, uint32_t modelFlags)
 {
+    geometryLoader.BeginFile();
     HvString s;
     if (!HvString::Read(in, s) || !ContainsText(s, "BeginPOB") || !ReadLE(in, headerA) || !ReadLE(in, headerB)) {
         HvLog::Line("POBLoader: file [", name, "] is not a valid POB.");
@@ -723,6 +737,7 @@ HvNode* POBLoader::ReadNodeAt(std::istream& in, uint32_t fileVersion, uint32_t f
     default:
         // Kind 53 (a render object of the display side whose class no reader
         // names yet) is skipped like any other kind the reader does not know.
+        if (h.id == 53) geometryLoader.NoteUndefined(HvQOBLoader::kObjectKind53);
         HvLog::Line("MAPLoader: Unsupported object found: ", Text(h.tag));
         in.seekg(body + int64_t(h.size));
         return in ? (parent ? parent : nullptr) : nullptr;

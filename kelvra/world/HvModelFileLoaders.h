@@ -112,6 +112,23 @@ public:
     // Geometry data of version V; it must end by limit (a stream position).
     bool ReadGeometryData(std::istream& in, HvGeometryNode& node, uint32_t version, int64_t limit);
 
+    // Model-file states that the file formats name but nothing defines: read
+    // and skipped, each named by one debug-log line per file that uses it.
+    enum Undefined : uint8_t {
+        kObjectKind53,      // a render object of node kind 53
+        kUseMark,           // the surface's use mark, cleared when a texture is found
+        kBlendWordFive,     // blend word 5 for a surface whose flag is set
+        kColourFactor,      // a texture value above 0: the colour factor and tint flag
+        kPreloadQueue,      // found textures queued for preloading
+        kTranslucentMark,   // a stage-0 surface's own alpha marking the part translucent
+        kLightMap,          // the light-map state of default-texture marker D
+        kUndefinedCount
+    };
+    void NoteUndefined(Undefined state);
+    // A new file: every state may be named again.
+    void BeginFile() { undefinedSeen = 0; }
+    uint8_t undefinedSeen = 0;
+
     uint8_t preload = 1;
     uint8_t extraStageUsed = 0;
     std::vector<HvLoaderMaterial> materials{1};

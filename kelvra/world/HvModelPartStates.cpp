@@ -97,6 +97,10 @@ void HvQOBLoader::AcquireTextureSurface(HvLoaderTexture& t)
         return;
     }
     t.surface = surface;
+    NoteUndefined(kUseMark);
+    if (!surface->images.empty() && surface->images[0].properties.flags[0]) NoteUndefined(kBlendWordFive);
+    if (t.value > 0.0f) NoteUndefined(kColourFactor);
+    if (preload) NoteUndefined(kPreloadQueue);
 }
 
 void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
@@ -125,6 +129,8 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
         const uint32_t address = r.extraStage1 != -1 ? 0 : stage0->addressWord;
         Add(set, device->GetState2(stage0->surface, address, stage0->filterWord, kUntransformed));
         AddSurfaceBlend(*device, set, *stage0->surface);
+        if (!stage0->surface->images.empty() && stage0->surface->images[0].properties.flags[0])
+            NoteUndefined(kTranslucentMark);
     } else if (r.defaultTextureMarker == -1 && g_defaultTexture) {
         Add(set, device->GetState2(g_defaultTexture, 3, 0, kUntransformed));
     }
@@ -134,7 +140,28 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
             Add(set, device->GetState12(e1->surface, e1->blendWord, e1->addressWord, e1->filterWord));
         if (const HvLoaderTexture* e2 = Entry(textures, r.extraStage2); e2 && e2->surface)
             Add(set, device->GetState3(e2->surface, e2->addressWord, e2->filterWord, kUntransformed));
+        if (r.defaultTextureMarker != -1) NoteUndefined(kLightMap);
+        return;
     }
+    // More than one stage: the stages after the first are the layers of one
+    // texture-layers state, each on its own coordinate set. A layer's mode is
+    // its texture entry's blend word (1, modulate; 5, blend by the texture's
+    // alpha, for a surface that asks for it); a stage whose texture has no
+    // surface is left out.
+    HvSurface* surfaces[kMaxStages];
+    uint32_t modes[kMaxStages], addressing[kMaxStages], filters[kMaxStages], transforms[kMaxStages];
+    uint32_t layers = 0;
+    for (int32_t i = 1; i < r.stageCount && i < kMaxStages; ++i) {
+        const HvLoaderTexture* t = Entry(textures, r.stages[i]);
+        if (!t || !t->surface) continue;
+        surfaces[layers] = t->surface;
+        modes[layers] = t->blendWord;
+        addressing[layers] = t->addressWord;
+        filters[layers] = t->filterWord;
+        transforms[layers] = kUntransformed;
+        ++layers;
+    }
+    if (layers > 0) Add(set, device->GetState8(layers, surfaces, modes, addressing, filters, transforms));
 }
 
 void HvApplyPlanarCoordinates(HvMeshPart& part, const HvArray<HvVector3>& positions)

@@ -30,6 +30,29 @@ bool ReadCount(std::istream& in, uint32_t& n, uint64_t unitBytes, const char* wh
 
 void SetPolygonModelParts(HvPolygonModelParts* parts) { g_parts = parts; }
 HvPolygonModelParts* GetPolygonModelParts() { return g_parts; }
+
+namespace {
+const HvGeometryNode* g_bindingNode = nullptr;
+uint32_t g_bindingValue = 0;
+} // namespace
+
+const HvGeometryNode* HvPolygonModelNode(uint32_t modelValue)
+{
+    return g_bindingNode && modelValue == g_bindingValue ? g_bindingNode : nullptr;
+}
+
+HvPolygonModelNodeScope::HvPolygonModelNodeScope(const HvGeometryNode* node, uint32_t modelValue)
+    : savedNode_(g_bindingNode), savedValue_(g_bindingValue)
+{
+    g_bindingNode = node;
+    g_bindingValue = modelValue;
+}
+
+HvPolygonModelNodeScope::~HvPolygonModelNodeScope()
+{
+    g_bindingNode = savedNode_;
+    g_bindingValue = savedValue_;
+}
 void SetPolygonGroupHook(HvPolygonGroupHook hook) { g_hook = hook; }
 HvPolygonGroupHook GetPolygonGroupHook() { return g_hook; }
 
@@ -111,8 +134,9 @@ HvPolygonModel::~HvPolygonModel()
 HvPolygonModel* HvPolygonModel::Clone(uint32_t value) const
 {
     HvPolygonModel* copy = new HvPolygonModel;
-    copy->CopyFrom(*this);
+    // The value first: the copied groups bind against the copy's render parts.
     copy->modelValue = value;
+    copy->CopyFrom(*this);
     return copy;
 }
 

@@ -44,6 +44,23 @@ public:
 void SetPolygonModelParts(HvPolygonModelParts* parts);
 HvPolygonModelParts* GetPolygonModelParts();
 
+// The geometry node a polygon model is being read or cloned for, by the model
+// value it gets (the node's serial id): the parts and the group hook answer
+// from it. Mirrored polygons keep pointers into the node's own geometry once
+// bound, so the node is named only while that lasts; null outside.
+const HvGeometryNode* HvPolygonModelNode(uint32_t modelValue);
+class HvPolygonModelNodeScope {
+public:
+    HvPolygonModelNodeScope(const HvGeometryNode* node, uint32_t modelValue);
+    ~HvPolygonModelNodeScope();
+    HvPolygonModelNodeScope(const HvPolygonModelNodeScope&) = delete;
+    HvPolygonModelNodeScope& operator=(const HvPolygonModelNodeScope&) = delete;
+
+private:
+    const HvGeometryNode* savedNode_;
+    uint32_t savedValue_;
+};
+
 // Group hook: (model value, link, group index, out material, out mask word) → accepted.
 using HvPolygonGroupHook = bool (*)(uint32_t modelValue, int32_t link, int32_t groupIndex, const uint8_t** material,
                                     uint32_t* maskWord);

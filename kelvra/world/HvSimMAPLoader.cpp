@@ -27,16 +27,28 @@ void ReleasePolygonModel(void* object) { delete static_cast<HvPolygonModel*>(obj
 
 void* ClonePolygonModel(void* object, HvGeometryNode* fresh)
 {
-    HvPolygonModel* copy = static_cast<HvPolygonModel*>(object)->Clone(fresh ? fresh->serialId : 0);
+    const uint32_t value = fresh ? fresh->serialId : 0;
+    const HvPolygonModelNodeScope binding(fresh, value);
+    HvPolygonModel* copy = static_cast<HvPolygonModel*>(object)->Clone(value);
     copy->geometry = fresh;
     return copy;
 }
 
 } // namespace
 
+void* HvBuildPolygonModel(std::istream& in, const HvString& name, uint32_t version, HvGeometryNode* geometry)
+{
+    const uint32_t value = geometry ? uint32_t(geometry->serialId) : 0;
+    const HvPolygonModelNodeScope binding(geometry, value);
+    HvPolygonModel* model = ReadPolygonModel(in, name, version, value);
+    if (model) model->geometry = geometry;
+    return model;
+}
+
 void HvInstallPolygonModelHooks()
 {
-    ROBLoader::SetPolygonModelReader(&ReadPolygonModel);
+    const HvSceneInterface* scene = HvSceneInterface::Get();
+    ROBLoader::SetPolygonModelReader(scene && scene->GetHooks().builder ? nullptr : &ReadPolygonModel);
     HvGeometryUserCallbacks& cb = HvGeometryNode::UserCallbacks();
     cb.release = &ReleasePolygonModel;
     cb.clone = &ClonePolygonModel;

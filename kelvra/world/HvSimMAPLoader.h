@@ -45,9 +45,15 @@ struct HvMapObject;
 struct HvMapPortal;
 struct HvRoomNode;
 
-// Installs the polygon-model reader of the geometry chunks and the geometry
-// node's hooks for the HvPolygonModel it carries (delete, clone).
+// Installs the geometry node's hooks for the HvPolygonModel it carries
+// (delete, clone) and, only when the published scene interface builds no
+// collision models (a program without the simulation), the geometry chunks'
+// polygon-model reader.
 void HvInstallPolygonModelHooks();
+// The polygon-model factory the simulation hands the scene interface as its
+// collision-model builder: the simulation block read into a model of that
+// geometry node (null when the block is bad).
+void* HvBuildPolygonModel(std::istream& in, const HvString& name, uint32_t version, HvGeometryNode* geometry);
 
 class HvSimMAPLoader {
 public:

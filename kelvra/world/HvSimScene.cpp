@@ -27,8 +27,20 @@ constexpr float kShadowStep = 0.01f;
 HvSimScene* HvSimScene::Get() { return g_scene; }
 void HvSimScene::SetGlobal(HvSimScene* scene) { g_scene = scene; }
 
+namespace {
+
+// The rooms' own walk through their voxels and portals, nothing ignored.
+bool RoomsOwnRayCast(HvSimRoom& room, const HvVector3& origin, const HvVector3& direction, float maxDistance,
+                     uint32_t flags, HvRayHit& hit)
+{
+    return room.RayCast(HvRay(origin, direction), &hit, maxDistance, nullptr, flags, 0, 0);
+}
+
+} // namespace
+
 HvSimScene::HvSimScene()
-    : roomNames(HvString(), nullptr, kRoomNameSlots), portalNames(HvString(), nullptr, kPortalNameSlots)
+    : roomNames(HvString(), nullptr, kRoomNameSlots), portalNames(HvString(), nullptr, kPortalNameSlots),
+      rayCast_(&RoomsOwnRayCast)
 {
 }
 

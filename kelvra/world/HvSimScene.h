@@ -34,7 +34,7 @@ struct HvVector2;
 class HvSimScene {
 public:
     // A room's ray cast (origin, unit direction, maximum distance, query
-    // flags, hit) → hit; the rooms install theirs here.
+    // flags, hit) → hit; HvSimRoom::RayCast unless a test sets its own.
     using RoomRayCast = bool (*)(HvSimRoom& room, const HvVector3& origin, const HvVector3& direction,
                                  float maxDistance, uint32_t flags, HvRayHit& hit);
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <SDL2/SDL.h>
 
 #include "LogCapture.h"
@@ -33,6 +35,14 @@ namespace {
 
 using displaytest::WindowClass;
 
+// Whether this machine has the OpenGL back end (why not, when it has none).
+bool HasGLBackEnd(std::string& why)
+{
+    IDirect3D8* probe = CreateGLDirect3D8(&why);
+    if (probe) probe->Release();
+    return probe != nullptr;
+}
+
 class DisplayMgr : public ::testing::Test {
 protected:
     // A fresh manager on the recording back end (or the one given).
@@ -42,6 +52,15 @@ protected:
         display->SetDirect3DFactory(factory ? std::move(factory)
                                             : [] { return CreateRecordingDirect3D8(D3D8RecordingConfig::Default()); });
         return *display;
+    }
+    // A manager on the OpenGL back end, initialised windowed or full screen;
+    // null (why in the text) on a machine without that back end.
+    HvDisplayMgr* MakeOnGL(bool windowed, std::string& why)
+    {
+        if (!HasGLBackEnd(why)) return nullptr;
+        HvDisplayMgr& d = Make([] { return CreateGLDirect3D8(); });
+        EXPECT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, windowed), 0) << LogCapture::Text();
+        return &d;
     }
 
     testsupport::TempHome home;
@@ -328,17 +347,22 @@ TEST(DisplayMgrScreenShots, NamesTakeTheFirstFreeNumberAndNinetyEightLast)
     EXPECT_EQ(HvDisplayMgr::ScreenShotPath(folder.path), folder.path + "/ScreenShot98.bmp");
 }
 
+// A bitmap's pixel as 0xRRGGBB.
+uint32_t BmpPixel(const HvBitmapImage& bmp, uint32_t x, uint32_t y)
+{
+    const uint8_t* p = &bmp.pixels[(size_t(y) * bmp.Width() + x) * 3];
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
 // On the OpenGL back end: a frame cleared to a known colour, captured into the
 // per-user folder and read back pixel by pixel.
 TEST_F(DisplayMgr, ScreenShotHoldsTheFramePixelByPixel)
 {
     WindowClass wc;
     std::string error;
-    IDirect3D8* probe = CreateGLDirect3D8(&error);
-    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
-    probe->Release();
-    HvDisplayMgr& d = Make([] { return CreateGLDirect3D8(); });
-    ASSERT_EQ(d.Initialize(nullptr, nullptr, SW_SHOW, true), 0) << LogCapture::Text();
+    HvDisplayMgr* made = MakeOnGL(true, error);
+    if (!made) GTEST_SKIP() << "no OpenGL back end: " << error;
+    HvDisplayMgr& d = *made;
     HvD3D8RenderDevice& device = *d.GetDevice();
     device.clearColor = 0xFF2040C0; // red 0x20, green 0x40, blue 0xC0
     d.BeginFrame();
@@ -357,10 +381,7 @@ TEST_F(DisplayMgr, ScreenShotHoldsTheFramePixelByPixel)
     ASSERT_EQ(bmp.Read(in), 0);
     ASSERT_EQ(bmp.Width(), 640u);
     ASSERT_EQ(bmp.Height(), 480u);
-    const auto pixel = [&](uint32_t x, uint32_t y) {
-        const uint8_t* p = &bmp.pixels[(size_t(y) * bmp.Width() + x) * 3];
-        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    };
+    const auto pixel = [&](uint32_t x, uint32_t y) { return BmpPixel(bmp, x, y); };
     // 16 or 32 bits: compare with the colour as the back buffer's class keeps it.
     const bool sixteen = device.GetBackBufferKind() == 2;
     const auto kept = [&](uint32_t rgb) {
@@ -379,6 +400,63 @@ TEST_F(DisplayMgr, ScreenShotHoldsTheFramePixelByPixel)
     ASSERT_TRUE(d.TakeScreenShot(&path));
     EXPECT_EQ(path, core::UserDataFolder() + "/ScreenShot1.bmp");
     d.EndFrame();
+}
+
+// Full screen, a screenshot is what the screen shows: the frame the last
+// EndFrame presented, not the one being drawn.
+TEST_F(DisplayMgr, AFullScreenShotReadsTheFrontBuffer)
+{
+    WindowClass wc;
+    std::string error;
+    HvDisplayMgr* made = MakeOnGL(false, error);
+    if (!made) GTEST_SKIP() << "no OpenGL back end: " << error;
+    HvDisplayMgr& d = *made;
+    ASSERT_TRUE(d.IsFullScreen());
+    HvD3D8RenderDevice& device = *d.GetDevice();
+    IDirect3DDevice8* d3d = device.Device();
+    const bool sixteen = device.GetBackBufferKind() == 2;
+    // The back buffer's corner as the device drew it, in the front buffer's
+    // 32 bits (a 16-bit channel widened to the nearest 8-bit value).
+    const auto backCorner = [&] {
+        IDirect3DSurface8* back = nullptr;
+        IDirect3DSurface8* image = nullptr;
+        uint32_t v = 0;
+        EXPECT_EQ(d3d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+        EXPECT_EQ(d3d->CreateImageSurface(UINT(d.GetWidth()), UINT(d.GetHeight()),
+                                          sixteen ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8, &image),
+                  D3D_OK);
+        D3DLOCKED_RECT locked;
+        if (back && image && d3d->CopyRects(back, nullptr, 0, image, nullptr) == D3D_OK &&
+            image->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+            std::memcpy(&v, locked.pBits, sixteen ? 2 : 4);
+            image->UnlockRect();
+        }
+        if (back) back->Release();
+        if (image) image->Release();
+        if (!sixteen) return v & 0xFFFFFFu;
+        const uint32_t r = ((v >> 11) * 255 + 15) / 31, g = (((v >> 5) & 63) * 255 + 31) / 63,
+                       b = ((v & 31) * 255 + 15) / 31;
+        return r << 16 | g << 8 | b;
+    };
+    device.clearColor = 0xFF2040C0;
+    d.BeginFrame();
+    const uint32_t shown = backCorner();
+    d.EndFrame();
+    device.clearColor = 0xFFF08010; // drawn, not shown yet
+    d.BeginFrame();
+    EXPECT_NE(backCorner(), shown);
+    std::string path;
+    ASSERT_TRUE(d.TakeScreenShot(&path));
+    d.EndFrame();
+    std::ifstream in(path, std::ios::binary);
+    HvBitmapImage bmp;
+    ASSERT_EQ(bmp.Read(in), 0);
+    ASSERT_GT(bmp.Width(), 0u);
+    ASSERT_GT(bmp.Height(), 0u);
+    const auto pixel = [&](uint32_t x, uint32_t y) { return BmpPixel(bmp, x, y); };
+    EXPECT_EQ(pixel(0, 0), shown);
+    EXPECT_EQ(pixel(bmp.Width() - 1, bmp.Height() - 1), shown);
+    d.Shutdown();
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include "display/HvMapScene.h"
 
 #include "render/device/HvMeshBatch.h"
+#include "render/states/HvRenderState.h"
+#include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestDevice.h"
+#include "scene/camera/HvOccluder.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
@@ -209,4 +212,33 @@ TEST_F(SampleMapScene, DrawsTheSkyFirstThenTheRoomsBatchesThenTheirNodes)
     scene_->Draw(camera_);
     EXPECT_EQ(scene_->batches.Count(), 0);
     EXPECT_GT(triangles(), 0u) << "room 0 drew itself";
+}
+
+// An occluder's texture named in the map is made on the device as a
+// first-texture state that holds its surface; without a device, without a
+// name or for a name not found there is none.
+TEST(HvMapSceneOccluder, TheTextureTheMapNamesIsMadeOnTheDevice)
+{
+    HvMapOccluder record;
+    record.kind = 41;
+    record.points = {HvVector3(0, 0, 0), HvVector3(1, 0, 0), HvVector3(0, 0, 1)};
+    record.model = HvString("Hedge.HVB");
+    {
+        std::unique_ptr<HvOccluder> none(HvMapScene::MakeOccluder(record));
+        ASSERT_NE(none, nullptr);
+        EXPECT_EQ(none->texture, nullptr) << "no device";
+    }
+    rendertest::CountingDevice device;
+    std::unique_ptr<HvOccluder> made(HvMapScene::MakeOccluder(record));
+    ASSERT_NE(made, nullptr);
+    const auto* state = dynamic_cast<const HvTextureState*>(made->texture);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->kind, HvRenderState::kFirstTexture);
+    ASSERT_NE(state->surface, nullptr);
+    EXPECT_STREQ(state->surface->fileName.CStr(), "hedge.hvb");
+    EXPECT_EQ(state->surface->refCount, 1) << "held by the state alone";
+    EXPECT_EQ(state->words[0], 3u);
+    record.model = HvString("");
+    std::unique_ptr<HvOccluder> unnamed(HvMapScene::MakeOccluder(record));
+    EXPECT_EQ(unnamed->texture, nullptr);
 }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
 
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "testing/MapWriter.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvSimMAPLoader.h"
 
 namespace {
 
@@ -153,4 +158,109 @@ TEST(SurfaceTable, NoCodeAsksThePartsMaterial)
     ASSERT_NE(record, nullptr);
     EXPECT_STREQ(record->casingSound.CStr(), "w_hmshells.wav");
     for (int i = 0; i < 3; ++i) node.parts[i]->stateSet = own[i];
+}
+
+namespace {
+
+// A block of one mirrored group (link -1) and no geometry of its own.
+std::string MirroredBlock()
+{
+    mapwriter::Bytes b;
+    b.U32(0); // vertices
+    b.U32(0); // planes
+    b.U32(1); // groups
+    b.U32(1); // mirrored groups
+    b.Str("part0");
+    b.U32(0);  // flags
+    b.I32(-1); // link: the part's own material
+    b.U32(0);  // dropped
+    return b.data;
+}
+
+// A node of four positions and one part whose corners map onto them in
+// reverse, two faces, its material's surface code 8 (collision flags 16).
+struct PartNode {
+    explicit PartNode(uint32_t badCorner = 0)
+    {
+        for (int i = 0; i < 4; ++i) node.positions.Append(HvVector3(float(i), 0, 0));
+        auto* part = new HvMeshPart;
+        part->SetVertexCount(4);
+        for (int k = 0; k < 4; ++k) part->SetPositionIndex(k, uint32_t(3 - k));
+        part->SetFaceCount(2);
+        part->Faces()[0].corner[0] = 0, part->Faces()[0].corner[1] = 1, part->Faces()[0].corner[2] = 2;
+        part->Faces()[1].corner[0] = 1, part->Faces()[1].corner[1] = 2, part->Faces()[1].corner[2] = badCorner ? badCorner : 3;
+        part->Faces()[1].plane = HvPlane{0, 1, 0, -2};
+        auto* metal = new HvMaterialState;
+        metal->material.surfaceCode = 8;
+        set.AddState(metal);
+        own = part->stateSet;
+        part->stateSet = &set;
+        node.parts.Append(part);
+    }
+    ~PartNode() { node.parts[0]->stateSet = own; }
+    HvGeometryNode node;
+    HvRenderStateSet set;
+    HvRenderStateSet* own = nullptr;
+};
+
+struct PartsInstalled {
+    PartsInstalled()
+    {
+        SetPolygonModelParts(SurfaceTable::PolygonParts());
+        SetPolygonGroupHook(&SurfaceTable::GroupHook);
+    }
+    ~PartsInstalled()
+    {
+        SetPolygonModelParts(nullptr);
+        SetPolygonGroupHook(nullptr);
+    }
+    TableHeld held;
+};
+
+} // namespace
+
+// A mirrored group takes the node's own faces: its polygons point at the
+// node's positions and the faces' planes, with the part's surface and its
+// collision flags; a clone binds against the node it is made for.
+TEST(SurfaceTable, MirroredPolygonGroupsTakeTheNodesRenderParts)
+{
+    PartsInstalled installed;
+    PartNode made;
+    std::istringstream in(MirroredBlock());
+    std::unique_ptr<HvPolygonModel> model(
+        static_cast<HvPolygonModel*>(HvBuildPolygonModel(in, HvString("m"), 8, &made.node)));
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->groups.Count(), 1);
+    const HvPolygonGroup& group = *model->groups[0];
+    ASSERT_EQ(group.polygons.Count(), 2);
+    const HvModelPolygon& second = group.polygons[1];
+    EXPECT_EQ(second.vertex[0], &made.node.positions[2]); // corner 1 is position 2
+    EXPECT_EQ(second.vertex[2], &made.node.positions[0]);
+    EXPECT_EQ(second.plane, &made.node.parts[0]->Faces()[1].plane);
+    EXPECT_EQ(second.maskWord, 16u);
+    ASSERT_NE(group.material, nullptr);
+    EXPECT_EQ(group.material[0], 9); // surface index of code 8
+    EXPECT_EQ(HvPolygonModelNode(uint32_t(made.node.serialId)), nullptr); // named only while read
+
+    PartNode other;
+    std::unique_ptr<HvPolygonModel> copy;
+    {
+        const HvPolygonModelNodeScope binding(&other.node, uint32_t(other.node.serialId));
+        copy.reset(model->Clone(uint32_t(other.node.serialId)));
+    }
+    ASSERT_EQ(copy->groups[0]->polygons.Count(), 2);
+    EXPECT_EQ(copy->groups[0]->polygons[1].vertex[0], &other.node.positions[2]);
+    EXPECT_EQ(copy->groups[0]->polygons[1].plane, &other.node.parts[0]->Faces()[1].plane);
+}
+
+// A corner past the part's vertices gives the part no polygons at all.
+TEST(SurfaceTable, APartWithACornerPastItsVerticesMirrorsNoPolygons)
+{
+    PartsInstalled installed;
+    PartNode made(7);
+    std::istringstream in(MirroredBlock());
+    std::unique_ptr<HvPolygonModel> model(
+        static_cast<HvPolygonModel*>(HvBuildPolygonModel(in, HvString("m"), 8, &made.node)));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->groups[0]->polygons.Count(), 0);
 }

@@ -5,7 +5,8 @@
 // texture form, a turn for the material form). The sample textures are the
 // committed ones of the game's data folder. Growth, scroll and turn change
 // only texture coordinates, so each case also checks the coordinates as
-// numbers, and the pictures against each other.
+// numbers, and the pictures against each other. On the same rig, a model
+// part's texture-layers state released between two draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "render/device/HvMeshBatch.h"
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
+#include "render/states/HvTextureCombiner.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
@@ -33,6 +35,7 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "testsupport/TempFolder.h"
+#include "world/HvModelFileLoaders.h"
 #include "world/HvSimMAPLoader.h"
 
 namespace {
@@ -98,6 +101,13 @@ struct SeRig {
         HvMeshBatch::SetDevice(nullptr);
         HvRenderDevice::Publish(nullptr);
         device.Shutdown();
+    }
+    // Open, the camera 8 above the origin looking down, y up the picture.
+    bool OpenLookingDown()
+    {
+        if (!Open()) return false;
+        Look(HvVector3(0, 0, 8), HvVector3(0, 0, -1), HvVector3(0, 1, 0));
+        return true;
     }
     void Look(const HvVector3& from, const HvVector3& direction, const HvVector3& up)
     {
@@ -195,8 +205,7 @@ TEST(SurfaceEffectGolden, DecalGrowsFromItsCentre)
     if (!SeHaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
     SeTextures textures;
     SeRig rig;
-    ASSERT_TRUE(rig.Open());
-    rig.Look(HvVector3(0, 0, 8), HvVector3(0, 0, -1), HvVector3(0, 1, 0));
+    ASSERT_TRUE(rig.OpenLookingDown());
     OrlDeviceResources resources;
     EffectManager::SetResources(&resources);
     HvDecalEffects::ResetLogMarks();
@@ -386,4 +395,51 @@ TEST(SurfaceEffectGolden, TextureAnimationFlipsAndScrolls)
 TEST(SurfaceEffectGolden, MaterialAnimationFlipsAndTurns)
 {
     SeSurfaceAnimations<HvMaterialAnimElement>("material_animation.png", 1);
+}
+
+// A model part of two texture stages as the model loader gives it its states
+// (its second stage the one layer of a texture-layers state), drawn and then
+// released, and a part of one stage drawn after it: the combiner read the
+// released state's arrays in place at the next batch (caught by ASan); now
+// the state's release takes its layers from the combiner.
+TEST(SurfaceEffectGolden, ALayeredPartReleasedLeavesTheCombinerNoLayersToRead)
+{
+    std::string error;
+    if (!SeHaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
+    SeTextures textures;
+    SeRig rig;
+    ASSERT_TRUE(rig.OpenLookingDown());
+    const HvTextureCombiner* combiner = rig.device.Combiner();
+    ASSERT_NE(combiner, nullptr);
+    for (int stages = 2; stages >= 1; --stages) {
+        HvQOBLoader loader;
+        loader.textures.assign(2, HvLoaderTexture{});
+        loader.textures[0].name = HvString("sample_tiles.hvb");
+        loader.textures[1].name = HvString("decal_effect9.hvb");
+        for (HvLoaderTexture& t : loader.textures) {
+            loader.AcquireTextureSurface(t);
+            ASSERT_NE(t.surface, nullptr) << t.name.CStr();
+        }
+        std::unique_ptr<HvGeometryNode> node(
+            SeSquare(HvVector3(0, 0, 0), HvVector3(1, 0, 0), HvVector3(0, 1, 0), 6.0f));
+        HvMeshPart& part = *node->parts[0];
+        for (int32_t k = 0; k < part.VertexCount(); ++k) part.Vertex(k).uv[1] = part.Vertex(k).uv[0];
+        part.texSetCount = 2;
+        HvPartReferences references;
+        references.stageCount = stages;
+        references.stages[0] = 0;
+        references.stages[1] = stages > 1 ? 1 : -1;
+        loader.ApplyPartStates(part, references);
+        node->CaptureStates();
+        testsupport::Image picture;
+        ASSERT_TRUE(rig.Begin());
+        node->Render(&rig.camera, 0);
+        ASSERT_TRUE(rig.End(picture));
+        if (stages == 2) {
+            EXPECT_TRUE(combiner->extra.present);
+        }
+        node->ReleaseDeviceResources();
+    }
+    EXPECT_FALSE(combiner->extra.present);
+    textures.Leave();
 }

@@ -25,6 +25,7 @@
 #include "multiplayer/OrlPlayerInfo.h"
 #include "net/HvGameNetMessages.h"
 #include "net/HvIPInterface.h"
+#include "net/HvUserConnection.h"
 
 namespace {
 
@@ -431,4 +432,38 @@ TEST(OrlNetworkMgrTest, AForgedChatLineIsRefused)
     forged->Release();
     send->Release();
     delete classes;
+}
+
+// The network sets open the unreliable channel unless the player is behind a
+// firewall; the server takes datagrams on its join port, the client sends its
+// hellos to the selected host's UDP game address (else the join port).
+TEST(OrlNetworkMgrTest, TheSessionsUnreliableChannelFollowsTheFirewallFlag)
+{
+    Env env;
+    env.options->joinPort = 4100;
+    env.state->SetState(1u << 16);
+    env.net->UpdateNetworkSettings();
+    env.net->RegisterSessionKinds();
+    struct Case {
+        bool behindFirewall;
+        uint8_t mode;
+        bool udpGameAddress;
+        bool unreliable;
+        uint16_t udpPort;
+    };
+    for (const Case c : {Case{false, 2, false, true, 4100}, Case{true, 2, false, false, 4100},
+                         Case{false, 3, true, true, 4200}, Case{false, 3, false, true, 4100},
+                         Case{true, 3, true, false, 4200}}) {
+        env.options->behindFirewall = c.behindFirewall;
+        env.net->UpdateNetworkSettings();
+        env.net->selectedGameAddress = c.udpGameAddress ? HvAddress(HvAddress::kUdp, "127.0.0.1", 4200)
+                                                        : HvAddress(HvAddress::kTcpIp, "127.0.0.1", 2348);
+        env.net->SetNetworkMode(c.mode);
+        auto* set = dynamic_cast<HvUserConnection*>(env.net->GetUserConnection());
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->GetInterface().AllowsUnreliable(), c.unreliable) << int(c.mode) << c.behindFirewall;
+        EXPECT_EQ(set->GetSettings().udpPort, c.udpPort) << int(c.mode) << c.udpGameAddress;
+        env.net->SetNetworkMode(1);
+        env.net->Update(); // the release finishes
+    }
 }

@@ -9,7 +9,8 @@
 # chooses it as the server setup would, both declare themselves ready, the
 # client says so in a chat line the server relays and shows, the
 # countdown launches the game, both load the mission and reach its state of
-# play, and after the same number of mission ticks both hold the same
+# play (the server's state messages going to the client over UDP), and
+# after the same number of mission ticks both hold the same
 # soldiers at the same places (within one 1/64 step), each driving a soldier
 # of its own. The client's player walks (a scripted input file its input
 # manager replays): his soldier moves on the server too, the server's own
@@ -56,6 +57,13 @@ wait_for server "OrlStateMgr: state 0x04021A00" 200 || fail "the server did not 
 wait_for client "OrlStateMgr: state 0x04031A01" 200 || fail "the client did not follow the launch"
 wait_for server "OrlStateMgr: state 0x06021A00" 300 || fail "the server did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 300 || fail "the client did not reach the mission's play"
+# The server's state messages reach the client over the unreliable channel:
+# the server learnt the client's UDP address from its hello, the client took
+# datagrams from it.
+wait_for server "HvGameServer: user 1 takes unreliable data over UDP" 100 ||
+  fail "the server never heard the client's UDP hello"
+wait_for client "HvGameClient: the server's unreliable data arrives over UDP" 300 ||
+  fail "the client took no datagram from the server"
 # 600 mission ticks: ten seconds at full speed, far longer on a loaded machine.
 wait_for server "OrlStateMgr: session digest " 900 || fail "the server logged no session digest"
 wait_for client "OrlStateMgr: session digest " 600 || fail "the client logged no session digest"

@@ -465,3 +465,79 @@ TEST(HvTransport, AClientDroppedByAHandlerIsCountedOnce)
     EXPECT_EQ(server.disconnectedIds.size(), 1u);
     EXPECT_TRUE(nettest::PumpUntil(step, [&] { return a.disconnected == 1; }));
 }
+
+// The game keeps UDP on a port of its own (its TCP game port's number is the
+// host information server's UDP port): the server takes datagrams there, and a
+// client whose hellos never reach it takes its unreliable data over TCP.
+TEST(HvTransport, UdpOnAPortOfItsOwnAndTcpForAClientNeverHeard)
+{
+    HvIPInterface ip("127.0.0.1", 1);
+    TestServer server(&ip);
+    const uint16_t tcpPort = nettest::FreePort();
+    uint16_t udpPort = nettest::FreePort();
+    while (udpPort == tcpPort) udpPort = nettest::FreePort();
+    ASSERT_NE(tcpPort, 0);
+    ASSERT_NE(udpPort, 0);
+    server.SetUnreliablePort(udpPort);
+    const HvAddress address(HvAddress::kTcpIp, "127.0.0.1", tcpPort);
+    ASSERT_TRUE(server.Listen(address));
+    server.StartListening();
+    ASSERT_NE(server.GetUnreliable(), nullptr);
+    EXPECT_EQ(server.GetUnreliable()->GetPort()->GetLocalAddress().GetPort(), udpPort);
+
+    TestClient heard(&ip);
+    heard.SetServerUnreliablePort(udpPort);
+    TestClient unheard(&ip); // sends its hellos to the TCP port's number
+    ASSERT_TRUE(heard.Connect(address));
+    ASSERT_TRUE(unheard.Connect(address));
+    auto step = [&] {
+        server.Pump();
+        heard.Pump();
+        unheard.Pump();
+    };
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return heard.connected == 1 && unheard.connected == 1; }));
+    ASSERT_NE(heard.GetUnreliable(), nullptr);
+    ASSERT_NE(unheard.GetUnreliable(), nullptr);
+    const uint8_t heardId = heard.GetLocalId(), unheardId = unheard.GetLocalId();
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return server.GetSlot(heardId - 1).udpKnown == 1; }));
+    nettest::PumpFor(step, 50);
+    EXPECT_EQ(server.GetSlot(unheardId - 1).udpKnown, 0);
+
+    CountedMessage m(5);
+    const uint32_t heardBefore = heard.GetUnreliable()->GetReceivedCount();
+    ASSERT_TRUE(server.SendUnreliableTo(&m, heardId));
+    EXPECT_TRUE(server.GetUnreliable()->HasOutgoing());
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return heard.GetUnreliable()->GetReceivedCount() > heardBefore; }));
+
+    // Over TCP: nothing on the datagram port, the message still arrives.
+    Counter::received = 0;
+    ASSERT_TRUE(server.SendUnreliableTo(&m, unheardId));
+    EXPECT_FALSE(server.GetUnreliable()->HasOutgoing());
+    EXPECT_TRUE(server.GetSlot(unheardId - 1).connection->HasOutgoing());
+    ASSERT_TRUE(nettest::PumpUntil(step, [&] { return Counter::received == 1; }));
+    EXPECT_EQ(unheard.GetUnreliable()->GetReceivedCount(), 0u);
+}
+
+// A UDP port another socket holds: Listen fails as the transport says, and
+// a server made reliable-only listens and offers no unreliable data.
+TEST(HvTransport, AReliableOnlyServerListensWhereItsUdpPortIsTaken)
+{
+    HvIPInterface ip("127.0.0.1", 1);
+    const uint16_t port = nettest::FreePort();
+    ASSERT_NE(port, 0);
+    HvConnection holder(HvAddress(HvAddress::kUdp, "127.0.0.1", port), HvSender::kAddress);
+    ASSERT_TRUE(holder.IsOpen());
+    TestServer server(&ip);
+    const HvAddress address(HvAddress::kTcpIp, "127.0.0.1", port);
+    EXPECT_FALSE(server.Listen(address));
+    EXPECT_EQ(server.GetUnreliable(), nullptr);
+    server.SetReliableOnly();
+    EXPECT_FALSE(server.UnreliableEnabled());
+    ASSERT_TRUE(server.Listen(address));
+    server.StartListening();
+    TestClient a(&ip);
+    ASSERT_TRUE(a.Connect(address));
+    ASSERT_TRUE(nettest::PumpUntil([&] { server.Pump(); a.Pump(); }, [&] { return a.connected == 1; }));
+    EXPECT_FALSE(a.UnreliableEnabled());
+    EXPECT_EQ(a.GetUnreliable(), nullptr);
+}

@@ -565,3 +565,44 @@ TEST(HvClientUserConnection, TimeOutsAndIllegalChanges)
                   "[NETWORKING] Illegal connection state change from 3 to kUserConnectState_PendingPassword on port -1"),
               std::string::npos);
 }
+
+// The server's unreliable data port is the settings' UDP port; one that
+// another socket holds leaves the game hosting, every client on TCP.
+TEST(HvServerUserConnection, UnreliableDataOnTheSettingsPortOrNoneWhenItIsTaken)
+{
+    Env env;
+    const uint16_t port = nettest::FreePort();
+    uint16_t udpPort = nettest::FreePort();
+    while (udpPort == port) udpPort = nettest::FreePort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(udpPort, 0);
+    HvUserConnection::Settings settings = ServerSettings(port);
+    settings.udpPort = udpPort;
+    {
+        HvServerUserConnection server("127.0.0.1", false, settings);
+        env.net->SetUserConnection(&server);
+        server.Start();
+        server.SetTransport(kServerCode);
+        ASSERT_NE(server.GetServerPort(), nullptr);
+        ASSERT_NE(server.GetServerPort()->GetUnreliable(), nullptr);
+        EXPECT_EQ(server.GetServerPort()->GetUnreliable()->GetPort()->GetLocalAddress().GetPort(), udpPort);
+        env.net->SetUserConnection(nullptr);
+        server.Shutdown();
+        server.Update();
+    }
+    HvConnection holder(HvAddress(HvAddress::kUdp, "0.0.0.0", udpPort), HvSender::kAddress);
+    ASSERT_TRUE(holder.IsOpen());
+    HvServerUserConnection server("127.0.0.1", false, settings);
+    env.net->SetUserConnection(&server);
+    server.Start();
+    server.SetTransport(kServerCode);
+    ASSERT_NE(server.GetServerPort(), nullptr);
+    EXPECT_FALSE(server.GetServerPort()->UnreliableEnabled());
+    EXPECT_EQ(server.GetState(0), kUserConnectState_Connected);
+    EXPECT_NE(env.capture.Text().find("HvServerUserConnection: no unreliable data port, every client takes its data "
+                                      "over TCP"),
+              std::string::npos);
+    env.net->SetUserConnection(nullptr);
+    server.Shutdown();
+    server.Update();
+}

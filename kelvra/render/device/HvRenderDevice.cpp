@@ -180,6 +180,11 @@ HvEnvironmentTextureState* HvRenderDevice::GetState12(HvSurface* surface, uint32
 
 void HvRenderDevice::ReleaseState(HvRenderState* state)
 {
+    // The combiner reads a layers state's arrays in place: a state going away
+    // must not leave it reading them at the next batch.
+    if (state && state->kind == HvRenderState::kTextureLayers && combiner_ &&
+        combiner_->extra.surfaces == static_cast<const HvTextureLayersState*>(state)->surfaces.data())
+        combiner_->SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
     cache_->Remove(state);
     HvRenderStateSlots::Current().Forget(state);
 }

@@ -47,7 +47,9 @@ public:
     uint8_t inverted = 0;
     float distance = 0.0f;
     float distanceSquared = 0.0f;
-    HvRenderState* texture = nullptr; // kept, not used by the occluder
+    // The texture the map names for it, made on the device (the device's
+    // state cache owns it); kept, not used by the occluder.
+    HvRenderState* texture = nullptr;
     // A node that shows the occluder (not owned), drawn with its room while
     // the display flag is set.
     uint8_t displayed = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/HvSceneInterface.h"
+#include "world/HvSimMAPLoader.h"
+
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,6 +132,27 @@ TEST_F(OrlSimulationMgrTest, InstallsTheDisplaysSurfaceLookupAsThePolygonGroupHo
     EXPECT_EQ(GetPolygonGroupHook(), nullptr);
     sim = OrlSimulationMgr::GetInstance();
     ASSERT_EQ(sim->Initialize(), 0);
+}
+
+// The initialisation hands the published scene interface the polygon-model
+// factory, which reads the models' collision geometry from then on, and the
+// polygon models the display's render parts.
+TEST_F(OrlSimulationMgrTest, HandsTheSceneInterfaceThePolygonModelFactory)
+{
+    HvSceneInterface* before = HvSceneInterface::Get();
+    HvSceneInterface scene;
+    HvSceneInterface::Publish(&scene);
+    sim->Release();
+    sim = OrlSimulationMgr::GetInstance();
+    ASSERT_EQ(sim->Initialize(), 0);
+    EXPECT_EQ(scene.GetHooks().builder, &HvBuildPolygonModel);
+    // The mirrored groups' render parts are the display's while it lives.
+    EXPECT_EQ(GetPolygonModelParts(), OrlDisplayMgr::GetPolygonParts());
+    sim->Release();
+    EXPECT_EQ(GetPolygonModelParts(), nullptr);
+    sim = OrlSimulationMgr::GetInstance();
+    ASSERT_EQ(sim->Initialize(), 0);
+    HvSceneInterface::Publish(before);
 }
 
 TEST_F(OrlSimulationMgrTest, TheTickRunsListedControllersInCreationOrderSkippingDetachedOnes)

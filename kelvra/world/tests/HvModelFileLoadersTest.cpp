@@ -486,6 +486,34 @@ TEST(HvModelFileLoadersTest, UnsupportedNodeKindsAreSkippedBySize)
     delete root;
 }
 
+// Kind 53, which nothing defines, is skipped the same way and named once per
+// file in the debug log however many such objects the file holds.
+TEST(HvModelFileLoadersTest, ObjectsOfKind53AreNamedOncePerFile)
+{
+    LoaderRig rig;
+    LogCapture log;
+    Bytes object;
+    object.BeginChunk(53, "render object");
+    object.U32(7);
+    object.EndChunk();
+    const std::string tree =
+        mapwriter::NodeChunk(47, "root", mapwriter::NodeRecord("", {0, 0, 0}),
+                             {object.data, object.data, mapwriter::ModelReference("crate", false)});
+    const std::string path = rig.Write("kind53.pob", mapwriter::WritePOB({Crate()}, tree));
+    const std::string line = "HvQOBLoader: the file uses render objects of kind 53, which is not built; skipped";
+    POBLoader loader;
+    for (size_t files = 1; files <= 2; ++files) {
+        HvNode* root = loader.Load(HvString(path.c_str()), 0, 0);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->children.Count(), 1);
+        delete root;
+        size_t n = 0;
+        for (size_t at = LogCapture::Text().find(line); at != std::string::npos; at = LogCapture::Text().find(line, at + 1))
+            ++n;
+        EXPECT_EQ(n, files);
+    }
+}
+
 namespace {
 
 // Node chunk 54: a projected light's map record, given mode m; short cuts it.
@@ -581,5 +609,34 @@ TEST(HvModelFileLoadersTest, RobSimulationBlockGoesToTheInterfacesBuilderWhenNoR
         EXPECT_EQ(scene.GetCollisionModel(&built), built.userObject);
     }
     HvSceneInterface::Publish(nullptr);
+    ROBLoader::SetPolygonModelReader(saved);
+}
+
+// The simulation hands the scene interface the polygon-model factory: the map
+// loader's hooks then install no reader of their own, and every model's
+// simulation block becomes a polygon model of its geometry node.
+TEST(HvModelFileLoadersTest, TheFactoryOfTheSceneInterfaceTakesThePlaceOfTheDirectReader)
+{
+    LoaderRig rig;
+    const HvPolygonModelReader saved = ROBLoader::GetPolygonModelReader();
+    HvSceneInterface scene;
+    scene.SetCollisionModelBuilder(&HvBuildPolygonModel);
+    HvSceneInterface::Publish(&scene);
+    HvInstallPolygonModelHooks();
+    EXPECT_EQ(ROBLoader::GetPolygonModelReader(), nullptr);
+    {
+        ROBLoader loader;
+        HvGeometryNode built;
+        auto in = In(mapwriter::WriteROB(Crate()));
+        ASSERT_TRUE(loader.ReadModel(in, built, 0));
+        const auto* model = static_cast<const HvPolygonModel*>(built.userObject);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->geometry, &built);
+        EXPECT_EQ(model->groups.Count(), 2);
+    }
+    // Without a builder the hooks install the reader again.
+    HvSceneInterface::Publish(nullptr);
+    HvInstallPolygonModelHooks();
+    EXPECT_NE(ROBLoader::GetPolygonModelReader(), nullptr);
     ROBLoader::SetPolygonModelReader(saved);
 }

@@ -65,7 +65,7 @@ struct RendererSets {
 void Colour(Bytes& b, float r, float g, float bl, float a) { b.F32(r), b.F32(g), b.F32(bl), b.F32(a); }
 
 // A combined shader list (version 1): material i with texture i.
-std::string Shaders(const std::vector<std::string>& textures)
+std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0)
 {
     Bytes b;
     b.BeginChunk(8, "Shaders", 1);
@@ -73,7 +73,7 @@ std::string Shaders(const std::vector<std::string>& textures)
     for (size_t i = 0; i < textures.size(); ++i) {
         b.BeginChunk(2, "material");
         b.Str(textures[i]);
-        b.U32(0), b.U32(0), b.U32(0);
+        b.U32(0), b.U32(value), b.U32(0);
         Colour(b, 9, 9, 9, 9);
         Colour(b, 0.5f, float(i) / 4, 0, 1);
         Colour(b, 0.25f, 0.25f, 0.25f, 1);
@@ -228,6 +228,87 @@ TEST(HvModelPartStatesTest, PartsTakeWhiteMaterialAndStageZeroStatesAndTheLarges
     // The loader's table gives its hold back; the part's state keeps its own.
     EXPECT_EQ(brickSurface->refCount, heldWithLoader - 1);
     EXPECT_GE(brickSurface->refCount, 1);
+}
+
+// A part of more than one stage: stage 0 is its first texture, the others
+// the layers of one texture-layers state, each with its entry's blend word as
+// its mode; a stage whose texture was not found is left out.
+TEST(HvModelPartStatesTest, StagesAfterTheFirstAreTheLayersOfOneState)
+{
+    RendererSets sets;
+    Device device;
+    LogCapture log;
+    HvGeometryNode node;
+    HvQOBLoader loader;
+    PartSpec layered;
+    layered.material = 0;
+    layered.stages = {0, 1, 2, 3};
+    layered.sets = 2;
+    PartSpec single;
+    single.material = 1;
+    single.stages = {1};
+    ASSERT_TRUE(Read(loader, node, QOB(Shaders({"brick.hvb", "glass.hvb", "missing.hvb", "moss.hvb"}),
+                                       Geometry({layered, single}))));
+    ASSERT_EQ(node.parts.Count(), 2);
+    const auto* first = Find<HvTextureState>(*node.parts[0], HvRenderState::kFirstTexture);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->surface, loader.textures[0].surface);
+    const auto* layers = Find<HvTextureLayersState>(*node.parts[0], HvRenderState::kTextureLayers);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_EQ(layers->LayerCount(), 2u) << "the missing texture is left out";
+    EXPECT_EQ(layers->surfaces[0], loader.textures[1].surface);
+    EXPECT_EQ(layers->surfaces[1], loader.textures[3].surface);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const HvLoaderTexture& t = loader.textures[i == 0 ? 1 : 3];
+        EXPECT_EQ(layers->modes[i], t.blendWord);
+        EXPECT_EQ(layers->addressing[i], t.addressWord);
+        EXPECT_EQ(layers->filters[i], t.filterWord);
+        EXPECT_EQ(layers->transforms[i], uint32_t(-1));
+    }
+    EXPECT_EQ(node.parts[0]->texSetCount, 2);
+    // One stage: no layers.
+    EXPECT_EQ(Find<HvTextureLayersState>(*node.parts[1], HvRenderState::kTextureLayers), nullptr);
+}
+
+// The states the files name but nothing defines are read and skipped, each
+// named by one debug-log line per file however often the file uses it.
+TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
+{
+    RendererSets sets;
+    Device device;
+    LogCapture log;
+    HvQOBLoader loader;
+    PartSpec lit;
+    lit.material = 0;
+    lit.stages = {0};
+    lit.marker = 1;
+    const std::string file = QOB(Shaders({"glass.hvb", "brick.hvb"}, 2), Geometry({lit, lit}));
+    const char* lines[] = {"the surface use mark", "blend word 5", "the texture colour factor and tint",
+                           "the texture preload queue", "the translucent mark", "the light map of marker D"};
+    auto count = [](const std::string& text, const std::string& what) {
+        const std::string line = "HvQOBLoader: the file uses " + what + ", which is not built; skipped";
+        int n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (int files = 1; files <= 2; ++files) {
+        HvGeometryNode node;
+        ASSERT_TRUE(Read(loader, node, file));
+        for (const char* what : lines) EXPECT_EQ(count(log.Text(), what), files) << what;
+    }
+    // Without a texture value, a surface's flag, a marker or preloading, none
+    // of those is named.
+    LogCapture quiet;
+    HvQOBLoader plain;
+    plain.preload = 0;
+    PartSpec bare;
+    bare.material = 0;
+    bare.stages = {0};
+    HvGeometryNode node;
+    ASSERT_TRUE(Read(plain, node, QOB(Shaders({"brick.hvb"}), Geometry({bare}))));
+    for (const char* what : {"blend word 5", "the texture colour factor and tint", "the texture preload queue",
+                             "the translucent mark", "the light map of marker D"})
+        EXPECT_EQ(count(quiet.Text(), what), 0) << what;
 }
 
 TEST(HvModelPartStatesTest, DefaultTextureAndPlanarCoordinatesForPartsWithoutCoordinates)

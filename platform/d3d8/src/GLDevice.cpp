@@ -904,6 +904,7 @@ public:
                                IDirect3DSurface8** surface) override;
     HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count, IDirect3DSurface8* dest,
                       const POINT* destPoints) override;
+    HRESULT GetFrontBuffer(IDirect3DSurface8* dest) override;
     HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** target) override
     {
@@ -1170,6 +1171,8 @@ private:
     std::unique_ptr<D3D8GLContext> context_;
     D3D8DeviceState state_;
     GLSurface* backBuffer_ = nullptr;
+    // What the last Present showed: the back buffer copied on the GPU.
+    GLSurface* front_ = nullptr;
     GLSurface* depth_ = nullptr;
     GLSurface* renderTarget_ = nullptr;
     GLSurface* depthTarget_ = nullptr;
@@ -1679,6 +1682,16 @@ void GLDevice::MakeSwapChain()
                                 D3DPOOL_DEFAULT, (params_.Flags & 1) != 0);
     renderTarget_ = backBuffer_;
     renderTarget_->AddRef();
+    // A swap-chain surface like the back buffer: the device's own, untracked.
+    front_ = new GLSurface(this, GLSurface::Kind::BackBuffer, nullptr, nullptr, 0, 0, params_.BackBufferFormat,
+                           params_.BackBufferWidth, params_.BackBufferHeight, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
+                           false);
+    if (const GLuint front = front_->Framebuffer()) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    }
     if (params_.EnableAutoDepthStencil) {
         depth_ = new GLSurface(this, GLSurface::Kind::Depth, nullptr, nullptr, 0, 0, params_.AutoDepthStencilFormat,
                                params_.BackBufferWidth, params_.BackBufferHeight, D3DUSAGE_DEPTHSTENCIL,
@@ -1698,7 +1711,7 @@ void GLDevice::DropSwapChain()
             (*s)->Release();
             *s = nullptr;
         }
-    for (GLSurface** s : {&backBuffer_, &depth_})
+    for (GLSurface** s : {&backBuffer_, &front_, &depth_})
         if (*s) {
             (*s)->OrphanAll();
             (*s)->Release();
@@ -1792,6 +1805,15 @@ std::string GLDevice::Renderer()
 HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
 {
     if (!Enter()) return D3DERR_INVALIDCALL;
+    const GLuint back = backBuffer_->Framebuffer(), front = front_ ? front_->Framebuffer() : 0;
+    if (back && front) {
+        const GLint w = GLint(backBuffer_->Desc().Width), h = GLint(backBuffer_->Desc().Height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, back);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, front);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, boundFramebuffer_);
+    }
     if (window) win::MarkDeviceWindow(window);
     auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window ? window : window_));
     if (!sdl) {
@@ -1942,6 +1964,23 @@ HRESULT GLDevice::CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, 
     if (!D3D8CopyRectBits(src->Desc(), src->Bits().data(), dst->Desc(), dst->Bits().data(), sourceRects, count,
                           destPoints))
         return D3DERR_INVALIDCALL;
+    if (dst->Texture()) dst->Texture()->Changed();
+    return D3D_OK;
+}
+
+HRESULT GLDevice::GetFrontBuffer(IDirect3DSurface8* dest)
+{
+    if (!Enter()) return D3DERR_INVALIDCALL;
+    auto* dst = dynamic_cast<GLSurface*>(dest);
+    const GLuint front = front_ ? front_->Framebuffer() : 0;
+    if (!dst || !front || dst->OnGpu() || dst->Locked() || dst->Desc().Format != D3DFMT_A8R8G8B8 ||
+        dst->Desc().Width != front_->Desc().Width || dst->Desc().Height != front_->Desc().Height)
+        return D3DERR_INVALIDCALL;
+    const D3DSURFACE_DESC& d = dst->Desc();
+    if (dst->Bits().size() < size_t(d.Width) * d.Height * 4) return D3DERR_INVALIDCALL;
+    ReadFramebuffer(front, D3DFMT_A8R8G8B8, d.Width, d.Height, dst->Bits().data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
+    for (size_t i = 3; i < size_t(d.Width) * d.Height * 4; i += 4) dst->Bits()[i] = 0xFF;
     if (dst->Texture()) dst->Texture()->Changed();
     return D3D_OK;
 }

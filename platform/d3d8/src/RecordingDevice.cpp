@@ -513,6 +513,8 @@ public:
                                IDirect3DSurface8** surface) override;
     HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count, IDirect3DSurface8* dest,
                       const POINT* destPoints) override;
+    // Nothing is drawn here: the front buffer is black.
+    HRESULT GetFrontBuffer(IDirect3DSurface8* dest) override;
     HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) override;
     HRESULT GetRenderTarget(IDirect3DSurface8** target) override
     {
@@ -1243,6 +1245,18 @@ HRESULT RecDevice::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format,
                              lockable != 0, true);
     LogCall("CreateRenderTarget", {width, height, uint32_t(format), s->Id()});
     *surface = s;
+    return D3D_OK;
+}
+
+HRESULT RecDevice::GetFrontBuffer(IDirect3DSurface8* dest)
+{
+    LogCall("GetFrontBuffer", {IdOf(dest)});
+    auto* dst = static_cast<RecSurface*>(dest);
+    if (!dst || dst->Locked() || dst->Desc().Format != D3DFMT_A8R8G8B8 ||
+        dst->Desc().Width != params_.BackBufferWidth || dst->Desc().Height != params_.BackBufferHeight ||
+        dst->Bits().size() < size_t(dst->Desc().Width) * dst->Desc().Height * 4)
+        return D3DERR_INVALIDCALL;
+    for (size_t i = 0; i < size_t(dst->Desc().Width) * dst->Desc().Height * 4; ++i) dst->Bits()[i] = i % 4 == 3 ? 0xFF : 0;
     return D3D_OK;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cstring>
 #include <thread>
 #include "CorvaneBuildPaths.h"
@@ -725,6 +727,43 @@ TEST_F(GLDeviceTest, BackBufferLocksAsBGRABytesTopRowFirst)
     EXPECT_EQ(back->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);  // locked once at a time
     EXPECT_EQ(back->UnlockRect(), D3D_OK);
     back->Release();
+}
+
+// The front buffer holds what the last Present showed, top row first, while
+// the back buffer already holds the next frame; black before any Present.
+TEST_F(GLDeviceTest, FrontBufferHoldsTheLastPresentedFrame)
+{
+    IDirect3DSurface8* image = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &image), D3D_OK);
+    auto pixel = [&](int x, int y) {
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(image->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch) + size_t(x) * 4, 4);
+        image->UnlockRect();
+        return v;
+    };
+    Clear(0xFF405060u);
+    ASSERT_EQ(device_->GetFrontBuffer(image), D3D_OK);
+    EXPECT_EQ(pixel(5, 5), 0xFF000000u);
+    const D3DRECT top{0, 0, 32, 2};
+    device_->Clear(1, &top, D3DCLEAR_TARGET, 0x00102030u, 1.0f, 0);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    Clear(0xFF0000FFu); // the next frame, not shown yet
+    ASSERT_EQ(device_->GetFrontBuffer(image), D3D_OK);
+    EXPECT_EQ(pixel(0, 0), 0xFF102030u); // alpha 0xFF whatever was drawn
+    EXPECT_EQ(pixel(31, 1), 0xFF102030u);
+    EXPECT_EQ(pixel(0, 2), 0xFF405060u);
+    EXPECT_EQ(pixel(31, 31), 0xFF405060u);
+    image->Release();
+    // Another format or size is refused.
+    for (const auto& [w, h, format] : {std::tuple{32u, 32u, D3DFMT_X8R8G8B8}, std::tuple{16u, 32u, D3DFMT_A8R8G8B8}}) {
+        IDirect3DSurface8* other = nullptr;
+        ASSERT_EQ(device_->CreateImageSurface(w, h, format, &other), D3D_OK);
+        EXPECT_EQ(device_->GetFrontBuffer(other), D3DERR_INVALIDCALL);
+        other->Release();
+    }
+    EXPECT_EQ(device_->GetFrontBuffer(nullptr), D3DERR_INVALIDCALL);
 }
 
 TEST_F(GLDeviceTest, OtherThreadsAreRefused)

@@ -587,6 +587,9 @@ struct IDirect3DDevice8 : IUnknown {
                                        BOOL lockable, IDirect3DSurface8** surface) = 0;
     virtual HRESULT CopyRects(IDirect3DSurface8* source, const RECT* sourceRects, UINT count,
                               IDirect3DSurface8* dest, const POINT* destPoints) = 0;
+    // The image the last Present showed (black before any) into a lockable
+    // D3DFMT_A8R8G8B8 surface of the back buffer's size, alpha 0xFF.
+    virtual HRESULT GetFrontBuffer(IDirect3DSurface8* dest) = 0;
     virtual HRESULT SetRenderTarget(IDirect3DSurface8* target, IDirect3DSurface8* depth) = 0;
     virtual HRESULT GetRenderTarget(IDirect3DSurface8** target) = 0;
     virtual HRESULT GetDepthStencilSurface(IDirect3DSurface8** depth) = 0;
