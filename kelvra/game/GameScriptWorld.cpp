@@ -6,15 +6,19 @@
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "data/Inventory.h"
+#include "data/InventoryItem.h"
 #include "data/MissionFile.h"
 #include "data/MissionScriptBlock.h"
 #include "data/OrlDataMgr.h"
 #include "data/SetupFile.h"
+#include "data/SoundVol.h"
 #include "data/ShooterData.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
+#include "scene/rooms/HvRoom.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvPlayerInfo.h"
@@ -32,6 +36,8 @@
 #include "sim/human/HumanMotion.h"
 #include "sim/human/ISimHuman.h"
 #include "sim/human/SimHuman.h"
+#include "sim/props/SimSpotlight.h"
+#include "sim/props/SimTarget.h"
 #include "sim/vehicles/SimVehicle.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
@@ -427,8 +433,12 @@ int32_t GameScriptWorld::GetLastAttacker(int32_t objectId) const
     return c && c->IsHuman() ? c->lastAttackerId : -1;
 }
 
-// The simulated target keeps no knocked-down flag the script can read yet.
-bool GameScriptWorld::IsTargetKnockedDown(int32_t) const { return false; }
+// A target stands only while raised: one that is not raised is down.
+bool GameScriptWorld::IsTargetKnockedDown(int32_t objectId) const
+{
+    const auto* target = dynamic_cast<const SimTarget*>(Object(objectId));
+    return target && !target->raised;
+}
 
 bool GameScriptWorld::IsDoorOpen(int32_t objectId) const
 {
@@ -436,11 +446,18 @@ bool GameScriptWorld::IsDoorOpen(int32_t objectId) const
     return c && c->IsDoor() && c->GetDoorState();
 }
 
-// No spotlight (class 86) is simulated yet.
-int32_t GameScriptWorld::GetSpotlightTarget(int32_t) const { return -1; }
+int32_t GameScriptWorld::GetSpotlightTarget(int32_t objectId) const
+{
+    const auto* spotlight = dynamic_cast<const SimSpotlight*>(Object(objectId));
+    return spotlight && spotlight->targetId >= 0 ? spotlight->targetId : -1;
+}
 
-// The human does not record the time stamp of message 327 yet.
-bool GameScriptWorld::HasEventTimeStamp(int32_t) const { return false; }
+// The time stamp a human's handler of message 327 records (0 until one came).
+bool GameScriptWorld::HasEventTimeStamp(int32_t objectId) const
+{
+    const auto* human = dynamic_cast<const SimHuman*>(Object(objectId));
+    return human && human->networkState.timeStamp != 0.0f;
+}
 
 int32_t GameScriptWorld::GetAwarenessCount(int32_t objectId, int32_t list) const
 {
@@ -459,15 +476,49 @@ bool GameScriptWorld::GetAwareness(int32_t objectId, int32_t list, int32_t index
     return true;
 }
 
-// The inventory's items carry no catalogue item class or weapon type the
-// script's counts could compare yet: a soldier reports no slots.
-int32_t GameScriptWorld::GetInventoryCount(int32_t) const { return 0; }
-bool GameScriptWorld::GetInventoryItem(int32_t, int32_t, OrlScriptItem&) const { return false; }
+int32_t GameScriptWorld::GetInventoryCount(int32_t objectId) const
+{
+    ISimHuman* h = Human(objectId);
+    const Inventory* inventory = h ? h->GetInventory() : nullptr;
+    return inventory ? inventory->GetSlotCount() : 0;
+}
+
+// A firearm's weapon type is its gun's weapon motion type, a hand-held
+// item's class its record's item type; thrown items are other items.
+bool GameScriptWorld::GetInventoryItem(int32_t objectId, int32_t index, OrlScriptItem& out) const
+{
+    ISimHuman* h = Human(objectId);
+    Inventory* inventory = h ? h->GetInventory() : nullptr;
+    if (!inventory || index < 0 || index >= inventory->GetSlotCount()) return false;
+    out = OrlScriptItem();
+    const InventoryItem* item = inventory->GetItem(static_cast<int8_t>(index));
+    if (!item) return true;
+    if (const auto* gun = dynamic_cast<const FirearmItem*>(item)) {
+        out.kind = OrlScriptItem::kFirearm;
+        out.weaponType = gun->GetWeaponMotionType();
+        out.rounds = gun->GetTotalRounds();
+    } else if (const auto* held = dynamic_cast<const HandHeldItem*>(item)) {
+        out.kind = OrlScriptItem::kHandHeld;
+        out.itemClass = held->GetItemType();
+        out.count = held->count;
+    } else {
+        out.kind = OrlScriptItem::kOtherItem;
+    }
+    return true;
+}
 
 // ---- the scene -------------------------------------------------------------------------
 
-// The scene interface's room light flag is not reachable from here yet.
-int32_t GameScriptWorld::GetRoomLightFlag(int32_t) const { return -1; }
+// The light flag of the room's scene object; a room the display does not
+// draw keeps its lights on.
+int32_t GameScriptWorld::GetRoomLightFlag(int32_t roomId) const
+{
+    HvSimScene* scene = HvSimScene::Get();
+    const HvSimRoom* room = scene && roomId >= 0 && roomId <= 0xFFFF ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+    if (!room) return -1;
+    const HvRoom* drawn = room->RenderRoom();
+    return !drawn || drawn->lightsOn ? 1 : 0;
+}
 
 int32_t GameScriptWorld::FindRoomAt(const float position[3]) const
 {
@@ -477,9 +528,26 @@ int32_t GameScriptWorld::FindRoomAt(const float position[3]) const
     return room < 0 ? -1 : room;
 }
 
-// The mission file keeps no area list with area indices and flags.
-int32_t GameScriptWorld::GetMissionAreaCount() const { return 0; }
-bool GameScriptWorld::GetMissionArea(int32_t, OrlScriptMissionArea&) const { return false; }
+// The mission's area list is its zone list: the area index is the zone's
+// point number (the game types' capture points 0 to 3), the three flags its
+// insertion, extraction and central-area flags.
+int32_t GameScriptWorld::GetMissionAreaCount() const
+{
+    const SetupFile* setup = Setup();
+    return setup ? setup->zones.Count() : 0;
+}
+
+bool GameScriptWorld::GetMissionArea(int32_t index, OrlScriptMissionArea& out) const
+{
+    const SetupFile* setup = Setup();
+    if (!setup || index < 0 || index >= setup->zones.Count()) return false;
+    const SetupFileZoneEntry& z = setup->zones[index];
+    out = OrlScriptMissionArea();
+    out.id = z.vaskId;
+    out.index = z.pointNumber;
+    out.flags[0] = z.insertion, out.flags[1] = z.extraction, out.flags[2] = z.centralArea;
+    return true;
+}
 
 // ---- AI and data -------------------------------------------------------------------------
 
@@ -750,6 +818,18 @@ bool GameScriptWorld::GetWinnerName(uint64_t mask, HvString& name) const
         }
     }
     return false;
+}
+
+// The data manager's volume record of the file name (its table is keyed by
+// the lower-cased file name); a name without a record is not found.
+bool GameScriptWorld::FindSoundVolume(const char* name, float& volume) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    if (!data || !name || !*name) return false;
+    const SoundVolEntry& entry = data->GetSoundVolume(HvFileName(name));
+    if (entry.fileName.Length() == 0) return false;
+    volume = entry.volume;
+    return true;
 }
 
 // The data manager and the mission record keep no partial-defeat flags yet:

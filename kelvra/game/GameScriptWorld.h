@@ -8,10 +8,10 @@
 // setting to the state manager's game info.
 //
 // Questions no manager keeps an answer for yet keep the interface's neutral
-// value (false, -1, 0, an empty name): the spotlight target (no spotlight is
-// simulated), the campaign flag (the screens' campaign record has not
-// landed), sound volumes (the data manager's volume records have not landed),
-// the company records' numbers and player-company flag.
+// value (false, -1, 0, an empty name): the campaign flag (the screens'
+// campaign record has not landed), partial defeat (neither the
+// data manager nor the mission record keeps its flags yet), the company
+// records' numbers and player-company flag.
 //
 // What the script does to the world it does only where the simulation runs
 // (the server, or a game of one): spawning, orders to the AI controllers,
@@ -115,6 +115,7 @@ public:
     int32_t FindRoomByName(const char* name) const override;
     bool SetObjectPosition(int32_t objectId, const float position[3]) override;
     bool GetWinnerName(uint64_t mask, HvString& name) const override;
+    bool FindSoundVolume(const char* name, float& volume) const override;
     bool IsPartialDefeatAllowed() const override;
     void UpdateShooterStatistics() override;
     IOrlScriptController* GetTeamController(int32_t company, int32_t platoon, int32_t team) override;

@@ -2,8 +2,8 @@
 // organisation (one company, one platoon, fire teams Red and Blue of two
 // riflemen each): a table of the script's queries and the answers the game's
 // managers give, asked in a child process after the mission has run a few
-// frames. The answers that no manager keeps yet are listed with their neutral
-// value.
+// frames. The answers that no manager keeps yet (the campaign flag, partial
+// defeat) are listed with their neutral value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,14 +216,64 @@ const Row kRows[] = {
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("rifleman.atr")); }, 1},
     {"a missing file does not",
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("no_such.atr")); }, 0},
-    // Kept by no manager yet: the neutral values.
-    {"spotlight target", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetSpotlightTarget(s.red1); }, -1},
-    {"event time stamp", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.HasEventTimeStamp(s.red1)); }, 0},
-    {"target knocked down",
+    // The answers the script's functions read.
+    {"spotlight target of a human", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetSpotlightTarget(s.red1); },
+     -1},
+    {"Blue 1 got no state message (327) from a peer",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.HasEventTimeStamp(s.blue1)); }, 0},
+    {"a human is no knocked-down target",
      [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsTargetKnockedDown(s.red1)); }, 0},
-    {"room light flag", [](IOrlScriptWorld& w, const Subjects&) { return w.GetRoomLightFlag(1); }, -1},
-    {"mission areas", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMissionAreaCount(); }, 0},
-    {"inventory slots", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetInventoryCount(s.red1); }, 0},
+    {"the lights of the room Red 1 stands in are on",
+     [](IOrlScriptWorld& w, const Subjects& s) { return w.GetRoomLightFlag(w.FindRoomAt(s.at)); }, 1},
+    {"no light flag of a room that does not exist",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.GetRoomLightFlag(999); }, -1},
+    {"mission areas: the yard's four zones", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMissionAreaCount(); },
+     4},
+    {"the first area is Start, an insertion zone",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return w.GetMissionArea(0, a) && a.id == 101 ? int32_t(a.flags[0]) * 10 + a.flags[1] : -1;
+     },
+     10},
+    {"the second area is Exit, an extraction zone",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return w.GetMissionArea(1, a) && a.id == 102 ? int32_t(a.flags[0]) * 10 + a.flags[1] : -1;
+     },
+     1},
+    {"no area past the list",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return int32_t(w.GetMissionArea(4, a));
+     },
+     0},
+    {"Red 1 carries a firearm with rounds",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         for (int32_t i = 0; i < w.GetInventoryCount(s.red1); ++i) {
+             OrlScriptItem item;
+             if (w.GetInventoryItem(s.red1, i, item) && item.kind == OrlScriptItem::kFirearm && item.rounds > 0)
+                 return 1;
+         }
+         return 0;
+     },
+     1},
+    {"no slot past Red 1's inventory",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         OrlScriptItem item;
+         return int32_t(w.GetInventoryItem(s.red1, w.GetInventoryCount(s.red1), item));
+     },
+     0},
+    {"no inventory of an unknown object", [](IOrlScriptWorld& w, const Subjects&) { return w.GetInventoryCount(999999); },
+     0},
+    {"no volume record of an unlisted sound",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         float v = 0.0f;
+         return int32_t(w.FindSoundVolume("no_such_sound.wav", v));
+     },
+     0},
+    {"room 3 found by its name", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.FindRoomByName("3") >= 0); },
+     1},
+    // Kept by no manager yet: the neutral values.
     {"flagged campaign", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsFlaggedCampaign()); }, 0},
     {"partial defeat", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPartialDefeatAllowed()); }, 0},
 };
