@@ -16,16 +16,19 @@
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/behaviours/AIBehavior.h"
 #include "data/SetupFileActorEntry.h"
+#include "data/SetupFileCompanyEntry.h"
 #include "data/SetupFileTeamEntry.h"
 #include "data/SetupFilePlanAction.h"
 #include "data/SetupFilePlanEntry.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
+#include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "game/GameScriptWorld.h"
 #include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "script/OrlScriptMgr.h"
+#include "sim/ISimMissionScript.h"
 
 namespace {
 
@@ -141,6 +144,8 @@ struct Operations {
     // Answers.
     int32_t planX = -1, planY = -1, plans = -1, door = 0, roomByName = -1, noRoomByName = 0;
     int32_t areaFirstY = -1, winnerNamed = 1;
+    // A machine that does not run the simulation (a client).
+    int32_t clientSpawns = 1, clientOrders = 1, clientMoves = 1, clientStarts = 1, serverAgain = 0;
 };
 
 Operations OperateOnce()
@@ -253,6 +258,27 @@ Operations OperateOnce()
     if (world->FindAreaRecord(109, gate)) o.areaFirstY = Cm(gate.first[1]);
     // A game of one names no winner.
     o.winnerNamed = world->GetWinnerName(~uint64_t(0), name);
+
+    // As a client sees it: the local player is no member of the server's
+    // group, so the script does nothing to the world there.
+    if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) {
+        const uint8_t server = rules->GetLocalPlayer();
+        rules->SetLocalPlayer(uint8_t(server + 7));
+        SetupFileCompanyEntry company;
+        company.name = "_Spawned Company";
+        o.clientSpawns = world->CreateCompany(company, 0, 0) || world->GetCompanyCount() != o.companies;
+        o.clientOrders = world->GetTeamController(kWave, 0, 0) != nullptr;
+        const float to[3] = {45.0f, 35.0f, 0.05f};
+        o.clientMoves = first.objectId >= 0 && world->SetObjectPosition(first.objectId, to);
+        OrlScriptMgr* script = OrlScriptMgr::Existing();
+        if (script && ISimMissionScript::Installed()) {
+            script->Reset();
+            ISimMissionScript::Installed()->StartScript();
+            o.clientStarts = script->IsStarted();
+        }
+        rules->SetLocalPlayer(server);
+        o.serverAgain = world->GetTeamController(kWave, 0, 0) != nullptr;
+    }
     return o;
 }
 
@@ -300,6 +326,12 @@ TEST(ReinforceMission, TheScriptWorldSpawnsOrdersRestartsAndMovesOnTheSampleMap)
     EXPECT_EQ(o.noRoomByName, 1);
     EXPECT_EQ(o.areaFirstY, 6000);
     EXPECT_EQ(o.winnerNamed, 0);
+
+    EXPECT_EQ(o.clientSpawns, 0) << "a client spawns nothing";
+    EXPECT_EQ(o.clientOrders, 0) << "a client orders no controller";
+    EXPECT_EQ(o.clientMoves, 0) << "a client moves nothing";
+    EXPECT_EQ(o.clientStarts, 0) << "a client does not run the script's start blocks";
+    EXPECT_EQ(o.serverAgain, 1);
 }
 
 } // namespace
