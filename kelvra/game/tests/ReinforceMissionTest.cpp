@@ -139,6 +139,7 @@ struct Operations {
     int32_t companySoldier = 0, pushedType = -2, endedType = -2, clearedType = -2, delayType = -2;
     // Restarts.
     int32_t builtHold = 0, builtMissing = 1, headAfterBuild = -2;
+    int32_t restartRan = -2; // the team's head after its restart behaviour's tick
     // Positions.
     int32_t moved = 0, movedTo[3] = {}, notMovedNoFloor = 1;
     // Answers.
@@ -240,6 +241,19 @@ Operations OperateOnce()
         o.builtMissing = AINamedWorld::Get().BuildTeamPlan(aiTeam, 999);
     }
 
+    // A restart behaviour in the running game: its tick has the AI's plan
+    // builder put the hold plan's cover behind it, and then it ends.
+    if (IOrlScriptController* team = world->GetTeamController(kWave, 0, 0)) {
+        team->ClearBehaviours();
+        OrlScriptBehaviour restart;
+        restart.type = OrlScriptBehaviour::kTeamRestartPlan;
+        restart.planId = 402;
+        team->AppendBehaviour(restart);
+        PlayFrame();
+        if (IOrlScriptController* again = world->GetTeamController(kWave, 0, 0))
+            o.restartRan = again->GetCurrentBehaviourType();
+    }
+
     // The plans in world axes: the advance's first point (27, 52) on the ground.
     if (const HvArray<SetupFilePlanEntry>* plans = world->GetPlanList()) {
         o.plans = plans->Count();
@@ -312,6 +326,7 @@ TEST(ReinforceMission, TheScriptWorldSpawnsOrdersRestartsAndMovesOnTheSampleMap)
     EXPECT_EQ(o.builtHold, 1);
     EXPECT_EQ(o.headAfterBuild, OrlScriptBehaviour::kTeamCover) << "the hold plan's first step";
     EXPECT_EQ(o.builtMissing, 0);
+    EXPECT_EQ(o.restartRan, OrlScriptBehaviour::kTeamCover) << "a plan restart in the game runs the plan again";
 
     EXPECT_EQ(o.moved, 1);
     EXPECT_EQ(o.movedTo[0], 4500);
