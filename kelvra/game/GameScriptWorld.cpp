@@ -108,9 +108,15 @@ const AwarenessContact* WalkAwareness(int32_t objectId, int32_t list, int32_t in
 }
 
 // The organisation slot of a member's object: the first match in company,
-// platoon, team and member order.
+// platoon, team and member order. A human's own fire team is looked through
+// first: the elimination check asks this of every member at every tick.
 bool FindMember(const OrlRulesMgr& rules, int32_t objectId, int32_t& c, int32_t& p, int32_t& t, int32_t& m)
 {
+    if (ISimHuman* h = Human(objectId)) {
+        c = h->GetCompanyIndex(), p = h->GetPlatoon(), t = h->GetFireTeam();
+        for (m = 0; m < rules.GetTeamMemberCount(c, p, t); ++m)
+            if (rules.GetTeamMemberId(c, p, t, m) == objectId) return true;
+    }
     for (c = 0; c < rules.GetCompanyCount(); ++c)
         for (p = 0; p < rules.GetPlatoonCount(c); ++p)
             for (t = 0; rules.GetPlatoon(c, p) && t < rules.GetPlatoon(c, p)->GetFireTeamCount(); ++t)
