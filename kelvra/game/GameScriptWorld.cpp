@@ -864,6 +864,19 @@ void GameScriptWorld::UpdateShooterStatistics()
     }
 }
 
+// The company value message 460 sets.
+bool GameScriptWorld::GetCompanyNumber(int32_t company, int32_t& number) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    const OrlCompanyInfo* c = rules ? rules->GetCompany(company) : nullptr;
+    if (!c) return false;
+    number = static_cast<int32_t>(c->value);
+    return true;
+}
+
+// The company record's flag byte, the player-company boolean of message 141.
+bool GameScriptWorld::IsPlayerCompany(int32_t company) const { return IsCompanyFlagged(company); }
+
 // ---- AI controllers ---------------------------------------------------------------------------
 
 IOrlScriptController* GameScriptWorld::GetTeamController(int32_t company, int32_t platoon, int32_t team)

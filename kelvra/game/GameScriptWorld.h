@@ -10,8 +10,7 @@
 // Questions no manager keeps an answer for yet keep the interface's neutral
 // value (false, -1, 0, an empty name): the campaign flag (the screens'
 // campaign record has not landed), partial defeat (neither the
-// data manager nor the mission record keeps its flags yet), the company
-// records' numbers and player-company flag.
+// data manager nor the mission record keeps its flags yet).
 //
 // What the script does to the world it does only where the simulation runs
 // (the server, or a game of one): spawning, orders to the AI controllers,
@@ -116,6 +115,8 @@ public:
     bool SetObjectPosition(int32_t objectId, const float position[3]) override;
     bool GetWinnerName(uint64_t mask, HvString& name) const override;
     bool FindSoundVolume(const char* name, float& volume) const override;
+    bool GetCompanyNumber(int32_t company, int32_t& number) const override;
+    bool IsPlayerCompany(int32_t company) const override;
     bool IsPartialDefeatAllowed() const override;
     void UpdateShooterStatistics() override;
     IOrlScriptController* GetTeamController(int32_t company, int32_t platoon, int32_t team) override;

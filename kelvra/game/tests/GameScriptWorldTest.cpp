@@ -130,6 +130,20 @@ const Row kRows[] = {
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsMemberActive(999999)); }, 0},
     {"a single-player soldier cannot respawn",
      [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.CanRespawn(s.red1)); }, 0},
+    {"the training company is the player's (its record's flag)",
+     [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPlayerCompany(0)); }, 1},
+    {"the training company's number (460 sets none: 0)",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         int32_t n = -1;
+         return w.GetCompanyNumber(0, n) ? n : -1;
+     },
+     0},
+    {"no number of no company",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         int32_t n = 0;
+         return int32_t(w.GetCompanyNumber(5, n));
+     },
+     0},
     {"company values of no company",
      [](IOrlScriptWorld& w, const Subjects&) {
          int32_t a = 0, b = 0;
