@@ -17,7 +17,10 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "game/GameScriptControllers.h"
 #include "game/GameScriptWorld.h"
+#include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
@@ -373,3 +376,121 @@ TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
 }
 
 } // namespace
+
+// The AI behaviours the game builds from the script's descriptions: every
+// type the script hands out gives the AI's class of that type index with the
+// description's fields, and a type the script never builds gives none.
+namespace scriptbehaviours {
+
+using B = OrlScriptBehaviour;
+
+// A description with every field set, so that each class finds its own.
+B Described(int32_t type)
+{
+    B d;
+    d.type = type;
+    d.setting = 3;
+    d.value = 6;
+    d.flag = 1;
+    d.text = "Target 1";
+    d.number = 2.5f;
+    d.planId = 402;
+    d.pathFlags[0] = true;
+    d.points = {1, 2, 0, 4, 5, 0};
+    B::Shape box;
+    box.first[0] = 10, box.first[1] = 20, box.second[0] = 5, box.second[1] = 25, box.second[2] = 3;
+    B::Shape sphere;
+    sphere.sphere = true;
+    sphere.first[0] = 7, sphere.radius = 15.0f;
+    d.shapes = {box, sphere};
+    d.hasPosition = true;
+    d.position[0] = 27, d.position[1] = 66;
+    d.facing[1] = 1;
+    d.arc = 0.5f;
+    return d;
+}
+
+// Each type with what its class must carry of the description.
+struct Case {
+    int32_t type;
+    bool (*carries)(const AIBehavior& b);
+};
+
+template <class T>
+const T& As(const AIBehavior& b)
+{
+    return dynamic_cast<const T&>(b);
+}
+
+const Case kCases[] = {
+    {B::kEscortVehicle,
+     [](const AIBehavior& b) {
+         const auto& e = As<EscortVehicleBehavior>(b);
+         return e.vehicleName == "Target 1" && e.spacing == 2.5f;
+     }},
+    {B::kDestroyTarget, [](const AIBehavior& b) { return As<DestroyTargetBehavior>(b).targetName == "Target 1"; }},
+    {B::kVehicleDestroyTarget,
+     [](const AIBehavior& b) { return As<VehicleDestroyTargetBehavior>(b).targetName == "Target 1"; }},
+    {B::kVehicleStateChange,
+     [](const AIBehavior& b) {
+         const auto& s = As<VehicleStateChangeBehavior>(b);
+         return s.kind == 3 && s.value == 6.0f;
+     }},
+    {B::kVehicleRestartPlan, [](const AIBehavior& b) { return As<VehicleRestartPlanBehavior>(b).planNumber == 402; }},
+    {B::kDelay, [](const AIBehavior& b) { return As<DelayBehavior>(b).duration == 2.5f; }},
+    {B::kFlee, [](const AIBehavior& b) { return As<FleeBehavior>(b).spare1 == 6; }},
+    {B::kHostage, [](const AIBehavior& b) { return As<HostageBehavior>(b).rescuerId == HostageBehavior::kNobody; }},
+    {B::kCaptive, [](const AIBehavior& b) { return As<CaptiveBehavior>(b).captorId == CaptiveBehavior::kNobody; }},
+    {B::kTeamPatrolZone,
+     [](const AIBehavior& b) {
+         const auto& z = As<TeamPatrolZoneBehavior>(b);
+         // The box's corners ordered, the smaller first.
+         return z.boxes.size() == 1 && z.boxes[0].minimum.x == 5 && z.boxes[0].maximum.x == 10 &&
+                z.boxes[0].maximum.z == 3 && z.circles.size() == 1 && z.circles[0].radius == 15.0f;
+     }},
+    {B::kTeamDefendZone,
+     [](const AIBehavior& b) {
+         const auto& z = As<TeamDefendZoneBehavior>(b);
+         return z.boxes.size() == 1 && z.circles.size() == 1 && z.circles[0].centre.x == 7;
+     }},
+    {B::kTeamCover,
+     [](const AIBehavior& b) {
+         const auto& c = As<TeamCoverBehavior>(b);
+         return c.positionGiven && c.position.x == 27 && c.position.y == 66 && c.direction.y == 1 && c.spread == 0.5f &&
+                c.duration == 2.5f;
+     }},
+    {B::kTeamPath,
+     [](const AIBehavior& b) {
+         const auto& p = As<TeamPathBehavior>(b);
+         return p.waypoints.size() == 2 && p.waypoints[1].point.x == 4 && p.waypoints[1].point.y == 5 &&
+                p.backAndForth && !p.loop;
+     }},
+    {B::kTeamAnimation, [](const AIBehavior& b) { return dynamic_cast<const TeamAnimationBehavior*>(&b) != nullptr; }},
+    {B::kTeamVoice, [](const AIBehavior& b) { return As<TeamVoiceBehavior>(b).soundFile == HvFileName("target 1"); }},
+    {B::kTeamStateChange,
+     [](const AIBehavior& b) {
+         const auto& s = As<TeamStateChangeBehavior>(b);
+         return s.kind == 3 && s.value == 6 && s.lock && s.text == "Target 1";
+     }},
+    {B::kTeamRestartPlan, [](const AIBehavior& b) { return As<TeamRestartPlanBehavior>(b).planNumber == 402; }},
+};
+
+TEST(GameScriptControllers, EveryDescribedTypeBuildsItsAIBehaviourWithItsFields)
+{
+    TheGame(); // the behaviours take their sub-stacks from the AI manager's pool
+    for (const Case& c : kCases) {
+        AIBehavior* b = GameScriptControllers::Build(Described(c.type));
+        ASSERT_NE(b, nullptr) << "type " << c.type;
+        EXPECT_EQ(b->typeIndex, c.type);
+        EXPECT_TRUE(c.carries(*b)) << "type " << c.type;
+        b->Release();
+    }
+}
+
+TEST(GameScriptControllers, ATypeTheScriptNeverBuildsGivesNone)
+{
+    TheGame();
+    for (int32_t type : {-1, 0, 1, 30, 999}) EXPECT_EQ(GameScriptControllers::Build(Described(type)), nullptr) << type;
+}
+
+} // namespace scriptbehaviours
