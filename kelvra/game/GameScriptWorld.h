@@ -10,7 +10,9 @@
 // Questions no manager keeps an answer for yet keep the interface's neutral
 // value (false, -1, 0, an empty name): the campaign flag (the screens'
 // campaign record has not landed), partial defeat (neither the
-// data manager nor the mission record keeps its flags yet).
+// data manager nor the mission record keeps its flags yet). The simulation
+// keeps no flag for commands 93 and 94 and the rules manager no pending item
+// grants yet: the interface's defaults stand for them.
 //
 // What the script does to the world it does only where the simulation runs
 // (the server, or a game of one): spawning, orders to the AI controllers,
