@@ -58,10 +58,29 @@ BenchGame* Game(benchmark::State& state)
     return nullptr;
 }
 
+// The active members of "_Platoon" platoons of flagged companies as the
+// published world answers: the soldiers the elimination check examines.
+int32_t Examined(IOrlScriptWorld& world)
+{
+    int32_t n = 0;
+    HvString name;
+    for (int32_t c = 0; c < world.GetCompanyCount(); ++c)
+        for (int32_t p = 0; world.IsCompanyFlagged(c) && p < world.GetPlatoonCount(c); ++p)
+            for (int32_t t = 0; world.GetPlatoonName(c, p, name) && name.StartsWith("_Platoon") &&
+                                t < world.GetTeamCount(c, p);
+                 ++t)
+                for (int32_t m = 0; m < world.GetMemberCount(c, p, t); ++m) {
+                    OrlScriptMember member;
+                    n += world.GetMember(c, p, t, m, member) && world.IsMemberActive(member.objectId);
+                }
+    return n;
+}
+
 // Ticks of one second of script time; the first ones pass the mission's
 // first timer (the wave's orders) before the timing.
 void Tick(benchmark::State& state)
 {
+    state.counters["examined"] = Examined(*IOrlScriptWorld::Existing());
     OrlScriptMgr* script = OrlScriptMgr::Existing();
     HvClock* clock = HvClock::Existing();
     const float frame = clock->frameTime;
