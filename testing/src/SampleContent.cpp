@@ -468,8 +468,8 @@ block 5 102 109           # the wave entered the gate area
   push 102
   cmd 26                  # RunPlanForUnit: the hold, which restarts itself
   push 2
-  pushf 6.0
-  cmd 0                   # StartTimer 2 in 6 s
+  pushf 12.0
+  cmd 0                   # StartTimer 2 in 12 s
 end
 
 block 2 2                 # timer 2: the wave's company wins
@@ -499,7 +499,7 @@ std::string ReinforceMission()
            "\t\t\t<Zone VaskId=\"107\" Name=\"Landing\" Type=\"0\" Pos0=\"27;0;40;\" Pos1=\"27;0;46;\" "
            "Facing=\"1.57\" Insertion=\"1\"/>\n"
            // The trigger area before the gate.
-           "\t\t\t<Zone VaskId=\"109\" Name=\"Gate\" Type=\"0\" Pos0=\"21;0;60;\" Pos1=\"33;0;72;\"/>\n"
+           "\t\t\t<Zone VaskId=\"109\" Name=\"Gate\" Type=\"0\" Pos0=\"21;0;56;\" Pos1=\"33;0;72;\"/>\n"
            "\t\t</ZoneList>\n"
            "\t</Shell>\n"
            "\t<Engine>\n"

@@ -95,7 +95,7 @@ Outcome PlayOnce()
         if (!world->GetMember(kWave, 0, 0, m, member) || !world->GetObjectPosition(member.objectId, p)) continue;
         for (int k = 0; k < 3; ++k) o.at[m][k] = Cm(p[k]);
 
-        inGate += p[0] > 21.0f && p[0] < 33.0f && p[1] > 60.0f && p[1] < 72.0f;
+        inGate += p[0] > 21.0f && p[0] < 33.0f && p[1] > 56.0f && p[1] < 72.0f;
     }
     o.inGate = inGate;
     rec.Stop();
@@ -114,9 +114,8 @@ TEST(ReinforceMission, PlaysToItsScriptedEndAlikeOnTwoRunsOfOneSeed)
     EXPECT_EQ(a.winner, a.wave) << "the end names the wave's company as the winner";
     EXPECT_GE(a.objectiveFrame, 0) << "the objective was completed on arrival";
     EXPECT_GE(a.doorFrame, 0) << "the script opened the door";
-    // Where the riflemen stand at the end is not checked here: the AI's
-    // soldiers walk along their facing without turning to their goal in the
-    // running game yet (see the operations test for the hold's restart).
+    EXPECT_GE(a.restarts, 1) << "the hold plan restarted itself through the AI's plan builder";
+    EXPECT_EQ(a.inGate, 2) << "both riflemen hold the gate";
     // The same seed plays the same mission.
     EXPECT_EQ(a.endFrame, b.endFrame);
     EXPECT_EQ(a.objectiveFrame, b.objectiveFrame);
@@ -339,7 +338,7 @@ TEST(ReinforceMission, TheScriptWorldSpawnsOrdersRestartsAndMovesOnTheSampleMap)
     EXPECT_EQ(o.door, 1) << "the door list's entry names the map's door";
     EXPECT_GE(o.roomByName, 0);
     EXPECT_EQ(o.noRoomByName, 1);
-    EXPECT_EQ(o.areaFirstY, 6000);
+    EXPECT_EQ(o.areaFirstY, 5600);
     EXPECT_EQ(o.winnerNamed, 0);
 
     EXPECT_EQ(o.clientSpawns, 0) << "a client spawns nothing";

@@ -57,7 +57,7 @@ std::string YardScript();
 // start, sends it 3 s later along the plan "Advance" (401) to the trigger
 // area "Gate" (109), where the objective is completed, the building's inner
 // door (door 60) opened and the team put on the plan "Hold" (402: cover at
-// the gate for 4 s, then the plan restarts itself); 6 s later the wave's
+// the gate for 4 s, then the plan restarts itself); 12 s later the wave's
 // company wins (the end follows 3 s later).
 std::string ReinforceMission();
 // Its script listing ("mission/reinforce.scr").
