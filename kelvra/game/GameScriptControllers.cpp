@@ -23,21 +23,22 @@ namespace {
 HvVector3 V(const float p[3]) { return HvVector3(p[0], p[1], p[2]); }
 
 template <class Zone>
-AIBehavior* BuildZone(const OrlScriptBehaviour& d)
+void AddShapes(Zone& zone, const OrlScriptBehaviour& d)
 {
-    auto* zone = new (std::nothrow) Zone();
-    if (!zone) return nullptr;
     for (const OrlScriptBehaviour::Shape& s : d.shapes) {
-        if (s.sphere) zone->AddCircle(V(s.first), s.radius);
-        else zone->AddBox(V(s.first), V(s.second));
+        if (s.sphere) zone.AddCircle(V(s.first), s.radius);
+        else zone.AddBox(V(s.first), V(s.second));
     }
-    return zone;
 }
 
-template <class B>
-B* Make()
+// A new behaviour of the class with the description's fields set; null when
+// memory runs out.
+template <class T, class Set>
+AIBehavior* With(Set&& set)
 {
-    return new (std::nothrow) B();
+    T* b = new (std::nothrow) T();
+    if (b) set(*b);
+    return b;
 }
 
 enum class Kind { kTeam, kPlatoon, kSoldier, kVehicle };
@@ -233,101 +234,37 @@ AIBehavior* Build(const OrlScriptBehaviour& d)
     using B = OrlScriptBehaviour;
     switch (d.type) {
     case B::kEscortVehicle:
-        if (auto* b = Make<EscortVehicleBehavior>()) {
-            b->vehicleName = d.text;
-            b->spacing = d.number;
-            return b;
-        }
-        return nullptr;
-    case B::kDestroyTarget:
-        if (auto* b = Make<DestroyTargetBehavior>()) {
-            b->targetName = d.text;
-            return b;
-        }
-        return nullptr;
-    case B::kVehicleDestroyTarget:
-        if (auto* b = Make<VehicleDestroyTargetBehavior>()) {
-            b->targetName = d.text;
-            return b;
-        }
-        return nullptr;
+        return With<EscortVehicleBehavior>([&](auto& b) { b.vehicleName = d.text, b.spacing = d.number; });
+    case B::kDestroyTarget: return With<DestroyTargetBehavior>([&](auto& b) { b.targetName = d.text; });
+    case B::kVehicleDestroyTarget: return With<VehicleDestroyTargetBehavior>([&](auto& b) { b.targetName = d.text; });
     case B::kVehicleStateChange:
-        if (auto* b = Make<VehicleStateChangeBehavior>()) {
-            b->kind = d.setting;
-            b->value = float(d.value);
-            return b;
-        }
-        return nullptr;
-    case B::kVehicleRestartPlan:
-        if (auto* b = Make<VehicleRestartPlanBehavior>()) {
-            b->planNumber = d.planId;
-            return b;
-        }
-        return nullptr;
-    case B::kTeamRestartPlan:
-        if (auto* b = Make<TeamRestartPlanBehavior>()) {
-            b->planNumber = d.planId;
-            return b;
-        }
-        return nullptr;
-    case B::kDelay:
-        if (auto* b = Make<DelayBehavior>()) {
-            b->duration = d.number;
-            return b;
-        }
-        return nullptr;
-    case B::kFlee:
-        // The flee's second field is the parameter the script passes (6).
-        if (auto* b = Make<FleeBehavior>()) {
-            b->spare1 = d.value;
-            return b;
-        }
-        return nullptr;
-    case B::kHostage: return Make<HostageBehavior>();
-    case B::kCaptive: return Make<CaptiveBehavior>();
-    case B::kTeamPatrolZone: return BuildZone<TeamPatrolZoneBehavior>(d);
-    case B::kTeamDefendZone: return BuildZone<TeamDefendZoneBehavior>(d);
+        return With<VehicleStateChangeBehavior>([&](auto& b) { b.kind = d.setting, b.value = float(d.value); });
+    case B::kVehicleRestartPlan: return With<VehicleRestartPlanBehavior>([&](auto& b) { b.planNumber = d.planId; });
+    case B::kTeamRestartPlan: return With<TeamRestartPlanBehavior>([&](auto& b) { b.planNumber = d.planId; });
+    case B::kDelay: return With<DelayBehavior>([&](auto& b) { b.duration = d.number; });
+    // The flee's second field is the parameter the script passes (6).
+    case B::kFlee: return With<FleeBehavior>([&](auto& b) { b.spare1 = d.value; });
+    case B::kHostage: return With<HostageBehavior>([](auto&) {});
+    case B::kCaptive: return With<CaptiveBehavior>([](auto&) {});
+    case B::kTeamPatrolZone: return With<TeamPatrolZoneBehavior>([&](auto& b) { AddShapes(b, d); });
+    case B::kTeamDefendZone: return With<TeamDefendZoneBehavior>([&](auto& b) { AddShapes(b, d); });
     case B::kTeamCover:
-        if (auto* b = Make<TeamCoverBehavior>()) {
-            b->position = V(d.position);
-            b->positionGiven = d.hasPosition;
-            b->direction = V(d.facing);
-            b->spread = d.arc;
-            b->duration = d.number;
-            return b;
-        }
-        return nullptr;
+        return With<TeamCoverBehavior>([&](auto& b) {
+            b.position = V(d.position), b.positionGiven = d.hasPosition, b.direction = V(d.facing);
+            b.spread = d.arc, b.duration = d.number;
+        });
     case B::kTeamPath:
-        if (auto* b = Make<TeamPathBehavior>()) {
-            b->backAndForth = d.pathFlags[0];
-            b->loop = d.pathFlags[1];
-            for (size_t i = 0; i + 2 < d.points.size(); i += 3) b->waypoints.push_back({V(&d.points[i])});
-            return b;
-        }
-        return nullptr;
-    case B::kTeamAnimation:
-        if (auto* b = Make<TeamAnimationBehavior>()) {
-            b->SetMotionByName(d.text.CStr());
-            return b;
-        }
-        return nullptr;
-    case B::kTeamVoice:
-        if (auto* b = Make<TeamVoiceBehavior>()) {
-            b->soundFile = HvFileName(d.text.CStr());
-            return b;
-        }
-        return nullptr;
+        return With<TeamPathBehavior>([&](auto& b) {
+            b.backAndForth = d.pathFlags[0], b.loop = d.pathFlags[1];
+            for (size_t i = 0; i + 2 < d.points.size(); i += 3) b.waypoints.push_back({V(&d.points[i])});
+        });
+    case B::kTeamAnimation: return With<TeamAnimationBehavior>([&](auto& b) { b.SetMotionByName(d.text.CStr()); });
+    case B::kTeamVoice: return With<TeamVoiceBehavior>([&](auto& b) { b.soundFile = HvFileName(d.text.CStr()); });
     case B::kTeamStateChange:
-        if (auto* b = Make<TeamStateChangeBehavior>()) {
-            b->kind = d.setting;
-            b->value = d.value;
-            b->lock = d.flag != 0;
-            b->text = d.text;
-            return b;
-        }
-        return nullptr;
-    default:
-        return nullptr;
+        return With<TeamStateChangeBehavior>([&](auto& b) {
+            b.kind = d.setting, b.value = d.value, b.lock = d.flag != 0, b.text = d.text;
+        });
+    default: return nullptr;
     }
 }
 
