@@ -1,5 +1,6 @@
 #include "game/GameMissionScript.h"
 
+#include "framework/HvGameRulesMgr.h"
 #include "script/OrlScriptMgr.h"
 
 namespace {
@@ -32,7 +33,11 @@ void GameMissionScript::ClearScript()
     if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->Reset();
 }
 
+// Only the machine that runs the simulation runs the script's start blocks
+// (their spawns and orders): a client sees what they did through replication.
 void GameMissionScript::StartScript()
 {
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (!rules || !rules->IsLocalPlayerOfGroup(1)) return;
     if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->Start();
 }

@@ -8,16 +8,28 @@
 // setting to the state manager's game info.
 //
 // Questions no manager keeps an answer for yet keep the interface's neutral
-// value (false, -1, 0, an empty name): the spotlight target, the event time
-// stamp, a target's knocked-down flag, the room light flag, the mission area
-// list, inventories, the campaign flag, partial defeat, sound volumes, the
-// company records' numbers and player-company flag. The commands that act on
-// the world set an object's damage and perception flags and draw a head death
-// motion; spawning, AI controllers, moving objects and the simulation's flag
-// do nothing through it yet.
+// value (false, -1, 0, an empty name): the campaign flag (the screens'
+// campaign record has not landed), partial defeat (neither the
+// data manager nor the mission record keeps its flags yet). The simulation
+// keeps no flag for commands 93 and 94 and the rules manager no pending item
+// grants yet: the interface's defaults stand for them.
+//
+// What the script does to the world it does only where the simulation runs
+// (the server, or a game of one): spawning, orders to the AI controllers,
+// moving objects and the object flags go nowhere on a client, which sees the
+// results through replication. Spawning goes through the simulation
+// manager's force creation, the path the mission loader takes; a soldier is
+// placed only where the place is usable (a floor under it, no living human
+// within a metre), else refused with a log line. Organisation indices from
+// the script are checked against the rules manager's tables first.
+//
+// Coordinates: the mission's setup keeps (x, height, y); the script's areas,
+// locations and plans are answered in world axes (z up), the plans through a
+// world-axis copy of the mission's plan list made once per mission.
 //
 // The game manager installs it (Publish) with its game managers and takes it
-// back before it destroys them; every answer looks its manager up at the call,
+// back before it destroys them; Install also installs the AI's plan builder
+// (GameScriptControllers). Every answer looks its manager up at the call,
 // so a missing manager only gives the neutral value. A mission without a
 // compiled script is never ready (see IsMissionReady).
 #pragma once
@@ -98,4 +110,29 @@ public:
     bool GetRulesFlag() const override;
     bool ResolvesDataFile(const char* name) const override;
     const HvArray<SetupFilePlanEntry>* GetPlanList() const override;
+
+    // --- what the commands do to the world
+    bool FindLocationRecord(int32_t id, OrlScriptLocationRecord& out) const override;
+    int32_t FindRoomByName(const char* name) const override;
+    bool SetObjectPosition(int32_t objectId, const float position[3]) override;
+    bool GetWinnerName(uint64_t mask, HvString& name) const override;
+    bool FindSoundVolume(const char* name, float& volume) const override;
+    bool GetCompanyNumber(int32_t company, int32_t& number) const override;
+    bool IsPlayerCompany(int32_t company) const override;
+    bool IsPartialDefeatAllowed() const override;
+    void UpdateShooterStatistics() override;
+    IOrlScriptController* GetTeamController(int32_t company, int32_t platoon, int32_t team) override;
+    IOrlScriptController* GetPlatoonController(int32_t company, int32_t platoon) override;
+    IOrlScriptController* GetSoldierController(int32_t objectId) override;
+    IOrlScriptController* FindCompanySoldierController(int32_t objectId) override;
+    bool CreateCompany(const SetupFileCompanyEntry& entry, int32_t setup, int32_t companyFlag) override;
+    bool CreatePlatoon(const SetupFilePlatoonEntry& entry, int32_t setup, int32_t company, bool companyFlag) override;
+    bool CreateFireTeam(const SetupFileTeamEntry& entry, int32_t setup, int32_t company, int32_t platoon,
+                        int32_t teamFlag, bool companyFlag) override;
+    bool CreateSoldier(const SetupFileActorEntry& entry, int32_t company, int32_t platoon, int32_t team,
+                       int32_t member, bool companyFlag) override;
+    bool IsPositionUsable(const float position[3], int32_t level) const override;
+
+    // This machine runs the simulation: the server's player, or a game of one.
+    static bool ActsHere();
 };

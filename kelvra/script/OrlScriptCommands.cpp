@@ -1047,9 +1047,23 @@ void OrlScriptMgr::SpawnActor(const uint32_t* a)
             found = world.IsPositionUsable(pos, area.level);
         }
     }
-    if (!found) return;
+    // A refused spawn is logged (the script goes on): a designer must see why
+    // a reinforcement never came.
+    const auto refuse = [&](const char* why) {
+        if (HvLog* log = HvLog::Get()) {
+            *log << "OrlScriptMgr: SpawnActor into area " << I(a[4]) << " spawns nothing: " << why << "\n";
+            log->Flush();
+        }
+    };
+    if (!found) {
+        refuse("no usable place (occupied, or no floor)");
+        return;
+    }
     pos[2] += 0.01f;
-    if (world.FindRoomAt(pos) < 0) return;
+    if (world.FindRoomAt(pos) < 0) {
+        refuse("no room at the place");
+        return;
+    }
     SetupFileActorEntry entry;
     entry.name = "_Spawned Actor";
     entry.file = HvFileName(Text(character));

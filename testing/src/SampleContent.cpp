@@ -405,6 +405,133 @@ std::string YardMission()
            "</MissionFile>\n";
 }
 
+std::string ReinforceScript()
+{
+    // Forces are spawned only while the start blocks run: the wave is
+    // spawned at the start in the landing zone and sent off by a timer.
+    return R"(string 1 "Hold the yard: reinforcements are landing."
+string 2 "The reinforcements move up to the gate."
+string 3 "The gate is held."
+string 4 "The reinforcements won the yard."
+string 5 "The yard is lost."
+string 6 "rifleman.atr"
+string 7 "rifleman.kit"
+
+block 38                  # start: the objective, the text, the wave, its timer
+  cmd 81                  # no end by elimination
+  push 50
+  cmd 54                  # AddObjective 50
+  push 1
+  cmd 17                  # ShowText 1
+  push 100
+  cmd 106                 # SpawnCompany -> unit 100
+  push 101
+  push 100
+  cmd 105                 # SpawnPlatoon -> unit 101
+  push 102
+  push 101
+  cmd 104                 # SpawnTeam -> unit 102
+  push 103
+  push 102
+  push 6
+  push 7
+  push 107
+  cmd 103                 # SpawnActor in the landing zone -> object 103
+  push 104
+  push 102
+  push 6
+  push 7
+  push 107
+  cmd 103                 # SpawnActor in the landing zone -> object 104
+  push 1
+  pushf 3.0
+  cmd 0                   # StartTimer 1 in 3 s
+end
+
+block 2 1                 # timer 1: the wave moves up to the gate
+  push 2
+  pushf 4.0
+  cmd 31                  # ShowMessage for 4 s
+  push 401
+  push 102
+  cmd 26                  # RunPlanForUnit: the advance
+end
+
+block 5 102 109           # the wave entered the gate area
+  push 50
+  cmd 56                  # CompleteObjective 50
+  push 3
+  cmd 17
+  push 60
+  cmd 51                  # OpenDoor: the building's inner door
+  push 402
+  push 102
+  cmd 26                  # RunPlanForUnit: the hold, which restarts itself
+  push 2
+  pushf 12.0
+  cmd 0                   # StartTimer 2 in 12 s
+end
+
+block 2 2                 # timer 2: the wave's company wins
+  push 100
+  push 4
+  push 5
+  cmd 24                  # EndByCompany: winners' and losers' texts
+end
+)";
+}
+
+std::string ReinforceMission()
+{
+    // No weather value: the soldiers see no further than half a metre, so
+    // the wave and the organisation's teams never fight and the mission
+    // runs as its script says.
+    return "<MissionFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Shell>\n"
+           "\t\t<Environment>maps\\training.env</Environment>\n"
+           "\t\t<MapName>Training Reinforcements</MapName>\n"
+           "\t\t<ZoneList>\n"
+           "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"5;0;2.5;\" Pos1=\"10;0;7.5;\" "
+           "Facing=\"1.5\" Insertion=\"1\"/>\n"
+           // The wave's landing zone, an insertion zone of its own: a strip
+           // along the advance, so both riflemen land on the path's line.
+           "\t\t\t<Zone VaskId=\"107\" Name=\"Landing\" Type=\"0\" Pos0=\"27;0;40;\" Pos1=\"27;0;46;\" "
+           "Facing=\"1.57\" Insertion=\"1\"/>\n"
+           // The trigger area before the gate.
+           "\t\t\t<Zone VaskId=\"109\" Name=\"Gate\" Type=\"0\" Pos0=\"21;0;56;\" Pos1=\"33;0;72;\"/>\n"
+           "\t\t</ZoneList>\n"
+           "\t</Shell>\n"
+           "\t<Engine>\n"
+           "\t\t<ScriptCompiled>" +
+           scriptasm::Assemble(ReinforceScript()) +
+           "</ScriptCompiled>\n"
+           // The advance: a path over the yard to the gate; the hold: cover
+           // at the gate facing the building for 4 s, then the plan again.
+           "\t\t<PlanList>\n"
+           "\t\t\t<Plan VaskId=\"401\" Name=\"Advance\">\n"
+           "\t\t\t\t<Path>\n"
+           "\t\t\t\t\t<Point Pos=\"27;0;52;\"/>\n"
+           "\t\t\t\t\t<Point Pos=\"27;0;66;\"/>\n"
+           "\t\t\t\t</Path>\n"
+           "\t\t\t</Plan>\n"
+           "\t\t\t<Plan VaskId=\"402\" Name=\"Hold\">\n"
+           "\t\t\t\t<Cover Pos0=\"27;0;66;\" Pos1=\"27;0;76;\" Time=\"4\"/>\n"
+           "\t\t\t\t<Restart/>\n"
+           "\t\t\t</Plan>\n"
+           "\t\t</PlanList>\n"
+           // The door the script opens: the map's door between the corridor
+           // and room "3".
+           "\t\t<DoorList>\n"
+           "\t\t\t<Door VaskId=\"60\" Door=\"3_door01&lt;door&gt;\"/>\n"
+           "\t\t</DoorList>\n"
+           "\t</Engine>\n"
+           "\t<Editor>\n"
+           "\t\t<ScriptSource>reinforce.scr</ScriptSource>\n"
+           "\t</Editor>\n"
+           "</MissionFile>\n";
+}
+
 namespace {
 
 // A setup point: world (x, y) on the ground, written height second.

@@ -136,6 +136,8 @@ int main(int argc, char** argv)
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
     ok = Put(data / "mission" / "building.mis", sample::BuildingMission()) && ok;
+    ok = Put(data / "mission" / "reinforce.mis", sample::ReinforceMission()) && ok;
+    ok = Put(data / "mission" / "reinforce.scr", sample::ReinforceScript()) && ok;
     ok = Put(data / "actor" / "rifleman.atr", sample::RiflemanActor()) && ok;
     ok = Put(data / "actor" / "rifleman_blue.atr", sample::BlueRiflemanActor()) && ok;
     const std::vector<sample::ContentFile> soldier = sample::SoldierFiles();

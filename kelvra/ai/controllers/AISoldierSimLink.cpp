@@ -99,10 +99,12 @@ public:
         const HvVector3* p = h ? h->GetWorldPosition() : nullptr;
         return p ? *p : HvVector3();
     }
+    // The human's head (camera) point, where its eyes are: its view
+    // "position" is its body direction.
     HvVector3 GetEyeOffset() override
     {
         ISimHuman* h = Human();
-        const HvVector3* eye = h ? h->GetViewPosition() : nullptr;
+        const HvVector3* eye = h ? h->GetCameraPoint() : nullptr;
         return eye ? *eye - GetWorldPosition() : HvVector3();
     }
     HvVector3 GetBodyForward() override

@@ -18,26 +18,10 @@
 // Without an OpenGL back end it runs on the recording device and says so.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
-#include "CorvaneBuildPaths.h"
-#include "d3d8/GLDevice.h"
-#include "dinput/DInput.h"
-#include "foundation/HvFastSqrt.h"
-#include "foundation/HvLog.h"
-#include "foundation/HvRandom.h"
-#include "framework/HvClock.h"
+#include "BenchGame.h"
 #include "framework/HvGameStateMgr.h"
-#include "game/KelvraGame.h"
-#include "game/OrlGameMgr.h"
-#include "multiplayer/OrlStateMgr.h"
-#include "sim/OrlSimController.h"
-#include "sim/OrlSimulationMgr.h"
-#include "core/PathMapper.h"
 
 namespace {
 
@@ -60,69 +44,14 @@ std::string Organisation()
            teams + "\t\t</Platoon>\n\t</Company>\n</TOEFile>\n";
 }
 
-double g_nowMs = 1000.0;
-uint32_t FixedTimer() { return uint32_t(g_nowMs); }
-
-struct Game {
-    OrlGameMgr* game = nullptr;
-    bool gl = false;
-    int32_t humans = 0;
-};
-
-Game& TheGame()
-{
-    static Game g = [] {
-        Game out;
-        char pattern[] = "/tmp/kelvra_frame_bench_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir || chdir(dir) != 0) std::abort();
-        std::filesystem::create_directories("data/save/game");
-        std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
-        std::ofstream("data/mission/bench32.toe") << Organisation();
-        setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        std::string error;
-        if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-            probe->Release();
-            setenv("CORVANE_D3D8", "gl", 1);
-            out.gl = true;
-        }
-        dinput::ScriptedInput::Install();
-        HvLog::CreateGlobal()->Open("Game.log");
-        HvBuildSqrtTables();
-        if (RegisterGameWindowClass(nullptr, false) != 0) std::abort();
-        out.game = OrlGameMgr::GetInstance();
-        if (out.game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, const_cast<char*>(""), 1) != 0)
-            std::abort();
-        OrlStateMgr* states = OrlStateMgr::Existing();
-        states->GetOptions()->introMovie = false;
-        out.game->Setup();
-        out.game->Start();
-        HvClock::Existing()->SetTimer(&FixedTimer);
-        g_HvRandom.Seed(11);
-        states->StoreCommandLine("-mission mission\\building.mis -toe mission\\bench32.toe");
-        states->ParseCommandLine();
-        out.game->SelectInitialState();
-        // The timing of each child, from here on.
-        states->GetOptions()->gameCounters = true;
-        // The load and the start synch, then a second of play.
-        for (int i = 0; i < 60; ++i) {
-            g_nowMs += 1000.0 / 60.0;
-            out.game->Update();
-        }
-        if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing())
-            for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
-                 c = c->GetNextObject())
-                if (c->GetSimHuman()) ++out.humans;
-        return out;
-    }();
-    return g;
-}
-
 void BM_GameFrame32Soldiers(benchmark::State& state)
 {
-    Game& g = TheGame();
+    BenchGame* found = StartBenchGame("mission\\building.mis", "bench32.toe", Organisation());
+    if (!found) {
+        state.SkipWithError("the process's game plays another mission: run this benchmark alone");
+        return;
+    }
+    BenchGame& g = *found;
     if (g.humans != 32) {
         state.SkipWithError(("the mission holds " + std::to_string(g.humans) + " soldiers, not 32").c_str());
         return;
@@ -132,8 +61,7 @@ void BM_GameFrame32Soldiers(benchmark::State& state)
     double sim = 0, ai = 0, script = 0, draw = 0, whole = 0;
     int64_t frames = 0, playing = 0;
     for (auto _ : state) {
-        g_nowMs += 1000.0 / 60.0;
-        game.Update();
+        PlayBenchFrames(g, 1);
         ++frames;
         if (states && states->GetCurrentLevel3() == 6) ++playing;
         whole += game.lastUpdateTime;

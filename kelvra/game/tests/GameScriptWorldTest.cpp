@@ -2,8 +2,8 @@
 // organisation (one company, one platoon, fire teams Red and Blue of two
 // riflemen each): a table of the script's queries and the answers the game's
 // managers give, asked in a child process after the mission has run a few
-// frames. The answers that no manager keeps yet are listed with their neutral
-// value.
+// frames. The answers that no manager keeps yet (the campaign flag, partial
+// defeat) are listed with their neutral value.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,7 +17,10 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "game/GameScriptControllers.h"
 #include "game/GameScriptWorld.h"
+#include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
@@ -130,6 +133,20 @@ const Row kRows[] = {
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsMemberActive(999999)); }, 0},
     {"a single-player soldier cannot respawn",
      [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.CanRespawn(s.red1)); }, 0},
+    {"the training company is the player's (its record's flag)",
+     [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPlayerCompany(0)); }, 1},
+    {"the training company's number (460 sets none: 0)",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         int32_t n = -1;
+         return w.GetCompanyNumber(0, n) ? n : -1;
+     },
+     0},
+    {"no number of no company",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         int32_t n = 0;
+         return int32_t(w.GetCompanyNumber(5, n));
+     },
+     0},
     {"company values of no company",
      [](IOrlScriptWorld& w, const Subjects&) {
          int32_t a = 0, b = 0;
@@ -216,14 +233,64 @@ const Row kRows[] = {
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("rifleman.atr")); }, 1},
     {"a missing file does not",
      [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.ResolvesDataFile("no_such.atr")); }, 0},
-    // Kept by no manager yet: the neutral values.
-    {"spotlight target", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetSpotlightTarget(s.red1); }, -1},
-    {"event time stamp", [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.HasEventTimeStamp(s.red1)); }, 0},
-    {"target knocked down",
+    // The answers the script's functions read.
+    {"spotlight target of a human", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetSpotlightTarget(s.red1); },
+     -1},
+    {"Blue 1 got no state message (327) from a peer",
+     [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.HasEventTimeStamp(s.blue1)); }, 0},
+    {"a human is no knocked-down target",
      [](IOrlScriptWorld& w, const Subjects& s) { return int32_t(w.IsTargetKnockedDown(s.red1)); }, 0},
-    {"room light flag", [](IOrlScriptWorld& w, const Subjects&) { return w.GetRoomLightFlag(1); }, -1},
-    {"mission areas", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMissionAreaCount(); }, 0},
-    {"inventory slots", [](IOrlScriptWorld& w, const Subjects& s) { return w.GetInventoryCount(s.red1); }, 0},
+    {"the lights of the room Red 1 stands in are on",
+     [](IOrlScriptWorld& w, const Subjects& s) { return w.GetRoomLightFlag(w.FindRoomAt(s.at)); }, 1},
+    {"no light flag of a room that does not exist",
+     [](IOrlScriptWorld& w, const Subjects&) { return w.GetRoomLightFlag(999); }, -1},
+    {"mission areas: the yard's four zones", [](IOrlScriptWorld& w, const Subjects&) { return w.GetMissionAreaCount(); },
+     4},
+    {"the first area is Start, an insertion zone",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return w.GetMissionArea(0, a) && a.id == 101 ? int32_t(a.flags[0]) * 10 + a.flags[1] : -1;
+     },
+     10},
+    {"the second area is Exit, an extraction zone",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return w.GetMissionArea(1, a) && a.id == 102 ? int32_t(a.flags[0]) * 10 + a.flags[1] : -1;
+     },
+     1},
+    {"no area past the list",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         OrlScriptMissionArea a;
+         return int32_t(w.GetMissionArea(4, a));
+     },
+     0},
+    {"Red 1 carries a firearm with rounds",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         for (int32_t i = 0; i < w.GetInventoryCount(s.red1); ++i) {
+             OrlScriptItem item;
+             if (w.GetInventoryItem(s.red1, i, item) && item.kind == OrlScriptItem::kFirearm && item.rounds > 0)
+                 return 1;
+         }
+         return 0;
+     },
+     1},
+    {"no slot past Red 1's inventory",
+     [](IOrlScriptWorld& w, const Subjects& s) {
+         OrlScriptItem item;
+         return int32_t(w.GetInventoryItem(s.red1, w.GetInventoryCount(s.red1), item));
+     },
+     0},
+    {"no inventory of an unknown object", [](IOrlScriptWorld& w, const Subjects&) { return w.GetInventoryCount(999999); },
+     0},
+    {"no volume record of an unlisted sound",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         float v = 0.0f;
+         return int32_t(w.FindSoundVolume("no_such_sound.wav", v));
+     },
+     0},
+    {"room 3 found by its name", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.FindRoomByName("3") >= 0); },
+     1},
+    // Kept by no manager yet: the neutral values.
     {"flagged campaign", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsFlaggedCampaign()); }, 0},
     {"partial defeat", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPartialDefeatAllowed()); }, 0},
 };
@@ -309,3 +376,121 @@ TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
 }
 
 } // namespace
+
+// The AI behaviours the game builds from the script's descriptions: every
+// type the script hands out gives the AI's class of that type index with the
+// description's fields, and a type the script never builds gives none.
+namespace scriptbehaviours {
+
+using B = OrlScriptBehaviour;
+
+// A description with every field set, so that each class finds its own.
+B Described(int32_t type)
+{
+    B d;
+    d.type = type;
+    d.setting = 3;
+    d.value = 6;
+    d.flag = 1;
+    d.text = "Target 1";
+    d.number = 2.5f;
+    d.planId = 402;
+    d.pathFlags[0] = true;
+    d.points = {1, 2, 0, 4, 5, 0};
+    B::Shape box;
+    box.first[0] = 10, box.first[1] = 20, box.second[0] = 5, box.second[1] = 25, box.second[2] = 3;
+    B::Shape sphere;
+    sphere.sphere = true;
+    sphere.first[0] = 7, sphere.radius = 15.0f;
+    d.shapes = {box, sphere};
+    d.hasPosition = true;
+    d.position[0] = 27, d.position[1] = 66;
+    d.facing[1] = 1;
+    d.arc = 0.5f;
+    return d;
+}
+
+// Each type with what its class must carry of the description.
+struct Case {
+    int32_t type;
+    bool (*carries)(const AIBehavior& b);
+};
+
+template <class T>
+const T& As(const AIBehavior& b)
+{
+    return dynamic_cast<const T&>(b);
+}
+
+const Case kCases[] = {
+    {B::kEscortVehicle,
+     [](const AIBehavior& b) {
+         const auto& e = As<EscortVehicleBehavior>(b);
+         return e.vehicleName == "Target 1" && e.spacing == 2.5f;
+     }},
+    {B::kDestroyTarget, [](const AIBehavior& b) { return As<DestroyTargetBehavior>(b).targetName == "Target 1"; }},
+    {B::kVehicleDestroyTarget,
+     [](const AIBehavior& b) { return As<VehicleDestroyTargetBehavior>(b).targetName == "Target 1"; }},
+    {B::kVehicleStateChange,
+     [](const AIBehavior& b) {
+         const auto& s = As<VehicleStateChangeBehavior>(b);
+         return s.kind == 3 && s.value == 6.0f;
+     }},
+    {B::kVehicleRestartPlan, [](const AIBehavior& b) { return As<VehicleRestartPlanBehavior>(b).planNumber == 402; }},
+    {B::kDelay, [](const AIBehavior& b) { return As<DelayBehavior>(b).duration == 2.5f; }},
+    {B::kFlee, [](const AIBehavior& b) { return As<FleeBehavior>(b).spare1 == 6; }},
+    {B::kHostage, [](const AIBehavior& b) { return As<HostageBehavior>(b).rescuerId == HostageBehavior::kNobody; }},
+    {B::kCaptive, [](const AIBehavior& b) { return As<CaptiveBehavior>(b).captorId == CaptiveBehavior::kNobody; }},
+    {B::kTeamPatrolZone,
+     [](const AIBehavior& b) {
+         const auto& z = As<TeamPatrolZoneBehavior>(b);
+         // The box's corners ordered, the smaller first.
+         return z.boxes.size() == 1 && z.boxes[0].minimum.x == 5 && z.boxes[0].maximum.x == 10 &&
+                z.boxes[0].maximum.z == 3 && z.circles.size() == 1 && z.circles[0].radius == 15.0f;
+     }},
+    {B::kTeamDefendZone,
+     [](const AIBehavior& b) {
+         const auto& z = As<TeamDefendZoneBehavior>(b);
+         return z.boxes.size() == 1 && z.circles.size() == 1 && z.circles[0].centre.x == 7;
+     }},
+    {B::kTeamCover,
+     [](const AIBehavior& b) {
+         const auto& c = As<TeamCoverBehavior>(b);
+         return c.positionGiven && c.position.x == 27 && c.position.y == 66 && c.direction.y == 1 && c.spread == 0.5f &&
+                c.duration == 2.5f;
+     }},
+    {B::kTeamPath,
+     [](const AIBehavior& b) {
+         const auto& p = As<TeamPathBehavior>(b);
+         return p.waypoints.size() == 2 && p.waypoints[1].point.x == 4 && p.waypoints[1].point.y == 5 &&
+                p.backAndForth && !p.loop;
+     }},
+    {B::kTeamAnimation, [](const AIBehavior& b) { return dynamic_cast<const TeamAnimationBehavior*>(&b) != nullptr; }},
+    {B::kTeamVoice, [](const AIBehavior& b) { return As<TeamVoiceBehavior>(b).soundFile == HvFileName("target 1"); }},
+    {B::kTeamStateChange,
+     [](const AIBehavior& b) {
+         const auto& s = As<TeamStateChangeBehavior>(b);
+         return s.kind == 3 && s.value == 6 && s.lock && s.text == "Target 1";
+     }},
+    {B::kTeamRestartPlan, [](const AIBehavior& b) { return As<TeamRestartPlanBehavior>(b).planNumber == 402; }},
+};
+
+TEST(GameScriptControllers, EveryDescribedTypeBuildsItsAIBehaviourWithItsFields)
+{
+    TheGame(); // the behaviours take their sub-stacks from the AI manager's pool
+    for (const Case& c : kCases) {
+        AIBehavior* b = GameScriptControllers::Build(Described(c.type));
+        ASSERT_NE(b, nullptr) << "type " << c.type;
+        EXPECT_EQ(b->typeIndex, c.type);
+        EXPECT_TRUE(c.carries(*b)) << "type " << c.type;
+        b->Release();
+    }
+}
+
+TEST(GameScriptControllers, ATypeTheScriptNeverBuildsGivesNone)
+{
+    TheGame();
+    for (int32_t type : {-1, 0, 1, 30, 999}) EXPECT_EQ(GameScriptControllers::Build(Described(type)), nullptr) << type;
+}
+
+} // namespace scriptbehaviours

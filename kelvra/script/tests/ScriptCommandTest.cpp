@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "ScriptCommandEnv.h"
 #include "foundation/HvConsole.h"
 #include "foundation/HvRandom.h"
@@ -641,7 +642,12 @@ TEST(ScriptSpawn, BoxCornersNearSoldiersAndSphereTries)
     int id = 100;
     for (float x : {20.0f, 24.0f})
         for (float y : {20.0f, 24.0f}) e.world.AddObject(id++, "near", x + 0.5f, y, 10);
-    e.Run(103, {40, 3, 30, 31, 61});
+    {
+        LogCapture log;
+        e.Run(103, {40, 3, 30, 31, 61});
+        EXPECT_NE(LogCapture::Text().find("SpawnActor into area 61 spawns nothing: no usable place"), std::string::npos)
+            << "a refused spawn is logged";
+    }
     EXPECT_TRUE(e.world.created.empty());
     e.world.objects[101].destroyed = true; // a dead soldier does not block a corner
     e.Run(103, {40, 3, 30, 31, 61});

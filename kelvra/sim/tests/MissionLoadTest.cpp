@@ -604,6 +604,8 @@ TEST(SampleMissionContentTest, CommittedFilesMatchTheGenerator)
                                       {"mission/yard.scr", sample::YardScript()},
                                       {"mission/training.toe", sample::TrainingOrganisation()},
                                       {"mission/building.mis", sample::BuildingMission()},
+                                      {"mission/reinforce.mis", sample::ReinforceMission()},
+                                      {"mission/reinforce.scr", sample::ReinforceScript()},
                                       {"actor/rifleman.atr", sample::RiflemanActor()}}) {
         std::ifstream in(kData + "/" + path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});

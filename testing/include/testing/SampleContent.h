@@ -51,6 +51,17 @@ std::string YardMission();
 // a timed message 5 s later, and wins the mission 14 s after the start (the
 // end follows 3 s later).
 std::string YardScript();
+// The reinforcement mission on the sample map ("mission/reinforce.mis"):
+// the organisation starts in "Start"; the script spawns a company of one
+// fire team of two riflemen into the insertion zone "Landing" (107) at its
+// start, sends it 3 s later along the plan "Advance" (401) to the trigger
+// area "Gate" (109), where the objective is completed, the building's inner
+// door (door 60) opened and the team put on the plan "Hold" (402: cover at
+// the gate for 4 s, then the plan restarts itself); 12 s later the wave's
+// company wins (the end follows 3 s later).
+std::string ReinforceMission();
+// Its script listing ("mission/reinforce.scr").
+std::string ReinforceScript();
 // The building mission on the sample map ("mission/building.mis"): Blue's
 // four-man team holds the building (rooms "0", "2", "3"), Red's four-man team
 // comes over the yard along the plan "Approach" (a three-point path, also the

@@ -1,0 +1,105 @@
+// The assembled game the game's benchmarks play: laid out in a temporary
+// folder with the sample data and an organisation file of the benchmark's,
+// started on a command line, its clock on a timer the benchmark moves on.
+// A process holds one game: the first benchmark that asks starts it, and a
+// benchmark that asks for another command line gets none (run it alone with
+// --benchmark_filter).
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "CorvaneBuildPaths.h"
+#include "d3d8/GLDevice.h"
+#include "dinput/DInput.h"
+#include "foundation/HvFastSqrt.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvRandom.h"
+#include "framework/HvClock.h"
+#include "game/KelvraGame.h"
+#include "game/OrlGameMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+
+struct BenchGame {
+    OrlGameMgr* game = nullptr;
+    bool gl = false;
+    int32_t humans = 0;
+    std::string commandLine;
+};
+
+inline double g_benchNowMs = 1000.0;
+inline uint32_t BenchTimer() { return uint32_t(g_benchNowMs); }
+
+// Frames of 1/60 s of game time.
+inline void PlayBenchFrames(BenchGame& g, int32_t frames)
+{
+    for (int32_t i = 0; i < frames; ++i) {
+        g_benchNowMs += 1000.0 / 60.0;
+        g.game->Update();
+    }
+}
+
+// The simulated humans of the running mission.
+inline int32_t CountBenchHumans()
+{
+    int32_t n = 0;
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing())
+        for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+             c = c->GetNextObject())
+            if (c->GetSimHuman()) ++n;
+    return n;
+}
+
+// The game on "-mission <mission> -toe mission\<toeName>" with the
+// organisation file written from toeText, after the load, the start synch
+// and a second of play (the game counters on); null when the process's game
+// runs another command line.
+inline BenchGame* StartBenchGame(const std::string& mission, const std::string& toeName, const std::string& toeText)
+{
+    static BenchGame g;
+    const std::string commandLine = "-mission " + mission + " -toe mission\\" + toeName;
+    if (g.game) return g.commandLine == commandLine ? &g : nullptr;
+    char pattern[] = "/tmp/kelvra_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir || chdir(dir) != 0) std::abort();
+    std::filesystem::create_directories("data/save/game");
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
+    std::ofstream("data/mission/" + toeName) << toeText;
+    setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::string error;
+    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
+        probe->Release();
+        setenv("CORVANE_D3D8", "gl", 1);
+        g.gl = true;
+    }
+    dinput::ScriptedInput::Install();
+    HvLog::CreateGlobal()->Open("Game.log");
+    HvBuildSqrtTables();
+    if (RegisterGameWindowClass(nullptr, false) != 0) std::abort();
+    g.game = OrlGameMgr::GetInstance();
+    if (g.game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, const_cast<char*>(""), 1) != 0)
+        std::abort();
+    OrlStateMgr* states = OrlStateMgr::Existing();
+    states->GetOptions()->introMovie = false;
+    g.game->Setup();
+    g.game->Start();
+    HvClock::Existing()->SetTimer(&BenchTimer);
+    g_HvRandom.Seed(11);
+    states->StoreCommandLine(commandLine.c_str());
+    states->ParseCommandLine();
+    g.game->SelectInitialState();
+    g.commandLine = commandLine;
+    // The timing of each child, from here on.
+    states->GetOptions()->gameCounters = true;
+    PlayBenchFrames(g, 60);
+    g.humans = CountBenchHumans();
+    return &g;
+}

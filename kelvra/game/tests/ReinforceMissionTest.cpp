@@ -1,0 +1,351 @@
+// The reinforcement mission ("mission/reinforce.mis") played headless to its
+// scripted end, twice on one seed, and the game's script world acting on it:
+// spawning (accepted and refused), the AI controllers by unit and object,
+// orders, plan restarts through the AI's plan builder, moving soldiers, and
+// the answers the script's functions read. Every run is a child process.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "LogCapture.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AINamedWorld.h"
+#include "ai/controllers/AIFireTeamController.h"
+#include "ai/behaviours/AIBehavior.h"
+#include "data/SetupFileActorEntry.h"
+#include "data/SetupFileCompanyEntry.h"
+#include "data/SetupFileTeamEntry.h"
+#include "data/SetupFilePlanAction.h"
+#include "data/SetupFilePlanEntry.h"
+#include "foundation/HvRandom.h"
+#include "foundation/HvString.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "game/GameScriptWorld.h"
+#include "script/IOrlScriptController.h"
+#include "script/IOrlScriptWorld.h"
+#include "script/OrlScriptMgr.h"
+#include "sim/ISimMissionScript.h"
+
+namespace {
+
+constexpr int32_t kMaxFrames = 3000;
+
+// The spawned company: the script's start blocks run before the
+// organisation file is read, so the wave comes first.
+int32_t WaveCompany(IOrlScriptWorld& world)
+{
+    HvString name;
+    for (int32_t c = 0; c < world.GetCompanyCount(); ++c)
+        if (world.GetCompanyName(c, name) && std::strcmp(name.CStr(), "_Spawned Company") == 0) return c;
+    return -1;
+}
+
+int32_t Cm(float v) { return int32_t(std::lround(v * 100.0f)); }
+
+struct Outcome {
+    int32_t ended = 0, endFrame = -1, endKind = -9, winner = -9;
+    int32_t members = -1;
+    int32_t objectiveFrame = -1, doorFrame = -1;
+    int32_t restarts = 0; // the hold plan's restart behaviour seen at the team's head
+    int32_t at[2][3] = {};
+    int32_t inGate = 0;
+    int32_t wave = -1;
+};
+
+Outcome PlayOnce()
+{
+    Outcome o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({437, 457, 212});
+    g_HvRandom.Seed(11);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\reinforce.mis");
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    if (!world || !states) return o;
+    const int32_t kWave = o.wave = WaveCompany(*world);
+    bool atRestart = false;
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        PlayFrame();
+        for (const RecordedMessage& m : rec.seen) {
+            if (m.id == 437 && o.objectiveFrame < 0) o.objectiveFrame = f;
+            if (m.id == 457 && o.doorFrame < 0) o.doorFrame = f;
+            if (m.id == 212 && m.longs.size() >= 2) o.endKind = m.longs[0], o.winner = m.longs[1];
+        }
+        rec.Clear();
+        const OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AIFireTeamController* team = ai ? ai->GetFireTeam(kWave, 0, 0) : nullptr;
+        const AIBehavior* head = team && team->behaviours ? team->behaviours->GetAt(0) : nullptr;
+        const bool restarting = head && head->typeIndex == OrlScriptBehaviour::kTeamRestartPlan;
+        if (restarting && !atRestart) ++o.restarts;
+
+        atRestart = restarting;
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
+    }
+    o.members = world->GetMemberCount(kWave, 0, 0);
+    int32_t inGate = 0;
+    for (int32_t m = 0; m < 2; ++m) {
+        OrlScriptMember member;
+        float p[3];
+        if (!world->GetMember(kWave, 0, 0, m, member) || !world->GetObjectPosition(member.objectId, p)) continue;
+        for (int k = 0; k < 3; ++k) o.at[m][k] = Cm(p[k]);
+
+        inGate += p[0] > 21.0f && p[0] < 33.0f && p[1] > 56.0f && p[1] < 72.0f;
+    }
+    o.inGate = inGate;
+    rec.Stop();
+    return o;
+}
+
+TEST(ReinforceMission, PlaysToItsScriptedEndAlikeOnTwoRunsOfOneSeed)
+{
+    Outcome a, b;
+    ASSERT_TRUE(RunInChild(&PlayOnce, a));
+    ASSERT_TRUE(RunInChild(&PlayOnce, b));
+    EXPECT_EQ(a.members, 2) << "the wave's two riflemen were spawned in the landing zone";
+    ASSERT_EQ(a.ended, 1) << "the mission reached its scripted end";
+    EXPECT_EQ(a.endKind, 0) << "an end by company is neither a plain win nor a loss";
+    EXPECT_GE(a.wave, 0);
+    EXPECT_EQ(a.winner, a.wave) << "the end names the wave's company as the winner";
+    EXPECT_GE(a.objectiveFrame, 0) << "the objective was completed on arrival";
+    EXPECT_GE(a.doorFrame, 0) << "the script opened the door";
+    EXPECT_GE(a.restarts, 1) << "the hold plan restarted itself through the AI's plan builder";
+    EXPECT_EQ(a.inGate, 2) << "both riflemen hold the gate";
+    // The same seed plays the same mission.
+    EXPECT_EQ(a.endFrame, b.endFrame);
+    EXPECT_EQ(a.objectiveFrame, b.objectiveFrame);
+    EXPECT_EQ(a.doorFrame, b.doorFrame);
+    EXPECT_EQ(a.restarts, b.restarts);
+    EXPECT_EQ(a.inGate, b.inGate);
+    EXPECT_EQ(std::memcmp(a.at, b.at, sizeof a.at), 0) << "the riflemen end where they ended before";
+}
+
+// ---- the script world's operations on the mission -----------------------------------------
+
+struct Operations {
+    int32_t installed = 0;
+    // Spawning.
+    int32_t companies = -1;
+    int32_t occupiedRefused = -1, occupiedLogged = 0, noFloorRefused = -1, wrongMemberRefused = -1;
+    int32_t noTeamRefused = -1, newTeam = -1, newSoldier = -1, newMembers = -1;
+    // Controllers.
+    int32_t teamFound = 0, members = -1, memberFound = 0, noTeam = 0, noSoldier = 0, noPlatoon = 0;
+    int32_t companySoldier = 0, pushedType = -2, endedType = -2, clearedType = -2, delayType = -2;
+    // Restarts.
+    int32_t builtHold = 0, builtMissing = 1, headAfterBuild = -2;
+    int32_t restartRan = -2; // the team's head after its restart behaviour's tick
+    // Positions.
+    int32_t moved = 0, movedTo[3] = {}, notMovedNoFloor = 1;
+    // Answers.
+    int32_t planX = -1, planY = -1, plans = -1, door = 0, roomByName = -1, noRoomByName = 0;
+    int32_t areaFirstY = -1, winnerNamed = 1;
+    // A machine that does not run the simulation (a client).
+    int32_t clientSpawns = 1, clientOrders = 1, clientMoves = 1, clientStarts = 1, serverAgain = 0;
+};
+
+Operations OperateOnce()
+{
+    Operations o;
+    TheGame();
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\reinforce.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    o.installed = world && dynamic_cast<GameScriptWorld*>(world) != nullptr;
+    if (!world) return o;
+    o.companies = world->GetCompanyCount();
+    const int32_t kWave = WaveCompany(*world);
+    const int32_t kOrganisation = kWave == 0 ? 1 : 0;
+
+    // A soldier asked for where Red 1 stands, and where there is no floor.
+    OrlScriptMember red;
+    float redAt[3] = {0, 0, 0};
+    if (world->GetMember(kOrganisation, 0, 0, 0, red)) world->GetObjectPosition(red.objectId, redAt);
+    SetupFileActorEntry actor;
+    actor.name = "Late rifleman";
+    actor.file = HvFileName("rifleman.atr");
+    actor.kit = HvFileName("rifleman.kit");
+    actor.hasPosition = 1;
+    for (int k = 0; k < 3; ++k) actor.position[k] = redAt[k];
+    const int32_t nextMember = world->GetMemberCount(kWave, 0, 0);
+    {
+        LogCapture log;
+        o.occupiedRefused = !world->CreateSoldier(actor, kWave, 0, 0, nextMember, false);
+        o.occupiedLogged = LogCapture::Text().find("Late rifleman is not spawned") != std::string::npos;
+    }
+    actor.position[0] = -5000.0f, actor.position[1] = -5000.0f;
+    o.noFloorRefused = !world->CreateSoldier(actor, kWave, 0, 0, nextMember, false);
+    // Indices from the script are checked against the organisation.
+    actor.position[0] = 40.0f, actor.position[1] = 20.0f, actor.position[2] = 0.0f;
+    o.wrongMemberRefused = !world->CreateSoldier(actor, kWave, 0, 0, nextMember + 3, false);
+    o.noTeamRefused = !world->CreateSoldier(actor, 7, 0, 0, 0, false);
+    // A new fire team in the wave's platoon, with one soldier on open ground.
+    SetupFileTeamEntry team;
+    team.name = "_Spawned Team";
+    const int32_t t = world->GetTeamCount(kWave, 0);
+    o.newTeam = world->CreateFireTeam(team, 0, kWave, 0, 1, false) && world->GetTeamCount(kWave, 0) == t + 1;
+    o.newSoldier = world->CreateSoldier(actor, kWave, 0, t, 0, false);
+    o.newMembers = world->GetMemberCount(kWave, 0, t);
+
+    // Controllers by unit and object.
+    IOrlScriptController* wave = world->GetTeamController(kWave, 0, 0);
+    o.teamFound = wave != nullptr;
+    o.noTeam = world->GetTeamController(kWave, 0, 9) == nullptr;
+    o.noPlatoon = world->GetPlatoonController(9, 0) == nullptr;
+    o.noSoldier = world->GetSoldierController(999999) == nullptr;
+    OrlScriptMember first;
+    if (wave && world->GetMember(kWave, 0, 0, 0, first)) {
+        o.members = wave->GetMemberCount();
+        IOrlScriptController* soldier = world->GetSoldierController(first.objectId);
+        o.memberFound = soldier != nullptr && soldier == wave->GetMember(0);
+        o.companySoldier = world->FindCompanySoldierController(first.objectId) == soldier;
+        // Orders reach the team's stack.
+        OrlScriptBehaviour delay;
+        delay.type = OrlScriptBehaviour::kDelay;
+        delay.number = 30.0f;
+        wave->ClearBehaviours();
+        o.clearedType = wave->GetCurrentBehaviourType();
+        wave->AppendBehaviour(delay);
+        o.delayType = wave->GetCurrentBehaviourType();
+        OrlScriptBehaviour voice;
+        voice.type = OrlScriptBehaviour::kTeamVoice;
+        voice.text = "tm1_start1-1.wav";
+        wave->PushFrontBehaviour(voice);
+        o.pushedType = wave->GetCurrentBehaviourType();
+        wave->EndCurrentBehaviour();
+        o.endedType = wave->GetCurrentBehaviourType();
+
+        // Moving the soldier: onto open ground, not off the map.
+        const float to[3] = {45.0f, 30.0f, 0.05f};
+        float now[3] = {0, 0, 0};
+        o.moved = world->SetObjectPosition(first.objectId, to) && world->GetObjectPosition(first.objectId, now);
+        for (int k = 0; k < 3; ++k) o.movedTo[k] = Cm(now[k]);
+        const float nowhere[3] = {-5000.0f, -5000.0f, 0.0f};
+        o.notMovedNoFloor = !world->SetObjectPosition(first.objectId, nowhere);
+    }
+    // The AI's plan builder: a plan of the mission, and one it does not
+    // have. Its caller (the restart behaviour) has emptied the stack.
+    if (wave) wave->ClearBehaviours();
+    if (OrlAIMgr* ai = OrlAIMgr::Existing()) {
+        AIFireTeamController* aiTeam = ai->GetFireTeam(kWave, 0, 0);
+        o.builtHold = AINamedWorld::Get().BuildTeamPlan(aiTeam, 402);
+        const AIBehavior* head = aiTeam && aiTeam->behaviours ? aiTeam->behaviours->GetAt(0) : nullptr;
+        o.headAfterBuild = head ? head->typeIndex : -1;
+        o.builtMissing = AINamedWorld::Get().BuildTeamPlan(aiTeam, 999);
+    }
+
+    // A restart behaviour in the running game: its tick has the AI's plan
+    // builder put the hold plan's cover behind it, and then it ends.
+    if (IOrlScriptController* team = world->GetTeamController(kWave, 0, 0)) {
+        team->ClearBehaviours();
+        OrlScriptBehaviour restart;
+        restart.type = OrlScriptBehaviour::kTeamRestartPlan;
+        restart.planId = 402;
+        team->AppendBehaviour(restart);
+        PlayFrame();
+        if (IOrlScriptController* again = world->GetTeamController(kWave, 0, 0))
+            o.restartRan = again->GetCurrentBehaviourType();
+    }
+
+    // The plans in world axes: the advance's first point (27, 52) on the ground.
+    if (const HvArray<SetupFilePlanEntry>* plans = world->GetPlanList()) {
+        o.plans = plans->Count();
+        for (SetupFilePlanAction* a : const_cast<HvList<SetupFilePlanAction*>&>((*plans)[0].actions))
+            if (a && a->GetType() == 5) {
+                const SetupPoint& p = *static_cast<PlanActionPath*>(a)->points.begin();
+                o.planX = Cm(p.position[0]), o.planY = Cm(p.position[1]);
+                break;
+            }
+    }
+    HvString name;
+    o.door = world->FindWorldObjectName(60, name) && std::strcmp(name.CStr(), "3_door01<door>") == 0;
+    o.roomByName = world->FindRoomByName("3");
+    o.noRoomByName = world->FindRoomByName("no such room") == -1;
+    OrlScriptAreaRecord gate;
+    if (world->FindAreaRecord(109, gate)) o.areaFirstY = Cm(gate.first[1]);
+    // A game of one names no winner.
+    o.winnerNamed = world->GetWinnerName(~uint64_t(0), name);
+
+    // As a client sees it: the local player is no member of the server's
+    // group, so the script does nothing to the world there.
+    if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) {
+        const uint8_t server = rules->GetLocalPlayer();
+        rules->SetLocalPlayer(uint8_t(server + 7));
+        SetupFileCompanyEntry company;
+        company.name = "_Spawned Company";
+        o.clientSpawns = world->CreateCompany(company, 0, 0) || world->GetCompanyCount() != o.companies;
+        o.clientOrders = world->GetTeamController(kWave, 0, 0) != nullptr;
+        const float to[3] = {45.0f, 35.0f, 0.05f};
+        o.clientMoves = first.objectId >= 0 && world->SetObjectPosition(first.objectId, to);
+        OrlScriptMgr* script = OrlScriptMgr::Existing();
+        if (script && ISimMissionScript::Installed()) {
+            script->Reset();
+            ISimMissionScript::Installed()->StartScript();
+            o.clientStarts = script->IsStarted();
+        }
+        rules->SetLocalPlayer(server);
+        o.serverAgain = world->GetTeamController(kWave, 0, 0) != nullptr;
+    }
+    return o;
+}
+
+TEST(ReinforceMission, TheScriptWorldSpawnsOrdersRestartsAndMovesOnTheSampleMap)
+{
+    Operations o;
+    ASSERT_TRUE(RunInChild(&OperateOnce, o));
+    ASSERT_EQ(o.installed, 1);
+    EXPECT_EQ(o.companies, 2) << "the organisation's company and the spawned wave";
+    EXPECT_EQ(o.occupiedRefused, 1) << "no soldier is spawned into another";
+    EXPECT_EQ(o.occupiedLogged, 1) << "a refused spawn says so in the log";
+    EXPECT_EQ(o.noFloorRefused, 1) << "no soldier is spawned where there is no floor";
+    EXPECT_EQ(o.wrongMemberRefused, 1) << "a member index past the team's next is refused";
+    EXPECT_EQ(o.noTeamRefused, 1) << "a company that does not exist gets nothing";
+    EXPECT_EQ(o.newTeam, 1);
+    EXPECT_EQ(o.newSoldier, 1);
+    EXPECT_EQ(o.newMembers, 1);
+
+    EXPECT_EQ(o.teamFound, 1);
+    EXPECT_EQ(o.members, 2);
+    EXPECT_EQ(o.memberFound, 1) << "the soldier's controller by object is the team's member";
+    EXPECT_EQ(o.companySoldier, 1);
+    EXPECT_EQ(o.noTeam, 1) << "a team that does not exist is not found";
+    EXPECT_EQ(o.noPlatoon, 1);
+    EXPECT_EQ(o.noSoldier, 1);
+    EXPECT_EQ(o.clearedType, -1);
+    EXPECT_EQ(o.delayType, OrlScriptBehaviour::kDelay);
+    EXPECT_EQ(o.pushedType, OrlScriptBehaviour::kTeamVoice);
+    EXPECT_EQ(o.endedType, OrlScriptBehaviour::kDelay);
+
+    EXPECT_EQ(o.builtHold, 1);
+    EXPECT_EQ(o.headAfterBuild, OrlScriptBehaviour::kTeamCover) << "the hold plan's first step";
+    EXPECT_EQ(o.builtMissing, 0);
+    EXPECT_EQ(o.restartRan, OrlScriptBehaviour::kTeamCover) << "a plan restart in the game runs the plan again";
+
+    EXPECT_EQ(o.moved, 1);
+    EXPECT_EQ(o.movedTo[0], 4500);
+    EXPECT_EQ(o.movedTo[1], 3000);
+    EXPECT_EQ(o.notMovedNoFloor, 1);
+
+    EXPECT_EQ(o.plans, 2);
+    EXPECT_EQ(o.planX, 2700);
+    EXPECT_EQ(o.planY, 5200) << "the setup's (x, height, y) is answered as world (x, y, z)";
+    EXPECT_EQ(o.door, 1) << "the door list's entry names the map's door";
+    EXPECT_GE(o.roomByName, 0);
+    EXPECT_EQ(o.noRoomByName, 1);
+    EXPECT_EQ(o.areaFirstY, 5600);
+    EXPECT_EQ(o.winnerNamed, 0);
+
+    EXPECT_EQ(o.clientSpawns, 0) << "a client spawns nothing";
+    EXPECT_EQ(o.clientOrders, 0) << "a client orders no controller";
+    EXPECT_EQ(o.clientMoves, 0) << "a client moves nothing";
+    EXPECT_EQ(o.clientStarts, 0) << "a client does not run the script's start blocks";
+    EXPECT_EQ(o.serverAgain, 1);
+}
+
+} // namespace
