@@ -25,6 +25,7 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "framework/HvEffectTypes.h"
@@ -255,16 +256,17 @@ int32_t OrlEffectsMgr::WeatherLevelOf(float intensity)
 
 void OrlEffectsMgr::SetWeather(int32_t kind)
 {
-    // Rain and snow objects are not built: every kind leaves no weather
-    // object; the rain sound follows the kind as it would.
-    weatherKind_ = -1;
+    DropWeather();
+    weather_ = HvMakeWeather(kind, library_.Random());
     IOrlSoundMgr* sound = IOrlSoundMgr::Existing();
     if ((kind == 0 || kind == 2) && sound) sound->SetRainIntensity(0.0f);
 }
 
 void OrlEffectsMgr::SetWeatherLevel(int32_t level)
 {
-    if (weatherKind_ != 0) return; // no weather object (rain is kind 0 once built)
+    if (!weather_) return;
+    weather_->SetLevel(level);
+    if (weather_->Kind() != HvWeatherEffect::kRain) return;
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->SetRainIntensity(float(level + 1));
 }
 

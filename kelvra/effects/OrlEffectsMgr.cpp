@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "display/OrlDisplayMgr.h"
@@ -17,6 +18,7 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
+#include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -235,6 +237,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     delete shadowWatch_;
     delete shadowMesh_;
     StopQueuedLightTemplate();
+    DropWeather();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -351,6 +354,8 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
         if (!full && had) CreateQueuedLightTemplate();
     }
     holes_.Reset(full);
+    // A partial reset keeps the weather; every other one ends it.
+    if (full || !keep) DropWeather();
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;
@@ -643,9 +648,34 @@ void OrlEffectsMgr::DrawLateEffects(HvCamera* camera)
     library_.RenderProjectileLights(camera);
 }
 
+// The viewer is the drawn camera's eye: the simulation's camera places it
+// at the viewed soldier's eye in first person and at itself otherwise.
 void OrlEffectsMgr::DrawWeather(HvCamera* camera)
 {
+    if (weather_ && camera) {
+        HvClock* clock = HvClock::Existing();
+        weather_->Render(camera->worldPosition, camera, clock ? clock->frameTime : 0.0f,
+                         clock ? clock->gameTime : 0.0f);
+    }
     library_.RenderHalos(camera);
+}
+
+void OrlEffectsMgr::ReleaseDeviceResources()
+{
+    if (weather_) weather_->ReleaseDeviceObjects();
+}
+
+void OrlEffectsMgr::RestoreDeviceResources()
+{
+    if (weather_) weather_->RestoreDeviceObjects();
+}
+
+int32_t OrlEffectsMgr::WeatherKind() const { return weather_ ? weather_->Kind() : -1; }
+
+void OrlEffectsMgr::DropWeather()
+{
+    delete weather_;
+    weather_ = nullptr;
 }
 
 // ---- hosts ----------------------------------------------------------------------
@@ -734,7 +764,8 @@ void OrlEffectsMgr::Write(std::ostream& out) const
 {
     WriteLE(out, kSaveVersion);
     WriteLE(out, hostCounter_);
-    WriteLE(out, int32_t(-1)); // no weather object yet
+    WriteLE(out, WeatherKind());
+    if (weather_) weather_->Write(out);
     library_.Write(out);
     WriteLE(out, uint32_t(0)); // cracked glass
     WriteLE(out, uint32_t(0)); // active debris
@@ -754,9 +785,10 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     if (!ReadLE(in, version)) return LogRefused("short stream", 0), false;
     if (version != kSaveVersion) return LogRefused("unknown version", version), false;
     if (!ReadLE(in, counter) || !ReadLE(in, weather)) return LogRefused("short stream", 1), false;
-    // A weather form cannot be skipped (its length is its class's): until the
-    // weather classes are built a saved weather refuses the load.
-    if (weather == 0 || weather == 1) return LogRefused("weather of a kind not built", weather), false;
+    // The saved weather is read into a new object, which replaces the
+    // current one only when the whole part has loaded.
+    std::unique_ptr<HvWeatherEffect> loaded(HvMakeSavedWeather(weather, library_.Random()));
+    if (loaded && !loaded->Read(in)) return LogRefused("weather", weather), false;
     library_.Reset(false);
     DropReleasedLights();
     if (!library_.Read(in)) return false;
@@ -768,6 +800,8 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     if (!ReadLE(in, noise) || !std::isfinite(noise)) return library_.Reset(false), LogRefused("noise time", 0), false;
     hostCounter_ = counter;
     overlays_.noiseTime = noise;
+    DropWeather();
+    weather_ = loaded.release();
     return true;
 }
 

@@ -17,13 +17,13 @@
 // flagged persistent.
 //
 // Saved part (inside a saved game, seventh), little-endian 32-bit words:
-//   version (kSaveVersion), host-id counter, weather kind (-1 none), the
-//   library's form (eleven families), cracked-glass count, debris count, the
-//   noise time (float).
+//   version (kSaveVersion), host-id counter, weather kind (-1 none, 0 rain,
+//   1 snow) and the weather's own form, the library's form (eleven
+//   families), cracked-glass count, debris count, the noise time (float).
 // The version word is new with this form: a saved game of the older,
 // empty form does not load its effects part. A form this program cannot read
-// (another version, a weather, cracked glass or debris whose classes are not
-// built, debris beyond the pool, elements the library refuses) fails the load
+// (another version, a damaged weather, cracked glass or debris whose
+// classes are not built, debris beyond the pool, elements the library refuses) fails the load
 // with a log line and the stream's failbit; nothing half-read is kept.
 //
 // The effect messages (OrlEffectMessages.cpp) are checked before they are
@@ -50,6 +50,7 @@ class HvProjectedLightElement;
 class HvRoom;
 class HvNode;
 class HvSceneNode;
+class HvWeatherEffect;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -113,8 +114,9 @@ public:
     void SetWhiteOut(float level) { whiteOut_ = level; }
     void SetViewCamera(HvCamera* camera) override { viewCamera_ = camera; }
     void ReleaseRenderObjects() override {}
-    void ReleaseDeviceResources() override {}
-    void RestoreDeviceResources() override {}
+    // The weather's device buffers.
+    void ReleaseDeviceResources() override;
+    void RestoreDeviceResources() override;
 
     // The frame's work at a given game time and frame time (seconds).
     void UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera);
@@ -275,11 +277,14 @@ public:
     OrlBulletHoles& BulletHoles() { return holes_; }
     void SetParticleDetail(int32_t level);
     // Replaces the weather (0 none and the rain sound off, 1 rain, 2 snow and
-    // the rain sound off, other kinds none). Rain and snow are not built.
+    // the rain sound off, other kinds none). Rain and snow draw from the
+    // library's generator.
     void SetWeather(int32_t kind);
     // The weather's level 0, 1 or 2 (and the rain sound's, level + 1, for rain).
     void SetWeatherLevel(int32_t level);
-    int32_t WeatherKind() const { return weatherKind_; }
+    // The weather object's kind (0 rain, 1 snow), -1 for none.
+    int32_t WeatherKind() const;
+    HvWeatherEffect* Weather() const { return weather_; }
     // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
     static int32_t WeatherLevelOf(float intensity);
     // Whether a casing at object is seen from eye looking at lookAt with the
@@ -318,7 +323,8 @@ private:
     OrlEffectsSettings settings_;
     OrlBulletHoles holes_;
     uint32_t refusedMessages_ = 0;
-    int32_t weatherKind_ = -1;
+    HvWeatherEffect* weather_ = nullptr; // owned
+    void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();
     void MakeShadowMesh();

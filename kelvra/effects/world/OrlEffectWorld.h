@@ -1,0 +1,37 @@
+// OrlEffectWorld: what the world-bound effects (weather, debris) ask of the
+// world: the height of the ground below a point and a sphere swept through
+// the rooms. The default answers through the simulation manager's traces
+// (none without a simulation); a test or tool installs its own.
+#pragma once
+
+#include "foundation/HvVector3.h"
+
+class HvRoom;
+
+class OrlEffectWorld {
+public:
+    virtual ~OrlEffectWorld() = default;
+
+    // The height of the first surface straight below the point; false when
+    // nothing is below.
+    virtual bool GetGroundHeight(const HvVector3& point, float& height);
+
+    struct SweepHit {
+        HvVector3 point, normal;
+        float fraction = 1.0f;
+        // The plane (n, d: n·X + d = 0) of the last room boundary the path
+        // crosses, and the room at the end of the path.
+        HvVector3 planeNormal;
+        float planeDistance = 0.0f;
+        HvRoom* endRoom = nullptr;
+    };
+    // A sphere of radius r from start to end, beginning in room; true on a
+    // hit (the hit's fields filled; endRoom is the room at the end either way).
+    virtual bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                             SweepHit& hit);
+
+    // The installed world, else the default.
+    static OrlEffectWorld& Get();
+    // Null puts the default back.
+    static void Install(OrlEffectWorld* world);
+};
