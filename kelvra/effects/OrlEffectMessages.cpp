@@ -25,6 +25,7 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/world/BrassProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
@@ -41,6 +42,10 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
+#include "framework/HvClock.h"
+#include "sim/IOrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/ISimHuman.h"
 
 const uint16_t OrlEffectsMgr::kEffectMessageIds[18] = {387, 386, 388, 389, 391, 392, 393, 394, 404,
                                                        395, 396, 397, 399, 376, 400, 401, 402, 403};
@@ -247,6 +252,28 @@ bool OrlEffectsMgr::CasingInView(const HvVector3& eye, const HvVector3& lookAt, 
     return f.Dot(d) > std::sqrt(f.Dot(f) * dd) * std::cos(fieldOfView * 0.5f);
 }
 
+BrassProjectile* OrlEffectsMgr::FindFreeBrass() const
+{
+    for (const auto& b : brass_)
+        if (!b->IsActive()) return b.get();
+    return nullptr;
+}
+
+// The soldier's slot is not looked into: the simulation sends 386 only for a
+// shot of the weapon in hand, and its inventory offers no kind test here.
+void OrlEffectsMgr::EjectCasing(IOrlSimController* object, int32_t slot)
+{
+    if (!object || settings_.particleDetail == 0 || slot < 0) return;
+    if (!object->IsHuman() && !object->IsGun()) return;
+    if (HvCamera* camera = ImpactCamera()) {
+        const HvVector3* at = object->GetWorldPosition();
+        if (!at || !CasingInView(camera->worldPosition, camera->lookAt, camera->fieldOfView, *at)) return;
+    }
+    BrassProjectile* b = FindFreeBrass();
+    HvClock* clock = HvClock::Existing();
+    if (b) b->Launch(object, clock ? clock->gameTime : 0.0f);
+}
+
 int32_t OrlEffectsMgr::WeatherLevelOf(float intensity)
 {
     if (intensity < 0.33f) return 0;
@@ -290,9 +317,10 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
     switch (m.GetId()) {
     case 376: PrepareMission(); return;
     case 386: {
-        // The casing's checks; the brass projectiles are not built, so a
-        // casing that passes them is not made yet.
         if (settings_.particleDetail == 0 || P(1)->AsChar() < 0) return;
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        auto* object = sim ? dynamic_cast<IOrlSimController*>(sim->FindSimObject(P(0)->AsLong())) : nullptr;
+        if (object) EjectCasing(object, P(1)->AsChar());
         return;
     }
     case 387: {

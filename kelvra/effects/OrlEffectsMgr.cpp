@@ -18,6 +18,7 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
+#include "effects/world/BrassProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -238,6 +239,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     delete shadowMesh_;
     StopQueuedLightTemplate();
     DropWeather();
+    brass_.clear();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -318,6 +320,8 @@ void OrlEffectsMgr::PrepareMission()
     missionPrepared_ = 1;
     hostCounter_ = 0;
     debrisPool_ = kDebrisPool;
+    brass_.clear();
+    for (int32_t i = 0; i < kBrassPool; ++i) brass_.push_back(std::make_unique<BrassProjectile>());
     holes_.Prepare();
     flashes_.MakePool();
     nightVisionOn_ = 0;
@@ -339,6 +343,8 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     DropReleasedLights();
     if (full || !keep) sceneSetUp_ = 0;
     if (full) debrisPool_ = 0;
+    if (full) brass_.clear();
+    for (auto& b : brass_) b->Deactivate();
     flashes_.Clear(full);
     if (!full) flashes_.MakePool(); // a pool made before stays with its records
     nightVisionOn_ = 0;
@@ -375,6 +381,7 @@ void OrlEffectsMgr::UpdateEffects(HvCamera* camera)
 void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera)
 {
     library_.Update(gameTime * 1000.0f, camera);
+    for (auto& b : brass_) b->Update(frameTime, gameTime);
     flashes_.Update(frameTime);
     StepNoise(gameTime);
 }
@@ -423,6 +430,7 @@ void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {
     library_.Render(camera);
+    for (auto& b : brass_) b->Render(camera);
     shadowsDrawn_ = 0;
     if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
     UnwatchShadowNodes();

@@ -36,6 +36,8 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <vector>
 
 #include "display/IOrlEffectsMgr.h"
 #include "effects/EffectManager.h"
@@ -51,6 +53,8 @@ class HvRoom;
 class HvNode;
 class HvSceneNode;
 class HvWeatherEffect;
+class IOrlSimController;
+class BrassProjectile;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -70,6 +74,7 @@ public:
     static constexpr uint32_t kDayBaseMode = 4;
     static constexpr uint32_t kNightBaseMode = 7;
     static constexpr int32_t kDebrisPool = 50;
+    static constexpr int32_t kBrassPool = 30;
 
     // The single instance, made on the first call.
     static OrlEffectsMgr* GetInstance();
@@ -285,6 +290,14 @@ public:
     // The weather object's kind (0 rain, 1 snow), -1 for none.
     int32_t WeatherKind() const;
     HvWeatherEffect* Weather() const { return weather_; }
+    // The spent cases (30 from PrepareMission; none after a full Reset).
+    int32_t BrassCount() const { return int32_t(brass_.size()); }
+    BrassProjectile* Brass(int32_t i) const { return brass_[size_t(i)].get(); }
+    // The first case not flying, or null.
+    BrassProjectile* FindFreeBrass() const;
+    // Message 386's case from the object: a soldier's firearm or a gun, seen
+    // by the impact camera; none with particle detail 0.
+    void EjectCasing(IOrlSimController* object, int32_t slot);
     // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
     static int32_t WeatherLevelOf(float intensity);
     // Whether a casing at object is seen from eye looking at lookAt with the
@@ -324,6 +337,7 @@ private:
     OrlBulletHoles holes_;
     uint32_t refusedMessages_ = 0;
     HvWeatherEffect* weather_ = nullptr; // owned
+    std::vector<std::unique_ptr<BrassProjectile>> brass_;
     void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();
