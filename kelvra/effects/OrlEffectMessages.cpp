@@ -26,6 +26,7 @@
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/world/BrassProjectile.h"
+#include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
@@ -46,6 +47,7 @@
 #include "sim/IOrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/SimHuman.h"
 
 const uint16_t OrlEffectsMgr::kEffectMessageIds[18] = {387, 386, 388, 389, 391, 392, 393, 394, 404,
                                                        395, 396, 397, 399, 376, 400, 401, 402, 403};
@@ -252,6 +254,13 @@ bool OrlEffectsMgr::CasingInView(const HvVector3& eye, const HvVector3& lookAt, 
     return f.Dot(d) > std::sqrt(f.Dot(f) * dd) * std::cos(fieldOfView * 0.5f);
 }
 
+DebrisProjectile* OrlEffectsMgr::FindFreeDebris() const
+{
+    for (const auto& d : debris_)
+        if (!d->IsActive()) return d.get();
+    return nullptr;
+}
+
 BrassProjectile* OrlEffectsMgr::FindFreeBrass() const
 {
     for (const auto& b : brass_)
@@ -320,7 +329,10 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
         if (settings_.particleDetail == 0 || P(1)->AsChar() < 0) return;
         OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
         auto* object = sim ? dynamic_cast<IOrlSimController*>(sim->FindSimObject(P(0)->AsLong())) : nullptr;
-        if (object) EjectCasing(object, P(1)->AsChar());
+        // The local player's own soldier makes no case here.
+        OrlSimController* avatar = sim ? static_cast<OrlSimController*>(sim->GetAvatarHuman()) : nullptr;
+        const IOrlSimController* own = avatar;
+        if (object && (!own || own->GetObjectId() != object->GetObjectId())) EjectCasing(object, P(1)->AsChar());
         return;
     }
     case 387: {
@@ -351,9 +363,16 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
         return;
     }
     case 388: {
-        // Debris projectiles are not built: a launch is dropped as when the
-        // pool is full, after its room is checked.
-        if (!IsSceneRoom(P(3)->AsVoidPtr())) ++refusedMessages_;
+        if (!IsSceneRoom(P(3)->AsVoidPtr())) {
+            ++refusedMessages_;
+            return;
+        }
+        // All 50 flying: the request is dropped.
+        DebrisProjectile* d = FindFreeDebris();
+        HvClock* clock = HvClock::Existing();
+        if (d)
+            d->Launch(HvString(P(0)->AsStr()), static_cast<HvRoom*>(P(3)->AsVoidPtr()), Vec(m, 1), Vec(m, 2), 20.0f,
+                      10.0f, clock ? clock->gameTime : 0.0f);
         return;
     }
     case 389: {

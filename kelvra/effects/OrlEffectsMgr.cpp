@@ -19,6 +19,7 @@
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "effects/world/BrassProjectile.h"
+#include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -240,6 +241,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     StopQueuedLightTemplate();
     DropWeather();
     brass_.clear();
+    debris_.clear();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -319,7 +321,8 @@ void OrlEffectsMgr::PrepareMission()
     if (missionPrepared_) return;
     missionPrepared_ = 1;
     hostCounter_ = 0;
-    debrisPool_ = kDebrisPool;
+    debris_.clear();
+    for (int32_t i = 0; i < kDebrisPool; ++i) debris_.push_back(std::make_unique<DebrisProjectile>());
     brass_.clear();
     for (int32_t i = 0; i < kBrassPool; ++i) brass_.push_back(std::make_unique<BrassProjectile>());
     holes_.Prepare();
@@ -342,7 +345,8 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     library_.Reset(keep);
     DropReleasedLights();
     if (full || !keep) sceneSetUp_ = 0;
-    if (full) debrisPool_ = 0;
+    if (full) debris_.clear();
+    for (auto& d : debris_) d->Deactivate();
     if (full) brass_.clear();
     for (auto& b : brass_) b->Deactivate();
     flashes_.Clear(full);
@@ -381,6 +385,7 @@ void OrlEffectsMgr::UpdateEffects(HvCamera* camera)
 void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera)
 {
     library_.Update(gameTime * 1000.0f, camera);
+    for (auto& d : debris_) d->Update(frameTime, gameTime);
     for (auto& b : brass_) b->Update(frameTime, gameTime);
     flashes_.Update(frameTime);
     StepNoise(gameTime);
@@ -430,6 +435,7 @@ void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {
     library_.Render(camera);
+    for (auto& d : debris_) d->Render(camera);
     for (auto& b : brass_) b->Render(camera);
     shadowsDrawn_ = 0;
     if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
@@ -776,7 +782,11 @@ void OrlEffectsMgr::Write(std::ostream& out) const
     if (weather_) weather_->Write(out);
     library_.Write(out);
     WriteLE(out, uint32_t(0)); // cracked glass
-    WriteLE(out, uint32_t(0)); // active debris
+    uint32_t active = 0;
+    for (const auto& d : debris_) active += d->IsActive() ? 1 : 0;
+    WriteLE(out, active);
+    for (const auto& d : debris_)
+        if (d->IsActive()) d->Write(out);
     WriteLE(out, overlays_.noiseTime);
 }
 
@@ -803,9 +813,19 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
     if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;
     if (!ReadLE(in, debris)) return library_.Reset(false), LogRefused("short stream", 3), false;
-    if (debris > uint32_t(debrisPool_)) return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
-    if (debris != 0) return library_.Reset(false), LogRefused("debris not built", debris), false;
-    if (!ReadLE(in, noise) || !std::isfinite(noise)) return library_.Reset(false), LogRefused("noise time", 0), false;
+    if (debris > uint32_t(debris_.size()))
+        return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
+    // Read into the first pieces of the pool; a failure switches them off.
+    auto dropDebris = [this] {
+        for (auto& d : debris_) d->Deactivate();
+    };
+    HvClock* clock = HvClock::Existing();
+    for (uint32_t i = 0; i < debris; ++i)
+        if (!debris_[i]->Read(in, clock ? clock->gameTime : 0.0f))
+            return library_.Reset(false), dropDebris(), LogRefused("debris", i), false;
+    if (!ReadLE(in, noise) || !std::isfinite(noise))
+        return library_.Reset(false), dropDebris(), LogRefused("noise time", 0), false;
+    for (uint32_t i = debris; i < uint32_t(debris_.size()); ++i) debris_[i]->Deactivate();
     hostCounter_ = counter;
     overlays_.noiseTime = noise;
     DropWeather();

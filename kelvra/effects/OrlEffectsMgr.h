@@ -55,6 +55,7 @@ class HvSceneNode;
 class HvWeatherEffect;
 class IOrlSimController;
 class BrassProjectile;
+class DebrisProjectile;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -298,6 +299,10 @@ public:
     // Message 386's case from the object: a soldier's firearm or a gun, seen
     // by the impact camera; none with particle detail 0.
     void EjectCasing(IOrlSimController* object, int32_t slot);
+    // The debris pieces (50 from PrepareMission; none after a full Reset).
+    int32_t DebrisCount() const { return int32_t(debris_.size()); }
+    DebrisProjectile* Debris(int32_t i) const { return debris_[size_t(i)].get(); }
+    DebrisProjectile* FindFreeDebris() const;
     // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
     static int32_t WeatherLevelOf(float intensity);
     // Whether a casing at object is seen from eye looking at lookAt with the
@@ -325,7 +330,7 @@ private:
     uint32_t hostCounter_ = 0;
     EffectManager library_;
     OrlMuzzleFlashes flashes_;
-    int32_t debrisPool_ = 0;
+    std::vector<std::unique_ptr<DebrisProjectile>> debris_;
     uint8_t nightVisionOn_ = 0;
     uint8_t windZones_ = 0;
     float weatherIntensity_ = 0.0f;

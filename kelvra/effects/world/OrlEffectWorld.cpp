@@ -1,8 +1,12 @@
 #include "effects/world/OrlEffectWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/OrlSimulationMgr.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 
 namespace {
 OrlEffectWorld s_default;
@@ -18,11 +22,26 @@ bool OrlEffectWorld::GetGroundHeight(const HvVector3& point, float& height)
     return true;
 }
 
-// The simulation's rooms keep no sphere sweep of their own that the effects
-// could reach: without an installed world nothing is hit and the room stays.
-bool OrlEffectWorld::SweepSphere(HvRoom* room, const HvVector3&, const HvVector3&, float, SweepHit& hit)
+// The simulation room drawn as the render room traces the sphere (on through
+// its portals); the trace names no boundary plane, so the piece keeps its
+// room.
+bool OrlEffectWorld::SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                                 SweepHit& hit)
 {
     hit.endRoom = room;
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !room) return false;
+    const float length = (end - start).Length();
+    if (!(length > 0.0f) || !std::isfinite(length)) return false;
+    for (HvSimRoom* sim : scene->rooms) {
+        if (!sim || sim->RenderRoom() != room) continue;
+        HvTraceHit trace;
+        if (!sim->TraceSegment(start, end, radius, &trace, nullptr, 0, 0, 0)) return false;
+        hit.point = trace.point;
+        hit.normal = trace.normal;
+        hit.fraction = std::clamp(trace.distance / length, 0.0f, 1.0f);
+        return true;
+    }
     return false;
 }
 
