@@ -20,7 +20,7 @@
 #include <iosfwd>
 
 #include "foundation/HvVector3.h"
-#include "d3d8/d3d8.h"
+#include "effects/world/OrlWorldDraw.h"
 
 class HvCamera;
 class HvRandom;
@@ -53,7 +53,7 @@ public:
     int32_t TargetCount() const { return target_; }
     // Vertices the last frame wrote.
     uint32_t VerticesWritten() const { return written_; }
-    bool HasVertexBuffer() const { return buffer_ != nullptr; }
+    bool HasVertexBuffer() const { return vertices_.Buffer() != nullptr; }
 
     // The shown count's move for a frame of dt seconds: trunc(200 dt), not
     // past the target.
@@ -87,21 +87,6 @@ protected:
     bool ReadCounts(std::istream& in, int32_t count);
     void WriteCounts(std::ostream& out) const;
 
-    // The dynamic write-only buffer of bytes for the format; false when the
-    // device or the buffer cannot be had.
-    bool CreateBuffer(uint32_t bytes, DWORD usage, DWORD fvf);
-    void ReleaseBuffer();
-    // The whole buffer locked with discard, or null.
-    uint8_t* LockBuffer();
-    void UnlockBuffer();
-    // Tint, the texture (clamped, linear), blend by the image's factors when
-    // it has alpha, and the depth test without depth writes; then pushed,
-    // resolved and popped once.
-    static HvRenderStateSet* MakeStates(const char* texture, bool noCulling);
-    static void AddStates(HvRenderStateSet& set, const char* texture, bool noCulling);
-    // The state set applied, the world at identity, vertex blending off.
-    static void PrepareDraw(HvRenderStateSet* states);
-
     int32_t kind_;
     int32_t level_ = 2;
     uint8_t started_ = 0;
@@ -111,9 +96,7 @@ protected:
     int32_t target_ = 0;
     uint32_t written_ = 0;
     HvRandom& random_;
-    IDirect3DVertexBuffer8* buffer_ = nullptr;
-    uint32_t bufferBytes_ = 0;
-    DWORD bufferUsage_ = 0, bufferFvf_ = 0;
+    OrlDynamicVertices vertices_;
 };
 
 // The weather for a kind of message 401 (1 rain, 2 snow), or null.

@@ -29,7 +29,7 @@ RainEffect::RainEffect(HvRandom& random) : HvWeatherEffect(kRain, random), drops
 {
     shown_ = target_ = kDropCount;
     CreateDeviceObjects();
-    states_ = MakeStates("raindrop.hvb", true);
+    states_ = OrlMakeTextureStates("raindrop.hvb", true);
     // Each splash is a private copy: they grow and hide one by one.
     if (HvModelCache* cache = HvModelCache::Get()) {
         for (int32_t i = 0; i < kSplashCount; ++i) {
@@ -50,11 +50,11 @@ RainEffect::~RainEffect()
 
 void RainEffect::CreateDeviceObjects()
 {
-    if (!CreateBuffer(uint32_t(kDropCount) * 3 * kStride, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kFvf)) return;
+    if (!vertices_.Create(uint32_t(kDropCount) * 3 * kStride, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, kFvf)) return;
     // Rewritten by every frame; the first fill shows nothing stale.
-    if (uint8_t* bytes = LockBuffer()) {
+    if (uint8_t* bytes = vertices_.Lock()) {
         std::memset(bytes, 0, size_t(kDropCount) * 3 * kStride);
-        UnlockBuffer();
+        vertices_.Unlock();
     }
 }
 
@@ -107,7 +107,7 @@ void RainEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
     const Heading h = TakeHeading(viewer, forward, kRadius);
     const float fall = -fallSpeed_ * dt;
     const float top = viewer.z + kTop;
-    auto* out = reinterpret_cast<StreakVertex*>(LockBuffer());
+    auto* out = reinterpret_cast<StreakVertex*>(vertices_.Lock());
     for (int32_t i = 0; i < kDropCount; ++i) {
         Drop& d = drops_[size_t(i)];
         d.position.z += fall;
@@ -148,14 +148,14 @@ void RainEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
         v[2] = {p.x, p.y, p.z + kStreak, kColour, 0.5f, 0.0f};
         written_ += 3;
     }
-    if (out) UnlockBuffer();
+    if (out) vertices_.Unlock();
     if (written_ > 0) {
-        PrepareDraw(states_);
+        OrlPrepareWorldDraw(states_);
         HvRenderDevice* device = HvRenderDevice::Get();
         IDirect3DDevice8* d3d = device && device->Context() ? device->Context()->device : nullptr;
         if (d3d) {
             d3d->SetVertexShader(kFvf);
-            d3d->SetStreamSource(0, buffer_, kStride);
+            d3d->SetStreamSource(0, vertices_.Buffer(), kStride);
             d3d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, written_ / 3);
         }
     }
@@ -193,9 +193,9 @@ bool RainEffect::Write(std::ostream& out) const
     return bool(out);
 }
 
-void RainEffect::ReleaseDeviceObjects() { ReleaseBuffer(); }
+void RainEffect::ReleaseDeviceObjects() { vertices_.Release(); }
 
 void RainEffect::RestoreDeviceObjects()
 {
-    if (!buffer_) CreateDeviceObjects();
+    if (!vertices_.Buffer()) CreateDeviceObjects();
 }

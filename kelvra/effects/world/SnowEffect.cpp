@@ -47,9 +47,9 @@ void SnowEffect::CreateRenderObjects()
     HvRenderDevice* device = HvRenderDevice::Get();
     pointSprites_ = device && device->SupportsPointSprites() ? 1 : 0;
     if (pointSprites_) {
-        CreateBuffer(uint32_t(kFlakeCount) * kStride, D3DUSAGE_WRITEONLY | kUsagePoints | D3DUSAGE_DYNAMIC, kFvf);
+        vertices_.Create(uint32_t(kFlakeCount) * kStride, D3DUSAGE_WRITEONLY | kUsagePoints | D3DUSAGE_DYNAMIC, kFvf);
         delete states_;
-        states_ = MakeStates("snowflake.hvb", false);
+        states_ = OrlMakeTextureStates("snowflake.hvb", false);
     } else {
         delete node_;
         node_ = new HvSpriteListNode;
@@ -61,7 +61,7 @@ void SnowEffect::CreateRenderObjects()
         // queue has been drawn.
         node_->SetSorted(0, 1);
         node_->cullTest = 0; // the flakes surround the viewer
-        if (node_->stateSet) AddStates(*node_->stateSet, "snowflake.hvb", false);
+        if (node_->stateSet) OrlAddTextureStates(*node_->stateSet, "snowflake.hvb", false);
     }
     drift_.resize(kDriftCount);
     for (HvVector3& d : drift_) {
@@ -127,7 +127,7 @@ void SnowEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
         started_ = 1;
     }
     shown_ = StepTowards(shown_, target_, dt);
-    auto* out = pointSprites_ ? reinterpret_cast<PointVertex*>(LockBuffer()) : nullptr;
+    auto* out = pointSprites_ ? reinterpret_cast<PointVertex*>(vertices_.Lock()) : nullptr;
     const HvVector3 eye = camera->worldPosition, forward = camera->forward;
     const Heading h = TakeHeading(viewer, forward, kRadius);
     bool change = false;
@@ -170,7 +170,7 @@ void SnowEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
         }
         ++drawn;
     }
-    if (out) UnlockBuffer();
+    if (out) vertices_.Unlock();
     if (drawn > 0 && !pointSprites_ && node_) {
         node_->activeSpriteCount = drawn;
         HvRenderDevice::ReclaimStates();
@@ -181,7 +181,7 @@ void SnowEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
         HvRenderDevice* device = HvRenderDevice::Get();
         IDirect3DDevice8* d3d = device && device->Context() ? device->Context()->device : nullptr;
         if (d3d) {
-            PrepareDraw(states_);
+            OrlPrepareWorldDraw(states_);
             d3d->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
             d3d->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
             d3d->SetRenderState(D3DRS_POINTSIZE, Bits(kPointSize));
@@ -189,7 +189,7 @@ void SnowEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
             d3d->SetRenderState(kPointScaleA, Bits(0.0f));
             d3d->SetRenderState(kPointScaleB, Bits(0.0f));
             d3d->SetRenderState(kPointScaleC, Bits(1.0f));
-            d3d->SetStreamSource(0, buffer_, kStride);
+            d3d->SetStreamSource(0, vertices_.Buffer(), kStride);
             d3d->SetVertexShader(kFvf);
             d3d->DrawPrimitive(D3DPT_POINTLIST, 0, written_);
             d3d->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
@@ -212,12 +212,11 @@ bool SnowEffect::Write(std::ostream& out) const
 
 void SnowEffect::ReleaseDeviceObjects()
 {
-    ReleaseBuffer();
+    vertices_.Release();
     if (node_) node_->ReleaseDeviceData();
 }
 
 void SnowEffect::RestoreDeviceObjects()
 {
-    if (pointSprites_ && !buffer_)
-        CreateBuffer(uint32_t(kFlakeCount) * kStride, D3DUSAGE_WRITEONLY | kUsagePoints | D3DUSAGE_DYNAMIC, kFvf);
+    if (pointSprites_) vertices_.Restore();
 }
