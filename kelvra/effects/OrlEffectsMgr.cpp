@@ -19,6 +19,7 @@
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "effects/world/BrassProjectile.h"
+#include "effects/world/CrackedGlass.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvLog.h"
@@ -242,6 +243,7 @@ OrlEffectsMgr::~OrlEffectsMgr()
     DropWeather();
     brass_.clear();
     debris_.clear();
+    glass_.clear();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -347,6 +349,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     if (full || !keep) sceneSetUp_ = 0;
     if (full) debris_.clear();
     for (auto& d : debris_) d->Deactivate();
+    glass_.clear();
     if (full) brass_.clear();
     for (auto& b : brass_) b->Deactivate();
     flashes_.Clear(full);
@@ -387,6 +390,12 @@ void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* c
     library_.Update(gameTime * 1000.0f, camera);
     for (auto& d : debris_) d->Update(frameTime, gameTime);
     for (auto& b : brass_) b->Update(frameTime, gameTime);
+    // A pane whose crack has ended goes at once.
+    for (size_t i = 0; i < glass_.size();) {
+        glass_[i]->Update(frameTime, gameTime);
+        if (glass_[i]->IsActive()) ++i;
+        else glass_.erase(glass_.begin() + std::ptrdiff_t(i));
+    }
     flashes_.Update(frameTime);
     StepNoise(gameTime);
 }
@@ -437,6 +446,10 @@ void OrlEffectsMgr::DrawEffects(HvCamera* camera)
     library_.Render(camera);
     for (auto& d : debris_) d->Render(camera);
     for (auto& b : brass_) b->Render(camera);
+    if (!glass_.empty()) {
+        HvClock* clock = HvClock::Existing();
+        for (auto& g : glass_) g->Render(camera, clock ? clock->gameTime : 0.0f);
+    }
     shadowsDrawn_ = 0;
     if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
     UnwatchShadowNodes();
@@ -677,11 +690,48 @@ void OrlEffectsMgr::DrawWeather(HvCamera* camera)
 void OrlEffectsMgr::ReleaseDeviceResources()
 {
     if (weather_) weather_->ReleaseDeviceObjects();
+    for (auto& g : glass_) g->ReleaseDeviceObjects();
 }
 
 void OrlEffectsMgr::RestoreDeviceResources()
 {
     if (weather_) weather_->RestoreDeviceObjects();
+    for (auto& g : glass_) g->RestoreDeviceObjects();
+}
+
+bool OrlEffectsMgr::AddCrackedGlass(HvGeometryNode* pane, int32_t glassId, HvRoom* room, float force, float radius,
+                                    const HvVector3& hit, const HvVector3& direction)
+{
+    if (!pane) return false;
+    if (pane->hostId < 0) pane->hostId = int32_t(hostCounter_++);
+    EffectManager::RegisterHost(pane);
+    auto glass = std::make_unique<CrackedGlass>(library_.Random());
+    HvClock* clock = HvClock::Existing();
+    if (!glass->Create(glassId, pane, room, force, radius, hit, direction, settings_.particleDetail,
+                       clock ? clock->gameTime : 0.0f))
+        return false;
+    glass_.push_back(std::move(glass));
+    return true;
+}
+
+void OrlEffectsMgr::HitCrackedGlass(int32_t glassId, const HvVector3& hit, const HvVector3& direction, float radius)
+{
+    for (auto& g : glass_)
+        if (g->GlassId() == glassId) return g->Hit(hit, direction, radius);
+}
+
+bool OrlEffectsMgr::IsGlassCracked(int32_t glassId) const
+{
+    for (const auto& g : glass_)
+        if (g->GlassId() == glassId) return g->HasAttachedShards();
+    return false;
+}
+
+bool OrlEffectsMgr::HasCrackedGlass(int32_t glassId) const
+{
+    for (const auto& g : glass_)
+        if (g->GlassId() == glassId) return true;
+    return false;
 }
 
 int32_t OrlEffectsMgr::WeatherKind() const { return weather_ ? weather_->Kind() : -1; }
@@ -781,7 +831,8 @@ void OrlEffectsMgr::Write(std::ostream& out) const
     WriteLE(out, WeatherKind());
     if (weather_) weather_->Write(out);
     library_.Write(out);
-    WriteLE(out, uint32_t(0)); // cracked glass
+    WriteLE(out, uint32_t(glass_.size()));
+    for (const auto& g : glass_) g->Write(out);
     uint32_t active = 0;
     for (const auto& d : debris_) active += d->IsActive() ? 1 : 0;
     WriteLE(out, active);
@@ -811,7 +862,12 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     DropReleasedLights();
     if (!library_.Read(in)) return false;
     if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
-    if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;
+    if (glass > 1024) return library_.Reset(false), LogRefused("cracked glass count", glass), false;
+    std::vector<std::unique_ptr<CrackedGlass>> panes;
+    for (uint32_t i = 0; i < glass; ++i) {
+        panes.push_back(std::make_unique<CrackedGlass>(library_.Random()));
+        if (!panes.back()->Read(in)) return library_.Reset(false), LogRefused("cracked glass", i), false;
+    }
     if (!ReadLE(in, debris)) return library_.Reset(false), LogRefused("short stream", 3), false;
     if (debris > uint32_t(debris_.size()))
         return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
@@ -830,6 +886,7 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     overlays_.noiseTime = noise;
     DropWeather();
     weather_ = loaded.release();
+    glass_ = std::move(panes);
     return true;
 }
 

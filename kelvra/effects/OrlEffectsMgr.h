@@ -56,6 +56,7 @@ class HvWeatherEffect;
 class IOrlSimController;
 class BrassProjectile;
 class DebrisProjectile;
+class CrackedGlass;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -303,6 +304,22 @@ public:
     int32_t DebrisCount() const { return int32_t(debris_.size()); }
     DebrisProjectile* Debris(int32_t i) const { return debris_[size_t(i)].get(); }
     DebrisProjectile* FindFreeDebris() const;
+
+    // ---- cracked glass ----
+    // A shot pane (the geometry node; hit and direction in its coordinates)
+    // cracks, or with a positive force shatters at once. The pane is made an
+    // effect host when it is none. False (nothing kept) when no crack can
+    // be built from it.
+    bool AddCrackedGlass(HvGeometryNode* pane, int32_t glassId, HvRoom* room, float force, float radius,
+                         const HvVector3& hit, const HvVector3& direction);
+    // A further hit on the pane's first cracked glass (pane coordinates).
+    void HitCrackedGlass(int32_t glassId, const HvVector3& hit, const HvVector3& direction, float radius);
+    // Whether the pane's cracked glass still holds shards in the pane.
+    bool IsGlassCracked(int32_t glassId) const;
+    // Whether the pane has a cracked glass at all.
+    bool HasCrackedGlass(int32_t glassId) const;
+    int32_t CrackedGlassCount() const { return int32_t(glass_.size()); }
+    CrackedGlass* CrackedGlassAt(int32_t i) const { return glass_[size_t(i)].get(); }
     // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
     static int32_t WeatherLevelOf(float intensity);
     // Whether a casing at object is seen from eye looking at lookAt with the
@@ -343,6 +360,7 @@ private:
     uint32_t refusedMessages_ = 0;
     HvWeatherEffect* weather_ = nullptr; // owned
     std::vector<std::unique_ptr<BrassProjectile>> brass_;
+    std::vector<std::unique_ptr<CrackedGlass>> glass_;
     void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();

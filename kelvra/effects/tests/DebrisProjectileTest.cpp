@@ -25,7 +25,7 @@
 namespace {
 
 // A floor at z = 0 under every room: a sphere going down through z = r hits.
-struct FloorWorld : OrlEffectWorld {
+struct SweptFloorWorld : OrlEffectWorld {
     int sweeps = 0;
     bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
                      SweepHit& hit) override
@@ -44,7 +44,7 @@ struct FloorWorld : OrlEffectWorld {
 
 struct Debris : ::testing::Test {
     HvModelCache cache;
-    FloorWorld world;
+    SweptFloorWorld world;
     HvScene scene;
     HvRoom* room = nullptr;
     HvGeometryNode roomGeometry;

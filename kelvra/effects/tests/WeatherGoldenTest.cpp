@@ -51,7 +51,7 @@ struct WeatherFolder {
     }
 };
 
-struct FloorWorld : OrlEffectWorld {
+struct GroundAtZero : OrlEffectWorld {
     bool GetGroundHeight(const HvVector3&, float& h) override
     {
         h = 0.0f;
@@ -66,17 +66,17 @@ public:
     bool SupportsPointSprites() const override { return pointSprites && HvD3D8RenderDevice::SupportsPointSprites(); }
 };
 
-enum class Kind { Rain, SnowPoints, SnowSprites };
-struct Case {
+enum class WeatherShotKind { Rain, SnowPoints, SnowSprites };
+struct WeatherShot {
     const char* golden;
-    Kind kind;
+    WeatherShotKind kind;
 };
 
-class WeatherGolden : public ::testing::TestWithParam<Case> {};
+class WeatherGolden : public ::testing::TestWithParam<WeatherShot> {};
 
 TEST_P(WeatherGolden, OverTheFloor)
 {
-    const Case c = GetParam();
+    const WeatherShot c = GetParam();
     std::string error;
     IDirect3D8* probe = CreateGLDirect3D8(&error);
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
@@ -84,7 +84,7 @@ TEST_P(WeatherGolden, OverTheFloor)
     HvBuildSqrtTables();
     WeatherFolder data;
     SpriteChoiceDevice device;
-    device.pointSprites = c.kind != Kind::SnowSprites;
+    device.pointSprites = c.kind != WeatherShotKind::SnowSprites;
     device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
     ASSERT_TRUE(device.Initialize(nullptr, 0));
     HvRenderDevice::Publish(&device);
@@ -93,7 +93,7 @@ TEST_P(WeatherGolden, OverTheFloor)
     IDirect3DDevice8* gl = device.Device();
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
     HvRendererStateSets::Install();
-    FloorWorld world;
+    GroundAtZero world;
     OrlEffectWorld::Install(&world);
     {
         const int32_t w = device.GetWidth(), h = device.GetHeight();
@@ -110,12 +110,12 @@ TEST_P(WeatherGolden, OverTheFloor)
         HvRandom random;
         random.Seed(2024);
         std::unique_ptr<HvWeatherEffect> weather;
-        if (c.kind == Kind::Rain) weather = std::make_unique<RainEffect>(random);
+        if (c.kind == WeatherShotKind::Rain) weather = std::make_unique<RainEffect>(random);
         else weather = std::make_unique<SnowEffect>(random);
-        if (c.kind == Kind::SnowPoints) {
+        if (c.kind == WeatherShotKind::SnowPoints) {
             ASSERT_TRUE(static_cast<SnowEffect*>(weather.get())->PointSprites());
         }
-        if (c.kind == Kind::SnowSprites) {
+        if (c.kind == WeatherShotKind::SnowSprites) {
             ASSERT_FALSE(static_cast<SnowEffect*>(weather.get())->PointSprites());
         }
 
@@ -143,13 +143,13 @@ TEST_P(WeatherGolden, OverTheFloor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Weather, WeatherGolden,
-                         ::testing::Values(Case{"rain_streaks.png", Kind::Rain},
-                                           Case{"snow_point_sprites.png", Kind::SnowPoints},
-                                           Case{"snow_sprite_list.png", Kind::SnowSprites}),
+                         ::testing::Values(WeatherShot{"rain_streaks.png", WeatherShotKind::Rain},
+                                           WeatherShot{"snow_point_sprites.png", WeatherShotKind::SnowPoints},
+                                           WeatherShot{"snow_sprite_list.png", WeatherShotKind::SnowSprites}),
                          [](const auto& info) {
                              switch (info.param.kind) {
-                             case Kind::Rain: return std::string("Rain");
-                             case Kind::SnowPoints: return std::string("SnowPointSprites");
+                             case WeatherShotKind::Rain: return std::string("Rain");
+                             case WeatherShotKind::SnowPoints: return std::string("SnowPointSprites");
                              default: return std::string("SnowSpriteList");
                              }
                          });

@@ -45,6 +45,18 @@ bool OrlEffectWorld::SweepSphere(HvRoom* room, const HvVector3& start, const HvV
     return false;
 }
 
+bool OrlEffectWorld::CastSegment(HvRoom*, const HvVector3& start, const HvVector3& end, HvVector3& point,
+                                 HvVector3& normal, HvRoom*&)
+{
+    float ground = 0.0f;
+    if (!(end.z < start.z) || !GetGroundHeight(start, ground) || end.z > ground || start.z < ground) return false;
+    const float t = (start.z - ground) / (start.z - end.z);
+    point = start + (end - start) * t;
+    point.z = ground;
+    normal = HvVector3(0.0f, 0.0f, 1.0f);
+    return true;
+}
+
 OrlEffectWorld& OrlEffectWorld::Get() { return s_installed ? *s_installed : s_default; }
 
 void OrlEffectWorld::Install(OrlEffectWorld* world) { s_installed = world; }

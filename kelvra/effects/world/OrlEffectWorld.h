@@ -30,6 +30,13 @@ public:
     virtual bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
                              SweepHit& hit);
 
+    // The segment from start to end against the world, beginning in room:
+    // true on a hit with its point and normal; endRoom is the room at the
+    // end (left as it was when the world does not say). The default meets
+    // only the ground below the start.
+    virtual bool CastSegment(HvRoom* room, const HvVector3& start, const HvVector3& end, HvVector3& point,
+                             HvVector3& normal, HvRoom*& endRoom);
+
     // The installed world, else the default.
     static OrlEffectWorld& Get();
     // Null puts the default back.
