@@ -139,6 +139,15 @@ std::vector<ContentFile> WeatherFiles()
     }));
     files.push_back(Image("snowflake.hvb", alpha,
                           [](float u, float v) { return Rgba{1.0f, 1.0f, 1.0f, Glow(u, v, 1.0f)}; }));
+    // Pale glass with white cracks radiating from the centre and two rings.
+    files.push_back(Image("cracked_glass.hvb", alpha, [](float u, float v) {
+        const float r = std::sqrt(u * u + v * v), t = std::atan2(v, u) * 7.0f / 3.14159265f;
+        const float ray = std::clamp(1.0f - std::fabs(t - std::round(t)) * r * 12.0f, 0.0f, 1.0f);
+        const float ring = std::max(std::clamp(1.0f - std::fabs(r - 0.35f) * 25.0f, 0.0f, 1.0f),
+                                    std::clamp(1.0f - std::fabs(r - 0.75f) * 25.0f, 0.0f, 1.0f));
+        const float crack = std::max(ray, ring);
+        return Rgba{0.75f + 0.25f * crack, 0.85f + 0.15f * crack, 0.9f + 0.1f * crack, 0.35f + 0.6f * crack};
+    }));
     files.push_back({"effects/rainsplash.qob", mapwriter::WriteQOB(Ring("rainsplash", 0.06f, 0.1f, 12,
                                                                         {0.7f, 0.8f, 0.95f}))});
     files.push_back({"effects/iw_brass.qob", mapwriter::WriteQOB(Box("iw_brass", 0.012f, 0.004f, 0.004f,

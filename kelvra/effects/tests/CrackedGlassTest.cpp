@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "CorvaneBuildPaths.h"
 #include "effects/EffectManager.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/world/CrackedGlass.h"
@@ -289,6 +292,34 @@ TEST_F(Glass, SavedAndRead)
     CrackedGlass c(random);
     std::istringstream bad(big, std::ios::binary);
     EXPECT_FALSE(c.Read(bad));
+}
+
+// The committed fixture (the fuzz target's seed): the 2 x 1.5 pane cracked
+// at detail 0 a tenth of a second ago. CORVANE_UPDATE_GOLDEN=1 writes it anew.
+TEST_F(Glass, TheSavedFormFixtureReads)
+{
+    const std::string path = std::string(CORVANE_EFFECTS_FUZZ_CORPUS) + "/CrackedGlassRead/rectangle_cracked";
+    pane->hostId = 5; // the fuzz target's pane
+    EffectManager::RegisterHost(pane);
+    CrackedGlass g(random);
+    ASSERT_TRUE(g.Create(7, pane, nullptr, 0.0f, 0.0f, HvVector3(0.3f, 0, 0), HvVector3(0, 1, 0), 0, 4.0f));
+    g.Update(0.1f, 4.1f);
+    std::ostringstream out(std::ios::binary);
+    ASSERT_TRUE(g.Write(out));
+    if (const char* u = std::getenv("CORVANE_UPDATE_GOLDEN"); u && std::string(u) == "1")
+        std::ofstream(path, std::ios::binary) << out.str();
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, out.str());
+    // The head: not shattered, shards attached, glass id 7, times 4, 10, 9.
+    EXPECT_EQ(bytes.substr(0, 6), std::string("\0\x01\x07\0\0\0", 6));
+    CrackedGlass back(random);
+    std::istringstream in(bytes, std::ios::binary);
+    ASSERT_TRUE(back.Read(in));
+    EXPECT_FLOAT_EQ(back.CreationTime(), 4.0f);
+    EXPECT_FLOAT_EQ(back.Lifetime(), 10.0f);
+    EXPECT_EQ(back.Shards().size(), 64u);
 }
 
 TEST_F(Glass, TheManagersServices)

@@ -1,10 +1,12 @@
-// Golden images of the weather on the OpenGL device: rain streaks, snow as
-// point sprites and snow through the sprite-list node, each falling from a
-// soldier's eye height (the ground at 0 below him), at a fixed seed and clock.
-// The sample textures come from the content generator. Each case also counts
-// the pixels the weather lit.
+// Golden images of the world-bound effects on the OpenGL device, at fixed
+// seeds and clocks: rain streaks, snow as point sprites and snow through the
+// sprite-list node, falling around a soldier's eye height (the ground at 0
+// below him); a cracked pane; two pieces of debris at rest. The sample
+// textures and models come from the content generator. Each case also counts
+// the pixels the effect lit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,9 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "d3d8/GLDevice.h"
+#include "effects/EffectManager.h"
+#include "effects/world/CrackedGlass.h"
+#include "effects/world/DebrisProjectile.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "effects/world/RainEffect.h"
 #include "effects/world/SnowEffect.h"
@@ -20,6 +25,10 @@
 #include "foundation/HvRandom.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvMeshBatch.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "testing/SampleEffectLights.h"
@@ -152,6 +161,155 @@ INSTANTIATE_TEST_SUITE_P(Weather, WeatherGolden,
                              case WeatherShotKind::SnowPoints: return std::string("SnowPointSprites");
                              default: return std::string("SnowSpriteList");
                              }
+                         });
+
+// Cracked glass and debris at rest, on the same device: a pane 2 x 1.5 in
+// front of the eye cracked near its middle a third of a second ago, and two
+// pieces of debris thrown onto the ground four seconds ago.
+enum class WorldShotKind { CrackedGlass, DebrisAtRest };
+struct WorldShot {
+    const char* golden;
+    WorldShotKind kind;
+};
+
+// The ground at z = 0 for the sphere sweeps and the segment casts.
+struct SweptGround : OrlEffectWorld {
+    bool GetGroundHeight(const HvVector3&, float& h) override
+    {
+        h = 0.0f;
+        return true;
+    }
+    bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                     SweepHit& hit) override
+    {
+        hit.endRoom = room;
+        if (end.z >= radius) return false;
+        const float t = start.z > end.z ? std::clamp((start.z - radius) / (start.z - end.z), 0.0f, 1.0f) : 0.0f;
+        hit.fraction = t;
+        hit.point = start + (end - start) * t;
+        hit.point.z = 0.0f;
+        hit.normal = HvVector3(0, 0, 1);
+        return true;
+    }
+};
+
+class WorldEffectGolden : public ::testing::TestWithParam<WorldShot> {};
+
+TEST_P(WorldEffectGolden, InFrontOfTheEye)
+{
+    const WorldShot c = GetParam();
+    std::string error;
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
+    probe->Release();
+    HvBuildSqrtTables();
+    WeatherFolder data;
+    SpriteChoiceDevice device;
+    device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+    ASSERT_TRUE(device.Initialize(nullptr, 0));
+    HvRenderDevice::Publish(&device);
+    HvMeshBatch::SetDevice(device.Device());
+    HvInstallPolygonModelHooks();
+    HvModelCache models;
+    models.SetLoaders(std::make_unique<HvQOBLoader>(), std::make_unique<HvQOBLoader>());
+    HvModelCache::Publish(&models);
+    IDirect3DDevice8* gl = device.Device();
+    HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+    HvRendererStateSets::Install();
+    SweptGround world;
+    OrlEffectWorld::Install(&world);
+    {
+        EffectManager library;
+        HvScene scene;
+        HvRoom* room = scene.CreateRoom();
+        const int32_t w = device.GetWidth(), h = device.GetHeight();
+        HvCamera camera;
+        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
+        camera.aspect = float(w) / float(h);
+        camera.nearZ = 0.1f;
+        camera.farZ = 100.0f;
+        camera.localUp = HvVector3(0, 0, 1);
+        HvRandom random;
+        random.Seed(99);
+        HvGeometryNode pane;
+        CrackedGlass glass(random);
+        DebrisProjectile pieces[2];
+        if (c.kind == WorldShotKind::CrackedGlass) {
+            camera.localPosition = HvVector3(0, -1.5f, 1.5f);
+            camera.localDirection = HvVector3(0, 1, 0);
+            // A double-sided pane across x and z at y = 1, its middle at eye height.
+            const HvVector3 corners[4] = {{-1, 0, -0.75f}, {1, 0, -0.75f}, {1, 0, 0.75f}, {-1, 0, 0.75f}};
+            pane.positions.SetSizeNoCopy(4);
+            for (int i = 0; i < 4; ++i) pane.positions[i] = corners[i];
+            auto* part = new HvMeshPart;
+            part->SetVertexCount(4);
+            for (int i = 0; i < 4; ++i) part->Vertex(i).positionIndex = uint32_t(i);
+            part->SetFaceCount(4);
+            const uint32_t faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}};
+            for (int f = 0; f < 4; ++f)
+                for (int k = 0; k < 3; ++k) part->Faces()[f].corner[k] = faces[f][k];
+            pane.AddPart(part);
+            pane.localPosition = HvVector3(0, 1, 1.5f);
+            pane.UpdateTransform();
+            pane.hostId = 5;
+            EffectManager::RegisterHost(&pane);
+            ASSERT_TRUE(glass.Create(3, &pane, room, 0.0f, 0.3f, HvVector3(0.3f, 0, 0.2f), HvVector3(0, 1, 0), 2,
+                                     10.0f));
+            for (int i = 1; i <= 20; ++i) glass.Update(1.0f / 60.0f, 10.0f + float(i) / 60.0f);
+        } else {
+            camera.localPosition = HvVector3(0, -3, 1.5f);
+            camera.localDirection = HvVector3(0, 3, -1.5f);
+            pieces[0].Launch(HvString("debris_plank.qob"), room, HvVector3(-0.5f, 0, 1.0f), HvVector3(0.5f, 0.3f, 1),
+                             20.0f, 10.0f, 0.0f);
+            pieces[1].Launch(HvString("debris_block.qob"), room, HvVector3(0.6f, 0.3f, 0.8f), HvVector3(-0.3f, 0, 2),
+                             20.0f, 10.0f, 0.0f);
+            ASSERT_TRUE(pieces[0].IsActive() && pieces[1].IsActive()) << "the sample models load";
+            for (int i = 1; i <= 240; ++i)
+                for (DebrisProjectile& p : pieces) p.Update(1.0f / 60.0f, float(i) / 60.0f);
+            // At rest on their spheres: the plank's 0.2, the block's 0.15 over the ground.
+            const float rest[2] = {0.2f, 0.15f};
+            for (int k = 0; k < 2; ++k) {
+                const HvRigidBodyState& s = pieces[k].Body().states[pieces[k].Body().current];
+                EXPECT_NEAR(s.position.z, rest[k], 0.02f) << k;
+                EXPECT_LT(s.velocity.Length(), 0.1f) << k;
+            }
+        }
+        camera.UpdateTransform();
+        ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWeatherClear, 1.0f, 0), D3D_OK);
+        gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+        ASSERT_EQ(gl->BeginScene(), D3D_OK);
+        camera.Apply();
+        if (c.kind == WorldShotKind::CrackedGlass) {
+            glass.Render(&camera, 10.0f + 20.0f / 60.0f);
+            ASSERT_EQ(glass.VerticesWritten(), 256u * 3);
+        } else {
+            for (DebrisProjectile& p : pieces) p.Render(&camera);
+        }
+        ASSERT_EQ(gl->EndScene(), D3D_OK);
+        testsupport::Image image;
+        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kWeatherGolden + "/" + c.golden, 3));
+        int drawn = 0;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) drawn += image.At(x, y)[0] > 0x40 ? 1 : 0; // the clear's red is 0x20
+        EXPECT_GT(drawn, 500) << "the effect shows";
+        for (DebrisProjectile& p : pieces) p.Deactivate();
+    }
+    OrlEffectWorld::Install(nullptr);
+    HvModelCache::Publish(nullptr);
+    models.ReleaseAll();
+    HvGraphNode::InstallStateSetBinding(before);
+    HvMeshBatch::SetDevice(nullptr);
+    HvRenderDevice::Publish(nullptr);
+    device.Shutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(World, WorldEffectGolden,
+                         ::testing::Values(WorldShot{"cracked_glass.png", WorldShotKind::CrackedGlass},
+                                           WorldShot{"debris_at_rest.png", WorldShotKind::DebrisAtRest}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind == WorldShotKind::CrackedGlass ? "CrackedGlass"
+                                                                                               : "DebrisAtRest");
                          });
 
 } // namespace
