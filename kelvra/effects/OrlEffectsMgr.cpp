@@ -22,6 +22,7 @@
 #include "effects/world/CrackedGlass.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
+#include "scene/lights/HvLight.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
@@ -81,15 +82,20 @@ void LogRefused(const char* what, int64_t value)
 
 } // namespace
 
-// The soldiers' face. The light query answers full light (the level a soldier
-// keeps without effects) until light selection is built, so awareness
-// does not change when the effects are present.
+// The soldiers' face. The light query selects the two strongest lights of
+// the soldier's room at the point (the sun tested on a refresh, the answer
+// kept in the soldier's byte) onto his held model, the one node the query
+// names; the brightness is what the soldier is seen by.
 struct OrlEffectsMgr::HumanFace : IHumanEffects {
     explicit HumanFace(OrlEffectsMgr& m) : mgr(m) {}
-    float QueryLight(HvSimShape*, HvNodeInterface*, bool, bool, HvSimRoom*, const HvVector3&, int32_t, bool,
-                     uint8_t*) override
+    float QueryLight(HvSimShape*, HvNodeInterface* hand, bool, bool, HvSimRoom* room, const HvVector3& point,
+                     int32_t, bool refresh, uint8_t* state) override
     {
-        return 1.0f;
+        uint8_t blocked = state ? *state : 0;
+        const float b = mgr.SelectLights(hand ? hand->AsNode() : nullptr, room ? room->RenderRoom() : nullptr, point,
+                                         2, blocked, kHumanRayMask, refresh, mgr.nightVisionOn_ != 0);
+        if (state) *state = blocked;
+        return b;
     }
     // The request's points are kept relative to the node's position.
     void DrawSimpleShadow(HvSceneNode* scene, const HvVector3& floor, const HvVector3& normal, const HvVector3& left,
@@ -192,6 +198,22 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
         HvSimScene* sim = HvSimScene::Get();
         HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
         mgr.CreateFlashLight(point, room ? room->RenderRoom() : nullptr, values, time);
+    }
+    // The two strongest lights of the vehicle's room onto its drawn model; the
+    // sun's answer kept in the low byte of the vehicle's word.
+    float QueryLight(OrlSimController* owner, bool, bool, int32_t, const HvVector3& point, int32_t, bool refresh,
+                     uint32_t* state, float) override
+    {
+        auto* v = dynamic_cast<SimVehicle*>(owner);
+        HvNode* node = v && v->displayNode ? v->displayNode->GetNode() : nullptr;
+        HvSimScene* sim = HvSimScene::Get();
+        IOrlSimController* face = owner;
+        HvSimRoom* room = sim && face ? sim->FindRoomById(uint16_t(face->GetRoomId() & 0xFFFF)) : nullptr;
+        uint8_t blocked = state ? uint8_t(*state & 0xFF) : 0;
+        const float b = mgr.SelectLights(node, room ? room->RenderRoom() : nullptr, point, 2, blocked,
+                                         kVehicleRayMask, refresh, false);
+        if (state) *state = (*state & ~0xFFu) | blocked;
+        return b;
     }
     // The host is the drawn model's node (its host id, or none).
     void DrawVehicleShadow(OrlSimController* owner, const HvVector3& position, const HvQuaternion& rotation,

@@ -57,6 +57,7 @@ class IOrlSimController;
 class BrassProjectile;
 class DebrisProjectile;
 class CrackedGlass;
+class HvLight;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -305,6 +306,23 @@ public:
     DebrisProjectile* Debris(int32_t i) const { return debris_[size_t(i)].get(); }
     DebrisProjectile* FindFreeDebris() const;
 
+    // ---- light selection ----
+    // The strongest lights of the room for a moving object's node (at most
+    // seven; the node's light list is replaced), its room's ambient light (or
+    // the overlay light in its place when asked), the scene light when no
+    // light reached it; the brightness 0 to 1 at the point. A sun is tested
+    // along its reversed direction with the mask when asked (sunBlocked is
+    // written), else sunBlocked is kept; a blocked sun is no candidate. The
+    // node may be null (only the brightness is wanted).
+    float SelectLights(HvNode* node, HvRoom* room, const HvVector3& point, int32_t wanted, uint8_t& sunBlocked,
+                       uint32_t rayMask, bool testSun, bool overlay);
+    // The white ambient light of a place no light reaches, and the grey one
+    // that stands in for the room's ambient under night vision.
+    HvLight* SceneLight() const { return sceneLight_.get(); }
+    HvLight* OverlayLight() const { return overlayLight_.get(); }
+    static constexpr uint32_t kHumanRayMask = 16;
+    static constexpr uint32_t kVehicleRayMask = 2072;
+
     // ---- cracked glass ----
     // A shot pane (the geometry node; hit and direction in its coordinates)
     // cracks, or with a positive force shatters at once. The pane is made an
@@ -361,6 +379,7 @@ private:
     HvWeatherEffect* weather_ = nullptr; // owned
     std::vector<std::unique_ptr<BrassProjectile>> brass_;
     std::vector<std::unique_ptr<CrackedGlass>> glass_;
+    std::unique_ptr<HvLight> sceneLight_, overlayLight_;
     void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();

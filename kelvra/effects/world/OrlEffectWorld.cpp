@@ -57,6 +57,16 @@ bool OrlEffectWorld::CastSegment(HvRoom*, const HvVector3& start, const HvVector
     return true;
 }
 
+bool OrlEffectWorld::RayBlocked(HvRoom* room, const HvVector3& from, const HvVector3& direction, uint32_t mask)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    HvSimScene* scene = HvSimScene::Get();
+    if (!sim || !scene || !room) return false;
+    for (HvSimRoom* r : scene->rooms)
+        if (r && r->RenderRoom() == room) return sim->GetOcclusionAlong(direction, from, r, mask) > 0.0f;
+    return false;
+}
+
 OrlEffectWorld& OrlEffectWorld::Get() { return s_installed ? *s_installed : s_default; }
 
 void OrlEffectWorld::Install(OrlEffectWorld* world) { s_installed = world; }

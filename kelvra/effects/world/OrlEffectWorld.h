@@ -37,6 +37,10 @@ public:
     virtual bool CastSegment(HvRoom* room, const HvVector3& start, const HvVector3& end, HvVector3& point,
                              HvVector3& normal, HvRoom*& endRoom);
 
+    // Whether the ray from the point along the direction is blocked, with the
+    // collision mask (the simulation's occlusion along the ray above 0).
+    virtual bool RayBlocked(HvRoom* room, const HvVector3& from, const HvVector3& direction, uint32_t mask);
+
     // The installed world, else the default.
     static OrlEffectWorld& Get();
     // Null puts the default back.
