@@ -1,7 +1,8 @@
 // Golden images of the world-bound effects on the OpenGL device, at fixed
 // seeds and clocks: rain streaks, snow as point sprites and snow through the
 // sprite-list node, falling around a soldier's eye height (the ground at 0
-// below him); a cracked pane; two pieces of debris at rest. The sample
+// below him); a cracked pane; two pieces of debris at rest; grass fading
+// out toward the edge of its disc. The sample
 // textures and models come from the content generator. Each case also counts
 // the pixels the effect lit.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "effects/EffectManager.h"
 #include "effects/world/CrackedGlass.h"
 #include "effects/world/DebrisProjectile.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "effects/world/RainEffect.h"
 #include "effects/world/SnowEffect.h"
@@ -166,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Weather, WeatherGolden,
 // Cracked glass and debris at rest, on the same device: a pane 2 x 1.5 in
 // front of the eye cracked near its middle a third of a second ago, and two
 // pieces of debris thrown onto the ground four seconds ago.
-enum class WorldShotKind { CrackedGlass, DebrisAtRest };
+enum class WorldShotKind { CrackedGlass, DebrisAtRest, GrassFading };
 struct WorldShot {
     const char* golden;
     WorldShotKind kind;
@@ -189,6 +191,13 @@ struct SweptGround : OrlEffectWorld {
         hit.point = start + (end - start) * t;
         hit.point.z = 0.0f;
         hit.normal = HvVector3(0, 0, 1);
+        return true;
+    }
+    bool FindFloor(HvVector3& p, uint32_t& surface, HvVector3& normal) override
+    {
+        p.z = 0.0f;
+        surface = OrlDynamicFoliage::kHighGrass;
+        normal = HvVector3(0, 0, 1);
         return true;
     }
 };
@@ -234,7 +243,15 @@ TEST_P(WorldEffectGolden, InFrontOfTheEye)
         HvGeometryNode pane;
         CrackedGlass glass(random);
         DebrisProjectile pieces[2];
-        if (c.kind == WorldShotKind::CrackedGlass) {
+        OrlDynamicFoliage grass(random);
+        if (c.kind == WorldShotKind::GrassFading) {
+            // Eye height over a meadow, looking along it: the far tufts fade.
+            camera.localPosition = HvVector3(0, 0, 1.0f);
+            camera.localDirection = HvVector3(1, 0, -0.12f);
+            grass.SetQuality(0, HvColor{1, 1, 1, 1});
+            ASSERT_TRUE(grass.AddType("grass_tuft.qob", 1.0f)) << "the sample tuft loads";
+            grass.SetDetail(2);
+        } else if (c.kind == WorldShotKind::CrackedGlass) {
             camera.localPosition = HvVector3(0, -1.5f, 1.5f);
             camera.localDirection = HvVector3(0, 1, 0);
             // A double-sided pane across x and z at y = 1, its middle at eye height.
@@ -282,6 +299,13 @@ TEST_P(WorldEffectGolden, InFrontOfTheEye)
         if (c.kind == WorldShotKind::CrackedGlass) {
             glass.Render(&camera, 10.0f + 20.0f / 60.0f);
             ASSERT_EQ(glass.VerticesWritten(), 256u * 3);
+        } else if (c.kind == WorldShotKind::GrassFading) {
+            grass.Render(camera.worldPosition, &camera);
+            ASSERT_GT(grass.VerticesWritten(), 0u);
+            // Far to near, the farthest in the fade band.
+            ASSERT_FALSE(grass.Visible().empty());
+            EXPECT_GT(grass.Visible().front()->distanceSquared, 14.5f * 14.5f);
+            EXPECT_LT(grass.Visible().back()->distanceSquared, 14.5f * 14.5f);
         } else {
             for (DebrisProjectile& p : pieces) p.Render(&camera);
         }
@@ -306,10 +330,14 @@ TEST_P(WorldEffectGolden, InFrontOfTheEye)
 
 INSTANTIATE_TEST_SUITE_P(World, WorldEffectGolden,
                          ::testing::Values(WorldShot{"cracked_glass.png", WorldShotKind::CrackedGlass},
-                                           WorldShot{"debris_at_rest.png", WorldShotKind::DebrisAtRest}),
+                                           WorldShot{"debris_at_rest.png", WorldShotKind::DebrisAtRest},
+                                           WorldShot{"grass_fading.png", WorldShotKind::GrassFading}),
                          [](const auto& info) {
-                             return std::string(info.param.kind == WorldShotKind::CrackedGlass ? "CrackedGlass"
-                                                                                               : "DebrisAtRest");
+                             switch (info.param.kind) {
+                             case WorldShotKind::CrackedGlass: return std::string("CrackedGlass");
+                             case WorldShotKind::DebrisAtRest: return std::string("DebrisAtRest");
+                             default: return std::string("GrassFading");
+                             }
                          });
 
 } // namespace

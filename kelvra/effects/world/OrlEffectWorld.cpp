@@ -67,6 +67,17 @@ bool OrlEffectWorld::RayBlocked(HvRoom* room, const HvVector3& from, const HvVec
     return false;
 }
 
+bool OrlEffectWorld::FindFloor(HvVector3& point, uint32_t& surfaceType, HvVector3& normal)
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    HvVector3 at;
+    uint32_t material = 0;
+    if (!sim || !sim->DropToOutdoorFloor(point, material, at)) return false;
+    surfaceType = material;
+    normal = HvVector3(0.0f, 0.0f, 1.0f);
+    return true;
+}
+
 OrlEffectWorld& OrlEffectWorld::Get() { return s_installed ? *s_installed : s_default; }
 
 void OrlEffectWorld::Install(OrlEffectWorld* world) { s_installed = world; }

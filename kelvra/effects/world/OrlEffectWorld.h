@@ -41,6 +41,11 @@ public:
     // collision mask (the simulation's occlusion along the ray above 0).
     virtual bool RayBlocked(HvRoom* room, const HvVector3& from, const HvVector3& direction, uint32_t mask);
 
+    // The highest floor below the point: its height into point.z, its
+    // surface type and its normal; false when there is none. The default
+    // asks the simulation for the outdoor floors (where ground cover grows).
+    virtual bool FindFloor(HvVector3& point, uint32_t& surfaceType, HvVector3& normal);
+
     // The installed world, else the default.
     static OrlEffectWorld& Get();
     // Null puts the default back.
