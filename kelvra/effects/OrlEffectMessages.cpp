@@ -28,6 +28,7 @@
 #include "effects/world/BrassProjectile.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "framework/HvEffectTypes.h"
@@ -306,7 +307,11 @@ void OrlEffectsMgr::SetWeatherLevel(int32_t level)
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->SetRainIntensity(float(level + 1));
 }
 
-void OrlEffectsMgr::SetParticleDetail(int32_t level) { HvHaloElement::SetOnAll(level > 0); }
+void OrlEffectsMgr::SetParticleDetail(int32_t level)
+{
+    HvHaloElement::SetOnAll(level > 0);
+    if (foliage_) foliage_->SetDetail(level);
+}
 
 void OrlEffectsMgr::PlaceBulletHole(const HvVector3& point, const HvVector3& normal, uint32_t surface, HvNode* node)
 {

@@ -22,6 +22,7 @@
 #include "effects/world/CrackedGlass.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/HvWeatherEffect.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "scene/lights/HvLight.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
@@ -390,7 +391,10 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     }
     holes_.Reset(full);
     // A partial reset keeps the weather; every other one ends it.
-    if (full || !keep) DropWeather();
+    if (full || !keep) {
+        DropWeather();
+        foliage_.reset();
+    }
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;
@@ -467,6 +471,7 @@ void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {
     library_.Render(camera);
     for (auto& d : debris_) d->Render(camera);
+    if (foliage_ && camera) foliage_->Render(camera->worldPosition, camera);
     for (auto& b : brass_) b->Render(camera);
     if (!glass_.empty()) {
         HvClock* clock = HvClock::Existing();
@@ -711,12 +716,14 @@ void OrlEffectsMgr::DrawWeather(HvCamera* camera)
 
 void OrlEffectsMgr::ReleaseDeviceResources()
 {
+    if (foliage_) foliage_->ReleaseDeviceObjects();
     if (weather_) weather_->ReleaseDeviceObjects();
     for (auto& g : glass_) g->ReleaseDeviceObjects();
 }
 
 void OrlEffectsMgr::RestoreDeviceResources()
 {
+    if (foliage_) foliage_->RestoreDeviceObjects();
     if (weather_) weather_->RestoreDeviceObjects();
     for (auto& g : glass_) g->RestoreDeviceObjects();
 }
@@ -754,6 +761,14 @@ bool OrlEffectsMgr::HasCrackedGlass(int32_t glassId) const
     for (const auto& g : glass_)
         if (g->GlassId() == glassId) return true;
     return false;
+}
+
+OrlDynamicFoliage* OrlEffectsMgr::CreateFoliage(int32_t quality, const HvColor& tint)
+{
+    foliage_ = std::make_unique<OrlDynamicFoliage>(library_.Random());
+    foliage_->SetQuality(quality, tint);
+    foliage_->SetDetail(settings_.particleDetail);
+    return foliage_.get();
 }
 
 int32_t OrlEffectsMgr::WeatherKind() const { return weather_ ? weather_->Kind() : -1; }

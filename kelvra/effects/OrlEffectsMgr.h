@@ -58,6 +58,8 @@ class BrassProjectile;
 class DebrisProjectile;
 class CrackedGlass;
 class HvLight;
+class OrlDynamicFoliage;
+struct HvColor;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -323,6 +325,15 @@ public:
     static constexpr uint32_t kHumanRayMask = 16;
     static constexpr uint32_t kVehicleRayMask = 2072;
 
+    // ---- dynamic foliage ----
+    // The map's ground cover at the quality (0 to 2) and tint, replacing any
+    // before; its types are added by the caller (a foliage without types
+    // draws nothing). It takes the particle detail, is drawn in the first
+    // pass around the drawn camera, goes and comes back with the device and
+    // goes with every reset but the partial one.
+    OrlDynamicFoliage* CreateFoliage(int32_t quality, const HvColor& tint);
+    OrlDynamicFoliage* Foliage() const { return foliage_.get(); }
+
     // ---- cracked glass ----
     // A shot pane (the geometry node; hit and direction in its coordinates)
     // cracks, or with a positive force shatters at once. The pane is made an
@@ -380,6 +391,7 @@ private:
     std::vector<std::unique_ptr<BrassProjectile>> brass_;
     std::vector<std::unique_ptr<CrackedGlass>> glass_;
     std::unique_ptr<HvLight> sceneLight_, overlayLight_;
+    std::unique_ptr<OrlDynamicFoliage> foliage_;
     void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "effects/OrlEffectsMgr.h"
 #include "effects/world/OrlDynamicFoliage.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "foundation/HvFastSqrt.h"
@@ -224,6 +225,32 @@ TEST_F(Foliage, NoBuffersNoDrawAndANonFiniteViewerSkips)
     f.SetDetail(2);
     f.Render(HvVector3(std::numeric_limits<float>::quiet_NaN(), 0, 0), &camera);
     EXPECT_EQ(world.probes, probes);
+}
+
+TEST_F(Foliage, TheManagerDrawsItAndPassesTheDetail)
+{
+    const bool made = OrlEffectsMgr::Existing() == nullptr;
+    OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
+    mgr->Reset(false, true);
+    OrlDynamicFoliage* f = mgr->CreateFoliage(0, HvColor{1, 1, 1, 1});
+    HvGeometryNode* tuft = Tuft();
+    ASSERT_TRUE(f->AddType(*tuft, 1.0f));
+    delete tuft;
+    EXPECT_EQ(f->ActiveCount(), 200) << "the options' detail 1: half the pool";
+    mgr->SetParticleDetail(2);
+    EXPECT_EQ(f->ActiveCount(), 400);
+    device.Log().Clear();
+    mgr->DrawEffects(&camera);
+    EXPECT_EQ(Count("DrawIndexedPrimitive"), 1);
+    mgr->ReleaseDeviceResources();
+    EXPECT_FALSE(f->HasBuffers());
+    mgr->RestoreDeviceResources();
+    EXPECT_TRUE(f->HasBuffers());
+    mgr->Reset(true, false);
+    EXPECT_EQ(mgr->Foliage(), f) << "a partial reset keeps it";
+    mgr->Reset(false, false);
+    EXPECT_EQ(mgr->Foliage(), nullptr);
+    if (made) delete mgr;
 }
 
 } // namespace
