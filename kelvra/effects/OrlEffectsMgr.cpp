@@ -39,6 +39,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
 #include "sim/OrlSimulationMgr.h"

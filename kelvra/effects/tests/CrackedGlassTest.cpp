@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -19,41 +17,11 @@
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "effects/tests/WorldTestKit.h"
 
 namespace {
 
-// A pane of w x h in the x, z plane (normal along y), front and back
-// triangles, with n points on its outline (4: a rectangle; more: an n-gon).
-HvGeometryNode* Pane(float w, float h, int n = 4)
-{
-    auto* g = new HvGeometryNode;
-    std::vector<HvVector3> p;
-    if (n == 4) {
-        p = {{-w / 2, 0, -h / 2}, {w / 2, 0, -h / 2}, {w / 2, 0, h / 2}, {-w / 2, 0, h / 2}};
-    } else {
-        for (int i = 0; i < n; ++i) {
-            const float t = 6.2831853f * float(i) / float(n);
-            p.push_back({w / 2 * std::cos(t), 0, h / 2 * std::sin(t)});
-        }
-    }
-    g->positions.SetSizeNoCopy(int32_t(p.size()));
-    for (size_t i = 0; i < p.size(); ++i) g->positions[int32_t(i)] = p[i];
-    auto* part = new HvMeshPart;
-    part->SetVertexCount(int32_t(p.size()));
-    for (size_t i = 0; i < p.size(); ++i) part->Vertex(int32_t(i)).positionIndex = uint32_t(i);
-    const int tris = int(p.size()) - 2;
-    part->SetFaceCount(2 * tris);
-    for (int t = 0; t < tris; ++t) {
-        const uint32_t f[3] = {0, uint32_t(t + 1), uint32_t(t + 2)};
-        for (int c = 0; c < 3; ++c) {
-            part->Faces()[t].corner[c] = f[c];
-            part->Faces()[tris + t].corner[c] = f[2 - c];
-        }
-    }
-    g->AddPart(part);
-    g->UpdateTransform();
-    return g;
-}
+using worldtest::MakePane;
 
 struct Glass : ::testing::Test {
     rendertest::D3D8Device device;
@@ -65,7 +33,7 @@ struct Glass : ::testing::Test {
     {
         HvRendererStateSets::Install();
         random.Seed(5);
-        pane = Pane(2.0f, 1.5f); // area 3
+        pane = MakePane(2.0f, 1.5f); // area 3
         pane->hostId = 900;
         EffectManager::RegisterHost(pane);
     }
@@ -159,7 +127,7 @@ TEST_F(Glass, ARectangularPaneCracksIntoWedges)
 TEST_F(Glass, PanesThatMakeNoCrack)
 {
     CrackedGlass g(random);
-    HvGeometryNode* round = Pane(2.0f, 2.0f, 70); // 70 outline points
+    HvGeometryNode* round = MakePane(2.0f, 2.0f, 70); // 70 outline points
     round->hostId = 901;
     EffectManager::RegisterHost(round);
     EXPECT_FALSE(g.Create(1, round, nullptr, 0.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0), 2, 0.0f));
@@ -306,11 +274,8 @@ TEST_F(Glass, TheSavedFormFixtureReads)
     g.Update(0.1f, 4.1f);
     std::ostringstream out(std::ios::binary);
     ASSERT_TRUE(g.Write(out));
-    if (const char* u = std::getenv("CORVANE_UPDATE_GOLDEN"); u && std::string(u) == "1")
-        std::ofstream(path, std::ios::binary) << out.str();
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = worldtest::PinnedFixture(path, out.str());
+    ASSERT_FALSE(bytes.empty()) << path;
     EXPECT_EQ(bytes, out.str());
     // The head: not shattered, shards attached, glass id 7, times 4, 10, 9.
     EXPECT_EQ(bytes.substr(0, 6), std::string("\0\x01\x07\0\0\0", 6));
@@ -327,7 +292,7 @@ TEST_F(Glass, TheManagersServices)
     const bool made = OrlEffectsMgr::Existing() == nullptr;
     OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
     mgr->Reset(false, true);
-    HvGeometryNode* other = Pane(1.0f, 1.0f);
+    HvGeometryNode* other = MakePane(1.0f, 1.0f);
     ASSERT_TRUE(mgr->AddCrackedGlass(other, 42, nullptr, 0.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0)));
     EXPECT_GE(other->hostId, 0) << "made an effect host";
     EXPECT_TRUE(mgr->HasCrackedGlass(42));

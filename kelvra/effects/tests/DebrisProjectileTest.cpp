@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "CorvaneBuildPaths.h"
+#include "effects/tests/WorldTestKit.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/OrlEffectWorld.h"
@@ -210,11 +209,8 @@ TEST_F(Debris, TheSavedFormFixtureReads)
     d.Update(0.1f, 3.1f);
     std::ostringstream out(std::ios::binary);
     ASSERT_TRUE(d.Write(out));
-    if (const char* u = std::getenv("CORVANE_UPDATE_GOLDEN"); u && std::string(u) == "1")
-        std::ofstream(path, std::ios::binary) << out.str();
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = worldtest::PinnedFixture(path, out.str());
+    ASSERT_FALSE(bytes.empty()) << path;
     EXPECT_EQ(bytes, out.str());
     // The form: the model name first, the room's name last (the engine's
     // strings: a length word, then the text with its terminator).

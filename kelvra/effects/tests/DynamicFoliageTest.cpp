@@ -17,6 +17,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "effects/tests/WorldTestKit.h"
 
 namespace {
 
@@ -33,27 +34,7 @@ struct GrassPatch : OrlEffectWorld {
     }
 };
 
-// A tuft of two sub-meshes: two crossed quads, four vertices and two
-// triangles each.
-HvGeometryNode* Tuft(bool badIndex = false)
-{
-    auto* g = new HvGeometryNode;
-    const HvVector3 p[8] = {{-0.2f, 0, 0}, {0.2f, 0, 0}, {0.2f, 0, 0.4f}, {-0.2f, 0, 0.4f},
-                            {0, -0.2f, 0}, {0, 0.2f, 0}, {0, 0.2f, 0.4f}, {0, -0.2f, 0.4f}};
-    g->positions.SetSizeNoCopy(8);
-    for (int i = 0; i < 8; ++i) g->positions[i] = p[i];
-    for (int m = 0; m < 2; ++m) {
-        auto* part = new HvMeshPart;
-        part->SetVertexCount(4);
-        for (int k = 0; k < 4; ++k) part->Vertex(k).positionIndex = uint32_t(m * 4 + k);
-        part->SetFaceCount(2);
-        const uint32_t f[2][3] = {{0, 1, 2}, {0, 2, badIndex && m == 1 ? 4u : 3u}};
-        for (int t = 0; t < 2; ++t)
-            for (int c = 0; c < 3; ++c) part->Faces()[t].corner[c] = f[t][c];
-        g->AddPart(part);
-    }
-    return g;
-}
+using worldtest::MakeTuft;
 
 struct Foliage : ::testing::Test {
     rendertest::D3D8Device device;
@@ -77,25 +58,23 @@ struct Foliage : ::testing::Test {
         OrlEffectWorld::Install(nullptr);
         HvGraphNode::InstallStateSetBinding(before);
     }
-    int Count(const char* method)
+    int Count(const char* method) { return worldtest::CountCalls(device.Log(), method); }
+    const D3D8Call* Last(const char* method) { return worldtest::LastCall(device.Log(), method); }
+    // A foliage of quality q with one tuft type, all of its pool in use.
+    void Grow(OrlDynamicFoliage& f, int32_t q)
     {
-        int n = 0;
-        for (const D3D8Call& c : device.Log().Calls()) n += c.method == method ? 1 : 0;
-        return n;
-    }
-    const D3D8Call* Last(const char* method)
-    {
-        const D3D8Call* last = nullptr;
-        for (const D3D8Call& c : device.Log().Calls())
-            if (c.method == method) last = &c;
-        return last;
+        f.SetQuality(q, HvColor{1, 1, 1, 1});
+        HvGeometryNode* tuft = MakeTuft();
+        f.AddType(*tuft, 1.0f);
+        delete tuft;
+        f.SetDetail(2);
     }
 };
 
 TEST_F(Foliage, TwoSubMeshesMakeOneTypeWithMovedIndices)
 {
     OrlDynamicFoliage f(random);
-    HvGeometryNode* tuft = Tuft();
+    HvGeometryNode* tuft = MakeTuft();
     ASSERT_TRUE(f.AddType(*tuft, 1.0f));
     const OrlDynamicFoliage::Type& t = f.TypeAt(0);
     EXPECT_EQ(t.vertices.size(), 8u);
@@ -103,7 +82,7 @@ TEST_F(Foliage, TwoSubMeshesMakeOneTypeWithMovedIndices)
     const uint16_t want[12] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
     for (int i = 0; i < 12; ++i) EXPECT_EQ(t.indices[size_t(i)], want[i]) << i;
     delete tuft;
-    HvGeometryNode* bad = Tuft(true);
+    HvGeometryNode* bad = MakeTuft(true);
     EXPECT_FALSE(f.AddType(*bad, 1.0f)) << "an index past its sub-mesh's vertices";
     delete bad;
     HvGeometryNode empty;
@@ -114,7 +93,7 @@ TEST_F(Foliage, TwoSubMeshesMakeOneTypeWithMovedIndices)
 TEST_F(Foliage, TypesPickedByWeight)
 {
     OrlDynamicFoliage f(random);
-    HvGeometryNode* tuft = Tuft();
+    HvGeometryNode* tuft = MakeTuft();
     f.AddType(*tuft, 1.0f);
     f.AddType(*tuft, 3.0f);
     delete tuft;
@@ -152,11 +131,7 @@ TEST(FoliageFade, FromFourteenAndAHalfToSeventeenAndAHalf)
 TEST_F(Foliage, GrassOnlyOnHighGrassDrawnFarToNear)
 {
     OrlDynamicFoliage f(random);
-    f.SetQuality(2, HvColor{1, 1, 1, 1});
-    HvGeometryNode* tuft = Tuft();
-    f.AddType(*tuft, 1.0f);
-    delete tuft;
-    f.SetDetail(2);
+    Grow(f, 2);
     device.Log().Clear();
     f.Render(HvVector3(0, 0, 1.7f), &camera);
     ASSERT_FALSE(f.Visible().empty());
@@ -179,11 +154,7 @@ TEST_F(Foliage, GrassOnlyOnHighGrassDrawnFarToNear)
 TEST_F(Foliage, AWalkPlacesTheLeftBehindAhead)
 {
     OrlDynamicFoliage f(random);
-    f.SetQuality(0, HvColor{1, 1, 1, 1});
-    HvGeometryNode* tuft = Tuft();
-    f.AddType(*tuft, 1.0f);
-    delete tuft;
-    f.SetDetail(2);
+    Grow(f, 0);
     f.Render(HvVector3(0, 0, 1.7f), &camera);
     const std::vector<OrlDynamicFoliage::Instance> before = f.Instances();
     const HvVector3 walked(4, 0, 1.7f);
@@ -205,11 +176,7 @@ TEST_F(Foliage, AWalkPlacesTheLeftBehindAhead)
 TEST_F(Foliage, NoBuffersNoDrawAndANonFiniteViewerSkips)
 {
     OrlDynamicFoliage f(random);
-    f.SetQuality(0, HvColor{1, 1, 1, 1});
-    HvGeometryNode* tuft = Tuft();
-    f.AddType(*tuft, 1.0f);
-    delete tuft;
-    f.SetDetail(2);
+    Grow(f, 0);
     ASSERT_TRUE(f.HasBuffers());
     f.ReleaseDeviceObjects();
     EXPECT_FALSE(f.HasBuffers());
@@ -233,7 +200,7 @@ TEST_F(Foliage, TheManagerDrawsItAndPassesTheDetail)
     OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
     mgr->Reset(false, true);
     OrlDynamicFoliage* f = mgr->CreateFoliage(0, HvColor{1, 1, 1, 1});
-    HvGeometryNode* tuft = Tuft();
+    HvGeometryNode* tuft = MakeTuft();
     ASSERT_TRUE(f->AddType(*tuft, 1.0f));
     delete tuft;
     EXPECT_EQ(f->ActiveCount(), 200) << "the options' detail 1: half the pool";

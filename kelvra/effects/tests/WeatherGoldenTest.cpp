@@ -29,6 +29,7 @@
 #include "render/device/HvMeshBatch.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
+#include "effects/tests/WorldTestKit.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/camera/HvCamera.h"
@@ -62,14 +63,6 @@ struct WeatherFolder {
     }
 };
 
-struct GroundAtZero : OrlEffectWorld {
-    bool GetGroundHeight(const HvVector3&, float& h) override
-    {
-        h = 0.0f;
-        return true;
-    }
-};
-
 // The OpenGL device, telling the snow whether it has point sprites.
 class SpriteChoiceDevice : public HvD3D8RenderDevice {
 public:
@@ -77,104 +70,8 @@ public:
     bool SupportsPointSprites() const override { return pointSprites && HvD3D8RenderDevice::SupportsPointSprites(); }
 };
 
-enum class WeatherShotKind { Rain, SnowPoints, SnowSprites };
-struct WeatherShot {
-    const char* golden;
-    WeatherShotKind kind;
-};
-
-class WeatherGolden : public ::testing::TestWithParam<WeatherShot> {};
-
-TEST_P(WeatherGolden, OverTheFloor)
-{
-    const WeatherShot c = GetParam();
-    std::string error;
-    IDirect3D8* probe = CreateGLDirect3D8(&error);
-    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
-    probe->Release();
-    HvBuildSqrtTables();
-    WeatherFolder data;
-    SpriteChoiceDevice device;
-    device.pointSprites = c.kind != WeatherShotKind::SnowSprites;
-    device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
-    ASSERT_TRUE(device.Initialize(nullptr, 0));
-    HvRenderDevice::Publish(&device);
-    HvMeshBatch::SetDevice(device.Device());
-    HvInstallPolygonModelHooks();
-    IDirect3DDevice8* gl = device.Device();
-    HvStateSetBinding* before = HvGraphNode::StateSetBinding();
-    HvRendererStateSets::Install();
-    GroundAtZero world;
-    OrlEffectWorld::Install(&world);
-    {
-        const int32_t w = device.GetWidth(), h = device.GetHeight();
-        HvCamera camera;
-        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
-        camera.aspect = float(w) / float(h);
-        camera.nearZ = 0.1f;
-        camera.farZ = 100.0f;
-        camera.localPosition = HvVector3(0, 0, 1.7f);
-        camera.localDirection = HvVector3(1, 0, -0.25f);
-        camera.localUp = HvVector3(0, 0, 1);
-        camera.UpdateTransform();
-
-        HvRandom random;
-        random.Seed(2024);
-        std::unique_ptr<HvWeatherEffect> weather;
-        if (c.kind == WeatherShotKind::Rain) weather = std::make_unique<RainEffect>(random);
-        else weather = std::make_unique<SnowEffect>(random);
-        if (c.kind == WeatherShotKind::SnowPoints) {
-            ASSERT_TRUE(static_cast<SnowEffect*>(weather.get())->PointSprites());
-        }
-        if (c.kind == WeatherShotKind::SnowSprites) {
-            ASSERT_FALSE(static_cast<SnowEffect*>(weather.get())->PointSprites());
-        }
-
-        ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWeatherClear, 1.0f, 0), D3D_OK);
-        gl->SetRenderState(D3DRS_LIGHTING, FALSE);
-        ASSERT_EQ(gl->BeginScene(), D3D_OK);
-        camera.Apply();
-        weather->Render(camera.worldPosition, &camera, 0.0f, 5.0f);
-        ASSERT_GT(weather->VerticesWritten(), 0u);
-        ASSERT_EQ(gl->EndScene(), D3D_OK);
-        testsupport::Image image;
-        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
-        EXPECT_TRUE(testsupport::MatchesGolden(image, kWeatherGolden + "/" + c.golden, 3));
-        // Pixels brighter than the clear colour: the weather's own.
-        int lit = 0;
-        for (uint32_t y = 0; y < image.height; ++y)
-            for (uint32_t x = 0; x < image.width; ++x) lit += image.At(x, y)[2] > 0x50 ? 1 : 0; // the clear's blue is 0x40
-        EXPECT_GT(lit, 200) << "the weather shows";
-    }
-    OrlEffectWorld::Install(nullptr);
-    HvGraphNode::InstallStateSetBinding(before);
-    HvMeshBatch::SetDevice(nullptr);
-    HvRenderDevice::Publish(nullptr);
-    device.Shutdown();
-}
-
-INSTANTIATE_TEST_SUITE_P(Weather, WeatherGolden,
-                         ::testing::Values(WeatherShot{"rain_streaks.png", WeatherShotKind::Rain},
-                                           WeatherShot{"snow_point_sprites.png", WeatherShotKind::SnowPoints},
-                                           WeatherShot{"snow_sprite_list.png", WeatherShotKind::SnowSprites}),
-                         [](const auto& info) {
-                             switch (info.param.kind) {
-                             case WeatherShotKind::Rain: return std::string("Rain");
-                             case WeatherShotKind::SnowPoints: return std::string("SnowPointSprites");
-                             default: return std::string("SnowSpriteList");
-                             }
-                         });
-
-// Cracked glass and debris at rest, on the same device: a pane 2 x 1.5 in
-// front of the eye cracked near its middle a third of a second ago, and two
-// pieces of debris thrown onto the ground four seconds ago.
-enum class WorldShotKind { CrackedGlass, DebrisAtRest, GrassFading };
-struct WorldShot {
-    const char* golden;
-    WorldShotKind kind;
-};
-
-// The ground at z = 0 for the sphere sweeps and the segment casts.
+// The ground at z = 0 for the weather's probes, the foliage's floors, the
+// debris's sweeps and the shards' casts.
 struct SweptGround : OrlEffectWorld {
     bool GetGroundHeight(const HvVector3&, float& h) override
     {
@@ -202,130 +99,216 @@ struct SweptGround : OrlEffectWorld {
     }
 };
 
+// The OpenGL device with the sample content, the model cache, the renderer's
+// state sets and the ground, all put back when it goes; and the frame: a
+// camera, the clear, the picture read back and compared.
+struct WorldGoldenRig {
+    WeatherFolder data;
+    SpriteChoiceDevice device;
+    HvModelCache models;
+    HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+    SweptGround world;
+    IDirect3DDevice8* gl = nullptr;
+    HvCamera camera;
+
+    explicit WorldGoldenRig(bool pointSprites)
+    {
+        HvBuildSqrtTables();
+        device.pointSprites = pointSprites;
+        device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+        if (!device.Initialize(nullptr, 0)) return;
+        HvRenderDevice::Publish(&device);
+        HvMeshBatch::SetDevice(device.Device());
+        HvInstallPolygonModelHooks();
+        models.SetLoaders(std::make_unique<HvQOBLoader>(), std::make_unique<HvQOBLoader>());
+        HvModelCache::Publish(&models);
+        HvRendererStateSets::Install();
+        OrlEffectWorld::Install(&world);
+        gl = device.Device();
+        const int32_t w = device.GetWidth(), h = device.GetHeight();
+        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
+        camera.aspect = float(w) / float(h);
+        camera.nearZ = 0.1f;
+        camera.farZ = 100.0f;
+        camera.localUp = HvVector3(0, 0, 1);
+    }
+    ~WorldGoldenRig()
+    {
+        OrlEffectWorld::Install(nullptr);
+        HvModelCache::Publish(nullptr);
+        models.ReleaseAll();
+        HvGraphNode::InstallStateSetBinding(before);
+        HvMeshBatch::SetDevice(nullptr);
+        HvRenderDevice::Publish(nullptr);
+        device.Shutdown();
+    }
+    void Look(const HvVector3& eye, const HvVector3& direction)
+    {
+        camera.localPosition = eye;
+        camera.localDirection = direction;
+        camera.UpdateTransform();
+    }
+    bool Begin()
+    {
+        if (gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWeatherClear, 1.0f, 0) != D3D_OK) return false;
+        gl->SetRenderState(D3DRS_LIGHTING, FALSE);
+        if (gl->BeginScene() != D3D_OK) return false;
+        camera.Apply();
+        return true;
+    }
+    // Ends the frame and compares it; the pixels whose channel is above the
+    // clear colour's by more than 0x10 are counted into lit.
+    void EndAndCompare(const std::string& golden, int channel, int& lit)
+    {
+        ASSERT_EQ(gl->EndScene(), D3D_OK);
+        testsupport::Image image;
+        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
+        EXPECT_TRUE(testsupport::MatchesGolden(image, kWeatherGolden + "/" + golden, 3));
+        const int clear = int((kWeatherClear >> (16 - 8 * channel)) & 0xFF);
+        lit = 0;
+        for (uint32_t y = 0; y < image.height; ++y)
+            for (uint32_t x = 0; x < image.width; ++x) lit += image.At(x, y)[channel] > clear + 0x10 ? 1 : 0;
+    }
+};
+
+bool HaveGL(std::string& error)
+{
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (probe) probe->Release();
+    return probe != nullptr;
+}
+
+enum class WeatherShotKind { Rain, SnowPoints, SnowSprites };
+struct WeatherShot {
+    const char* golden;
+    WeatherShotKind kind;
+};
+
+class WeatherGolden : public ::testing::TestWithParam<WeatherShot> {};
+
+TEST_P(WeatherGolden, OverTheGround)
+{
+    const WeatherShot c = GetParam();
+    std::string error;
+    if (!HaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
+    WorldGoldenRig rig(c.kind != WeatherShotKind::SnowSprites);
+    ASSERT_NE(rig.gl, nullptr);
+    rig.Look(HvVector3(0, 0, 1.7f), HvVector3(1, 0, -0.25f));
+    HvRandom random;
+    random.Seed(2024);
+    std::unique_ptr<HvWeatherEffect> weather;
+    if (c.kind == WeatherShotKind::Rain) weather = std::make_unique<RainEffect>(random);
+    else weather = std::make_unique<SnowEffect>(random);
+    if (c.kind != WeatherShotKind::Rain) {
+        ASSERT_EQ(static_cast<SnowEffect*>(weather.get())->PointSprites(), c.kind == WeatherShotKind::SnowPoints);
+    }
+    ASSERT_TRUE(rig.Begin());
+    weather->Render(rig.camera.worldPosition, &rig.camera, 0.0f, 5.0f);
+    ASSERT_GT(weather->VerticesWritten(), 0u);
+    int lit = 0;
+    rig.EndAndCompare(c.golden, 2, lit);
+    EXPECT_GT(lit, 200) << "the weather shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Weather, WeatherGolden,
+                         ::testing::Values(WeatherShot{"rain_streaks.png", WeatherShotKind::Rain},
+                                           WeatherShot{"snow_point_sprites.png", WeatherShotKind::SnowPoints},
+                                           WeatherShot{"snow_sprite_list.png", WeatherShotKind::SnowSprites}),
+                         [](const auto& info) {
+                             switch (info.param.kind) {
+                             case WeatherShotKind::Rain: return std::string("Rain");
+                             case WeatherShotKind::SnowPoints: return std::string("SnowPointSprites");
+                             default: return std::string("SnowSpriteList");
+                             }
+                         });
+
+// Cracked glass, debris at rest and grass: a pane 2 x 1.5 in front of the
+// eye cracked near its middle a third of a second ago; two pieces of debris
+// thrown onto the ground four seconds ago; a meadow fading toward the edge of
+// its disc.
+enum class WorldShotKind { CrackedGlass, DebrisAtRest, GrassFading };
+struct WorldShot {
+    const char* golden;
+    WorldShotKind kind;
+};
+
 class WorldEffectGolden : public ::testing::TestWithParam<WorldShot> {};
 
 TEST_P(WorldEffectGolden, InFrontOfTheEye)
 {
     const WorldShot c = GetParam();
     std::string error;
-    IDirect3D8* probe = CreateGLDirect3D8(&error);
-    if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
-    probe->Release();
-    HvBuildSqrtTables();
-    WeatherFolder data;
-    SpriteChoiceDevice device;
-    device.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
-    ASSERT_TRUE(device.Initialize(nullptr, 0));
-    HvRenderDevice::Publish(&device);
-    HvMeshBatch::SetDevice(device.Device());
-    HvInstallPolygonModelHooks();
-    HvModelCache models;
-    models.SetLoaders(std::make_unique<HvQOBLoader>(), std::make_unique<HvQOBLoader>());
-    HvModelCache::Publish(&models);
-    IDirect3DDevice8* gl = device.Device();
-    HvStateSetBinding* before = HvGraphNode::StateSetBinding();
-    HvRendererStateSets::Install();
-    SweptGround world;
-    OrlEffectWorld::Install(&world);
-    {
-        EffectManager library;
-        HvScene scene;
-        HvRoom* room = scene.CreateRoom();
-        const int32_t w = device.GetWidth(), h = device.GetHeight();
-        HvCamera camera;
-        camera.viewport = HvScreenRect(0, float(w), 0, float(h));
-        camera.aspect = float(w) / float(h);
-        camera.nearZ = 0.1f;
-        camera.farZ = 100.0f;
-        camera.localUp = HvVector3(0, 0, 1);
-        HvRandom random;
-        random.Seed(99);
-        HvGeometryNode pane;
-        CrackedGlass glass(random);
-        DebrisProjectile pieces[2];
-        OrlDynamicFoliage grass(random);
-        if (c.kind == WorldShotKind::GrassFading) {
-            // Eye height over a meadow, looking along it: the far tufts fade.
-            camera.localPosition = HvVector3(0, 0, 1.0f);
-            camera.localDirection = HvVector3(1, 0, -0.12f);
-            grass.SetQuality(0, HvColor{1, 1, 1, 1});
-            ASSERT_TRUE(grass.AddType("grass_tuft.qob", 1.0f)) << "the sample tuft loads";
-            grass.SetDetail(2);
-        } else if (c.kind == WorldShotKind::CrackedGlass) {
-            camera.localPosition = HvVector3(0, -1.5f, 1.5f);
-            camera.localDirection = HvVector3(0, 1, 0);
-            // A double-sided pane across x and z at y = 1, its middle at eye height.
-            const HvVector3 corners[4] = {{-1, 0, -0.75f}, {1, 0, -0.75f}, {1, 0, 0.75f}, {-1, 0, 0.75f}};
-            pane.positions.SetSizeNoCopy(4);
-            for (int i = 0; i < 4; ++i) pane.positions[i] = corners[i];
-            auto* part = new HvMeshPart;
-            part->SetVertexCount(4);
-            for (int i = 0; i < 4; ++i) part->Vertex(i).positionIndex = uint32_t(i);
-            part->SetFaceCount(4);
-            const uint32_t faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}};
-            for (int f = 0; f < 4; ++f)
-                for (int k = 0; k < 3; ++k) part->Faces()[f].corner[k] = faces[f][k];
-            pane.AddPart(part);
-            pane.localPosition = HvVector3(0, 1, 1.5f);
-            pane.UpdateTransform();
-            pane.hostId = 5;
-            EffectManager::RegisterHost(&pane);
-            ASSERT_TRUE(glass.Create(3, &pane, room, 0.0f, 0.3f, HvVector3(0.3f, 0, 0.2f), HvVector3(0, 1, 0), 2,
-                                     10.0f));
-            for (int i = 1; i <= 20; ++i) glass.Update(1.0f / 60.0f, 10.0f + float(i) / 60.0f);
-        } else {
-            camera.localPosition = HvVector3(0, -3, 1.5f);
-            camera.localDirection = HvVector3(0, 3, -1.5f);
-            pieces[0].Launch(HvString("debris_plank.qob"), room, HvVector3(-0.5f, 0, 1.0f), HvVector3(0.5f, 0.3f, 1),
-                             20.0f, 10.0f, 0.0f);
-            pieces[1].Launch(HvString("debris_block.qob"), room, HvVector3(0.6f, 0.3f, 0.8f), HvVector3(-0.3f, 0, 2),
-                             20.0f, 10.0f, 0.0f);
-            ASSERT_TRUE(pieces[0].IsActive() && pieces[1].IsActive()) << "the sample models load";
-            for (int i = 1; i <= 240; ++i)
-                for (DebrisProjectile& p : pieces) p.Update(1.0f / 60.0f, float(i) / 60.0f);
-            // At rest on their spheres: the plank's 0.2, the block's 0.15 over the ground.
-            const float rest[2] = {0.2f, 0.15f};
-            for (int k = 0; k < 2; ++k) {
-                const HvRigidBodyState& s = pieces[k].Body().states[pieces[k].Body().current];
-                EXPECT_NEAR(s.position.z, rest[k], 0.02f) << k;
-                EXPECT_LT(s.velocity.Length(), 0.1f) << k;
-            }
+    if (!HaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
+    WorldGoldenRig rig(true);
+    ASSERT_NE(rig.gl, nullptr);
+    EffectManager library;
+    HvScene scene;
+    HvRoom* room = scene.CreateRoom();
+    HvRandom random;
+    random.Seed(99);
+    std::unique_ptr<HvGeometryNode> pane(worldtest::MakePane(2.0f, 1.5f));
+    CrackedGlass glass(random);
+    DebrisProjectile pieces[2];
+    OrlDynamicFoliage grass(random);
+    switch (c.kind) {
+    case WorldShotKind::CrackedGlass:
+        rig.Look(HvVector3(0, -1.5f, 1.5f), HvVector3(0, 1, 0));
+        pane->localPosition = HvVector3(0, 1, 1.5f);
+        pane->UpdateTransform();
+        pane->hostId = 5;
+        EffectManager::RegisterHost(pane.get());
+        ASSERT_TRUE(glass.Create(3, pane.get(), room, 0.0f, 0.3f, HvVector3(0.3f, 0, 0.2f), HvVector3(0, 1, 0), 2,
+                                 10.0f));
+        for (int i = 1; i <= 20; ++i) glass.Update(1.0f / 60.0f, 10.0f + float(i) / 60.0f);
+        break;
+    case WorldShotKind::DebrisAtRest: {
+        rig.Look(HvVector3(0, -3, 1.5f), HvVector3(0, 3, -1.5f));
+        pieces[0].Launch(HvString("debris_plank.qob"), room, HvVector3(-0.5f, 0, 1.0f), HvVector3(0.5f, 0.3f, 1),
+                         20.0f, 10.0f, 0.0f);
+        pieces[1].Launch(HvString("debris_block.qob"), room, HvVector3(0.6f, 0.3f, 0.8f), HvVector3(-0.3f, 0, 2),
+                         20.0f, 10.0f, 0.0f);
+        ASSERT_TRUE(pieces[0].IsActive() && pieces[1].IsActive()) << "the sample models load";
+        for (int i = 1; i <= 240; ++i)
+            for (DebrisProjectile& p : pieces) p.Update(1.0f / 60.0f, float(i) / 60.0f);
+        // At rest on their spheres: the plank's 0.2, the block's 0.15 over the ground.
+        const float rest[2] = {0.2f, 0.15f};
+        for (int k = 0; k < 2; ++k) {
+            const HvRigidBodyState& s = pieces[k].Body().states[pieces[k].Body().current];
+            EXPECT_NEAR(s.position.z, rest[k], 0.02f) << k;
+            EXPECT_LT(s.velocity.Length(), 0.1f) << k;
         }
-        camera.UpdateTransform();
-        ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kWeatherClear, 1.0f, 0), D3D_OK);
-        gl->SetRenderState(D3DRS_LIGHTING, FALSE);
-        ASSERT_EQ(gl->BeginScene(), D3D_OK);
-        camera.Apply();
-        if (c.kind == WorldShotKind::CrackedGlass) {
-            glass.Render(&camera, 10.0f + 20.0f / 60.0f);
-            ASSERT_EQ(glass.VerticesWritten(), 256u * 3);
-        } else if (c.kind == WorldShotKind::GrassFading) {
-            grass.Render(camera.worldPosition, &camera);
-            ASSERT_GT(grass.VerticesWritten(), 0u);
-            // Far to near, the farthest in the fade band.
-            ASSERT_FALSE(grass.Visible().empty());
-            EXPECT_GT(grass.Visible().front()->distanceSquared, 14.5f * 14.5f);
-            EXPECT_LT(grass.Visible().back()->distanceSquared, 14.5f * 14.5f);
-        } else {
-            for (DebrisProjectile& p : pieces) p.Render(&camera);
-        }
-        ASSERT_EQ(gl->EndScene(), D3D_OK);
-        testsupport::Image image;
-        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(gl, &image.width, &image.height, &image.rgba));
-        EXPECT_TRUE(testsupport::MatchesGolden(image, kWeatherGolden + "/" + c.golden, 3));
-        int drawn = 0;
-        for (uint32_t y = 0; y < image.height; ++y)
-            for (uint32_t x = 0; x < image.width; ++x) drawn += image.At(x, y)[0] > 0x40 ? 1 : 0; // the clear's red is 0x20
-        EXPECT_GT(drawn, 500) << "the effect shows";
-        for (DebrisProjectile& p : pieces) p.Deactivate();
+        break;
     }
-    OrlEffectWorld::Install(nullptr);
-    HvModelCache::Publish(nullptr);
-    models.ReleaseAll();
-    HvGraphNode::InstallStateSetBinding(before);
-    HvMeshBatch::SetDevice(nullptr);
-    HvRenderDevice::Publish(nullptr);
-    device.Shutdown();
+    case WorldShotKind::GrassFading:
+        // Eye height over a meadow, looking along it.
+        rig.Look(HvVector3(0, 0, 1.0f), HvVector3(1, 0, -0.12f));
+        grass.SetQuality(0, HvColor{1, 1, 1, 1});
+        ASSERT_TRUE(grass.AddType("grass_tuft.qob", 1.0f)) << "the sample tuft loads";
+        grass.SetDetail(2);
+        break;
+    }
+    ASSERT_TRUE(rig.Begin());
+    switch (c.kind) {
+    case WorldShotKind::CrackedGlass:
+        glass.Render(&rig.camera, 10.0f + 20.0f / 60.0f);
+        ASSERT_EQ(glass.VerticesWritten(), 256u * 3);
+        break;
+    case WorldShotKind::DebrisAtRest:
+        for (DebrisProjectile& p : pieces) p.Render(&rig.camera);
+        break;
+    case WorldShotKind::GrassFading:
+        grass.Render(rig.camera.worldPosition, &rig.camera);
+        ASSERT_GT(grass.VerticesWritten(), 0u);
+        // Far to near, the farthest in the fade band.
+        ASSERT_FALSE(grass.Visible().empty());
+        EXPECT_GT(grass.Visible().front()->distanceSquared, 14.5f * 14.5f);
+        EXPECT_LT(grass.Visible().back()->distanceSquared, 14.5f * 14.5f);
+        break;
+    }
+    int lit = 0;
+    rig.EndAndCompare(c.golden, c.kind == WorldShotKind::GrassFading ? 1 : 0, lit);
+    EXPECT_GT(lit, 500) << "the effect shows";
+    for (DebrisProjectile& p : pieces) p.Deactivate();
 }
 
 INSTANTIATE_TEST_SUITE_P(World, WorldEffectGolden,

@@ -25,6 +25,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvModelCache.h"
 #include "scene/primitives/HvSpriteListNode.h"
+#include "effects/tests/WorldTestKit.h"
 
 namespace {
 
@@ -77,19 +78,8 @@ struct WeatherFixture {
         camera.localUp = HvVector3(0, 0, 1);
         camera.UpdateTransform();
     }
-    int Count(const char* method)
-    {
-        int n = 0;
-        for (const D3D8Call& c : device.Log().Calls()) n += c.method == method ? 1 : 0;
-        return n;
-    }
-    const D3D8Call* Last(const char* method)
-    {
-        const D3D8Call* last = nullptr;
-        for (const D3D8Call& c : device.Log().Calls())
-            if (c.method == method) last = &c;
-        return last;
-    }
+    int Count(const char* method) { return worldtest::CountCalls(device.Log(), method); }
+    const D3D8Call* Last(const char* method) { return worldtest::LastCall(device.Log(), method); }
 };
 
 struct Weather : ::testing::Test, WeatherFixture {};
