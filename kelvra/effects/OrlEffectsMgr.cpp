@@ -27,6 +27,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
+#include "framework/HvEffectTypes.h"
 #include "render/images/HvImageInfo.h"
 #include "render/states/HvRenderStateSet.h"
 #include "render/surfaces/HvSurface.h"
@@ -109,6 +110,11 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
+    // The head effect: particle kind 49 at the point along the orientation.
+    void EmitHeadEffect(const HvVector3& point, const HvVector3& orientation) override
+    {
+        mgr.CreateParticleKind49(point, orientation);
+    }
     // The soldier's light hangs on his scene node's node.
     void* CreateLight(HvSceneNode* scene, const char* type, const HvVector3& direction,
                       const float (&values)[8]) override
@@ -201,6 +207,25 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
         HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
         mgr.CreateFlashLight(point, room ? room->RenderRoom() : nullptr, values, time);
     }
+    // A wheel's or track's dust: effect type 20 on the drawn node, held as
+    // one of the manager's lights, so that it is switched and released with
+    // them; it follows its node. The two dust levels steer the particles'
+    // own pair of values, which the particle systems do not carry: they are
+    // not passed on.
+    void* CreateDust(OrlSimController* owner, int32_t node, const HvVector3&, float, float*) override
+    {
+        HvNode* drawn = Drawn(owner, node);
+        if (!drawn) return nullptr;
+        const float values[8] = {1.0f, 0.0f, kEndless, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        return mgr.CreateNamedLight(drawn, GetEffectTypeName(kDustType).CStr(), HvVector3(0, 0, 1), values);
+    }
+    void SwitchDust(void* dust, bool on, float, float) override
+    {
+        mgr.SwitchLight(static_cast<HvEffectElement*>(dust), on);
+    }
+    void ReleaseDust(void* dust) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(dust)); }
+    static constexpr int32_t kDustType = 20;
+    static constexpr float kEndless = 3.6e9f; // a thousand hours, in milliseconds
     // The two strongest lights of the vehicle's room onto its drawn model; the
     // sun's answer kept in the low byte of the vehicle's word.
     float QueryLight(OrlSimController* owner, bool, bool, int32_t, const HvVector3& point, int32_t, bool refresh,
@@ -770,6 +795,15 @@ OrlDynamicFoliage* OrlEffectsMgr::CreateFoliage(int32_t quality, const HvColor& 
     foliage_->SetQuality(quality, tint);
     foliage_->SetDetail(settings_.particleDetail);
     return foliage_.get();
+}
+
+HvEffectElement* OrlEffectsMgr::CreateParticleKind49(const HvVector3& position, const HvVector3& direction)
+{
+    HvParticleEffectRequest r;
+    r.position = position;
+    r.direction = direction;
+    r.scale = 1.0f;
+    return EffectManager::CreateParticleEffect(HvParticleEffects::Words(49, r));
 }
 
 int32_t OrlEffectsMgr::WeatherKind() const { return weather_ ? weather_->Kind() : -1; }

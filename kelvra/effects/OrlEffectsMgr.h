@@ -308,6 +308,10 @@ public:
     DebrisProjectile* Debris(int32_t i) const { return debris_[size_t(i)].get(); }
     DebrisProjectile* FindFreeDebris() const;
 
+    // A soldier's head effect: particle effect kind 49 at the position along
+    // the direction, at scale 1.
+    HvEffectElement* CreateParticleKind49(const HvVector3& position, const HvVector3& direction);
+
     // ---- light selection ----
     // The strongest lights of the room for a moving object's node (at most
     // seven; the node's light list is replaced), its room's ambient light (or
