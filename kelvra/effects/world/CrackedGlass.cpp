@@ -10,6 +10,7 @@
 
 #include "effects/EffectManager.h"
 #include "effects/world/OrlEffectWorld.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
@@ -273,7 +274,13 @@ bool CrackedGlass::Create(int32_t glassId, HvGeometryNode* pane, HvRoom* room, f
             at[a] = t[size_t(e)].p;
             if (a != b && uses[{std::min(a, b), std::max(a, b)}] == 1) edges.push_back({a, b});
         }
-    if (edges.size() < 3 || edges.size() > size_t(kMaxOutline) * 4) return false;
+    if (edges.size() < 3) return false;
+    // Bounded work: a pane of more than 256 outline edges (four to each of
+    // the 64 points an outline may keep) makes no cracked glass.
+    if (edges.size() > size_t(kMaxOutline) * 4) {
+        HvLog::Line("Effects: no cracked glass: the pane has ", int64_t(edges.size()), " outline edges");
+        return false;
+    }
     // The first closed loop through them.
     std::vector<uint32_t> loop{edges[0].first, edges[0].second};
     std::vector<bool> used(edges.size(), false);
@@ -306,14 +313,21 @@ bool CrackedGlass::Create(int32_t glassId, HvGeometryNode* pane, HvRoom* room, f
             }
         }
     }
-    if (points.size() < 3 || points.size() > size_t(kMaxOutline)) return false;
+    if (points.size() > size_t(kMaxOutline)) {
+        HvLog::Line("Effects: no cracked glass: the pane's outline has ", int64_t(points.size()), " points");
+        return false;
+    }
+    if (points.size() < 3) return false;
     if (IsPolygonConcave(normal_, int32_t(points.size()), points.data())) return false;
     HvVector3 summed;
     for (size_t i = 1; i + 1 < points.size(); ++i) summed = summed + (points[i] - points[0]).Cross(points[i + 1] - points[0]);
     const float area = 0.5f * summed.Length();
     int32_t depth = 0;
     const int32_t count = ShardCount(int32_t(points.size()), detail, area, depth);
-    if (count > kMaxShards) return false;
+    if (count > kMaxShards) {
+        HvLog::Line("Effects: no cracked glass: ", int64_t(count), " shards");
+        return false;
+    }
     lifetime_ = detail == 1 ? 20.0f : detail == 2 ? 30.0f : 10.0f;
     outline_ = points;
     // The pane's host names it from now on.
