@@ -33,21 +33,6 @@
 
 namespace {
 
-struct Meadow : OrlEffectWorld {
-    bool GetGroundHeight(const HvVector3&, float& h) override
-    {
-        h = 0.0f;
-        return true;
-    }
-    bool FindFloor(HvVector3& p, uint32_t& surface, HvVector3& normal) override
-    {
-        p.z = 0.0f;
-        surface = OrlDynamicFoliage::kHighGrass;
-        normal = HvVector3(0, 0, 1);
-        return true;
-    }
-};
-
 template <class Weather>
 void WorldWeatherWithGrass(benchmark::State& state)
 {
@@ -55,7 +40,7 @@ void WorldWeatherWithGrass(benchmark::State& state)
     rendertest::D3D8Device device;
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
     HvRendererStateSets::Install();
-    Meadow world;
+    worldtest::FlatGround world;
     OrlEffectWorld::Install(&world);
     {
         HvRandom random;

@@ -23,27 +23,9 @@
 
 namespace {
 
-// A floor at z = 0 under every room: a sphere going down through z = r hits.
-struct SweptFloorWorld : OrlEffectWorld {
-    int sweeps = 0;
-    bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
-                     SweepHit& hit) override
-    {
-        ++sweeps;
-        hit.endRoom = room;
-        if (end.z >= radius) return false;
-        const float t = start.z > end.z ? std::clamp((start.z - radius) / (start.z - end.z), 0.0f, 1.0f) : 0.0f;
-        hit.fraction = t;
-        hit.point = start + (end - start) * t;
-        hit.point.z = 0.0f;
-        hit.normal = HvVector3(0, 0, 1);
-        return true;
-    }
-};
-
 struct Debris : ::testing::Test {
     HvModelCache cache;
-    SweptFloorWorld world;
+    worldtest::FlatGround world;
     HvScene scene;
     HvRoom* room = nullptr;
     HvGeometryNode roomGeometry;

@@ -70,35 +70,6 @@ public:
     bool SupportsPointSprites() const override { return pointSprites && HvD3D8RenderDevice::SupportsPointSprites(); }
 };
 
-// The ground at z = 0 for the weather's probes, the foliage's floors, the
-// debris's sweeps and the shards' casts.
-struct SweptGround : OrlEffectWorld {
-    bool GetGroundHeight(const HvVector3&, float& h) override
-    {
-        h = 0.0f;
-        return true;
-    }
-    bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
-                     SweepHit& hit) override
-    {
-        hit.endRoom = room;
-        if (end.z >= radius) return false;
-        const float t = start.z > end.z ? std::clamp((start.z - radius) / (start.z - end.z), 0.0f, 1.0f) : 0.0f;
-        hit.fraction = t;
-        hit.point = start + (end - start) * t;
-        hit.point.z = 0.0f;
-        hit.normal = HvVector3(0, 0, 1);
-        return true;
-    }
-    bool FindFloor(HvVector3& p, uint32_t& surface, HvVector3& normal) override
-    {
-        p.z = 0.0f;
-        surface = OrlDynamicFoliage::kHighGrass;
-        normal = HvVector3(0, 0, 1);
-        return true;
-    }
-};
-
 // The OpenGL device with the sample content, the model cache, the renderer's
 // state sets and the ground, all put back when it goes; and the frame: a
 // camera, the clear, the picture read back and compared.
@@ -107,7 +78,7 @@ struct WorldGoldenRig {
     SpriteChoiceDevice device;
     HvModelCache models;
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
-    SweptGround world;
+    worldtest::FlatGround world; // the ground at z = 0 for every query
     IDirect3DDevice8* gl = nullptr;
     HvCamera camera;
 

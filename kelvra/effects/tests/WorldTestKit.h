@@ -3,6 +3,7 @@
 // committed byte fixture.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "d3d8/RecordingDevice.h"
+#include "effects/world/OrlEffectWorld.h"
 #include "scene/geometry/HvGeometryNode.h"
 
 namespace worldtest {
@@ -69,6 +71,38 @@ inline HvGeometryNode* MakeTuft(bool badIndex = false)
     }
     return g;
 }
+
+// Flat ground at z = 0 under every room, of surface type 8 ("HighGrass"):
+// the weather's probes, the foliage's floors, a sphere swept down through
+// z = radius and a segment cast down through 0 all meet it. Counts the sweeps.
+struct FlatGround : OrlEffectWorld {
+    int sweeps = 0;
+    bool GetGroundHeight(const HvVector3&, float& h) override
+    {
+        h = 0.0f;
+        return true;
+    }
+    bool SweepSphere(HvRoom* room, const HvVector3& start, const HvVector3& end, float radius,
+                     SweepHit& hit) override
+    {
+        ++sweeps;
+        hit.endRoom = room;
+        if (end.z >= radius) return false;
+        const float t = start.z > end.z ? std::clamp((start.z - radius) / (start.z - end.z), 0.0f, 1.0f) : 0.0f;
+        hit.fraction = t;
+        hit.point = start + (end - start) * t;
+        hit.point.z = 0.0f;
+        hit.normal = HvVector3(0, 0, 1);
+        return true;
+    }
+    bool FindFloor(HvVector3& p, uint32_t& surface, HvVector3& normal) override
+    {
+        p.z = 0.0f;
+        surface = 8;
+        normal = HvVector3(0, 0, 1);
+        return true;
+    }
+};
 
 inline int CountCalls(const D3D8CallLog& log, const char* method)
 {
