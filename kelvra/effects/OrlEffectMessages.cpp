@@ -25,6 +25,10 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/world/BrassProjectile.h"
+#include "effects/world/DebrisProjectile.h"
+#include "effects/world/HvWeatherEffect.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "framework/HvEffectTypes.h"
@@ -40,6 +44,11 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
+#include "framework/HvClock.h"
+#include "sim/IOrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/human/ISimHuman.h"
+#include "sim/human/SimHuman.h"
 
 const uint16_t OrlEffectsMgr::kEffectMessageIds[18] = {387, 386, 388, 389, 391, 392, 393, 394, 404,
                                                        395, 396, 397, 399, 376, 400, 401, 402, 403};
@@ -246,6 +255,35 @@ bool OrlEffectsMgr::CasingInView(const HvVector3& eye, const HvVector3& lookAt, 
     return f.Dot(d) > std::sqrt(f.Dot(f) * dd) * std::cos(fieldOfView * 0.5f);
 }
 
+DebrisProjectile* OrlEffectsMgr::FindFreeDebris() const
+{
+    for (const auto& d : debris_)
+        if (!d->IsActive()) return d.get();
+    return nullptr;
+}
+
+BrassProjectile* OrlEffectsMgr::FindFreeBrass() const
+{
+    for (const auto& b : brass_)
+        if (!b->IsActive()) return b.get();
+    return nullptr;
+}
+
+// The soldier's slot is not looked into: the simulation sends 386 only for a
+// shot of the weapon in hand, and its inventory offers no kind test here.
+void OrlEffectsMgr::EjectCasing(IOrlSimController* object, int32_t slot)
+{
+    if (!object || settings_.particleDetail == 0 || slot < 0) return;
+    if (!object->IsHuman() && !object->IsGun()) return;
+    if (HvCamera* camera = ImpactCamera()) {
+        const HvVector3* at = object->GetWorldPosition();
+        if (!at || !CasingInView(camera->worldPosition, camera->lookAt, camera->fieldOfView, *at)) return;
+    }
+    BrassProjectile* b = FindFreeBrass();
+    HvClock* clock = HvClock::Existing();
+    if (b) b->Launch(object, clock ? clock->gameTime : 0.0f);
+}
+
 int32_t OrlEffectsMgr::WeatherLevelOf(float intensity)
 {
     if (intensity < 0.33f) return 0;
@@ -255,20 +293,25 @@ int32_t OrlEffectsMgr::WeatherLevelOf(float intensity)
 
 void OrlEffectsMgr::SetWeather(int32_t kind)
 {
-    // Rain and snow objects are not built: every kind leaves no weather
-    // object; the rain sound follows the kind as it would.
-    weatherKind_ = -1;
+    DropWeather();
+    weather_ = HvMakeWeather(kind, library_.Random());
     IOrlSoundMgr* sound = IOrlSoundMgr::Existing();
     if ((kind == 0 || kind == 2) && sound) sound->SetRainIntensity(0.0f);
 }
 
 void OrlEffectsMgr::SetWeatherLevel(int32_t level)
 {
-    if (weatherKind_ != 0) return; // no weather object (rain is kind 0 once built)
+    if (!weather_) return;
+    weather_->SetLevel(level);
+    if (weather_->Kind() != HvWeatherEffect::kRain) return;
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->SetRainIntensity(float(level + 1));
 }
 
-void OrlEffectsMgr::SetParticleDetail(int32_t level) { HvHaloElement::SetOnAll(level > 0); }
+void OrlEffectsMgr::SetParticleDetail(int32_t level)
+{
+    HvHaloElement::SetOnAll(level > 0);
+    if (foliage_) foliage_->SetDetail(level);
+}
 
 void OrlEffectsMgr::PlaceBulletHole(const HvVector3& point, const HvVector3& normal, uint32_t surface, HvNode* node)
 {
@@ -288,9 +331,13 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
     switch (m.GetId()) {
     case 376: PrepareMission(); return;
     case 386: {
-        // The casing's checks; the brass projectiles are not built, so a
-        // casing that passes them is not made yet.
         if (settings_.particleDetail == 0 || P(1)->AsChar() < 0) return;
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        auto* object = sim ? dynamic_cast<IOrlSimController*>(sim->FindSimObject(P(0)->AsLong())) : nullptr;
+        // The local player's own soldier makes no case here.
+        OrlSimController* avatar = sim ? static_cast<OrlSimController*>(sim->GetAvatarHuman()) : nullptr;
+        const IOrlSimController* own = avatar;
+        if (object && (!own || own->GetObjectId() != object->GetObjectId())) EjectCasing(object, P(1)->AsChar());
         return;
     }
     case 387: {
@@ -321,9 +368,16 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
         return;
     }
     case 388: {
-        // Debris projectiles are not built: a launch is dropped as when the
-        // pool is full, after its room is checked.
-        if (!IsSceneRoom(P(3)->AsVoidPtr())) ++refusedMessages_;
+        if (!IsSceneRoom(P(3)->AsVoidPtr())) {
+            ++refusedMessages_;
+            return;
+        }
+        // All 50 flying: the request is dropped.
+        DebrisProjectile* d = FindFreeDebris();
+        HvClock* clock = HvClock::Existing();
+        if (d)
+            d->Launch(HvString(P(0)->AsStr()), static_cast<HvRoom*>(P(3)->AsVoidPtr()), Vec(m, 1), Vec(m, 2), 20.0f,
+                      10.0f, clock ? clock->gameTime : 0.0f);
         return;
     }
     case 389: {

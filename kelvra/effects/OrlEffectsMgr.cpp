@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "display/OrlDisplayMgr.h"
@@ -17,9 +18,16 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
+#include "effects/world/BrassProjectile.h"
+#include "effects/world/CrackedGlass.h"
+#include "effects/world/DebrisProjectile.h"
+#include "effects/world/HvWeatherEffect.h"
+#include "effects/world/OrlDynamicFoliage.h"
+#include "scene/lights/HvLight.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
+#include "framework/HvEffectTypes.h"
 #include "render/images/HvImageInfo.h"
 #include "render/states/HvRenderStateSet.h"
 #include "render/surfaces/HvSurface.h"
@@ -32,6 +40,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
 #include "sim/OrlSimulationMgr.h"
@@ -76,15 +85,20 @@ void LogRefused(const char* what, int64_t value)
 
 } // namespace
 
-// The soldiers' face. The light query answers full light (the level a soldier
-// keeps without effects) until light selection is built, so awareness
-// does not change when the effects are present.
+// The soldiers' face. The light query selects the two strongest lights of
+// the soldier's room at the point (the sun tested on a refresh, the answer
+// kept in the soldier's byte) onto his held model, the one node the query
+// names; the brightness is what the soldier is seen by.
 struct OrlEffectsMgr::HumanFace : IHumanEffects {
     explicit HumanFace(OrlEffectsMgr& m) : mgr(m) {}
-    float QueryLight(HvSimShape*, HvNodeInterface*, bool, bool, HvSimRoom*, const HvVector3&, int32_t, bool,
-                     uint8_t*) override
+    float QueryLight(HvSimShape*, HvNodeInterface* hand, bool, bool, HvSimRoom* room, const HvVector3& point,
+                     int32_t, bool refresh, uint8_t* state) override
     {
-        return 1.0f;
+        uint8_t blocked = state ? *state : 0;
+        const float b = mgr.SelectLights(hand ? hand->AsNode() : nullptr, room ? room->RenderRoom() : nullptr, point,
+                                         2, blocked, kHumanRayMask, refresh, mgr.nightVisionOn_ != 0);
+        if (state) *state = blocked;
+        return b;
     }
     // The request's points are kept relative to the node's position.
     void DrawSimpleShadow(HvSceneNode* scene, const HvVector3& floor, const HvVector3& normal, const HvVector3& left,
@@ -96,6 +110,11 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
     void ReleaseExtraParts(HvNodeInterface*) override {}
+    // The head effect: particle kind 49 at the point along the orientation.
+    void EmitHeadEffect(const HvVector3& point, const HvVector3& orientation) override
+    {
+        mgr.CreateParticleKind49(point, orientation);
+    }
     // The soldier's light hangs on his scene node's node.
     void* CreateLight(HvSceneNode* scene, const char* type, const HvVector3& direction,
                       const float (&values)[8]) override
@@ -197,6 +216,41 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     {
         if (HvNode* drawn = Drawn(owner, node)) mgr.StartNodeEffects(drawn, tag, RenderRoomOf(roomId));
     }
+    // A wheel's or track's dust: effect type 20 on the drawn node, held as
+    // one of the manager's lights, so that it is switched and released with
+    // them; it follows its node. The two dust levels steer the particles'
+    // own pair of values, which the particle systems do not carry: they are
+    // not passed on.
+    void* CreateDust(OrlSimController* owner, int32_t node, const HvVector3&, float, float*) override
+    {
+        HvNode* drawn = Drawn(owner, node);
+        if (!drawn) return nullptr;
+        const float values[8] = {1.0f, 0.0f, kEndless, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        return mgr.CreateNamedLight(drawn, GetEffectTypeName(kDustType).CStr(), HvVector3(0, 0, 1), values);
+    }
+    void SwitchDust(void* dust, bool on, float, float) override
+    {
+        mgr.SwitchLight(static_cast<HvEffectElement*>(dust), on);
+    }
+    void ReleaseDust(void* dust) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(dust)); }
+    static constexpr int32_t kDustType = 20;
+    static constexpr float kEndless = 3.6e9f; // a thousand hours, in milliseconds
+    // The two strongest lights of the vehicle's room onto its drawn model; the
+    // sun's answer kept in the low byte of the vehicle's word.
+    float QueryLight(OrlSimController* owner, bool, bool, int32_t, const HvVector3& point, int32_t, bool refresh,
+                     uint32_t* state, float) override
+    {
+        auto* v = dynamic_cast<SimVehicle*>(owner);
+        HvNode* node = v && v->displayNode ? v->displayNode->GetNode() : nullptr;
+        HvSimScene* sim = HvSimScene::Get();
+        IOrlSimController* face = owner;
+        HvSimRoom* room = sim && face ? sim->FindRoomById(uint16_t(face->GetRoomId() & 0xFFFF)) : nullptr;
+        uint8_t blocked = state ? uint8_t(*state & 0xFF) : 0;
+        const float b = mgr.SelectLights(node, room ? room->RenderRoom() : nullptr, point, 2, blocked,
+                                         kVehicleRayMask, refresh, false);
+        if (state) *state = (*state & ~0xFFu) | blocked;
+        return b;
+    }
     // The host is the drawn model's node (its host id, or none).
     void DrawVehicleShadow(OrlSimController* owner, const HvVector3& position, const HvQuaternion& rotation,
                            float length, float width, HvRoom* room) override
@@ -244,6 +298,10 @@ OrlEffectsMgr::~OrlEffectsMgr()
     delete shadowWatch_;
     delete shadowMesh_;
     StopQueuedLightTemplate();
+    DropWeather();
+    brass_.clear();
+    debris_.clear();
+    glass_.clear();
     delete human_;
     delete vehicle_;
     if (s_instance == this) s_instance = nullptr;
@@ -323,7 +381,10 @@ void OrlEffectsMgr::PrepareMission()
     if (missionPrepared_) return;
     missionPrepared_ = 1;
     hostCounter_ = 0;
-    debrisPool_ = kDebrisPool;
+    debris_.clear();
+    for (int32_t i = 0; i < kDebrisPool; ++i) debris_.push_back(std::make_unique<DebrisProjectile>());
+    brass_.clear();
+    for (int32_t i = 0; i < kBrassPool; ++i) brass_.push_back(std::make_unique<BrassProjectile>());
     holes_.Prepare();
     flashes_.MakePool();
     nightVisionOn_ = 0;
@@ -344,7 +405,11 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     library_.Reset(keep);
     DropReleasedLights();
     if (full || !keep) sceneSetUp_ = 0;
-    if (full) debrisPool_ = 0;
+    if (full) debris_.clear();
+    for (auto& d : debris_) d->Deactivate();
+    glass_.clear();
+    if (full) brass_.clear();
+    for (auto& b : brass_) b->Deactivate();
     flashes_.Clear(full);
     if (!full) flashes_.MakePool(); // a pool made before stays with its records
     nightVisionOn_ = 0;
@@ -360,6 +425,11 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
         if (!full && had) CreateQueuedLightTemplate();
     }
     holes_.Reset(full);
+    // A partial reset keeps the weather; every other one ends it.
+    if (full || !keep) {
+        DropWeather();
+        foliage_.reset();
+    }
     if (full) {
         overlays_.Release();
         missionPrepared_ = 0;
@@ -379,6 +449,14 @@ void OrlEffectsMgr::UpdateEffects(HvCamera* camera)
 void OrlEffectsMgr::UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera)
 {
     library_.Update(gameTime * 1000.0f, camera);
+    for (auto& d : debris_) d->Update(frameTime, gameTime);
+    for (auto& b : brass_) b->Update(frameTime, gameTime);
+    // A pane whose crack has ended goes at once.
+    for (size_t i = 0; i < glass_.size();) {
+        glass_[i]->Update(frameTime, gameTime);
+        if (glass_[i]->IsActive()) ++i;
+        else glass_.erase(glass_.begin() + std::ptrdiff_t(i));
+    }
     flashes_.Update(frameTime);
     StepNoise(gameTime);
 }
@@ -427,6 +505,13 @@ void OrlEffectsMgr::DrawScreenOverlays(HvCamera* view)
 void OrlEffectsMgr::DrawEffects(HvCamera* camera)
 {
     library_.Render(camera);
+    for (auto& d : debris_) d->Render(camera);
+    if (foliage_ && camera) foliage_->Render(camera->worldPosition, camera);
+    for (auto& b : brass_) b->Render(camera);
+    if (!glass_.empty()) {
+        HvClock* clock = HvClock::Existing();
+        for (auto& g : glass_) g->Render(camera, clock ? clock->gameTime : 0.0f);
+    }
     shadowsDrawn_ = 0;
     if (humanShadows_.Count() > 0) DrawHumanShadows(camera);
     UnwatchShadowNodes();
@@ -652,9 +737,90 @@ void OrlEffectsMgr::DrawLateEffects(HvCamera* camera)
     library_.RenderProjectileLights(camera);
 }
 
+// The viewer is the drawn camera's eye: the simulation's camera places it
+// at the viewed soldier's eye in first person and at itself otherwise.
 void OrlEffectsMgr::DrawWeather(HvCamera* camera)
 {
+    if (weather_ && camera) {
+        HvClock* clock = HvClock::Existing();
+        weather_->Render(camera->worldPosition, camera, clock ? clock->frameTime : 0.0f,
+                         clock ? clock->gameTime : 0.0f);
+    }
     library_.RenderHalos(camera);
+}
+
+void OrlEffectsMgr::ReleaseDeviceResources()
+{
+    if (foliage_) foliage_->ReleaseDeviceObjects();
+    if (weather_) weather_->ReleaseDeviceObjects();
+    for (auto& g : glass_) g->ReleaseDeviceObjects();
+}
+
+void OrlEffectsMgr::RestoreDeviceResources()
+{
+    if (foliage_) foliage_->RestoreDeviceObjects();
+    if (weather_) weather_->RestoreDeviceObjects();
+    for (auto& g : glass_) g->RestoreDeviceObjects();
+}
+
+bool OrlEffectsMgr::AddCrackedGlass(HvGeometryNode* pane, int32_t glassId, HvRoom* room, float force, float radius,
+                                    const HvVector3& hit, const HvVector3& direction)
+{
+    if (!pane) return false;
+    if (pane->hostId < 0) pane->hostId = int32_t(hostCounter_++);
+    EffectManager::RegisterHost(pane);
+    auto glass = std::make_unique<CrackedGlass>(library_.Random());
+    HvClock* clock = HvClock::Existing();
+    if (!glass->Create(glassId, pane, room, force, radius, hit, direction, settings_.particleDetail,
+                       clock ? clock->gameTime : 0.0f))
+        return false;
+    glass_.push_back(std::move(glass));
+    return true;
+}
+
+void OrlEffectsMgr::HitCrackedGlass(int32_t glassId, const HvVector3& hit, const HvVector3& direction, float radius)
+{
+    for (auto& g : glass_)
+        if (g->GlassId() == glassId) return g->Hit(hit, direction, radius);
+}
+
+bool OrlEffectsMgr::IsGlassCracked(int32_t glassId) const
+{
+    for (const auto& g : glass_)
+        if (g->GlassId() == glassId) return g->HasAttachedShards();
+    return false;
+}
+
+bool OrlEffectsMgr::HasCrackedGlass(int32_t glassId) const
+{
+    for (const auto& g : glass_)
+        if (g->GlassId() == glassId) return true;
+    return false;
+}
+
+OrlDynamicFoliage* OrlEffectsMgr::CreateFoliage(int32_t quality, const HvColor& tint)
+{
+    foliage_ = std::make_unique<OrlDynamicFoliage>(library_.Random());
+    foliage_->SetQuality(quality, tint);
+    foliage_->SetDetail(settings_.particleDetail);
+    return foliage_.get();
+}
+
+HvEffectElement* OrlEffectsMgr::CreateParticleKind49(const HvVector3& position, const HvVector3& direction)
+{
+    HvParticleEffectRequest r;
+    r.position = position;
+    r.direction = direction;
+    r.scale = 1.0f;
+    return EffectManager::CreateParticleEffect(HvParticleEffects::Words(49, r));
+}
+
+int32_t OrlEffectsMgr::WeatherKind() const { return weather_ ? weather_->Kind() : -1; }
+
+void OrlEffectsMgr::DropWeather()
+{
+    delete weather_;
+    weather_ = nullptr;
 }
 
 // ---- hosts ----------------------------------------------------------------------
@@ -743,10 +909,16 @@ void OrlEffectsMgr::Write(std::ostream& out) const
 {
     WriteLE(out, kSaveVersion);
     WriteLE(out, hostCounter_);
-    WriteLE(out, int32_t(-1)); // no weather object yet
+    WriteLE(out, WeatherKind());
+    if (weather_) weather_->Write(out);
     library_.Write(out);
-    WriteLE(out, uint32_t(0)); // cracked glass
-    WriteLE(out, uint32_t(0)); // active debris
+    WriteLE(out, uint32_t(glass_.size()));
+    for (const auto& g : glass_) g->Write(out);
+    uint32_t active = 0;
+    for (const auto& d : debris_) active += d->IsActive() ? 1 : 0;
+    WriteLE(out, active);
+    for (const auto& d : debris_)
+        if (d->IsActive()) d->Write(out);
     WriteLE(out, overlays_.noiseTime);
 }
 
@@ -763,20 +935,39 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     if (!ReadLE(in, version)) return LogRefused("short stream", 0), false;
     if (version != kSaveVersion) return LogRefused("unknown version", version), false;
     if (!ReadLE(in, counter) || !ReadLE(in, weather)) return LogRefused("short stream", 1), false;
-    // A weather form cannot be skipped (its length is its class's): until the
-    // weather classes are built a saved weather refuses the load.
-    if (weather == 0 || weather == 1) return LogRefused("weather of a kind not built", weather), false;
+    // The saved weather is read into a new object, which replaces the
+    // current one only when the whole part has loaded.
+    std::unique_ptr<HvWeatherEffect> loaded(HvMakeSavedWeather(weather, library_.Random()));
+    if (loaded && !loaded->Read(in)) return LogRefused("weather", weather), false;
     library_.Reset(false);
     DropReleasedLights();
     if (!library_.Read(in)) return false;
     if (!ReadLE(in, glass)) return library_.Reset(false), LogRefused("short stream", 2), false;
-    if (glass != 0) return library_.Reset(false), LogRefused("cracked glass not built", glass), false;
+    if (glass > 1024) return library_.Reset(false), LogRefused("cracked glass count", glass), false;
+    std::vector<std::unique_ptr<CrackedGlass>> panes;
+    for (uint32_t i = 0; i < glass; ++i) {
+        panes.push_back(std::make_unique<CrackedGlass>(library_.Random()));
+        if (!panes.back()->Read(in)) return library_.Reset(false), LogRefused("cracked glass", i), false;
+    }
     if (!ReadLE(in, debris)) return library_.Reset(false), LogRefused("short stream", 3), false;
-    if (debris > uint32_t(debrisPool_)) return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
-    if (debris != 0) return library_.Reset(false), LogRefused("debris not built", debris), false;
-    if (!ReadLE(in, noise) || !std::isfinite(noise)) return library_.Reset(false), LogRefused("noise time", 0), false;
+    if (debris > uint32_t(debris_.size()))
+        return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
+    // Read into the first pieces of the pool; a failure switches them off.
+    auto dropDebris = [this] {
+        for (auto& d : debris_) d->Deactivate();
+    };
+    HvClock* clock = HvClock::Existing();
+    for (uint32_t i = 0; i < debris; ++i)
+        if (!debris_[i]->Read(in, clock ? clock->gameTime : 0.0f))
+            return library_.Reset(false), dropDebris(), LogRefused("debris", i), false;
+    if (!ReadLE(in, noise) || !std::isfinite(noise))
+        return library_.Reset(false), dropDebris(), LogRefused("noise time", 0), false;
+    for (uint32_t i = debris; i < uint32_t(debris_.size()); ++i) debris_[i]->Deactivate();
     hostCounter_ = counter;
     overlays_.noiseTime = noise;
+    DropWeather();
+    weather_ = loaded.release();
+    glass_ = std::move(panes);
     return true;
 }
 

@@ -17,13 +17,13 @@
 // flagged persistent.
 //
 // Saved part (inside a saved game, seventh), little-endian 32-bit words:
-//   version (kSaveVersion), host-id counter, weather kind (-1 none), the
-//   library's form (eleven families), cracked-glass count, debris count, the
-//   noise time (float).
+//   version (kSaveVersion), host-id counter, weather kind (-1 none, 0 rain,
+//   1 snow) and the weather's own form, the library's form (eleven
+//   families), cracked-glass count, debris count, the noise time (float).
 // The version word is new with this form: a saved game of the older,
 // empty form does not load its effects part. A form this program cannot read
-// (another version, a weather, cracked glass or debris whose classes are not
-// built, debris beyond the pool, elements the library refuses) fails the load
+// (another version, a damaged weather, cracked glass or debris whose
+// classes are not built, debris beyond the pool, elements the library refuses) fails the load
 // with a log line and the stream's failbit; nothing half-read is kept.
 //
 // The effect messages (OrlEffectMessages.cpp) are checked before they are
@@ -36,7 +36,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "display/IOrlEffectsMgr.h"
 #include "effects/EffectManager.h"
@@ -52,6 +54,14 @@ class HvProjectedLightElement;
 class HvRoom;
 class HvNode;
 class HvSceneNode;
+class HvWeatherEffect;
+class IOrlSimController;
+class BrassProjectile;
+class DebrisProjectile;
+class CrackedGlass;
+class HvLight;
+class OrlDynamicFoliage;
+struct HvColor;
 
 // What the game's options give the effects (filled from OrlOptions at start
 // and on change).
@@ -71,6 +81,7 @@ public:
     static constexpr uint32_t kDayBaseMode = 4;
     static constexpr uint32_t kNightBaseMode = 7;
     static constexpr int32_t kDebrisPool = 50;
+    static constexpr int32_t kBrassPool = 30;
 
     // The single instance, made on the first call.
     static OrlEffectsMgr* GetInstance();
@@ -115,8 +126,9 @@ public:
     void SetWhiteOut(float level) { whiteOut_ = level; }
     void SetViewCamera(HvCamera* camera) override { viewCamera_ = camera; }
     void ReleaseRenderObjects() override {}
-    void ReleaseDeviceResources() override {}
-    void RestoreDeviceResources() override {}
+    // The weather's device buffers.
+    void ReleaseDeviceResources() override;
+    void RestoreDeviceResources() override;
 
     // The frame's work at a given game time and frame time (seconds).
     void UpdateEffectsAt(float gameTime, float frameTime, HvCamera* camera);
@@ -311,11 +323,72 @@ public:
     OrlBulletHoles& BulletHoles() { return holes_; }
     void SetParticleDetail(int32_t level);
     // Replaces the weather (0 none and the rain sound off, 1 rain, 2 snow and
-    // the rain sound off, other kinds none). Rain and snow are not built.
+    // the rain sound off, other kinds none). Rain and snow draw from the
+    // library's generator.
     void SetWeather(int32_t kind);
     // The weather's level 0, 1 or 2 (and the rain sound's, level + 1, for rain).
     void SetWeatherLevel(int32_t level);
-    int32_t WeatherKind() const { return weatherKind_; }
+    // The weather object's kind (0 rain, 1 snow), -1 for none.
+    int32_t WeatherKind() const;
+    HvWeatherEffect* Weather() const { return weather_; }
+    // The spent cases (30 from PrepareMission; none after a full Reset).
+    int32_t BrassCount() const { return int32_t(brass_.size()); }
+    BrassProjectile* Brass(int32_t i) const { return brass_[size_t(i)].get(); }
+    // The first case not flying, or null.
+    BrassProjectile* FindFreeBrass() const;
+    // Message 386's case from the object: a soldier's firearm or a gun, seen
+    // by the impact camera; none with particle detail 0.
+    void EjectCasing(IOrlSimController* object, int32_t slot);
+    // The debris pieces (50 from PrepareMission; none after a full Reset).
+    int32_t DebrisCount() const { return int32_t(debris_.size()); }
+    DebrisProjectile* Debris(int32_t i) const { return debris_[size_t(i)].get(); }
+    DebrisProjectile* FindFreeDebris() const;
+
+    // A soldier's head effect: particle effect kind 49 at the position along
+    // the direction, at scale 1.
+    HvEffectElement* CreateParticleKind49(const HvVector3& position, const HvVector3& direction);
+
+    // ---- light selection ----
+    // The strongest lights of the room for a moving object's node (at most
+    // seven; the node's light list is replaced), its room's ambient light (or
+    // the overlay light in its place when asked), the scene light when no
+    // light reached it; the brightness 0 to 1 at the point. A sun is tested
+    // along its reversed direction with the mask when asked (sunBlocked is
+    // written), else sunBlocked is kept; a blocked sun is no candidate. The
+    // node may be null (only the brightness is wanted).
+    float SelectLights(HvNode* node, HvRoom* room, const HvVector3& point, int32_t wanted, uint8_t& sunBlocked,
+                       uint32_t rayMask, bool testSun, bool overlay);
+    // The white ambient light of a place no light reaches, and the grey one
+    // that stands in for the room's ambient under night vision.
+    HvLight* SceneLight() const { return sceneLight_.get(); }
+    HvLight* OverlayLight() const { return overlayLight_.get(); }
+    static constexpr uint32_t kHumanRayMask = 16;
+    static constexpr uint32_t kVehicleRayMask = 2072;
+
+    // ---- dynamic foliage ----
+    // The map's ground cover at the quality (0 to 2) and tint, replacing any
+    // before; its types are added by the caller (a foliage without types
+    // draws nothing). It takes the particle detail, is drawn in the first
+    // pass around the drawn camera, goes and comes back with the device and
+    // goes with every reset but the partial one.
+    OrlDynamicFoliage* CreateFoliage(int32_t quality, const HvColor& tint);
+    OrlDynamicFoliage* Foliage() const { return foliage_.get(); }
+
+    // ---- cracked glass ----
+    // A shot pane (the geometry node; hit and direction in its coordinates)
+    // cracks, or with a positive force shatters at once. The pane is made an
+    // effect host when it is none. False (nothing kept) when no crack can
+    // be built from it.
+    bool AddCrackedGlass(HvGeometryNode* pane, int32_t glassId, HvRoom* room, float force, float radius,
+                         const HvVector3& hit, const HvVector3& direction);
+    // A further hit on the pane's first cracked glass (pane coordinates).
+    void HitCrackedGlass(int32_t glassId, const HvVector3& hit, const HvVector3& direction, float radius);
+    // Whether the pane's cracked glass still holds shards in the pane.
+    bool IsGlassCracked(int32_t glassId) const;
+    // Whether the pane has a cracked glass at all.
+    bool HasCrackedGlass(int32_t glassId) const;
+    int32_t CrackedGlassCount() const { return int32_t(glass_.size()); }
+    CrackedGlass* CrackedGlassAt(int32_t i) const { return glass_[size_t(i)].get(); }
     // The level of a weather intensity: 0 below 0.33, 2 above 0.67, else 1.
     static int32_t WeatherLevelOf(float intensity);
     // Whether a casing at object is seen from eye looking at lookAt with the
@@ -343,7 +416,7 @@ private:
     uint32_t hostCounter_ = 0;
     EffectManager library_;
     OrlMuzzleFlashes flashes_;
-    int32_t debrisPool_ = 0;
+    std::vector<std::unique_ptr<DebrisProjectile>> debris_;
     uint8_t nightVisionOn_ = 0;
     uint8_t windZones_ = 0;
     float weatherIntensity_ = 0.0f;
@@ -354,7 +427,12 @@ private:
     OrlEffectsSettings settings_;
     OrlBulletHoles holes_;
     uint32_t refusedMessages_ = 0;
-    int32_t weatherKind_ = -1;
+    HvWeatherEffect* weather_ = nullptr; // owned
+    std::vector<std::unique_ptr<BrassProjectile>> brass_;
+    std::vector<std::unique_ptr<CrackedGlass>> glass_;
+    std::unique_ptr<HvLight> sceneLight_, overlayLight_;
+    std::unique_ptr<OrlDynamicFoliage> foliage_;
+    void DropWeather();
     void RegisterEffectMessages();
     void UnregisterEffectMessages();
     void MakeShadowMesh();

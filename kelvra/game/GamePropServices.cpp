@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "effects/OrlEffectsMgr.h"
+#include "effects/world/CrackedGlass.h"
 #include "effects/elements/HvSpotlightElement.h"
+#include "foundation/HvMatrix3.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "scene/nodes/HvNode.h"
 #include "script/OrlScriptMgr.h"
@@ -134,6 +140,73 @@ void GamePropServices::OnGlassBroken(OrlSimController* pane)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr) awareness->NotifyPortalOpened(pane);
+}
+
+// ---- glass -------------------------------------------------------------------
+
+namespace {
+
+// The pane: the model's first geometry node, itself or the first below it.
+HvGeometryNode* PaneOf(HvTransformNode* node, int depth = 0)
+{
+    if (!node || depth > HvNode::kMaxDepth) return nullptr;
+    if (auto* g = dynamic_cast<HvGeometryNode*>(node)) return g;
+    if (HvNode* group = HvNode::AsGroup(node))
+        for (int32_t i = 0; i < group->children.Count(); ++i)
+            if (HvGeometryNode* g = PaneOf(group->children[i], depth + 1)) return g;
+    return nullptr;
+}
+
+// A world point in the pane's coordinates.
+HvVector3 PaneLocal(const HvGeometryNode& pane, const HvVector3& world)
+{
+    HvVector3 local;
+    HvMatrix3::TransformTransposed(local, world - pane.worldPosition, pane.worldRotation);
+    return pane.worldScale != 0.0f ? local * (1.0f / pane.worldScale) : local;
+}
+
+HvVector3 PaneDirection(const HvGeometryNode& pane, const HvVector3& world)
+{
+    HvVector3 local;
+    HvMatrix3::TransformTransposed(local, world, pane.worldRotation);
+    return local;
+}
+
+} // namespace
+
+// A blast's break size shatters the pane at once (its force); a bullet's or
+// a thrown object's spray is the radius of the shards it knocks out.
+void GamePropServices::CreateShatterEffect(HvNode* model, int32_t objectId, int32_t roomId, float size,
+                                           const HvVector3& point, float spray, const HvVector3& direction)
+{
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    HvGeometryNode* pane = PaneOf(model);
+    if (!effects || !pane) return;
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* room = scene && roomId >= 0 && roomId <= 0xFFFF ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+    effects->AddCrackedGlass(pane, objectId, room ? room->RenderRoom() : nullptr, size, spray, PaneLocal(*pane, point),
+                             PaneDirection(*pane, direction));
+}
+
+bool GamePropServices::IsShatterRunning(int32_t objectId)
+{
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    return effects && effects->HasCrackedGlass(objectId);
+}
+
+void GamePropServices::AddShatterHole(int32_t objectId, const HvVector3& point, const HvVector3& direction,
+                                      float size)
+{
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!effects) return;
+    for (int32_t i = 0; i < effects->CrackedGlassCount(); ++i) {
+        CrackedGlass* g = effects->CrackedGlassAt(i);
+        if (g->GlassId() != objectId) continue;
+        HvTransformNode* pane = EffectManager::FindHost(g->PaneHost());
+        auto* geometry = dynamic_cast<HvGeometryNode*>(pane);
+        if (geometry) effects->HitCrackedGlass(objectId, PaneLocal(*geometry, point), direction, size);
+        return;
+    }
 }
 
 // ---- lights -----------------------------------------------------------------

@@ -17,11 +17,11 @@
 //   a move keeps it playing and lets the manager find the room;
 // - scripts: a door opened or closed reaches the script manager, whose door
 //   triggers watch the door by its object id;
-// - awareness: a broken pane opens its portal to the room sound graph.
+// - awareness: a broken pane opens its portal to the room sound graph;
+// - effects: a shot pane's cracked glass, and the spotlights' projections.
 // Not answered, their owners offer nothing yet (the interface's defaults):
-// every effects call (animation files, effect-type names, model
-// registration and release, the destroyed look, the effect state in saves,
-// glass shattering, light projections) and the script manager's destroyed-
+// every other effects call (animation files, effect-type names, model
+// registration and release, the destroyed look, the effect state in saves) and the script manager's destroyed-
 // object notice, which the script manager does not take.
 // Main thread only.
 #pragma once
@@ -48,6 +48,13 @@ public:
     void OnDoorClosed(int32_t objectId) override;
 
     void OnGlassBroken(OrlSimController* pane) override;
+
+    // Glass: a shot pane cracks (the effects' cracked glass), runs while the
+    // effect lives, and takes further holes.
+    void CreateShatterEffect(HvNode* model, int32_t objectId, int32_t roomId, float size, const HvVector3& point,
+                             float spray, const HvVector3& direction) override;
+    bool IsShatterRunning(int32_t objectId) override;
+    void AddShatterHole(int32_t objectId, const HvVector3& point, const HvVector3& direction, float size) override;
 
     // From the first spotlight the node carries as its source: the
     // projection's width as the spread and its far distance as the range.

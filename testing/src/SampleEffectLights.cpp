@@ -88,7 +88,86 @@ mapwriter::Room HaloModel()
     return r;
 }
 
+// A flat ring of n segments between radii a and b at height 0, facing up and
+// down, coloured c.
+mapwriter::Room Ring(const std::string& name, float a, float b, int n, const mapwriter::Vec3& c)
+{
+    using mapwriter::Vec3;
+    mapwriter::Room r;
+    r.name = name;
+    for (int i = 0; i < n; ++i) {
+        const float t0 = 6.2831853f * float(i) / float(n), t1 = 6.2831853f * float(i + 1) / float(n);
+        const Vec3 p0{a * std::cos(t0), a * std::sin(t0), 0}, p1{b * std::cos(t0), b * std::sin(t0), 0};
+        const Vec3 q0{a * std::cos(t1), a * std::sin(t1), 0}, q1{b * std::cos(t1), b * std::sin(t1), 0};
+        r.walls.push_back({p0, p1, q1});
+        r.walls.push_back({p0, q1, q0});
+        r.walls.push_back({q1, p1, p0});
+        r.walls.push_back({q0, q1, p0});
+    }
+    r.colours.assign(r.walls.size() * 3, c);
+    return r;
+}
+
+// A closed box of half extents (x, y, z), coloured c.
+mapwriter::Room Box(const std::string& name, float x, float y, float z, const mapwriter::Vec3& c)
+{
+    using mapwriter::Vec3;
+    mapwriter::Room r;
+    r.name = name;
+    const Vec3 v[8] = {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z},
+                       {-x, -y, z},  {x, -y, z},  {x, y, z},  {-x, y, z}};
+    const int f[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+    for (const auto& q : f) {
+        r.walls.push_back({v[q[0]], v[q[1]], v[q[2]]});
+        r.walls.push_back({v[q[0]], v[q[2]], v[q[3]]});
+    }
+    r.colours.assign(r.walls.size() * 3, c);
+    return r;
+}
+
 } // namespace
+
+std::vector<ContentFile> WeatherFiles()
+{
+    std::vector<ContentFile> files;
+    const Look alpha{2, 3, {}, 0.0f};
+    // A streak bright along its middle, fading to its tip (v 0) and sides.
+    files.push_back(Image("raindrop.hvb", alpha, [](float u, float v) {
+        const float across = std::clamp(1.0f - std::fabs(u) * 1.6f, 0.0f, 1.0f);
+        const float along = std::clamp((v + 1.0f) * 0.5f, 0.0f, 1.0f);
+        return Rgba{0.75f, 0.85f, 1.0f, across * (0.3f + 0.7f * along)};
+    }));
+    files.push_back(Image("snowflake.hvb", alpha,
+                          [](float u, float v) { return Rgba{1.0f, 1.0f, 1.0f, Glow(u, v, 1.0f)}; }));
+    // Pale glass with white cracks radiating from the centre and two rings.
+    files.push_back(Image("cracked_glass.hvb", alpha, [](float u, float v) {
+        const float r = std::sqrt(u * u + v * v), t = std::atan2(v, u) * 7.0f / 3.14159265f;
+        const float ray = std::clamp(1.0f - std::fabs(t - std::round(t)) * r * 12.0f, 0.0f, 1.0f);
+        const float ring = std::max(std::clamp(1.0f - std::fabs(r - 0.35f) * 25.0f, 0.0f, 1.0f),
+                                    std::clamp(1.0f - std::fabs(r - 0.75f) * 25.0f, 0.0f, 1.0f));
+        const float crack = std::max(ray, ring);
+        return Rgba{0.75f + 0.25f * crack, 0.85f + 0.15f * crack, 0.9f + 0.1f * crack, 0.35f + 0.6f * crack};
+    }));
+    files.push_back({"effects/rainsplash.qob", mapwriter::WriteQOB(Ring("rainsplash", 0.06f, 0.1f, 12,
+                                                                        {0.7f, 0.8f, 0.95f}))});
+    files.push_back({"effects/iw_brass.qob", mapwriter::WriteQOB(Box("iw_brass", 0.012f, 0.004f, 0.004f,
+                                                                     {0.85f, 0.65f, 0.2f}))});
+    // A grass tuft: two crossed blades 0.5 wide and 0.45 high, both sides.
+    {
+        mapwriter::Room tuft;
+        tuft.name = "grass_tuft";
+        const mapwriter::Vec3 a{-0.25f, 0, 0}, b{0.25f, 0, 0}, c{0.1f, 0, 0.45f}, d{-0.1f, 0, 0.45f};
+        const mapwriter::Vec3 e{0, -0.25f, 0}, f{0, 0.25f, 0}, g{0, 0.1f, 0.45f}, h{0, -0.1f, 0.45f};
+        tuft.walls = {{a, b, c}, {a, c, d}, {c, b, a}, {d, c, a}, {e, f, g}, {e, g, h}, {g, f, e}, {h, g, e}};
+        tuft.colours.assign(tuft.walls.size() * 3, {0.3f, 0.6f, 0.15f});
+        files.push_back({"effects/grass_tuft.qob", mapwriter::WriteQOB(tuft)});
+    }
+    files.push_back({"effects/debris_plank.qob", mapwriter::WriteQOB(Box("debris_plank", 0.2f, 0.1f, 0.5f,
+                                                                         {0.55f, 0.4f, 0.25f}))});
+    files.push_back({"effects/debris_block.qob", mapwriter::WriteQOB(Box("debris_block", 0.15f, 0.15f, 0.15f,
+                                                                         {0.5f, 0.5f, 0.52f}))});
+    return files;
+}
 
 std::vector<ContentFile> EffectLightFiles()
 {

@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"Empty", ""}, Damaged{"OldFormWithoutVersion", Word(7)},
         Damaged{"UnknownVersion", Part(2, 7, -1, kEmptyLibrary, 0, 0, 0)},
         Damaged{"ShortAfterVersion", Word(1) + Word(7)},
-        Damaged{"Rain", Part(1, 7, 0, kEmptyLibrary, 0, 0, 0)},
+        Damaged{"RainCutInItsCounts", Word(1) + Word(7) + Word(0) + Word(2) + Word(4000)},
         Damaged{"TruncatedLibrary", Part(1, 7, -1, "", 0, 0, 0).substr(0, 20)},
         Damaged{"CrackedGlass", Part(1, 7, -1, kEmptyLibrary, 1, 0, 0)},
         Damaged{"DebrisPastThePool", Part(1, 7, -1, kEmptyLibrary, 0, 51, 0)},

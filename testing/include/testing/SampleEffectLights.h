@@ -23,4 +23,14 @@ namespace sample {
 
 std::vector<ContentFile> EffectLightFiles();
 
+// The world-bound effects' content: "textures/raindrop.hvb" (a pale blue
+// streak fading to its tip) and "textures/snowflake.hvb" (a soft white dot),
+// both blended by alpha, and "textures/cracked_glass.hvb" (pale glass with
+// white cracks); "effects/rainsplash.qob" (a flat ring 0.2 across),
+// "effects/iw_brass.qob" (a spent case, 24 mm long), "effects/grass_tuft.qob"
+// (two crossed green blades), and two debris pieces,
+// "effects/debris_plank.qob" (0.4 x 0.2 x 1.0) and "effects/debris_block.qob"
+// (a 0.3 cube).
+std::vector<ContentFile> WeatherFiles();
+
 } // namespace sample
