@@ -8,6 +8,7 @@
 #include "screens/UIIntroMovies.h"
 #include "screens/UILoadingScreen.h"
 #include "screens/UIMainMenu.h"
+#include "screens/UIOptions.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -48,12 +49,13 @@ void Register()
     HvComponentFactory::Register(kTrainingType, &Make<SPTraining>);
     HvComponentFactory::Register(kIntroMoviesType, &Make<UIIntroMovies>);
     HvComponentFactory::Register(kCreditsType, &Make<UICredits>);
+    HvComponentFactory::Register(kOptionsType, &Make<UIOptions>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
-    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType})
+    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }
