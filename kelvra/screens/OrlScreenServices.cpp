@@ -399,6 +399,16 @@ void OrlScreenServices::SetHudShown(bool shown)
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetHudEnabled(shown);
 }
 
+void OrlScreenServices::SetKeyCapture(bool on)
+{
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    if (!input) return;
+    if (on)
+        input->EnableKeyCapture();
+    else
+        input->DisableKeyCapture();
+}
+
 // Nothing pauses the managers behind the options screen yet (the in-game
 // action menu that does is not built).
 void OrlScreenServices::ResumeGame() {}

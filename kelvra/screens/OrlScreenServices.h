@@ -142,6 +142,8 @@ public:
     // Menu use: game input off and the menu bindings; else the reverse.
     virtual void SetMenuInput(bool menu);
     virtual void SetHudShown(bool shown);
+    // The input manager's key capture (message 194 for each new press).
+    virtual void SetKeyCapture(bool on);
     // Resumes the managers the in-game menu paused.
     virtual void ResumeGame();
     virtual KeyMapping* GetKeyMapping();

@@ -7,6 +7,7 @@
 #include "screens/UICredits.h"
 #include "screens/UIIntroMovies.h"
 #include "screens/UILoadingScreen.h"
+#include "screens/UIKeyCaptureDialog.h"
 #include "screens/UIMainMenu.h"
 #include "screens/UIOptions.h"
 #include "ui/OrlRootContainer.h"
@@ -50,12 +51,14 @@ void Register()
     HvComponentFactory::Register(kIntroMoviesType, &Make<UIIntroMovies>);
     HvComponentFactory::Register(kCreditsType, &Make<UICredits>);
     HvComponentFactory::Register(kOptionsType, &Make<UIOptions>);
+    HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
-    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType})
+    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
+                         kKeyCaptureType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

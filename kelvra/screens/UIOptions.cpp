@@ -11,6 +11,7 @@
 #include "framework/HvTypedValue.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
+#include "screens/UIKeyCaptureDialog.h"
 #include "ui/components/HvTextComponent.h"
 #include "ui/widgets/HvPager.h"
 
@@ -202,8 +203,12 @@ void UIOptions::HandleGameMessage(HvGameMessage* message)
     if (!message) return;
     const uint16_t id = message->GetId();
     if (id == kMsgKeyCaptured) {
-        // The key-capture dialog hands over the key it stored (0: none).
-        OnKeyCaptured(capturing_, message->GetParamCount() > 0 ? int32_t(message->GetParamU32(0)) : 0);
+        // The key-capture dialog has stored the key (0: none) for the binding
+        // it was given.
+        if (auto* dialog = dynamic_cast<UIKeyCaptureDialog*>(keyDialog_))
+            OnKeyCaptured(dialog->binding, dialog->capturedKey);
+        else
+            OnKeyCaptured(capturing_, message->GetParamCount() > 0 ? int32_t(message->GetParamU32(0)) : 0);
         return;
     }
     if (id != kMsgClicked) {
@@ -212,9 +217,15 @@ void UIOptions::HandleGameMessage(HvGameMessage* message)
     }
     HvComponent* child = ClickedComponent(message);
     if (!child) return;
-    const HvWString name = child->name;
+    // A dialog's answer goes to the tab that opened it; the shared edit
+    // dialog answers with "OK", taken as its "YES". The dialogs' other
+    // buttons ("CANCEL" among them) are theirs, not the screen's.
+    const bool fromDialog = child->parent && child->parent != this && parent && child->parent->parent == parent;
+    const bool yes = child->name == HvWString("YES") || (fromDialog && child->name == HvWString("OK"));
+    if (fromDialog && !yes) return;
+    const HvWString name = yes ? HvWString("YES") : child->name;
     HvWString parentName = child->parent ? child->parent->name : HvWString("");
-    if (name == HvWString("YES")) parentName = currentTab_ ? currentTab_->name : HvWString("");
+    if (yes) parentName = currentTab_ ? currentTab_->name : HvWString("");
     if (parentName.StartsWith(u"GRAPHICS")) {
         OnGraphicsClick(child, name);
     } else if (parentName.StartsWith(u"MULTIPLAYER") || parentName == HvWString("RESTART_BOX")) {

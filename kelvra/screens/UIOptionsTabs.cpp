@@ -17,6 +17,7 @@
 #include "framework/HvTypedValue.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
+#include "screens/UIKeyCaptureDialog.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
 #include "ui/widgets/HvPager.h"
@@ -218,6 +219,7 @@ void UIOptions::OnInputClick(HvComponent* child, const HvWString& name)
         const int32_t index = keyList_->firstVisible + keyList_->selectedRow;
         if (index < 0 || size_t(index) >= bindings_.size()) return;
         capturing_ = bindings_[size_t(index)];
+        if (auto* dialog = dynamic_cast<UIKeyCaptureDialog*>(keyDialog_)) dialog->binding = capturing_;
         if (keyDialog_) OpenScreen(keyDialog_->name, true);
     } else if (is("MOUSE_LOOK")) {
         if (o) o->mouseLookReverseY = o->mouseLookReverseY ? 0 : 1;

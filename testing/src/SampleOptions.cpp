@@ -69,8 +69,9 @@ std::string Open(const char* tag, const std::string& name, int x, int y, int w, 
 {
     return std::string("<") + tag + Attr("name", name) + Rect(x, y, w, h) + extra + ">\n";
 }
-// A pager of rows of type 27 named prefix0 and on, with PREV and NEXT.
-std::string Pager(const std::string& name, const std::string& prefix, int x, int y, int w, int rows)
+// A pager of rows of type 27 named prefix0 and on, with PREV and NEXT; the
+// rows share a selection group, so one shows selected.
+std::string Pager(const std::string& name, const std::string& prefix, int x, int y, int w, int rows, int group)
 {
     const int rowH = 20;
     std::string s = Open("container", name, x, y, w, rows * rowH + 4,
@@ -79,7 +80,7 @@ std::string Pager(const std::string& name, const std::string& prefix, int x, int
     s += Button("NEXT", w - 40, rows * rowH - 18, 40, 20, "Down");
     for (int i = 0; i < rows; ++i)
         s += "<text type=\"27\"" + Attr("name", prefix + std::to_string(i)) + Rect(0, 2 + i * rowH, w - 48, 18) +
-             " font=\"1\" style=\"0x100D\"" + kColours + "/>\n";
+             " font=\"1\" style=\"0xD\"" + Attr("group", std::to_string(group)) + kColours + "/>\n";
     return s + "</container>\n";
 }
 // A box that covers its panel while a mission is played.
@@ -149,7 +150,7 @@ std::string Graphics()
     std::string s = Open("container", "GRAPHICS", 20, 70, kPanelW, kPanelH, " pass-parent=\"1\"");
     s += Open("container", "GRAPHICS_BOX", 0, 0, 200, 150, " pass-parent=\"1\"");
     s += Label("MODE_LABEL", 0, 0, 150, 18, "Display mode");
-    s += Pager("GRAPHICS_LIST", "MODE", 0, 20, 200, 6);
+    s += Pager("GRAPHICS_LIST", "MODE", 0, 20, 200, 6, 12);
     s += "</container>\n";
     s += Open("container", "GRAPHICS_BOX2", 210, 0, 190, 80, " pass-parent=\"1\"");
     s += Group("VEH_SHADOWS", "Vehicle shadows", 0, 0, 3, kLevels, kDetail);
@@ -183,7 +184,7 @@ std::string Input()
     std::string s = Open("container", "INPUT", 20, 70, kPanelW, kPanelH, " pass-parent=\"1\"");
     s += Button("INPUT_TAB_ACTION", 10, 0, 140, 20, "Actions");
     s += Open("container", "INPUT_ACTION_BOX", 10, 26, 400, 250, " pass-parent=\"1\"");
-    s += Pager("INPUT_ACTION_LIST", "ACTION_KEY", 0, 0, 400, 10);
+    s += Pager("INPUT_ACTION_LIST", "ACTION_KEY", 0, 0, 400, 10, 13);
     s += "</container>\n";
     s += Button("MAP_KEY", 420, 26, 160, 20, "Assign key");
     s += Button("SAVE_KEYS", 420, 52, 160, 20, "Save key map");
@@ -218,7 +219,7 @@ std::string Multiplayer()
     s += Open("container", "MULTIPLAYER_BOX", 10, 120, 580, 216, " pass-parent=\"1\"");
     for (int i = 0; i < 10; ++i)
         s += "<text type=\"27\"" + Attr("name", "CHAT" + std::to_string(i)) + Rect(0, i * 21, 470, 19) +
-             " font=\"1\" style=\"0x100D\"" + kColours + "/>\n";
+             " font=\"1\" style=\"0xD\" group=\"16\"" + kColours + "/>\n";
     for (int i = 0; i < 10; ++i) s += Switch("TEAMCHAT" + std::to_string(i), 480, i * 21, 96, "Team");
     s += "</container>\n";
     return s + HideBox(kPanelW, kPanelH) + "</container>\n";
@@ -229,11 +230,11 @@ std::string Mods()
     std::string s = Open("container", "MODS", 20, 70, kPanelW, kPanelH, " pass-parent=\"1\"");
     s += Label("ACTIVE_LABEL", 10, 0, 250, 18, "Active mods");
     s += Open("container", "ACTIVEBOX", 10, 20, 260, 130, " pass-parent=\"1\"");
-    s += Pager("MODSACTIVE_LIST", "AC_", 0, 0, 260, 6);
+    s += Pager("MODSACTIVE_LIST", "AC_", 0, 0, 260, 6, 14);
     s += "</container>\n";
     s += Label("AVAIL_LABEL", 330, 0, 250, 18, "Available mods");
     s += Open("container", "AVAILBOX", 330, 20, 260, 130, " pass-parent=\"1\"");
-    s += Pager("MODSAVAIL_LIST", "AV_", 0, 0, 260, 6);
+    s += Pager("MODSAVAIL_LIST", "AV_", 0, 0, 260, 6, 15);
     s += "</container>\n";
     s += Button("SWAP0", 276, 40, 48, 20, "<<");
     s += Button("SWAP1", 276, 70, 48, 20, ">>");

@@ -121,8 +121,9 @@ uires::File UiLayout()
     table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
     AddHudColours(table);
     f.tables.push_back(table);
-    // Group 0 the gallery's choices; 1 to 11 the options screen's button groups.
-    f.groups = 12;
+    // Group 0 the gallery's choices; 1 to 11 the options screen's button
+    // groups, 12 to 16 its lists' rows.
+    f.groups = 17;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;

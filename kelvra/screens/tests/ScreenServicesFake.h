@@ -136,6 +136,7 @@ public:
     void SetMenuInput(bool menu) override { calls.push_back(menu ? "menu input" : "game input"); }
     void SetHudShown(bool shown) override { calls.push_back(shown ? "hud on" : "hud off"); }
     void ResumeGame() override { calls.push_back("resume"); }
+    void SetKeyCapture(bool on) override { calls.push_back(on ? "capture on" : "capture off"); }
     KeyMapping* GetKeyMapping() override { return keyMapping; }
     KeyMapping* GetDefaultKeyMapping() override { return defaultKeyMapping; }
     std::string DefaultSaveFolder() const override { return saveFolder; }

@@ -15,6 +15,7 @@
 #include "data/KeyMapping.h"
 #include "foundation/HvFileData.h"
 #include "framework/HvInputImpl.h"
+#include "screens/UIKeyCaptureDialog.h"
 #include "screens/UIOptions.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
@@ -474,16 +475,6 @@ TEST_F(Options, ACapturedKeyTakesItsPlaceAndFromAnotherAction)
     EXPECT_EQ(binding(kRun).key1, kF);
     EXPECT_EQ(binding(kBackward).key1, -1);
     EXPECT_EQ(binding(kBackward).key2, -1);
-    // Message 194 reads the binding the dialog was given.
-    Click("INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY2");
-    Click("INPUT/MAP_KEY");
-    EXPECT_EQ(screen->GetCapturedBinding().action, kUseItem);
-    HvGameMessage* m = HvGameMessage::Create(UIOptions::kMsgKeyCaptured);
-    m->AddParam(HvInt::Create(kQ));
-    screen->HandleGameMessage(m);
-    m->Release();
-    EXPECT_EQ(binding(kUseItem).key1, kQ);
-    EXPECT_EQ(binding(kUseItem).key2, kG);
 }
 
 TEST_F(Options, ABindingTextListsTheActionThenEachKeySet)
@@ -675,6 +666,103 @@ TEST_F(Options, ANameIsCutToFifteenAndAServerAnnouncesOnlyWhatChanged)
     Type("MULTIPLAYER/PLAYER_NAME", "Other");
     Click("ACCEPT");
     EXPECT_TRUE(spy.Game().empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- the key-capture dialog ---
+
+class KeyCapture : public Options {
+protected:
+    UIKeyCaptureDialog* Dialog() { return Find<UIKeyCaptureDialog>("DIALOG_KEYMAP"); }
+    void OpenFor(int row)
+    {
+        Show();
+        Click("INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY" + std::to_string(row));
+        Click("INPUT/MAP_KEY");
+        ASSERT_NE(Dialog(), nullptr);
+        ASSERT_TRUE(Dialog()->IsVisible());
+    }
+    void Press(int32_t code)
+    {
+        HvGameMessage* m = HvGameMessage::Create(UIOptions::kMsgKeyCaptured);
+        m->AddParam(HvLong::Create(code));
+        root.HandleGameMessage(m);
+        m->Release();
+    }
+    UIOptionsKeyBinding Binding(int32_t action)
+    {
+        for (const UIOptionsKeyBinding& b : screen->GetBindings())
+            if (b.action == action) return b;
+        return {};
+    }
+};
+
+TEST_F(KeyCapture, AKeyClosesTheDialogAndReachesTheBinding)
+{
+    OpenFor(0);
+    EXPECT_EQ(Dialog()->binding.action, kForward);
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "capture on"), services.calls.end());
+    Press(kR);
+    EXPECT_FALSE(Dialog()->IsVisible());
+    EXPECT_EQ(Dialog()->capturedKey, kR);
+    EXPECT_EQ(services.calls.back(), "capture off");
+    EXPECT_EQ(Binding(kForward).key1, kE);
+    EXPECT_EQ(Binding(kForward).key2, kR);
+    EXPECT_TRUE(screen->IsVisible());
+}
+
+TEST_F(KeyCapture, TheMenuKeyAndTheButtonOnCancelAreNotTaken)
+{
+    OpenFor(1);
+    Press(UIKeyCaptureDialog::kMenuKey);
+    EXPECT_TRUE(Dialog()->IsVisible());
+    // The left button while "CANCEL" has the focus, then "CANCEL" itself.
+    HvComponent* cancel = Dialog()->FindComponent("CANCEL");
+    HvGameMessage* focus = HvGameMessage::Create(178);
+    focus->AddParam(HvBool::Create(true));
+    cancel->AddRef();
+    focus->AddParam(cancel);
+    Dialog()->HandleGameMessage(focus);
+    focus->Release();
+    Press(UIKeyCaptureDialog::kLeftButton);
+    EXPECT_TRUE(Dialog()->IsVisible());
+    Dialog()->SendClick(cancel);
+    EXPECT_FALSE(Dialog()->IsVisible());
+    EXPECT_EQ(Dialog()->capturedKey, 0);
+    EXPECT_EQ(Binding(kBackward).key1, kF);
+    EXPECT_TRUE(screen->IsVisible());
+}
+
+TEST_F(KeyCapture, TheLeftButtonElsewhereIsBound)
+{
+    OpenFor(3);
+    Press(UIKeyCaptureDialog::kLeftButton);
+    EXPECT_FALSE(Dialog()->IsVisible());
+    EXPECT_EQ(Binding(kRun).key1, UIKeyCaptureDialog::kLeftButton);
+}
+
+TEST_F(KeyCapture, CancelOfTheScreenClosesOnlyTheOpenDialog)
+{
+    OpenFor(0);
+    screen->Back();
+    EXPECT_FALSE(Dialog()->IsVisible());
+    EXPECT_TRUE(screen->IsVisible());
+    ASSERT_NE(screen->GetWorkingCopy(), nullptr);
+}
+
+TEST_F(KeyCapture, ThePromptTakesTwoOrThreePartsAsArguments)
+{
+    Show();
+    EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("Forward,Q"))), "Press a key for Forward (now \"Q\")");
+    EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("Forward,Q,E"))),
+              "Press a key for Forward (now \"Q\",\"E\")");
+    EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("Run"))), "");
+    EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("a,b,c,d"))), "");
+    // Placeholders and printf marks in a name stay as they are.
+    EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("%s%n,%1"))), "Press a key for %s%n (now \"%1\")");
 }
 
 } // namespace

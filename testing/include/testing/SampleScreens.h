@@ -28,7 +28,7 @@ void ScreenStrings(stringsres::File& strings);
 
 // The options screen "OPTIONS" (type 38): its layout in the layout sources'
 // XML, built in loops (six panels, their controls, the button groups 1 to
-// 11, the tab buttons, "RESET", "ACCEPT", "CANCEL" and the fillers "FILL0"
+// 11, the rows' groups 12 to 16, the tab buttons, "RESET", "ACCEPT", "CANCEL" and the fillers "FILL0"
 // to "FILL3"), and compiled with the colour names.
 std::string OptionsLayoutXml();
 uires::Node OptionsScreen(const std::map<std::string, uint32_t>& colours);
