@@ -430,6 +430,11 @@ KeyMapping* OrlScreenServices::GetDefaultKeyMapping()
     return input ? &input->GetDefaultMapping() : nullptr;
 }
 
+void OrlScreenServices::LoadKeyMap(const std::string& path)
+{
+    if (OrlInputMgr* input = OrlInputMgr::Existing()) input->LoadKeyFile(HvString(path.c_str()));
+}
+
 std::string OrlScreenServices::DefaultSaveFolder() const
 {
     const HvGameStateMgr* state = HvGameStateMgr::Existing();

@@ -148,6 +148,8 @@ public:
     virtual void ResumeGame();
     virtual KeyMapping* GetKeyMapping();
     virtual KeyMapping* GetDefaultKeyMapping();
+    // The input manager loads a key-map file into its current mapping.
+    virtual void LoadKeyMap(const std::string& path);
     // The default save folder's host path (no campaign moves it).
     virtual std::string DefaultSaveFolder() const;
     // Reloads the game data through the mod set just saved.

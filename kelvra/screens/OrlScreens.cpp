@@ -8,6 +8,7 @@
 #include "screens/UIIntroMovies.h"
 #include "screens/UILoadingScreen.h"
 #include "screens/UIKeyCaptureDialog.h"
+#include "screens/UIKeyMapDialogs.h"
 #include "screens/UIMainMenu.h"
 #include "screens/UIOptions.h"
 #include "ui/OrlRootContainer.h"
@@ -52,13 +53,15 @@ void Register()
     HvComponentFactory::Register(kCreditsType, &Make<UICredits>);
     HvComponentFactory::Register(kOptionsType, &Make<UIOptions>);
     HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
+    HvComponentFactory::Register(kKeyMapSaveType, &Make<UIKeyMapSave>);
+    HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
-                         kKeyCaptureType})
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

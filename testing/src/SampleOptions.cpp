@@ -265,6 +265,42 @@ std::string OptionsLayoutXml()
     return s + "</screen>\n";
 }
 
+// The key-map dialogs "SAVE_KEYS" (type 54) and "LOAD_KEYS" (type 55): a
+// framed dialog with the list "BOX"/"SAVE_LIST" of rows "SAVE0" on and
+// their buttons, hidden after loading.
+std::string KeyMapDialogXml(bool save)
+{
+    std::string s = std::string("<container type=\"") + (save ? "54" : "55") + "\"" +
+                    Attr("name", save ? "SAVE_KEYS" : "LOAD_KEYS") + Rect(120, 100, 400, 280) +
+                    " flags=\"0x12\" draws=\"1\" texture=\"ui_frame.hvb\" texture-w=\"64\" texture-h=\"64\" "
+                    "rects=\"0,0,16,16;0,0,16,16;0,16,16,48;16,0,48,16;16,16,48,48\" colour-ids=\"white\">\n";
+    s += "<text name=\"TITLE\" x=\"16\" y=\"14\" w=\"368\" h=\"20\" flags=\"0x13\" font=\"2\"" +
+         Attr("text", save ? "Save key map" : "Load key map") + kColours + "/>\n";
+    s += Open("container", "BOX", 16, 40, 368, 180, " pass-parent=\"1\"");
+    s += Pager("SAVE_LIST", "SAVE", 0, 0, 368, 8, 17);
+    s += "</container>\n";
+    if (save) {
+        s += Button("SAVE", 16, 240, 84, 24, "Save");
+        s += Button("NEW_SAVE", 108, 240, 84, 24, "New");
+        s += Button("DELETE", 200, 240, 84, 24, "Delete");
+        s += Button("CANCEL", 292, 240, 84, 24, "Cancel");
+    } else {
+        s += Button("LOAD", 40, 240, 96, 24, "Load");
+        s += Button("DELETE", 152, 240, 96, 24, "Delete");
+        s += Button("CANCEL", 264, 240, 96, 24, "Cancel");
+    }
+    return s + "</container>\n";
+}
+
+uires::Node KeyMapDialog(bool save, const std::map<std::string, uint32_t>& colours)
+{
+    uires::Node node;
+    std::string error;
+    if (!uilayout::Compile("<?xml version=\"1.0\"?>\n" + KeyMapDialogXml(save), colours, node, error))
+        throw std::runtime_error(std::string(save ? "SAVE_KEYS: " : "LOAD_KEYS: ") + error);
+    return node;
+}
+
 uires::Node OptionsScreen(const std::map<std::string, uint32_t>& colours)
 {
     uires::Node node;
@@ -278,6 +314,8 @@ void OptionsStrings(stringsres::File& strings)
     while (strings.tables.size() < 45) strings.tables.push_back({});
     stringsres::Table& t38 = strings.tables[38];
     if (t38.entries.size() < 540) t38.entries.resize(540, {"", 0});
+    t38.entries[89] = {"Are you sure?", 0};
+    t38.entries[93] = {"", 0};
     t38.entries[500] = {"Any address", 0};
     t38.entries[537] = {"Off", 0};
     t38.entries[538] = {"Reticule", 0};
@@ -287,6 +325,10 @@ void OptionsStrings(stringsres::File& strings)
     t44.entries[2] = {"%0 x %1, %2 bit", 0};
     t44.entries[42] = {"Press a key for %0 (now %1%2%3)", 0};
     t44.entries[56] = {"Enter the chat message", 0};
+    t44.entries[49] = {"Delete the key map %0?", 0};
+    t44.entries[50] = {"Replace the key map %0?", 0};
+    t44.entries[52] = {"Name the key map", 0};
+    t44.entries[92] = {"The key map could not be saved", 0};
     t44.entries[97] = {"Campaign settings", 0};
     t44.entries[98] = {"Mission settings", 0};
     // The actions' texts, keyed by their names: "select_next_item" reads

@@ -122,8 +122,8 @@ uires::File UiLayout()
     AddHudColours(table);
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button
-    // groups, 12 to 16 its lists' rows.
-    f.groups = 17;
+    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows.
+    f.groups = 18;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;
@@ -133,6 +133,8 @@ uires::File UiLayout()
     f.root.Add(UiScreen("frames.xml"));
     for (const char* screen : {"training.xml", "loading.xml", "intro.xml", "credits.xml"}) f.root.Add(UiScreen(screen));
     f.root.Add(OptionsScreen(UiColourNames()));
+    f.root.Add(KeyMapDialog(true, UiColourNames()));
+    f.root.Add(KeyMapDialog(false, UiColourNames()));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));

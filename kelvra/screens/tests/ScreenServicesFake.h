@@ -139,6 +139,7 @@ public:
     void SetKeyCapture(bool on) override { calls.push_back(on ? "capture on" : "capture off"); }
     KeyMapping* GetKeyMapping() override { return keyMapping; }
     KeyMapping* GetDefaultKeyMapping() override { return defaultKeyMapping; }
+    void LoadKeyMap(const std::string& path) override { calls.push_back("load keys " + path); }
     std::string DefaultSaveFolder() const override { return saveFolder; }
     std::vector<std::string> GetLocalAddresses() const override { return addresses; }
     void ReloadData() override { calls.push_back("reload data"); }

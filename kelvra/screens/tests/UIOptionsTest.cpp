@@ -16,9 +16,11 @@
 #include "foundation/HvFileData.h"
 #include "framework/HvInputImpl.h"
 #include "screens/UIKeyCaptureDialog.h"
+#include "screens/UIKeyMapDialogs.h"
 #include "screens/UIOptions.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
+#include "ui/widgets/HvDialog.h"
 #include "ui/widgets/HvPager.h"
 
 using namespace screentest;
@@ -763,6 +765,185 @@ TEST_F(KeyCapture, ThePromptTakesTwoOrThreePartsAsArguments)
     EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("a,b,c,d"))), "");
     // Placeholders and printf marks in a name stay as they are.
     EXPECT_EQ(Narrow(UIKeyCaptureDialog::TitleFor(HvWString("%s%n,%1"))), "Press a key for %s%n (now \"%1\")");
+}
+
+} // namespace
+
+namespace {
+
+// --- the key-map dialogs, on a temporary save folder ---
+
+class KeyMapDialogs : public Options {
+protected:
+    void Files(std::initializer_list<const char*> names)
+    {
+        std::filesystem::create_directories(services.saveFolder);
+        for (const char* n : names) std::ofstream(services.saveFolder + "/" + n) << "<KeyMapping/>";
+    }
+    template <class T>
+    T* OpenDialog(const char* button)
+    {
+        Show();
+        Click(std::string("INPUT/") + button);
+        auto* d = Find<T>(button);
+        EXPECT_NE(d, nullptr);
+        if (d) {
+            EXPECT_TRUE(d->IsVisible());
+        }
+        return d;
+    }
+    static void Press(HvContainer* dialog, const char* name)
+    {
+        HvComponent* c = dialog->FindComponent(name);
+        ASSERT_NE(c, nullptr) << name;
+        dialog->SendClick(c);
+    }
+    static void Row(HvContainer* dialog, int row)
+    {
+        auto* box = dialog->FindComponent("BOX")->AsContainer();
+        auto* list = box->FindComponent("SAVE_LIST")->AsContainer();
+        list->SendClick(list->FindComponent(("SAVE" + std::to_string(row)).c_str()));
+    }
+    static std::vector<std::string> Items(HvContainer* dialog)
+    {
+        auto* list = dynamic_cast<HvPager*>(dialog->FindComponent("BOX")->AsContainer()->FindComponent("SAVE_LIST"));
+        std::vector<std::string> out;
+        for (const HvWString& i : list->items) out.push_back(Narrow(i));
+        return out;
+    }
+    // Types into the shared edit dialog and confirms.
+    void TypeName(const char* text)
+    {
+        auto* edit = Find<HvEditDialog>("DIALOG_EDIT");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->IsVisible());
+        ScreenText::Set(edit->FindComponent("EDIT"), HvWString(text));
+        Press(edit, "OK");
+    }
+    void Yes()
+    {
+        auto* ask = Find<HvEditDialog>("DIALOG_YESNO");
+        ASSERT_NE(ask, nullptr);
+        ASSERT_TRUE(ask->IsVisible());
+        Press(ask, "YES");
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(services.saveFolder + "/" + name); }
+};
+
+TEST_F(KeyMapDialogs, TheListShowsTheFolderKeyFilesByNameWithButtonsOnlyWithOne)
+{
+    Files({"b.keys", "a.keys", "notes.txt"});
+    auto* load = OpenDialog<UIKeyMapLoad>("LOAD_KEYS");
+    ASSERT_NE(load, nullptr);
+    EXPECT_EQ(Items(load), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(load->FindComponent("LOAD")->IsEnabled());
+    // The cancel command closes it.
+    HvGameMessage* back = HvGameMessage::Create(189);
+    load->HandleGameMessage(back);
+    back->Release();
+    EXPECT_FALSE(load->IsVisible());
+    std::filesystem::remove_all(services.saveFolder);
+    load = OpenDialog<UIKeyMapLoad>("LOAD_KEYS");
+    EXPECT_TRUE(Items(load).empty());
+    EXPECT_FALSE(load->FindComponent("LOAD")->IsEnabled());
+    EXPECT_FALSE(load->FindComponent("DELETE")->IsEnabled());
+}
+
+TEST_F(KeyMapDialogs, LoadHandsTheChosenFileOnAndNamesItInTheWorkingCopy)
+{
+    Files({"a.keys", "b.keys"});
+    auto* load = OpenDialog<UIKeyMapLoad>("LOAD_KEYS");
+    Row(load, 1);
+    services.calls.clear();
+    Press(load, "LOAD");
+    ASSERT_FALSE(services.calls.empty());
+    EXPECT_EQ(services.calls[0], "load keys " + services.saveFolder + "/b.keys");
+    EXPECT_STREQ(screen->GetWorkingCopy()->keyFileName.CStr(), "b.keys");
+    EXPECT_FALSE(load->IsVisible());
+    EXPECT_TRUE(screen->IsVisible());
+}
+
+TEST_F(KeyMapDialogs, AfterPagingTheCommandsActOnTheRowShown)
+{
+    for (int i = 0; i < 11; ++i) Files({("map" + std::to_string(10 + i) + ".keys").c_str()});
+    auto* load = OpenDialog<UIKeyMapLoad>("LOAD_KEYS");
+    auto* list = dynamic_cast<HvPager*>(load->FindComponent("BOX")->AsContainer()->FindComponent("SAVE_LIST"));
+    const int32_t rows = list->UsableRows();
+    Row(load, rows - 1);
+    auto* next = list->FindComponent("NEXT");
+    list->SendClick(next);
+    list->SendClick(next);
+    EXPECT_EQ(list->firstVisible, 2);
+    EXPECT_EQ(load->ChosenFile(), services.saveFolder + "/map" + std::to_string(10 + rows + 1) + ".keys");
+    Press(load, "DELETE");
+    Yes();
+    EXPECT_FALSE(Exists("map" + std::to_string(10 + rows + 1) + ".keys"));
+    EXPECT_EQ(Items(load).size(), 10u);
+}
+
+TEST_F(KeyMapDialogs, ANewNameIsSavedAtOnceAndNamedInTheOptions)
+{
+    auto* save = OpenDialog<UIKeyMapSave>("SAVE_KEYS");
+    Press(save, "NEW_SAVE");
+    TypeName("Mine.txt");
+    EXPECT_TRUE(Exists("Mine.keys"));
+    EXPECT_STREQ(live.keyFileName.CStr(), "mine.keys");
+    EXPECT_FALSE(save->IsVisible());
+}
+
+TEST_F(KeyMapDialogs, AListedNameInOtherCaseAsksBeforeItIsReplaced)
+{
+    Files({"alpha.keys"});
+    auto* save = OpenDialog<UIKeyMapSave>("SAVE_KEYS");
+    Press(save, "NEW_SAVE");
+    TypeName("ALPHA");
+    EXPECT_TRUE(save->IsVisible());
+    EXPECT_TRUE(save->overwriteAsked);
+    EXPECT_EQ(Narrow(ScreenText::Get(Find<HvContainer>("DIALOG_YESNO")->FindComponent("TEXT2"))),
+              "Replace the key map ALPHA?");
+    Yes();
+    EXPECT_FALSE(save->IsVisible());
+    EXPECT_TRUE(Exists("ALPHA.keys"));
+}
+
+TEST_F(KeyMapDialogs, AnEmptyOrAPathNameSavesNothing)
+{
+    auto* save = OpenDialog<UIKeyMapSave>("SAVE_KEYS");
+    Press(save, "NEW_SAVE");
+    TypeName("");
+    EXPECT_TRUE(save->IsVisible());
+    EXPECT_FALSE(Find<HvComponent>("DIALOG_INFO")->IsVisible());
+    Press(save, "NEW_SAVE");
+    TypeName("../outside");
+    EXPECT_TRUE(save->IsVisible());
+    EXPECT_TRUE(Find<HvComponent>("DIALOG_INFO")->IsVisible());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/outside.keys"));
+    EXPECT_FALSE(std::filesystem::exists(services.saveFolder + "/../outside.keys"));
+}
+
+TEST_F(KeyMapDialogs, AnOverwriteThatCannotBeWrittenIsReported)
+{
+    Files({"locked.keys"});
+    // A folder where the temporary file goes: the write fails.
+    std::filesystem::create_directories(services.saveFolder + "/locked.keys.tmp");
+    auto* save = OpenDialog<UIKeyMapSave>("SAVE_KEYS");
+    Press(save, "SAVE");
+    Yes();
+    EXPECT_TRUE(save->IsVisible());
+    EXPECT_TRUE(Find<HvComponent>("DIALOG_INFO")->IsVisible());
+}
+
+TEST_F(KeyMapDialogs, DeleteRemovesOnlyTheListedFile)
+{
+    Files({"one.keys", "two.keys"});
+    auto* save = OpenDialog<UIKeyMapSave>("SAVE_KEYS");
+    Row(save, 0);
+    Press(save, "DELETE");
+    Yes();
+    EXPECT_FALSE(Exists("one.keys"));
+    EXPECT_TRUE(Exists("two.keys"));
+    EXPECT_EQ(Items(save), (std::vector<std::string>{"TWO"}));
+    EXPECT_TRUE(save->IsVisible());
 }
 
 } // namespace

@@ -32,8 +32,11 @@ void ScreenStrings(stringsres::File& strings);
 // to "FILL3"), and compiled with the colour names.
 std::string OptionsLayoutXml();
 uires::Node OptionsScreen(const std::map<std::string, uint32_t>& colours);
+// The key-map dialogs "SAVE_KEYS" (save) and "LOAD_KEYS", rows in group 17.
+uires::Node KeyMapDialog(bool save, const std::map<std::string, uint32_t>& colours);
 // Table 38's interface and IFF texts (500, 537 to 539), table 44's mode,
-// key-capture, chat and campaign texts (2, 42, 56, 97, 98) and the actions'
+// key-capture, key-map, chat and campaign texts (2, 42, 49, 50, 52, 56, 92,
+// 97, 98), table 38's question texts (89, 93) and the actions'
 // keyed texts.
 void OptionsStrings(stringsres::File& strings);
 
