@@ -14,6 +14,7 @@
 #include "core/PathMapper.h"
 #include "data/KeyMapping.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvModsSystem.h"
 #include "framework/HvInputImpl.h"
 #include "screens/UIKeyCaptureDialog.h"
 #include "screens/UIKeyMapDialogs.h"
@@ -944,6 +945,111 @@ TEST_F(KeyMapDialogs, DeleteRemovesOnlyTheListedFile)
     EXPECT_TRUE(Exists("two.keys"));
     EXPECT_EQ(Items(save), (std::vector<std::string>{"TWO"}));
     EXPECT_TRUE(save->IsVisible());
+}
+
+} // namespace
+
+namespace {
+
+// --- the mods tab, on a game folder with four mods ---
+
+class ModsTab : public Options {
+protected:
+    void SetUp() override
+    {
+        Options::SetUp();
+        if (ownsFinder_) HvFileData::DestroyGlobal();
+        ownsFinder_ = false;
+        for (const char* m : {"alpha", "bravo", "charlie", "delta"}) {
+            std::filesystem::create_directories(folder + "/mods/" + m);
+            std::ofstream(folder + "/mods/" + m + "/ModsCont.txt") << "NAME " << m << "\n";
+        }
+        std::filesystem::create_directories(folder + "/mods/origmiss");
+        std::ofstream(folder + "/ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\bravo\"\n\"\\mods\\charlie\"\n";
+        CreateModsSystem(nullptr);
+        HvModsSystem& mods = *GetModsSystem();
+        mods.AddMod("origmiss", true);
+        mods.ActivateModByName("origmiss");
+        mods.ScanMods();
+    }
+    void TearDown() override
+    {
+        DestroyModsSystem();
+        Options::TearDown();
+    }
+    std::vector<std::string> Names(const std::vector<int32_t>& indices) const
+    {
+        std::vector<std::string> out;
+        for (int32_t i : indices) out.push_back(GetModsSystem()->GetModName(i).CStr());
+        return out;
+    }
+    void Row(const char* box, const char* list, const char* row)
+    {
+        Click(std::string("MODS/") + box + "/" + list + "/" + row);
+    }
+};
+
+TEST_F(ModsTab, TheListsSplitTheModsAfterTheFixedOnes)
+{
+    Show();
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"alpha", "bravo", "charlie"}));
+    EXPECT_EQ(Names(screen->GetAvailableMods()), (std::vector<std::string>{"delta"}));
+    EXPECT_EQ(TextAt("MODS/ACTIVEBOX/MODSACTIVE_LIST/AC_1"), "bravo");
+}
+
+TEST_F(ModsTab, PriorityMovesTheSelectedModLaterAndAcceptWritesThatOrder)
+{
+    Show();
+    Row("ACTIVEBOX", "MODSACTIVE_LIST", "AC_1");
+    Click("MODS/PRIORITY");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"alpha", "charlie", "bravo"}));
+    EXPECT_TRUE(screen->ModsChanged());
+    // Both lists are back at their first row.
+    auto* active = dynamic_cast<HvPager*>(At("MODS/ACTIVEBOX/MODSACTIVE_LIST"));
+    EXPECT_EQ(active->selectedRow, 0);
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
+    Click("MODS/SWAP0");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"alpha", "charlie", "bravo", "delta"}));
+    services.calls.clear();
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n"
+                                              "\"\\mods\\alpha\"\n\"\\mods\\charlie\"\n\"\\mods\\bravo\"\n"
+                                              "\"\\mods\\delta\"\n");
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "reload data"), services.calls.end());
+    HvModsSystem& mods = *GetModsSystem();
+    const int32_t first = mods.GetLastFixedMod() + 1;
+    const auto order = [&](const char* name) {
+        for (int32_t i = 0; i < mods.GetModCount(); ++i)
+            if (mods.GetModName(i) == name) return mods.GetModOrder(i);
+        return -2;
+    };
+    EXPECT_EQ(order("alpha"), first);
+    EXPECT_EQ(order("charlie"), first + 1);
+    EXPECT_EQ(order("bravo"), first + 2);
+}
+
+TEST_F(ModsTab, MovesWithNothingToMoveAndAnAcceptWithoutMovesChangeNothing)
+{
+    const std::string before = Bytes(folder + "/ModsSet.txt");
+    Show();
+    Row("ACTIVEBOX", "MODSACTIVE_LIST", "AC_2");
+    Click("MODS/PRIORITY");
+    EXPECT_FALSE(screen->ModsChanged());
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
+    Click("MODS/SWAP0");
+    Click("MODS/SWAP0");
+    EXPECT_EQ(screen->GetAvailableMods().size(), 0u);
+    // Deactivating and activating again puts the mod last.
+    Click("MODS/SWAP1");
+    Click("MODS/SWAP0");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"bravo", "charlie", "delta", "alpha"}));
+    Click("CANCEL");
+    EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), before);
+    services.calls.clear();
+    Show();
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), before);
+    EXPECT_EQ(std::find(services.calls.begin(), services.calls.end(), "reload data"), services.calls.end());
 }
 
 } // namespace
