@@ -6,10 +6,12 @@
 
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "data/CampaignStateFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/TOEFile.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
@@ -283,6 +285,20 @@ std::unique_ptr<OrlOptions> OrlScreenServices::CreateDefaultOptions()
 {
     const OrlStateMgr* state = OrlStateMgr::Existing();
     return std::make_unique<OrlOptions>(state ? state->GetDirectories() : nullptr);
+}
+
+CampaignStateFile* OrlScreenServices::GetCampaignState()
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && IsCampaignMode() ? data->GetCurrentCampaignState() : nullptr;
+}
+
+void OrlScreenServices::SaveCampaignState()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const CampaignStateFile* state = data ? data->GetCurrentCampaignState() : nullptr;
+    if (state && !data->SaveCurrentCampaignState(state->GetFileName()))
+        HvLog::Line("OrlScreenServices: the campaign state could not be saved");
 }
 
 int32_t OrlScreenServices::GetDifficulty() const

@@ -24,6 +24,7 @@
 #include "foundation/HvWString.h"
 
 class HvMediaPlayer;
+class CampaignStateFile;
 class KeyMapping;
 class OrlOptions;
 struct UIOptionsDisplayMode;
@@ -116,6 +117,10 @@ public:
     // A record with the default values.
     virtual std::unique_ptr<OrlOptions> CreateDefaultOptions();
     virtual bool IsCampaignMode() const { return false; }
+    // The current campaign's state record (null outside a campaign), and
+    // its save.
+    virtual CampaignStateFile* GetCampaignState();
+    virtual void SaveCampaignState();
     // The rules manager's difficulty (0 without one).
     virtual int32_t GetDifficulty() const;
     virtual bool IsMultiplayer() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/CampaignStateFile.h"
 #include "data/KeyMapping.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
@@ -309,6 +310,14 @@ void UIOptions::BeginEdit()
         working_ = services.CreateDefaultOptions();
     else
         working_ = std::make_unique<OrlOptions>(*live_);
+    // In a campaign five gameplay values are the campaign's own.
+    if (const CampaignStateFile* campaign = services.IsCampaignMode() ? services.GetCampaignState() : nullptr) {
+        working_->autoReloadOn = campaign->autoReloadOn;
+        working_->useDefaultPlan = campaign->useDefaultPlan;
+        working_->threatIndicatorEnabled = campaign->threatIndicatorEnabled;
+        working_->heartbeatAlwaysOn = campaign->heartbeatAlwaysOn;
+        working_->autoTarget = campaign->autoTarget;
+    }
 }
 
 void UIOptions::DiscardWorkingCopy() { working_.reset(); }
@@ -646,8 +655,18 @@ void UIOptions::ApplyOptions()
     if (!folder.empty()) SaveKeyMapToFile(folder + "/" + working_->keyFileName.CStr());
     ApplyVolumes();
     ApplyMultiplayerTexts();
-    // The campaign's five values: the options file keeps its own.
-    OrlOptions remembered = live_ && services.IsCampaignMode() ? *live_ : *working_;
+    // The campaign's five values go to the campaign; the options file keeps
+    // its own.
+    CampaignStateFile* campaign = services.IsCampaignMode() ? services.GetCampaignState() : nullptr;
+    if (campaign) {
+        campaign->autoReloadOn = working_->autoReloadOn;
+        campaign->useDefaultPlan = working_->useDefaultPlan;
+        campaign->threatIndicatorEnabled = working_->threatIndicatorEnabled;
+        campaign->heartbeatAlwaysOn = campaign->difficulty == 0 ? working_->heartbeatAlwaysOn : 0;
+        campaign->autoTarget = working_->autoTarget;
+        services.SaveCampaignState();
+    }
+    const OrlOptions remembered = live_ && campaign ? *live_ : *working_;
     bool serverChanged = false;
     if (live_) {
         serverChanged = live_->remoteServerAccess != working_->remoteServerAccess ||

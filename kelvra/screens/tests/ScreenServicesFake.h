@@ -99,6 +99,8 @@ public:
         return o;
     }
     bool IsCampaignMode() const override { return campaign; }
+    CampaignStateFile* GetCampaignState() override { return campaignState; }
+    void SaveCampaignState() override { calls.push_back("save campaign"); }
     int32_t GetDifficulty() const override { return difficulty; }
     bool IsMultiplayer() const override { return multiplayer; }
     bool IsHosting() const override { return hosting; }
@@ -172,6 +174,7 @@ public:
     std::vector<UIOptionsDisplayMode> deviceModes;
     std::function<bool(const UIOptionsDisplayMode&, int32_t)> depthOf;
     std::vector<std::string> previews;
+    CampaignStateFile* campaignState = nullptr;
     KeyMapping* keyMapping = nullptr;
     KeyMapping* defaultKeyMapping = nullptr;
     std::string saveFolder;

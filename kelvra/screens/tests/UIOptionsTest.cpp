@@ -12,6 +12,7 @@
 
 #include "SampleRoot.h"
 #include "core/PathMapper.h"
+#include "data/CampaignStateFile.h"
 #include "data/KeyMapping.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvModsSystem.h"
@@ -1050,6 +1051,48 @@ TEST_F(ModsTab, MovesWithNothingToMoveAndAnAcceptWithoutMovesChangeNothing)
     Click("ACCEPT");
     EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), before);
     EXPECT_EQ(std::find(services.calls.begin(), services.calls.end(), "reload data"), services.calls.end());
+}
+
+} // namespace
+
+namespace {
+
+// --- a campaign's five gameplay values ---
+
+TEST_F(Options, InACampaignFiveValuesAreTheCampaignsAndTheFileKeepsItsOwn)
+{
+    CampaignStateFile campaign;
+    campaign.autoReloadOn = 0;
+    campaign.useDefaultPlan = 0;
+    campaign.threatIndicatorEnabled = 0;
+    campaign.heartbeatAlwaysOn = 0;
+    campaign.autoTarget = 2;
+    campaign.difficulty = 1;
+    services.campaign = true;
+    services.campaignState = &campaign;
+    live.autoReloadOn = live.useDefaultPlan = live.threatIndicatorEnabled = live.heartbeatAlwaysOn = 1;
+    live.autoTarget = 0;
+    Show();
+    EXPECT_EQ(TextAt("GAMEPLAY/CAMPAIGN_BOX/BOX_TITLE"), "Campaign settings");
+    const OrlOptions& w = *screen->GetWorkingCopy();
+    EXPECT_EQ(w.autoReloadOn, 0);
+    EXPECT_EQ(w.autoTarget, 2);
+    EXPECT_EQ(At("GAMEPLAY/AUTOTARGET2")->state, HvComponent::kSelected);
+    Click("GAMEPLAY/AUTORELOAD");
+    Click("GAMEPLAY/HEARTBEATON");
+    Click("GAMEPLAY/AUTOTARGET1");
+    Click("GAMEPLAY/ALWAYSRUN");
+    Click("ACCEPT");
+    EXPECT_EQ(campaign.autoReloadOn, 1);
+    EXPECT_EQ(campaign.autoTarget, 1);
+    // Not at difficulty 0: the heartbeat stays off in the campaign.
+    EXPECT_EQ(campaign.heartbeatAlwaysOn, 0);
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "save campaign"), services.calls.end());
+    const OrlOptions o = Reread();
+    EXPECT_EQ(o.autoReloadOn, 1);
+    EXPECT_EQ(o.heartbeatAlwaysOn, 1);
+    EXPECT_EQ(o.autoTarget, 0);
+    EXPECT_EQ(o.alwaysRun, 1);
 }
 
 } // namespace
