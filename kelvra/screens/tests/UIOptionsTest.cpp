@@ -1096,3 +1096,59 @@ TEST_F(Options, InACampaignFiveValuesAreTheCampaignsAndTheFileKeepsItsOwn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Options, TheFillersCoverTheDisplayAroundTheScreen)
+{
+    const struct {
+        int32_t w, h;
+        bool shown;
+    } cases[] = {{640, 480, false}, {1024, 768, true}};
+    for (const auto& c : cases) {
+        services.displayWidth = c.w;
+        services.displayHeight = c.h;
+        Show();
+        EXPECT_EQ(screen->screenX, (c.w - 640) / 2);
+        EXPECT_EQ(screen->screenY, (c.h - 480) / 2);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(At("FILL" + std::to_string(i))->IsVisible(), c.shown) << i << " " << c.w;
+        if (c.shown) {
+            const HvComponent* left = At("FILL0");
+            const HvComponent* right = At("FILL1");
+            const HvComponent* top = At("FILL2");
+            const HvComponent* bottom = At("FILL3");
+            EXPECT_EQ(left->width, 192);
+            EXPECT_EQ(left->height, 768);
+            EXPECT_EQ(right->screenX, 192 + 640);
+            EXPECT_EQ(top->screenX, 192);
+            EXPECT_EQ(top->height, 144);
+            EXPECT_EQ(bottom->screenY, 144 + 480);
+        }
+        Close("OPTIONS");
+    }
+}
+
+TEST_F(Options, AChatLineIsEditedThroughTheSharedDialogAndKeptOnlyOnAccept)
+{
+    Show();
+    Click("TAB_MULTIPLAYER");
+    Click("MULTIPLAYER/MULTIPLAYER_BOX/CHAT3");
+    Click("MULTIPLAYER/EDIT_CHAT");
+    auto* edit = Find<HvEditDialog>("DIALOG_EDIT");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->IsVisible());
+    EXPECT_EQ(Narrow(ScreenText::Get(edit->FindComponent("TEXT1"))), "Enter the chat message");
+    ScreenText::Set(edit->FindComponent("EDIT"), HvWString("Hold the door"));
+    edit->SendClick(edit->FindComponent("OK"));
+    EXPECT_FALSE(edit->IsVisible());
+    EXPECT_EQ(TextAt("MULTIPLAYER/MULTIPLAYER_BOX/CHAT3"), "Hold the door");
+    EXPECT_TRUE(live.chatMessages[3].text.Length() == 0);
+    // The dialog's own CANCEL is not the screen's.
+    Click("MULTIPLAYER/EDIT_CHAT");
+    edit->SendClick(edit->FindComponent("CANCEL"));
+    EXPECT_TRUE(screen->IsVisible());
+    Click("ACCEPT");
+    EXPECT_EQ(Narrow(live.chatMessages[3].text), "Hold the door");
+}
+
+} // namespace
