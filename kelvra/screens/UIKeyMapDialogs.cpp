@@ -129,6 +129,33 @@ void UIKeyMapDialog::Ask(uint32_t text2, const HvWString& argument)
     OpenScreen("DIALOG_YESNO", true);
 }
 
+bool UIKeyMapDialog::HandleCommon(HvGameMessage* message, HvWString& name)
+{
+    if (!message) return true;
+    if (message->GetId() == HvScreen::kMsgBack) {
+        Close();
+        return true;
+    }
+    if (message->GetId() != HvScreen::kMsgClicked) {
+        HvContainer::HandleGameMessage(message);
+        return true;
+    }
+    name = ClickName(message);
+    if (name == HvWString("CANCEL")) {
+        Close();
+        return true;
+    }
+    return false;
+}
+
+void UIKeyMapDialog::ReportWriteFailed()
+{
+    auto* info = parent ? dynamic_cast<HvDialog*>(parent->FindComponent("DIALOG_INFO")) : nullptr;
+    if (!info) return;
+    info->SetTexts(TextOf(kWriteFailedText), HvWString(""), HvWString(""));
+    OpenScreen("DIALOG_INFO", true);
+}
+
 void UIKeyMapDialog::AskDelete() { Ask(kDeleteText, ScreenText::Get(selectedRow_)); }
 
 void UIKeyMapDialog::DeleteChosen()
@@ -152,19 +179,9 @@ void UIKeyMapLoad::UpdateButtons()
 
 void UIKeyMapLoad::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    if (message->GetId() == HvScreen::kMsgBack) {
-        Close();
-        return;
-    }
-    if (message->GetId() != HvScreen::kMsgClicked) {
-        HvContainer::HandleGameMessage(message);
-        return;
-    }
-    const HvWString name = ClickName(message);
-    if (name == HvWString("CANCEL")) {
-        Close();
-    } else if (name == HvWString("LOAD")) {
+    HvWString name;
+    if (HandleCommon(message, name)) return;
+    if (name == HvWString("LOAD")) {
         const std::string path = ChosenFile();
         if (path.empty()) return;
         OrlScreenServices::Get().LoadKeyMap(path);
@@ -222,27 +239,14 @@ void UIKeyMapSave::SaveTyped()
         Close();
         return;
     }
-    auto* info = parent ? dynamic_cast<HvDialog*>(parent->FindComponent("DIALOG_INFO")) : nullptr;
-    if (!info) return;
-    info->SetTexts(TextOf(kWriteFailedText), HvWString(""), HvWString(""));
-    OpenScreen("DIALOG_INFO", true);
+    ReportWriteFailed();
 }
 
 void UIKeyMapSave::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    if (message->GetId() == HvScreen::kMsgBack) {
-        Close();
-        return;
-    }
-    if (message->GetId() != HvScreen::kMsgClicked) {
-        HvContainer::HandleGameMessage(message);
-        return;
-    }
-    const HvWString name = ClickName(message);
-    if (name == HvWString("CANCEL")) {
-        Close();
-    } else if (name == HvWString("YES")) {
+    HvWString name;
+    if (HandleCommon(message, name)) return;
+    if (name == HvWString("YES")) {
         if (pendingAction == 0) {
             const std::string path = ChosenFile();
             if (path.empty() || !options_) return;
@@ -250,10 +254,7 @@ void UIKeyMapSave::HandleGameMessage(HvGameMessage* message)
                 working->keyFileName = HvFileName(std::filesystem::path(path).filename().c_str());
             if (!options_->SaveKeyMapToFile(path)) {
                 // An overwrite that fails is reported as a new name's is.
-                if (auto* info = parent ? dynamic_cast<HvDialog*>(parent->FindComponent("DIALOG_INFO")) : nullptr) {
-                    info->SetTexts(TextOf(kWriteFailedText), HvWString(""), HvWString(""));
-                    OpenScreen("DIALOG_INFO", true);
-                }
+                ReportWriteFailed();
                 return;
             }
             Close();

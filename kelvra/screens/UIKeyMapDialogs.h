@@ -49,6 +49,10 @@ protected:
     // The clicked child's name, "YES" for the shared dialogs' answer, "" for
     // their other buttons.
     HvWString ClickName(HvGameMessage* message) const;
+    // The cancel command, other messages and "CANCEL" (true: handled); else
+    // the clicked name for the dialog's own table.
+    bool HandleCommon(HvGameMessage* message, HvWString& name);
+    void ReportWriteFailed();
     void Select(HvComponent* row);
     void AskDelete();
     void DeleteChosen();
