@@ -1013,7 +1013,8 @@ TEST_F(ModsTab, PriorityMovesTheSelectedModLaterAndAcceptWritesThatOrder)
     EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"alpha", "charlie", "bravo", "delta"}));
     services.calls.clear();
     Click("ACCEPT");
-    EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n"
+    // The player's own file, in the per-user config folder.
+    EXPECT_EQ(Bytes(home.path + "/config/ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n"
                                               "\"\\mods\\alpha\"\n\"\\mods\\charlie\"\n\"\\mods\\bravo\"\n"
                                               "\"\\mods\\delta\"\n");
     EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "reload data"), services.calls.end());
@@ -1050,6 +1051,7 @@ TEST_F(ModsTab, MovesWithNothingToMoveAndAnAcceptWithoutMovesChangeNothing)
     Show();
     Click("ACCEPT");
     EXPECT_EQ(Bytes(folder + "/ModsSet.txt"), before);
+    EXPECT_FALSE(std::filesystem::exists(home.path + "/config/ModsSet.txt"));
     EXPECT_EQ(std::find(services.calls.begin(), services.calls.end(), "reload data"), services.calls.end());
 }
 
