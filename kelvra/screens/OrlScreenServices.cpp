@@ -395,9 +395,9 @@ void OrlScreenServices::StopVolumePreview()
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->EndOptionsPreview();
 }
 
-void OrlScreenServices::PreviewVolume(int32_t channel, float master, float level)
+void OrlScreenServices::PreviewVolume(int32_t channel, float level, float master)
 {
-    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->PreviewSound(channel, master, level);
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->PreviewSound(channel, level, master);
 }
 
 void OrlScreenServices::SetMenuInput(bool menu)

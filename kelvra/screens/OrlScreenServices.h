@@ -142,8 +142,9 @@ public:
     virtual void SetTextureCompression(bool on);
     virtual void StartVolumePreview();
     virtual void StopVolumePreview();
-    // channel 0 effects, 1 music, 2 voice, 3 master.
-    virtual void PreviewVolume(int32_t channel, float master, float level);
+    // A volume step heard: channel 0 effects, 1 music, 2 voice, 3 master, at
+    // level x master level.
+    virtual void PreviewVolume(int32_t channel, float level, float master);
     // Menu use: game input off and the menu bindings; else the reverse.
     virtual void SetMenuInput(bool menu);
     virtual void SetHudShown(bool shown);

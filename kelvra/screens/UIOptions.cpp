@@ -445,10 +445,10 @@ void UIOptions::OnSoundClick(HvComponent* child, const HvWString& name)
     const float master = volumeText_[0] ? float(int32_t(volumeText_[0]->frameIndex)) * 0.1f : 1.0f;
     OrlScreenServices& services = OrlScreenServices::Get();
     switch (value) {
-    case 0: services.PreviewVolume(3, master, 1.0f); break;
-    case 1: if (o->effectsSwitch) services.PreviewVolume(0, master, float(n) * 0.1f); break;
-    case 2: if (o->musicSwitch) services.PreviewVolume(1, master, float(n) * 0.1f); break;
-    case 3: if (o->voiceSwitch) services.PreviewVolume(2, master, float(n) * 0.1f); break;
+    case 0: services.PreviewVolume(3, 1.0f, master); break;
+    case 1: if (o->effectsSwitch) services.PreviewVolume(0, float(n) * 0.1f, master); break;
+    case 2: if (o->musicSwitch) services.PreviewVolume(1, float(n) * 0.1f, master); break;
+    case 3: if (o->voiceSwitch) services.PreviewVolume(2, float(n) * 0.1f, master); break;
     default: break;
     }
 }

@@ -129,10 +129,11 @@ public:
     void SetTextureCompression(bool on) override { calls.push_back(on ? "compress on" : "compress off"); }
     void StartVolumePreview() override { calls.push_back("preview start"); }
     void StopVolumePreview() override { calls.push_back("preview stop"); }
-    void PreviewVolume(int32_t channel, float master, float level) override
+    // "channel level master".
+    void PreviewVolume(int32_t channel, float level, float master) override
     {
         char text[64];
-        std::snprintf(text, sizeof text, "%d %.1f %.1f", channel, double(master), double(level));
+        std::snprintf(text, sizeof text, "%d %.1f %.1f", channel, double(level), double(master));
         previews.push_back(text);
     }
     void SetMenuInput(bool menu) override { calls.push_back(menu ? "menu input" : "game input"); }

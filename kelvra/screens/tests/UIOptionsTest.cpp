@@ -324,7 +324,7 @@ struct VolumeCase {
     float stored;
     const char* button;
     const char* shown;
-    const char* preview; // "" none
+    const char* preview; // "channel level master", "" none
 };
 
 TEST_F(Options, VolumeStepsStopAtOneAndTenAndPreviewOnlyAChange)
@@ -333,11 +333,11 @@ TEST_F(Options, VolumeStepsStopAtOneAndTenAndPreviewOnlyAChange)
         {1.0f, "SOUND/VOL_NEXT1", "10", ""},
         {0.1f, "SOUND/VOL_PREV1", "1", ""},
         {0.0f, "SOUND/VOL_PREV1", "1", ""},
-        {0.0f, "SOUND/VOL_NEXT1", "1", "0 1.0 0.1"},
-        {0.5f, "SOUND/VOL_NEXT1", "6", "0 1.0 0.6"},
-        {0.5f, "SOUND/VOL_PREV2", "4", "1 1.0 0.4"},
-        {0.5f, "SOUND/VOL_NEXT3", "6", "2 1.0 0.6"},
-        {0.5f, "SOUND/VOL_PREV0", "4", "3 0.4 1.0"},
+        {0.0f, "SOUND/VOL_NEXT1", "1", "0 0.1 1.0"},
+        {0.5f, "SOUND/VOL_NEXT1", "6", "0 0.6 1.0"},
+        {0.5f, "SOUND/VOL_PREV2", "4", "1 0.4 1.0"},
+        {0.5f, "SOUND/VOL_NEXT3", "6", "2 0.6 1.0"},
+        {0.5f, "SOUND/VOL_PREV0", "4", "3 1.0 0.4"},
     };
     for (const VolumeCase& c : cases) {
         live.masterVolume = c.button == std::string("SOUND/VOL_PREV0") ? c.stored : 1.0f;
