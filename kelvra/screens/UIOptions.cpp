@@ -673,6 +673,8 @@ void UIOptions::ApplyOptions()
                         !(live_->motd == working_->motd) || !(live_->mpGameName == working_->mpGameName) ||
                         !(live_->remoteServerPassword == working_->remoteServerPassword);
         ApplyGraphics(*live_, *working_);
+        const bool modeChanged = live_->width != working_->width || live_->height != working_->height ||
+                                 live_->bitDepth != working_->bitDepth || live_->zBufferBits != working_->zBufferBits;
         const HvFileName fileName = live_->fileName;
         *live_ = *working_;
         live_->fileName = fileName;
@@ -682,7 +684,9 @@ void UIOptions::ApplyOptions()
         live_->heartbeatAlwaysOn = remembered.heartbeatAlwaysOn;
         live_->autoTarget = remembered.autoTarget;
         if (!live_->Save()) HvLog::Line("UIOptions: the options could not be saved; the old file stays");
-        if (services.IsPlaying()) services.SetDisplayMode(working_->width, working_->height);
+        // A chosen mode takes effect at once in the front end too (the
+        // display resets only when the mode or depth differs).
+        if (services.IsPlaying() || modeChanged) services.SetDisplayMode(working_->width, working_->height);
     }
     if (modsChanged_) ApplyMods();
     DiscardWorkingCopy();

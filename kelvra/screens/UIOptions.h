@@ -26,6 +26,8 @@
 //   the old port stays.
 // - The message of the day, game name and remote access go out (231) only
 //   while this game is the server.
+// - A display mode or depth chosen is applied at ACCEPT in the front end as
+//   well as during a mission, so a new resolution shows at once.
 // - The working copy is deleted with the screen.
 // Main thread only.
 #pragma once

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real game headless on the offscreen OpenGL device, its options screen
 # played by an input script (options.input): OPTIONS opened from the main
-# menu, the gamma stepped up and the master volume down, ACCEPT, Quit. The
-# options file the game wrote holds both changes, and the key map named in it
-# was written to the (per-user) save folder. Exit 77 where OpenGL cannot start.
+# menu, the gamma stepped up, the second display mode (800 x 600, 16 bits:
+# the 16-bit modes come first) chosen and the master volume down, ACCEPT,
+# Quit. The options file the game wrote holds the three changes, and the key
+# map named in it was written to the (per-user) save folder. Exit 77 where OpenGL cannot start.
 #   run_kelvra_options.sh KELVRA DATA
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,7 +30,8 @@ fi
 [ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
 grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
 expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/OPTIONS" "OPTIONS shown" "click OPTIONS/TAB_GRAPHICS"
-        "click OPTIONS/GRAPHICS/BULLET_NEXT0" "click OPTIONS/TAB_SOUND" "click OPTIONS/SOUND/VOL_PREV0"
+        "click OPTIONS/GRAPHICS/BULLET_NEXT0" "click OPTIONS/GRAPHICS/GRAPHICS_BOX/GRAPHICS_LIST/MODE1"
+        "click OPTIONS/TAB_SOUND" "click OPTIONS/SOUND/VOL_PREV0"
         "click OPTIONS/ACCEPT" "MAIN shown" "click MAIN/QUIT")
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ')
@@ -38,6 +40,8 @@ options="$(find "$dir" -name options.xml -not -path "*/data/*" | head -1)"
 [ -n "$options" ] || fail "no options.xml was written"
 grep -q "<Gamma>0.600000</Gamma>" "$options" || fail "the gamma step did not reach $options: $(cat "$options")"
 grep -q "<MasterVolume>0.900000</MasterVolume>" "$options" || fail "the volume step did not reach $options"
+grep -q '<VideoResolution Width = "800" Height = "600" BitDepth = "16"/>' "$options" ||
+  fail "the chosen mode did not reach $options: $(grep VideoResolution "$options")"
 # The save folder maps to the per-user one.
 keys="$(find "$CORVANE_HOME" -path "*/save/game/*" -iname "defplayr.keys" | head -1)"
 [ -n "$keys" ] || fail "the key map was not written to the save folder: $(find "$dir" -iname "*.keys")"

@@ -511,9 +511,20 @@ TEST_F(Options, TheModeListSortsByDepthThenSizeAndLeavesOutLowModes)
     EXPECT_EQ(TextAt("GRAPHICS/GRAPHICS_BOX/GRAPHICS_LIST/MODE0"), "640 x 480, 16 bit");
     // The stored mode stays until a row is clicked.
     EXPECT_EQ(screen->GetWorkingCopy()->width, 800);
+    Click("GRAPHICS/BULLET_NEXT0");
     Click("GRAPHICS/GRAPHICS_BOX/GRAPHICS_LIST/MODE2");
     EXPECT_EQ(screen->GetWorkingCopy()->width, 1024);
     EXPECT_EQ(screen->GetWorkingCopy()->bitDepth, 16);
+    // ACCEPT applies the new mode; one accepted without a change applies none.
+    services.calls.clear();
+    Click("ACCEPT");
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "display mode 1024x768"), services.calls.end());
+    EXPECT_EQ(live.width, 1024);
+    EXPECT_FLOAT_EQ(live.gamma, 0.6f);
+    Show();
+    services.calls.clear();
+    Click("ACCEPT");
+    for (const std::string& c : services.calls) EXPECT_EQ(c.rfind("display mode", 0), std::string::npos) << c;
 }
 
 TEST_F(Options, AStoredModeBeyondTheRowsScrollsItToTheLastRow)
