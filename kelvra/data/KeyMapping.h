@@ -63,6 +63,13 @@ public:
 
     int32_t GetBindingCount() const { return bindings_.Count(); }
     const KeyBinding& GetBinding(int32_t i) const { return bindings_[i]; }
+    // The keys of binding i (an index outside the table changes nothing).
+    void SetBindingKeys(int32_t i, int32_t key1, int32_t key2)
+    {
+        if (i < 0 || i >= bindings_.Count()) return;
+        bindings_[i].key1 = key1;
+        bindings_[i].key2 = key2;
+    }
     // -1 / null when the table does not hold the name or the id.
     int32_t ActionIdOf(const HvString& name) const;
     int32_t KeyCodeOf(const HvString& name) const;

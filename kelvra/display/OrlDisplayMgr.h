@@ -169,6 +169,8 @@ public:
     void EndFrame() override;
     bool IsScreenShotPending() const { return screenShotPending_; }
     bool IsHudEnabled() const { return hudEnabled_; }
+    // The options screen hides the HUD while it is shown.
+    void SetHudEnabled(bool on) { hudEnabled_ = on; }
     int32_t GetFillMode() const { return fillMode_; }
 
     // ---- display options and device resets

@@ -6,7 +6,9 @@
 
 #include "core/FindFile.h"
 #include "core/PathMapper.h"
+#include "core/UserFolders.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -215,9 +217,16 @@ void HvModsSystem::LoadSettings(const char* fileName)
     SortMods();
 }
 
+std::string HvModsSystem::UserSettingsPath(const char* fileName)
+{
+    return core::UserConfigFolder() + "/" + fileName;
+}
+
 void HvModsSystem::ReadSettingsFile(const char* fileName)
 {
-    std::ifstream in(core::ToHostPath(fileName), std::ios::binary);
+    // The player's own file first; the game folder's when he has none.
+    std::ifstream in(UserSettingsPath(fileName), std::ios::binary);
+    if (!in) in.open(core::ToHostPath(fileName), std::ios::binary);
     if (!in) return;
     HvParser parser(&in);
     int32_t counter = GetLastFixedMod() + 1;
@@ -233,15 +242,33 @@ bool HvModsSystem::SaveSettings() { return WriteSettingsFile("ModsSet.txt"); }
 
 bool HvModsSystem::WriteSettingsFile(const char* fileName)
 {
-    std::ofstream out(core::HostPathForWrite(fileName), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        Log("HvModsSYSTEM: Could not open output file ", fileName);
+    // Into the per-user config folder, so a read-only install keeps its
+    // choice; written beside and renamed, so a failed write keeps the old.
+    if (!core::EnsureUserFolder(core::UserConfigFolder())) {
+        Log("HvModsSYSTEM: Could not make the folder for ", fileName);
         return false;
     }
-    out << "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n";
-    for (HvModContainer* m : mods_)
-        if (m && !m->IsFixed() && m->IsActive()) out << '"' << m->GetPath(true) << "\"\n";
-    return bool(out);
+    const std::string path = UserSettingsPath(fileName), temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out << "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n";
+            for (HvModContainer* m : mods_)
+                if (m && !m->IsFixed() && m->IsActive()) out << '"' << m->GetPath(true) << "\"\n";
+            out.flush();
+        }
+        if (!out) {
+            Log("HvModsSYSTEM: Could not open output file ", fileName);
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        Log("HvModsSYSTEM: Could not replace ", fileName);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 void HvModsSystem::SortMods()

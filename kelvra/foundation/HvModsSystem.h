@@ -11,6 +11,9 @@
 // - Mod names (from the disk, "ModsSet.txt" or callers) are single folder names
 //   below "mods": a name holding "..", a drive, a separator or nothing is
 //   refused by AddMod (-1), so no source can point outside the game folder.
+// - "ModsSet.txt" is the player's: read from the per-user config folder,
+//   from the game folder when he has none there, and written (beside, then
+//   renamed) to the per-user folder only, so a read-only install works.
 // - One instance, through CreateModsSystem / DestroyModsSystem /
 //   GetModsSystem; creating it creates the data finder, destroying it deletes
 //   the finder. Main thread only.
@@ -22,6 +25,7 @@
 #include "foundation/HvString.h"
 
 #include <cstdint>
+#include <string>
 
 class HvModsSystem {
 public:
@@ -61,6 +65,8 @@ public:
     bool RegisterNewFile(const HvString& fileName, const HvString& folder);
     void CollectFiles(HvArray<HvFileName>& list, const HvString& folderSuffix, const HvString& extension) const;
     static bool GetModPathFromFilename(const HvString& fileName, HvString& out);
+    // The host path of a settings file in the per-user config folder.
+    static std::string UserSettingsPath(const char* fileName);
 
 private:
     void ReadSettingsFile(const char* fileName);

@@ -6,10 +6,12 @@
 
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "data/CampaignStateFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "data/TOEFile.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
@@ -21,6 +23,11 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "render/backends/HvD3D8RenderDevice.h"
+#include "screens/UIOptions.h"
+#include "ui/OrlInputMgr.h"
+#include "framework/IOrlSoundMgr.h"
 #include "sound/OrlSoundMgr.h"
 #include "ui/OrlUIMgr.h"
 #include "win/Win.h"
@@ -264,4 +271,196 @@ void OrlScreenServices::PostCharacter(uint32_t character, uint32_t keyData)
     const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     HWND window = display ? display->GetWindow() : nullptr;
     if (window) PostMessageA(window, WM_CHAR, character, keyData);
+}
+
+// --- The options screen ---
+
+OrlOptions* OrlScreenServices::GetOptions()
+{
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    return state ? state->GetOptions() : nullptr;
+}
+
+std::unique_ptr<OrlOptions> OrlScreenServices::CreateDefaultOptions()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    return std::make_unique<OrlOptions>(state ? state->GetDirectories() : nullptr);
+}
+
+CampaignStateFile* OrlScreenServices::GetCampaignState()
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && IsCampaignMode() ? data->GetCurrentCampaignState() : nullptr;
+}
+
+void OrlScreenServices::SaveCampaignState()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const CampaignStateFile* state = data ? data->GetCurrentCampaignState() : nullptr;
+    if (state && !data->SaveCurrentCampaignState(state->GetFileName()))
+        HvLog::Line("OrlScreenServices: the campaign state could not be saved");
+}
+
+int32_t OrlScreenServices::GetDifficulty() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->GetDifficulty() : 0;
+}
+
+bool OrlScreenServices::IsMultiplayer() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules && rules->IsMultiplayer();
+}
+
+bool OrlScreenServices::IsHosting() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return IsMultiplayer() && rules && rules->IsServer();
+}
+
+bool OrlScreenServices::GetLocalPlayer(int8_t& id, HvString& name) const
+{
+    if (!IsMultiplayer()) return false;
+    OrlStateMgr* state = OrlStateMgr::Existing();
+    const OrlPlayerInfo* player = state ? state->GetLocalPlayerInfo() : nullptr;
+    if (!player) return false;
+    id = player->systemID;
+    name = player->username;
+    return true;
+}
+
+void OrlScreenServices::SetGamma(float gamma)
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetGamma(gamma);
+}
+
+void OrlScreenServices::SetDisplayMode(int32_t width, int32_t height)
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->ApplyDisplayOptions(width, height);
+}
+
+std::vector<UIOptionsDisplayMode> OrlScreenServices::GetDeviceModes() const
+{
+    std::vector<UIOptionsDisplayMode> out;
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    const HvD3D8RenderDevice* device = display ? display->GetDevice() : nullptr;
+    if (!device) return out;
+    const HvD3D8ModeInfo* first = nullptr;
+    uint32_t count = 0;
+    device->GetModeTable(first, count);
+    for (uint32_t i = 0; first && i < count; ++i)
+        out.push_back({first[i].width, first[i].height, uint32_t(HvD3D8RenderDevice::ColorBitsOf(first[i].format))});
+    return out;
+}
+
+bool OrlScreenServices::IsDepthSupported(const UIOptionsDisplayMode& mode, int32_t depthBits) const
+{
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    const HvD3D8RenderDevice* device = display ? display->GetDevice() : nullptr;
+    if (!device) return false;
+    const HvD3D8ModeInfo* first = nullptr;
+    uint32_t count = 0;
+    device->GetModeTable(first, count);
+    for (uint32_t i = 0; first && i < count; ++i)
+        if (first[i].width == mode.width && first[i].height == mode.height &&
+            uint32_t(HvD3D8RenderDevice::ColorBitsOf(first[i].format)) == mode.bits)
+            return device->IsDepthBitsSupported(first[i].format, uint32_t(depthBits));
+    return false;
+}
+
+// The renderer keeps no mipmapping switch of its own: the texture reloads
+// that follow a change read the options' flag.
+void OrlScreenServices::SetDefaultMipMapping(bool) {}
+
+void OrlScreenServices::ReloadTextures(int32_t category, int32_t detail)
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing())
+        display->SetTextureQuality(uint32_t(category), detail, true);
+}
+
+void OrlScreenServices::SetTextureCompression(bool on)
+{
+    const OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    if (HvD3D8RenderDevice* device = display ? display->GetDevice() : nullptr) device->compressTextures = on;
+}
+
+void OrlScreenServices::StartVolumePreview()
+{
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->BeginOptionsPreview();
+}
+
+void OrlScreenServices::StopVolumePreview()
+{
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->EndOptionsPreview();
+}
+
+void OrlScreenServices::PreviewVolume(int32_t channel, float level, float master)
+{
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing()) sound->PreviewSound(channel, level, master);
+}
+
+void OrlScreenServices::SetMenuInput(bool menu)
+{
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    if (!input) return;
+    if (menu)
+        input->ApplyMenuBindings();
+    else
+        input->ApplyBindingsForState();
+}
+
+void OrlScreenServices::SetHudShown(bool shown)
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetHudEnabled(shown);
+}
+
+void OrlScreenServices::SetKeyCapture(bool on)
+{
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    if (!input) return;
+    if (on)
+        input->EnableKeyCapture();
+    else
+        input->DisableKeyCapture();
+}
+
+// Nothing pauses the managers behind the options screen yet (the in-game
+// action menu that does is not built).
+void OrlScreenServices::ResumeGame() {}
+
+void OrlScreenServices::ReloadData()
+{
+    if (OrlDataMgr* data = OrlDataMgr::Existing()) data->ReloadAll();
+}
+
+KeyMapping* OrlScreenServices::GetKeyMapping()
+{
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    return input ? &input->GetCurrentMapping() : nullptr;
+}
+
+KeyMapping* OrlScreenServices::GetDefaultKeyMapping()
+{
+    OrlInputMgr* input = OrlInputMgr::Existing();
+    return input ? &input->GetDefaultMapping() : nullptr;
+}
+
+void OrlScreenServices::LoadKeyMap(const std::string& path)
+{
+    if (OrlInputMgr* input = OrlInputMgr::Existing()) input->LoadKeyFile(HvString(path.c_str()));
+}
+
+std::string OrlScreenServices::DefaultSaveFolder() const
+{
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvGameDirectories* folders = state ? state->GetDirectories() : nullptr;
+    return folders ? core::ToHostPath(folders->saveFolder.CStr()) : std::string();
+}
+
+std::vector<std::string> OrlScreenServices::GetLocalAddresses() const
+{
+    std::set<std::string> all;
+    if (const OrlNetworkMgr* net = OrlNetworkMgr::Existing()) net->GetLocalAddresses(all);
+    return {all.begin(), all.end()};
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@
 #include "foundation/HvWString.h"
 
 class HvMediaPlayer;
+class CampaignStateFile;
+class KeyMapping;
+class OrlOptions;
+struct UIOptionsDisplayMode;
 
 // What the loading screen shows of the mission being loaded.
 struct OrlMissionFacts {
@@ -105,4 +110,56 @@ public:
     virtual void DestroyMediaPlayer(HvMediaPlayer* player);
     // Posts a typed character to the game window.
     virtual void PostCharacter(uint32_t character, uint32_t keyData);
+
+    // --- The options screen ---
+    // The live options record (the state manager's; null without one).
+    virtual OrlOptions* GetOptions();
+    // A record with the default values.
+    virtual std::unique_ptr<OrlOptions> CreateDefaultOptions();
+    virtual bool IsCampaignMode() const { return false; }
+    // The current campaign's state record (null outside a campaign), and
+    // its save.
+    virtual CampaignStateFile* GetCampaignState();
+    virtual void SaveCampaignState();
+    // The rules manager's difficulty (0 without one).
+    virtual int32_t GetDifficulty() const;
+    virtual bool IsMultiplayer() const;
+    // This game is the server of a multiplayer game.
+    virtual bool IsHosting() const;
+    // The local player's id and name before a change; false outside a
+    // multiplayer game or without the record.
+    virtual bool GetLocalPlayer(int8_t& id, HvString& name) const;
+    virtual void SetGamma(float gamma);
+    virtual void SetDisplayMode(int32_t width, int32_t height);
+    // The render device's display modes (width, height, colour bits), in the
+    // device's order.
+    virtual std::vector<UIOptionsDisplayMode> GetDeviceModes() const;
+    virtual bool IsDepthSupported(const UIOptionsDisplayMode& mode, int32_t depthBits) const;
+    virtual void SetDefaultMipMapping(bool on);
+    // Reloads the textures of a category (0 level, 1 character, 2 effect, 3
+    // interface) at a detail.
+    virtual void ReloadTextures(int32_t category, int32_t detail);
+    virtual void SetTextureCompression(bool on);
+    virtual void StartVolumePreview();
+    virtual void StopVolumePreview();
+    // A volume step heard: channel 0 effects, 1 music, 2 voice, 3 master, at
+    // level x master level.
+    virtual void PreviewVolume(int32_t channel, float level, float master);
+    // Menu use: game input off and the menu bindings; else the reverse.
+    virtual void SetMenuInput(bool menu);
+    virtual void SetHudShown(bool shown);
+    // The input manager's key capture (message 194 for each new press).
+    virtual void SetKeyCapture(bool on);
+    // Resumes the managers the in-game menu paused.
+    virtual void ResumeGame();
+    virtual KeyMapping* GetKeyMapping();
+    virtual KeyMapping* GetDefaultKeyMapping();
+    // The input manager loads a key-map file into its current mapping.
+    virtual void LoadKeyMap(const std::string& path);
+    // The default save folder's host path (no campaign moves it).
+    virtual std::string DefaultSaveFolder() const;
+    // Reloads the game data through the mod set just saved.
+    virtual void ReloadData();
+    // The machine's local IPv4 addresses, as texts.
+    virtual std::vector<std::string> GetLocalAddresses() const;
 };

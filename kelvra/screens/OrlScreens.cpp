@@ -7,7 +7,10 @@
 #include "screens/UICredits.h"
 #include "screens/UIIntroMovies.h"
 #include "screens/UILoadingScreen.h"
+#include "screens/UIKeyCaptureDialog.h"
+#include "screens/UIKeyMapDialogs.h"
 #include "screens/UIMainMenu.h"
+#include "screens/UIOptions.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -48,12 +51,17 @@ void Register()
     HvComponentFactory::Register(kTrainingType, &Make<SPTraining>);
     HvComponentFactory::Register(kIntroMoviesType, &Make<UIIntroMovies>);
     HvComponentFactory::Register(kCreditsType, &Make<UICredits>);
+    HvComponentFactory::Register(kOptionsType, &Make<UIOptions>);
+    HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
+    HvComponentFactory::Register(kKeyMapSaveType, &Make<UIKeyMapSave>);
+    HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
-    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType})
+    for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

@@ -1,7 +1,8 @@
 // OrlScreens: the front-end screens' entry to the UI. Register puts the screen
 // classes into the UI's component factory under their types (44 the main
 // menu, 45 the intro movies, 46 training, 36 the credits, 33 the loading
-// screen) and installs the root hooks the game root reaches them through;
+// screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
+// key-map dialogs) and installs the root hooks the game root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -12,6 +13,10 @@
 namespace OrlScreens {
 constexpr int32_t kLoadingType = 33;
 constexpr int32_t kCreditsType = 36;
+constexpr int32_t kOptionsType = 38;
+constexpr int32_t kKeyCaptureType = 42;
+constexpr int32_t kKeyMapSaveType = 54;
+constexpr int32_t kKeyMapLoadType = 55;
 constexpr int32_t kMainMenuType = 44;
 constexpr int32_t kIntroMoviesType = 45;
 constexpr int32_t kTrainingType = 46;

@@ -86,11 +86,18 @@ std::string ButtonImage()
 } // namespace
 
 // A screen compiled from its layout source in testing/layouts.
-uires::Node UiScreen(const std::string& file)
+// The colour names the layout sources use.
+const std::map<std::string, uint32_t>& UiColourNames()
 {
-    const std::map<std::string, uint32_t> colours = {
+    static const std::map<std::string, uint32_t> colours = {
         {"white", kUiWhite},       {"normal", kUiNormal},   {"highlight", kUiHighlight}, {"selected", kUiSelected},
         {"disabled", kUiDisabled}, {"pressed", kUiPressed}, {"panel", kUiPanel},         {"button", kUiButton}};
+    return colours;
+}
+
+uires::Node UiScreen(const std::string& file)
+{
+    const std::map<std::string, uint32_t>& colours = UiColourNames();
     std::ifstream in(std::string(CORVANE_UI_LAYOUT_DIR) + "/" + file, std::ios::binary);
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     uires::Node node;
@@ -114,7 +121,9 @@ uires::File UiLayout()
     table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
     AddHudColours(table);
     f.tables.push_back(table);
-    f.groups = 1;
+    // Group 0 the gallery's choices; 1 to 11 the options screen's button
+    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows.
+    f.groups = 18;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;
@@ -123,6 +132,9 @@ uires::File UiLayout()
     f.root.Add(UiScreen("widgets.xml"));
     f.root.Add(UiScreen("frames.xml"));
     for (const char* screen : {"training.xml", "loading.xml", "intro.xml", "credits.xml"}) f.root.Add(UiScreen(screen));
+    f.root.Add(OptionsScreen(UiColourNames()));
+    f.root.Add(KeyMapDialog(true, UiColourNames()));
+    f.root.Add(KeyMapDialog(false, UiColourNames()));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -139,6 +151,7 @@ std::vector<ContentFile> UiFiles()
     strings.tables.push_back(table);
     AddHudStrings(strings);
     ScreenStrings(strings);
+    OptionsStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

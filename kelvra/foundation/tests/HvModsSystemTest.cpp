@@ -3,9 +3,13 @@
 #include "foundation/HvFileData.h"
 
 #include "GameFolder.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,11 @@ protected:
         game_.Write("ModsSet.txt", "// MODS SETTINGS\n\"\\mods\\Alpha\"\n\"\\mods\\unknown\"\n\"\\mods\\beta.v2\"\n");
     }
     ~ModsTest() override { DestroyModsSystem(); }
+    std::string UserSettings() const
+    {
+        std::ifstream in(home_.path + "/config/ModsSet.txt", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     HvModsSystem& StartUp()
     {
@@ -48,6 +57,8 @@ protected:
     }
     std::string Resolve(const char* name) { return S(HvFileData::Get()->FindFile(name)); }
 
+    // The player's own folders, so a save never reaches the real ones.
+    testsupport::TempHome home_;
     GameFolder game_;
 };
 
@@ -124,7 +135,9 @@ TEST_F(ModsTest, SaveAndLoadSettingsRoundTrip)
     HvModsSystem& mods = StartUp();
     mods.DeactivateMod(2);
     ASSERT_TRUE(mods.SaveSettings());
-    EXPECT_EQ(game_.Read("ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n\"\\mods\\beta.v2\"\n");
+    // The player's file takes the save; the game folder's stays as shipped.
+    EXPECT_EQ(UserSettings(), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n\"\\mods\\beta.v2\"\n");
+    EXPECT_EQ(game_.Read("ModsSet.txt"), "// MODS SETTINGS\n\"\\mods\\Alpha\"\n\"\\mods\\unknown\"\n\"\\mods\\beta.v2\"\n");
     mods.ActivateMod(2);
     mods.LoadSettings(nullptr);
     EXPECT_FALSE(mods.IsModActive(mods.FindMod("\\mods\\Alpha")));
@@ -199,6 +212,27 @@ TEST_F(ModsTest, RegisterNewFileJoinsTheCurrentModsIndex)
     EXPECT_FALSE(mods.RegisterNewFile("new.mis", "c:\\mods\\origmiss\\missions"));
     EXPECT_FALSE(mods.RegisterNewFile("x.mis", "c:\\mods\\origmiss\\nowhere"));
     EXPECT_EQ(Resolve("new.mis"), "c:\\mods\\origmiss\\missions\\new.mis");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ModsTest, ThePlayersSettingsWinAndASaveWorksFromAReadOnlyInstall)
+{
+    std::filesystem::create_directories(home_.path + "/config");
+    std::ofstream(home_.path + "/config/ModsSet.txt") << "\"\\mods\\beta.v2\"\n";
+    HvModsSystem& mods = StartUp();
+    EXPECT_FALSE(mods.IsModActive(mods.FindMod("\\mods\\Alpha")));
+    EXPECT_TRUE(mods.IsModActive(mods.FindMod("\\mods\\beta.v2")));
+    // The game folder cannot be written: the save still goes through.
+    std::filesystem::permissions(game_.Root(), std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    mods.ActivateMod(mods.FindMod("\\mods\\Alpha"));
+    const bool saved = mods.SaveSettings();
+    std::filesystem::permissions(game_.Root(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_TRUE(saved);
+    EXPECT_NE(UserSettings().find("\\mods\\Alpha"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home_.path + "/config/ModsSet.txt.tmp"));
 }
 
 } // namespace

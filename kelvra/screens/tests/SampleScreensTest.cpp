@@ -25,7 +25,8 @@ TEST_F(SampleScreenNames, EveryScreenFindsTheChildrenItDrives)
 {
     Load();
     EXPECT_EQ(LogCapture::Text().find("has no child"), std::string::npos) << LogCapture::Text();
-    for (const char* screen : {"MAIN", "TRAINING", "LOADING"}) EXPECT_NE(root.FindComponent(screen), nullptr) << screen;
+    EXPECT_EQ(LogCapture::Text().find("lacks the group"), std::string::npos) << LogCapture::Text();
+    for (const char* screen : {"MAIN", "TRAINING", "LOADING", "OPTIONS"}) EXPECT_NE(root.FindComponent(screen), nullptr) << screen;
 }
 
 } // namespace

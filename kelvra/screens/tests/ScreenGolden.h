@@ -38,6 +38,8 @@ public:
 struct GoldenShot {
     int width = 640, height = 480;
     const char16_t* screen = u"MAIN";
+    // The screen it is opened from ("" none).
+    const char16_t* opener = u"";
     const char* golden = "";
     // Runs after the screen is opened, before the frame that is compared.
     std::function<void(HvRootContainer&, HvContainer&)> fill;
@@ -84,9 +86,9 @@ inline void DrawGolden(const GoldenShot& shot)
             ASSERT_TRUE(root.LoadFromFile((data + "/orl.res").c_str(), false)) << root.LastError();
             root.Initialize();
             HvGameMessage* open = HvGameMessage::Create(181);
-            open->AddParam(HvUIStr::Create(HvWString("")));
+            open->AddParam(HvUIStr::Create(HvWString(shot.opener)));
             open->AddParam(HvUIStr::Create(HvWString(shot.screen)));
-            open->AddParam(HvBool::Create(false));
+            open->AddParam(HvBool::Create(*shot.opener != 0));
             root.HandleGameMessage(open);
             open->Release();
             HvContainer* top = root.GetTopVisibleChild() ? root.GetTopVisibleChild()->AsContainer() : nullptr;

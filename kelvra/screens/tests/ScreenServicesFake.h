@@ -2,11 +2,15 @@
 // noted in order.
 #pragma once
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "multiplayer/OrlOptions.h"
 #include "screens/OrlScreenServices.h"
+#include "screens/UIOptions.h"
 #include "sound/video/HvMediaPlayer.h"
 
 namespace screentest {
@@ -86,6 +90,63 @@ public:
     }
     void PostCharacter(uint32_t character, uint32_t) override { calls.push_back("char " + std::to_string(character)); }
 
+    // --- the options screen ---
+    OrlOptions* GetOptions() override { return options; }
+    std::unique_ptr<OrlOptions> CreateDefaultOptions() override
+    {
+        auto o = std::make_unique<OrlOptions>();
+        if (options) o->fileName = options->fileName;
+        return o;
+    }
+    bool IsCampaignMode() const override { return campaign; }
+    CampaignStateFile* GetCampaignState() override { return campaignState; }
+    void SaveCampaignState() override { calls.push_back("save campaign"); }
+    int32_t GetDifficulty() const override { return difficulty; }
+    bool IsMultiplayer() const override { return multiplayer; }
+    bool IsHosting() const override { return hosting; }
+    bool GetLocalPlayer(int8_t& id, HvString& name) const override
+    {
+        if (!multiplayer) return false;
+        id = playerId;
+        name = playerName;
+        return true;
+    }
+    void SetGamma(float g) override { gammas.push_back(g); }
+    void SetDisplayMode(int32_t w, int32_t h) override
+    {
+        calls.push_back("display mode " + std::to_string(w) + "x" + std::to_string(h));
+    }
+    std::vector<UIOptionsDisplayMode> GetDeviceModes() const override { return deviceModes; }
+    bool IsDepthSupported(const UIOptionsDisplayMode& m, int32_t bits) const override
+    {
+        return depthOf ? depthOf(m, bits) : true;
+    }
+    void SetDefaultMipMapping(bool on) override { calls.push_back(on ? "mipmap on" : "mipmap off"); }
+    void ReloadTextures(int32_t category, int32_t detail) override
+    {
+        calls.push_back("reload " + std::to_string(category) + " at " + std::to_string(detail));
+    }
+    void SetTextureCompression(bool on) override { calls.push_back(on ? "compress on" : "compress off"); }
+    void StartVolumePreview() override { calls.push_back("preview start"); }
+    void StopVolumePreview() override { calls.push_back("preview stop"); }
+    // "channel level master".
+    void PreviewVolume(int32_t channel, float level, float master) override
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%d %.1f %.1f", channel, double(level), double(master));
+        previews.push_back(text);
+    }
+    void SetMenuInput(bool menu) override { calls.push_back(menu ? "menu input" : "game input"); }
+    void SetHudShown(bool shown) override { calls.push_back(shown ? "hud on" : "hud off"); }
+    void ResumeGame() override { calls.push_back("resume"); }
+    void SetKeyCapture(bool on) override { calls.push_back(on ? "capture on" : "capture off"); }
+    KeyMapping* GetKeyMapping() override { return keyMapping; }
+    KeyMapping* GetDefaultKeyMapping() override { return defaultKeyMapping; }
+    void LoadKeyMap(const std::string& path) override { calls.push_back("load keys " + path); }
+    std::string DefaultSaveFolder() const override { return saveFolder; }
+    std::vector<std::string> GetLocalAddresses() const override { return addresses; }
+    void ReloadData() override { calls.push_back("reload data"); }
+
     uint32_t version = 0;
     bool dated = false;
     std::tm when{};
@@ -105,6 +166,20 @@ public:
     std::vector<std::string> hints;
     int32_t unreadable = -1;
     std::vector<std::string> calls;
+    OrlOptions* options = nullptr;
+    bool campaign = false, multiplayer = false, hosting = false;
+    int32_t difficulty = 0;
+    int8_t playerId = 3;
+    HvString playerName{"defPlayr"};
+    std::vector<float> gammas;
+    std::vector<UIOptionsDisplayMode> deviceModes;
+    std::function<bool(const UIOptionsDisplayMode&, int32_t)> depthOf;
+    std::vector<std::string> previews;
+    CampaignStateFile* campaignState = nullptr;
+    KeyMapping* keyMapping = nullptr;
+    KeyMapping* defaultKeyMapping = nullptr;
+    std::string saveFolder;
+    std::vector<std::string> addresses;
 };
 
 } // namespace screentest

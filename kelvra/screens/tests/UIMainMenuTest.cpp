@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {"network settings"},
                    {"MULTI_SETUP"}},
         ButtonCase{"REPLAYS", {"182(MAIN)", "181(MAIN REPLAY true)"}, kNone, {"REPLAY"}},
-        ButtonCase{"OPTIONS", {"182(MAIN)", "181(MAIN OPTIONS true)"}, kNone, {"OPTIONS"}},
+        // The options screen's show starts the volume preview and the menu input.
+        ButtonCase{"OPTIONS", {"182(MAIN)", "181(MAIN OPTIONS true)"}, {"preview start", "menu input", "hud off"},
+                   {"OPTIONS"}},
         // The roll of credits starts its music when shown.
         ButtonCase{"CREDITS", {"182(MAIN)", "181(MAIN CREDITS true)"}, {"music Credits.wav -1 fade"}, {"CREDITS"}},
         // Quit leaves the menu open; the frame loop ends the program.

@@ -397,6 +397,7 @@ void HvRootContainer::HandleGameMessage(HvGameMessage* message)
         break;
     case 186:
     case 189:
+    case 194: // a captured key, for the key-capture dialog on top
         if (HvComponent* screen = GetTopVisibleChild()) screen->HandleGameMessage(message);
         break;
     case 188: {

@@ -1829,6 +1829,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, scratch_.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
+    D3D8GLAccess::ApplyGammaRamp(state_.GammaRamp(), scratch_.data(), size_t(w) * h);
     // The window's surface is the system's own framebuffer (shared memory on
     // X11), not SDL's GL-drawn texture: a GLX context of SDL's beside our EGL
     // one fails on some servers (Xvfb refuses its MakeCurrent and the X error
@@ -3065,6 +3066,25 @@ std::string D3D8GLAccess::Renderer(IDirect3DDevice8* device)
 {
     GLDevice* d = AsGL(device);
     return d ? d->Renderer() : std::string();
+}
+
+bool D3D8GLAccess::ApplyGammaRamp(const D3DGAMMARAMP& ramp, uint8_t* bgra, size_t pixels)
+{
+    uint8_t lut[3][256];
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) {
+        lut[0][i] = uint8_t(ramp.blue[i] >> 8);
+        lut[1][i] = uint8_t(ramp.green[i] >> 8);
+        lut[2][i] = uint8_t(ramp.red[i] >> 8);
+        identity = identity && lut[0][i] == i && lut[1][i] == i && lut[2][i] == i;
+    }
+    if (identity || !bgra) return false;
+    for (size_t p = 0; p < pixels; ++p, bgra += 4) {
+        bgra[0] = lut[0][bgra[0]];
+        bgra[1] = lut[1][bgra[1]];
+        bgra[2] = lut[2][bgra[2]];
+    }
+    return true;
 }
 
 UINT D3D8GLAccess::WindowPresents(IDirect3DDevice8* device)

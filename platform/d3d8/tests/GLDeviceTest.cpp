@@ -1256,3 +1256,21 @@ TEST_F(GLDeviceTest, ATextureSwitchedAloneSamplesWithItsOwnLevels)
     mips->Release();
     limited->Release();
 }
+
+// The gamma pass of Present: each channel through its ramp's high byte; the
+// identity ramp leaves the pixels as they are.
+TEST(GLDeviceGamma, PresentsPixelsThroughTheRampPerChannel)
+{
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = WORD(i * 257);
+    std::vector<uint8_t> bgra = {10, 20, 30, 40, 200, 100, 0, 255};
+    const std::vector<uint8_t> before = bgra;
+    EXPECT_FALSE(D3D8GLAccess::ApplyGammaRamp(ramp, bgra.data(), 2));
+    EXPECT_EQ(bgra, before);
+    for (int i = 0; i < 256; ++i) {
+        ramp.red[i] = WORD((255 - i) * 257);
+        ramp.blue[i] = WORD((i / 2) << 8);
+    }
+    EXPECT_TRUE(D3D8GLAccess::ApplyGammaRamp(ramp, bgra.data(), 2));
+    EXPECT_EQ(bgra, (std::vector<uint8_t>{5, 20, 225, 40, 100, 100, 255, 255}));
+}

@@ -10,11 +10,13 @@
 // and their picture "credits_badge.hvb" (256 x 128).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "testing/SampleCharacter.h"
 #include "testsupport/StringsResWriter.h"
+#include "testsupport/UiResourceWriter.h"
 
 namespace sample {
 
@@ -23,5 +25,19 @@ std::vector<ContentFile> ScreenFiles();
 std::vector<std::string> CreditsLines();
 // Adds the screens' tables to the sample strings (tables up to 42).
 void ScreenStrings(stringsres::File& strings);
+
+// The options screen "OPTIONS" (type 38): its layout in the layout sources'
+// XML, built in loops (six panels, their controls, the button groups 1 to
+// 11, the rows' groups 12 to 16, the tab buttons, "RESET", "ACCEPT", "CANCEL" and the fillers "FILL0"
+// to "FILL3"), and compiled with the colour names.
+std::string OptionsLayoutXml();
+uires::Node OptionsScreen(const std::map<std::string, uint32_t>& colours);
+// The key-map dialogs "SAVE_KEYS" (save) and "LOAD_KEYS", rows in group 17.
+uires::Node KeyMapDialog(bool save, const std::map<std::string, uint32_t>& colours);
+// Table 38's interface and IFF texts (500, 537 to 539), table 44's mode,
+// key-capture, key-map, chat and campaign texts (2, 42, 49, 50, 52, 56, 92,
+// 97, 98), table 38's question texts (89, 93) and the actions'
+// keyed texts.
+void OptionsStrings(stringsres::File& strings);
 
 } // namespace sample

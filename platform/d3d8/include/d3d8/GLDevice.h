@@ -5,7 +5,8 @@
 // The context comes from EGL on the surfaceless platform, so no display is
 // needed; the back buffer is a framebuffer object (colour plus depth and
 // stencil) and is read back with glReadPixels. When the device window has an
-// SDL2 window (win::SdlWindowOf), Present copies the back buffer into it.
+// SDL2 window (win::SdlWindowOf), Present copies the back buffer into it,
+// through the device's gamma ramp (SetGammaRamp), so a gamma change shows.
 //
 // Choosing the back end: CreateGLDirect3D8 gives this one explicitly; the
 // plain Direct3DCreate8 gives it when the environment variable CORVANE_D3D8 is
@@ -56,4 +57,8 @@ public:
     static UINT WindowPresents(IDirect3DDevice8* device);
     // Draw calls handed to GL (those refused or drawing nothing are not).
     static uint64_t Draws(IDirect3DDevice8* device);
+    // The gamma pass Present runs over the read-back BGRA pixels before they
+    // reach the window: each channel through its ramp's high byte. False
+    // (and the pixels untouched) for the identity ramp.
+    static bool ApplyGammaRamp(const D3DGAMMARAMP& ramp, uint8_t* bgra, size_t pixels);
 };

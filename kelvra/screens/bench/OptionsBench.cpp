@@ -1,0 +1,201 @@
+// The options screen's costs, run by hand in the release build (headless:
+// the tree only, no device):
+//
+//     ./build/release/kelvra/screens/kelvra_screens_bench --benchmark_filter=Options
+//
+// - OptionsShow100Bindings40Modes: message 181 opening "OPTIONS" (working
+//   copy, every control filled, the key map of 100 bindings listed, the list
+//   of 40 display modes placed). Goal: at most 5 ms.
+// - OptionsAcceptWithoutReloads against PugixmlSaveOptionsDocument: "ACCEPT"
+//   with nothing that reloads (the key map and "options.xml" written beside
+//   and renamed, the screen closed) against pugixml saving the same options
+//   document to a file and renaming it (save_file, its ordinary save).
+//   Goal: at most 1.5x.
+// Times are the steady clock around the measured part only (manual time).
+// Each benchmark checks that its work was done and fails otherwise.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <pugixml.hpp>
+#include <unistd.h>
+
+#include "CorvaneBuildPaths.h"
+#include "core/PathMapper.h"
+#include "data/KeyMapping.h"
+#include "foundation/HvFileData.h"
+#include "foundation/HvStrMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvInputImpl.h"
+#include "framework/HvTypedValue.h"
+#include "screens/OrlScreenServices.h"
+#include "screens/OrlScreens.h"
+#include "screens/UIOptions.h"
+#include "ui/components/HvRootContainer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct Router : HvGameMessageMgr {
+    Router() : HvGameMessageMgr(515)
+    {
+        Publish(this);
+        Initialize();
+    }
+};
+
+class BenchServices : public OrlScreenServices {
+public:
+    OrlOptions* GetOptions() override { return &live; }
+    void SetGamma(float) override {}
+    std::vector<UIOptionsDisplayMode> GetDeviceModes() const override
+    {
+        std::vector<UIOptionsDisplayMode> modes;
+        for (uint32_t i = 0; i < 20; ++i)
+            for (uint32_t bits : {16u, 32u}) modes.push_back({640 + 32 * i, 480 + 24 * i, bits});
+        return modes;
+    }
+    bool IsDepthSupported(const UIOptionsDisplayMode&, int32_t) const override { return true; }
+    void StartVolumePreview() override {}
+    void StopVolumePreview() override {}
+    void SetMenuInput(bool) override {}
+    void SetHudShown(bool) override {}
+    KeyMapping* GetKeyMapping() override { return &keys; }
+    KeyMapping* GetDefaultKeyMapping() override { return &keys; }
+    std::string DefaultSaveFolder() const override { return folder + "/save"; }
+    std::vector<std::string> GetLocalAddresses() const override { return {}; }
+    OrlOptions live;
+    HvInputImpl device;
+    KeyMapping keys{&device};
+    std::string folder;
+};
+
+struct Screen {
+    Router router;
+    HvStrMgr strings;
+    BenchServices services;
+    HvRootContainer root;
+    bool ok = false;
+
+    Screen()
+    {
+        char pattern[] = "/tmp/kelvra-bench-options-XXXXXX";
+        services.folder = mkdtemp(pattern);
+        core::SetGameFolder(services.folder);
+        std::filesystem::create_directories(services.folder + "/save");
+        HvFileData::CreateGlobal();
+        const std::string data = CORVANE_SAMPLE_DATA_DIR;
+        std::ifstream in(data + "/strings.res", std::ios::binary);
+        services.device.Initialize(nullptr);
+        services.keys.BuildNameTables();
+        for (int32_t i = 0; i < 100; ++i)
+            services.keys.AddBinding(16 + i % 60, i % 2 ? -1 : 30 + i % 40, KeyMapping::kActions[i % 69].id);
+        services.live.fileName = "options.xml";
+        services.live.width = 640 + 32 * 19;
+        services.live.height = 480 + 24 * 19;
+        services.live.bitDepth = 32;
+        OrlScreenServices::Install(&services);
+        OrlScreens::Register();
+        ok = strings.Read(in, "strings.res") && root.LoadFromFile((data + "/orl.res").c_str(), false);
+        if (ok) root.Initialize();
+    }
+    ~Screen()
+    {
+        HvFileData::DestroyGlobal();
+        core::SetGameFolder("");
+        std::error_code ec;
+        std::filesystem::remove_all(services.folder, ec);
+    }
+    void Open()
+    {
+        HvGameMessage* m = HvGameMessage::Create(181);
+        m->AddParam(HvUIStr::Create(HvWString("MAIN")));
+        m->AddParam(HvUIStr::Create(HvWString("OPTIONS")));
+        m->AddParam(HvBool::Create(true));
+        root.HandleGameMessage(m);
+        m->Release();
+    }
+    void CloseAll()
+    {
+        HvGameMessage* m = HvGameMessage::Create(183);
+        root.HandleGameMessage(m);
+        m->Release();
+    }
+    UIOptions* Options() { return dynamic_cast<UIOptions*>(root.FindComponent("OPTIONS")); }
+};
+
+Screen& Shared()
+{
+    static Screen* s = new Screen();
+    return *s;
+}
+
+void BM_OptionsShow100Bindings40Modes(benchmark::State& state)
+{
+    Screen& s = Shared();
+    if (!s.ok) return state.SkipWithError("the sample UI did not load");
+    for (auto _ : state) {
+        s.CloseAll();
+        const auto start = Clock::now();
+        s.Open();
+        state.SetIterationTime(Seconds(start, Clock::now()));
+    }
+    UIOptions* o = s.Options();
+    if (!o || !o->IsVisible() || o->GetBindings().size() != 100 || o->GetDisplayModes().size() != 40)
+        state.SkipWithError("OPTIONS was not filled");
+    s.CloseAll();
+}
+BENCHMARK(BM_OptionsShow100Bindings40Modes)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
+{
+    Screen& s = Shared();
+    if (!s.ok) return state.SkipWithError("the sample UI did not load");
+    size_t saved = 0;
+    for (auto _ : state) {
+        s.Open();
+        UIOptions* o = s.Options();
+        HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr;
+        if (!accept) return state.SkipWithError("no ACCEPT");
+        std::filesystem::remove(s.services.folder + "/options.xml");
+        const auto start = Clock::now();
+        o->SendClick(accept);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        saved += std::filesystem::exists(s.services.folder + "/options.xml") && !o->IsVisible();
+        s.CloseAll();
+    }
+    if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
+}
+BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The peer: the same options document (the one ACCEPT wrote), saved by
+// pugixml beside the file and renamed over it.
+void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
+{
+    Screen& s = Shared();
+    if (!s.ok) return state.SkipWithError("the sample UI did not load");
+    if (!s.services.live.Save()) return state.SkipWithError("options.xml was not written");
+    const std::string path = s.services.folder + "/options.xml";
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) return state.SkipWithError("pugixml did not read options.xml");
+    size_t saved = 0;
+    for (auto _ : state) {
+        std::filesystem::remove(path);
+        const auto start = Clock::now();
+        const bool ok = doc.save_file((path + ".tmp").c_str()) && std::rename((path + ".tmp").c_str(), path.c_str()) == 0;
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        saved += ok && std::filesystem::exists(path);
+    }
+    if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
+}
+BENCHMARK(BM_PugixmlSaveOptionsDocument)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
