@@ -32,6 +32,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 
+class HvGeometryNode;
 class HvNode;
 class HvPolygonModel;
 class HvPortal;
