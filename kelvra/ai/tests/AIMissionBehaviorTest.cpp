@@ -235,6 +235,13 @@ TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObjec
         EXPECT_TRUE(o.inactive);
         ASSERT_TRUE(w.FindById(6, o));
         EXPECT_TRUE(o.human);
+        // A soldier is aimed at its eyes, where its own step puts them.
+        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0));
+        ASSERT_TRUE(w.FindByName(HvString("Red 1"), o));
+        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7, 1.5f)));
+        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0), HvVector3(0.53337f, 0, 0.307f)); // prone
+        ASSERT_TRUE(w.FindById(6, o));
+        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7 + 0.53337f, 0.307f)));
         EXPECT_FALSE(w.FindByName(HvString("Red_1"), o));
         EXPECT_FALSE(w.FindById(7, o));
         sim->UnregisterController(&depot);
@@ -251,32 +258,6 @@ TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObjec
     EXPECT_EQ(w.FindVehicleController(45), nullptr);
     EXPECT_EQ(w.FindVehicleController(-1), nullptr);
     mgr->ClearCompanies();
-}
-
-// A named soldier is aimed at its eyes, where its own step puts them.
-TEST(AINamedWorldSimulation, AHumansAimTargetIsTheEyePointOfItsStance)
-{
-    SimTestEnv env;
-    env.ownsObjects = false;
-    HvGameStateMgr* states = new HvGameStateMgr;
-    HvGameStateMgr::Publish(states);
-    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
-    sim->InitMission(false);
-    {
-        SimHuman red(HvString("Red 1"));
-        red.SetObjectId(6);
-        sim->RegisterController(&red);
-        AINamedObject o;
-        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0));
-        ASSERT_TRUE(AINamedWorld::Simulation().FindByName(HvString("Red 1"), o));
-        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7, 1.5f)));
-        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0), HvVector3(0.53337f, 0, 0.307f)); // prone
-        ASSERT_TRUE(AINamedWorld::Simulation().FindByName(HvString("Red 1"), o));
-        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7 + 0.53337f, 0.307f)));
-        sim->UnregisterController(&red);
-    }
-    sim->Release();
-    states->Release();
 }
 
 // The fire teams' eye point of a soldier is the one its own step keeps.
