@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../sim/tests/SimTestEnv.h"
+#include "../../sim/tests/StandingSoldier.h"
 #include "AIListedObjects.h"
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/manager/AIConsoleCommands.h"
@@ -334,13 +335,14 @@ TEST(AIConsoleSimulation, ListsTheSimulationsObjectsInOrderAsTheCommandsReadThem
         dead.currentState.deathTime = 3.0f;
         for (OrlSimController* o : {static_cast<OrlSimController*>(&red), &depot, static_cast<OrlSimController*>(&dead)})
             sim->RegisterController(o);
+        StandSoldier(red, HvVector3(8, 9, 0), HvVector3(0, 1, 0));
         aiconsole::ListSimulationObjects(out);
         ASSERT_EQ(out.size(), 3u);
         EXPECT_EQ(out[0].id, 6);
         EXPECT_TRUE(out[0].active && out[0].human && out[0].livingBody && out[0].playerControlled);
         EXPECT_FALSE(out[0].aiControlled);
         EXPECT_EQ(out[0].company, 1);
-        EXPECT_EQ(out[0].aimTarget, *red.GetEyePosition());
+        EXPECT_TRUE(NearPoint(out[0].aimTarget, HvVector3(8, 9, 1.5f))) << "aimed at the eyes of the standing soldier";
         EXPECT_EQ(out[1].id, 5);
         EXPECT_FALSE(out[1].active || out[1].human || out[1].livingBody);
         EXPECT_EQ(out[1].company, -1);

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "../../sim/tests/SimTestEnv.h"
+#include "../../sim/tests/StandingSoldier.h"
 #include "AITestSupport.h"
 #include "AISampleMap.h"
 #include "MapFileTestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "AIListedObjects.h"
 #include "ai/behaviours/AINamedWorld.h"
+#include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/tests/AIFireTeamTestSupport.h"
 #include "ai/controllers/AIVehicleController.h"
 #include "ai/controllers/AIWeaponSelector.h"
@@ -233,6 +235,13 @@ TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObjec
         EXPECT_TRUE(o.inactive);
         ASSERT_TRUE(w.FindById(6, o));
         EXPECT_TRUE(o.human);
+        // A soldier is aimed at its eyes, where its own step puts them.
+        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0));
+        ASSERT_TRUE(w.FindByName(HvString("Red 1"), o));
+        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7, 1.5f)));
+        StandSoldier(red, HvVector3(12, -7, 0), HvVector3(0, 1, 0), HvVector3(0.53337f, 0, 0.307f)); // prone
+        ASSERT_TRUE(w.FindById(6, o));
+        EXPECT_TRUE(NearPoint(o.aimTarget, HvVector3(12, -7 + 0.53337f, 0.307f)));
         EXPECT_FALSE(w.FindByName(HvString("Red_1"), o));
         EXPECT_FALSE(w.FindById(7, o));
         sim->UnregisterController(&depot);
@@ -249,6 +258,20 @@ TEST(AINamedWorldSimulation, FindsObjectsByNameAndIdAndVehicleControllersByObjec
     EXPECT_EQ(w.FindVehicleController(45), nullptr);
     EXPECT_EQ(w.FindVehicleController(-1), nullptr);
     mgr->ClearCompanies();
+}
+
+// The fire teams' eye point of a soldier is the one its own step keeps.
+TEST(AITeamWorldSimulation, EyePointsOfSoldiersFollowTheirStance)
+{
+    SimTestEnv env;
+    env.classes->Register(SimHuman::kClassId, &SimHuman::Create);
+    SimTestEnv::Create(SimHuman::kClassId, 40);
+    auto* h = dynamic_cast<SimHuman*>(env.objects->GetGameObject(40));
+    ASSERT_NE(h, nullptr);
+    StandSoldier(*h, HvVector3(-20, 15, 3), HvVector3(1, 0, 0), HvVector3(0, 0, 1.0f)); // crouched
+    EXPECT_TRUE(NearPoint(AITeamWorld::Simulation().GetEyePoint(40), HvVector3(-20, 15, 4.0f)));
+    StandSoldier(*h, HvVector3(-20, 15, 3), HvVector3(1, 0, 0));
+    EXPECT_TRUE(NearPoint(AITeamWorld::Simulation().GetEyePoint(40), HvVector3(-20, 15, 4.5f)));
 }
 
 // The vehicle controllers' link reads the vehicle's own awareness lists (every

@@ -508,12 +508,17 @@ void SimHuman::UpdateSeatFrame()
     MarkBoundsDirty();
 }
 
-void SimHuman::UpdateBodyPoints()
+void SimHuman::UpdateBonePoints()
 {
     for (int32_t i = 0; i < 6; ++i) GetBoneWorldPosition(bodyPoints[i], kBodyPointBones[i]);
     // The aim point is the head in the current pose: the sight and fire tests
     // look from it, and target point 0 (the head bone) answers it.
     aimPoint = bodyPoints[0];
+    // Decided: the eye point (GetEyePosition, read by the friendly-fire tests
+    // and the AI) is the camera's eye, the position plus the motion's eye
+    // offset turned with the body, so it follows the stance; the head bone
+    // stays the aim point.
+    eyePoint = WorldEyePoint();
 }
 
 void SimHuman::GetMotionVector(HvVector3& out)

@@ -120,7 +120,8 @@ public:
     // frame, when no three consistent points are found.
     void UpdateGroundFrame();
     void UpdateSeatFrame();
-    void UpdateBodyPoints();
+    // The aim point, eye point and body points of the current pose.
+    void UpdateBonePoints();
     void GetMotionVector(HvVector3& out);
     // 0 nothing within 1.2 in front of the neck along the facing, 1 a hit
     // beyond 0.96, 2 beyond 0.72, 3 nearer; a forced clearance replaces it.
@@ -655,6 +656,8 @@ public:
     // ---- camera points (SimHumanCameraPoints.cpp)
     HvSimRoom* FindRoomOfPoint(const HvVector3& point, float eyeHeight);
     HvSimRoom* GetEyeRoom();
+    // The position plus the motion's eye offset turned with the body.
+    HvVector3 WorldEyePoint();
     void UpdateCameraPoints();
     // The listener test of the movement step (nearListener).
     static constexpr float kListenerRange = 20.0f;

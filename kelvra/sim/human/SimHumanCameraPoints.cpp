@@ -29,19 +29,22 @@ HvSimRoom* SimHuman::GetEyeRoom()
 {
     const HvVector3 eye = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
     if (eye.x == 0.0f && eye.y == 0.0f) return room;
-    if (BoundsDirty()) UpdateWorldBounds();
-    HvVector3 turned;
-    bodyRotation.RotateVector(turned, eye);
-    return FindRoomOfPoint(currentState.position + turned, eye.z);
+    return FindRoomOfPoint(WorldEyePoint(), eye.z);
 }
 
-void SimHuman::UpdateCameraPoints()
+HvVector3 SimHuman::WorldEyePoint()
 {
     const HvVector3 eye = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
     if (BoundsDirty()) UpdateWorldBounds();
     HvVector3 turned;
     bodyRotation.RotateVector(turned, eye);
-    headPoint = currentState.position + turned;
+    return currentState.position + turned;
+}
+
+void SimHuman::UpdateCameraPoints()
+{
+    const HvVector3 eye = motion ? motion->eyeOffset : HvVector3(0.0f, 0.0f, 0.0f);
+    headPoint = WorldEyePoint();
     viewRoom = FindRoomOfPoint(*GetAimPoint(), eye.z);
     HvVector3 itemPoint;
     GetItemPointA(&itemPoint, currentState.itemIndex);

@@ -134,7 +134,7 @@ void SimHuman::Update()
                 UpdateBodyRotation();
                 UpdateCollisionSize();
                 UpdateMovement();
-                UpdateBodyPoints();
+                UpdateBonePoints();
                 UpdateCameraPoints();
             }
         } else if (PassesInterleave()) {
@@ -142,7 +142,7 @@ void SimHuman::Update()
             UpdateSeatFrame();
             UpdateSeatedMovement();
             UpdateHeadDirection();
-            UpdateBodyPoints();
+            UpdateBonePoints();
             UpdateCameraPoints();
         }
         UpdateAimSteadiness();
@@ -167,11 +167,11 @@ void SimHuman::Update()
         if (!frozen && posture != kSeated) {
             UpdateCollisionSize();
             UpdateMovement();
-            UpdateBodyPoints();
+            UpdateBonePoints();
             UpdateCameraPoints();
         } else {
             collisionKind = kShapeNone;
-            UpdateBodyPoints();
+            UpdateBonePoints();
             if (!deadBodyOption && modelObject) modelObject->SetUserFlag(1);
             // The body falls silent. Taken literally the handles are only
             // stopped and cleared, which would leave the sound objects with

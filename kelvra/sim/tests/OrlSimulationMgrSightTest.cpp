@@ -11,6 +11,7 @@
 #include "LogCapture.h"
 #include "MapFileTestSupport.h"
 #include "SimTestEnv.h"
+#include "StandingSoldier.h"
 #include "framework/HvGameStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
@@ -188,6 +189,30 @@ TEST_F(SightTest, FriendlySoldiersBlockTheLineAndTheCone)
         SimHuman* w = Soldier(r.eye, r.side);
         EXPECT_EQ(sim->IsFireLineClear(shooter, target, 0.5f), r.lineClear) << r.what;
         EXPECT_EQ(sim->IsFireConeClear(shooter, target, 0.1f, 1.0f), r.coneClear) << r.what;
+        sim->UnregisterController(w);
+    }
+}
+
+// The friends are stood by their own step: the line meets their eyes where
+// their stance puts them, far from the world's origin.
+TEST_F(SightTest, AFriendBlocksTheLineAtTheEyesItsStanceGives)
+{
+    SimHuman* shooter = Soldier(HvVector3(30, 40, 1.5f), 1);
+    const HvVector3 target(50, 40, 1.5f);
+    struct Row {
+        const char* what;
+        HvVector3 position, eyeOffset;
+        bool lineClear; // radius 0.5
+    } rows[] = {
+        {"standing friend between", {40, 40, 0}, {0, 0, 1.5f}, false},
+        {"prone friend between, below the line", {40, 40, 0}, {0.53337f, 0, 0.307f}, true},
+        {"prone friend on a ledge, in the line", {40, 40, 1}, {0.53337f, 0, 0.307f}, false},
+        {"standing friend beside the line", {40, 42, 0}, {0, 0, 1.5f}, true},
+    };
+    for (const Row& r : rows) {
+        SimHuman* w = Soldier(HvVector3(), 1);
+        StandSoldier(*w, r.position, HvVector3(1, 0, 0), r.eyeOffset);
+        EXPECT_EQ(sim->IsFireLineClear(shooter, target, 0.5f), r.lineClear) << r.what;
         sim->UnregisterController(w);
     }
 }

@@ -584,7 +584,7 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     HvVector3 head;
     h.GetBoneWorldPosition(head, 7);
     EXPECT_TRUE(Near(head, HvVector3(10 - headLocal.y, 20 + headLocal.x, headLocal.z))) << head.x << " " << head.y;
-    h.UpdateBodyPoints();
+    h.UpdateBonePoints();
     EXPECT_TRUE(Near(h.bodyPoints[0], head));
     EXPECT_TRUE(Near(*h.GetAimPoint(), head)) << "the sight tests look from the head";
     HvVector3 target;
@@ -607,6 +607,64 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     EXPECT_EQ(h.forcedClearance, 3);
     h.SetForcedClearance(false);
     EXPECT_FALSE(h.HasForcedClearance());
+}
+
+// The eye point others read (GetEyePosition) is the position plus the eye
+// offset of the current motion turned with the body, for every stance.
+TEST_F(SoldierLoadTest, EyePointByStanceAndPlaceOnTheSampleSoldier)
+{
+    folder.Start();
+    SimHuman h(HvString("t"));
+    ASSERT_TRUE(h.Load(HvFileName("trooper.atr"), false)) << DataGameFolder::LogText();
+    OrlMotionMgr* mgr = h.motion->motionMgr;
+    mgr->ComputePose();
+    HvVector3 head;
+    HvQuaternion headRotation;
+    ASSERT_TRUE(mgr->GetBoneWorldTransform(HvString("Head"), head, headRotation));
+    ASSERT_GT(head.z, 0.5f);
+
+    enum Eye { kFixed, kHeadHeight, kHead };
+    struct Case {
+        int32_t motion; // 0: no motion record
+        uint32_t flags; // 0: the motion's own
+        HvVector3 position, direction;
+        Eye eye;
+        HvVector3 expected; // kFixed: the world eye point
+    } cases[] = {
+        {3, 0, {10, 20, 0}, {1, 0, 0}, kFixed, {10, 20, 1.5f}},                 // upright
+        {3, 0, {-4, 7, 2}, {0, 1, 0}, kFixed, {-4, 7, 3.5f}},                   // upright on a floor at 2
+        {390, 0, {10, 20, 0}, {0, 1, 0}, kFixed, {10, 20, 1.0f}},               // crouched
+        {177, 0, {10, 20, 0}, {1, 0, 0}, kFixed, {10.53337f, 20, 0.307f}},      // prone, eyes ahead
+        {177, 0, {10, 20, 0}, {0, 1, 0}, kFixed, {10, 20.53337f, 0.307f}},      // prone, turned left
+        {177, 0, {3, -2, 1}, {0, -1, 0}, kFixed, {3, -2.53337f, 1.307f}},       // prone, turned right
+        {8, kMotionSeated, {5, 5, 0.5f}, {-1, 0, 0}, kFixed, {5, 5, 1.5f}},     // seated
+        {0, 0, {10, 20, 0}, {1, 0, 0}, kFixed, {10, 20, 0.1f}},                 // no motion: never below 0.1
+        {8, 0x400, {10, 20, 0}, {1, 0, 0}, kFixed, {10, 20, 0.1f}},             // no stance flag
+        {223, 0, {10, 20, 0}, {0, 1, 0}, kHeadHeight, {}},                      // a climb: the head's height
+        {475, 0, {10, 20, 0}, {0, 1, 0}, kHead, {}},                            // a death: the head itself
+        {522, 0, {-3, 6, 1}, {-1, 0, 0}, kHead, {}},
+    };
+    for (const Case& c : cases) {
+        HvMotion* m = c.motion ? h.motion->FindMotion(c.motion) : nullptr;
+        ASSERT_TRUE(c.motion == 0 || m) << c.motion;
+        if (m && c.flags) m->SetFlags(c.flags);
+        h.motion->currentMotion = m;
+        h.motion->UpdateEyePoint();
+        h.currentState.position = c.position;
+        h.currentState.bodyDirection = c.direction;
+        h.UpdateUprightFrame();
+        h.UpdateBonePoints();
+        HvVector3 expected = c.expected;
+        if (c.eye != kFixed) {
+            // The body-space offset turned by the heading, x forward and z up.
+            const HvVector3 e = c.eye == kHead ? head : HvVector3(0, 0, head.z);
+            const HvVector3& d = c.direction;
+            expected = c.position + HvVector3(e.x * d.x - e.y * d.y, e.x * d.y + e.y * d.x, e.z);
+        }
+        const HvVector3 eye = *h.GetEyePosition();
+        EXPECT_TRUE(Near(eye, expected)) << "motion " << c.motion << ": " << eye.x << " " << eye.y << " " << eye.z;
+        EXPECT_TRUE(Near(eye, h.WorldEyePoint())) << "the camera's eye and the one others read agree";
+    }
 }
 
 namespace {
