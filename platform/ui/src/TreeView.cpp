@@ -17,6 +17,7 @@ struct TreeItem {
     LPARAM param = 0;
     int children = 0; // the TVIF_CHILDREN mark
     bool expanded = false;
+    bool bold = false; // TVIS_BOLD: drawn by owners that draw their own rows
     UINT stateImage = 0; // 1 unticked, 2 ticked (check boxes)
     int image = 0, selectedImage = 0;
     TreeItem* parent = nullptr;
@@ -116,7 +117,8 @@ void Describe(const TreeItem* item, TVITEMA& out)
     if (!item) return;
     out.lParam = item->param;
     out.cChildren = MayHaveChildren(*item) ? 1 : 0;
-    out.state = (item->expanded ? TVIS_EXPANDED : 0) | INDEXTOSTATEIMAGEMASK(item->stateImage);
+    out.state = (item->expanded ? TVIS_EXPANDED : 0) | (item->bold ? TVIS_BOLD : 0) |
+                INDEXTOSTATEIMAGEMASK(item->stateImage);
 }
 
 LRESULT Tell(HWND h, NMTREEVIEWA& nm)
@@ -331,6 +333,19 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case TVM_SORTCHILDRENCB: {
+        auto* sort = reinterpret_cast<const TVSORTCB*>(lp);
+        TreeState& s = StateOf(h);
+        if (!sort || !sort->lpfnCompare) return FALSE;
+        const bool roots = !sort->hParent || sort->hParent == TVI_ROOT;
+        if (!roots && !Valid(s, sort->hParent)) return FALSE;
+        auto& list = roots ? s.roots : sort->hParent->kids;
+        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+            return sort->lpfnCompare(a->param, b->param, sort->lParam) < 0;
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case TVM_SELECTITEM:
         if (wp != TVGN_CARET) return FALSE;
         Select(h, reinterpret_cast<TreeItem*>(lp), TVC_UNKNOWN);
@@ -349,6 +364,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             if (it->mask & TVIF_SELECTEDIMAGE) item->selectedImage = it->iSelectedImage;
             if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_STATEIMAGEMASK))
                 item->stateImage = (it->state & TVIS_STATEIMAGEMASK) >> 12;
+            if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) item->bold = (it->state & TVIS_BOLD) != 0;
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
         }
@@ -359,6 +375,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (it->mask & TVIF_CHILDREN) it->cChildren = MayHaveChildren(*item) ? 1 : 0;
         if (it->mask & TVIF_STATE)
             it->state = ((item->expanded ? TVIS_EXPANDED : 0) | (item == s.selected ? TVIS_SELECTED : 0) |
+                         (item->bold ? TVIS_BOLD : 0) |
                          INDEXTOSTATEIMAGEMASK(item->stateImage)) &
                         (it->stateMask ? it->stateMask : ~0u);
         return TRUE;
