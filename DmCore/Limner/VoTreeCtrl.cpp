@@ -168,6 +168,8 @@ BOOL VoTreeCtrl::SetItemState(HTREEITEM item, UINT state, UINT mask)
     if (mask & TVIS_SELECTED) SetItemSelected(item, (state & TVIS_SELECTED) != 0);
     if (mask & TVIS_EXPANDED) Expand(item, (state & TVIS_EXPANDED) ? TVE_EXPAND : TVE_COLLAPSE);
     if (!(mask & TVIS_BOLD)) return TRUE;
+    // Unchanged, nothing is redrawn: owners set it while the rows are drawn.
+    if ((GetItemState(item, TVIS_BOLD) & TVIS_BOLD) == (state & TVIS_BOLD)) return TRUE;
     TVITEMA it;
     it.mask = TVIF_STATE;
     it.hItem = item;
