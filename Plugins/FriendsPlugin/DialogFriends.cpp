@@ -586,10 +586,9 @@ void CDialogFriends::OnPowerBroadcast(WPARAM event)
     }
 }
 
-void CDialogFriends::OnCommandLineSwitch(const CString&, const CString&)
+void CDialogFriends::OnCommandLineSwitch(const CString& name, const CString& value)
 {
-    // The switches' commands (pages, chats, files, user information) come
-    // with the friend actions.
+    if (switches_) switches_(name, value);
 }
 
 void CDialogFriends::OnWebGame(const CString& text, bool joined)

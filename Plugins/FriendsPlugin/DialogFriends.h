@@ -112,6 +112,9 @@ public:
     void SetEventOpener(OpenerFn fn) { opener_ = std::move(fn); }
     void SetAutoFileReceiver(AutoFileFn fn) { autoFile_ = std::move(fn); }
     void SetAddUser(AddUserFn fn) { addUser_ = std::move(fn); }
+    // The command-line switches' commands come with the friend actions;
+    // until then they go here.
+    void SetSwitchHandler(std::function<void(const CString&, const CString&)> fn) { switches_ = std::move(fn); }
     // Whether the window attaches to the network facade (off in tests that
     // hand it messages themselves).
     void SetObserveNetwork(bool on) { observe_ = on; }
@@ -265,6 +268,7 @@ private:
     OpenerFn opener_;
     AutoFileFn autoFile_;
     AddUserFn addUser_;
+    std::function<void(const CString&, const CString&)> switches_;
     bool observe_ = true;
     CObserverEx observer_;
 
