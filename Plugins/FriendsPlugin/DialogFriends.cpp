@@ -190,6 +190,7 @@ BOOL CDialogFriends::VoInit()
     const unsigned long offline = skin->GetRGBColor("color.offline");
     backgroundColor_ = SwapRedBlue(childBack);
     offlineColor_ = SwapRedBlue(offline);
+    textColor_ = SwapRedBlue(skin->GetRGBColor("color.text"));
     return TRUE;
 }
 
@@ -256,9 +257,12 @@ BOOL CDialogFriends::OnInitDialog()
     tree_.Subclass(GetDlgItem(m_hWnd, IDC_FRIENDS_TREE));
     tree_.SetTileId(treeSheet_);
     tree_.SetBkColor(backgroundColor_);
+    tree_.SetTextColor(textColor_);
     userName_label_.Attach(GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME));
     status_.Attach(GetDlgItem(m_hWnd, IDC_FRIENDS_STATUS));
     mood_.Attach(GetDlgItem(m_hWnd, IDC_FRIENDS_MOOD));
+    ShowWindow(status_.GetSafeHwnd(), SW_HIDE);
+    ShowWindow(mood_.GetSafeHwnd(), SW_HIDE);
     for (int i = 0; i < 15 && kButtonIds[i]; ++i) buttons_[i].Attach(GetDlgItem(m_hWnd, kButtonIds[i]));
     ::SetWindowTextA(m_hWnd, Text("DialogFriends.General.Title").GetString());
     const std::pair<int, const char*> labels[] = {{IDC_FRIENDS_ADD_L, "DialogFriends.Buttons.AddNewFriend"},
@@ -367,6 +371,20 @@ void CDialogFriends::OnPaint()
     const uint32_t back = 0xFF000000u | (GetRValue(backgroundColor_) << 16) | (GetGValue(backgroundColor_) << 8) |
                           GetBValue(backgroundColor_);
     MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), back);
+    // The user's status and mood tiles where their labels lie (the labels
+    // themselves are hidden: they give the places and take the clicks).
+    PictrelBroker* broker = GetImgBroker();
+    auto put = [&](int id, const VoTreeCtrl::TileMap& tiles, unsigned key) {
+        auto at = tiles.find(key);
+        if (!broker || imageSheet_ == PictrelBroker::kNoId || at == tiles.end() || at->second.x < 0) return;
+        RECT r{};
+        GetWindowRect(GetDlgItem(m_hWnd, id), &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(m_hWnd, &p);
+        broker->DisplayTileTransparent(imageSheet_, canvas, p.x, p.y, at->second.x, at->second.y);
+    };
+    put(IDC_FRIENDS_STATUS, statusImages_, static_cast<unsigned>(shownStatus_));
+    put(IDC_FRIENDS_MOOD, moodImages_, static_cast<unsigned>(CurrentMood()));
     gdi::DrawCanvas(dc, 0, 0, canvas);
     EndPaint(m_hWnd, &ps);
 }
@@ -381,7 +399,8 @@ void CDialogFriends::PlaceTree()
     POINT at{r.left, r.top};
     ScreenToClient(m_hWnd, &at);
     const int lower = simpleMode_ ? 5 * 16 + 4 : 0;
-    MoveWindow(tree, at.x, at.y, r.right - r.left, std::max<LONG>(17, c.bottom - at.y - treeDeltaY_ - lower), TRUE);
+    MoveWindow(tree, at.x, at.y, std::max<LONG>(16, c.right - 2 * at.x),
+               std::max<LONG>(17, c.bottom - at.y - treeDeltaY_ - lower), TRUE);
 }
 
 void CDialogFriends::SetSimpleMode(int on, int force)
@@ -515,7 +534,7 @@ void CDialogFriends::SetOwnMood(int32_t mood)
     WriteProfile("Profile", "Mood", mood);
     if (appInfo_) appInfo_->SetCurrentMood(mood);
     Send(CMessageTqNetOutFriendsStatusChange(CurrentStatus(), mood));
-    if (m_hWnd) InvalidateRect(mood_.GetSafeHwnd(), nullptr, TRUE);
+    if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CDialogFriends::OnMoodCommand(UINT id)
@@ -532,7 +551,7 @@ void CDialogFriends::OnMoodCommand(UINT id)
 void CDialogFriends::UpdateStatusImage(int32_t status)
 {
     shownStatus_ = status;
-    if (status_.GetSafeHwnd()) InvalidateRect(status_.GetSafeHwnd(), nullptr, TRUE);
+    if (m_hWnd) InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CDialogFriends::UpdateStatusIcon(int32_t status)

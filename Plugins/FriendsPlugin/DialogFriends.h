@@ -306,7 +306,7 @@ private:
     ICoAppInfo* appInfo_ = nullptr;
     ICoSupportedGames* games_ = nullptr;
     CString userConfigFile_, userName_, ircNick_, profilePath_;
-    COLORREF backgroundColor_ = 0xFFFFFF, offlineColor_ = 0x808080;
+    COLORREF backgroundColor_ = 0xFFFFFF, offlineColor_ = 0x808080, textColor_ = 0;
     int snapped_ = 0;
     LONG partnerLimits_[4] = {0, 0, 0, 0};
     CRect initialRect_;

@@ -12,6 +12,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsTestSupport.h"
+#include "GoldenImage.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -644,6 +645,34 @@ TEST_F(FriendsWindowTest, DockedToTheLobbyNoStatusIsSentAndTheLeftEdgeCannotBeSi
     // Undocked, the library's hit test answers.
     SendMessageA(w.GetSafeHwnd(), cordeline::WM_APP_SNAP_NOTICE, 0, 0);
     EXPECT_FALSE(w.IsDocked());
+}
+
+// ---- goldens ----
+
+TEST_F(FriendsWindowTest, GoldensNormalAndSimpleWithBlinkingItems)
+{
+    for (const LONG simple : {0, 1}) {
+        cfg_.WriteLong("SimpleMode", simple);
+        CDialogFriends& w = Open();
+        w.SetSimpleMode(simple, 1);
+        Feed(Update("alice", "Team", 1, 18));
+        Feed(Update("bob", "Team", 11));
+        Feed(Update("carol", "Team", 5000042, 7));
+        Feed(Update("dave", "Work", 3, 32));
+        Feed(Page("alice", "hi"));
+        Feed(Page("erin", "hello"));
+        w.Tree().Expand(w.FindGroupItem("Work"), TVE_COLLAPSE);
+        Feed(Update("frank", "Work", 1));
+        Feed(Page("frank", "news"));
+        w.Tree().Expand(w.FindGroupItem("Work"), TVE_COLLAPSE);
+        Tick(); // the on phase: pages shown, the closed group with news in bold
+        ASSERT_TRUE(w.BlinkPhase());
+        EXPECT_TRUE(testsupport::MatchesGolden(
+            driver_.Snapshot(w.GetSafeHwnd()),
+            std::string(CORDELINE_GOLDEN_DIR) + (simple ? "/friends-simple.png" : "/friends-normal.png"), 0));
+        window_->DestroyWindow();
+        window_.reset();
+    }
 }
 
 // ---- the web game's address ----

@@ -253,7 +253,8 @@ def layout_file():
     <entry key="tiling.moodstatusimages">FriendsIcons.bmp</entry>
     <entry key="color.childbackground">1C2438</entry>
     <entry key="color.offline">8890A0</entry>
-    <entry key="private.treedeltay">4</entry>
+    <entry key="color.text">E8ECF4</entry>
+    <entry key="private.treedeltay">30</entry>
 {icon_entries()}  </dialog>
   <dialog id="3019">
     <entry key="color.background">F0F0F0</entry>
