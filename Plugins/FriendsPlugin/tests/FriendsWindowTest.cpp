@@ -651,6 +651,8 @@ TEST_F(FriendsWindowTest, DockedToTheLobbyNoStatusIsSentAndTheLeftEdgeCannotBeSi
 
 TEST_F(FriendsWindowTest, GoldensNormalAndSimpleWithBlinkingItems)
 {
+    Bstr user("goldie"); // the name is drawn: the same in every order of the tests
+    cfg_.app->SetCurrentUser(user.b);
     for (const LONG simple : {0, 1}) {
         cfg_.WriteLong("SimpleMode", simple);
         CDialogFriends& w = Open();
