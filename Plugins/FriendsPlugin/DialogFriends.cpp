@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Brasswick/SoundEvents.h"
+#include "FriendsPlugin/DialogAddFriendToGroup.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/ProfileAccess.h"
@@ -105,6 +106,13 @@ CDialogFriends::CDialogFriends(CWnd* parent)
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
     sound_ = [](const char* event) { PlaySoundEvent(event, kSoundApp); };
     findLobby_ = &HostLobbyWindow;
+    addUser_ = [this](const CString& name, const std::vector<CString>& groups) {
+        CDialogAddFriendToGroup add(this);
+        add.SetFriends({{name, 3}});
+        add.SetGroupNames(groups);
+        add.SetSender(send_);
+        add.DoModal();
+    };
     if (SUCCEEDED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_ALL, IID_ICoAppInfo,
                                    reinterpret_cast<void**>(&appInfo_))) &&
         appInfo_) {
