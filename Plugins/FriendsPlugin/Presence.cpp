@@ -64,6 +64,25 @@ CString SafeText(const char* text, int limit)
     return CString(out.c_str());
 }
 
+bool IsIconFileName(const CString& name)
+{
+    const std::string n = name.GetString();
+    if (n.size() < 5 || n.size() > 128 || n[0] == '.' || n.find("..") != std::string::npos) return false;
+    for (unsigned char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-'))
+            return false;
+    const std::string end = n.substr(n.size() - 4);
+    return strcasecmp(end.c_str(), ".bmp") == 0 || strcasecmp(end.c_str(), ".jpg") == 0;
+}
+
+bool IconNeedsDownload(bool exists, bool readOnly, int64_t written, int64_t now, int64_t lastFailure)
+{
+    if (lastFailure && now - lastFailure < kIconRetrySeconds) return false;
+    if (!exists) return true;
+    return !readOnly && now - written >= kIconRefreshSeconds;
+}
+
 namespace {
 bool Plain(char c)
 {

@@ -54,6 +54,17 @@ constexpr int kGroupLimit = 15;     // group names (as the group edits allow)
 constexpr int kPageLimit = 1024;    // page and system-page texts
 constexpr int kGameTextLimit = 64;  // game names and join texts
 
+// A game icon's file name as the service gives it may become a file of
+// ours only when it is [A-Za-z0-9._-]+ ending ".bmp" or ".jpg" (any case)
+// and names no folder.
+bool IsIconFileName(const CString& name);
+// Whether a game icon is fetched now: a missing copy, or one older than a
+// day (not when read-only); after a failed fetch, not before ten minutes.
+// Times in seconds; lastFailure 0 for none.
+constexpr int64_t kIconRefreshSeconds = 24 * 3600;
+constexpr int64_t kIconRetrySeconds = 10 * 60;
+bool IconNeedsDownload(bool exists, bool readOnly, int64_t written, int64_t now, int64_t lastFailure);
+
 // Group name <-> profile key: bytes outside [A-Za-z0-9_-] become %XX.
 CString GroupKey(const CString& group);
 // false when the key is not one GroupKey makes.

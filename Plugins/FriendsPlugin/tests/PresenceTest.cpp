@@ -85,6 +85,34 @@ TEST(Presence, GroupKeysAreReversibleAndPlain)
     EXPECT_FALSE(GroupFromKey("%41", out)) << "a plain letter is never escaped: one key per name";
 }
 
+TEST(Presence, IconNamesFromTheServiceAreCheckedBeforeTheyBecomeFiles)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"game42.bmp", true},   {"Game_42-b.JPG", true}, {"a.b.jpg", true},   {"game.png", false},
+        {"../game.bmp", false}, {"..bmp", false},        {".hidden.bmp", false}, {"dir/game.bmp", false},
+        {"dir\\g.bmp", false}, {"ga me.bmp", false},    {".bmp", false},     {"", false},
+        {"game.bmp.exe", false}};
+    for (const auto& [name, ok] : cases) EXPECT_EQ(IsIconFileName(name), ok) << name;
+}
+
+TEST(Presence, IconsRefreshAfterADayAndRetryAfterTenMinutes)
+{
+    const int64_t now = 1000000;
+    const struct {
+        bool exists, readOnly;
+        int64_t written, lastFailure;
+        bool want;
+    } cases[] = {{false, false, 0, 0, true},
+                 {true, false, now - 100, 0, false},
+                 {true, false, now - kIconRefreshSeconds, 0, true},
+                 {true, true, now - 2 * kIconRefreshSeconds, 0, false},
+                 {false, false, 0, now - 60, false},
+                 {false, false, 0, now - kIconRetrySeconds, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IconNeedsDownload(c.exists, c.readOnly, c.written, now, c.lastFailure), c.want)
+            << c.exists << c.readOnly << " " << now - c.written << " " << c.lastFailure;
+}
+
 TEST(PendingEvents, OrderRemovalsAndBounds)
 {
     PendingEvents list;
