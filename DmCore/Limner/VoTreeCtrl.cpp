@@ -349,9 +349,7 @@ void VoTreeCtrl::Paint()
     HDC dc = BeginPaint(m_hWnd, &ps);
     RECT c{};
     GetClientRect(m_hWnd, &c);
-    const uint32_t back = 0xFF000000u | (GetRValue(background_) << 16) | (GetGValue(background_) << 8) |
-                          GetBValue(background_);
-    MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), back);
+    MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), limner::CanvasWord(background_));
     PictrelBroker* broker = GetImgBroker();
     CSize tile(0, 0);
     if (broker && sheet_ != 0xFFFFFFFFu) broker->GetTileSize(sheet_, tile);

@@ -376,9 +376,7 @@ void CDialogFriends::OnPaint()
     HDC dc = BeginPaint(m_hWnd, &ps);
     RECT c{};
     GetClientRect(m_hWnd, &c);
-    const uint32_t back = 0xFF000000u | (GetRValue(backgroundColor_) << 16) | (GetGValue(backgroundColor_) << 8) |
-                          GetBValue(backgroundColor_);
-    MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), back);
+    MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), limner::CanvasWord(backgroundColor_));
     // The user's status and mood tiles where their labels lie (the labels
     // themselves are hidden: they give the places and take the clicks).
     PictrelBroker* broker = GetImgBroker();
