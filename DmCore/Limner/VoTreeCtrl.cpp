@@ -1,5 +1,6 @@
 #include "Limner/VoTreeCtrl.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>

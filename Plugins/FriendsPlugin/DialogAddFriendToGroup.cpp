@@ -1,5 +1,6 @@
 #include "FriendsPlugin/DialogAddFriendToGroup.h"
 
+#include <cstdint>
 #include <algorithm>
 #include <string>
 

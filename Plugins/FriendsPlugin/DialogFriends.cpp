@@ -3,6 +3,9 @@
 // The tree is in FriendsTree.cpp, the incoming events in FriendsEvents.cpp.
 #include "FriendsPlugin/DialogFriends.h"
 
+#include <cstring>
+#include <cstdlib>
+#include <cctype>
 #include <strings.h>
 
 #include <algorithm>

@@ -313,6 +313,11 @@ private:
     HWND lobbyWindow_ = nullptr;
     CString nonFriends_;
     HTREEITEM dropGroup_ = nullptr;
+    // Friend name -> its item: every event and update looks a friend up.
+    std::map<CString, HTREEITEM> friendIndex_;
+    // The sort of each group as read once from the profile, and as this
+    // window writes it (nothing else does).
+    mutable std::map<CString, LONG> usersSort_;
     int32_t shownStatus_ = 0;
 };
 

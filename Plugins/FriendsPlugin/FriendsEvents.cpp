@@ -1,6 +1,8 @@
 // The friends window's incoming events: friend updates, pages, chat
 // requests, file offers and their withdrawal, system pages, the answers to
 // its own requests; the notices, the blink tick and the opening of events.
+#include <cctype>
+#include <algorithm>
 #include <strings.h>
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 // The friends window's tree: groups as root items, friends as their
 // children, each with its record as item data; finding, sorting, dragging,
 // the groups' open state and the images of the rows.
+#include <algorithm>
 #include <strings.h>
 
 #include "FriendsPlugin/DialogFriends.h"
@@ -53,6 +54,11 @@ CGroupItem* CDialogFriends::GroupOf(HTREEITEM item) const
 HTREEITEM CDialogFriends::FindFriendItem(const CString& name) const
 {
     // Exactly: every name arrives in the service's own spelling.
+    auto at = friendIndex_.find(name);
+    if (at != friendIndex_.end()) {
+        CFriendItem* f = FriendOf(at->second);
+        if (f && f->GetEntry()->GetFriend() == name) return at->second;
+    }
     for (HTREEITEM root = tree_.GetRootItem(); root; root = tree_.GetNextSiblingItem(root))
         for (HTREEITEM child = tree_.GetChildItem(root); child; child = tree_.GetNextSiblingItem(child))
             if (CFriendItem* f = FriendOf(child); f && f->GetEntry()->GetFriend() == name) return child;
@@ -78,15 +84,18 @@ void CDialogFriends::CollectGroupNames(std::vector<CString>& names, bool withNon
 
 void CDialogFriends::SortGroups()
 {
-    // Every stored value sorts the groups by name.
-    (void)ReadProfile("Profile", "SortGroupsType", 64);
+    // Every value of "SortGroupsType" sorts the groups by name, so it is not read.
     tree_.SortChildren(TVI_ROOT);
     if (m_hWnd) InvalidateRect(tree_.GetSafeHwnd(), nullptr, FALSE);
 }
 
 void CDialogFriends::ApplyUsersSort(const CString& group)
 {
-    const LONG type = ReadProfile("Profile", CString("SortUsersType") + GroupKey(group), kSortByName);
+    auto cached = usersSort_.find(group);
+    if (cached == usersSort_.end())
+        cached = usersSort_.emplace(group, ReadProfile("Profile", CString("SortUsersType") + GroupKey(group), kSortByName))
+                     .first;
+    const LONG type = cached->second;
     if (type == kSortByName) SortUsersByName(group);
     else if (type == kSortByStatus) SortUsersByStatus(group);
 }
@@ -109,11 +118,14 @@ void CDialogFriends::SaveUsersSortType(LONG type, const CString& group)
 {
     if (!group.IsEmpty()) {
         WriteProfile("Profile", CString("SortUsersType") + GroupKey(group), type);
+        usersSort_[group] = type;
         return;
     }
     for (HTREEITEM root = tree_.GetRootItem(); root; root = tree_.GetNextSiblingItem(root))
-        if (CGroupItem* g = GroupOf(root))
+        if (CGroupItem* g = GroupOf(root)) {
             WriteProfile("Profile", CString("SortUsersType") + GroupKey(g->GetGroupName()), type);
+            usersSort_[g->GetGroupName()] = type;
+        }
 }
 
 void CDialogFriends::OnSortCommand(UINT id)
@@ -149,6 +161,7 @@ void CDialogFriends::DeleteTreeItemData()
         tree_.SetItemData(root, 0);
     }
     blinkItems_.clear();
+    friendIndex_.clear();
 }
 
 HTREEITEM CDialogFriends::MakeGroup(const CString& group)
@@ -167,11 +180,13 @@ HTREEITEM CDialogFriends::MakeFriend(HTREEITEM group, const CString& name, const
     auto* data = new CFriendItem(0, userName_, name, groupName, static_cast<uint32_t>(status),
                                  static_cast<uint32_t>(mood), static_cast<uint32_t>(options));
     tree_.SetItemData(item, reinterpret_cast<LPARAM>(data));
+    friendIndex_[name] = item;
     return item;
 }
 
 void CDialogFriends::DeleteFriendItem(HTREEITEM item)
 {
+    if (CFriendItem* f = FriendOf(item)) friendIndex_.erase(f->GetEntry()->GetFriend());
     delete reinterpret_cast<CFriendTreeItem*>(tree_.GetItemData(item));
     tree_.SetItemData(item, 0);
     HTREEITEM parent = tree_.GetParentItem(item);
@@ -199,6 +214,7 @@ void CDialogFriends::OnTransferFriend(HTREEITEM target, HTREEITEM dragged, HTREE
     entry->SetGroup(g->GetGroupName());
     tree_.SetItemData(made, reinterpret_cast<LPARAM>(f));
     tree_.SetItemData(dragged, 0);
+    friendIndex_[entry->GetFriend()] = made;
     if (before == nonFriends_) {
         const LONG options = TqNetInstance()->GetMaskValue(0) | TqNetInstance()->GetMaskValue(1);
         Send(CMessageTqNetOutFriendsAddFriend(entry->GetFriend(), g->GetGroupName(), options));

@@ -1,5 +1,6 @@
 #include "FriendsPlugin/Presence.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include <string>

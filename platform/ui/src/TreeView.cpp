@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // An item of a tree view. Items are owned by their parent's list (the roots by
@@ -31,6 +32,7 @@ constexpr int kIndent = 16;
 
 struct TreeState {
     std::vector<std::unique_ptr<TreeItem>> roots;
+    std::unordered_set<const TreeItem*> live; // every item, so that a handle is checked at once
     TreeItem* selected = nullptr;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr;
@@ -85,7 +87,13 @@ bool Contains(const std::vector<std::unique_ptr<TreeItem>>& list, const TreeItem
     return false;
 }
 
-bool Valid(TreeState& s, const TreeItem* item) { return item && Contains(s.roots, item); }
+bool Valid(TreeState& s, const TreeItem* item) { return item && s.live.count(item) != 0; }
+
+void Forget(TreeState& s, const TreeItem* item)
+{
+    s.live.erase(item);
+    for (const auto& k : item->kids) Forget(s, k.get());
+}
 
 bool MayHaveChildren(const TreeItem& i) { return !i.kids.empty() || i.children > 0; }
 
@@ -251,6 +259,7 @@ TreeItem* Insert(TreeState& s, const TVINSERTSTRUCTA& in)
             if (i->get() == in.hInsertAfter) at = i + 1;
     }
     list.insert(at, std::move(item));
+    s.live.insert(raw);
     return raw;
 }
 
@@ -293,10 +302,12 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         auto* item = reinterpret_cast<TreeItem*>(lp);
         if (!item || item == TVI_ROOT) {
             s.roots.clear();
+            s.live.clear();
             s.selected = nullptr;
         } else {
             if (!Valid(s, item)) return FALSE;
             if (s.selected == item || Contains(item->kids, s.selected)) s.selected = nullptr;
+            Forget(s, item);
             auto& list = Siblings(s, item);
             list.erase(std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; }));
         }
