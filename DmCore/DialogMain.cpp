@@ -28,7 +28,6 @@ constexpr const char* kPreferences = "Preferences";
 constexpr const char* kProfile = "Profile";
 constexpr int SM_CXFULLSCREEN = 16;
 constexpr int SM_CYFULLSCREEN = 17;
-constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 // Where help goes when the service's configuration names no help site.
 constexpr const char* kDefaultHelpAddress = "https://help.obranet.example/";
 

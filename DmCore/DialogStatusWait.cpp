@@ -2,11 +2,6 @@
 
 #include "VantorResources.h"
 
-namespace {
-// Shown in the task bar.
-constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
-} // namespace
-
 BOOL CDialogStatusWait::OnInitDialog()
 {
     VoDialog::OnInitDialog();

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
 constexpr const char* kClientKey = "SOFTWARE\\Oberane\\Tessary\\";
 
 // A text handed over by the library; a null pointer reads as empty.

@@ -23,3 +23,11 @@ public:
 protected:
     HINSTANCE owner_;
 };
+
+namespace limner {
+// A window colour (0x00BBGGRR) as an opaque canvas word (0xAARRGGBB).
+inline uint32_t CanvasWord(COLORREF colour)
+{
+    return 0xFF000000u | (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+} // namespace limner

@@ -1,17 +1,84 @@
 #include "FriendsPlugin/CoFriendsPlugin.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <new>
 
 #include "DmCore/IPluginLink.h"
 #include "FriendsPlugin/DialogConfigSheet.h"
+#include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/ProfileAccess.h"
+#include "client/CTqNet.h"
+#include "time/Time.h"
 #include "FriendsPlugin/FriendsModule.h"
 
 namespace cordeline {
 
 namespace {
 bool SameId(const CLSID* a, const CLSID& b) { return std::memcmp(a, &b, sizeof b) == 0; }
+
+std::function<void(CDialogFriends&)>& WindowHook()
+{
+    static std::function<void(CDialogFriends&)> hook;
+    return hook;
+}
+
+CString Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return CString();
+    const size_t last = text.find_last_not_of(" \t");
+    return CString(text.substr(first, last - first + 1).c_str());
+}
 } // namespace
+
+void CoFriendsPlugin::SetWindowHook(std::function<void(CDialogFriends&)> hook) { WindowHook() = std::move(hook); }
+
+bool CoFriendsPlugin::MainWindowAlive() const { return mainWindow_ && IsWindow(mainWindow_->GetSafeHwnd()); }
+
+HRESULT CoFriendsPlugin::CreateMainWindow()
+{
+    if (!hostWindow_ || !IsWindow(hostWindow_->GetSafeHwnd()) || mainWindow_) return E_FAIL;
+    CWnd* parent = ownerWindow_ && IsWindow(ownerWindow_->GetSafeHwnd()) ? ownerWindow_ : nullptr;
+    mainWindow_ = new CDialogFriends(parent);
+    if (WindowHook()) WindowHook()(*mainWindow_);
+    if (!mainWindow_->Create(IDD_FRIENDS, parent)) {
+        delete mainWindow_;
+        mainWindow_ = nullptr;
+        return E_FAIL;
+    }
+    ShowWindow(mainWindow_->GetSafeHwnd(), SW_SHOWNORMAL);
+    SetFocus(mainWindow_->GetSafeHwnd());
+    TqNetInstance()->RequestFriendsList();
+    return S_OK;
+}
+
+void CoFriendsPlugin::DestroyMainWindow()
+{
+    if (MainWindowAlive()) mainWindow_->DestroyWindow();
+    delete mainWindow_;
+    mainWindow_ = nullptr;
+    Sleep(500);
+}
+
+void CoFriendsPlugin::OnCommandLine(const char* text)
+{
+    if (MainWindowAlive()) SendMessageA(mainWindow_->GetSafeHwnd(), WM_APP_TRAY, 0, WM_LBUTTONDOWN);
+    if (!text) return;
+    // Segments from the right: the last switch on the line is handled first.
+    std::string rest = text;
+    for (size_t plus = rest.rfind('+'); plus != std::string::npos; plus = rest.rfind('+')) {
+        std::string segment = rest.substr(plus + 1);
+        segment.erase(std::remove(segment.begin(), segment.end(), '+'), segment.end());
+        const std::string trimmed = Trimmed(segment).GetString();
+        const size_t blank = trimmed.find(' ');
+        const CString name = blank == std::string::npos ? CString() : CString(trimmed.substr(0, blank).c_str());
+        const CString value = blank == std::string::npos ? CString(trimmed.c_str()) : CString(trimmed.substr(blank + 1).c_str());
+        if (mainWindow_) mainWindow_->OnCommandLineSwitch(name, value);
+        rest.resize(plus);
+    }
+}
 
 CoFriendsPlugin::CoFriendsPlugin() : refs_(Module()) {}
 
@@ -67,26 +134,68 @@ ULONG CoFriendsPlugin::AddRef() { return refs_.AddRef(); }
 
 ULONG CoFriendsPlugin::Release() { return refs_.Release(); }
 
-HRESULT CoFriendsPlugin::OnEvent(const CLSID* destination, UINT event, LONG_PTR* param, LONG_PTR*)
+HRESULT CoFriendsPlugin::OnEvent(const CLSID* destination, UINT event, LONG_PTR* param, LONG_PTR* param2)
 {
     if (!destination || (!SameId(destination, CLSID_CoFriendsPlugin) && !SameId(destination, CLSID_Broadcast)))
         return S_FALSE;
     switch (event) {
     case 0: {
-        // The settings, without Apply and with Help; the friends window, once
-        // it lands, is handed to the sheet and applies the saved values.
+        // The settings, without Apply and with Help.
         CDialogConfigSheet sheet("Hardcoded caption!", ownerWindow_);
-        sheet.DoModal();
+        if (MainWindowAlive()) {
+            HWND main = mainWindow_->GetSafeHwnd();
+            SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            SetForegroundWindow(main);
+        }
+        const INT_PTR result = sheet.DoModal();
+        if (result == IDOK && MainWindowAlive() && appInfo_ && config_) {
+            BSTR b = nullptr;
+            const HRESULT hr = appInfo_->GetCurrentUserConfigFile(&b);
+            const CString file = TakeBstr(hr, b);
+            const bool top = ReadConfigLong(config_, file, "Profile", "AlwaysOnTop", 0) != 0;
+            SetWindowPos(mainWindow_->GetSafeHwnd(), top ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE);
+            mainWindow_->ApplyProfileSettings();
+        }
         return S_OK;
     }
+    case 4:
+        if (mainWindow_) mainWindow_->OnStatusChangedByHost(static_cast<int32_t>(reinterpret_cast<LONG_PTR>(param)));
+        return S_OK;
     case 6:
         // The host window is taken once.
-        if (!hostWindow_) hostWindow_ = reinterpret_cast<CWnd*>(param);
+        if (!param || hostWindow_) return E_FAIL;
+        hostWindow_ = reinterpret_cast<CWnd*>(param);
         return S_OK;
-    case 7: ownerWindow_ = reinterpret_cast<CWnd*>(param); return S_OK;
+    case 7:
+        if (!param) return E_FAIL;
+        ownerWindow_ = reinterpret_cast<CWnd*>(param);
+        return S_OK;
     case 8:
         if (!param) return E_FAIL;
         *reinterpret_cast<HWND*>(param) = mainWindow_ ? mainWindow_->GetSafeHwnd() : nullptr;
+        return S_OK;
+    case 9: return CreateMainWindow();
+    case 10: DestroyMainWindow(); return S_OK;
+    case 14: OnCommandLine(reinterpret_cast<const char*>(param)); return S_OK;
+    case 15:
+        if (mainWindow_ && param)
+            mainWindow_->OnWebGame(CString(reinterpret_cast<const char*>(param)),
+                                   param2 && *reinterpret_cast<const int*>(param2) == 1);
+        return S_OK;
+    case 19: {
+        if (!MainWindowAlive()) return E_FAIL;
+        const auto code = reinterpret_cast<LONG_PTR>(param);
+        const FriendsMessages& m = FriendsMessages::Get();
+        if (code == 0 || code == 6) PostMessageA(mainWindow_->GetSafeHwnd(), m.hide, 0, 0);
+        else if (code == 5 || code == 9) PostMessageA(mainWindow_->GetSafeHwnd(), m.show, 0, 0);
+        return S_OK;
+    }
+    case 21:
+        if (MainWindowAlive() && param && !SameId(reinterpret_cast<const CLSID*>(param), CLSID_CoFriendsPlugin))
+            mainWindow_->OnPluginState(*reinterpret_cast<const CLSID*>(param),
+                                       static_cast<LONG>(reinterpret_cast<LONG_PTR>(param2)));
         return S_OK;
     default: return E_FAIL;
     }

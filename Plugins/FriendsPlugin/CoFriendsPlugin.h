@@ -12,7 +12,11 @@
 #include "Hearthen/IHost.h"
 #include "mfc/CWnd.h"
 
+#include <functional>
+
 namespace cordeline {
+
+class CDialogFriends;
 
 class CoFriendsPlugin final : public ICoFriendsPlugin, public IHostEvents {
 public:
@@ -31,7 +35,12 @@ public:
     HRESULT OnEvent(const CLSID* destination, UINT event, LONG_PTR* param, LONG_PTR* param2) override;
     HRESULT OnPTMEvent(UINT event, LONG_PTR* param) override;
 
+    // Called with each new friends window before it is made (tests put
+    // their recorders in); none by default.
+    static void SetWindowHook(std::function<void(CDialogFriends&)> hook);
+
     CWnd* HostWindow() const { return hostWindow_; }
+    CDialogFriends* MainWindow() const { return mainWindow_; }
     CWnd* OwnerWindow() const { return ownerWindow_; }
     ICoExtendedConfig* Config() const { return config_; }
     ICoAppInfo* AppInfo() const { return appInfo_; }
@@ -39,12 +48,16 @@ public:
 
 private:
     ~CoFriendsPlugin();
+    HRESULT CreateMainWindow();
+    void DestroyMainWindow();
+    void OnCommandLine(const char* text);
+    bool MainWindowAlive() const;
 
     com::SingletonRefCount refs_;
     IUnknown* inner_ = nullptr;
     CWnd* hostWindow_ = nullptr;
     CWnd* ownerWindow_ = nullptr;
-    CWnd* mainWindow_ = nullptr; // the main friends window, owned; none until it lands
+    CDialogFriends* mainWindow_ = nullptr; // the main friends window, owned
     ICoExtendedConfig* config_ = nullptr;
     ICoAppInfo* appInfo_ = nullptr;
 };

@@ -93,6 +93,54 @@ TEXTS = {
     "DialogConfigNetwork.FileTransferGroup": "File transfers",
     "DialogConfigNetwork.FileTransferPortNo": "Port",
     "DialogFriends.UserMenu.MenuUserMoodNone": "No mood",
+    "DialogFriends.General.Title": "Friends",
+    "DialogFriends.General.NonFriendsGroupName": "Not friends",
+    "DialogFriends.General.AdminPage": "A message from the service: %s",
+    "DialogFriends.General.FriendAddedYou": "%s added you as a friend.",
+    "DialogFriends.General.FriendAddedYouAddHim": "%s added you as a friend. Add %s too?",
+    "DialogFriends.Buttons.AddNewFriend": "Add a friend",
+    "DialogFriends.Buttons.MyInfo": "My information",
+    "DialogFriends.Buttons.Config": "Settings",
+    "DialogFriends.Buttons.ChangeStatus": "Change status",
+    "DialogFriends.Buttons.WhosOn": "Who is on",
+    "DialogFriends.ToolTips.TrayIdle": "Friends List",
+    "DialogFriends.ToolTips.TrayPage": "Page from %s",
+    "DialogFriends.ToolTips.ChatRequest": "Chat request from %s",
+    "DialogFriends.ToolTips.FileTransfer": "File from %s",
+    "DialogFriends.ToolTips.SystemPage": "A system page",
+    "DialogFriends.ToolTips.Offline": "Offline",
+    "DialogFriends.ToolTips.FriendOnline": "%s is online",
+    "DialogFriends.ToolTips.PlayingGame": "In a session of %s",
+    "DialogFriends.ToolTips.GameLobby": "Playing %s",
+    "DialogFriends.ToolTips.UnknownGame": "a game",
+    "DialogFriends.UserMenu.MenuUserTitle": "Me",
+    "DialogFriends.UserMenu.MenuUserIncomingEvent": "Open the next event",
+    "DialogFriends.UserMenu.MenuUserStatus": "Status",
+    "DialogFriends.UserMenu.MenuUserMood": "Mood",
+    "DialogFriends.UserMenu.MenuUserAddNewFriend": "Add a friend",
+    "DialogFriends.UserMenu.MenuUserInfo": "My information",
+    "DialogFriends.UserMenu.MenuUserModifyProfile": "Change my account",
+    "DialogFriends.UserMenu.MenuUserHistory": "History",
+    "DialogFriends.UserMenu.MenuGroupsSortUsers": "Sort friends",
+    "DialogFriends.UserMenu.MenuGroupsSortUsersByName": "By name",
+    "DialogFriends.UserMenu.MenuGroupsSortUsersByStatus": "By status",
+    "DialogFriends.UserMenu.MenuUserConfig": "Settings",
+    "DialogFriends.UserMenu.MenuUserLogoff": "Log off",
+    "DialogSimpleChat.General.IncomingChatFrom": "%s asks you to chat. Accept?",
+    "DialogSimpleChat.General.FriendCanceled": "%s took the request back. Open the chat anyway?",
+    "DialogAddFriendToGroup.Buttons.NewGroup": "New group",
+    "DialogAddFriendToGroup.Buttons.Done": "Done",
+    "DialogAddFriendToGroup.Buttons.Cancel": "Cancel",
+    "DialogAddFriendToGroup.General.AddFriendToSameGroup": "%s is in that group already.",
+    "DialogAddFriendToGroup.General.AddedFriend": "Added %s. Is that all?",
+    "DialogAddFriendToGroup.General.DefaultGroup0": "Friends",
+    "DialogAddFriendToGroup.General.DefaultGroup1": "Team",
+    "DialogAddFriendToGroup.General.DefaultGroup2": "Clan",
+    "General.IncomingPage": "Friends: a page",
+    "General.IncomingSystem": "Friends: a system page",
+    "General.IncomingChat": "Friends: a chat request",
+    "General.IncomingFile": "Friends: a file",
+    "General.UserOnline": "Friends: a friend is online",
 }
 for mood in MOODS:
     TEXTS["DialogFriends.UserMenu.MenuUserMood" + mood] = split_words(mood)
@@ -136,6 +184,58 @@ TILE = 16
 TILE_COLOURS = [(52, 64, 96), (36, 44, 68), (52, 64, 96), (80, 96, 140), (64, 76, 110)]
 
 
+# The icon sheet of the friends window (16 by 16 tiles, magenta
+# transparent): row 0 the statuses by the columns below, rows 1 to 4 the
+# moods (12 a row), row 5 the groups (open, closed, with news) and the game
+# overlays.
+STATUS_TILES = [("unknown", (128, 128, 128)), ("online", (40, 200, 60)), ("brb", (230, 200, 40)),
+                ("away", (230, 140, 30)), ("pager", (60, 120, 240)), ("chat", (150, 80, 230)),
+                ("file", (40, 190, 200)), ("systempage", (220, 40, 40)), ("offline", (90, 90, 90)),
+                ("invisible", (200, 200, 220)), ("coreonline", (120, 220, 120)), ("gamestart", (250, 250, 250))]
+GROUP_TILES = ["img_group_expand", "img_group_collapsed", "img_group_incoming", "img_status_gameopen",
+               "img_status_gameclosed"]
+ALL_MOODS = ["None"] + MOODS
+
+
+def icon_entries():
+    out = ""
+    for column, (name, _) in enumerate(STATUS_TILES):
+        out += f'    <entry key="tiling.img_status_{name}" source="FriendsIcons.bmp" column="{column}" row="0" cx="16" cy="16"/>\n'
+    for i, mood in enumerate(ALL_MOODS):
+        out += (f'    <entry key="tiling.img_mood_{mood.lower()}" source="FriendsIcons.bmp" column="{i % 12}" '
+                f'row="{1 + i // 12}" cx="16" cy="16"/>\n')
+    for column, name in enumerate(GROUP_TILES):
+        out += f'    <entry key="tiling.{name}" source="FriendsIcons.bmp" column="{column}" row="5" cx="16" cy="16"/>\n'
+    return out
+
+
+def icon_sheet():
+    width, height = 16 * 12, 16 * 6
+
+    def pixel(x, y):
+        column, row, ix, iy = x // 16, y // 16, x % 16, y % 16
+        if row == 0:
+            if column >= len(STATUS_TILES) or (ix - 7.5) ** 2 + (iy - 7.5) ** 2 > 30:
+                return (255, 0, 255)
+            return STATUS_TILES[column][1]
+        if row <= 4:
+            i = (row - 1) * 12 + column
+            if i >= len(ALL_MOODS) or i == 0 or not (3 <= ix <= 12 and 3 <= iy <= 12):
+                return (255, 0, 255)
+            return ((i * 53) % 200 + 40, (i * 97) % 200 + 40, (i * 31) % 200 + 40)
+        if column == 0 and 3 <= iy <= 11 and abs(ix - 8) <= (11 - iy) // 2 + 0:
+            return (240, 230, 200)
+        if column in (1, 2) and 3 <= ix <= 11 and abs(iy - 8) <= (11 - ix) // 2:
+            return (240, 230, 200) if column == 1 else (255, 150, 40)
+        if column == 3 and ix >= 10 and iy >= 10:
+            return (40, 220, 40)
+        if column == 4 and ix >= 10 and iy >= 10:
+            return (220, 40, 40)
+        return (255, 0, 255)
+
+    return bmp(width, height, pixel)
+
+
 def layout_file():
     tiles = ""
     return f"""<?xml version="1.0" encoding="utf-8"?>
@@ -154,6 +254,16 @@ def layout_file():
     <entry key="color.text_outgoingevent">C04020</entry>
     <entry key="color.text_noevent">808080</entry>
   </dialog>
+  <dialog id="201">
+    <entry key="tiling.treetilesize" cx="16" cy="16"/>
+    <entry key="tiling.treeimage">FriendsIcons.bmp</entry>
+    <entry key="tiling.moodstatustilesize" cx="16" cy="16"/>
+    <entry key="tiling.moodstatusimages">FriendsIcons.bmp</entry>
+    <entry key="color.childbackground">1C2438</entry>
+    <entry key="color.offline">8890A0</entry>
+    <entry key="color.text">E8ECF4</entry>
+    <entry key="private.treedeltay">30</entry>
+{icon_entries()}  </dialog>
   <dialog id="3019">
     <entry key="color.background">F0F0F0</entry>
   </dialog>
@@ -237,6 +347,8 @@ def main():
         f.write(language_file())
     with open(os.path.join(folder, "images", "FriendsTiles.bmp"), "wb") as f:
         f.write(tile_sheet())
+    with open(os.path.join(folder, "images", "FriendsIcons.bmp"), "wb") as f:
+        f.write(icon_sheet())
     with open(os.path.join(folder, "alice%bob.his"), "wb") as f:
         f.write(history(SAMPLE_HISTORY))
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // An item of a tree view. Items are owned by their parent's list (the roots by
@@ -17,6 +18,7 @@ struct TreeItem {
     LPARAM param = 0;
     int children = 0; // the TVIF_CHILDREN mark
     bool expanded = false;
+    bool bold = false; // TVIS_BOLD: drawn by owners that draw their own rows
     UINT stateImage = 0; // 1 unticked, 2 ticked (check boxes)
     int image = 0, selectedImage = 0;
     TreeItem* parent = nullptr;
@@ -30,6 +32,7 @@ constexpr int kIndent = 16;
 
 struct TreeState {
     std::vector<std::unique_ptr<TreeItem>> roots;
+    std::unordered_set<const TreeItem*> live; // every item, so that a handle is checked at once
     TreeItem* selected = nullptr;
     HFONT font = nullptr;
     HIMAGELIST images = nullptr;
@@ -84,7 +87,13 @@ bool Contains(const std::vector<std::unique_ptr<TreeItem>>& list, const TreeItem
     return false;
 }
 
-bool Valid(TreeState& s, const TreeItem* item) { return item && Contains(s.roots, item); }
+bool Valid(TreeState& s, const TreeItem* item) { return item && s.live.count(item) != 0; }
+
+void Forget(TreeState& s, const TreeItem* item)
+{
+    s.live.erase(item);
+    for (const auto& k : item->kids) Forget(s, k.get());
+}
 
 bool MayHaveChildren(const TreeItem& i) { return !i.kids.empty() || i.children > 0; }
 
@@ -116,7 +125,8 @@ void Describe(const TreeItem* item, TVITEMA& out)
     if (!item) return;
     out.lParam = item->param;
     out.cChildren = MayHaveChildren(*item) ? 1 : 0;
-    out.state = (item->expanded ? TVIS_EXPANDED : 0) | INDEXTOSTATEIMAGEMASK(item->stateImage);
+    out.state = (item->expanded ? TVIS_EXPANDED : 0) | (item->bold ? TVIS_BOLD : 0) |
+                INDEXTOSTATEIMAGEMASK(item->stateImage);
 }
 
 LRESULT Tell(HWND h, NMTREEVIEWA& nm)
@@ -249,6 +259,7 @@ TreeItem* Insert(TreeState& s, const TVINSERTSTRUCTA& in)
             if (i->get() == in.hInsertAfter) at = i + 1;
     }
     list.insert(at, std::move(item));
+    s.live.insert(raw);
     return raw;
 }
 
@@ -291,10 +302,12 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         auto* item = reinterpret_cast<TreeItem*>(lp);
         if (!item || item == TVI_ROOT) {
             s.roots.clear();
+            s.live.clear();
             s.selected = nullptr;
         } else {
             if (!Valid(s, item)) return FALSE;
             if (s.selected == item || Contains(item->kids, s.selected)) s.selected = nullptr;
+            Forget(s, item);
             auto& list = Siblings(s, item);
             list.erase(std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; }));
         }
@@ -331,6 +344,19 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
+    case TVM_SORTCHILDRENCB: {
+        auto* sort = reinterpret_cast<const TVSORTCB*>(lp);
+        TreeState& s = StateOf(h);
+        if (!sort || !sort->lpfnCompare) return FALSE;
+        const bool roots = !sort->hParent || sort->hParent == TVI_ROOT;
+        if (!roots && !Valid(s, sort->hParent)) return FALSE;
+        auto& list = roots ? s.roots : sort->hParent->kids;
+        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
+            return sort->lpfnCompare(a->param, b->param, sort->lParam) < 0;
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
     case TVM_SELECTITEM:
         if (wp != TVGN_CARET) return FALSE;
         Select(h, reinterpret_cast<TreeItem*>(lp), TVC_UNKNOWN);
@@ -349,6 +375,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             if (it->mask & TVIF_SELECTEDIMAGE) item->selectedImage = it->iSelectedImage;
             if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_STATEIMAGEMASK))
                 item->stateImage = (it->state & TVIS_STATEIMAGEMASK) >> 12;
+            if ((it->mask & TVIF_STATE) && (it->stateMask & TVIS_BOLD)) item->bold = (it->state & TVIS_BOLD) != 0;
             InvalidateRect(h, nullptr, TRUE);
             return TRUE;
         }
@@ -359,6 +386,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (it->mask & TVIF_CHILDREN) it->cChildren = MayHaveChildren(*item) ? 1 : 0;
         if (it->mask & TVIF_STATE)
             it->state = ((item->expanded ? TVIS_EXPANDED : 0) | (item == s.selected ? TVIS_SELECTED : 0) |
+                         (item->bold ? TVIS_BOLD : 0) |
                          INDEXTOSTATEIMAGEMASK(item->stateImage)) &
                         (it->stateMask ? it->stateMask : ~0u);
         return TRUE;

@@ -285,6 +285,56 @@ TEST_F(RadioTabTreeTest, ClicksBelowTheTabsReachWhatStandsThere)
     EXPECT_EQ(SendMessageA(tabs, WM_NCHITTEST, 0, MAKELPARAM(area.x, area.y)), HTTRANSPARENT);
 }
 
+TEST_F(RadioTabTreeTest, TreeSortsOneLevelByTheCallerAndKeepsBold)
+{
+    HWND tree = Make("SysTreeView32", "", TVS_HASBUTTONS, 100, {0, 0, 300, 200});
+    HTREEITEM root = AddNode(tree, TVI_ROOT, "root");
+    std::vector<HTREEITEM> kids;
+    for (const char* name : {"c", "a", "b"}) kids.push_back(AddNode(tree, root, name));
+    HTREEITEM inner = AddNode(tree, kids[0], "z");
+    AddNode(tree, kids[0], "y");
+    // Each child's user value is its position in the wanted order (equal
+    // values keep theirs).
+    const LPARAM order[] = {3, 1, 1};
+    for (size_t i = 0; i < kids.size(); ++i) {
+        TVITEMA set;
+        set.mask = TVIF_PARAM;
+        set.hItem = kids[i];
+        set.lParam = order[i];
+        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&set));
+    }
+    TVSORTCB sort;
+    sort.hParent = root;
+    sort.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(a - b); };
+    ASSERT_TRUE(SendMessageA(tree, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort)));
+    std::vector<HTREEITEM> got;
+    for (auto i = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
+         i; i = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(i))))
+        got.push_back(i);
+    EXPECT_EQ(got, (std::vector<HTREEITEM>{kids[1], kids[2], kids[0]})) << "stable, handles kept";
+    EXPECT_EQ(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(kids[0])),
+              reinterpret_cast<LRESULT>(inner))
+        << "not recursive";
+    sort.hParent = reinterpret_cast<HTREEITEM>(&sort);
+    EXPECT_FALSE(SendMessageA(tree, TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort))) << "no such item";
+
+    TVITEMA bold;
+    bold.mask = TVIF_STATE;
+    bold.hItem = kids[2];
+    bold.state = TVIS_BOLD;
+    bold.stateMask = TVIS_BOLD;
+    SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&bold));
+    TVITEMA get;
+    get.mask = TVIF_STATE;
+    get.hItem = kids[2];
+    get.stateMask = TVIS_BOLD;
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(get.state, TVIS_BOLD);
+    get.hItem = kids[1];
+    SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&get));
+    EXPECT_EQ(get.state, 0u);
+}
+
 TEST_F(RadioTabTreeTest, TheNewControlsMatchTheGolden)
 {
     SetWindowPos(dialog, nullptr, 0, 0, 320, 200, SWP_NOMOVE | SWP_NOZORDER);

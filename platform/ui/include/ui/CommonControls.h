@@ -386,11 +386,15 @@ constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;
 constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;
 constexpr UINT TVM_GETITEMA = TV_FIRST + 12;
 constexpr UINT TVM_SETITEMA = TV_FIRST + 13;
+// Sorts the children of hParent (the roots for TVI_ROOT or null) with the
+// caller's comparison of their user values; stable; not recursive.
+constexpr UINT TVM_SORTCHILDRENCB = TV_FIRST + 21;
 constexpr UINT TVIF_TEXT = 0x1;
 constexpr UINT TVIF_PARAM = 0x4;
 constexpr UINT TVIF_STATE = 0x8;
 constexpr UINT TVIF_CHILDREN = 0x40;
 constexpr UINT TVIS_SELECTED = 0x2;
+constexpr UINT TVIS_BOLD = 0x10;
 constexpr UINT TVIS_EXPANDED = 0x20;
 constexpr UINT TVGN_ROOT = 0x0;
 constexpr UINT TVGN_NEXT = 0x1;
@@ -429,6 +433,13 @@ struct TVINSERTSTRUCTA {
     HTREEITEM hParent = nullptr;
     HTREEITEM hInsertAfter = nullptr;
     TVITEMA item;
+};
+
+using PFNTVCOMPARE = int (*)(LPARAM first, LPARAM second, LPARAM sortParam);
+struct TVSORTCB {
+    HTREEITEM hParent = nullptr;
+    PFNTVCOMPARE lpfnCompare = nullptr;
+    LPARAM lParam = 0;
 };
 
 struct NMTREEVIEWA {

@@ -1,0 +1,53 @@
+// The friends window's reads and writes of the user's configuration file
+// through the configuration component: a missing value gives the fallback.
+#pragma once
+
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "com/Com.h"
+#include "mfc/CString.h"
+
+namespace cordeline {
+
+struct ProfileBstr {
+    explicit ProfileBstr(const char* text) : b(com::AllocBstrFromAnsi(text ? text : "")) {}
+    ~ProfileBstr() { SysFreeString(b); }
+    ProfileBstr(const ProfileBstr&) = delete;
+    ProfileBstr& operator=(const ProfileBstr&) = delete;
+    BSTR b;
+};
+
+inline CString TakeBstr(HRESULT hr, BSTR b)
+{
+    CString s = SUCCEEDED(hr) && b ? CString(com::AnsiFromBstr(b)) : CString();
+    SysFreeString(b);
+    return s;
+}
+
+inline LONG ReadConfigLong(ICoExtendedConfig* config, const CString& file, const char* section, const CString& key,
+                           LONG fallback)
+{
+    if (!config) return fallback;
+    ProfileBstr f(file.GetString()), s(section), k(key.GetString());
+    LONG v = fallback;
+    return SUCCEEDED(config->GetConfigLongEx(f.b, s.b, k.b, &v)) ? v : fallback;
+}
+
+inline void WriteConfigLong(ICoExtendedConfig* config, const CString& file, const char* section, const CString& key,
+                            LONG value)
+{
+    if (!config) return;
+    ProfileBstr f(file.GetString()), s(section), k(key.GetString());
+    config->SetConfigLongEx(f.b, s.b, k.b, value);
+}
+
+inline CString ReadConfigString(ICoExtendedConfig* config, const CString& file, const char* section, const char* key)
+{
+    if (!config) return CString();
+    ProfileBstr f(file.GetString()), s(section), k(key);
+    BSTR out = nullptr;
+    const HRESULT hr = config->GetConfigStringEx(f.b, s.b, k.b, &out);
+    return TakeBstr(hr, out);
+}
+
+} // namespace cordeline
