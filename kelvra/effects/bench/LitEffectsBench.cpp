@@ -1,9 +1,8 @@
 // The lit effects of a busy firefight, updated and drawn once a frame on the
 // recording Direct3D device: 64 tracers, 64 billboards, 16 halos and 8
 // projected lights over a room floor. Goal: at most 1 ms a frame and no
-// allocation after warm-up (the counters report both). The recording
-// device's own call log allocates in every SetTransform it records, so
-// allocs_per_frame counts those too.
+// allocation after warm-up (the counters report both; allocs_per_frame
+// counts the recording device's call log too, which reuses its entries).
 //
 // Two peers, each on the same device, camera, floor and places, warmed up
 // the same way:
@@ -15,6 +14,8 @@
 //   (moved, collected, buffers filled); goal: the elements collect at least
 //   0.8 x the builder's triangles a second.
 // Billboards and halos use a one-quad model here (the game's are quads too).
+// Each side checks the triangles its frame's draws asked for: all 144 quads
+// (a tracer's streak has a back: 4 triangles; the peer's quads 2).
 // Run by hand:
 //   build/release/kelvra/effects/kelvra_effects_bench --benchmark_filter='Lit|ProjectedLightCollection'
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvTracerElement.h"
+#include "effects/tests/QuadEffectResources.h"
 #include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/bench/AllocationCounter.h"
@@ -46,31 +48,6 @@ constexpr int kTracers = 64, kBillboards = 64, kHalos = 16, kLights = 8;
 constexpr float kFrameMs = 16.0f;
 constexpr int kWarmFrames = 120;
 
-// A square of side 1 facing up, two triangles: the billboards' and halos'
-// model.
-HvGeometryNode* LitQuadModel()
-{
-    auto* g = new HvGeometryNode;
-    g->BuildBox(0.5f, 0.5f, 0.0f);
-    g->parts[0]->SetFaceCount(2); // the first side: vertices 0 to 3
-    g->parts[0]->SetVertexCount(4);
-    g->UpdateBounds();
-    return g;
-}
-
-class LitBenchResources : public HvEffectResources {
-public:
-    HvSurface* AcquireSurface(const HvString&) override { return nullptr; }
-    void ReleaseSurface(HvSurface*) override {}
-    void* MakeTextureState(HvSurface*) override { return nullptr; }
-    void ReleaseTextureState(void*) override {}
-    HvNode* LoadModel(const HvString&) override { return nullptr; }
-    HvNode* CloneModel(const HvNode*) override { return nullptr; }
-    void DeleteModel(HvNode* m) override { delete m; }
-    void* LoadBillboardModel(const HvString&) override { return LitQuadModel(); }
-    void ReleaseBillboardModel(void* m) override { delete static_cast<HvGeometryNode*>(m); }
-};
-
 // The places every benchmark here shares.
 HvVector3 TracerStart(int i) { return HvVector3(float(i % 8) - 4.0f, -6.0f, 1.0f); }
 HvVector3 TracerEnd(int i) { return HvVector3(float(i % 8) - 4.0f + 0.5f, 6.0f, 1.0f); }
@@ -86,7 +63,7 @@ HvVector3 LightEnd(int i) { return HvVector3(float(i) - 4.0f, 5.0f, 0.5f); }
 struct LitScene {
     rendertest::D3D8Device device;
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
-    LitBenchResources resources;
+    effecttest::QuadResources resources;
     HvCamera camera;
     HvGeometryNode floor;
     HvRoom room;
@@ -115,9 +92,10 @@ struct LitScene {
     }
     ~LitScene()
     {
-        HvTracerElement::Class::ReleaseAll(false);
-        HvBillboardElement::Class::ReleaseAll(false);
-        HvHaloElement::Class::ReleaseAll(false);
+        // The kinds' own ReleaseAll: their batches go with the device.
+        HvTracerElement::ReleaseAll(false);
+        HvBillboardElement::ReleaseAll(false);
+        HvHaloElement::ReleaseAll(false);
         HvProjectedLightElement::ReleaseAll(false);
         room.geometry = nullptr;
         EffectManager::SetResources(nullptr);
@@ -152,6 +130,14 @@ struct LitScene {
     {
         size_t n = 0;
         for (const D3D8Call& c : device.Log().Calls()) n += c.method.rfind("Draw", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    // Triangles the frame's indexed draws asked for (their last word).
+    size_t Triangles()
+    {
+        size_t n = 0;
+        for (const D3D8Call& c : device.Log().Calls())
+            if (c.method == "DrawIndexedPrimitive" && !c.args.empty()) n += c.args.back();
         return n;
     }
 };
@@ -204,7 +190,7 @@ void LitEffectsFrame(benchmark::State& state)
     if (kinds & 8) scene.CreateLights();
 
     float now = 0.0f;
-    size_t draws = 0;
+    size_t draws = 0, triangles = 0;
     auto frame = [&](bool count) {
         now += kFrameMs;
         HvTracerElement::UpdateAll(now, &camera);
@@ -216,7 +202,10 @@ void LitEffectsFrame(benchmark::State& state)
         HvBillboardElement::DrawAll(&camera);
         HvProjectedLightElement::DrawAll(&camera);
         HvHaloElement::DrawAll(&camera);
-        if (count) draws = scene.Draws();
+        if (count) {
+            draws = scene.Draws();
+            triangles = scene.Triangles();
+        }
         scene.device.Log().Clear();
     };
     const double allocationsPerFrame = RunFrames(state, frame);
@@ -225,10 +214,16 @@ void LitEffectsFrame(benchmark::State& state)
                                     HvHaloElement::Class::Live().Count() +
                                     HvProjectedLightElement::Class::Live().Count());
     state.counters["draws"] = double(draws);
+    state.counters["triangles"] = double(triangles);
     state.counters["lit_triangles"] = double(LitScene::LitTriangles());
     state.counters["allocs_per_frame"] = allocationsPerFrame;
     if ((kinds & 8) && LitScene::LitTriangles() == 0) state.SkipWithError("the projected lights lit nothing");
     if (draws == 0) state.SkipWithError("nothing was drawn");
+    // Every quad drawn: a tracer's streak has a back (4 triangles), the
+    // billboards' and halos' quads 2.
+    const size_t quadTriangles =
+        ((kinds & 1) ? 4 * kTracers : 0) + ((kinds & 2) ? 2 * kBillboards : 0) + ((kinds & 4) ? 2 * kHalos : 0);
+    if (triangles < quadTriangles) state.SkipWithError("some quads were not drawn");
 }
 BENCHMARK(LitEffectsFrame)->Arg(15)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
 
@@ -264,7 +259,7 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
     static const float kUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
     float now = 0.0f;
-    size_t draws = 0;
+    size_t draws = 0, triangles = 0;
     auto put = [&](int q, const HvVector3& centre, const HvVector3& across, const HvVector3& along) {
         const HvVector3 p[4] = {centre - across - along, centre + across - along, centre + across + along,
                                 centre - across + along};
@@ -296,14 +291,18 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
         mesh.deviceDirty = 1;
         camera.Apply();
         mesh.Render(&camera, 2);
-        if (count) draws = scene.Draws();
+        if (count) {
+            draws = scene.Draws();
+            triangles = scene.Triangles();
+        }
         scene.device.Log().Clear();
     };
     const double allocationsPerFrame = RunFrames(state, frame);
     state.counters["quads"] = double(mesh.activeFaceCount / 2);
     state.counters["draws"] = double(draws);
+    state.counters["triangles"] = double(triangles);
     state.counters["allocs_per_frame"] = allocationsPerFrame;
-    if (draws == 0) state.SkipWithError("the mesh drew nothing");
+    if (draws == 0 || triangles != 2 * kQuads) state.SkipWithError("the mesh did not draw its quads");
 }
 BENCHMARK(LitQuadsOneDynamicMesh)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "effects/EffectManager.h"
+#include "effects/elements/HvEffectBatches.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvMeshBatch.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr int32_t kBeamPositions = 5;
 constexpr int32_t kBeamFaces = 3;
 
-HvArray<HvMeshBatch*>& BeamBatches()
+HvEffectBatches& BeamBatches()
 {
-    static HvArray<HvMeshBatch*> batches{1};
+    static HvEffectBatches batches;
     return batches;
 }
 
@@ -133,11 +134,7 @@ HvBeamElement* HvBeamElement::Create(const Args& a)
 bool HvBeamElement::ReleaseAll(bool keepPersistent)
 {
     Class::ReleaseAll(keepPersistent);
-    if (Class::Live().Count() == 0) {
-        HvArray<HvMeshBatch*>& batches = BeamBatches();
-        for (int32_t i = 0; i < batches.Count(); ++i) delete batches[i];
-        batches.SetSize(0);
-    }
+    if (Class::Live().Count() == 0) BeamBatches().Clear();
     return true;
 }
 
@@ -157,31 +154,12 @@ bool HvBeamElement::ReadAll(std::istream& in, const HvEffectReadCheck&)
 
 const HvArray<HvMeshBatch*>& HvBeamElement::Batches()
 {
-    return BeamBatches();
+    return BeamBatches().All();
 }
 
 HvMeshBatch* HvBeamElement::BatchFor(HvRenderStateSetBase* states, uint32_t key)
 {
-    HvArray<HvMeshBatch*>& batches = BeamBatches();
-    for (int32_t i = 0; i < batches.Count(); ++i) {
-        HvMeshBatch* b = batches[i];
-        if (b->vertexKind != key) continue;
-        if (!b->renderState) {
-            b->renderState = states;
-            return b;
-        }
-        if (b->renderState == states || (states && b->renderState->Equals(*states))) return b;
-    }
-    auto* b = new HvMeshBatch;
-    b->vertexKind = key;
-    b->renderState = states;
-    b->gapVertexLimit = kGapVertices;
-    b->gapTriangleLimit = kGapTriangles;
-    if (batches.Append(b) < 0) {
-        delete b;
-        return nullptr;
-    }
-    return b;
+    return BeamBatches().BatchFor(states, key);
 }
 
 void HvBeamElement::UpdateAll(float timeMs, HvCamera* camera)
@@ -195,20 +173,15 @@ void HvBeamElement::UpdateAll(float timeMs, HvCamera* camera)
 
 void HvBeamElement::DrawAll(HvCamera* camera)
 {
-    HvArray<HvMeshBatch*>& batches = BeamBatches();
-    for (int32_t i = 0; i < batches.Count(); ++i) batches[i]->ClearMarks();
+    HvEffectBatches& batches = BeamBatches();
+    batches.ClearMarks();
     // A started beam's node marks its part in its batch (or draws it, when
     // the part could not join one).
     for (HvEffectElement* e = Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* b = static_cast<HvBeamElement*>(e);
         if (b->started && b->node) b->node->Render(camera, 2);
     }
-    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    hvmesh::SetWorldMatrix(kIdentity);
-    for (int32_t i = 0; i < batches.Count(); ++i) {
-        batches[i]->Fill(false);
-        batches[i]->Draw(2);
-    }
+    batches.Flush();
 }
 
 void HvBeamElement::Update(float t, HvCamera* camera)
@@ -244,11 +217,11 @@ void HvBeamElement::ShowFrame(float age)
     const int32_t index = HvFrameIndex(age - delay, framePeriod, frameCount, frames.Count());
     if (index < 0 || index == shownFrame) return;
     shownFrame = index;
-    // The batch draws with its part's states: the frame goes there. A batch
-    // keyed by the part's states keeps them, so a new frame changes the look
-    // of the batch as a whole (beams of one batch share their texture).
+    // The batch draws with its part's states: the frame goes there, and the
+    // part moves to the batch of its new look when its batch's others differ.
     HvAddNodeState(*node->parts[0], static_cast<HvRenderState*>(frames[index]));
     node->CaptureStates();
+    if (started) BeamBatches().Rejoin(*node);
 }
 
 bool HvBeamElement::Shape(float age, const HvVector3& eye)
@@ -298,24 +271,12 @@ void HvBeamElement::Start()
 
 void HvBeamElement::JoinBatch()
 {
-    if (!node || node->parts.Count() == 0) return;
-    node->batched = 1;
-    HvMeshPart* part = node->parts[0];
-    part->ChooseVertexFormat();
-    if (!part->BuildVertexData()) return; // no layout: the node draws it itself
-    HvMeshBatch* batch = BatchFor(hvmesh::RendererSet(part->stateSet), part->vertexFormat);
-    if (!batch) return;
-    batch->AddPart(&part->entry, nullptr);
-    if (part->IsBatched()) part->entry.batchIndex = int32_t(batch->parts.size()) - 1;
+    if (node) BeamBatches().Join(*node);
 }
 
 void HvBeamElement::LeaveBatch()
 {
-    if (!node || node->parts.Count() == 0 || !node->parts[0]->IsBatched()) return;
-    HvMeshBatch* batch = node->parts[0]->Batch();
-    batch->RemovePart(&node->parts[0]->entry);
-    // The members after it moved down one entry.
-    for (size_t i = 0; i < batch->parts.size(); ++i) batch->parts[i]->batchIndex = int32_t(i);
+    if (node) HvEffectBatches::Leave(*node);
 }
 
 void HvBeamElement::DetachOwner(HvTransformNode* n)

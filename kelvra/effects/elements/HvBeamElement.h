@@ -6,10 +6,7 @@
 // they come from saved games and from Create.
 //
 // The mesh (5 positions in world space, 3 triangles fanned round the tail
-// point) goes through batches shared by every beam: one per render-state set
-// and vertex layout, found in creation order, with 300 vertices and 100
-// triangles as the gaps a batch may draw through. A full reset gives the
-// batches back, so that none outlives the device whose buffers it holds.
+// point) goes through batches shared by every beam (HvEffectBatches).
 //
 // Stream form after the element head: started (1), scale, current start,
 // current end, local start, local end, world start, world end (3 floats
@@ -23,6 +20,7 @@
 
 #include <cstdint>
 
+#include "effects/elements/HvEffectBatches.h"
 #include "effects/elements/HvTracerElement.h"
 
 class HvMeshBatch;
@@ -31,8 +29,8 @@ class HvRenderStateSetBase;
 class HvBeamElement : public HvEffectElement, public HvLineEnds {
 public:
     using Class = HvEffectElementClass<HvBeamElement, 3>;
-    static constexpr int32_t kGapVertices = 300;
-    static constexpr int32_t kGapTriangles = 100;
+    static constexpr int32_t kGapVertices = HvEffectBatches::kGapVertices;
+    static constexpr int32_t kGapTriangles = HvEffectBatches::kGapTriangles;
     // Texture repeats per distance unit along the beam.
     static constexpr float kTiling = 40.0f;
 

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "effects/EffectManager.h"
+#include "effects/elements/HvEffectBatches.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvRenderStateSet.h"
@@ -19,7 +20,21 @@ namespace {
 // The file's pi, for the model's fixed turn.
 const float kBillboardPi = 3.14159265358979f;
 
+HvEffectBatches& BillboardBatches()
+{
+    static HvEffectBatches batches;
+    return batches;
+}
+
 } // namespace
+
+HvGeometryNode* HvBatchableBillboardModel(const HvBillboardNode* node)
+{
+    if (!node || node->children.Count() != 1) return nullptr;
+    auto* model = dynamic_cast<HvGeometryNode*>(node->children[0]);
+    if (!model || model->parts.Count() != 1 || model->sharedInstance) return nullptr;
+    return model;
+}
 
 void HvGiveBillboardTexCoords(HvGeometryNode& model)
 {
@@ -55,9 +70,22 @@ void HvBillboardElement::Install()
         HvEffectKindOps o = Class::DefaultOps();
         o.update = [](float ms, HvCamera* camera) { UpdateAll(ms, camera); };
         o.draw = &DrawAll;
+        o.releaseAll = &ReleaseAll;
         return o;
     }();
     HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Billboard), &ops);
+}
+
+bool HvBillboardElement::ReleaseAll(bool keepPersistent)
+{
+    Class::ReleaseAll(keepPersistent);
+    if (Class::Live().Count() == 0) BillboardBatches().Clear();
+    return true;
+}
+
+const HvArray<HvMeshBatch*>& HvBillboardElement::Batches()
+{
+    return BillboardBatches().All();
 }
 
 HvBillboardElement* HvBillboardElement::Create(const Args& a)
@@ -123,10 +151,17 @@ void HvBillboardElement::UpdateAll(float timeMs, HvCamera*)
 
 void HvBillboardElement::DrawAll(HvCamera* camera)
 {
+    HvEffectBatches& batches = BillboardBatches();
+    batches.ClearMarks();
+    // The node turns its model to the camera; a batched model marks its
+    // entry and is placed there by the matrix it was turned to.
     for (HvEffectElement* e = Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* b = static_cast<HvBillboardElement*>(e);
-        if (b->started && b->node) b->node->Render(camera, 2);
+        if (!b->started || !b->node) continue;
+        b->node->Render(camera, 2);
+        if (HvGeometryNode* model = HvBatchableBillboardModel(b->node)) HvEffectBatches::Place(*model);
     }
+    batches.Flush();
 }
 
 int32_t HvBillboardElement::FrameAt(float elapsed) const
@@ -155,6 +190,7 @@ void HvBillboardElement::Update(float t)
         shownFrame = frame;
         HvAddNodeState(*node, static_cast<HvRenderState*>(frames[frame]));
         node->CaptureStates(); // the draw uses the states as last captured
+        if (HvGeometryNode* model = HvBatchableBillboardModel(node)) BillboardBatches().Rejoin(*model);
     }
 }
 
@@ -186,6 +222,7 @@ bool HvBillboardElement::Start()
     }
     node->localPosition = position;
     node->UpdateTransform();
+    if (HvGeometryNode* batchable = HvBatchableBillboardModel(node)) BillboardBatches().Join(*batchable, true);
     shownFrame = -1;
     started = 1;
     return true;
@@ -254,6 +291,7 @@ bool HvBillboardElement::ReadBody(std::istream& in)
         fresh->UpdateTransform();
         delete node;
         node = fresh;
+        if (HvGeometryNode* model = HvBatchableBillboardModel(node)) BillboardBatches().Join(*model, true);
     }
     // A started billboard needs its node, and only a started one has one.
     if (started && !node) return false;

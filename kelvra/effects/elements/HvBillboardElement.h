@@ -7,6 +7,9 @@
 // Until then it follows the node (HvFollowedNode); a node destroyed before
 // the start leaves the billboard where the node last placed the offset.
 //
+// The one-part models of started billboards draw through batches shared by
+// every billboard (HvEffectBatches), placed by their world matrices.
+//
 // Stream form after the element head: started (1), scale, position (3
 // floats), anchor id, room id, has-node (1) and, when 1, the billboard node's
 // form, delay, spare flag (1), duration, two spare floats, start time, frame
@@ -19,12 +22,17 @@
 
 class HvBillboardNode;
 class HvGeometryNode;
+class HvMeshBatch;
 
 // A billboard model without texture coordinates (the sample sphere and halo)
 // would show one texel of every frame: it gets them laid flat over its y, z
 // extent (a billboard node turns its x axis to the viewer), the texture's
 // centre at the model's centre. Parts that have coordinates keep them.
 void HvGiveBillboardTexCoords(HvGeometryNode& model);
+// The model of a billboard node when it is one geometry node of one part:
+// the shape that draws through a kind's shared batches, placed there by its
+// world matrix; else null (the model draws itself).
+HvGeometryNode* HvBatchableBillboardModel(const HvBillboardNode* node);
 
 class HvBillboardElement : public HvEffectElement {
 public:
@@ -48,6 +56,9 @@ public:
     static void Release(HvBillboardElement* e) { Class::Release(e); }
     static void UpdateAll(float timeMs, HvCamera* camera);
     static void DrawAll(HvCamera* camera);
+    // ReleaseAll, then the models' batches given back once none is live.
+    static bool ReleaseAll(bool keepPersistent);
+    static const HvArray<HvMeshBatch*>& Batches();
     static HvEffectElement* CreateOfType(int32_t global, const void* args);
     static void RestoreOfType(int32_t global, HvEffectElement* e);
 

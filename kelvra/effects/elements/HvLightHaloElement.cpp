@@ -7,6 +7,7 @@
 
 #include "effects/EffectManager.h"
 #include "effects/elements/HvBillboardElement.h"
+#include "effects/elements/HvEffectBatches.h"
 #include "foundation/HvGeometry.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvRenderDevice.h"
@@ -16,6 +17,16 @@
 #include "scene/nodes/HvLODNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+
+namespace {
+
+HvEffectBatches& HaloBatches()
+{
+    static HvEffectBatches batches;
+    return batches;
+}
+
+} // namespace
 
 HvHaloElement::HvHaloElement()
 {
@@ -74,7 +85,13 @@ bool HvHaloElement::ReleaseAll(bool keepPersistent)
         }
         e = next;
     }
+    if (Class::Live().Count() == 0) HaloBatches().Clear();
     return true;
+}
+
+const HvArray<HvMeshBatch*>& HvHaloElement::Batches()
+{
+    return HaloBatches().All();
 }
 
 HvEffectElement* HvHaloElement::CreateOfType(int32_t global, const void* args)
@@ -121,10 +138,16 @@ void HvHaloElement::UpdateAll(float timeMs)
 
 void HvHaloElement::DrawAll(HvCamera* camera)
 {
+    HvEffectBatches& batches = HaloBatches();
+    batches.ClearMarks();
     for (HvEffectElement* e = Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* h = static_cast<HvHaloElement*>(e);
-        if (h->nodeBuilt) h->Draw(camera);
+        if (!h->nodeBuilt) continue;
+        h->Draw(camera);
+        // Placed by this frame's matrix, or as a point when not drawn.
+        if (HvGeometryNode* model = HvBatchableBillboardModel(h->node)) HvEffectBatches::Place(*model);
     }
+    batches.Flush();
 }
 
 void HvHaloElement::SetOnAll(bool value)
@@ -168,6 +191,7 @@ void HvHaloElement::Update(float t)
             shownFrame = frame;
             HvAddNodeState(*node, static_cast<HvRenderState*>(frames[frame]));
             node->CaptureStates();
+            if (HvGeometryNode* model = HvBatchableBillboardModel(node)) HaloBatches().Rejoin(*model);
         }
     }
 }
@@ -197,6 +221,7 @@ bool HvHaloElement::BuildNode()
     node->CaptureStates();
     nodeBuilt = 1;
     Place();
+    if (HvGeometryNode* batchable = HvBatchableBillboardModel(node)) HaloBatches().Join(*batchable, true);
     return true;
 }
 

@@ -10,6 +10,10 @@
 // destroyed while the halo lives detaches it (DetachOwner), and the halo
 // stays where the node last put it.
 //
+// One-part models draw through batches shared by every halo
+// (HvEffectBatches), placed by their world matrices; a halo not drawn in a
+// frame is placed as a point there.
+//
 // Stream form after the element head: node built (1), size, maximum size,
 // colour (4 floats), local position (3), directional (1), direction (3),
 // owner id, room id, delay, endless (1), life, start time, frame count.
@@ -20,6 +24,7 @@
 #include "effects/elements/HvTracerElement.h"
 
 class HvBillboardNode;
+class HvMeshBatch;
 
 class HvHaloElement : public HvEffectElement {
 public:
@@ -44,7 +49,9 @@ public:
     static void Install();
     static HvHaloElement* Create(const Args& a);
     static void Release(HvHaloElement* e) { Class::Release(e); }
+    // ReleaseAll, then the models' batches given back once none is live.
     static bool ReleaseAll(bool keepPersistent);
+    static const HvArray<HvMeshBatch*>& Batches();
     static void UpdateAll(float timeMs);
     static void DrawAll(HvCamera* camera);
     static void SetOnAll(bool on);

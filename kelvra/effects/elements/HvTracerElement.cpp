@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "effects/EffectManager.h"
+#include "effects/elements/HvEffectBatches.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvStreamIO.h"
@@ -189,11 +190,29 @@ HvGeometryNode* MakeStreakNode(const HvVector3 (&p)[4])
         part->Faces()[f].plane = HvPlane{0, 0, 1, 0};
     }
     g->AddPart(part);
-    // Positions change every frame: its own dynamic buffers, no batch.
-    g->batched = 0;
-    g->dynamicBuffers = 1;
     g->UpdateBounds();
     return g;
+}
+
+HvEffectBatches& TracerBatches()
+{
+    static HvEffectBatches batches;
+    return batches;
+}
+
+// The node's bounds, as UpdateBounds makes them: a streak whose vertices
+// are its positions in order has the node's sphere as its part's, computed
+// once (it is reshaped every frame).
+void UpdateStreakBounds(HvGeometryNode& g)
+{
+    HvMeshPart* part = g.parts[0];
+    for (int32_t k = 0; k < 4; ++k)
+        if (part->Vertex(k).positionIndex != uint32_t(k)) {
+            g.UpdateBounds();
+            return;
+        }
+    g.localSphere.FromPoints(g.positions.Count(), g.positions.Data());
+    part->localSphere = g.localSphere;
 }
 
 bool IsStreakShape(const HvGeometryNode& g)
@@ -213,6 +232,7 @@ HvTracerElement::HvTracerElement()
 
 HvTracerElement::~HvTracerElement()
 {
+    if (node) HvEffectBatches::Leave(*node);
     startNode.Drop(this);
     endNode.Drop(this);
     delete node;
@@ -224,9 +244,22 @@ void HvTracerElement::Install()
         HvEffectKindOps o = Class::DefaultOps();
         o.update = &UpdateAll;
         o.draw = &DrawAll;
+        o.releaseAll = &ReleaseAll;
         return o;
     }();
     HvEffectKinds::Install(static_cast<uint32_t>(HvEffectElementKind::Tracer), &ops);
+}
+
+bool HvTracerElement::ReleaseAll(bool keepPersistent)
+{
+    Class::ReleaseAll(keepPersistent);
+    if (Class::Live().Count() == 0) TracerBatches().Clear();
+    return true;
+}
+
+const HvArray<HvMeshBatch*>& HvTracerElement::Batches()
+{
+    return TracerBatches().All();
 }
 
 HvTracerElement* HvTracerElement::Create(const Args& a)
@@ -301,10 +334,15 @@ void HvTracerElement::UpdateAll(float timeMs, HvCamera* camera)
 
 void HvTracerElement::DrawAll(HvCamera* camera)
 {
+    HvEffectBatches& batches = TracerBatches();
+    batches.ClearMarks();
+    // A started tracer's node marks its streak in its batch (or draws it,
+    // when the streak could not join one).
     for (HvEffectElement* e = Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* t = static_cast<HvTracerElement*>(e);
         if (t->started && t->node) t->node->Render(camera, 2);
     }
+    batches.Flush();
 }
 
 void HvTracerElement::Update(float t, HvCamera* camera)
@@ -329,8 +367,9 @@ void HvTracerElement::Update(float t, HvCamera* camera)
             face.plane = HvPlane{viewerNormal_.x, viewerNormal_.y, viewerNormal_.z, -viewerNormal_.Dot(first)};
         }
         part->deviceDirty = 1;
+        part->entry.changed = true; // its batch copies the vertices again
         node->deviceDirty = 1;
-        node->UpdateBounds();
+        UpdateStreakBounds(*node);
         node->UpdateTransform();
     }
 }
@@ -343,6 +382,7 @@ void HvTracerElement::ShowFrame(float age)
     shownFrame = index;
     HvAddNodeState(*node, static_cast<HvRenderState*>(frames[index]));
     node->CaptureStates(); // the draw uses the states as last captured
+    if (started) TracerBatches().Rejoin(*node);
 }
 
 bool HvTracerElement::Shape(float age, const HvVector3& eye)
@@ -376,6 +416,7 @@ void HvTracerElement::Start()
 {
     const HvVector3 p[4] = {currentStart - side * startHalfWidth, currentEnd - side * endHalfWidth,
                             currentEnd + side * endHalfWidth, currentStart + side * startHalfWidth};
+    if (node) HvEffectBatches::Leave(*node);
     delete node;
     node = MakeStreakNode(p);
     if (HvRenderDevice* device = HvRenderDevice::Get()) {
@@ -386,6 +427,7 @@ void HvTracerElement::Start()
     node->parts[0]->SetColourAll(HvVertexColour{colour.red, colour.green, colour.blue, colour.alpha});
     node->Prepare();
     node->UpdateTransform();
+    TracerBatches().Join(*node);
     shownFrame = -1;
     started = 1;
 }
@@ -399,6 +441,7 @@ void HvTracerElement::DetachOwner(HvTransformNode* n)
 void HvTracerElement::OnRelease()
 {
     if (started) {
+        HvEffectBatches::Leave(*node);
         delete node;
         node = nullptr;
         started = 0;
@@ -467,9 +510,8 @@ bool HvTracerElement::ReadBody(std::istream& in)
         delete fresh;
         return false;
     }
-    fresh->batched = 0;
-    fresh->dynamicBuffers = 1;
     fresh->UpdateTransform();
+    if (node) HvEffectBatches::Leave(*node);
     delete node;
     node = fresh;
     started = 1; // the node is there; a stored 0 just has not been shaped yet
@@ -480,6 +522,8 @@ bool HvTracerElement::ReadBody(std::istream& in)
         !ReadLE(in, framePeriod) || !ReadLE(in, spareB[0]) || !ReadLE(in, spareB[1]) || !ReadLE(in, startTime) ||
         !ReadLE(in, frameCount) || !ReadLE(in, speed))
         return false;
+    node->Prepare();
+    TracerBatches().Join(*node);
     shownFrame = -1;
     return true;
 }

@@ -10,6 +10,10 @@
 // node's last placement of the point and lets go of that node only. A
 // deleted node is never read.
 //
+// The streaks (4 positions in world space) go through batches shared by
+// every tracer (HvEffectBatches), each one's vertices copied again when it
+// was shaped.
+//
 // Guards the travel needs: a travel time of 0 (not positive), a zero-length
 // line or a viewer on the line through the end points leave the quad as it
 // was that frame; nothing not finite reaches the node.
@@ -34,6 +38,7 @@
 
 class HvCamera;
 class HvGeometryNode;
+class HvMeshBatch;
 class HvRoom;
 
 // A scene node an element follows without owning it (see above).
@@ -132,6 +137,9 @@ public:
     static void Release(HvTracerElement* e) { Class::Release(e); }
     static void UpdateAll(float timeMs, HvCamera* camera);
     static void DrawAll(HvCamera* camera);
+    // ReleaseAll, then the streaks' batches given back once none is live.
+    static bool ReleaseAll(bool keepPersistent);
+    static const HvArray<HvMeshBatch*>& Batches();
 
     // The projectile-effect type's creator and restorer (the registry's).
     static HvEffectElement* CreateOfType(int32_t global, const void* args);

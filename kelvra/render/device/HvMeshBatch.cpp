@@ -63,6 +63,26 @@ uint32_t HvMeshBatch::VertexSize(uint32_t kind)
     }
 }
 
+bool HvMeshBatch::TakesStates(HvRenderStateSetBase* states, uint32_t key)
+{
+    if (vertexKind != key) return false;
+    if (!renderState) {
+        renderState = states;
+        return true;
+    }
+    return renderState == states || (states && renderState->Equals(*states));
+}
+
+HvMeshBatch* HvMeshBatch::NewShared(HvRenderStateSetBase* states, uint32_t key)
+{
+    auto* b = new HvMeshBatch;
+    b->vertexKind = key;
+    b->renderState = states;
+    b->gapVertexLimit = kSharedGapVertices;
+    b->gapTriangleLimit = kSharedGapTriangles;
+    return b;
+}
+
 void HvMeshBatch::SetDevice(IDirect3DDevice8* device) { Module().device = device; }
 IDirect3DDevice8* HvMeshBatch::Device() { return Module().device; }
 void HvMeshBatch::SetStagger(bool on) { Module().stagger = on; }

@@ -110,6 +110,15 @@ public:
     void ClearMarks();
     void Mark(int32_t entry);
 
+    // The owners that share batches by render states and key (the vertex
+    // kind): their gap limits; the lookup rule (true when this batch has the
+    // key and either has no states yet, and takes these, or states that
+    // compare equal); a new batch of theirs.
+    static constexpr int32_t kSharedGapVertices = 300;
+    static constexpr int32_t kSharedGapTriangles = 100;
+    bool TakesStates(HvRenderStateSetBase* states, uint32_t key);
+    static HvMeshBatch* NewShared(HvRenderStateSetBase* states, uint32_t key);
+
     // Bytes per vertex of a kind, 0 for the kinds without buffers.
     static uint32_t VertexSize(uint32_t kind);
 

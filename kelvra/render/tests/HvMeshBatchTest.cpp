@@ -458,3 +458,34 @@ TEST(HvMeshBatch, DetachedPartsForgetTheirBatch)
     EXPECT_EQ(batch->totalVertices, 0u);
     batch->Draw(0); // nothing left to draw
 }
+
+namespace {
+
+// The lookup rule the sharing owners keep: the key first, then states that
+// are none (taken), the same or equal.
+TEST(HvMeshBatch, TakesStatesOfItsKeyWhenItHasNoneOrEqualOnes)
+{
+    rendertest::CountingDevice device;
+    HvRenderStateSet plain, plainAgain, blended;
+    blended.AddState(device.GetState0(0, 2, 3));
+    blended.Resolve();
+    HvMeshBatch batch;
+    batch.vertexKind = 1;
+    struct Ask {
+        HvRenderStateSetBase* states;
+        uint32_t key;
+        bool takes;
+        HvRenderStateSetBase* held; // the batch's states after the ask
+    };
+    for (const Ask& a : {Ask{&plain, 0, false, nullptr},   // another key takes nothing
+                         Ask{nullptr, 1, true, nullptr},   // none for none
+                         Ask{&plain, 1, true, &plain},     // none yet: taken
+                         Ask{&plainAgain, 1, true, &plain}, // equal
+                         Ask{&blended, 1, false, &plain},  // other states
+                         Ask{&plain, 1, true, &plain}}) {
+        EXPECT_EQ(batch.TakesStates(a.states, a.key), a.takes);
+        EXPECT_EQ(batch.renderState, a.held);
+    }
+}
+
+} // namespace

@@ -240,6 +240,7 @@ void HvGeometryNode::UpdateBatchMatrices()
 
 void HvGeometryNode::DrawBatches(int32_t counter)
 {
+    if (batches.Count() == 0) return; // parts in others' batches: those draw them
     if (!instanceMatrices) {
         hvmesh::SetWorldMatrix(worldMatrix);
     } else {
@@ -311,7 +312,11 @@ void HvGeometryNode::Render(HvCamera* camera, int32_t counter)
     if (ownSide) {
         if (camera)
             for (HvLight* light : lights) camera->PushState(light);
-        hvmesh::SetWorldMatrix(worldMatrix);
+        // Parts that only mark batch entries need no world matrix here: each
+        // batch sets its own before it draws.
+        const bool onlyMarks = batched && !(camera && camera->sorted && sorted) &&
+                               std::all_of(parts.begin(), parts.end(), [](const HvMeshPart* p) { return p->IsBatched(); });
+        if (!onlyMarks) hvmesh::SetWorldMatrix(worldMatrix);
         if (batched) {
             ResetBatchMarks();
         } else if (IDirect3DDevice8* device = hvmesh::Device()) {

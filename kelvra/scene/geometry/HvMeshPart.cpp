@@ -245,7 +245,18 @@ void HvMeshPart::ApplyColour(int32_t mode, const HvVertexColour& colour, float i
 
 void HvMeshPart::ComputeLocalSphere()
 {
-    HvArray<HvVector3> points(vertexCount_ > 0 ? vertexCount_ : 1);
+    // Small parts (quads and streaks reshaped every frame) gather their
+    // points on the stack: no allocation.
+    constexpr int32_t kOnStack = 32;
+    if (vertexCount_ <= kOnStack) {
+        HvVector3 points[kOnStack];
+        int32_t n = 0;
+        for (int32_t k = 0; k < vertexCount_; ++k)
+            if (const HvVector3* p = GetPositionPointer(k)) points[n++] = *p;
+        localSphere.FromPoints(n, points);
+        return;
+    }
+    HvArray<HvVector3> points(vertexCount_);
     for (int32_t k = 0; k < vertexCount_; ++k)
         if (const HvVector3* p = GetPositionPointer(k)) points.Append(*p);
     localSphere.FromPoints(points.Count(), points.Data());

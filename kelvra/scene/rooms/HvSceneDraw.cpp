@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t kGapVertexLimit = 300;
-constexpr int32_t kGapTriangleLimit = 100;
 
 } // namespace
 
@@ -89,24 +87,14 @@ void HvScene::BuildBatches()
 
 HvMeshBatch* HvScene::FindBatch(HvRenderStateSetBase* state, uint32_t vertexKind)
 {
-    for (HvMeshBatch* b : batches) {
-        if (b->vertexKind != vertexKind) continue;
-        if (!b->renderState) {
-            b->renderState = state;
-            return b;
-        }
-        if (b->renderState == state || (state && b->renderState->Equals(*state))) return b;
-    }
+    for (HvMeshBatch* b : batches)
+        if (b->TakesStates(state, vertexKind)) return b;
     return nullptr;
 }
 
 HvMeshBatch* HvScene::CreateBatch(HvRenderStateSetBase* state, uint32_t vertexKind)
 {
-    auto* batch = new HvMeshBatch;
-    batch->renderState = state;
-    batch->vertexKind = vertexKind;
-    batch->gapVertexLimit = kGapVertexLimit;
-    batch->gapTriangleLimit = kGapTriangleLimit;
+    HvMeshBatch* batch = HvMeshBatch::NewShared(state, vertexKind);
     if (batches.Append(batch) < 0) {
         delete batch;
         return nullptr;

@@ -551,11 +551,12 @@ public:
     }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override
     {
-        D3D8Call call{"SetTransform", {uint32_t(state)}};
+        uint32_t words[17] = {uint32_t(state)};
+        size_t n = 1;
         if (matrix)
             for (const auto& row : matrix->m)
-                for (float v : row) call.args.push_back(D3DFloatBits(v));
-        log_->Add(std::move(call));
+                for (float v : row) words[n++] = D3DFloatBits(v);
+        log_->Add("SetTransform", words, n);
         return state_.SetTransform(state, matrix);
     }
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override
@@ -571,14 +572,15 @@ public:
     HRESULT GetViewport(D3DVIEWPORT8* viewport) override { return state_.GetViewport(viewport); }
     HRESULT SetMaterial(const D3DMATERIAL8* material) override
     {
-        D3D8Call call{"SetMaterial", {}};
+        uint32_t words[17];
+        size_t n = 0;
         if (material) {
             for (const D3DCOLORVALUE* c : {&material->Diffuse, &material->Ambient, &material->Specular,
                                            &material->Emissive})
-                for (float v : {c->r, c->g, c->b, c->a}) call.args.push_back(D3DFloatBits(v));
-            call.args.push_back(D3DFloatBits(material->Power));
+                for (float v : {c->r, c->g, c->b, c->a}) words[n++] = D3DFloatBits(v);
+            words[n++] = D3DFloatBits(material->Power);
         }
-        log_->Add(std::move(call));
+        log_->Add("SetMaterial", words, n);
         return state_.SetMaterial(material);
     }
     HRESULT GetMaterial(D3DMATERIAL8* material) override { return state_.GetMaterial(material); }
@@ -636,12 +638,13 @@ public:
     }
     HRESULT SetPaletteEntries(UINT number, const PALETTEENTRY* entries) override
     {
-        D3D8Call call{"SetPaletteEntries", {number}};
+        uint32_t words[257] = {number};
+        size_t n = 1;
         if (entries)
             for (int i = 0; i < 256; ++i)
-                call.args.push_back(uint32_t(entries[i].peRed) | uint32_t(entries[i].peGreen) << 8 |
-                                    uint32_t(entries[i].peBlue) << 16 | uint32_t(entries[i].peFlags) << 24);
-        log_->Add(std::move(call));
+                words[n++] = uint32_t(entries[i].peRed) | uint32_t(entries[i].peGreen) << 8 |
+                             uint32_t(entries[i].peBlue) << 16 | uint32_t(entries[i].peFlags) << 24;
+        log_->Add("SetPaletteEntries", words, n);
         return state_.SetPaletteEntries(number, entries);
     }
     HRESULT GetPaletteEntries(UINT number, PALETTEENTRY* entries) override

@@ -154,6 +154,36 @@ TEST(RecordingDevice, LogsStateChangesWithTheirArguments)
     d.device->GetMaterial(&back);
     EXPECT_EQ(back, material);
     EXPECT_EQ(D3D8RecordingAccess::State(d.device)->RenderState(D3DRS_ALPHABLENDENABLE), 1u);
+
+    // The calls whose words are gathered first (matrices, materials,
+    // palettes) log every word, over kept entries of other lengths, and
+    // their null forms only the leading words.
+    D3DMATRIX matrix;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) matrix.m[r][c] = float(r * 4 + c) + 0.5f;
+    PALETTEENTRY palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(255 - i), 7, 9};
+    for (int round = 0; round < 3; ++round) {
+        d.log->Clear();
+        if (round == 1) d.device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1); // shifts the kept entries
+        d.device->SetTransform(D3DTS_WORLD, &matrix);
+        d.device->SetTransform(D3DTS_VIEW, nullptr);
+        d.device->SetPaletteEntries(3, palette);
+        d.device->SetMaterial(nullptr);
+        const std::vector<D3D8Call> transforms = d.log->Of("SetTransform");
+        ASSERT_EQ(transforms.size(), 2u) << round;
+        ASSERT_EQ(transforms[0].args.size(), 17u);
+        EXPECT_EQ(transforms[0].args[0], uint32_t(D3DTS_WORLD));
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(transforms[0].args[size_t(k) + 1], D3DFloatBits(float(k) + 0.5f));
+        EXPECT_EQ(transforms[1], (D3D8Call{"SetTransform", {uint32_t(D3DTS_VIEW)}}));
+        const std::vector<D3D8Call> palettes = d.log->Of("SetPaletteEntries");
+        ASSERT_EQ(palettes.size(), 1u);
+        ASSERT_EQ(palettes[0].args.size(), 257u);
+        EXPECT_EQ(palettes[0].args[0], 3u);
+        EXPECT_EQ(palettes[0].args[1], 0x0907ff00u);
+        EXPECT_EQ(palettes[0].args[256], 0x090700ffu);
+        EXPECT_EQ(d.log->Of("SetMaterial"), (std::vector<D3D8Call>{{"SetMaterial", {}}}));
+    }
 }
 
 // A cleared log writes its next calls over the entries it kept: each round

@@ -72,12 +72,15 @@ public:
     // thread); reading is for a test once the threads are done. Entries that
     // Clear drops are kept and written over by the next calls, so a log
     // cleared every frame allocates nothing once it has been as long.
-    void Add(std::string_view method, std::initializer_list<uint32_t> args)
+    void Add(std::string_view method, std::initializer_list<uint32_t> args) { Add(method, args.begin(), args.size()); }
+    // For calls whose arguments are gathered first (a matrix, a palette):
+    // from the caller's words, with no entry built on the way.
+    void Add(std::string_view method, const uint32_t* args, size_t count)
     {
         std::lock_guard lock(mutex_);
         D3D8Call& call = Next();
         if (call.method != method) call.method.assign(method);
-        call.args.assign(args);
+        call.args.assign(args, args + count);
     }
     void Add(D3D8Call call)
     {
