@@ -1,6 +1,8 @@
 #include "render/device/HvRenderDevice.h"
 
 #include "RenderTestDevice.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvTextureCombiner.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +187,33 @@ TEST(HvRenderDevice, BatchDrawsBookTheirCountsAndIssueTheirDraw)
         EXPECT_EQ(d.Log().Of(c.call)[0].args[0], c.primitiveType);
         EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(TRUE)); // lighting mode 3
     }
+    // A batch of two texture passes (a first and a base texture, then an
+    // added layer) is drawn twice, the second time added to the first
+    // (frame-buffer blending one, one); the blend state in effect (off) is
+    // sent again after.
+    HvSurface a("a"), b("b"), c("c");
+    HvSurface* layer[1] = {&c};
+    const uint32_t modes[1] = {2}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+    d->SetBlendState(1, 2, 3);
+    d->Combiner()->SetFirstTexture(&a, 0, 0, -1);
+    d->Combiner()->SetBaseTexture(&b, 0, 0);
+    d->Combiner()->SetTextureLayers(1, layer, modes, addressing, filters, transforms);
+    d->ResetStatistics();
+    d.Log().Clear();
+    d->DrawBatch1(mesh, 2);
+    EXPECT_EQ(d.Log().Count("DrawIndexedPrimitive"), 2u);
+    EXPECT_EQ(d->byCategory[HvRenderDevice::kDrawCalls][2], 2u);
+    EXPECT_EQ(d->totals[HvRenderDevice::kIndexedTriangles], 5u) << "the triangles are booked once";
+    bool added = false;
+    for (const auto& call : d.Log().Of("SetRenderState"))
+        added |= call.args[0] == D3DRS_DESTBLEND && call.args[1] == D3DBLEND_ONE;
+    EXPECT_TRUE(added);
+    EXPECT_EQ(d.State().RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(d.State().RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+    d->Combiner()->SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    d->Combiner()->SetFirstTexture(nullptr, 0, 0, -1);
+    d->Combiner()->SetBaseTexture(nullptr, 0, 0);
+
     // The state flush alone: lighting mode 1 counts as 0.
     d->PrepareBatch(0, nullptr, 1, 3);
     EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(FALSE));
