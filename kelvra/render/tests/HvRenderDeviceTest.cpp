@@ -221,3 +221,48 @@ TEST(HvRenderDevice, BatchDrawsBookTheirCountsAndIssueTheirDraw)
     vb->Release();
     ib->Release();
 }
+
+// Each single-texture state handed to the combiner and then released while
+// it holds the surface's last reference: the surface goes, and so does the
+// combiner's input that named it, so the next batch binds nothing freed
+// (ASan would catch a batch reading it). The layers' case is the effects'
+// golden rig's.
+TEST(HvRenderDevice, AReleasedTextureStateLeavesTheCombinerNoSurfaceToBind)
+{
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    HvTextureCombiner& combiner = *d->Combiner();
+    struct Case {
+        const char* kind;
+        HvRenderState* (*make)(HvRenderDevice&, HvSurface*);
+        void (*apply)(HvRenderDevice&, HvSurface*);
+        const HvTextureCombiner::Input& input;
+    };
+    const Case cases[] = {
+        {"first", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState2(s, 0, 1, uint32_t(-1)); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetFirstTextureState(s, 0, 1, uint32_t(-1)); }, combiner.first},
+        {"second", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState3(s, 0, 1, uint32_t(-1)); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetSecondTextureState(s, 0, 1, uint32_t(-1)); }, combiner.second},
+        {"base", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState9(s, 4, 0, 1); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetBaseTextureState(s, 0, 1); }, combiner.base},
+        {"environment", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState12(s, 0, 0, 1); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetEnvironmentTextureState(s, 0, 1); }, combiner.environment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HvSurface* surface = d->GetSurfaceMgr()->CreateScratchSurface(4, 4, 2, 11);
+        ASSERT_NE(surface, nullptr);
+        HvRenderState* state = c.make(d.device, surface);
+        ASSERT_NE(state, nullptr);
+        state->AddRef();
+        d->GetSurfaceMgr()->ReleaseSurface(surface); // the state holds its own reference
+        c.apply(d.device, surface);
+        d->PrepareBatch(0, nullptr, 2, 0);
+        EXPECT_EQ(c.input.surface, surface);
+        state->Release(); // the surface's last reference
+        EXPECT_EQ(c.input.surface, nullptr);
+        EXPECT_FALSE(c.input.present);
+        d->PrepareBatch(0, nullptr, 2, 0);
+        for (uint32_t i = 0; i < combiner.Layers().Count(); ++i) EXPECT_NE(combiner.Layers()[i].surface, surface);
+    }
+}
