@@ -190,6 +190,18 @@ TEST(HvTextureCombiner, OneSimultaneousTextureGivesOnePassALayer)
     // Only the first pass is bound.
     EXPECT_EQ(combiner.Count("texture"), 1u);
     EXPECT_EQ(combiner.calls.back(), "commit 1");
+    // After each pass is drawn the next binds its own layer, from where the
+    // last ended, and the walk ends after the last pass.
+    for (const char* name : {"b", "c"}) {
+        combiner.calls.clear();
+        ASSERT_TRUE(combiner.NextPass()) << name;
+        EXPECT_EQ(combiner.calls.front(), std::string("texture 0 ") + name);
+        EXPECT_EQ(combiner.calls.back(), "commit 1");
+    }
+    EXPECT_EQ(combiner.passStart, 2u);
+    combiner.calls.clear();
+    EXPECT_FALSE(combiner.NextPass());
+    EXPECT_TRUE(combiner.calls.empty());
 }
 
 TEST(HvTextureCombiner, StageValuesAreSentOnlyWhenTheyChangeButReflectionEveryBatch)
@@ -271,29 +283,12 @@ TEST(HvTextureCombiner, AReleasedSurfaceLeavesTheInputsThatNameIt)
     EXPECT_EQ(combiner.defaultSurface, nullptr);
 }
 
-// A batch of several passes: after each pass is drawn the next binds its own
-// layers from where the last ended, and the walk ends after the last pass.
-TEST(HvTextureCombiner, NextPassBindsEachLaterPassInTurn)
+// A later pass of two stages' batch: a first texture and a base one in a
+// pass, a layer of mode 5 after them in a pass of its own, on the third
+// coordinate set.
+TEST(HvTextureCombiner, NextPassBindsALaterPassFromWhereTheLastEnded)
 {
     HvSurface a("a"), b("b"), c("c");
-    RecordingCombiner one(1);
-    one.SetFirstTexture(&a, 0, 0, -1);
-    one.SetSecondTexture(&b, 0, 0, -1);
-    one.SetBaseTexture(&c, 0, 0);
-    one.SetupBatch(2);
-    for (const char* name : {"b", "c"}) {
-        one.calls.clear();
-        ASSERT_TRUE(one.NextPass()) << name;
-        EXPECT_EQ(one.calls.front(), std::string("texture 0 ") + name);
-        EXPECT_EQ(one.calls.back(), "commit 1");
-    }
-    EXPECT_EQ(one.passStart, 2u);
-    one.calls.clear();
-    EXPECT_FALSE(one.NextPass());
-    EXPECT_TRUE(one.calls.empty());
-
-    // Two stages: a first texture and a base one in a pass, a layer of mode
-    // 5 after them in a pass of its own, on the third coordinate set.
     RecordingCombiner two;
     HvSurface* layer[1] = {&c};
     const uint32_t modes[1] = {5}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
