@@ -339,7 +339,14 @@ HvSurface* HvDisplayMgr::CreateSurface(uint32_t width, uint32_t height)
     return surfaces ? surfaces->CreateScratchSurface(width, height, 3, 11) : nullptr;
 }
 
-void HvDisplayMgr::DestroySurface(HvSurface* surface) { delete surface; }
+void HvDisplayMgr::DestroySurface(HvSurface* surface)
+{
+    // Not through the cache, but the device first lets it go: a surface it
+    // drew with stays named by the texture combiner's inputs and the texture
+    // memory's lists, which a later batch would read once it is freed.
+    if (surface && device_) device_->ForgetSurface(surface);
+    delete surface;
+}
 
 uint32_t HvDisplayMgr::GetFrameCount() const { return device_ ? device_->frameCount : 0; }
 

@@ -8,8 +8,8 @@
 // network messages that carry each game message, the host the player selected,
 // and the journal recorder and player. The router hands it every message
 // addressed to remote players (SendGameMessage); it also handles the game
-// messages about users, synch points, recording and playback. The chat relay
-// (89, 91) waits for the chat master's routing of the game's rules manager.
+// messages about users, synch points, recording and playback, and relays
+// chat lines (89, 91, 90) by the rules manager's recipient masks.
 //
 // Rules:
 // - Switching between two modes other than 1 releases the current user

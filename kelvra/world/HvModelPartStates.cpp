@@ -145,9 +145,9 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
     }
     // More than one stage: the stages after the first are the layers of one
     // texture-layers state, each on its own coordinate set. A layer's mode is
-    // its texture entry's blend word (1, modulate; 5, blend by the texture's
-    // alpha, for a surface that asks for it); a stage whose texture has no
-    // surface is left out.
+    // its texture entry's blend word (1, its texture in place of what is
+    // under it; 5, blended over it by the texture's alpha, for a surface that
+    // asks for it); a stage whose texture has no surface is left out.
     HvSurface* surfaces[kMaxStages];
     uint32_t modes[kMaxStages], addressing[kMaxStages], filters[kMaxStages], transforms[kMaxStages];
     uint32_t layers = 0;

@@ -20,6 +20,7 @@
 #include "framework/HvTypedValue.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "render/states/HvTextureCombiner.h"
 #include "render/images/HvBitmapImage.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvCameraGroup.h"
@@ -511,7 +512,16 @@ TEST_F(DisplayMgr, ReachedThroughItsInterface)
     EXPECT_EQ(face.GetFrameCount(), d.GetFrameCount());
     HvSurface* scratch = face.CreateSurface(16, 8);
     ASSERT_NE(scratch, nullptr);
+    // Drawn with before it goes: the combiner's input that names it goes
+    // with it (it was left naming the freed surface, which the next batch
+    // made resident).
+    HvTextureCombiner* combiner = d.GetDevice()->Combiner();
+    d.GetDevice()->SetBaseTextureState(scratch, 0, 1);
+    d.GetDevice()->PrepareBatch(0, nullptr, 2, 0);
     face.DestroySurface(scratch);
+    EXPECT_FALSE(combiner->base.present);
+    EXPECT_EQ(combiner->base.surface, nullptr);
+    d.GetDevice()->PrepareBatch(0, nullptr, 2, 0);
     face.DestroySurface(nullptr);
     d.Shutdown();
 }

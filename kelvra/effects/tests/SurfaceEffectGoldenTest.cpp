@@ -194,6 +194,44 @@ bool SeHaveGL(std::string& error)
     return true;
 }
 
+// A model part as the model loader gives it its states: the 6-wide square of
+// two coordinate sets (set 1 from set 0 by the map), its texture entries
+// acquired, stage 0 the first entry and, with two stages, stage 1 the second.
+struct SeModelPart {
+    HvQOBLoader loader;
+    std::unique_ptr<HvGeometryNode> node;
+
+    bool Make(int stages, const std::vector<HvLoaderTexture>& entries, HvTexCoord (*map)(HvTexCoord))
+    {
+        loader.textures = entries;
+        for (HvLoaderTexture& t : loader.textures) {
+            loader.AcquireTextureSurface(t);
+            if (!t.surface) {
+                ADD_FAILURE() << t.name.CStr();
+                return false;
+            }
+        }
+        node.reset(SeSquare(HvVector3(0, 0, 0), HvVector3(1, 0, 0), HvVector3(0, 1, 0), 6.0f));
+        HvMeshPart& part = *node->parts[0];
+        for (int32_t k = 0; k < part.VertexCount(); ++k) part.Vertex(k).uv[1] = map(part.Vertex(k).uv[0]);
+        part.texSetCount = 2;
+        HvPartReferences references;
+        references.stageCount = stages;
+        references.stages[0] = 0;
+        references.stages[1] = stages > 1 ? 1 : -1;
+        loader.ApplyPartStates(part, references);
+        node->CaptureStates();
+        return true;
+    }
+};
+
+HvLoaderTexture SeEntry(const char* name)
+{
+    HvLoaderTexture t;
+    t.name = HvString(name);
+    return t;
+}
+
 } // namespace
 
 // The blood pool (definition 9's image, a round mark fading to its rim) made
@@ -412,25 +450,10 @@ TEST(SurfaceEffectGolden, ALayeredPartReleasedLeavesTheCombinerNoLayersToRead)
     const HvTextureCombiner* combiner = rig.device.Combiner();
     ASSERT_NE(combiner, nullptr);
     for (int stages = 2; stages >= 1; --stages) {
-        HvQOBLoader loader;
-        loader.textures.assign(2, HvLoaderTexture{});
-        loader.textures[0].name = HvString("sample_tiles.hvb");
-        loader.textures[1].name = HvString("decal_effect9.hvb");
-        for (HvLoaderTexture& t : loader.textures) {
-            loader.AcquireTextureSurface(t);
-            ASSERT_NE(t.surface, nullptr) << t.name.CStr();
-        }
-        std::unique_ptr<HvGeometryNode> node(
-            SeSquare(HvVector3(0, 0, 0), HvVector3(1, 0, 0), HvVector3(0, 1, 0), 6.0f));
-        HvMeshPart& part = *node->parts[0];
-        for (int32_t k = 0; k < part.VertexCount(); ++k) part.Vertex(k).uv[1] = part.Vertex(k).uv[0];
-        part.texSetCount = 2;
-        HvPartReferences references;
-        references.stageCount = stages;
-        references.stages[0] = 0;
-        references.stages[1] = stages > 1 ? 1 : -1;
-        loader.ApplyPartStates(part, references);
-        node->CaptureStates();
+        SeModelPart model;
+        ASSERT_TRUE(model.Make(stages, {SeEntry("sample_tiles.hvb"), SeEntry("decal_effect9.hvb")},
+                               [](HvTexCoord uv) { return uv; }));
+        HvGeometryNode* node = model.node.get();
         testsupport::Image picture;
         ASSERT_TRUE(rig.Begin());
         node->Render(&rig.camera, 0);
@@ -442,4 +465,59 @@ TEST(SurfaceEffectGolden, ALayeredPartReleasedLeavesTheCombinerNoLayersToRead)
     }
     EXPECT_FALSE(combiner->extra.present);
     textures.Leave();
+}
+
+// A model part of two texture stages with the states the model loader gives
+// it: the tiles its first texture on coordinate set 0, the blood pool (blend
+// word 5, blended by its alpha) the layer on set 1, which maps it, clamped,
+// onto the middle half of the square. Both are drawn: the corners are the
+// tiles alone (the same part of one stage), the middle the pool over them.
+// Before, a default base texture stood in between them, so the layer read a
+// coordinate set the part does not have and went into a pass never drawn.
+TEST(SurfaceEffectGolden, ATwoStagePartIsDrawnWithBothLayers)
+{
+    std::string error;
+    if (!SeHaveGL(error)) GTEST_SKIP() << "no OpenGL back end: " << error;
+    SeTextures textures;
+    SeRig rig;
+    ASSERT_TRUE(rig.OpenLookingDown());
+    testsupport::Image pictures[2]; // one stage, two stages
+    HvLoaderTexture tiles = SeEntry("sample_tiles.hvb"), pool = SeEntry("decal_effect9.hvb");
+    tiles.addressWord = 0;
+    pool.blendWord = 5;
+    pool.filterWord = 1;
+    for (int stages = 1; stages <= 2; ++stages) {
+        SeModelPart model;
+        ASSERT_TRUE(model.Make(stages, {tiles, pool},
+                               [](HvTexCoord uv) { return HvTexCoord{uv.u * 2.0f - 0.5f, uv.v * 2.0f - 0.5f}; }));
+        HvGeometryNode* node = model.node.get();
+        ASSERT_TRUE(rig.Begin());
+        node->Render(&rig.camera, 0);
+        ASSERT_TRUE(rig.End(pictures[stages - 1]));
+        node->ReleaseDeviceResources();
+    }
+    textures.Leave();
+    const testsupport::Image &alone = pictures[0], &layered = pictures[1];
+    ASSERT_EQ(alone.width, layered.width);
+    ASSERT_EQ(alone.height, layered.height);
+    const int32_t w = int32_t(alone.width), h = int32_t(alone.height), cx = w / 2, cy = h / 2;
+    // The pool covers the middle; the left and right eighths of the picture
+    // lie outside the layer's half of the square.
+    int middle = 0, middleArea = 0, rim = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            bool differs = false;
+            for (int c = 0; c < 3; ++c)
+                differs |= std::abs(int(alone.At(uint32_t(x), uint32_t(y))[c]) -
+                                    int(layered.At(uint32_t(x), uint32_t(y))[c])) > kSeTolerance;
+            if (std::abs(x - cx) < h / 8 && std::abs(y - cy) < h / 8) {
+                ++middleArea;
+                middle += differs;
+            } else if (std::abs(x - cx) > w * 3 / 8) {
+                rim += differs;
+            }
+        }
+    EXPECT_GT(middle, middleArea * 9 / 10) << "the layer is not drawn over the middle";
+    EXPECT_EQ(rim, 0) << "the layer reaches past its half of the square";
+    EXPECT_TRUE(testsupport::MatchesGolden(layered, kSeGolden + "/two_stage_part.png", kSeTolerance));
 }

@@ -325,25 +325,30 @@ void HvMeshBatch::Draw(uint32_t category)
     }
 
     const bool canDraw = device && size != 0 && vertexBuffer && indexBuffer;
-    for (int32_t i = first; i <= last;) {
-        if (!drawFlags[i]) {
-            ++i;
-            continue;
-        }
-        int32_t end = i;
-        while (end + 1 <= last && drawFlags[end + 1]) ++end;
-        const uint32_t vertexSpan = lastVertex[end] - firstVertex[i] + 1;
-        const uint32_t triangles = (lastIndex[end] - firstIndex[i] + 1) / 3;
-        if (canDraw) {
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex[i], vertexSpan, firstIndex[i], triangles);
-            if (renderDevice) {
-                renderDevice->AddStatisticTo(HvRenderDevice::kDrawCalls, category, 1);
-                renderDevice->AddStatisticTo(HvRenderDevice::kVertices, category, vertexSpan);
-                renderDevice->AddStatisticTo(HvRenderDevice::kIndexedTriangles, category, triangles);
+    // Every run of drawn parts once per texture pass of the batch's states.
+    const auto drawRuns = [&] {
+        for (int32_t i = first; i <= last;) {
+            if (!drawFlags[i]) {
+                ++i;
+                continue;
             }
+            int32_t end = i;
+            while (end + 1 <= last && drawFlags[end + 1]) ++end;
+            const uint32_t vertexSpan = lastVertex[end] - firstVertex[i] + 1;
+            const uint32_t triangles = (lastIndex[end] - firstIndex[i] + 1) / 3;
+            if (canDraw) {
+                device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex[i], vertexSpan, firstIndex[i], triangles);
+                if (renderDevice) {
+                    renderDevice->AddStatisticTo(HvRenderDevice::kDrawCalls, category, 1);
+                    renderDevice->AddStatisticTo(HvRenderDevice::kVertices, category, vertexSpan);
+                    renderDevice->AddStatisticTo(HvRenderDevice::kIndexedTriangles, category, triangles);
+                }
+            }
+            i = end + 1;
         }
-        i = end + 1;
-    }
+    };
+    if (renderDevice) renderDevice->DrawPasses(drawRuns);
+    else drawRuns();
 }
 
 void HvMeshBatch::ApplyBend()

@@ -302,7 +302,20 @@ void HvRenderDevice::ForgetSurface(HvSurface* surface)
 void HvRenderDevice::SetBlendState(uint32_t mode, uint32_t source, uint32_t destination)
 {
     ReclaimStates();
+    blend_[0] = mode;
+    blend_[1] = source;
+    blend_[2] = destination;
     if (stateBackEnd_) stateBackEnd_->SetBlend(mode, source, destination);
+}
+
+bool HvRenderDevice::NextPass()
+{
+    return combiner_ && combiner_->NextPass();
+}
+
+void HvRenderDevice::RestoreBlending()
+{
+    if (stateBackEnd_) stateBackEnd_->SetBlend(blend_[0], blend_[1], blend_[2]);
 }
 
 void HvRenderDevice::SetAlphaTestState(uint32_t mode, uint32_t function, uint8_t reference)
@@ -517,19 +530,19 @@ void HvRenderDevice::BeginBatchDraw(const HvPrimitiveMesh& mesh, uint32_t counte
 void HvRenderDevice::DrawBatch1(const HvPrimitiveMesh& mesh, uint32_t category)
 {
     BeginBatchDraw(mesh, kIndexedTriangles, mesh.triangleCount, mesh.vertexCount, category);
-    submitter_->DrawIndexedMesh(mesh, category);
+    DrawPasses([&] { submitter_->DrawIndexedMesh(mesh, category); });
 }
 
 void HvRenderDevice::DrawBatch2(const HvPrimitiveMesh& mesh, uint32_t category)
 {
     BeginBatchDraw(mesh, kColoredTriangles, mesh.triangleCount, mesh.triangleCount, category);
-    submitter_->DrawTriangles(mesh, category);
+    DrawPasses([&] { submitter_->DrawTriangles(mesh, category); });
 }
 
 void HvRenderDevice::DrawBatch3(const HvPrimitiveMesh& mesh, uint32_t category)
 {
     BeginBatchDraw(mesh, kIndexedTriangles, mesh.triangleCount, mesh.triangleCount, category);
-    submitter_->DrawTriangles(mesh, category);
+    DrawPasses([&] { submitter_->DrawTriangles(mesh, category); });
 }
 
 void HvRenderDevice::DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category)
@@ -541,13 +554,13 @@ void HvRenderDevice::DrawBatch4(const HvPrimitiveMesh& mesh, uint32_t category)
     range.rangeVertexCount = mesh.vertexCount;
     range.startIndex = 0;
     range.rangePrimitiveCount = mesh.triangleCount;
-    submitter_->DrawIndexed(range, category);
+    DrawPasses([&] { submitter_->DrawIndexed(range, category); });
 }
 
 void HvRenderDevice::DrawBatch5(const HvPrimitiveMesh& mesh, uint32_t category)
 {
     BeginBatchDraw(mesh, kLines, mesh.lineCount, mesh.vertexCount, category);
-    submitter_->DrawLines(mesh, category);
+    DrawPasses([&] { submitter_->DrawLines(mesh, category); });
 }
 
 void HvRenderDevice::DrawText(int32_t x, int32_t y, const HvColor& colour, const std::u16string& text)

@@ -195,6 +195,20 @@ public:
     // performance type), the type also taken as the batch category.
     void PrepareTextureStages(uint32_t count, const uint32_t record[4], uint32_t lightingMode,
                               uint32_t performanceType);
+    // Draws a prepared batch once per texture pass: draw() issues the draw
+    // call; each pass after the first is bound and laid over the earlier
+    // ones by the combiner, and the blend state in effect is sent again once
+    // the batch is done, as the passes changed the frame-buffer blending.
+    template <typename Draw> void DrawPasses(Draw&& draw)
+    {
+        draw();
+        if (!NextPass()) return;
+        do draw();
+        while (NextPass());
+        RestoreBlending();
+    }
+    bool NextPass();
+    void RestoreBlending();
     // Indexed triangle list from the mesh's buffers (triangles: counter 9).
     void DrawBatch1(const HvPrimitiveMesh& mesh, uint32_t category);
     // Non-indexed triangle lists of 24-byte vertices; the triangle count is
@@ -299,6 +313,9 @@ protected:
     std::unique_ptr<HvSurfaceMgr> surfaceManager_;
     std::unique_ptr<HvRenderStateInterface> stateBackEnd_;
     std::unique_ptr<HvTextureCombiner> combiner_;
+    // The blend state last set (mode, source, destination; the default
+    // state's until one is), sent again after a batch of several passes.
+    uint32_t blend_[3] = {1, 2, 3};
     std::unique_ptr<HvFogInterface> fogBackEnd_;
 
 private:

@@ -39,6 +39,7 @@ void HvTextureCombiner::Reset()
     second.blendMode = 2;
     environment.blendMode = 3;
     base.present = first.present = second.present = environment.present = extra.present = false;
+    baseStandsIn_ = false;
     for (uint32_t i = 0; i < 4; ++i) {
         addressingCache[i] = 4;
         filterCache[i] = 6;
@@ -75,6 +76,7 @@ void HvTextureCombiner::SetBaseTexture(HvSurface* surface, uint32_t addressing, 
 {
     base.present = surface != nullptr;
     base.surface = surface;
+    baseStandsIn_ = false;
     base.addressing = addressing;
     base.filter = filter;
 }
@@ -138,15 +140,19 @@ void HvTextureCombiner::BuildLayers()
                          true, next());
         ++groupCounts[kSecondGroup];
     }
-    if (base.present) {
+    // The default surface stands in until the next base-texture state, but
+    // not before texture layers: it would take the coordinate set each layer
+    // is drawn with (the count of layers before it), and part the layers from
+    // the first texture they blend over in one pass.
+    if (base.present && !(baseStandsIn_ && extra.present)) {
         layers_.AddLayer(base.surface, base.blendMode, base.addressing, base.filter, -1, false, true, next());
         ++groupCounts[kBaseGroup];
-    } else if (!environment.present) {
-        // The default surface stands in until the next base-texture state.
+    } else if (!base.present && !environment.present && !extra.present) {
         base.present = true;
         base.surface = defaultSurface;
         base.addressing = 0;
         base.filter = 1;
+        baseStandsIn_ = true;
         layers_.AddLayer(defaultSurface, base.blendMode, 0, 1, -1, false, true, next());
         ++groupCounts[kBaseGroup];
     }
@@ -249,6 +255,22 @@ void HvTextureCombiner::PlanPasses(uint32_t lightingMode)
         if (mayJoin()) join();
         else start(!tintActive);
     }
+}
+
+bool HvTextureCombiner::NextPass()
+{
+    // Nothing bound: no stage plan (no simultaneous texture), or no layer.
+    if (bound == 0 || passStart + bound >= layers_.Count()) return false;
+    passStart += bound;
+    bound = 0;
+    BindPassTextures();
+    UpdateStageCount();
+    ApplyStageTexCoords();
+    ApplyStageAddressing();
+    ApplyStageFilters();
+    CommitStages(stageCount);
+    SetPassBlending();
+    return true;
 }
 
 void HvTextureCombiner::BindPassTextures()

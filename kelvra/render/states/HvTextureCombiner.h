@@ -13,7 +13,8 @@
 //
 // A layer's operation is its blend mode (0 to 7), plus 8 when it has a
 // texture transform; 16 means none. With neither a base nor an environment
-// texture the default surface is drawn as the base layer.
+// texture (nor texture layers) the default surface is drawn as the base
+// layer. The device draws a batch once per pass (HvRenderDevice::DrawPasses).
 #pragma once
 
 #include "render/device/HvColor.h"
@@ -95,6 +96,10 @@ public:
     // One batch: empties the layers, adds those present, plans the passes,
     // binds the first pass and commits its stages.
     void SetupBatch(uint32_t lightingMode);
+    // After a pass is drawn: binds the batch's next pass, commits its stages
+    // and sets the frame-buffer blending that lays it over the passes drawn;
+    // false when the batch has no further pass.
+    bool NextPass();
     void BuildLayers();
     void PlanPasses(uint32_t lightingMode);
     void BindPassTextures();
@@ -161,5 +166,7 @@ protected:
     template <typename Field, typename Send> void ApplyChanged(uint32_t (&cache)[4], Field field, Send send);
 
     HvTextureLayerArray layers_;
+    // The base texture is the default surface standing in, not a state's.
+    bool baseStandsIn_ = false;
     std::unique_ptr<HvTextureMemoryManager> textureMemory_;
 };

@@ -2,6 +2,7 @@
 
 #include "RenderTestDevice.h"
 #include "render/states/HvRenderStateSet.h"
+#include "render/states/HvTextureCombiner.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,38 @@ TEST(HvMeshBatch, GapFillingJoinsRunsAcrossSmallHiddenParts)
         ASSERT_EQ(streams.size(), 1u);
         EXPECT_EQ(streams[0].args[2], 24u);
     }
+}
+
+// Textures of two passes (a first and a base texture, then a layer): every
+// run is drawn once per pass.
+TEST(HvMeshBatch, EveryRunIsDrawnOncePerTexturePass)
+{
+    rendertest::D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    HvMeshBatch::SetDevice(d->Device());
+    {
+        auto batch = Batch();
+        TestPart a(4, 2), middle(20, 10), b(6, 4);
+        for (TestPart* p : {&a, &middle, &b}) batch->AddPart(p, nullptr);
+        ShowAll(*batch, {1, 0, 1});
+        HvSurface first("first"), base("base"), layer("layer");
+        HvSurface* layers[1] = {&layer};
+        const uint32_t modes[1] = {2}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+        HvTextureCombiner& combiner = *d->Combiner();
+        combiner.SetFirstTexture(&first, 0, 0, -1);
+        combiner.SetBaseTexture(&base, 0, 0);
+        combiner.SetTextureLayers(1, layers, modes, addressing, filters, transforms);
+        d.Log().Clear();
+        batch->Draw(1);
+        EXPECT_EQ(d.Log().Count("DrawIndexedPrimitive"), 4u) << "two runs, two passes";
+        combiner.SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+        d.Log().Clear();
+        batch->Draw(1);
+        EXPECT_EQ(d.Log().Count("DrawIndexedPrimitive"), 2u) << "one pass";
+        combiner.SetFirstTexture(nullptr, 0, 0, -1);
+        combiner.SetBaseTexture(nullptr, 0, 0);
+    }
+    HvMeshBatch::SetDevice(nullptr);
 }
 
 TEST(HvMeshBatch, DisabledOrBufferlessBatchesDrawNothing)

@@ -1,6 +1,8 @@
 #include "render/device/HvRenderDevice.h"
 
 #include "RenderTestDevice.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvTextureCombiner.h"
 
 #include <gtest/gtest.h>
 
@@ -185,10 +187,82 @@ TEST(HvRenderDevice, BatchDrawsBookTheirCountsAndIssueTheirDraw)
         EXPECT_EQ(d.Log().Of(c.call)[0].args[0], c.primitiveType);
         EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(TRUE)); // lighting mode 3
     }
+    // A batch of two texture passes (a first and a base texture, then an
+    // added layer) is drawn twice, the second time added to the first
+    // (frame-buffer blending one, one); the blend state in effect (off) is
+    // sent again after.
+    HvSurface a("a"), b("b"), c("c");
+    HvSurface* layer[1] = {&c};
+    const uint32_t modes[1] = {2}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+    d->SetBlendState(1, 2, 3);
+    d->Combiner()->SetFirstTexture(&a, 0, 0, -1);
+    d->Combiner()->SetBaseTexture(&b, 0, 0);
+    d->Combiner()->SetTextureLayers(1, layer, modes, addressing, filters, transforms);
+    d->ResetStatistics();
+    d.Log().Clear();
+    d->DrawBatch1(mesh, 2);
+    EXPECT_EQ(d.Log().Count("DrawIndexedPrimitive"), 2u);
+    EXPECT_EQ(d->byCategory[HvRenderDevice::kDrawCalls][2], 2u);
+    EXPECT_EQ(d->totals[HvRenderDevice::kIndexedTriangles], 5u) << "the triangles are booked once";
+    bool added = false;
+    for (const auto& call : d.Log().Of("SetRenderState"))
+        added |= call.args[0] == D3DRS_DESTBLEND && call.args[1] == D3DBLEND_ONE;
+    EXPECT_TRUE(added);
+    EXPECT_EQ(d.State().RenderState(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(d.State().RenderState(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+    d->Combiner()->SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    d->Combiner()->SetFirstTexture(nullptr, 0, 0, -1);
+    d->Combiner()->SetBaseTexture(nullptr, 0, 0);
+
     // The state flush alone: lighting mode 1 counts as 0.
     d->PrepareBatch(0, nullptr, 1, 3);
     EXPECT_EQ(d.State().RenderState(D3DRS_LIGHTING), DWORD(FALSE));
     EXPECT_EQ(d->currentCategory, 3u);
     vb->Release();
     ib->Release();
+}
+
+// Each single-texture state handed to the combiner and then released while
+// it holds the surface's last reference: the surface goes, and so does the
+// combiner's input that named it, so the next batch binds nothing freed
+// (ASan would catch a batch reading it). The layers' case is the effects'
+// golden rig's.
+TEST(HvRenderDevice, AReleasedTextureStateLeavesTheCombinerNoSurfaceToBind)
+{
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    HvTextureCombiner& combiner = *d->Combiner();
+    struct Case {
+        const char* kind;
+        HvRenderState* (*make)(HvRenderDevice&, HvSurface*);
+        void (*apply)(HvRenderDevice&, HvSurface*);
+        const HvTextureCombiner::Input& input;
+    };
+    const Case cases[] = {
+        {"first", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState2(s, 0, 1, uint32_t(-1)); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetFirstTextureState(s, 0, 1, uint32_t(-1)); }, combiner.first},
+        {"second", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState3(s, 0, 1, uint32_t(-1)); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetSecondTextureState(s, 0, 1, uint32_t(-1)); }, combiner.second},
+        {"base", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState9(s, 4, 0, 1); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetBaseTextureState(s, 0, 1); }, combiner.base},
+        {"environment", [](HvRenderDevice& r, HvSurface* s) -> HvRenderState* { return r.GetState12(s, 0, 0, 1); },
+         [](HvRenderDevice& r, HvSurface* s) { r.SetEnvironmentTextureState(s, 0, 1); }, combiner.environment},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        HvSurface* surface = d->GetSurfaceMgr()->CreateScratchSurface(4, 4, 2, 11);
+        ASSERT_NE(surface, nullptr);
+        HvRenderState* state = c.make(d.device, surface);
+        ASSERT_NE(state, nullptr);
+        state->AddRef();
+        d->GetSurfaceMgr()->ReleaseSurface(surface); // the state holds its own reference
+        c.apply(d.device, surface);
+        d->PrepareBatch(0, nullptr, 2, 0);
+        EXPECT_EQ(c.input.surface, surface);
+        state->Release(); // the surface's last reference
+        EXPECT_EQ(c.input.surface, nullptr);
+        EXPECT_FALSE(c.input.present);
+        d->PrepareBatch(0, nullptr, 2, 0);
+        for (uint32_t i = 0; i < combiner.Layers().Count(); ++i) EXPECT_NE(combiner.Layers()[i].surface, surface);
+    }
 }

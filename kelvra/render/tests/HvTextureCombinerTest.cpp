@@ -190,6 +190,18 @@ TEST(HvTextureCombiner, OneSimultaneousTextureGivesOnePassALayer)
     // Only the first pass is bound.
     EXPECT_EQ(combiner.Count("texture"), 1u);
     EXPECT_EQ(combiner.calls.back(), "commit 1");
+    // After each pass is drawn the next binds its own layer, from where the
+    // last ended, and the walk ends after the last pass.
+    for (const char* name : {"b", "c"}) {
+        combiner.calls.clear();
+        ASSERT_TRUE(combiner.NextPass()) << name;
+        EXPECT_EQ(combiner.calls.front(), std::string("texture 0 ") + name);
+        EXPECT_EQ(combiner.calls.back(), "commit 1");
+    }
+    EXPECT_EQ(combiner.passStart, 2u);
+    combiner.calls.clear();
+    EXPECT_FALSE(combiner.NextPass());
+    EXPECT_TRUE(combiner.calls.empty());
 }
 
 TEST(HvTextureCombiner, StageValuesAreSentOnlyWhenTheyChangeButReflectionEveryBatch)
@@ -269,4 +281,68 @@ TEST(HvTextureCombiner, AReleasedSurfaceLeavesTheInputsThatNameIt)
     EXPECT_EQ(combiner.Layers()[combiner.Layers().Count() - 1].surface, &fallback) << "the default stands in";
     combiner.ReleaseSurface(&fallback);
     EXPECT_EQ(combiner.defaultSurface, nullptr);
+}
+
+// A later pass of two stages' batch: a first texture and a base one in a
+// pass, a layer of mode 5 after them in a pass of its own, on the third
+// coordinate set.
+TEST(HvTextureCombiner, NextPassBindsALaterPassFromWhereTheLastEnded)
+{
+    HvSurface a("a"), b("b"), c("c");
+    RecordingCombiner two;
+    HvSurface* layer[1] = {&c};
+    const uint32_t modes[1] = {5}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+    two.SetFirstTexture(&a, 0, 0, -1);
+    two.SetBaseTexture(&b, 0, 0);
+    two.SetTextureLayers(1, layer, modes, addressing, filters, transforms);
+    two.SetupBatch(2);
+    EXPECT_EQ(two.Stages(), (std::vector<int32_t>{0, 1, 0}));
+    EXPECT_EQ(two.calls.back(), "commit 2");
+    two.calls.clear();
+    ASSERT_TRUE(two.NextPass());
+    EXPECT_EQ(two.calls, (std::vector<std::string>{"texture 0 c", "coord 0 2", "filter 0 1",
+                                                  "commit 1"}));
+    EXPECT_FALSE(two.NextPass());
+    // Without simultaneous textures nothing was bound: no further pass.
+    RecordingCombiner none(0);
+    none.SetFirstTexture(&a, 0, 0, -1);
+    none.SetSecondTexture(&b, 0, 0, -1);
+    none.SetupBatch(2);
+    EXPECT_FALSE(none.NextPass());
+}
+
+// The default surface does not stand in before texture layers, even while
+// it stands in from an earlier batch: a first texture's layer joins it in
+// one pass on the second coordinate set. A base-texture state of its own
+// still comes before the layers.
+TEST(HvTextureCombiner, TheDefaultSurfaceStandsInBeforeNoTextureLayers)
+{
+    HvSurface fallback("fallback"), a("a"), b("b"), c("c");
+    HvSurface* layer[1] = {&c};
+    const uint32_t modes[1] = {5}, addressing[1] = {0}, filters[1] = {1}, transforms[1] = {uint32_t(-1)};
+    RecordingCombiner combiner;
+    combiner.defaultSurface = &fallback;
+    combiner.SetupBatch(2); // stands in
+    ASSERT_EQ(combiner.Layers().Count(), 1u);
+    combiner.SetFirstTexture(&a, 0, 0, -1);
+    combiner.SetTextureLayers(1, layer, modes, addressing, filters, transforms);
+    combiner.calls.clear();
+    combiner.SetupBatch(2);
+    ASSERT_EQ(combiner.Layers().Count(), 2u);
+    EXPECT_EQ(combiner.Layers()[1].surface, &c);
+    EXPECT_EQ(combiner.Layers()[1].texCoordIndex, 1);
+    EXPECT_EQ(combiner.Stages(), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(combiner.submitter.passCount, 2u);
+    EXPECT_FALSE(combiner.NextPass());
+    // Without layers it stands in again.
+    combiner.SetTextureLayers(0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    combiner.SetupBatch(2);
+    ASSERT_EQ(combiner.Layers().Count(), 2u);
+    EXPECT_EQ(combiner.Layers()[1].surface, &fallback);
+    // A base state's texture is drawn before the layers.
+    combiner.SetBaseTexture(&b, 0, 0);
+    combiner.SetTextureLayers(1, layer, modes, addressing, filters, transforms);
+    combiner.SetupBatch(2);
+    ASSERT_EQ(combiner.Layers().Count(), 3u);
+    EXPECT_EQ(combiner.Layers()[1].surface, &b);
 }

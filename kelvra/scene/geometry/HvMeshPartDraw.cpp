@@ -193,7 +193,9 @@ void HvMeshPart::Draw(int32_t counter)
     renderDevice->AddStatisticTo(HvRenderDevice::kIndexedTriangles, category, uint32_t(faceCount));
     renderDevice->AddStatisticTo(HvRenderDevice::kVertices, category, uint32_t(vertexCount_));
     renderDevice->PrepareBatch(0, this, uint32_t(lightingMode), category);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex, uint32_t(vertexCount_), firstIndex,
-                                 uint32_t(faceCount));
-    renderDevice->AddStatisticTo(HvRenderDevice::kDrawCalls, category, 1);
+    renderDevice->DrawPasses([&] {
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, firstVertex, uint32_t(vertexCount_), firstIndex,
+                                     uint32_t(faceCount));
+        renderDevice->AddStatisticTo(HvRenderDevice::kDrawCalls, category, 1);
+    });
 }
