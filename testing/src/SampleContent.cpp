@@ -272,6 +272,13 @@ std::string TrainingEnvironment()
            "</EnvironmentFile>\n";
 }
 
+std::string TrainingNightEnvironment()
+{
+    std::string text = TrainingEnvironment();
+    text.insert(text.rfind("</EnvironmentFile>"), "\t<Night>1</Night>\n");
+    return text;
+}
+
 std::string TrainingSky()
 {
     // A box 100 on a side about the camera, its faces turned inwards,
