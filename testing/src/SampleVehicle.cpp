@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "testing/MapWriter.h"
+#include "testing/SampleContent.h"
 
 namespace sample {
 
@@ -17,6 +18,16 @@ mapwriter::Room Box(const std::string& name, const mapwriter::Vec3& lo, const ma
     mapwriter::Room r;
     r.name = name;
     mapwriter::AddBox(r, lo, hi);
+    return r;
+}
+
+// A box in the vehicle's one texture (the first of its list): drawn in its
+// planks, not the white of an untextured part, so the lamps' glow shows.
+mapwriter::Room Textured(const std::string& name, const mapwriter::Vec3& lo, const mapwriter::Vec3& hi)
+{
+    mapwriter::Room r = Box(name, lo, hi);
+    r.floorTexture = r.wallTexture = 0;
+    PlanarCoordinates(r, 1.0f);
     return r;
 }
 
@@ -58,11 +69,11 @@ std::string Headlight(const std::string& name, const mapwriter::Vec3& at)
 std::vector<ContentFile> VehicleFiles()
 {
     const std::vector<mapwriter::Room> geometries = {
-        Box("jeep_hull", {-2.0f, -1.0f, 0.4f}, {2.0f, 1.0f, 1.6f}),
-        Box("jeep_engine", {1.0f, -0.6f, 0.5f}, {1.9f, 0.6f, 1.2f}),
-        Box("jeep_wheel", {-0.4f, -0.15f, -0.4f}, {0.4f, 0.15f, 0.4f}),
-        Box("jeep_ring", {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.3f}),
-        Box("jeep_gun", {0.0f, -0.05f, -0.05f}, {1.2f, 0.05f, 0.05f}),
+        Textured("jeep_hull", {-2.0f, -1.0f, 0.4f}, {2.0f, 1.0f, 1.6f}),
+        Textured("jeep_engine", {1.0f, -0.6f, 0.5f}, {1.9f, 0.6f, 1.2f}),
+        Textured("jeep_wheel", {-0.4f, -0.15f, -0.4f}, {0.4f, 0.15f, 0.4f}),
+        Textured("jeep_ring", {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.3f}),
+        Textured("jeep_gun", {0.0f, -0.05f, -0.05f}, {1.2f, 0.05f, 0.05f}),
         Lamp(),
     };
     const float ax = 1.3f, ay = 0.85f;
@@ -85,7 +96,7 @@ std::vector<ContentFile> VehicleFiles()
                                      {"<rightwheel1>", -ax, -ay}})
         parts.push_back(Node(name, {x, y, 0.4f}, {Shows("jeep_wheel")}));
     const std::string tree = Node("jeep", {0, 0, 0}, parts);
-    return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree)}};
+    return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree, {"sample_crate.hvb"})}};
 }
 
 std::vector<ContentFile> PropFiles()

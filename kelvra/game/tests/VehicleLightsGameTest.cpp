@@ -5,20 +5,35 @@
 // following the headlight nodes. Seen from ahead for a third of a second,
 // the spot lights reach from the lamps forward and down to the ground, both
 // halos are sampled visible and drawn with a size, and the jeep, seen, asks
-// for its shadow every frame. Run in a child process, as the other mission
-// tests are.
+// for its shadow every frame. On the offscreen OpenGL device the last of
+// those frames, looking over the jeep (its lamps below the middle of the
+// picture), must match its golden image: both lamps glow. Each run is made
+// in a child process; the golden run builds the game on the OpenGL device,
+// so it is skipped where this process holds a game already (ctest runs it
+// alone).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "GoldenImage.h"
+#include "core/UserFolders.h"
+#include "d3d8/GLDevice.h"
+#include "display/OrlDisplayMgr.h"
+#include "display/tests/ScreenShotImage.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvSpotlightElement.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameMessageMgr.h"
+#include "game/OrlGameMgr.h"
 #include "scene/nodes/HvLODNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/camera/SimCamera.h"
@@ -27,7 +42,11 @@
 
 namespace {
 
+constexpr const char* kShot = "patrol_jeep_headlights";
+constexpr int kTolerance = 3;
+
 struct Lights {
+    int32_t skipped = 0; // 1: a game was here already; 2: no OpenGL back end
     int32_t loaded = 0, lightsOn = 0, jeep = 0;
     int32_t headlights = 0;       // the jeep's light nodes
     int32_t spots = 0, halos = 0; // live, following a headlight node
@@ -35,6 +54,7 @@ struct Lights {
     int32_t halosDrawn = 0;       // sampled visible, drawn with a size
     int32_t shadowRequests = 0;   // the jeep's shadow asked for, over the frames seen
     int32_t frames = 0;
+    int32_t shot = 0, matched = 0;
 };
 
 bool FollowsAHeadlight(const HvTransformNode* node)
@@ -59,10 +79,11 @@ private:
     IVehicleEffects* inner_;
 };
 
-Lights PlayPatrolOnce()
+// The patrol ten ticks in, then ten frames from a free camera ahead of the
+// jeep; with shoot, the last frame's screenshot against its golden image.
+Lights PlayPatrolOnce(bool shoot)
 {
     Lights out;
-    TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     IVehicleEffects* effects = IVehicleEffects::Installed();
     if (!sim || !effects) return out;
@@ -83,15 +104,18 @@ Lights PlayPatrolOnce()
     out.jeep = 1;
     out.headlights = int32_t(jeep->lights.size());
 
-    // A free camera 9 m ahead of the jeep and 2 m up, looking back at it,
+    // A free camera 9 m ahead of the jeep and 2 m up, looking back over it,
     // for ten frames (the halos sample their visibility every 200 ms).
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
     camera->SetTargetId(-1);
     camera->extraViews = 1;
     camera->SetMode(SimCamera::kGhost);
     const HvVector3 at = jeep->currentState.position;
     const HvVector3 ahead = jeep->currentState.headingDir;
     const HvVector3 eye = at + ahead * 9.0f + HvVector3(0, 0, 2.0f);
-    HvVector3 look = at + HvVector3(0, 0, 0.8f) - eye;
+    HvVector3 look = at + HvVector3(0, 0, 4.0f) - eye;
     look = look * (1.0f / look.Length());
     const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
     {
@@ -100,9 +124,21 @@ Lights PlayPatrolOnce()
             camera->position = eye;
             camera->rotation = facing;
             camera->displacement = HvVector3();
+            if (shoot && out.frames == 9)
+                HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
             PlayFrame();
         }
         out.shadowRequests = shadows.requests;
+    }
+    if (shoot) {
+        const std::string path = folder + "/ScreenShot0.bmp";
+        out.shot = std::filesystem::exists(path) ? 1 : 0;
+        if (out.shot)
+            out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
+                                                     std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + kShot + ".png",
+                                                     kTolerance)
+                              ? 1
+                              : 0;
     }
     for (HvEffectElement* e = HvSpotlightElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* spot = static_cast<HvSpotlightElement*>(e);
@@ -126,7 +162,12 @@ Lights PlayPatrolOnce()
 TEST(VehicleLightsGame, ThePatrolsJeepShowsItsHeadlightsAndAsksForItsShadowAtNight)
 {
     Lights l;
-    ASSERT_TRUE(RunInChild([] { return PlayPatrolOnce(); }, l));
+    ASSERT_TRUE(RunInChild(
+        [] {
+            TheGame();
+            return PlayPatrolOnce(false);
+        },
+        l));
     ASSERT_EQ(l.loaded, 1);
     EXPECT_EQ(l.lightsOn, 1) << "the patrol's environment is the night's";
     ASSERT_EQ(l.jeep, 1) << "the patrol's company has its jeep";
@@ -137,6 +178,41 @@ TEST(VehicleLightsGame, ThePatrolsJeepShowsItsHeadlightsAndAsksForItsShadowAtNig
     EXPECT_EQ(l.halosDrawn, 2) << "both lamps glow towards the camera";
     // The first frame from the new place has not yet seen the jeep.
     EXPECT_GE(l.shadowRequests, l.frames - 1) << "the jeep, seen, asks for its shadow every frame";
+}
+
+TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsGlowAtNight)
+{
+    Lights l;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            Lights skip;
+            if (OrlGameMgr::Existing()) {
+                skip.skipped = 1;
+                return skip;
+            }
+            std::string error;
+            if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
+                probe->Release();
+            } else {
+                skip.skipped = 2;
+                return skip;
+            }
+            setenv("CORVANE_D3D8", "gl", 1);
+            TheGame();
+            unsetenv("CORVANE_D3D8");
+            return PlayPatrolOnce(true);
+        },
+        l));
+    if (l.skipped == 1) {
+        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
+        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
+        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
+    }
+    if (l.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    ASSERT_EQ(l.jeep, 1);
+    EXPECT_EQ(l.halosDrawn, 2);
+    ASSERT_EQ(l.shot, 1);
+    EXPECT_EQ(l.matched, 1) << "see " << kShot << ".actual.png in the game test's folder";
 }
 
 } // namespace
