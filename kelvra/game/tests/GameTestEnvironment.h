@@ -39,6 +39,10 @@ private:
 
 // The game, built on first use and kept until the process ends.
 OrlGameMgr& TheGame();
+// The game built on the offscreen OpenGL device, for a golden run in a child:
+// 0 when built; 1 when this process holds a game already (an earlier test
+// built it on the recording device); 2 without an OpenGL back end.
+int32_t BuildGameOnOpenGL();
 // Delivers what was queued (the router's Update).
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.

@@ -44,20 +44,7 @@ int32_t Shoot(HvD3D8RenderDevice& device, const char* golden, uint32_t& width, u
 MenuShots ShootMenu()
 {
     MenuShots out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
-    TheGame();
-    unsetenv("CORVANE_D3D8");
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlUIMgr* ui = OrlUIMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     if (!ui || !display || !display->GetDevice() || !ui->GetRootContainer()) return out;

@@ -29,7 +29,6 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
-#include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/ScreenShotImage.h"
 #include "dinput/DInput.h"
@@ -687,20 +686,8 @@ struct Shots {
 Shots ShootPlayOnce()
 {
     Shots out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     OrlStateMgr* states = OrlStateMgr::Existing();
     if (!states || !OrlDisplayMgr::Existing()) return out;
     const std::string folder = core::UserDataFolder();

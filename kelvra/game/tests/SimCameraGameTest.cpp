@@ -26,7 +26,6 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
-#include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "scene/camera/HvCamera.h"
@@ -199,20 +198,8 @@ struct View {
 View ShootOnce()
 {
     View out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     out.loaded = StartYard(game, 10) ? 1 : 0;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
@@ -308,20 +295,8 @@ constexpr float kSkyPitch[2] = {1.0471976f, 1.5707964f};
 SkyView ShootSkyOnce()
 {
     SkyView out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     out.loaded = StartYard(game, 10) ? 1 : 0;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();

@@ -24,7 +24,6 @@
 #include "GameTestEnvironment.h"
 #include "GoldenImage.h"
 #include "core/UserFolders.h"
-#include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/ScreenShotImage.h"
 #include "effects/OrlEffectsMgr.h"
@@ -186,20 +185,7 @@ TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsGlowAtNight)
     ASSERT_TRUE(RunInChild(
         [] {
             Lights skip;
-            if (OrlGameMgr::Existing()) {
-                skip.skipped = 1;
-                return skip;
-            }
-            std::string error;
-            if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-                probe->Release();
-            } else {
-                skip.skipped = 2;
-                return skip;
-            }
-            setenv("CORVANE_D3D8", "gl", 1);
-            TheGame();
-            unsetenv("CORVANE_D3D8");
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
             return PlayPatrolOnce(true);
         },
         l));
