@@ -254,12 +254,7 @@ TEST(SimCameraGolden, TheThirdPersonViewBehindASoldierInTheYard)
 {
     View v;
     ASSERT_TRUE(RunInChild([] { return ShootOnce(); }, v));
-    if (v.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     std::printf("the soldier's own eye stood %.3f above his feet\n", v.eyeBefore);
     EXPECT_EQ(v.target, 1);
@@ -344,12 +339,7 @@ TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
 {
     SkyView v;
     ASSERT_TRUE(RunInChild([] { return ShootSkyOnce(); }, v));
-    if (v.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     EXPECT_EQ(v.hasSky, 1);
     for (int i = 0; i < 2; ++i) {

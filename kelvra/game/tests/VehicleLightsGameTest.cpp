@@ -189,12 +189,7 @@ TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsGlowAtNight)
             return PlayPatrolOnce(true);
         },
         l));
-    if (l.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (l.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(l.skipped);
     ASSERT_EQ(l.jeep, 1);
     EXPECT_EQ(l.halosDrawn, 2);
     ASSERT_EQ(l.shot, 1);
