@@ -265,9 +265,10 @@ public:
     // The spot light and halos are endless.
     // A flag is set only by the text "1". keep and save become the
     // element's persistent and saved flags. Null when none is made (a type
-    // of no family, a billboard kind the library lacks).
+    // of no family, a billboard kind the library lacks). above, when given,
+    // is the node above the helper's geometry (else the geometry's parent).
     HvEffectElement* CreateModelHelperEffect(int32_t type, const HvNamedLocator& helper, HvRoom* room, bool keep,
-                                             bool save);
+                                             bool save, HvTransformNode* above = nullptr);
     // The effects that the helpers under node name after the tag ("[hl]"
     // the headlights' spot light and halo, "[eb]", "[d0]"): for each type in
     // the table's order, every helper whose name begins with tag + the

@@ -4,10 +4,12 @@
 // values written in parentheses after the name.
 #include "effects/OrlEffectsMgr.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/HvBillboardElement.h"
@@ -69,7 +71,7 @@ float OrlEffectsMgr::ParameterValue(const std::string& text)
 }
 
 HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNamedLocator& helper, HvRoom* room,
-                                                        bool keep, bool save)
+                                                        bool keep, bool save, HvTransformNode* above)
 {
     const EffectFamilyKind f = FamilyOfEffectType(type);
     if (f.family < 0) return nullptr;
@@ -84,7 +86,7 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
     HvMatrix3::Transform(side, rot, HvVector3(1, 0, 0));
     HvTransformNode* owner = helper.owner;
     // Lights and halos follow the node above the helper's geometry.
-    HvTransformNode* parent = owner ? owner->parent : nullptr;
+    HvTransformNode* parent = above ? above : owner ? owner->parent : nullptr;
     HvEffectElement* made = nullptr;
     switch (f.family) {
     case kHeParticle: {
@@ -177,17 +179,53 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
     return made;
 }
 
+namespace {
+
+bool StartsWithNoCase(const char* name, const std::string& prefix)
+{
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (!name[i] || std::tolower(static_cast<unsigned char>(name[i])) !=
+                            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+struct FoundHelper {
+    const HvNamedLocator* helper;
+    HvNode* above; // the group node whose child the helper's geometry is
+};
+
+// The helpers of the geometries under node whose names begin with prefix,
+// each with the node above its geometry, taken from the walk: a shared
+// geometry (the model cache's first copy) keeps the parent link of the
+// last tree it was put in, not of this one.
+void CollectHelpers(HvNode& node, const std::string& prefix, std::vector<FoundHelper>& out, int32_t depth = 0)
+{
+    if (depth > HvNode::kMaxDepth) return;
+    for (HvTransformNode* c : node.children) {
+        if (c && c->IsGeometry()) {
+            if (const auto* g = dynamic_cast<const HvGeometryNode*>(c))
+                for (const HvNamedLocator& l : g->locators)
+                    if (StartsWithNoCase(l.name.CStr(), prefix)) out.push_back({&l, &node});
+        } else if (HvNode* group = HvNode::AsGroup(c)) {
+            CollectHelpers(*group, prefix, out, depth + 1);
+        }
+    }
+}
+
+} // namespace
+
 int32_t OrlEffectsMgr::StartNodeEffects(HvNode* node, const char* tag, HvRoom* room)
 {
     if (!node) return 0;
     const std::string prefix = tag ? tag : "";
     int32_t made = 0;
-    HvArray<const HvNamedLocator*> helpers{8};
+    std::vector<FoundHelper> helpers;
     for (int32_t type = 0; type < kEffectTypeCount; ++type) {
-        helpers.SetSize(0);
-        node->CollectPartsByPrefix(HvString((prefix + GetEffectTypeName(type).CStr()).c_str()), helpers, true);
-        for (int32_t i = 0; i < helpers.Count(); ++i)
-            if (CreateModelHelperEffect(type, *helpers[i], room, false, false)) ++made;
+        helpers.clear();
+        CollectHelpers(*node, prefix + GetEffectTypeName(type).CStr(), helpers);
+        for (const FoundHelper& h : helpers)
+            if (CreateModelHelperEffect(type, *h.helper, room, false, false, h.above)) ++made;
     }
     return made;
 }

@@ -740,6 +740,11 @@ bool GameScriptWorld::GetRulesFlag() const
     return rules && rules->GetFlag(OrlRulesMgr::kScript);
 }
 
+void GameScriptWorld::SetSimulationFlag(bool on)
+{
+    if (OrlSimulationMgr* sim = OrlSimulationMgr::Existing()) sim->SetLightsOn(on);
+}
+
 bool GameScriptWorld::ResolvesDataFile(const char* name) const
 {
     HvFileData* files = HvFileData::Get();

@@ -108,6 +108,7 @@ public:
     void SetPerceptionFlag(int32_t objectId, bool on) override;
     int32_t PickHeadDeathMotion() override;
     bool GetRulesFlag() const override;
+    void SetSimulationFlag(bool on) override;
     bool ResolvesDataFile(const char* name) const override;
     const HvArray<SetupFilePlanEntry>* GetPlanList() const override;
 

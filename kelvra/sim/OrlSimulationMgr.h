@@ -543,6 +543,13 @@ public:
     bool IsMapLoaded() const { return mapLoaded_ != 0; }
     bool HasReadyNotice() const { return readyNotice_ != 0; }
     uint8_t GetEnvironmentFlag() const { return environmentFlag_; }
+    // The lights-on flag that the vehicles' headlights follow is the
+    // environment flag: the environment's night flag, which message 115 brings
+    // from the server to every peer at each mission load (before the vehicles
+    // are made, so their first run sees it), and which the mission script's
+    // commands 93 and 94 switch on the local peer alone.
+    bool AreLightsOn() const { return environmentFlag_ != 0; }
+    void SetLightsOn(bool on) { environmentFlag_ = on ? 1 : 0; }
     uint32_t GetExplosionStamp() const { return explosionStamp_; }
     int32_t GetScheduledExplosionCount() const { return scheduledExplosions_.Count(); }
     int32_t GetPendingDeletionCount() const { return pendingDeletions_.Count(); }

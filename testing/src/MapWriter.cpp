@@ -69,8 +69,12 @@ std::vector<Triangle> AllTriangles(const Room& r)
     return all;
 }
 
-// One part of geometry data version 4 over the triangles [first, first + n)
-// of all, with the texture (or none) as its one stage.
+// Geometry data version 4, or 5 when the geometry has helper points (the
+// first version that carries them).
+uint32_t GeometryVersion(const Room& r) { return r.helpers.empty() ? 4 : 5; }
+
+// One part of the geometry data over the triangles [first, first + n) of all,
+// with the texture (or none) as its one stage.
 void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t first, size_t n, int32_t texture)
 {
     const bool textured = texture >= 0 && r.uvs.size() == all.size() * 3;
@@ -78,6 +82,8 @@ void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t fi
     out.I32(texture >= 0 ? 1 : 0); // stage count
     if (texture >= 0) out.I32(texture);
     out.I32(0);                  // not used
+    if (GeometryVersion(r) >= 5) // no extra stages, no default-texture marker
+        out.I32(-1), out.I32(-1), out.I32(0), out.I32(-1), out.I32(0);
     out.U32(uint32_t(n));
     for (size_t f = first; f < first + n; ++f) Plane(out, all[f]);
     for (size_t f = first; f < first + n; ++f)
@@ -96,8 +102,8 @@ void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t fi
     }
 }
 
-// Geometry data of version 4: positions, one part (two when floors and walls
-// take different textures), no attachments.
+// Geometry data: positions, one part (two when floors and walls take
+// different textures), then in version 5 the helper points.
 void GeometryData(Bytes& out, const Room& r)
 {
     const std::vector<Triangle> all = AllTriangles(r);
@@ -110,6 +116,13 @@ void GeometryData(Bytes& out, const Room& r)
         Part(out, r, all, r.floors.size(), r.walls.size(), r.wallTexture);
     } else {
         Part(out, r, all, 0, all.size(), r.floors.empty() ? r.wallTexture : r.floorTexture);
+    }
+    if (GeometryVersion(r) < 5) return;
+    out.U32(uint32_t(r.helpers.size()));
+    for (const Helper& h : r.helpers) {
+        out.Str(h.name);
+        for (float f : h.rotation) out.F32(f);
+        out.V3(h.position);
     }
 }
 
@@ -208,7 +221,7 @@ std::string WriteMap(const Map& map)
     for (const auto* list : {&map.rooms, &map.props})
         for (const Room& r : *list) {
             out.BeginChunk(list == &map.rooms ? 4 : 5, r.name, 8);
-            out.BeginChunk(3, r.name, 4); // inner header: its size is the geometry data alone
+            out.BeginChunk(3, r.name, GeometryVersion(r)); // inner header: its size is the geometry data alone
             GeometryData(out, r);
             out.EndChunk();
             SimBlock(out, r, 8);
@@ -299,7 +312,7 @@ namespace {
 void GeometryChunk(Bytes& out, uint32_t id, const Room& r)
 {
     out.BeginChunk(id, r.name, 8);
-    out.BeginChunk(3, r.name, 4);
+    out.BeginChunk(3, r.name, GeometryVersion(r));
     GeometryData(out, r);
     out.EndChunk();
     SimBlock(out, r, 8);
@@ -315,7 +328,7 @@ std::string WriteQOB(const Room& geometry)
     Shaders(out, {});
     out.BeginChunk(7, "Geometry");
     out.U32(1);
-    out.BeginChunk(3, geometry.name, 4);
+    out.BeginChunk(3, geometry.name, GeometryVersion(geometry));
     GeometryData(out, geometry);
     out.EndChunk();
     out.EndChunk();

@@ -112,9 +112,8 @@ enum TrainingTexture : int32_t { kGround, kPlaster, kTiles, kBrick, kCrate };
 const std::vector<std::string> kTrainingTextures = {"sample_ground.hvb", "sample_plaster.hvb", "sample_tiles.hvb",
                                                     "sample_brick.hvb", "sample_crate.hvb"};
 
-// Planar coordinates for every corner, one texture repeat every `metres`:
-// floors and other flat faces take x and y, walls their run along x or y and
-// the height (texture rows downwards).
+} // namespace
+
 void PlanarCoordinates(Room& r, float metres)
 {
     r.uvs.clear();
@@ -131,6 +130,8 @@ void PlanarCoordinates(Room& r, float metres)
             }
         }
 }
+
+namespace {
 
 void Dress(Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMetres)
 {
@@ -270,6 +271,13 @@ std::string TrainingEnvironment()
            "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
            "LayerHeight=\"20\"/>\n"
            "</EnvironmentFile>\n";
+}
+
+std::string TrainingNightEnvironment()
+{
+    std::string text = TrainingEnvironment();
+    text.insert(text.rfind("</EnvironmentFile>"), "\t<Night>1</Night>\n");
+    return text;
 }
 
 std::string TrainingSky()

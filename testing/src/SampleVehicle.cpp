@@ -1,9 +1,13 @@
 #include "testing/SampleVehicle.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <tuple>
 
 #include "testing/MapWriter.h"
+#include "testing/SampleContent.h"
 
 namespace sample {
 
@@ -17,6 +21,16 @@ mapwriter::Room Box(const std::string& name, const mapwriter::Vec3& lo, const ma
     return r;
 }
 
+// A box in the vehicle's one texture (the first of its list): drawn in its
+// planks, not the white of an untextured part, so the lamps' glow shows.
+mapwriter::Room Textured(const std::string& name, const mapwriter::Vec3& lo, const mapwriter::Vec3& hi)
+{
+    mapwriter::Room r = Box(name, lo, hi);
+    r.floorTexture = r.wallTexture = 0;
+    PlanarCoordinates(r, 1.0f);
+    return r;
+}
+
 // A group node at a place, with its children (model references and nodes).
 std::string Node(const std::string& name, const mapwriter::Vec3& at, const std::vector<std::string>& children = {})
 {
@@ -25,16 +39,42 @@ std::string Node(const std::string& name, const mapwriter::Vec3& at, const std::
 
 std::string Shows(const std::string& geometry) { return mapwriter::ModelReference(geometry, true); }
 
+// A headlight's lamp: a small box facing forward with the "[hl]" helper
+// points of its spot light and its halo, aimed forward and 12 degrees down.
+mapwriter::Room Lamp()
+{
+    mapwriter::Room lamp = Box("jeep_lamp", {-0.05f, -0.15f, -0.1f}, {0.05f, 0.15f, 0.1f});
+    const float down = 12.0f * 3.14159265f / 180.0f, c = std::cos(down), s = std::sin(down);
+    // Rows: side (y), up, and the facing direction (forward and down).
+    const float rotation[9] = {0, 1, 0, s, 0, c, c, 0, -s};
+    for (const char* name : {"[hl]spotlight_type1(4)(4)(0.2)(30)", "[hl]lighthalo_type1(0.35)(2.5)(255)(244)(214)(255)"}) {
+        mapwriter::Helper h;
+        h.name = name;
+        h.position = {0.3f, 0, 0};
+        std::copy(std::begin(rotation), std::end(rotation), std::begin(h.rotation));
+        lamp.helpers.push_back(h);
+    }
+    return lamp;
+}
+
+// A headlight node: its own copy of the lamp, so that the helpers' effects
+// follow this node.
+std::string Headlight(const std::string& name, const mapwriter::Vec3& at)
+{
+    return Node(name, at, {mapwriter::ModelReference("jeep_lamp", false)});
+}
+
 } // namespace
 
 std::vector<ContentFile> VehicleFiles()
 {
     const std::vector<mapwriter::Room> geometries = {
-        Box("jeep_hull", {-2.0f, -1.0f, 0.4f}, {2.0f, 1.0f, 1.6f}),
-        Box("jeep_engine", {1.0f, -0.6f, 0.5f}, {1.9f, 0.6f, 1.2f}),
-        Box("jeep_wheel", {-0.4f, -0.15f, -0.4f}, {0.4f, 0.15f, 0.4f}),
-        Box("jeep_ring", {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.3f}),
-        Box("jeep_gun", {0.0f, -0.05f, -0.05f}, {1.2f, 0.05f, 0.05f}),
+        Textured("jeep_hull", {-2.0f, -1.0f, 0.4f}, {2.0f, 1.0f, 1.6f}),
+        Textured("jeep_engine", {1.0f, -0.6f, 0.5f}, {1.9f, 0.6f, 1.2f}),
+        Textured("jeep_wheel", {-0.4f, -0.15f, -0.4f}, {0.4f, 0.15f, 0.4f}),
+        Textured("jeep_ring", {-0.3f, -0.3f, 0.0f}, {0.3f, 0.3f, 0.3f}),
+        Textured("jeep_gun", {0.0f, -0.05f, -0.05f}, {1.2f, 0.05f, 0.05f}),
+        Lamp(),
     };
     const float ax = 1.3f, ay = 0.85f;
     const std::string body = Node("<body>", {0, 0, 0},
@@ -43,7 +83,9 @@ std::vector<ContentFile> VehicleFiles()
                                    Node("seat1", {-0.8f, -0.45f, 1.0f}), Node("eject1", {-0.8f, -1.8f, 0.0f}),
                                    Node("leftwheel0anchor", {ax, ay, 1.0f}), Node("leftwheel1anchor", {-ax, ay, 1.0f}),
                                    Node("rightwheel0anchor", {ax, -ay, 1.0f}),
-                                   Node("rightwheel1anchor", {-ax, -ay, 1.0f})});
+                                   Node("rightwheel1anchor", {-ax, -ay, 1.0f}),
+                                   Headlight("headlight0", {2.05f, 0.65f, 1.2f}),
+                                   Headlight("headlight1", {2.05f, -0.65f, 1.2f})});
     const std::string turret =
         Node("<turret>", {-0.5f, 0, 1.6f},
              {Shows("jeep_ring"), Node("<maingun>", {0, 0, 0.3f}, {Shows("jeep_gun"), Node("WeaponFX0", {1.2f, 0, 0})})});
@@ -54,7 +96,7 @@ std::vector<ContentFile> VehicleFiles()
                                      {"<rightwheel1>", -ax, -ay}})
         parts.push_back(Node(name, {x, y, 0.4f}, {Shows("jeep_wheel")}));
     const std::string tree = Node("jeep", {0, 0, 0}, parts);
-    return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree)}};
+    return {{"actor/jeep.pob", mapwriter::WritePOB(geometries, tree, {"sample_crate.hvb"})}};
 }
 
 std::vector<ContentFile> PropFiles()

@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     const std::filesystem::path data(argv[1]);
     bool ok = Put(data / "maps" / "training.map", mapwriter::WriteMap(sample::TrainingMap()));
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
+    ok = Put(data / "maps" / "training_night.env", sample::TrainingNightEnvironment()) && ok;
     ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;

@@ -397,6 +397,24 @@ TEST_F(EffectLights, HelperDefaultsAndTheHelpersOwnNode)
     HvParticleElement::Class::ReleaseAll(false);
 }
 
+TEST_F(EffectLights, ASharedLampFollowsTheHeadlightItIsFoundUnder)
+{
+    // The model cache's first copy of a lamp geometry is shared: its parent
+    // link names the last tree it was put in (here none, as after that tree
+    // let it go), so the node above is the one the helpers were found under.
+    Headlight h({"[hl]spotlight_type1", "[hl]lighthalo_type1"});
+    h.lamp->parent = nullptr;
+    ASSERT_EQ(mgr->StartNodeEffects(h.root, "[hl]", nullptr), 2);
+    h.lamp->parent = h.root;
+    auto* spot = OnlyLive<HvSpotlightElement>();
+    auto* halo = OnlyLive<HvHaloElement>();
+    ASSERT_NE(spot, nullptr);
+    ASSERT_NE(halo, nullptr);
+    EXPECT_EQ(spot->ownerLink.node, h.root);
+    EXPECT_EQ(halo->Owner(), h.root);
+    mgr->StopNodeEffects(h.root);
+}
+
 TEST_F(EffectLights, ADeletedLampLetsItsHeadlightGo)
 {
     // The vehicle's model goes while its lights are on: the spot light ends a

@@ -293,6 +293,16 @@ const Row kRows[] = {
     // Kept by no manager yet: the neutral values.
     {"flagged campaign", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsFlaggedCampaign()); }, 0},
     {"partial defeat", [](IOrlScriptWorld& w, const Subjects&) { return int32_t(w.IsPartialDefeatAllowed()); }, 0},
+    // Commands 93 and 94: the simulation's lights-on flag, on then off (2 + 0).
+    {"lights on, then off",
+     [](IOrlScriptWorld& w, const Subjects&) {
+         const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+         w.SetSimulationFlag(true);
+         const int32_t on = sim->AreLightsOn() ? 2 : 0;
+         w.SetSimulationFlag(false);
+         return on + (sim->AreLightsOn() ? 1 : 0);
+     },
+     2},
 };
 constexpr int32_t kRowCount = int32_t(sizeof kRows / sizeof kRows[0]);
 

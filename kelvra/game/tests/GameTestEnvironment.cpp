@@ -1,5 +1,6 @@
 #include "GameTestEnvironment.h"
 
+#include "d3d8/GLDevice.h"
 #include "dinput/DInput.h"
 #include "dsound/DSound.h"
 #include "foundation/HvFastSqrt.h"
@@ -113,6 +114,19 @@ OrlGameMgr& TheGame()
         return g;
     }();
     return *game;
+}
+
+int32_t BuildGameOnOpenGL()
+{
+    if (OrlGameMgr::Existing()) return 1;
+    std::string error;
+    IDirect3D8* probe = CreateGLDirect3D8(&error);
+    if (!probe) return 2;
+    probe->Release();
+    setenv("CORVANE_D3D8", "gl", 1);
+    TheGame();
+    unsetenv("CORVANE_D3D8");
+    return 0;
 }
 
 void FlushMessages()

@@ -4,6 +4,8 @@
 // a recorder of the game messages tests ask about.
 #pragma once
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +41,21 @@ private:
 
 // The game, built on first use and kept until the process ends.
 OrlGameMgr& TheGame();
+// The game built on the offscreen OpenGL device, for a golden run in a child:
+// 0 when built; 1 when this process holds a game already (an earlier test
+// built it on the recording device); 2 without an OpenGL back end.
+int32_t BuildGameOnOpenGL();
+// In a golden case's body: skips it when its child answered 1 or 2 above. A
+// case listed in CORVANE_TEST_ALONE never runs in a shard, so there a skip
+// would lose it: it fails instead.
+#define SKIP_UNLESS_BUILT_ON_OPENGL(skipped)                                                                  \
+    do {                                                                                                       \
+        if ((skipped) == 1) {                                                                                  \
+            if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";             \
+            GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";       \
+        }                                                                                                      \
+        if ((skipped) == 2) GTEST_SKIP() << "no OpenGL back end";                                              \
+    } while (0)
 // Delivers what was queued (the router's Update).
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.

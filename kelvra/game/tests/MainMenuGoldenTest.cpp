@@ -44,20 +44,7 @@ int32_t Shoot(HvD3D8RenderDevice& device, const char* golden, uint32_t& width, u
 MenuShots ShootMenu()
 {
     MenuShots out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
-    TheGame();
-    unsetenv("CORVANE_D3D8");
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlUIMgr* ui = OrlUIMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     if (!ui || !display || !display->GetDevice() || !ui->GetRootContainer()) return out;
@@ -89,12 +76,7 @@ TEST(MainMenuGolden, TheGameOpensOnTheMainMenuWithItsCursor)
 {
     MenuShots s;
     ASSERT_TRUE(RunInChild([] { return ShootMenu(); }, s));
-    if (s.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (s.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
     EXPECT_EQ(s.mainOpen, 1);
     EXPECT_EQ(s.width[0], 640u);
     EXPECT_EQ(s.height[0], 480u);

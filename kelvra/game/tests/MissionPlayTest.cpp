@@ -29,7 +29,6 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
-#include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/ScreenShotImage.h"
 #include "dinput/DInput.h"
@@ -687,20 +686,8 @@ struct Shots {
 Shots ShootPlayOnce()
 {
     Shots out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     OrlStateMgr* states = OrlStateMgr::Existing();
     if (!states || !OrlDisplayMgr::Existing()) return out;
     const std::string folder = core::UserDataFolder();
@@ -752,12 +739,7 @@ TEST(MissionPlayGolden, TheGamesOwnFramesDrawTheCommandLineRunAtThreeTicks)
 {
     Shots s;
     ASSERT_TRUE(RunInChild([] { return ShootPlayOnce(); }, s));
-    if (s.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (s.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
     EXPECT_EQ(s.finalKind, 6);
     EXPECT_EQ(s.playerSoldier, 1) << "the sample organisation gives the player his soldier";
     EXPECT_EQ(s.timedByInterface, 1) << "the timed message is the interface's pop-up, drawn once";

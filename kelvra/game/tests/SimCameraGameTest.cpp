@@ -26,7 +26,6 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
-#include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "scene/camera/HvCamera.h"
@@ -199,20 +198,8 @@ struct View {
 View ShootOnce()
 {
     View out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     out.loaded = StartYard(game, 10) ? 1 : 0;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
@@ -267,12 +254,7 @@ TEST(SimCameraGolden, TheThirdPersonViewBehindASoldierInTheYard)
 {
     View v;
     ASSERT_TRUE(RunInChild([] { return ShootOnce(); }, v));
-    if (v.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     std::printf("the soldier's own eye stood %.3f above his feet\n", v.eyeBefore);
     EXPECT_EQ(v.target, 1);
@@ -308,20 +290,8 @@ constexpr float kSkyPitch[2] = {1.0471976f, 1.5707964f};
 SkyView ShootSkyOnce()
 {
     SkyView out;
-    if (OrlGameMgr::Existing()) {
-        out.skipped = 1;
-        return out;
-    }
-    std::string error;
-    if (IDirect3D8* probe = CreateGLDirect3D8(&error)) {
-        probe->Release();
-    } else {
-        out.skipped = 2;
-        return out;
-    }
-    setenv("CORVANE_D3D8", "gl", 1);
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     OrlGameMgr& game = TheGame();
-    unsetenv("CORVANE_D3D8");
     out.loaded = StartYard(game, 10) ? 1 : 0;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
@@ -369,12 +339,7 @@ TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
 {
     SkyView v;
     ASSERT_TRUE(RunInChild([] { return ShootSkyOnce(); }, v));
-    if (v.skipped == 1) {
-        // Listed in CORVANE_TEST_ALONE, so a shard never runs it: here it would be lost.
-        if (std::getenv("GTEST_TOTAL_SHARDS")) FAIL() << "a case to run alone ran in a shard";
-        GTEST_SKIP() << "this process built the game already (run this test alone, as ctest does)";
-    }
-    if (v.skipped == 2) GTEST_SKIP() << "no OpenGL back end";
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     EXPECT_EQ(v.hasSky, 1);
     for (int i = 0; i < 2; ++i) {

@@ -284,6 +284,13 @@ TEST_F(OrlSimulationMgrTest, EnvironmentMessagesAndTheSaveOfTheObjects)
     f->AddParam(HvBool::Create(true));
     env.router->PostAndRelease(f);
     EXPECT_EQ(sim->GetEnvironmentFlag(), 1);
+    EXPECT_TRUE(sim->AreLightsOn()) << "the night flag puts the headlights on";
+    HvGameMessage* day = HvGameMessage::Create(115);
+    day->AddParam(HvBool::Create(false));
+    env.router->PostAndRelease(day);
+    EXPECT_FALSE(sim->AreLightsOn());
+    sim->SetLightsOn(true);
+    EXPECT_EQ(sim->GetEnvironmentFlag(), 1);
 
     Make(0);
     std::ostringstream viaSim, viaObjects;

@@ -535,3 +535,31 @@ TEST_F(VehicleOutputsTest, TheShotHandlersTakeTheVehiclesRoundAndShowItsMainGun)
     EXPECT_EQ(effects.started[0].type, 52);
     EXPECT_EQ(sounds.Count("w_t72fire.wav"), 1);
 }
+
+TEST_F(VehicleOutputsTest, HeadlightsComeOnAtTheFirstRunOnlyWhenTheSimulationsLightsAreOn)
+{
+    ASSERT_NE(StartCamera(), nullptr);
+    struct Case {
+        bool lightsOn;
+        bool shotOut; // the headlight left the vehicle's lights before its first run
+        int started;  // "[hl]" effects started
+        int32_t state; // the headlight node's display state after the first run
+    };
+    for (const Case& c : {Case{false, false, 0, -1}, Case{true, false, 1, 0}, Case{true, true, 0, 3},
+                          Case{false, true, 0, 3}}) {
+        sim->SetLightsOn(c.lightsOn);
+        effects.started.clear();
+        SimGroundVehicle* tank = Place("tank_t72.vcl", {50, 60, 0});
+        ASSERT_NE(tank, nullptr);
+        const int32_t light = tank->model.Find("headlight0");
+        ASSERT_GT(light, 0);
+        tank->model.Node(light).displayState = -1;
+        if (c.shotOut) tank->lights.clear();
+        tank->FirstRunHook();
+        EXPECT_EQ(effects.CountTag("[hl]"), c.started) << c.lightsOn << c.shotOut;
+        if (c.started) {
+            EXPECT_EQ(effects.started.back().node, light);
+        }
+        EXPECT_EQ(tank->model.Node(light).displayState, c.state) << c.lightsOn << c.shotOut;
+    }
+}

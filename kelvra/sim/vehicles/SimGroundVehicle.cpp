@@ -125,6 +125,12 @@ void SimGroundVehicle::MakeDust()
     }
 }
 
+bool SimGroundVehicle::LightsOn()
+{
+    const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    return sim && sim->AreLightsOn();
+}
+
 void SimGroundVehicle::FirstRunHook()
 {
     for (int32_t i = 1; i < model.Count(); ++i) {

@@ -148,9 +148,8 @@ public:
     void UpdateWheeledEngineSound();
     void UpdateTrackedEngineSound();
     void UpdateTrackEffects();
-    // Whether the lights-on switch of the mission is set (no owner keeps it
-    // yet: off).
-    static bool LightsOn() { return false; }
+    // Whether the simulation's lights-on flag is set (off with no simulation).
+    static bool LightsOn();
 
     // ---- movement
     bool MoveWithCollision(const HvVector3& from, HvVector3& to);

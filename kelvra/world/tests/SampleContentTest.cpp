@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "MapFileTestSupport.h"
 #include "core/PathMapper.h"
 #include "data/EnvironmentFile.h"
+#include "foundation/HvMatrix3.h"
 #include "foundation/HvFileData.h"
 #include "render/images/HvImage.h"
 #include "render/states/HvRenderState.h"
@@ -62,6 +64,7 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     std::vector<sample::ContentFile> files = sample::SoldierFiles();
     files.push_back({"maps/training.map", mapwriter::WriteMap(sample::TrainingMap())});
     files.push_back({"maps/training.env", sample::TrainingEnvironment()});
+    files.push_back({"maps/training_night.env", sample::TrainingNightEnvironment()});
     files.push_back({"maps/training_sky.pob", sample::TrainingSky()});
     files.push_back({"actor/rifleman.atr", sample::RiflemanActor()});
     files.push_back({"actor/rifleman_blue.atr", sample::BlueRiflemanActor()});
@@ -140,6 +143,45 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
         const HvGeometryNode* g = rig.cache.Find(HvString(prop));
         ASSERT_NE(g, nullptr) << prop;
         EXPECT_NE(g->userObject, nullptr) << prop;
+    }
+}
+
+TEST(SampleContentTest, TheJeepsHeadlightsCarryTheirSpotLightAndHaloHelpers)
+{
+    // Each headlight node holds its own lamp, whose "[hl]" helpers face
+    // forward and 12 degrees down (the direction the effects take from them).
+    rendertest::CountingDevice device;
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    POBLoader pob;
+    std::unique_ptr<HvNode> jeep(pob.Load(HvString((kData + "/actor/jeep.pob").c_str()), 0, 0));
+    ASSERT_NE(jeep, nullptr);
+    HvArray<const HvNamedLocator*> all{4};
+    jeep->CollectPartsByPrefix(HvString("[hl]"), all, true);
+    EXPECT_EQ(all.Count(), 4);
+    const float down = 12.0f * 3.14159265f / 180.0f;
+    for (const char* name : {"headlight0", "headlight1"}) {
+        HvNode* light = jeep->FindGroupContaining(HvString(name));
+        ASSERT_NE(light, nullptr) << name;
+        for (const char* helper : {"[hl]spotlight_type1(", "[hl]lighthalo_type1("}) {
+            HvArray<const HvNamedLocator*> found{1};
+            light->CollectPartsByPrefix(HvString(helper), found, true);
+            ASSERT_EQ(found.Count(), 1) << name << " " << helper;
+            const HvNamedLocator& h = *found[0];
+            ASSERT_NE(h.owner, nullptr);
+            bool child = false;
+            for (const HvTransformNode* c : light->children) child = child || c == h.owner;
+            EXPECT_TRUE(child) << "the lamp hangs right under its headlight node, which the effects follow";
+            HvMatrix3 rot;
+            rot.FromQuaternion(h.rotation);
+            rot.Transpose();
+            HvVector3 facing;
+            HvMatrix3::Transform(facing, rot, HvVector3(0, 0, 1));
+            EXPECT_NEAR(facing.x, std::cos(down), 1e-4f) << name;
+            EXPECT_NEAR(facing.y, 0.0f, 1e-4f) << name;
+            EXPECT_NEAR(facing.z, -std::sin(down), 1e-4f) << name;
+            EXPECT_NEAR(h.position.x, 0.3f, 1e-6f);
+        }
     }
 }
 

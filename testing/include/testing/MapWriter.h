@@ -5,7 +5,7 @@
 // The map: header ("BeginMap 3.0" unless the map says otherwise), stamp, the
 // shader list (id 8: empty, or with the map's textures, see Map::textures),
 // one room geometry per room (id 4, chunk version 8:
-// geometry data version 4 with one part, then the simulation block with a
+// geometry data version 4 with one part (5 with helper points), then the simulation block with a
 // "floor" and a "wall" group of own geometry) and one geometry entry of id 5
 // per prop (the same form), the portals (id 0, version 2, four corners), an empty occluder
 // list, the lights (id 1, version 4, format 1), the placed models (object list
@@ -67,6 +67,13 @@ struct Level {
     Vec3 min{-1, -1, -1}, max{1, 1, 1}; // one volume, identity transform
     std::vector<float> values;          // level-map values
 };
+// A named helper point of a geometry: its rotation's rows (the third is the
+// direction the point faces) and its position in the geometry's frame.
+struct Helper {
+    std::string name;
+    Vec3 position;
+    float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
 struct Room {
     std::string name;                // the decimal room number ("0", "1", …)
     std::vector<Triangle> floors;    // group "floor"
@@ -84,6 +91,8 @@ struct Room {
     // Vertex colours (red, green, blue; alpha 1) per corner in the same
     // order; empty: white.
     std::vector<Vec3> colours;
+    // Helper points; a geometry with any is written as data version 5.
+    std::vector<Helper> helpers;
 };
 struct Portal {
     std::string tag = "door";

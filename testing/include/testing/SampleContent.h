@@ -36,6 +36,13 @@ mapwriter::Map TrainingMap();
 // The environment file that names the sample map ("maps\training.map"); it
 // names no sky box yet (see SampleContent.cpp).
 std::string TrainingEnvironment();
+// Planar texture coordinates for every corner of a geometry, one repeat every
+// `metres`: floors and other flat faces take x and y, walls their run along x
+// or y and the height (texture rows downwards).
+void PlanarCoordinates(mapwriter::Room& r, float metres);
+// The same ground at night ("maps/training_night.env", the patrol's): the
+// night flag that puts the vehicles' headlights on.
+std::string TrainingNightEnvironment();
 // The sample sky model ("maps/training_sky.pob"): a group "<skybox>" showing
 // an inward-facing box 100 on a side, textured "sample_sky.hvb" (deep blue
 // overhead, haze at and below the horizon).
