@@ -235,7 +235,9 @@ void OrlSoundEffect::ApplyVolume()
     const float sum = Clamp01(params_.gainA + params_.gainB);
     const float cat = host_.GetCategoryVolume(Category());
     if (!positional_) {
-        params_.finalVolume = Clamp01(fadeLevel_ * cat);
+        // A fixed level (the options preview) is heard as it is: the stored
+        // category volume is the one the player is changing.
+        params_.finalVolume = Clamp01(fixedVolume_ ? fadeLevel_ : fadeLevel_ * cat);
         if (playing) device_->SetVolume(params_.finalVolume);
         return;
     }

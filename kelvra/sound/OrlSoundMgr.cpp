@@ -511,6 +511,9 @@ void OrlSoundMgr::CloseDevice(bool disable)
 {
     if (!deviceDisabled_) deviceDisabled_ = disable;
     if (!deviceReady_ || stopped_) return;
+    // The preview's device effect goes with the device; it gets a new one
+    // at its next play.
+    if (preview_) preview_ = std::make_unique<OrlSoundEffect>(*this, true, false, false);
     device_->Release();
     deviceReady_ = false;
 }
@@ -531,6 +534,68 @@ void OrlSoundMgr::ApplyOptions(const OrlSoundOptions& fresh)
                 if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
         }
     }
+}
+
+// ---- the options screen's preview ------------------------------------------
+
+void OrlSoundMgr::BeginOptionsPreview()
+{
+    if (!preview_) preview_ = std::make_unique<OrlSoundEffect>(*this, true, false);
+    current_.reset();
+}
+
+void OrlSoundMgr::EndOptionsPreview()
+{
+    preview_.reset();
+    current_.reset();
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    ApplyOptions(OrlSoundOptions::Read(state ? state->GetOptions() : nullptr));
+}
+
+void OrlSoundMgr::PreviewSound(int32_t kind, float a, float b)
+{
+    if (!deviceReady_ || !preview_) return;
+    // A preview plays in the paused game too: the mark alone is lifted, so
+    // that nothing the pause stopped starts again.
+    const bool paused = IsPaused();
+    if (paused) HvRunnable::ClearFlag1();
+    options_.masterSwitch = true;
+    const float level = a * b;
+    if (kind == 0 || kind == 2 || kind == 3) {
+        const bool voice = kind == 2;
+        current_.reset();
+        options_.effectsSwitch = true;
+        if (voice) options_.voiceSwitch = true;
+        const char* wave = voice ? kPreviewVoiceWave : kPreviewEffectsWave;
+        if (!preview_->GetDeviceEffect()) preview_->AttachDevice(false);
+        preview_->SetWave(wave);
+        preview_->SetVoice(voice, 0);
+        preview_->SetFixedVolume(level);
+        // Without its wave the effect would replay the last one it had.
+        if (preview_->GetWaveName() == wave) preview_->Play(true, 0, 0.0f);
+        else {
+            preview_->Stop(true);
+            HvLog::Line("OrlSoundMgr: The options preview cannot play ", HvString(wave));
+        }
+    } else if (kind == 1) {
+        options_.musicSwitch = true;
+        PreviewMusic(level);
+    }
+    if (paused) HvRunnable::SetFlag1();
+}
+
+void OrlSoundMgr::PreviewMusic(float level)
+{
+    if (!current_) {
+        PlayMusic(kPreviewMusicWave, -1, false);
+        if (!current_ || !current_->stream)
+            HvLog::Line("OrlSoundMgr: The options preview cannot play ", HvString(kPreviewMusicWave));
+        if (!current_) return;
+    }
+    OrlStreamTrack& t = *current_;
+    t.target = t.level = level;
+    t.absolute = true;
+    if (t.IsPlaying()) ApplyTrackVolume(t);
 }
 
 OrlSoundEffect* OrlSoundMgr::Append(SoundList& list, bool held, bool positional)
@@ -612,6 +677,7 @@ void OrlSoundMgr::Startup(bool full)
 
 void OrlSoundMgr::ShutdownSounds()
 {
+    preview_.reset();
     current_.reset();
     background_.reset();
     oneShots_.clear();

@@ -134,8 +134,7 @@ public:
     const OrlStreamTrack* GetBackgroundTrack() const { return background_.get(); }
     const HvString& GetMusicName() const { return musicName_; }
 
-    // ---- the rest of the game-side interface. The options preview is not
-    // kept yet: its operations do nothing.
+    // ---- the rest of the game-side interface.
     HvManager* GetManager() override { return this; }
     bool IsInForest() const override { return inForest_; }
     void Reserved22(int32_t) override {}
@@ -186,9 +185,20 @@ public:
     int32_t ZoneEnvironment(uint16_t room, const HvVector3& point);
     const SoundListenerEnvironment& GetListenerEnvironment() const { return listenerRecord_; }
 
-    void BeginOptionsPreview() override {}
-    void EndOptionsPreview() override {}
-    void PreviewSound(int32_t, float, float) override {}
+    // ---- the options screen's preview of each category: one held interface
+    // sound of its own, outside the lists, and the music track.
+    static constexpr const char* kPreviewEffectsWave = "w_ak47_ss.wav";
+    static constexpr const char* kPreviewVoiceWave = "tf1_grenade1.wav";
+    static constexpr const char* kPreviewMusicWave = "kitmusic.wav";
+    void BeginOptionsPreview() override;
+    // Deletes the preview and the music, then applies the options from the
+    // state manager's record (what the screen accepted, or the old ones).
+    void EndOptionsPreview() override;
+    // kind 0 effects, 3 master (both the effects wave), 2 voice, 1 music;
+    // played at a*b whatever the stored volumes, the switches forced on
+    // until EndOptionsPreview.
+    void PreviewSound(int32_t kind, float a, float b) override;
+    const OrlSoundEffect* GetPreviewSound() const { return preview_.get(); }
 
     // ---- OrlSoundEffectHost
     HvSndEffect* CreateDeviceEffect(bool positional) override;
@@ -384,6 +394,8 @@ private:
     OrlVoiceTable voices_;
     bool woodMetalToggle_ = false;
     OrlSoundEffect* scriptMusic_ = nullptr;
+    std::unique_ptr<OrlSoundEffect> preview_;
+    void PreviewMusic(float level);
     // The radio line's handle while it is handed to its speaker, and its
     // start delay.
     const void* radioLine_ = nullptr;

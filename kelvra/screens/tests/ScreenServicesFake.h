@@ -127,14 +127,23 @@ public:
         calls.push_back("reload " + std::to_string(category) + " at " + std::to_string(detail));
     }
     void SetTextureCompression(bool on) override { calls.push_back(on ? "compress on" : "compress off"); }
-    void StartVolumePreview() override { calls.push_back("preview start"); }
-    void StopVolumePreview() override { calls.push_back("preview stop"); }
+    void StartVolumePreview() override
+    {
+        calls.push_back("preview start");
+        if (previewSound) OrlScreenServices::StartVolumePreview();
+    }
+    void StopVolumePreview() override
+    {
+        calls.push_back("preview stop");
+        if (previewSound) OrlScreenServices::StopVolumePreview();
+    }
     // "channel level master".
     void PreviewVolume(int32_t channel, float level, float master) override
     {
         char text[64];
         std::snprintf(text, sizeof text, "%d %.1f %.1f", channel, double(level), double(master));
         previews.push_back(text);
+        if (previewSound) OrlScreenServices::PreviewVolume(channel, level, master);
     }
     void SetMenuInput(bool menu) override { calls.push_back(menu ? "menu input" : "game input"); }
     void SetHudShown(bool shown) override { calls.push_back(shown ? "hud on" : "hud off"); }
@@ -175,6 +184,7 @@ public:
     std::vector<UIOptionsDisplayMode> deviceModes;
     std::function<bool(const UIOptionsDisplayMode&, int32_t)> depthOf;
     std::vector<std::string> previews;
+    bool previewSound = false; // the preview calls go on to the game's sound manager
     CampaignStateFile* campaignState = nullptr;
     KeyMapping* keyMapping = nullptr;
     KeyMapping* defaultKeyMapping = nullptr;

@@ -14,12 +14,15 @@
 #include "core/PathMapper.h"
 #include "data/CampaignStateFile.h"
 #include "data/KeyMapping.h"
+#include "dsound/DSound.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvModsSystem.h"
 #include "framework/HvInputImpl.h"
 #include "screens/UIKeyCaptureDialog.h"
 #include "screens/UIKeyMapDialogs.h"
 #include "screens/UIOptions.h"
+#include "sound/OrlSoundMgr.h"
+#include "sound/device/HvSoundMgrPC.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
@@ -365,6 +368,34 @@ TEST_F(Options, APreviewIsSilentWhenItsSwitchIsOff)
     Show();
     Click("SOUND/VOL_NEXT1");
     EXPECT_TRUE(services.previews.empty());
+}
+
+TEST_F(Options, AVolumeStepPlaysThePreviewOfTheGameSoundManager)
+{
+    dsound::SetLoopback(true, 44100, 2);
+    HvSoundMgrPC device;
+    device.Setup(nullptr, 2);
+    OrlSoundMgr* sounds = OrlSoundMgr::GetInstance();
+    sounds->SetDevice(&device);
+    sounds->OpenDevice();
+    ASSERT_TRUE(sounds->IsDeviceReady());
+    SoundVolEntry entry;
+    sounds->AddSoundEntry(OrlSoundMgr::kPreviewEffectsWave, entry);
+    services.previewSound = true;
+    live.masterVolume = 0.5f;
+    live.effectsVolume = 0.5f;
+    Show();
+    ASSERT_NE(sounds->GetPreviewSound(), nullptr) << "the show starts the preview";
+    Click("SOUND/VOL_NEXT1");
+    const OrlSoundEffect* preview = sounds->GetPreviewSound();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_STREQ(preview->GetWaveName().CStr(), OrlSoundMgr::kPreviewEffectsWave);
+    EXPECT_NEAR(preview->GetFadeLevel(), 0.6f * 0.5f, 1e-6f) << "the new step times the master volume";
+    Close("OPTIONS");
+    EXPECT_EQ(sounds->GetPreviewSound(), nullptr) << "the hide ends it";
+    sounds->Release();
+    device.Shutdown();
+    dsound::SetLoopback(false);
 }
 
 TEST_F(Options, TheMasterSwitchSetsTheOtherThree)

@@ -1,6 +1,7 @@
 // The sample data folder holds, with sound-table entries, every wave the game
 // sound manager asks for in the sample mission: the voice lines of the sets
-// its soldiers speak (at 11,025 Hz), the combat sounds and the music streams.
+// its soldiers speak (at 11,025 Hz), the combat sounds, the music streams
+// and the options screen's preview waves.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "CorvaneBuildPaths.h"
 #include "dsound/Wave.h"
+#include "sound/OrlSoundMgr.h"
 #include "sound/OrlVoiceTable.h"
 
 namespace {
@@ -89,5 +91,19 @@ TEST(SampleSoundsTest, CombatSoundsAndMusicHaveEntriesAndWaves)
                              "death1.wav", "death2.wav", "death3.wav", "death4.wav", "kitmusic.wav"}) {
         EXPECT_TRUE(music.count(name)) << name;
         EXPECT_GT(RateOf(name), 0u) << name;
+    }
+}
+
+TEST(SampleSoundsTest, TheOptionsPreviewWavesHaveEntriesAndWaves)
+{
+    const struct {
+        const char* wave;
+        const char* table;
+    } previews[] = {{OrlSoundMgr::kPreviewEffectsWave, "effects.xml"},
+                    {OrlSoundMgr::kPreviewVoiceWave, "m_voice_1.xml"},
+                    {OrlSoundMgr::kPreviewMusicWave, "music.xml"}};
+    for (const auto& p : previews) {
+        EXPECT_TRUE(Entries(p.table).count(p.wave)) << p.wave;
+        EXPECT_GT(RateOf(p.wave), 0u) << p.wave;
     }
 }
