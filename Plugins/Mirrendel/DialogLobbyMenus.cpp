@@ -7,6 +7,8 @@
 #include "Limner/VoMenu.h"
 #include "Mirrendel/ConfigPropertySheet.h"
 #include "Mirrendel/DialogLobby.h"
+
+#include "Mirrendel/DialogChat.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
