@@ -25,6 +25,10 @@
 #include "core/PathMapper.h"
 #include "win/WindowTree.h"
 
+using mirrendel::As;
+using mirrendel::S;
+using mirrendel::kJoinFailed;
+
 using mirrendel::CGroupEntry;
 
 namespace chatpanel_detail {
@@ -57,9 +61,6 @@ std::unique_ptr<CGroupEntry> Entry(long id, const std::string& name, long parent
 
 } // namespace chatpanel_detail
 using namespace chatpanel_detail;
-using mirrendel::As;
-using mirrendel::S;
-using mirrendel::kJoinFailed;
 
 int CDialogChat::ReconnectCounter() { return g_reconnect; }
 

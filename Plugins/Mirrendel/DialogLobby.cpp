@@ -691,7 +691,16 @@ HRESULT CDialogLobby::JoinGame(const std::string& value)
     }
     EnableWindow(m_hWnd, FALSE);
     BringToFront();
+    if (gameChanged_) {
+        // The panes start the new game empty; its message of the day follows.
+        if (players_) players_->ResetList();
+        if (chat_) {
+            chat_->ChatPanelReset();
+            chat_->SetGameKey(gameKey_);
+        }
+    }
     const HRESULT hr = OpenGame();
+    if (gameChanged_ && chat_) chat_->DownloadMessageOfTheDay(false);
     if (SUCCEEDED(hr)) SetView(kLobbyView);
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
     EnableWindow(m_hWnd, TRUE);

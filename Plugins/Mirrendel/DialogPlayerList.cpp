@@ -29,6 +29,11 @@
 #include "core/DebugOutput.h"
 #include "ui/CommonControls.h"
 
+using mirrendel::As;
+using mirrendel::Lower;
+using mirrendel::S;
+using mirrendel::kJoinFailed;
+
 namespace mirrendel {
 
 bool NoCaseLess::operator()(const std::string& a, const std::string& b) const
@@ -137,10 +142,6 @@ constexpr JournalName kJournalNames[] = {
 
 } // namespace playerlist_detail
 using namespace playerlist_detail;
-using mirrendel::As;
-using mirrendel::Lower;
-using mirrendel::S;
-using mirrendel::kJoinFailed;
 
 // --- Construction ------------------------------------------------------------------
 

@@ -353,6 +353,21 @@ TEST_F(ChatPanelTest, TheMessageOfTheDayComesFromTheGamesDataAddress)
     EXPECT_EQ(Lines().size(), 2u);
 }
 
+TEST_F(ChatPanelTest, TheHelpBlinkStopsAtTheFirstKeyAndNeverErasesTyping)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string help = lobbytest::Translated("DialogChat.General.ChatHelp");
+    driver_.Advance(250);
+    EXPECT_EQ(chat_->InputText(), help) << "the blink shows the help";
+    SetFocus(chat_->View(false).GetSafeHwnd());
+    SetFocus(GetDlgItem(chat_->GetSafeHwnd(), IDC_CHAT_INPUT));
+    driver_.Pump();
+    EXPECT_TRUE(chat_->InputText().empty()) << "the click took the help away";
+    driver_.Type("hello");
+    driver_.Advance(3000);
+    EXPECT_EQ(chat_->InputText(), "hello") << "the blink is over: the user's text stays";
+}
+
 TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
 {
     const std::string golden = MIRRENDEL_GOLDEN_DIR;

@@ -10,16 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
-#include "Echolt/IPing.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "Ossary/CMessage.h"
 #include "com/Com.h"
 #include "com/ConnectionPoint.h"
 #include "registry/Registry.h"
@@ -37,6 +39,16 @@ struct Bstr {
     Bstr& operator=(const Bstr&) = delete;
     BSTR b;
 };
+
+// The requests of one class among those a request sink caught.
+template <class T>
+std::vector<T*> SentOf(const std::vector<std::unique_ptr<CMessage>>& sent)
+{
+    std::vector<T*> out;
+    for (const auto& m : sent)
+        if (auto* t = dynamic_cast<T*>(m.get())) out.push_back(t);
+    return out;
+}
 
 inline std::string Translated(const char* key)
 {
@@ -138,54 +150,6 @@ inline HWND MakeClientWindow(const char* className)
     }
     return CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
 }
-
-// The recording ping component (tests/ping) served under the ping class id,
-// registered at the first use: every ping object made from then on is one
-// of its objects, numbered in creation order.
-class RecordingPings {
-public:
-    static RecordingPings& Get()
-    {
-        static RecordingPings pings;
-        return pings;
-    }
-    int Count() const { return count_(); }
-    // The calls of object `index` since the last read, each ended by ";".
-    std::string TakeLog(int index) const
-    {
-        std::string out(1 << 16, '\0');
-        take_(index, out.data(), static_cast<int>(out.size()));
-        out.resize(std::char_traits<char>::length(out.c_str()));
-        return out;
-    }
-    // kind 0 reply, 1 time-out, 2 error, 3 queue empty; raised on another thread.
-    void Raise(int index, int kind, const char* info, long value = 0, const char* host = "10.0.0.5") const
-    {
-        raise_(index, kind, host, info, value);
-    }
-    int Sinks(int index) const { return sinks_(index); }
-    void RefuseAdvise(bool refuse) const { refuse_(refuse ? 1 : 0); }
-
-private:
-    RecordingPings()
-    {
-        RegisterAll();
-        const com::ClassRegistration reg{&CLSID_Ping, "Echolt.Ping.1", "Echolt.Ping", "Ping (recording)", "Apartment"};
-        EXPECT_EQ(com::RegisterServerClass(reg, MIRRENDEL_TEST_PING), S_OK);
-        void* lib = dlopen(MIRRENDEL_TEST_PING, RTLD_NOW | RTLD_LOCAL);
-        EXPECT_NE(lib, nullptr) << dlerror();
-        count_ = reinterpret_cast<int (*)()>(dlsym(lib, "RecordingPingCount"));
-        take_ = reinterpret_cast<void (*)(int, char*, int)>(dlsym(lib, "RecordingPingTakeLog"));
-        raise_ = reinterpret_cast<void (*)(int, int, const char*, const char*, long)>(dlsym(lib, "RecordingPingRaise"));
-        sinks_ = reinterpret_cast<int (*)(int)>(dlsym(lib, "RecordingPingSinks"));
-        refuse_ = reinterpret_cast<void (*)(int)>(dlsym(lib, "RecordingPingRefuseAdvise"));
-    }
-    int (*count_)() = nullptr;
-    void (*take_)(int, char*, int) = nullptr;
-    void (*raise_)(int, int, const char*, const char*, long) = nullptr;
-    int (*sinks_)(int) = nullptr;
-    void (*refuse_)(int) = nullptr;
-};
 
 // Advances the manual clock by 10 ms every millisecond while it lives.
 class ClockMover {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LobbyTestSupport.h"
+#include "RecordingPings.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/DialogPlayerList.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -127,10 +128,7 @@ protected:
     template <class T>
     std::vector<T*> Sent()
     {
-        std::vector<T*> out;
-        for (auto& m : sent_)
-            if (auto* t = dynamic_cast<T*>(m.get())) out.push_back(t);
-        return out;
+        return lobbytest::SentOf<T>(sent_);
     }
     static std::vector<std::pair<UINT, std::string>>& Chat()
     {

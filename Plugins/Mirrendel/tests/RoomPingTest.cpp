@@ -3,11 +3,15 @@
 // when the next round comes, and results for groups that went meanwhile.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "Brasswick/Utilities.h"
 #include "LobbyTestSupport.h"
+#include "RecordingPings.h"
 #include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Ossary/Messages.h"
@@ -227,6 +231,46 @@ TEST_F(RoomPingTest, WithoutItsSinkAPingObjectIsDropped)
     Session(20, "10.0.0.5", "");
     driver_.Advance(1000);
     EXPECT_EQ(pings_->TakeLog(list_), "") << "its pings are off";
+}
+
+// The real component on this machine, where its echo socket is allowed: the
+// sink's result comes back for 127.0.0.1 with its info text.
+TEST(RealPingComponent, AnswersForTheLoopbackAddress)
+{
+    const lobbytest::RecordingPings& recording = lobbytest::RecordingPings::Get();
+    lobbytest::RegisterServer(MIRRENDEL_ECHOLT);
+    CoInitialize(nullptr);
+    static const bool registered = [] {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "RealPingWindow";
+        return RegisterClassExA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window = CreateWindowExA(0, "RealPingWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    {
+        mirrendel::CPinger pinger;
+        ASSERT_TRUE(pinger.Create(mirrendel::CPinger::Kind::Single, window));
+        ASSERT_TRUE(pinger.AddHost("127.0.0.1", "7"));
+        pinger.get()->Resume();
+        MSG msg{};
+        bool got = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!got && std::chrono::steady_clock::now() < until) {
+            if (PeekMessageA(&msg, window, mirrendel::WM_APP_PING_RESULT, mirrendel::WM_APP_PING_RESULT, PM_REMOVE)) got = true;
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(got) << "no result within 10 s";
+        EXPECT_EQ(mirrendel::TakePingInfo(msg.lParam), "7");
+        if (msg.wParam == 32767)
+            std::printf("RealPingComponent: this system refuses echo sockets; the result came back as not measured\n");
+        else
+            EXPECT_LE(msg.wParam, 998u);
+    }
+    mirrendel::DropQueuedPingResults(window);
+    DestroyWindow(window);
+    recording.Reregister();
+    CoUninitialize();
 }
 
 } // namespace roompingtest

@@ -512,6 +512,18 @@ void AnswerInfoTip(HWND h, NMTTDISPINFOA* info)
     info->lpszText = s.tipText.data();
 }
 
+void NotifyStateChanged(HWND h, int index, UINT oldState, UINT newState, LPARAM param)
+{
+    NMLISTVIEW nm;
+    nm.hdr.code = LVN_ITEMCHANGED;
+    nm.iItem = index;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = param;
+    NotifyParent(h, nm);
+}
+
 UINT RowStateAt(HWND h, int index)
 {
     std::lock_guard lk(lists().lock);
@@ -541,15 +553,7 @@ void SetRowSelected(HWND h, int index, bool on)
         param = r.param;
     }
     Repaint(h);
-    if (oldState == newState) return;
-    NMLISTVIEW nm;
-    nm.hdr.code = LVN_ITEMCHANGED;
-    nm.iItem = index;
-    nm.uOldState = oldState;
-    nm.uNewState = newState;
-    nm.uChanged = LVIF_STATE;
-    nm.lParam = param;
-    NotifyParent(h, nm);
+    if (oldState != newState) NotifyStateChanged(h, index, oldState, newState, param);
 }
 
 // Shift: the rows from the focused one to `index` become the selection.
@@ -594,15 +598,7 @@ void SelectRow(HWND h, int index)
         }
     }
     Repaint(h);
-    if (changed >= 0) {
-        NMLISTVIEW nm;
-        nm.hdr.code = LVN_ITEMCHANGED;
-        nm.iItem = changed;
-        nm.uOldState = oldState;
-        nm.uNewState = newState;
-        nm.uChanged = LVIF_STATE;
-        NotifyParent(h, nm);
-    }
+    if (changed >= 0) NotifyStateChanged(h, changed, oldState, newState, 0);
 }
 
 // Sets a row's state image; tells the parent when it changed.
