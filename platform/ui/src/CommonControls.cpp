@@ -618,14 +618,7 @@ void SetStateImage(HWND h, int index, UINT image)
         param = r.param;
     }
     Repaint(h);
-    NMLISTVIEW nm;
-    nm.hdr.code = LVN_ITEMCHANGED;
-    nm.iItem = index;
-    nm.uOldState = oldState;
-    nm.uNewState = newState;
-    nm.uChanged = LVIF_STATE;
-    nm.lParam = param;
-    NotifyParent(h, nm);
+    NotifyStateChanged(h, index, oldState, newState, param);
 }
 
 HWND tipOf(HWND h)
