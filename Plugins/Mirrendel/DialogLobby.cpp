@@ -1,11 +1,16 @@
 #include "Mirrendel/DialogLobby.h"
 
+#include "Mirrendel/DialogChat.h"
+#include "Mirrendel/DialogPlayerList.h"
+
 #include <cstring>
 
 #include "Brasswick/SafeFormat.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
+#include "Mirrendel/LobbySkin.h"
+#include "Mirrendel/LobbyText.h"
 #include "Mirrendel/LobbySwitches.h"
 #include "Limner/StatusPopup.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -36,12 +41,7 @@ std::string Upper(std::string s)
     return s;
 }
 
-std::string Lower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+using mirrendel::Lower;
 
 // The window tree has no minimised or maximised states of its own: a
 // minimised lobby is hidden with WS_MINIMIZE set, a maximised one fills the
@@ -131,10 +131,13 @@ BOOL CDialogLobby::OnInitDialog()
     help_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_HELP));
     close_.Attach(GetDlgItem(m_hWnd, IDC_LOBBY_CLOSE));
 
-    chat_ = std::make_unique<VoDialog>(IDD_LOBBY_CHAT, this, mirrendel::ResourceModule());
-    players_ = std::make_unique<VoDialog>(IDD_LOBBY_PLAYERS, this, mirrendel::ResourceModule());
+    chat_ = std::make_unique<CDialogChat>(this);
+    chat_->SetOwnName(userName_);
+    chat_->SetGameKey(gameKey_);
+    players_ = std::make_unique<CDialogPlayerList>(this);
     chat_->Create(IDD_LOBBY_CHAT, this);
     players_->Create(IDD_LOBBY_PLAYERS, this);
+    players_->SetChatPanel(chat_->GetSafeHwnd());
     CreateToolbars();
     CreateBrowser();
     LoadLayout(true);
@@ -472,9 +475,9 @@ void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
 void CDialogLobby::OnConnected(bool session)
 {
     GetStatusPopupManager()->Close();
-    // The player list and the chat panel take the flags from
-    // ConnectionFlags() as they land; the room window starts its requests.
     const int flags = connection_.OnConnected(session);
+    if (players_) players_->SetConnectionFlags(flags);
+    if (chat_) chat_->SetConnectionFlags(flags);
     if (room_) room_->Connect(flags);
 }
 
@@ -483,6 +486,8 @@ void CDialogLobby::OnDisconnected(bool session)
     const bool playing = UserPlaying();
     const mirrendel::LossAction a = connection_.OnDisconnected(session, playing);
     if (room_) room_->SetConnectionBits(connection_.Flags());
+    if (players_) players_->ApplyConnectionFlags(connection_.Flags());
+    if (chat_) chat_->ChatPanelSetFlags(connection_.Flags());
     GetStatusPopupManager()->Close();
     if (a.showArenaDisconnected)
         DoMsgBox(Text("DialogSession.SessionError.ArenaDisconnected"), Text("General.AppName"), MB_ICONEXCLAMATION,
@@ -686,7 +691,16 @@ HRESULT CDialogLobby::JoinGame(const std::string& value)
     }
     EnableWindow(m_hWnd, FALSE);
     BringToFront();
+    if (gameChanged_) {
+        // The panes start the new game empty; its message of the day follows.
+        if (players_) players_->ResetList();
+        if (chat_) {
+            chat_->ChatPanelReset();
+            chat_->SetGameKey(gameKey_);
+        }
+    }
     const HRESULT hr = OpenGame();
+    if (gameChanged_ && chat_) chat_->DownloadMessageOfTheDay(false);
     if (SUCCEEDED(hr)) SetView(kLobbyView);
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
     EnableWindow(m_hWnd, TRUE);
@@ -774,15 +788,20 @@ HRESULT CDialogLobby::OpenGame()
         return E_FAIL;
     }
     room_->SetStartGroup(static_cast<int32_t>(sessionToJoin_));
-    // The room takes the chat panel's place until the chat lands.
+    if (players_) players_->SetRoomWindow(room_.get());
+    // The room stands above the chat panel, which keeps the lower part of its area.
     if (chat_ && chat_->GetSafeHwnd()) {
         RECT r{};
         GetWindowRect(chat_->GetSafeHwnd(), &r);
         POINT tl{r.left, r.top}, br{r.right, r.bottom};
         ScreenToClient(m_hWnd, &tl);
         ScreenToClient(m_hWnd, &br);
-        MoveWindow(room_->GetSafeHwnd(), tl.x, tl.y, br.x - tl.x, br.y - tl.y, TRUE);
-        ShowWindow(chat_->GetSafeHwnd(), SW_HIDE);
+        const int height = br.y - tl.y;
+        const int chatHeight = std::min(height / 2, std::max(layout_.chatMinMin.cy, height / 3));
+        MoveWindow(room_->GetSafeHwnd(), tl.x, tl.y, br.x - tl.x, height - chatHeight, TRUE);
+        RemoveAnchor(chat_->GetSafeHwnd());
+        MoveWindow(chat_->GetSafeHwnd(), tl.x, br.y - chatHeight, br.x - tl.x, chatHeight, TRUE);
+        AddAnchor(chat_->GetSafeHwnd(), POINT{0, 100}, POINT{100, 100});
     }
     AddAnchor(room_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
     room_->CloseGameView();
@@ -802,8 +821,17 @@ HRESULT CDialogLobby::OpenGame()
 
 void CDialogLobby::CloseRoomWindow(bool keepPlayerLink)
 {
+    if (players_) players_->SetRoomWindow(nullptr);
     if (room_) {
         if (room_->GetSafeHwnd()) {
+            // The chat panel takes the room's area back.
+            if (chat_ && chat_->GetSafeHwnd()) {
+                const RECT room = mirrendel::ChildRect(m_hWnd, room_->GetSafeHwnd()),
+                           chat = mirrendel::ChildRect(m_hWnd, chat_->GetSafeHwnd());
+                RemoveAnchor(chat_->GetSafeHwnd());
+                MoveWindow(chat_->GetSafeHwnd(), chat.left, room.top, chat.right - chat.left, chat.bottom - room.top, TRUE);
+                AddAnchor(chat_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
+            }
             RemoveAnchor(room_->GetSafeHwnd());
             room_->DestroyWindow();
         }

@@ -1,9 +1,10 @@
 // The lobby's top-level window (template 202): a skinned snappable dialog with
 // its own title-bar controls (snap 221, maximise 226, minimise 250, help 251,
 // close 252), the browser toolbar 216 and the options toolbar 217, the
-// browser view (child 223) and the lobby view with the two panes made from
-// templates 201 and 240 (empty dialogs until the room chat and the player
-// list land). It observes the network facade while it exists.
+// browser view (child 223) and the lobby view with the room chat panel
+// (template 201) and the player list (template 240); while a room window is
+// open it stands above the chat panel. It observes the network facade while
+// it exists.
 #pragma once
 
 #include <functional>
@@ -25,6 +26,8 @@
 
 class CLobbyBrowser;
 class CDialogRoom;
+class CDialogChat;
+class CDialogPlayerList;
 namespace mirrendel {
 class CLobbyConnectWorker;
 }
@@ -198,6 +201,8 @@ public:
     const std::string& RootFolder() const { return rootFolder_; }
     const std::string& GamesDataAddress() const { return gamesDataAddress_; }
     const CObserverEx& Observer() const { return observer_; }
+    CDialogChat* ChatPanel() const { return chat_.get(); }
+    CDialogPlayerList* PlayerList() const { return players_.get(); }
 
     // A message of the network facade; the caller frees it. While the user
     // plays every message is held back and replayed at the next activation.
@@ -295,7 +300,8 @@ private:
     // The facade's observer bound to this window (held rather than inherited:
     // both bases would name a window handle).
     CObserverEx observer_;
-    std::unique_ptr<VoDialog> chat_, players_;
+    std::unique_ptr<CDialogChat> chat_;
+    std::unique_ptr<CDialogPlayerList> players_;
     std::unique_ptr<CLobbyBrowser> browser_;
     VoToolbarCtrl toolbar_, options_;
     VoButtonCheckbox snap_, maximize_;

@@ -7,6 +7,9 @@
 #include "Limner/VoMenu.h"
 #include "Mirrendel/ConfigPropertySheet.h"
 #include "Mirrendel/DialogLobby.h"
+
+#include "Mirrendel/DialogChat.h"
+#include "Mirrendel/DialogPlayerList.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -61,6 +64,12 @@ void CDialogLobby::ApplySettings()
         const CSize size = s.toolbarMode == 1 ? CSize(26, 24) : CSize(72, 24);
         toolbar_.SetButtonSize(size);
     }
+    if (players_) {
+        players_->SetShowBusyPlayers(s.hideBusyPlayers == 0);
+        players_->SetDigitPing(s.digitPing == 1);
+        players_->SetAutoSort(s.autoSortPlayerList == 1);
+    }
+    if (chat_) chat_->SetSleepHandling(s.noChatSleep == 0);
 }
 
 void CDialogLobby::SaveTackState()

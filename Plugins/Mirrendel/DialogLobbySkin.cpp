@@ -6,6 +6,8 @@
 #include "Pictrel/PictrelBroker.h"
 #include "ui/Toolbar.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogChat.h"
+#include "Mirrendel/DialogPlayerList.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -20,21 +22,8 @@ namespace {
 constexpr int kVerticalSplitterCursor = 30980;
 constexpr int kTitleWidth = 500, kTitleHeight = 100;
 
-// The skin writes 0xRRGGBB; a colour value is 0x00BBGGRR.
-COLORREF Colour(unsigned long rgb)
-{
-    return RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
-}
-
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r{};
-    GetWindowRect(child, &r);
-    POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    ScreenToClient(parent, &tl);
-    ScreenToClient(parent, &br);
-    return RECT{tl.x, tl.y, br.x, br.y};
-}
+using mirrendel::ChildRect;
+COLORREF Colour(unsigned long rgb) { return mirrendel::SkinColour(rgb); }
 
 void Place(HWND window, const RECT& r)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Brasswick/CJournal.h"
 #include "Brasswick/SafeFormat.h"
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
@@ -14,6 +15,7 @@
 #include "Mirrendel/JoinChecks.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/LobbyConnect.h"
+#include "Mirrendel/LobbyText.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "Mirrendel/RoomRules.h"
 #include "Ossary/Messages.h"
@@ -21,6 +23,7 @@
 #include "Ossary/OssaryModule.h"
 #include "Pictrel/PictrelBroker.h"
 #include "client/CTqNet.h"
+#include "core/DebugOutput.h"
 #include "ui/CommonControls.h"
 
 using mirrendel::CGroupEntry;
@@ -32,7 +35,8 @@ constexpr UINT_PTR kJoinTimer = 1, kPingTimer = 2, kPopupTimer = 3, kRetryTimer 
 constexpr int kJoinWaitMs = 2500, kRetryMs = 5000, kSortMs = 5000, kPopupTimeoutMs = 10000;
 constexpr COLORREF kMagenta = RGB(0xFF, 0x00, 0xFF);
 
-std::string S(const CString& text) { return static_cast<const char*>(text); }
+using mirrendel::As;
+using mirrendel::S;
 
 std::string g_timedOut; // the translated operation-timed-out text
 
@@ -113,12 +117,6 @@ Fields RoomFields(const M& m)
     f.serviceVersion = S(m.GetTqVersion());
     f.gameVersion = S(m.GetGameVersion());
     return f;
-}
-
-template <class T>
-T* As(CMessage* m)
-{
-    return m ? dynamic_cast<T*>(m) : nullptr;
 }
 
 Fields InfoFields(CMessage* session, CMessage* lobby, CMessage* room)
@@ -249,8 +247,7 @@ CDialogRoom::CDialogRoom(CWnd* parent) : VoDialog(IDD_ROOM, parent, mirrendel::R
                      reinterpret_cast<void**>(&m_supportedGames));
     CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
                      reinterpret_cast<void**>(&m_extendedConfig));
-    // Pings stay off until the player list lands, as without the ping
-    // component; the version finder is asked only when it exists (none yet).
+    // The version finder is asked only when it exists (none yet).
     if (m_appInfo) m_userName = mirrendel::AppText(m_appInfo, &ICoAppInfo::GetCurrentUser);
     m_ignoreVersion = mirrendel::ReadServiceDword("IgnoreVersion") == 1;
     m_yesText = Text("MessageBox.Yes");
@@ -339,6 +336,9 @@ BOOL CDialogRoom::OnInitDialog()
     ClearCombo();
     BuildCombo();
     m_observer.AttachToSubject(TqNetInstance(), m_hWnd);
+    // Without the ping component (or its sink) the pings are off.
+    m_ping.Create(mirrendel::CPinger::Kind::Rounds, m_hWnd);
+    m_pingSingle.Create(mirrendel::CPinger::Kind::Single, m_hWnd);
     IsGameInstalled(S(WindowGame().keyName), WindowGame(), false);
     if (!LoadImages()) return -1;
     // The toolbars: create-session alone unless "UpOneLevel" asks for the up button.
@@ -415,6 +415,10 @@ void CDialogRoom::OnDestroy()
     LeaveEveryGroup();
     ClearCombo();
     m_observer.DetachFromSubject(TqNetInstance());
+    StopPings();
+    m_ping.Release();
+    m_pingSingle.Release();
+    mirrendel::DropQueuedPingResults(m_hWnd);
     VoDialog::OnDestroy();
 }
 
@@ -643,7 +647,8 @@ LRESULT CDialogRoom::OnObserverUpdate(int type, CMessage* message)
     case MSGTYP_TqIRC_IN_CHANNEL: TqIrcChannelMessage(m); break;
     case MSGTYP_TqNET_IN_SESSIONBEGINCLIENTHOSTGAME: TqNetBeginClientHostGame(m); break;
     case MSGTYP_TqNET_IN_MATCHSTARTED: TqNetMatchStarted(m); break;
-    default: break; // group pings wait for the ping component; group leave does nothing
+    case MSGTYP_TqNET_IN_SESSIONUPDATEGROUPPING: TqNetGroupPing(m); break;
+    default: break; // group leave does nothing
     }
     return 0;
 }
@@ -791,6 +796,7 @@ void CDialogRoom::TqNetNewGroup(CMessage* session, CMessage* lobby, CMessage* ro
         AddOrUpdateItem(m_groups.Lookup(f.id));
     }
     carryOutJoinAfterParent(f.id);
+    if (m_ping) SchedulePings(1000);
 }
 
 void CDialogRoom::TqNetRemoveGroup(CMessage* session, CMessage* lobby)
@@ -853,6 +859,7 @@ void CDialogRoom::TqNetMemberLeft(CMessage* session, CMessage* lobby)
         if (m_comboShown && IsSeparateProduct(SelectedGame())) EnableWindow(m_roomTypeCombo.GetSafeHwnd(), TRUE);
         UpdatePlayerStatus(2, id);
     }
+    SchedulePings(1000);
 }
 
 void CDialogRoom::TqNetGroupStateChanged(CMessage* session, CMessage* lobby)
@@ -868,7 +875,10 @@ void CDialogRoom::TqNetGroupStateChanged(CMessage* session, CMessage* lobby)
     CGroupEntry* r = m_groups.Lookup(id);
     if (!r) return;
     r->SetConfiguration(flags);
-    if (FindItem(id) >= 0) AddOrUpdateItem(r);
+    if (FindItem(id) >= 0) {
+        SchedulePings(1000);
+        AddOrUpdateItem(r);
+    }
 }
 
 void CDialogRoom::TqNetGroupSizeChanged(CMessage* message)
@@ -1385,6 +1395,7 @@ void CDialogRoom::TqNetBeginGameResult(CMessage* session, CMessage* lobby)
     } else return;
     const bool failed = result == mirrendel::kJoinFailed;
     if (failed && reason == 47 && sessionService) {
+        StopPings();
         Send(CMessageTqNetOutSessionBeginClientHostGame(id));
         return;
     }
@@ -1393,6 +1404,7 @@ void CDialogRoom::TqNetBeginGameResult(CMessage* session, CMessage* lobby)
         ReportGroupError(sessionService, id, reason);
         return;
     }
+    StopPings();
     if (!sessionService) Send(CMessageTqNetOutStartMatch(id, m_lobbyServerId));
 }
 
@@ -1413,7 +1425,10 @@ void CDialogRoom::TqNetStartGame(CMessage* session, CMessage* lobby)
     OnGameButton();
     m_browsingFolder = false;
     CGroupEntry* r = m_groups.Lookup(id);
-    if (r && r->IsJoined() && IsSessionType(r->GetGroupType()) && !m_gameLaunched) LaunchGame(r, address, port, alternate);
+    if (r && r->IsJoined() && IsSessionType(r->GetGroupType()) && !m_gameLaunched) {
+        StopPings();
+        LaunchGame(r, address, port, alternate);
+    }
 }
 
 void CDialogRoom::TqNetMatchStarted(CMessage* message)
@@ -1623,6 +1638,7 @@ void CDialogRoom::Connect(int bits)
     EnableWindow(m_hWnd, TRUE);
     UpdatePlayerStatus(3, -1);
     if (!m_retryTimer) m_retryTimer = SetTimer(m_hWnd, kRetryTimer, kRetryMs, nullptr);
+    SchedulePings(1000);
 }
 
 void CDialogRoom::CloseGameView()
@@ -2092,6 +2108,7 @@ void CDialogRoom::OnTimer(UINT_PTR id)
         }
         break;
     case kSortTimer: SortBy(m_sortColumn); break;
+    case kPingTimer: PingGroups(0); break;
     default: break;
     }
     VoDialog::OnTimer(id);
@@ -2136,7 +2153,12 @@ void CDialogRoom::OnContextCommand(UINT command)
     case ID_ROOM_JOIN: JoinSelected(); break;
     case ID_ROOM_MODE_REPORT: SetViewMode(1); break;
     case ID_ROOM_MODE_ICON: SetViewMode(0); break;
-    default: break; // pings wait for the ping component
+    case ID_ROOM_REFRESH_PING: {
+        const int item = m_list.GetSafeHwnd() ? m_list.GetNextItem(-1, LVNI_SELECTED) : -1;
+        if (item >= 0) PingGroup(m_pingSingle, m_groups.Lookup(static_cast<int32_t>(m_list.GetItemData(item))));
+        break;
+    }
+    default: break;
     }
 }
 
@@ -2235,6 +2257,14 @@ LRESULT CDialogRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ReplayDeferred();
         return 0;
     }
+    if (message == mirrendel::WM_APP_PING_RESULT) {
+        OnPingResultStr(static_cast<LONG>(wParam), lParam);
+        return 0;
+    }
+    if (message == mirrendel::WM_APP_PING_EMPTY) {
+        OnPingQueueEmpty();
+        return 0;
+    }
     if (message == WM_APP_PLUGIN_STARTED) {
         if (wParam == 1 && m_appInfo) {
             LONG status = 0;
@@ -2249,6 +2279,86 @@ LRESULT CDialogRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return VoDialog::WindowProc(message, wParam, lParam);
+}
+
+// --- Group pings ---------------------------------------------------------------
+
+void CDialogRoom::SchedulePings(UINT ms)
+{
+    if (!m_hWnd) return;
+    KillTimer(m_hWnd, kPingTimer);
+    SetTimer(m_hWnd, kPingTimer, ms, nullptr);
+}
+
+void CDialogRoom::StopPings()
+{
+    if (m_hWnd) KillTimer(m_hWnd, kPingTimer);
+    if (m_ping) m_ping.get()->StopAll();
+}
+
+void CDialogRoom::PingGroups(int32_t id)
+{
+    if (!m_ping) return;
+    KillTimer(m_hWnd, kPingTimer);
+    constexpr uint32_t kNotPinged = mirrendel::kGroupRoot | mirrendel::kGroupFolder | mirrendel::kGroupLobby;
+    if (id == 0) {
+        for (int32_t listed : m_listedIds)
+            if (!(m_groups.GetGroupType(listed) & kNotPinged))
+                if (CGroupEntry* r = m_groups.Lookup(listed)) PingGroup(m_ping, r);
+    } else if (m_listedIds.count(id)) {
+        PingGroup(m_ping, m_groups.Lookup(id));
+    }
+    m_ping.get()->Resume();
+}
+
+void CDialogRoom::PingGroup(mirrendel::CPinger& pinger, CGroupEntry* r)
+{
+    if (!pinger || !r) return;
+    auto set = [](const std::string& a) { return !a.empty() && a != "0.0.0.0"; };
+    const std::string info = std::to_string(r->GetGroupId());
+    if (set(r->GetAddress())) pinger.AddHost(r->GetAddress(), info);
+    else if (set(r->GetAlternateAddress())) pinger.AddHost(r->GetAlternateAddress(), info);
+    else {
+        // Nowhere to ping: shown as having no address, never queued.
+        r->SetPing(mirrendel::kPingNoAddress);
+        const int item = FindItem(r->GetGroupId());
+        if (item >= 0) SetPingDisplay(item, *r);
+    }
+}
+
+void CDialogRoom::OnPingResultStr(LONG time, LPARAM lParam)
+{
+    const std::string info = mirrendel::TakePingInfo(lParam);
+    char* end = nullptr;
+    const long id = std::strtol(info.c_str(), &end, 10);
+    if (info.empty() || *end) return;
+    CGroupEntry* r = m_groups.Lookup(static_cast<int32_t>(id));
+    if (!r) return; // removed meanwhile
+    if (time < 0 || time > mirrendel::kPingTimeout) time = mirrendel::kPingNotMeasured;
+    r->SetPing(time);
+    const int item = FindItem(r->GetGroupId());
+    if (item < 0) return;
+    CJournal::GlobalLog("CDialogRoom::OnPingResultStr(). Group: %s, Ping: %d IP: %s", r->GetName().c_str(),
+                        static_cast<int>(time), r->GetAddress().c_str());
+    SetPingDisplay(item, *r);
+}
+
+void CDialogRoom::OnPingQueueEmpty()
+{
+    // The more groups are listed, the sooner they are pinged again.
+    m_pingInterval = std::max(1000, 60000 - 1000 * static_cast<int>(m_listedIds.size()));
+    SchedulePings(static_cast<UINT>(m_pingInterval));
+}
+
+void CDialogRoom::TqNetGroupPing(CMessage* message)
+{
+    auto* m = As<CMessageTqNetInSessionUpdateGroupPing>(message);
+    if (!m) return;
+    CGroupEntry* r = m_groups.Lookup(m->GetGroupId());
+    if (!r) return;
+    r->SetPing(m->GetPing());
+    const int item = FindItem(r->GetGroupId());
+    if (item >= 0) SetPingDisplay(item, *r);
 }
 
 // --- The window of the game types without a starter yet ---------------------------

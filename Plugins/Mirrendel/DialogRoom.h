@@ -25,6 +25,7 @@
 #include "Limner/VoDialog.h"
 #include "Mirrendel/GroupTable.h"
 #include "Mirrendel/LobbyConnection.h"
+#include "Mirrendel/PingEventSink.h"
 #include "Ossary/CObserverEx.h"
 
 class CMessage;
@@ -129,6 +130,13 @@ public:
     const GameInfo& CurrentGame() const { return m_currentGame; }
     const std::vector<std::unique_ptr<GameInfo>>& OtherGames() const { return m_otherGames; }
     bool ComboShown() const { return m_comboShown; }
+    int PingInterval() const { return m_pingInterval; }
+
+    // Group pings: the list's rounds on timer 2 and single refreshes.
+    void SchedulePings(UINT ms);
+    void StopPings();
+    // Every listed session (0) or one listed group.
+    void PingGroups(int32_t groupId);
     VoComboBox& Combo() { return m_roomTypeCombo; }
 
 protected:
@@ -175,6 +183,8 @@ protected:
     virtual void TqNetGroupSizeChanged(CMessage* message);
     virtual void TqIrcChannelMessage(CMessage* message);
     virtual void TqNetBeginClientHostGame(CMessage* message);
+    // The service's own measure of a group's ping (0 to 255 ms).
+    virtual void TqNetGroupPing(CMessage* message);
 
     virtual void ShowGroup(int32_t groupId);
     virtual void RequestJoinGroup(int32_t groupId);
@@ -219,6 +229,9 @@ protected:
     void DeleteItemOf(int32_t groupId);
     void SetOverlay(int item, const mirrendel::CGroupEntry& record);
     void SetPingDisplay(int item, const mirrendel::CGroupEntry& record);
+    void PingGroup(mirrendel::CPinger& pinger, mirrendel::CGroupEntry* record);
+    void OnPingResultStr(LONG time, LPARAM info);
+    void OnPingQueueEmpty();
     LRESULT CustomDraw(NMLVCUSTOMDRAW* cd);
     void OnContextCommand(UINT command);
 
@@ -289,6 +302,8 @@ protected:
     VoControl m_statusText;
     VoToolbarCtrl m_folderToolbar, m_sessionToolbar;
     CObserverEx m_observer;
+    mirrendel::CPinger m_ping, m_pingSingle;
+    int m_pingInterval = 1000;
     RequestSink m_send;
     std::string m_statusShown;
     bool m_gameTabMarked = false, m_folderTabMarked = false;

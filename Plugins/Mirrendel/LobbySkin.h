@@ -8,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "gdi/Gdi.h"
+#include "win/WindowTree.h"
+
 namespace mirrendel {
+
+// The skin writes colours as 0xRRGGBB; a COLORREF is 0x00BBGGRR.
+COLORREF SkinColour(unsigned long rgb);
+// A child window's rectangle in its parent's client space.
+RECT ChildRect(HWND parent, HWND child);
 
 // A game key as a folder name: [A-Za-z0-9_]+, else "InvalidGame" (a key from
 // the command line or a downloaded catalogue must not climb out of "skins\").

@@ -181,9 +181,13 @@ int PingTile(const CGroupEntry& r)
     if (r.IsMaster()) return 11;
     if (r.GetPing() == kPingNoAddress) return 13;
     if (r.GetPing() == kPingNotMeasured) return 12;
+    return PingBar(r.GetPing());
+}
+
+int PingBar(int ping)
+{
     static const int kBars[20] = {0, 1, 2, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 8, 8, 9, 9, 10, 10};
-    const int p = std::clamp(r.GetPing(), 0, 998);
-    return kBars[p / 50];
+    return kBars[std::clamp(ping, 0, 998) / 50];
 }
 
 } // namespace mirrendel

@@ -59,5 +59,7 @@ int ComparePingDigits(const std::string& a, const std::string& b, int statusA, i
 // The ping tile of a report row: master 11, no address 13, not measured 12,
 // else the bar of the ping (0 best to 10).
 int PingTile(const CGroupEntry& record);
+// The bar of a measured ping, 0 (best) to 10; above 998 counts as 998.
+int PingBar(int ping);
 
 } // namespace mirrendel

@@ -22,15 +22,10 @@
 #include "testsupport/TempFolder.h"
 #include "win/WindowTree.h"
 #include "CorvaneBuildPaths.h"
+#include "BenchSupport.h"
 
 namespace {
 
-bool Register(const char* path)
-{
-    void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    return reg && reg() == S_OK;
-}
 
 bool Ready()
 {

@@ -24,24 +24,28 @@ std::string Read(const fs::path& path)
 std::set<std::string> KeysUsed()
 {
     std::set<std::string> keys;
-    const std::regex quoted("\"((DialogLobby|General)\\.[A-Za-z]+(\\.[A-Za-z]+)*)\"");
+    const std::regex quoted("\"((DialogLobby|General|DialogPlayerList|DialogChat)\\.[A-Za-z]+(\\.[A-Za-z0-9]+)*)\"");
     for (const auto& entry : fs::directory_iterator(MIRRENDEL_SOURCE_DIR)) {
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = Read(entry.path());
         for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it) {
             const std::string key = (*it)[1];
             // Menu prefixes are not keys themselves.
-            if (key != "DialogLobby.OptionsMenu" && key != "DialogLobby.SystemMenu") keys.insert(key);
+            if (key != "DialogLobby.OptionsMenu" && key != "DialogLobby.SystemMenu" && key != "DialogLobby.PlayersMenu")
+                keys.insert(key);
         }
     }
     // The menus' items: "{c,r}Name" or "Name" under the menu's prefix.
     const std::string rc = Read(fs::path(MIRRENDEL_SOURCE_DIR) / "resources" / "Mirrendel.rc");
-    const std::regex menu("(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU|IDR_ROOM_CONTEXT_MENU) MENU([\\s\\S]*?)\\nEND");
+    const std::regex menu(
+        "(IDR_LOBBY_OPTIONS_MENU|IDR_LOBBY_SYSTEM_MENU|IDR_ROOM_CONTEXT_MENU|IDR_PLAYERS_ROOM_MENU|IDR_PLAYERS_LOBBY_MENU) "
+        "MENU([\\s\\S]*?)\\nEND");
     const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
     for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
         const std::string prefix = (*m)[1] == "IDR_LOBBY_OPTIONS_MENU"  ? "DialogLobby.OptionsMenu."
                                    : (*m)[1] == "IDR_LOBBY_SYSTEM_MENU" ? "DialogLobby.SystemMenu."
-                                                                        : "DialogSession.ContextMenu.";
+                                   : (*m)[1] == "IDR_ROOM_CONTEXT_MENU" ? "DialogSession.ContextMenu."
+                                                                        : "DialogLobby.PlayersMenu.";
         const std::string body = (*m)[2];
         for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i) keys.insert(prefix + (*i)[2].str());
     }

@@ -28,6 +28,8 @@ protected:
         lobbytest::Bstr f((root + "Core\\Tq.ini").c_str()), s("DynamicContent"), k("PlayNowURL"),
             v("https://play.example/%s/now?x=1");
         config_->SetConfigStringEx(f.b, s.b, k.b, v.b);
+        // Another test of the same user may have moved the splitter: the skin's place.
+        mirrendel::SaveSplitterPositions(config_, mirrendel::AppText(app_, &ICoAppInfo::GetCurrentUserConfigFile), {});
         lobby_ = std::make_unique<CDialogLobby>();
         ASSERT_EQ(lobby_->Prepare(), S_OK);
         ASSERT_TRUE(lobby_->Create(IDD_LOBBY, nullptr));

@@ -9,6 +9,7 @@
 
 #include "GoldenImage.h"
 #include "LobbyTestSupport.h"
+#include "Mirrendel/LobbySkin.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyBrowser.h"
@@ -27,15 +28,7 @@ const std::string kGolden = MIRRENDEL_GOLDEN_DIR;
 // The default skin's numbers (tools/make_sample_skin.py).
 constexpr int kPlayersLeft = 442, kPlayersWidth = 158, kSplitter = 6, kMinWidth = 100, kMaxWidth = 260;
 
-RECT ChildRect(HWND parent, HWND child)
-{
-    RECT r{};
-    GetWindowRect(child, &r);
-    POINT tl{r.left, r.top}, br{r.right, r.bottom};
-    ScreenToClient(parent, &tl);
-    ScreenToClient(parent, &br);
-    return RECT{tl.x, tl.y, br.x, br.y};
-}
+using mirrendel::ChildRect;
 
 std::string ReadFile(const std::string& path)
 {

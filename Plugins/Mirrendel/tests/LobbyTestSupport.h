@@ -10,14 +10,18 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Limner/Limner.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "Ossary/CMessage.h"
 #include "com/Com.h"
 #include "com/ConnectionPoint.h"
 #include "registry/Registry.h"
@@ -35,6 +39,21 @@ struct Bstr {
     Bstr& operator=(const Bstr&) = delete;
     BSTR b;
 };
+
+// The requests of one class among those a request sink caught.
+template <class T>
+std::vector<T*> SentOf(const std::vector<std::unique_ptr<CMessage>>& sent)
+{
+    std::vector<T*> out;
+    for (const auto& m : sent)
+        if (auto* t = dynamic_cast<T*>(m.get())) out.push_back(t);
+    return out;
+}
+
+inline std::string Translated(const char* key)
+{
+    return static_cast<const char*>(GetTranslator(mirrendel::ResourceModule())->Lookup(key));
+}
 
 inline std::string SharedHome()
 {

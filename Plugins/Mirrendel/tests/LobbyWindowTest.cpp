@@ -475,7 +475,8 @@ TEST_F(LobbyWindowTest, TheFacadesMessagesAreFreedByTheWindow)
         CountedMessage original;
         TqNetInstance()->AddMessage(original);
         TqNetInstance()->AddMessage(original);
-        EXPECT_EQ(CountedMessage::alive, 3);
+        // A copy for each of the three observers: the lobby, its chat panel and its player list.
+        EXPECT_EQ(CountedMessage::alive, 7);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (CountedMessage::alive > 1 && std::chrono::steady_clock::now() < until) {
             driver_.Pump();

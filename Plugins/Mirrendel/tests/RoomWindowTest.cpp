@@ -148,10 +148,7 @@ protected:
     template <class T>
     std::vector<T*> Sent()
     {
-        std::vector<T*> out;
-        for (auto& m : sent_)
-            if (auto* t = dynamic_cast<T*>(m.get())) out.push_back(t);
-        return out;
+        return lobbytest::SentOf<T>(sent_);
     }
     std::vector<int> SentTypes() const
     {

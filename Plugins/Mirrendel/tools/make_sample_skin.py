@@ -59,6 +59,10 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
   </dialog>
   <dialog id="201">
     <entry key="color.background">181C28</entry>
+    <entry key="color.chat_local_text">202060</entry>
+    <entry key="color.chat_remote_text">101010</entry>
+    <entry key="color.chat_obraadmin_text">B02020</entry>
+    <entry key="private.chat_emote_tag">*</entry>
   </dialog>
   <dialog id="240">
     <entry key="color.background">202434</entry>
@@ -69,6 +73,10 @@ LOBBY_CONTROLS = """<?xml version="1.0" encoding="utf-8"?>
     <entry key="layout.1002" x="12" y="36" cx="560" cy="20"/>
     <entry key="layout.1003" x="12" y="64" cx="170" cy="24"/>
   </dialog>
+  <list id="224">
+    <entry key="private.text_color_busy">808890</entry>
+    <entry key="private.text_color_obra">C03030</entry>
+  </list>
   <toolbar id="216">
     <entry key="layout.position" x="4" y="27"/>
     <entry key="layout.size" cx="592" cy="24"/>
@@ -300,6 +308,16 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
       <section id="Toolbar">
         <entry id="Strings"><en>Back|Forward|Refresh|Stop|Home|Friends|Who's on|Help|Options</en></entry>
       </section>
+      <section id="PlayersMenu">
+        <entry id="Title"><en>Player</en></entry>
+        <entry id="JoinSession"><en>Join the session</en></entry>
+        <entry id="JoinSessionFormat"><en>Join %s</en></entry>
+        <entry id="KickPlayer"><en>Send away</en></entry>
+        <entry id="RefreshPing"><en>Refresh the ping</en></entry>
+        <entry id="EnableChatMessage"><en>Show the chat lines</en></entry>
+        <entry id="DisableChatMessage"><en>Hide the chat lines</en></entry>
+        <entry id="TitleFriends"><en>Friends</en></entry>
+      </section>
       <section id="Tooltips">
         <entry id="Minimize"><en>Minimize</en></entry>
         <entry id="Maximize"><en>Maximize</en></entry>
@@ -314,6 +332,43 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="Friends"><en>Friends</en></entry>
         <entry id="WhosOn"><en>Who's on</en></entry>
         <entry id="Options"><en>Options</en></entry>
+      </section>
+    </section>
+    <section id="DialogPlayerList">
+      <section id="Header">
+        <entry id="Ping"><en>Ping</en></entry>
+        <entry id="Player"><en>Player</en></entry>
+        <entry id="Room"><en>Room</en></entry>
+        <entry id="Status"><en>Status</en></entry>
+      </section>
+      <section id="General">
+        <entry id="Master"><en>Master</en></entry>
+        <entry id="NotAvailable1"><en>The player list</en></entry>
+        <entry id="NotAvailable2"><en>shows who is here</en></entry>
+        <entry id="NotAvailable3"><en>once you are in</en></entry>
+        <entry id="NotAvailable4"><en>a lobby or a room.</en></entry>
+        <entry id="NotAvailable5"><en>(a lobby of the game</en></entry>
+        <entry id="NotAvailable6"><en>or one of its rooms)</en></entry>
+        <entry id="NotAvailable7"><en>Choose one to begin.</en></entry>
+      </section>
+    </section>
+    <section id="DialogChat">
+      <section id="Error">
+        <entry id="ComFailed"><en>The chat could not be started.</en></entry>
+        <entry id="IRCError"><en>The connection to the chat was lost.</en></entry>
+        <entry id="IRCCannotConnect"><en>The chat cannot be reached; trying again.</en></entry>
+        <entry id="IRCNowConnected"><en>The chat is back.</en></entry>
+      </section>
+      <section id="General">
+        <entry id="ChatDisabled"><en>The chat is off until you are in a lobby or a room.</en></entry>
+        <entry id="CommandDisabled"><en>(chat off)</en></entry>
+        <entry id="ChatHelp"><en>Type here to chat</en></entry>
+        <entry id="Sleeping"><en>The chat sleeps while you play.</en></entry>
+        <entry id="WakingUp"><en>Welcome back.</en></entry>
+        <entry id="UserHasEnteredTheRoom"><en>%s has come in.</en></entry>
+        <entry id="UserHasExitedTheRoom"><en>%s has left.</en></entry>
+        <entry id="UserHasBeenDisabled"><en>The lines of %s are hidden.</en></entry>
+        <entry id="UserHasBeenEnabled"><en>The lines of %s are shown again.</en></entry>
       </section>
     </section>
   </stringtable>

@@ -512,6 +512,72 @@ void AnswerInfoTip(HWND h, NMTTDISPINFOA* info)
     info->lpszText = s.tipText.data();
 }
 
+void NotifyStateChanged(HWND h, int index, UINT oldState, UINT newState, LPARAM param)
+{
+    NMLISTVIEW nm;
+    nm.hdr.code = LVN_ITEMCHANGED;
+    nm.iItem = index;
+    nm.uOldState = oldState;
+    nm.uNewState = newState;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = param;
+    NotifyParent(h, nm);
+}
+
+UINT RowStateAt(HWND h, int index)
+{
+    std::lock_guard lk(lists().lock);
+    const auto& rows = lists().map[h].rows;
+    return index >= 0 && static_cast<size_t>(index) < rows.size() ? RowState(rows[static_cast<size_t>(index)]) : 0;
+}
+
+bool MultiSelect(HWND h) { return !(static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & LVS_SINGLESEL); }
+
+// Without LVS_SINGLESEL: the row joins the selection (on) or leaves it,
+// the others keep theirs; the row takes the focus when it joins.
+void SetRowSelected(HWND h, int index, bool on)
+{
+    UINT oldState = 0, newState = 0;
+    LPARAM param = 0;
+    {
+        std::lock_guard lk(lists().lock);
+        ListState& s = lists().map[h];
+        if (index < 0 || static_cast<size_t>(index) >= s.rows.size()) return;
+        if (on)
+            for (Row& r : s.rows) r.focused = false;
+        Row& r = s.rows[static_cast<size_t>(index)];
+        oldState = RowState(r);
+        r.selected = on;
+        if (on) r.focused = true;
+        newState = RowState(r);
+        param = r.param;
+    }
+    Repaint(h);
+    if (oldState != newState) NotifyStateChanged(h, index, oldState, newState, param);
+}
+
+// Shift: the rows from the focused one to `index` become the selection.
+void SelectRange(HWND h, int index)
+{
+    int anchor = index;
+    {
+        std::lock_guard lk(lists().lock);
+        const auto& rows = lists().map[h].rows;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].focused) anchor = static_cast<int>(i);
+    }
+    const int count = static_cast<int>(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (i < std::min(anchor, index) || i > std::max(anchor, index)) SetRowSelected(h, i, false);
+    for (int i = std::min(anchor, index); i <= std::max(anchor, index); ++i)
+        if (i != anchor) SetRowSelected(h, i, true);
+    // The anchor keeps the focus for the next Shift click.
+    std::lock_guard lk(lists().lock);
+    auto& rows = lists().map[h].rows;
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].focused = static_cast<int>(i) == anchor;
+    if (anchor >= 0 && static_cast<size_t>(anchor) < rows.size()) rows[static_cast<size_t>(anchor)].selected = true;
+}
+
 void SelectRow(HWND h, int index)
 {
     int changed = -1;
@@ -532,15 +598,7 @@ void SelectRow(HWND h, int index)
         }
     }
     Repaint(h);
-    if (changed >= 0) {
-        NMLISTVIEW nm;
-        nm.hdr.code = LVN_ITEMCHANGED;
-        nm.iItem = changed;
-        nm.uOldState = oldState;
-        nm.uNewState = newState;
-        nm.uChanged = LVIF_STATE;
-        NotifyParent(h, nm);
-    }
+    if (changed >= 0) NotifyStateChanged(h, changed, oldState, newState, 0);
 }
 
 // Sets a row's state image; tells the parent when it changed.
@@ -560,14 +618,7 @@ void SetStateImage(HWND h, int index, UINT image)
         param = r.param;
     }
     Repaint(h);
-    NMLISTVIEW nm;
-    nm.hdr.code = LVN_ITEMCHANGED;
-    nm.iItem = index;
-    nm.uOldState = oldState;
-    nm.uNewState = newState;
-    nm.uChanged = LVIF_STATE;
-    nm.lParam = param;
-    NotifyParent(h, nm);
+    NotifyStateChanged(h, index, oldState, newState, param);
 }
 
 HWND tipOf(HWND h)
@@ -776,7 +827,8 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         auto* item = reinterpret_cast<const LVITEMA*>(lp);
         if (!item) return FALSE;
         if (item->stateMask & LVIS_SELECTED) {
-            if (item->state & LVIS_SELECTED) SelectRow(h, static_cast<int>(wp));
+            if ((item->state & LVIS_SELECTED) && MultiSelect(h)) SetRowSelected(h, static_cast<int>(wp), true);
+            else if (item->state & LVIS_SELECTED) SelectRow(h, static_cast<int>(wp));
             else {
                 std::lock_guard lk(map.lock);
                 auto& rows = map.map[h].rows;
@@ -842,10 +894,59 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return wp < s.columns.size() ? s.columns[wp].width : 0;
     }
     case LVM_SETCOLUMNWIDTH: {
+        int width = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
+        if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+            std::vector<std::string> texts;
+            HFONT font = nullptr;
+            bool last = false;
+            int lead = 0;
+            {
+                std::lock_guard lk(map.lock);
+                ListState& s = map.map[h];
+                if (wp >= s.columns.size()) return FALSE;
+                font = s.font;
+                last = wp + 1 == s.columns.size();
+                if (wp == 0 && s.smallImages) lead = ImageSize(s.smallImages).cx;
+                if (width == LVSCW_AUTOSIZE_USEHEADER) texts.push_back(s.columns[wp].text);
+                for (const Row& r : s.rows) texts.push_back(wp < r.texts.size() ? r.texts[wp] : std::string());
+            }
+            HDC dc = GetDC(h);
+            SelectObject(dc, Or(font));
+            int widest = 0;
+            for (const std::string& t : texts) {
+                SIZE size{};
+                GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &size);
+                widest = std::max(widest, static_cast<int>(size.cx));
+            }
+            ReleaseDC(h, dc);
+            const bool useHeader = width == LVSCW_AUTOSIZE_USEHEADER;
+            width = widest + lead + 12;
+            if (last && useHeader) {
+                // The last column fills what the others leave, as the header's end.
+                RECT c;
+                GetClientRect(h, &c);
+                std::lock_guard lk(map.lock);
+                int others = 0;
+                for (size_t i = 0; i + 1 < map.map[h].columns.size(); ++i) others += map.map[h].columns[i].width;
+                width = std::max(width, static_cast<int>(c.right) - others);
+            }
+        }
         std::lock_guard lk(map.lock);
         ListState& s = map.map[h];
         if (wp >= s.columns.size()) return FALSE;
-        s.columns[wp].width = static_cast<int>(static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))));
+        s.columns[wp].width = width;
+        if (s.redraw) InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
+    }
+    case LVM_SETCOLUMNA: {
+        auto* col = reinterpret_cast<const LVCOLUMNA*>(lp);
+        std::lock_guard lk(map.lock);
+        ListState& s = map.map[h];
+        if (!col || wp >= s.columns.size()) return FALSE;
+        Column& c = s.columns[wp];
+        if ((col->mask & LVCF_TEXT) && col->pszText) c.text = col->pszText;
+        if (col->mask & LVCF_WIDTH) c.width = col->cx;
+        if (col->mask & LVCF_FMT) c.fmt = col->fmt;
         if (s.redraw) InvalidateRect(h, nullptr, TRUE);
         return TRUE;
     }
@@ -930,7 +1031,10 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         const UINT code = m == WM_LBUTTONDOWN ? NM_CLICK : m == WM_LBUTTONDBLCLK ? NM_DBLCLK : NM_RCLICK;
         if (index >= 0) {
+            const bool multi = m == WM_LBUTTONDOWN && MultiSelect(h);
             if (checks && m == WM_LBUTTONDOWN && x < kCheckWidth) SetStateImage(h, index, image == 2 ? 1 : 2); // the box: turn it over
+            else if (multi && (wp & MK_CONTROL)) SetRowSelected(h, index, !(RowStateAt(h, index) & LVIS_SELECTED));
+            else if (multi && (wp & MK_SHIFT)) SelectRange(h, index);
             else SelectRow(h, index);
         }
         NotifyActivate(h, code, index, column, x, y);

@@ -1,6 +1,7 @@
 #include "ui/RichEdit.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -239,8 +240,29 @@ void Layout(HWND h, RE& re)
     int x = 0;
     size_t lastSpace = std::string::npos;
     std::vector<Metrics> m(re.text.size());
-    for (size_t i = 0; i < re.text.size(); ++i)
-        if (re.text[i] != '\n') m[i] = Measure(dc, re, i);
+    // A character's metrics depend only on its format, whether it is in a
+    // link, and the character: each such triple is measured once a layout,
+    // so a long text (a chat view at its limit) is laid out in one sweep.
+    // FindLinks gives the links in text order.
+    std::vector<std::array<Metrics, 256>> measured;
+    std::vector<std::array<bool, 256>> known;
+    size_t link = 0;
+    for (size_t i = 0; i < re.text.size(); ++i) {
+        if (re.text[i] == '\n') continue;
+        while (link < re.links.size() && re.links[link].cpMax <= static_cast<LONG>(i)) ++link;
+        const bool inLink = link < re.links.size() && static_cast<LONG>(i) >= re.links[link].cpMin;
+        const size_t slot = static_cast<size_t>(re.fmt[i]) * 2 + (inLink ? 1 : 0);
+        if (slot >= known.size()) {
+            known.resize(slot + 1, std::array<bool, 256>{});
+            measured.resize(slot + 1);
+        }
+        const auto c = static_cast<unsigned char>(re.text[i]);
+        if (!known[slot][c]) {
+            measured[slot][c] = Measure(dc, re, i);
+            known[slot][c] = true;
+        }
+        m[i] = measured[slot][c];
+    }
     auto finish = [&](size_t end, size_t next) {
         line.end = end;
         line.height = 0;

@@ -2,6 +2,7 @@
 // images, custom draw, mouse notifications, info tips, the find by value and
 // redraw switching. Pictures are checked pixel by pixel.
 #include "ui/CommonControls.h"
+#include "ui/ListBox.h"
 
 #include <gtest/gtest.h>
 
@@ -509,6 +510,113 @@ TEST(ListViewTextCallback, CellsComeFromTheParentCutToTheBufferAndTerminated)
     EXPECT_EQ(text(0, 0, 64), "fixed");
     EXPECT_TRUE(g_callback.asks.empty());
     DestroyWindow(parent);
+}
+
+} // namespace listviewtest
+
+namespace listviewtest {
+
+TEST_F(ListViewTest, ColumnsTakeNewHeadersAndMeasuredWidths)
+{
+    HWND list = MakeList(LVS_REPORT);
+    auto column = [&](int at, const char* text, int width) {
+        LVCOLUMNA col;
+        col.mask = LVCF_WIDTH | LVCF_TEXT;
+        col.cx = width;
+        col.pszText = const_cast<char*>(text);
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&col));
+    };
+    column(0, "Ping", 30);
+    column(1, "Player", 80);
+    column(2, "Room", 50);
+    Insert(list, 0, "1", 1);
+    LVITEMA cell;
+    cell.iSubItem = 1;
+    cell.pszText = const_cast<char*>("a rather long player name");
+    SendMessageA(list, LVM_SETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&cell));
+    auto width = [&](int c) { return static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0)); };
+    auto extent = [&](const char* text) {
+        HDC dc = GetDC(list);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ReleaseDC(list, dc);
+        return static_cast<int>(size.cx);
+    };
+    // The header is wider than the cell "1": the header's width and the margin.
+    EXPECT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0)));
+    EXPECT_EQ(width(0), extent("Ping") + 12);
+    EXPECT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(LVSCW_AUTOSIZE, 0)));
+    EXPECT_EQ(width(1), extent("a rather long player name") + 12);
+    // The last column fills the rest of the list's width.
+    EXPECT_TRUE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 2, MAKELPARAM(LVSCW_AUTOSIZE_USEHEADER, 0)));
+    EXPECT_EQ(width(2), 320 - width(0) - width(1));
+    EXPECT_FALSE(SendMessageA(list, LVM_SETCOLUMNWIDTH, 3, MAKELPARAM(LVSCW_AUTOSIZE, 0)));
+    // A new header text.
+    LVCOLUMNA col;
+    col.mask = LVCF_TEXT;
+    col.pszText = const_cast<char*>("Player (1)");
+    EXPECT_TRUE(SendMessageA(list, LVM_SETCOLUMNA, 1, reinterpret_cast<LPARAM>(&col)));
+    char buffer[32] = {};
+    col.pszText = buffer;
+    col.cchTextMax = sizeof buffer;
+    SendMessageA(list, LVM_GETCOLUMNA, 1, reinterpret_cast<LPARAM>(&col));
+    EXPECT_STREQ(buffer, "Player (1)");
+    EXPECT_FALSE(SendMessageA(list, LVM_SETCOLUMNA, 5, reinterpret_cast<LPARAM>(&col)));
+}
+
+} // namespace listviewtest
+
+namespace listviewtest {
+
+TEST_F(ListViewTest, WithoutSingleSelectionCtrlTogglesAndShiftTakesARange)
+{
+    HWND list = MakeList(LVS_REPORT);
+    LVCOLUMNA col;
+    col.mask = LVCF_WIDTH | LVCF_TEXT;
+    col.cx = 200;
+    col.pszText = const_cast<char*>("c");
+    SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+    for (int i = 0; i < 5; ++i) Insert(list, i, "row", 100 + i);
+    auto selected = [&] {
+        std::vector<int> out;
+        for (int i = -1; (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+            out.push_back(i);
+        return out;
+    };
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const int rowHeight = r.bottom - r.top, top = r.top;
+    auto click = [&](int row, WPARAM keys) {
+        win::InjectMouse(parent, WM_LBUTTONDOWN, 10 + 20, 10 + top + row * rowHeight + 2, MK_LBUTTON | keys);
+        win::InjectMouse(parent, WM_LBUTTONUP, 10 + 20, 10 + top + row * rowHeight + 2, keys);
+        driver.Pump();
+    };
+    click(1, 0);
+    EXPECT_EQ(selected(), std::vector<int>{1});
+    click(3, MK_CONTROL);
+    EXPECT_EQ(selected(), (std::vector<int>{1, 3}));
+    click(1, MK_CONTROL);
+    EXPECT_EQ(selected(), std::vector<int>{3}) << "a second Ctrl click takes the row out";
+    click(0, MK_SHIFT);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2, 3}));
+    click(4, 0);
+    EXPECT_EQ(selected(), std::vector<int>{4}) << "a plain click selects the row alone";
+    // Setting the state adds to the selection as well.
+    LVITEMA s{};
+    s.stateMask = s.state = LVIS_SELECTED;
+    SendMessageA(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&s));
+    EXPECT_EQ(selected(), (std::vector<int>{2, 4}));
+    // With LVS_SINGLESEL the modifier keys change nothing.
+    HWND single = MakeList(LVS_REPORT | LVS_SINGLESEL);
+    SendMessageA(single, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+    for (int i = 0; i < 3; ++i) Insert(single, i, "row", i);
+    DestroyWindow(list);
+    list = single;
+    click(0, 0);
+    click(2, MK_CONTROL);
+    EXPECT_EQ(selected(), std::vector<int>{2});
 }
 
 } // namespace listviewtest
