@@ -161,9 +161,16 @@ bool SimHuman::Load(const HvFileName& actorFile, bool multiplayerActor)
     actorRecord = nullptr;
     mpActorEntry = nullptr;
     campaignRecord = nullptr;
-    // The data manager keeps no multiplayer actor block yet, so a multiplayer
-    // actor finds no record.
-    if (!multiplayerActor) BindCampaignRecord(actorFile);
+    // The data manager keeps no multiplayer actor list of its own, so a
+    // multiplayer actor is read from the one actor table (without campaign
+    // state). Finding no record there made every platoon leader of a mission
+    // (the setup's "PlatoonLeader" is the creation message's multiplayer-actor
+    // flag) a soldier without models, and his platoon empty to the script.
+    if (!multiplayerActor) {
+        BindCampaignRecord(actorFile);
+    } else if (OrlDataMgr* data = OrlDataMgr::Existing()) {
+        actorRecord = data->GetActor(actorFile.GetFileName());
+    }
     if (!actorRecord) {
         LogLine("SimHuman: Load: could not parse ", actorFile);
         return false;

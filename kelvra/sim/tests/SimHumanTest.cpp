@@ -296,8 +296,6 @@ TEST_F(SoldierLoadTest, RefusedActors)
     EXPECT_NE(DataGameFolder::LogText().find("SimHuman: Load: could not parse nobody.atr"), std::string::npos)
         << DataGameFolder::LogText();
     EXPECT_EQ(h.actorRecord, nullptr);
-    // No multiplayer actor block is kept yet: a multiplayer actor is not found.
-    EXPECT_FALSE(h.Load(HvFileName("trooper.atr"), true));
 
     DataGameFolder::LogText().clear();
     SimHuman ghost(HvString("g"));
@@ -310,6 +308,14 @@ TEST_F(SoldierLoadTest, RefusedActors)
     EXPECT_EQ(ghost.motion->FindMotion(3), nullptr);
     EXPECT_FLOAT_EQ(ghost.collisionRadius, 0.35f);
     EXPECT_FLOAT_EQ(ghost.collisionHeight, 1.7f);
+
+    // A multiplayer actor (a mission's platoon leader too) is read from the
+    // one actor table, without a campaign record; last, as its motions stay
+    // registered.
+    EXPECT_FALSE(h.Load(HvFileName("nobody.atr"), true));
+    EXPECT_TRUE(h.Load(HvFileName("trooper.atr"), true));
+    EXPECT_NE(h.actorRecord, nullptr);
+    EXPECT_EQ(h.campaignRecord, nullptr);
 }
 
 namespace {
