@@ -741,10 +741,13 @@ std::string TrainingOrganisation()
                      (t == 0 && a == 1 ? " Owner=\"0\"" : "") + "/>\n";
         teams += "\t\t\t</Team>\n";
     }
+    // The player's platoon is named "_Platoon ...": the script's elimination
+    // check looks only at such platoons of flagged companies, and a mission
+    // with none ends by elimination at its first check.
     return "<TOEFile>\n"
            "\t<VersionNumber>2.000000</VersionNumber>\n"
            "\t<Company VaskId=\"1\" Name=\"Training Company\" Allied=\"1\">\n"
-           "\t\t<Platoon VaskId=\"2\" Name=\"Platoon 1\">\n" +
+           "\t\t<Platoon VaskId=\"2\" Name=\"_Platoon 1\">\n" +
            teams +
            "\t\t</Platoon>\n"
            "\t</Company>\n"

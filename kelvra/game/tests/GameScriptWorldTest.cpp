@@ -104,7 +104,7 @@ const Row kRows[] = {
     {"platoon 0's name",
      [](IOrlScriptWorld& w, const Subjects&) {
          HvString n;
-         return int32_t(NameIs(w.GetPlatoonName(0, 0, n), n, "Platoon 1"));
+         return int32_t(NameIs(w.GetPlatoonName(0, 0, n), n, "_Platoon 1"));
      },
      1},
     {"fire teams of platoon 0", [](IOrlScriptWorld& w, const Subjects&) { return w.GetTeamCount(0, 0); }, 2},

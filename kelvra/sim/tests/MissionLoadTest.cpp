@@ -713,7 +713,7 @@ TEST_F(MissionLoadTest, EveryLevelOfTheForceGetsItsAIControllerInOrder)
     // The player's teams of the organisation are named, not "_Alpha" and the
     // like: the first one with soldiers makes the flag autonomous for good.
     EXPECT_EQ(ai.calls, (std::vector<std::string>{
-                            "company 0 Training Company", "platoon 0.0 Platoon 1", "team 0.0.0 Red autonomous",
+                            "company 0 Training Company", "platoon 0.0 _Platoon 1", "team 0.0.0 Red autonomous",
                             "soldier 0.0.0.0 Red 1", "soldier 0.0.0.1 Red 2", "team 0.0.1 Blue autonomous",
                             "soldier 0.0.1.0 Blue 1", "soldier 0.0.1.1 Blue 2"}));
     for (int32_t id : ai.soldierIds) EXPECT_NE(env.objects->GetGameObject(id), nullptr) << id;
@@ -754,10 +754,10 @@ TEST_F(MissionLoadTest, ARefusedControllerStopsItsLevelWithItsLine)
         int soldiers;
     } kCases[] = {
         {"company 0 Training Company", {"Could not create company AI for company Training Company"}, 0},
-        {"platoon 0.0 Platoon 1",
-         {"Could not create platoon AI for platoon Platoon 1", "Could not create company Training Company"}, 0},
+        {"platoon 0.0 _Platoon 1",
+         {"Could not create platoon AI for platoon _Platoon 1", "Could not create company Training Company"}, 0},
         {"team 0.0.1 Blue autonomous",
-         {"Could not create fire team AI for team Blue", "Could not create platoon Platoon 1"}, 2},
+         {"Could not create fire team AI for team Blue", "Could not create platoon _Platoon 1"}, 2},
         // The soldier the AI refused stays; his team stops.
         {"soldier 0.0.0.0 Red 1", {"Could not create human Red 1", "Could not create fire team Red"}, 1},
     };
