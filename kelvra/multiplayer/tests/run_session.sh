@@ -113,9 +113,11 @@ to="$(at server "$cs" "after the digest's ticks")"
 [ -n "$from" ] && [ -n "$to" ] || fail "the server logged no positions of the client's soldier $cs"
 # How far, in 1/64 units, from one position to another (x and y).
 moved() { echo "$1 $2" | tr ',' ' ' | awk '{ dx = $4 - $1; dy = $5 - $2; printf "%d", sqrt(dx * dx + dy * dy) }'; }
-# Two seconds' walk is well over a metre (64); the server's soldier, without
-# input, at most shifts when the two stand too close at the start.
-[ "$(moved "$from" "$to")" -ge 64 ] || fail "the client's soldier $cs did not walk on the server ($from -> $to)"
+# The walk is well over a metre where the way is free; from one of the yard's
+# start places with one of its facings a wall stops it after some 0.6 m, so
+# half a metre (32) is asked. The server's soldier, without input, at most
+# shifts when the two stand too close at the start.
+[ "$(moved "$from" "$to")" -ge 32 ] || fail "the client's soldier $cs did not walk on the server ($from -> $to)"
 [ "$(moved "$(at server "$hs" start)" "$(at server "$hs" "after the digest's ticks")")" -lt 32 ] ||
   fail "the server's own soldier $hs walked without input"
 # The mission's end: the script's win reaches both, and both hold the same
