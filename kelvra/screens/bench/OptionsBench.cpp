@@ -8,8 +8,8 @@
 //   of 40 display modes placed). Goal: at most 5 ms.
 // - OptionsAcceptWithoutReloads against PugixmlSaveOptionsDocument: "ACCEPT"
 //   with nothing that reloads (the key map and "options.xml" written beside
-//   and renamed, the screen closed) against pugixml saving the same options
-//   document to a file and renaming it (save_file, its ordinary save).
+//   and renamed, the screen closed) against pugixml saving the same two
+//   documents the same way (save_file, its ordinary save, and a rename each).
 //   Goal: at most 1.5x.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
@@ -176,23 +176,34 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
 }
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The peer: the same options document (the one ACCEPT wrote), saved by
-// pugixml beside the file and renamed over it.
+// The peer: the same two documents ACCEPT wrote (the key map and the options),
+// each saved by pugixml beside its file and renamed over it, the key map
+// replacing its old file and the options file written anew, as in ACCEPT.
 void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
 {
     Screen& s = Shared();
     if (!s.ok) return state.SkipWithError("the sample UI did not load");
     if (!s.services.live.Save()) return state.SkipWithError("options.xml was not written");
     const std::string path = s.services.folder + "/options.xml";
-    pugi::xml_document doc;
-    if (!doc.load_file(path.c_str())) return state.SkipWithError("pugixml did not read options.xml");
+    const std::string keys = s.services.folder + "/save/defplayr.keys";
+    {
+        std::ofstream out(keys, std::ios::binary | std::ios::trunc);
+        s.services.keys.SaveToStream(out);
+        if (!out) return state.SkipWithError("the key map was not written");
+    }
+    pugi::xml_document doc, keyDoc;
+    if (!doc.load_file(path.c_str()) || !keyDoc.load_file(keys.c_str()))
+        return state.SkipWithError("pugixml did not read the documents");
+    const auto saveBeside = [](const pugi::xml_document& d, const std::string& to) {
+        return d.save_file((to + ".tmp").c_str()) && std::rename((to + ".tmp").c_str(), to.c_str()) == 0;
+    };
     size_t saved = 0;
     for (auto _ : state) {
         std::filesystem::remove(path);
         const auto start = Clock::now();
-        const bool ok = doc.save_file((path + ".tmp").c_str()) && std::rename((path + ".tmp").c_str(), path.c_str()) == 0;
+        const bool ok = saveBeside(keyDoc, keys) && saveBeside(doc, path);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        saved += ok && std::filesystem::exists(path);
+        saved += ok && std::filesystem::exists(path) && std::filesystem::exists(keys);
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }
