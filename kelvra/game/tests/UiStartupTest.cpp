@@ -89,6 +89,9 @@ std::string ReadWholeLog(const char* name)
         std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
                      Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
     std::fprintf(stderr, "\n");
+    // The child's folder holds a copy of the sample data: each run would leave
+    // it in /tmp. The report is out; leave the folder and remove it.
+    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
     std::_Exit(0);
 }
 
