@@ -2,6 +2,8 @@
 
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvMemoryLog.h"
+#include "scene/rooms/HvSceneCamera.h"
+#include "framework/HvGameMessage.h"
 #include "scene/animation/HvMotion.h"
 #include "sim/human/HumanMotion.h"
 
@@ -15,6 +17,8 @@ OrlUIDataMgr::OrlUIDataMgr() = default;
 
 OrlUIDataMgr::~OrlUIDataMgr()
 {
+    // The soldiers first: their motion managers play from the table.
+    humans_.clear();
     if (motions_) {
         if (HumanMotion::GetSharedMotionTable() == motions_.get()) HumanMotion::SetSharedMotionTable(nullptr);
         if (OrlDisplayMgr::GetMotionTable() == motions_.get()) OrlDisplayMgr::SetMotionTable(nullptr);
@@ -39,6 +43,45 @@ int32_t OrlUIDataMgr::Initialize()
         view_->fieldOfView = UIView3D::kPi / 4.0f;
     }
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
-    view_->camera = display ? display->GetOverlayCamera() : nullptr;
+    view_->camera = display ? display->GetInterfaceCamera() : nullptr;
     return result;
+}
+
+UIHuman* OrlUIDataMgr::GetUIHuman(int64_t index) const
+{
+    return index >= 0 && index < int64_t(humans_.size()) ? humans_[size_t(index)].get() : nullptr;
+}
+
+UIHuman* OrlUIDataMgr::FindUIHuman(const HvString& name) const
+{
+    for (const auto& human : humans_)
+        if (human->name == name) return human.get();
+    return nullptr;
+}
+
+UIHuman* OrlUIDataMgr::CreateUIHuman(const HvString& name)
+{
+    humans_.push_back(std::make_unique<UIHuman>());
+    humans_.back()->name = name;
+    return humans_.back().get();
+}
+
+void OrlUIDataMgr::DestroyUIHuman(UIHuman* human)
+{
+    for (auto it = humans_.begin(); it != humans_.end(); ++it)
+        if (it->get() == human) {
+            humans_.erase(it);
+            return;
+        }
+}
+
+// Leaving a joined game (mode 3) gives back every soldier's models.
+void OrlUIDataMgr::OnStateChanged(HvGameMessage* message)
+{
+    HvUIDataMgr::OnStateChanged(message);
+    if (!message || message->GetParamCount() < 2) return;
+    const uint32_t newMode = (message->GetParamU32(0) >> 16) & 0xFF;
+    const uint32_t oldMode = (message->GetParamU32(1) >> 16) & 0xFF;
+    if (oldMode == 3 && newMode != 3)
+        for (const auto& human : humans_) human->Unload();
 }

@@ -12,14 +12,20 @@
 //   it is still the published one, and deletes every motion in it.
 // - Initialize also makes the one UIView3D (once) with the display's
 //   interface camera and a field of view of pi/4; screens take it from here.
-// The model cache and the menu figures are not kept yet.
+// - The menu soldiers are kept by name in the order made: FindUIHuman gives
+//   the first of a name (exact letters: "Vask" and "vask" are two soldiers),
+//   GetUIHuman an index outside the list none. On message 39 from a state of
+//   mode 3 (joining) to another mode every soldier unloads.
+// The model cache is not kept yet.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/HvUIDataMgr.h"
 #include "scene/animation/HvMotionPlayInfo.h"
+#include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
 
 class OrlUIDataMgr : public HvUIDataMgr {
@@ -43,6 +49,18 @@ public:
     // The menus' 3-D view; null before Initialize.
     UIView3D* GetUIView() const { return view_.get(); }
 
+    // ---- the menu soldiers
+    // The soldier at that index; none outside the list.
+    UIHuman* GetUIHuman(int64_t index) const;
+    int32_t GetUIHumanCount() const { return int32_t(humans_.size()); }
+    UIHuman* FindUIHuman(const HvString& name) const;
+    // A new soldier of that name at the end of the list.
+    UIHuman* CreateUIHuman(const HvString& name);
+    // Takes the soldier off the list and deletes it; nothing when not listed.
+    void DestroyUIHuman(UIHuman* human);
+
+    void OnStateChanged(HvGameMessage* message) override;
+
     // Same as GetInstance.
     static OrlUIDataMgr* Create() { return GetInstance(); }
 
@@ -51,6 +69,7 @@ private:
 
     std::unique_ptr<HvMotionTable> motions_;
     std::unique_ptr<UIView3D> view_;
+    std::vector<std::unique_ptr<UIHuman>> humans_;
 
     static inline OrlUIDataMgr* s_instance = nullptr;
 };
