@@ -3,7 +3,11 @@
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvMemoryLog.h"
 #include "scene/rooms/HvSceneCamera.h"
+#include "display/HvMapScene.h"
+#include "foundation/HvFileName.h"
 #include "framework/HvGameMessage.h"
+#include "scene/rooms/HvScene.h"
+#include "world/MAPLoader.h"
 #include "scene/animation/HvMotion.h"
 #include "sim/human/HumanMotion.h"
 
@@ -17,8 +21,10 @@ OrlUIDataMgr::OrlUIDataMgr() = default;
 
 OrlUIDataMgr::~OrlUIDataMgr()
 {
-    // The soldiers first: their motion managers play from the table.
+    // The soldiers first: their motion managers play from the table, and
+    // they stand in the rooms of the models.
     humans_.clear();
+    models_.clear();
     if (motions_) {
         if (HumanMotion::GetSharedMotionTable() == motions_.get()) HumanMotion::SetSharedMotionTable(nullptr);
         if (OrlDisplayMgr::GetMotionTable() == motions_.get()) OrlDisplayMgr::SetMotionTable(nullptr);
@@ -84,4 +90,37 @@ void OrlUIDataMgr::OnStateChanged(HvGameMessage* message)
     const uint32_t oldMode = (message->GetParamU32(1) >> 16) & 0xFF;
     if (oldMode == 3 && newMode != 3)
         for (const auto& human : humans_) human->Unload();
+}
+
+UIModel* OrlUIDataMgr::AcquireModel(const HvString& fileName)
+{
+    for (const auto& model : models_)
+        if (model->fileName == fileName) {
+            ++model->refCount;
+            return model.get();
+        }
+    HvFileName path;
+    if (fileName.Length() > 0) path.SetFileNameAndResolve(fileName);
+    if (path.Length() == 0 || !path.IsFound()) return nullptr;
+    MAPLoader loader;
+    std::unique_ptr<HvMapRoot> root(loader.LoadStandalone(path.CStr(), 0, false));
+    if (!root) return nullptr;
+    auto model = std::make_unique<UIModel>();
+    model->scene = new HvScene;
+    if (!HvMapScene::Build(*root, *model->scene)) return nullptr;
+    model->scene->FinishLoading();
+    model->root = std::move(root);
+    model->refCount = 1;
+    model->fileName = fileName;
+    models_.push_back(std::move(model));
+    return models_.back().get();
+}
+
+void OrlUIDataMgr::ReleaseModel(UIModel* model)
+{
+    for (auto it = models_.begin(); it != models_.end(); ++it)
+        if (it->get() == model) {
+            if (--model->refCount <= 0) models_.erase(it);
+            return;
+        }
 }

@@ -16,7 +16,11 @@
 //   the first of a name (exact letters: "Vask" and "vask" are two soldiers),
 //   GetUIHuman an index outside the list none. On message 39 from a state of
 //   mode 3 (joining) to another mode every soldier unloads.
-// The model cache is not kept yet.
+// - The model cache holds each model file once by its name as given (exact
+//   letters: two spellings of one file are two entries), counted by its
+//   users: AcquireModel raises the count or loads the file (none, and
+//   nothing cached, when the data-file search finds no file or the load
+//   reads nothing); ReleaseModel lowers it and destroys the entry at zero.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +53,12 @@ public:
     // The menus' 3-D view; null before Initialize.
     UIView3D* GetUIView() const { return view_.get(); }
 
+    // ---- the models of the screens' 3-D views
+    UIModel* AcquireModel(const HvString& fileName);
+    // An entry not in the cache (none among them) is left alone.
+    void ReleaseModel(UIModel* model);
+    int32_t GetModelCount() const { return int32_t(models_.size()); }
+
     // ---- the menu soldiers
     // The soldier at that index; none outside the list.
     UIHuman* GetUIHuman(int64_t index) const;
@@ -69,6 +79,7 @@ private:
 
     std::unique_ptr<HvMotionTable> motions_;
     std::unique_ptr<UIView3D> view_;
+    std::vector<std::unique_ptr<UIModel>> models_;
     std::vector<std::unique_ptr<UIHuman>> humans_;
 
     static inline OrlUIDataMgr* s_instance = nullptr;

@@ -19,6 +19,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/tests/SoldierGameFolder.h"
 #include "ui/OrlUIDataMgr.h"
@@ -115,6 +116,9 @@ protected:
             folder.game.Write("data/characters/handy/handy.SKL", out.str());
             folder.game.Write("data/characters/handy/handy.CRP", SoldierGameFolder::Read(sample + "soldier.CRP"));
         }
+        for (const char* m : {"maps/training.map", "maps/training_sky.pob"})
+            folder.game.Write(std::string("data/") + m,
+                              SoldierGameFolder::Read(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + m));
         folder.Start();
         folder.models.SetLoaders(std::make_unique<GearLoader>(), nullptr);
         data = OrlUIDataMgr::GetInstance();
@@ -544,6 +548,42 @@ TEST_F(UIHumanTest, LeavingAJoinedGameUnloadsTheSoldiers)
         data->DestroyUIHuman(b);
     }
     EXPECT_EQ(display.Live(), 0);
+}
+
+} // namespace uihumantest
+
+namespace uihumantest {
+
+// The screens' models by file name: one entry per name as given, counted by
+// its users, gone with its last one.
+TEST_F(UIHumanTest, ModelsAreCachedByNameAndCounted)
+{
+    UIModel* map = data->AcquireModel(HvString("training.map"));
+    ASSERT_NE(map, nullptr) << DataGameFolder::LogText();
+    ASSERT_NE(map->scene, nullptr);
+    EXPECT_GT(map->scene->rooms.Count(), 0);
+    EXPECT_EQ(map->refCount, 1);
+    EXPECT_EQ(data->AcquireModel(HvString("training.map")), map);
+    EXPECT_EQ(map->refCount, 2);
+    UIModel* other = data->AcquireModel(HvString("TRAINING.map"));
+    ASSERT_NE(other, nullptr) << "the search finds the file in other letters";
+    EXPECT_NE(other, map) << "a second entry for one file";
+    EXPECT_EQ(data->GetModelCount(), 2);
+
+    EXPECT_EQ(data->AcquireModel(HvString("nowhere.map")), nullptr);
+    EXPECT_EQ(data->AcquireModel(HvString("")), nullptr);
+    EXPECT_EQ(data->GetModelCount(), 2) << "nothing cached for a missing file";
+
+    UIModel stranger;
+    data->ReleaseModel(&stranger);
+    data->ReleaseModel(nullptr);
+    data->ReleaseModel(map);
+    EXPECT_EQ(data->GetModelCount(), 2);
+    EXPECT_EQ(map->refCount, 1);
+    data->ReleaseModel(map);
+    EXPECT_EQ(data->GetModelCount(), 1) << "the last user destroys it";
+    EXPECT_EQ(data->AcquireModel(HvString("TRAINING.map")), other);
+    // The manager's end destroys what is still held (the sanitizer's leak check).
 }
 
 } // namespace uihumantest
