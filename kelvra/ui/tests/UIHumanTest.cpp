@@ -13,7 +13,7 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
-#include "framework/IOrlDisplayMgr.h"
+#include "framework/tests/QuietDisplayMgr.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
@@ -28,25 +28,8 @@
 namespace uihumantest {
 
 // The faces a display makes and where it puts them, as calls.
-class FaceDisplay : public IOrlDisplayMgr {
+class FaceDisplay : public QuietDisplayMgr {
 public:
-    FaceDisplay() { Publish(this); }
-    ~FaceDisplay() { Publish(nullptr); }
-
-    HvGeometryNode* LoadItemModel(const HvFileName&, bool, int32_t) override { return nullptr; }
-    void ReleaseItemModel(HvGeometryNode*) override {}
-    void RegisterMapCallback(MapDrawFn, void*) override {}
-    void UnregisterMapCallback(void*) override {}
-    void SetMapView(uint32_t, const float[4]) override {}
-    void SetMapSize(uint32_t, int32_t, int32_t) override {}
-    int32_t GetDisplayWidth() const override { return 640; }
-    int32_t GetDisplayHeight() const override { return 480; }
-    void MoveCursorToClient(int32_t, int32_t) override {}
-    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t) override { return nullptr; }
-    int32_t GetSectionCount(const HvRoomRenderRecord*) const override { return 0; }
-    int32_t GetSubsectionCount(const HvRoomRenderRecord*, int32_t) const override { return 0; }
-    void SetSubsectionVariation(HvRoomRenderRecord*, int32_t, int32_t, int32_t) override {}
-
     // Each face a token of its own; nothing draws them.
     HvRenderState* MakeHeadTextureState(HvGeometryNode*, const HvString& file) override
     {
