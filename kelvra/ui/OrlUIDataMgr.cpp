@@ -120,7 +120,13 @@ void OrlUIDataMgr::ReleaseModel(UIModel* model)
 {
     for (auto it = models_.begin(); it != models_.end(); ++it)
         if (it->get() == model) {
-            if (--model->refCount <= 0) models_.erase(it);
+            if (--model->refCount > 0) return;
+            // The view never draws, nor stands a soldier in, a model that is gone.
+            if (view_ && view_->model == model) {
+                view_->model = nullptr;
+                view_->startRoom = nullptr;
+            }
+            models_.erase(it);
             return;
         }
 }

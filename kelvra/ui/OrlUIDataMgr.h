@@ -20,7 +20,8 @@
 //   letters: two spellings of one file are two entries), counted by its
 //   users: AcquireModel raises the count or loads the file (none, and
 //   nothing cached, when the data-file search finds no file or the load
-//   reads nothing); ReleaseModel lowers it and destroys the entry at zero.
+//   reads nothing); ReleaseModel lowers it and destroys the entry at zero
+//   (the view lets go of it first when it shows it).
 #pragma once
 
 #include <cstdint>

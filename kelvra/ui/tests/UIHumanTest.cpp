@@ -24,6 +24,7 @@
 #include "sim/tests/SoldierGameFolder.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/UIHuman.h"
+#include "ui/UIView3D.h"
 
 namespace uihumantest {
 
@@ -563,8 +564,23 @@ TEST_F(UIHumanTest, ModelsAreCachedByNameAndCounted)
     data->ReleaseModel(map);
     EXPECT_EQ(data->GetModelCount(), 2);
     EXPECT_EQ(map->refCount, 1);
+    // The view shows it, a soldier stands in it.
+    UIView3D* view = data->GetUIView();
+    view->model = map;
+    view->startRoom = map->scene->rooms[0];
+    ActorFile actor;
+    Fill(actor, {"soldier.crp"});
+    UIHuman h;
+    ASSERT_TRUE(h.SetCharacter(&actor));
+    h.Update();
+    EXPECT_EQ(h.root->GetRoom(), map->scene->rooms[0]);
     data->ReleaseModel(map);
     EXPECT_EQ(data->GetModelCount(), 1) << "the last user destroys it";
+    EXPECT_EQ(view->model, nullptr) << "the view lets go of it";
+    EXPECT_EQ(view->startRoom, nullptr);
+    EXPECT_EQ(h.root->GetRoom(), nullptr) << "the soldier left its room";
+    h.Update();
+    EXPECT_EQ(h.root->GetRoom(), nullptr);
     EXPECT_EQ(data->AcquireModel(HvString("TRAINING.map")), other);
     // The manager's end destroys what is still held (the sanitizer's leak check).
 }
