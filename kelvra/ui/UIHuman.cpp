@@ -193,7 +193,7 @@ void UIHuman::SetUpMotions()
     for (const HumanMotionSpec& row : kHumanMotions) motion->LoadMotion(HvString(row.name), 0, 1, noAlias, 0, 1, 0, row.flags, 0);
 }
 
-void UIHuman::HoldItem(HvNode* node, bool offset)
+void UIHuman::HoldItem(HvTransformNode* node, bool offset)
 {
     for (size_t i = 0; i < hands.size(); ++i) {
         Hand& hand = hands[i];

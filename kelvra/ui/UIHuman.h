@@ -38,6 +38,7 @@ class HvGeometryNode;
 class HvNode;
 class HvRenderState;
 class HvSceneNode;
+class HvTransformNode;
 class OrlMotionMgr;
 
 class UIHuman {
@@ -63,9 +64,10 @@ public:
 
     // True when the soldier is ready; false for no actor or no models.
     bool SetCharacter(const ActorFile* actor);
-    // Puts node (the caller's weapon model, or none) into the right hand; the
+    // Puts node (the caller's weapon model: a group or a model from the
+    // display's LoadItemModel; or none) into the right hand; the
     // offset flag places a thrown item.
-    void HoldItem(HvNode* node, bool offset);
+    void HoldItem(HvTransformNode* node, bool offset);
     // The frame's animation; the screen calls it before drawing the view.
     void Update();
     void Unload();

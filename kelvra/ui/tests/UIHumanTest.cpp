@@ -452,10 +452,18 @@ TEST_F(UIHumanTest, TheHandAndTheGearFollowTheirBones)
     h.HoldItem(nullptr, false);
     for (const UIHuman::Hand& hand : h.hands) EXPECT_EQ(hand.node->GetChildCount(), 0);
     EXPECT_EQ(h.hands[0].used, 1) << "the right hand stays the one used";
-    // The held node is the caller's: the soldier's end leaves it alone.
+    // The held node is the caller's, a group or an item's model: the
+    // soldier's end takes it off and leaves it alone.
     h.HoldItem(&rifle, false);
     h.Unload();
     EXPECT_EQ(rifle.parent, nullptr);
+    ASSERT_TRUE(h.SetCharacter(&actor));
+    HvGeometryNode grenade;
+    h.HoldItem(&grenade, true);
+    EXPECT_EQ(h.hands[0].offset, 1);
+    EXPECT_EQ(grenade.parent, h.hands[0].node);
+    h.Unload();
+    EXPECT_EQ(grenade.parent, nullptr);
 }
 
 // Update stands the soldier in the view's start room, facing the camera.
