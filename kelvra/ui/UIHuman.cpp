@@ -211,11 +211,12 @@ void UIHuman::HoldItem(HvTransformNode* node, bool offset)
 
 void UIHuman::PlayStanceMotion()
 {
-    const HvString stanceMotion(StanceMotion(stance));
+    const char* stanceMotion = StanceMotion(stance);
     // Played again while it is the newest it would restart from its first
     // frame every frame: the soldier would never move.
-    if (HvMotion* last = motion->GetLastMotion(kHumanChannel); last && last->GetName() == stanceMotion) return;
-    motion->PlayMotion(stanceMotion, 1, kHumanTransition, kHumanChannel, 0.0f, 0.0f);
+    if (HvMotion* last = motion->GetLastMotion(kHumanChannel))
+        if (const char* playing = last->GetName().CStr(); playing && std::strcmp(playing, stanceMotion) == 0) return;
+    motion->PlayMotion(HvString(stanceMotion), 1, kHumanTransition, kHumanChannel, 0.0f, 0.0f);
 }
 
 void UIHuman::PlaceOnBone(HvNode& node, const HvString& bone, bool offset)
@@ -287,7 +288,10 @@ void UIHuman::Update()
         HvNode* node = gear[size_t(i)];
         if (!node) continue;
         if (gearShown[size_t(i)]) {
-            PlaceOnBone(*node, HvString(kGearBones[i]), false);
+            static const HvString kBones[kGearCount] = {HvString(kGearBones[0]), HvString(kGearBones[1]),
+                                                        HvString(kGearBones[2]), HvString(kGearBones[3]),
+                                                        HvString(kGearBones[4]), HvString(kGearBones[5])};
+            PlaceOnBone(*node, kBones[i], false);
             node->SetHidden(false);
         } else {
             node->SetHidden(true);

@@ -29,15 +29,10 @@
 #include "framework/HvTypedValue.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "core/PathMapper.h"
-#include "data/ActorFile.h"
-#include "data/OrlDataMgr.h"
 #include "foundation/HvModsSystem.h"
 #include "scene/device/HvSceneDeviceParts.h"
-#include "scene/rooms/HvScene.h"
+#include "testing/MenuSoldierStage.h"
 #include "ui/HvFontMgr.h"
-#include "ui/OrlUIDataMgr.h"
-#include "ui/UIHuman.h"
-#include "ui/UIView3D.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUIDraw.h"
 #include "ui/widgets/HvDialog.h"
@@ -140,6 +135,20 @@ void PumpUntilQuit(const std::function<void()>& frame)
     }
 }
 
+// The preview's window on the OpenGL device; false, said, without one.
+bool StartDisplay(PreviewDisplay& display, uint32_t clearColor)
+{
+    display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+    if (display.Initialize(nullptr, nullptr, SW_SHOW, true) != 0) {
+        std::fprintf(stderr, "no display\n");
+        return false;
+    }
+    HvD3D8RenderDevice& device = *display.GetDevice();
+    device.clearColor = clearColor;
+    device.showFrameRate = false;
+    return true;
+}
+
 // The menu soldier of the sample data's actor in the 3-D view, as the lobby
 // stands him (close framing, stance 0), in one empty room; with png, after
 // two seconds of frames.
@@ -150,61 +159,28 @@ int ShowSoldier(const char* actorFile, const char* png)
     core::SetGameFolder(data + "/..");
     CreateModsSystem(nullptr);
     GetModsSystem()->ScanMods();
-    HvClock* clock = HvClock::GetInstance();
     int result = 0;
     {
         PreviewDisplay display;
-        display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
-        if (display.Initialize(nullptr, nullptr, SW_SHOW, true) != 0) {
-            std::fprintf(stderr, "no display\n");
-            return 1;
-        }
-        HvD3D8RenderDevice& device = *display.GetDevice();
-        device.clearColor = 0xFF203040u;
-        device.showFrameRate = false;
-        OrlUIDataMgr* ui = OrlUIDataMgr::GetInstance();
-        ui->Initialize();
-        UIView3D* view = ui->GetUIView();
-        UIModel model;
-        model.scene = new HvScene;
-        view->model = &model;
-        view->startRoom = model.scene->CreateRoom();
-        view->closeFraming = 1;
-        view->SetFraming();
-        ActorFile* actor = OrlDataMgr::GetInstance()->GetActor(HvString(actorFile));
-        UIHuman* soldier = ui->CreateUIHuman(HvString("preview"));
-        if (!actor || !soldier->SetCharacter(actor)) {
+        if (!StartDisplay(display, 0xFF203040u)) return 1;
+        sample::MenuSoldierStage stage(1);
+        if (!stage.Stand(actorFile, 0)) {
             std::fprintf(stderr, "no soldier for %s in %s\n", actorFile, data.c_str());
             result = 1;
+        } else if (png) {
+            stage.Play(60, 1.0f / 30.0f);
+            stage.Draw(display);
+            if (!WriteFrame(*display.GetDevice(), png)) result = 1;
         } else {
-            g_soldier = soldier;
-            auto frame = [&] {
+            g_soldier = stage.soldier;
+            HvClock* clock = HvClock::GetInstance();
+            PumpUntilQuit([&] {
                 clock->Update();
-                soldier->Update();
-                display.BeginFrame();
-                view->Render();
-                display.EndFrame();
-            };
-            if (png) {
-                for (int i = 0; i < 60; ++i) {
-                    clock->frameTime = 1.0f / 30.0f;
-                    clock->gameTime += clock->frameTime;
-                    soldier->Update();
-                }
-                display.BeginFrame();
-                view->Render();
-                display.EndFrame();
-                if (!WriteFrame(device, png)) result = 1;
-            } else {
-                PumpUntilQuit(frame);
-            }
+                stage.soldier->Update();
+                stage.Draw(display);
+            });
             g_soldier = nullptr;
         }
-        ui->DestroyUIHuman(soldier);
-        view->model = nullptr;
-        view->startRoom = nullptr;
-        delete ui;
-        if (OrlDataMgr* d = OrlDataMgr::Existing()) d->Release();
     }
     DestroyModsSystem();
     core::SetGameFolder("");
@@ -251,14 +227,8 @@ int main(int argc, char** argv)
     int result = 0;
     {
         PreviewDisplay display;
-        display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
-        if (display.Initialize(nullptr, nullptr, SW_SHOW, true) != 0) {
-            std::fprintf(stderr, "no display\n");
-            return 1;
-        }
+        if (!StartDisplay(display, 0xFF000000u)) return 1;
         HvD3D8RenderDevice& device = *display.GetDevice();
-        device.clearColor = 0xFF000000u;
-        device.showFrameRate = false;
         HvUIDraw::Install(folder);
         HvRootContainer root;
         if (!root.LoadFromFile(file.c_str(), false)) {

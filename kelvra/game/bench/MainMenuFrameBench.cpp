@@ -18,6 +18,7 @@
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUISurface.h"
+#include "../../ui/bench/UiQuadCapture.h"
 
 namespace {
 
@@ -60,60 +61,31 @@ void BM_MainMenuFrameThroughTheUIManager(benchmark::State& state)
 }
 BENCHMARK(BM_MainMenuFrameThroughTheUIManager)->Unit(benchmark::kMicrosecond);
 
-struct Vertex {
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-
-std::vector<HvUIVertex>& Captured()
-{
-    static std::vector<HvUIVertex> all;
-    return all;
-}
-
-void Capture(const HvUISurface& s)
-{
-    const size_t n = size_t(s.DrawnQuads()) * 4;
-    Captured().insert(Captured().end(), s.vertices.begin(), s.vertices.begin() + long(n));
-}
-
 void BM_MainMenuSameQuadsDrawnDirectly(benchmark::State& state)
 {
     OrlUIMgr* ui = MainMenu(state);
     if (!ui) return;
     // One UI frame's quads (surfaces, glyphs, the cursor) as they are drawn.
-    Captured().clear();
+    uibench::Captured().clear();
     const HvUISurface::Drawer drawer = HvUISurface::GetDrawer();
-    HvUISurface::SetDrawer(&Capture);
+    HvUISurface::SetDrawer(&uibench::Capture);
     ui->Update();
     HvUISurface::SetDrawer(drawer);
-    const std::vector<HvUIVertex> quads = Captured();
+    const std::vector<HvUIVertex> quads = uibench::Captured();
     const size_t count = quads.size() / 4;
     if (count < 10) return state.SkipWithError("fewer than ten quads captured");
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     IDirect3DDevice8* d3d = display->GetDevice()->Device();
     const float w = float(display->GetDisplayWidth()), h = float(display->GetDisplayHeight());
-    std::vector<Vertex> buffer;
+    std::vector<uibench::ScreenVertex> buffer;
     buffer.reserve(count * 6);
     const uint64_t before = Draws();
     for (auto _ : state) {
         display->BeginFrame();
         if (HvCamera* overlay = display->GetOverlayCamera()) overlay->Apply();
-        buffer.clear();
-        for (size_t q = 0; q < count; ++q) {
-            const HvUIVertex* c = &quads[q * 4];
-            for (int i : {2, 3, 0, 3, 1, 0}) {
-                const HvUIVertex& p = c[i];
-                const auto byte = [](float v) { return uint32_t(!(v > 0) ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-                buffer.push_back({p.x * w, p.y * h, 0, 1,
-                                  byte(p.colour.alpha) << 24 | byte(p.colour.red) << 16 | byte(p.colour.green) << 8 |
-                                      byte(p.colour.blue),
-                                  p.s, p.t});
-            }
-        }
+        uibench::Pretransform(quads, w, h, buffer);
         d3d->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(buffer.size() / 3), buffer.data(), sizeof(Vertex));
+        d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(buffer.size() / 3), buffer.data(), sizeof(uibench::ScreenVertex));
         display->EndFrame();
     }
     if (Draws() - before < uint64_t(state.iterations())) state.SkipWithError("a frame drew nothing");

@@ -9,8 +9,6 @@
 #include "LogCapture.h"
 #include "core/PathMapper.h"
 #include "d3d8/GLDevice.h"
-#include "data/ActorFile.h"
-#include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "foundation/HvModsSystem.h"
@@ -19,11 +17,8 @@
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "scene/device/HvSceneDeviceParts.h"
-#include "scene/rooms/HvRoom.h"
-#include "scene/rooms/HvScene.h"
+#include "testing/MenuSoldierStage.h"
 #include "testsupport/TempFolder.h"
-#include "ui/OrlUIDataMgr.h"
-#include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
 
 namespace {
@@ -42,7 +37,7 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
     probe->Release();
     const std::string data = CORVANE_SAMPLE_DATA_DIR;
-    // What the game manager installs: the geometry's render states reach the device.
+    // What the game manager installs before the device: the geometry's render states reach it.
     HvSceneDeviceParts::Install();
     testsupport::TempHome home;
     LogCapture log;
@@ -58,37 +53,14 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
         HvD3D8RenderDevice& device = *display.GetDevice();
         device.clearColor = 0xFF203040u;
         device.showFrameRate = false;
-        OrlUIDataMgr* ui = OrlUIDataMgr::GetInstance();
-        ASSERT_EQ(ui->Initialize(), 0);
-        UIView3D* view = ui->GetUIView();
-        ASSERT_NE(view->camera, nullptr) << "the display's interface camera";
-
-        // The screen's model: one empty room for the soldier to stand in.
-        UIModel model;
-        model.scene = new HvScene;
-        view->model = &model;
-        view->startRoom = model.scene->CreateRoom();
-        view->closeFraming = closeFraming;
-        view->SetFraming();
-
-        ActorFile* actor = OrlDataMgr::GetInstance()->GetActor(HvString("rifleman.atr"));
-        ASSERT_NE(actor, nullptr);
+        sample::MenuSoldierStage stage(closeFraming);
+        ASSERT_NE(stage.view->camera, nullptr) << "the display's interface camera";
         g_HvRandom.Seed(3);
-        UIHuman* soldier = ui->CreateUIHuman(HvString("menu"));
-        soldier->stance = 0; // the lobby's: no idles
-        ASSERT_TRUE(soldier->SetCharacter(actor)) << LogCapture::Text();
-        HvClock* clock = HvClock::GetInstance();
-        clock->gameTime = 0.0f;
-        for (int i = 0; i < 15; ++i) {
-            clock->frameTime = 1.0f / 30.0f;
-            clock->gameTime += clock->frameTime;
-            soldier->Update();
-        }
-        ASSERT_EQ(soldier->idlePlaying, 0);
-
-        display.BeginFrame();
-        view->Render();
-        display.EndFrame();
+        HvClock::GetInstance()->gameTime = 0.0f;
+        ASSERT_TRUE(stage.Stand("rifleman.atr", 0)) << LogCapture::Text(); // the lobby's: no idles
+        stage.Play(15, 1.0f / 30.0f);
+        ASSERT_EQ(stage.soldier->idlePlaying, 0);
+        stage.Draw(display);
         UINT width = 0, height = 0;
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(device.Device(), &width, &height, &rgba));
@@ -108,12 +80,6 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
         EXPECT_EQ(outside, 0);
         EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(width, height, rgba),
                                                std::string(CORVANE_UI_GOLDEN_DIR) + "/" + golden, 3));
-
-        ui->DestroyUIHuman(soldier);
-        view->model = nullptr;
-        view->startRoom = nullptr;
-        delete ui;
-        if (OrlDataMgr* d = OrlDataMgr::Existing()) d->Release();
     }
     DestroyModsSystem();
     core::SetGameFolder("");
