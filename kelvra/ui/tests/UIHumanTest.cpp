@@ -12,6 +12,7 @@
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "framework/tests/QuietDisplayMgr.h"
 #include "scene/animation/HvMotion.h"
@@ -531,7 +532,8 @@ TEST_F(UIHumanTest, LeavingAJoinedGameUnloadsTheSoldiers)
         HvGameMessage* m = HvGameMessage::Create(39);
         m->AddParam(HvULong::Create(r.now));
         m->AddParam(HvULong::Create(r.before));
-        data->OnStateChanged(m);
+        // Through the message manager, as the state manager's announcement comes.
+        HvGameMessageMgr::Existing()->DeliverLocal(m);
         m->Release();
         EXPECT_EQ(a->IsLoaded(), !r.unloads);
         EXPECT_EQ(b->IsLoaded(), !r.unloads);
