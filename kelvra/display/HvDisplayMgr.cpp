@@ -238,9 +238,11 @@ void HvDisplayMgr::CreateMainCamera()
 
 HvSceneCamera* HvDisplayMgr::GetWorldCamera() const { return static_cast<HvSceneCamera*>(mainCamera_.get()); }
 
+HvSceneCamera* HvDisplayMgr::GetInterfaceCamera() const { return static_cast<HvSceneCamera*>(overlayCamera_.get()); }
+
 void HvDisplayMgr::CreateOverlayCamera()
 {
-    overlayCamera_ = std::make_unique<HvCamera>();
+    overlayCamera_ = std::make_unique<HvSceneCamera>();
     HvCamera& c = *overlayCamera_;
     c.viewport = HvScreenRect{0, float(width_), 0, float(height_)};
     c.localUp = HvVector3(0, 0, 1);

@@ -160,7 +160,11 @@ public:
     HvCamera* GetMainCamera() const { return mainCamera_.get(); }
     // The main camera is a scene camera: it draws the current render scene.
     HvSceneCamera* GetWorldCamera() const;
+    // The interface camera: the overlays, the UI's quads and the menus' 3-D
+    // view draw through it. A scene camera too, so the 3-D view can draw its
+    // model's scene from a room of that scene; it stands in no scene of its own.
     HvCamera* GetOverlayCamera() const { return overlayCamera_.get(); }
+    HvSceneCamera* GetInterfaceCamera() const;
     HvCameraGroup* GetCameraGroup() const { return cameraGroup_.get(); }
     const std::vector<HWND>& GetWindows() const { return windows_; }
     // Where the device's Direct3D object comes from (tests, offscreen tools);

@@ -784,7 +784,7 @@ void OrlDisplayMgr::ReleaseModel(HvGeometryNode* model)
     if (HvModelCache* cache = HvModelCache::Get()) cache->Release(model);
 }
 
-OrlMotionMgr* OrlDisplayMgr::CreateMotionManager() const
+OrlMotionMgr* OrlDisplayMgr::CreateMotionManager()
 {
     auto* mgr = new OrlMotionMgr(2, HvVector3(0.01f, 0.01f, 0.01f));
     mgr->SetMotionTable(s_motionTable);

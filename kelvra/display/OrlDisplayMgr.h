@@ -311,7 +311,7 @@ public:
     // A motion manager for a figure the display shows (axis mode 2, source
     // scale 0.01) over the game's shared motion table, which the UI data
     // manager hands the display (none until then). The caller owns it.
-    OrlMotionMgr* CreateMotionManager() const;
+    static OrlMotionMgr* CreateMotionManager();
     static void SetMotionTable(HvMotionTable* table) { s_motionTable = table; }
     static HvMotionTable* GetMotionTable() { return s_motionTable; }
 

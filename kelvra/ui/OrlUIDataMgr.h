@@ -12,14 +12,25 @@
 //   it is still the published one, and deletes every motion in it.
 // - Initialize also makes the one UIView3D (once) with the display's
 //   interface camera and a field of view of pi/4; screens take it from here.
-// The model cache and the menu figures are not kept yet.
+// - The menu soldiers are kept by name in the order made: FindUIHuman gives
+//   the first of a name (exact letters: "Vask" and "vask" are two soldiers),
+//   GetUIHuman an index outside the list none. On message 39 from a state of
+//   mode 3 (joining) to another mode every soldier unloads.
+// - The model cache holds each model file once by its name as given (exact
+//   letters: two spellings of one file are two entries), counted by its
+//   users: AcquireModel raises the count or loads the file (none, and
+//   nothing cached, when the data-file search finds no file or the load
+//   reads nothing); ReleaseModel lowers it and destroys the entry at zero
+//   (the view lets go of it first when it shows it).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ui/HvUIDataMgr.h"
 #include "scene/animation/HvMotionPlayInfo.h"
+#include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
 
 class OrlUIDataMgr : public HvUIDataMgr {
@@ -43,6 +54,24 @@ public:
     // The menus' 3-D view; null before Initialize.
     UIView3D* GetUIView() const { return view_.get(); }
 
+    // ---- the models of the screens' 3-D views
+    UIModel* AcquireModel(const HvString& fileName);
+    // An entry not in the cache (none among them) is left alone.
+    void ReleaseModel(UIModel* model);
+    int32_t GetModelCount() const { return int32_t(models_.size()); }
+
+    // ---- the menu soldiers
+    // The soldier at that index; none outside the list.
+    UIHuman* GetUIHuman(int64_t index) const;
+    int32_t GetUIHumanCount() const { return int32_t(humans_.size()); }
+    UIHuman* FindUIHuman(const HvString& name) const;
+    // A new soldier of that name at the end of the list.
+    UIHuman* CreateUIHuman(const HvString& name);
+    // Takes the soldier off the list and deletes it; nothing when not listed.
+    void DestroyUIHuman(UIHuman* human);
+
+    void OnStateChanged(HvGameMessage* message) override;
+
     // Same as GetInstance.
     static OrlUIDataMgr* Create() { return GetInstance(); }
 
@@ -51,6 +80,8 @@ private:
 
     std::unique_ptr<HvMotionTable> motions_;
     std::unique_ptr<UIView3D> view_;
+    std::vector<std::unique_ptr<UIModel>> models_;
+    std::vector<std::unique_ptr<UIHuman>> humans_;
 
     static inline OrlUIDataMgr* s_instance = nullptr;
 };

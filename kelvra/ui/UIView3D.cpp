@@ -9,6 +9,7 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "scene/rooms/HvSceneCamera.h"
+#include "world/MAPLoader.h"
 
 namespace {
 
@@ -38,7 +39,13 @@ Value SampleTrack(const std::vector<Key>& keys, uint32_t& current, float t, Get 
 
 } // namespace
 
-UIModel::~UIModel() { delete scene; }
+UIModel::UIModel() = default;
+
+UIModel::~UIModel()
+{
+    delete scene;
+    root.reset();
+}
 
 // The model's objects are its scene's rooms: each a geometry node and the
 // scene nodes standing in it.

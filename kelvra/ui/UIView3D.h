@@ -29,13 +29,14 @@
 #include "scene/animation/HvKeyframeController.h"
 
 class HvCamera;
+class HvMapRoot;
 class HvRoom;
 struct HvNamedLocator;
 class HvScene;
 
 class UIModel {
 public:
-    UIModel() = default;
+    UIModel();
     ~UIModel();
     UIModel(const UIModel&) = delete;
     UIModel& operator=(const UIModel&) = delete;
@@ -49,8 +50,10 @@ public:
 
     int32_t refCount = 0;
     HvString fileName;
-    // What the loader built, owned.
+    // What the loader built, owned: the render scene and the map root whose
+    // records and node trees it points into (the scene goes first).
     HvScene* scene = nullptr;
+    std::unique_ptr<HvMapRoot> root;
 };
 
 class UIView3D : public HvKeyframeController {

@@ -1,16 +1,22 @@
 // kelvra_ui_preview RESOURCE-FILE SCREEN [--png OUT.png]
+// kelvra_ui_preview --soldier ACTOR [--png OUT.png]
 // Shows one screen of a UI resource file in a window on the OpenGL device,
 // following the mouse (highlight, press, click) and the keys (arrows move
 // the focus, Enter activates, typing goes to the typing target, Escape
 // closes; an edit dialog's field takes the typing at once). The fonts ("font.res"), texts ("strings.res") and textures are
 // read from the resource file's folder. With --png (or without a display)
 // it draws one frame headless and writes it as a PNG.
+// With --soldier it shows the menu soldier of the sample data's actor file
+// ACTOR ("rifleman.atr") idling in the menus' 3-D view (close framing): the
+// keys 0, 1 and 2 choose his stance, Escape ends.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
+#include "CorvaneBuildPaths.h"
 #include "GoldenImage.h"
 #include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
@@ -22,6 +28,10 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "core/PathMapper.h"
+#include "foundation/HvModsSystem.h"
+#include "scene/device/HvSceneDeviceParts.h"
+#include "testing/MenuSoldierStage.h"
 #include "ui/HvFontMgr.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUIDraw.h"
@@ -37,6 +47,7 @@ constexpr WPARAM kKeyReturn = 0x0D, kKeyEscape = 0x1B, kKeyLeft = 0x25, kKeyUp =
                  kKeyDown = 0x28;
 
 HvRootContainer* g_root = nullptr;
+UIHuman* g_soldier = nullptr;
 bool g_quit = false;
 
 class PreviewDisplay : public OrlDisplayMgr {
@@ -90,7 +101,90 @@ LRESULT PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         default: break;
         }
     }
+    if (g_soldier) {
+        if (message == WM_KEYDOWN && wParam == kKeyEscape) g_quit = true;
+        if (message == WM_KEYDOWN && wParam >= '0' && wParam <= '2') g_soldier->stance = int32_t(wParam - '0');
+        if (message == WM_DESTROY) g_quit = true;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool WriteFrame(HvD3D8RenderDevice& device, const char* png)
+{
+    UINT w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    std::string error;
+    if (D3D8GLAccess::ReadRenderTarget(device.Device(), &w, &h, &rgba) &&
+        testsupport::WritePng(png, testsupport::Image(w, h, rgba), &error))
+        return true;
+    std::fprintf(stderr, "cannot write %s %s\n", png, error.c_str());
+    return false;
+}
+
+void PumpUntilQuit(const std::function<void()>& frame)
+{
+    while (!g_quit) {
+        win::PumpWindowEvents();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            if (msg.message == WM_QUIT) g_quit = true;
+        }
+        frame();
+    }
+}
+
+// The preview's window on the OpenGL device; false, said, without one.
+bool StartDisplay(PreviewDisplay& display, uint32_t clearColor)
+{
+    display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
+    if (display.Initialize(nullptr, nullptr, SW_SHOW, true) != 0) {
+        std::fprintf(stderr, "no display\n");
+        return false;
+    }
+    HvD3D8RenderDevice& device = *display.GetDevice();
+    device.clearColor = clearColor;
+    device.showFrameRate = false;
+    return true;
+}
+
+// The menu soldier of the sample data's actor in the 3-D view, as the lobby
+// stands him (close framing, stance 0), in one empty room; with png, after
+// two seconds of frames.
+int ShowSoldier(const char* actorFile, const char* png)
+{
+    const std::string data = CORVANE_SAMPLE_DATA_DIR;
+    HvSceneDeviceParts::Install();
+    core::SetGameFolder(data + "/..");
+    CreateModsSystem(nullptr);
+    GetModsSystem()->ScanMods();
+    int result = 0;
+    {
+        PreviewDisplay display;
+        if (!StartDisplay(display, 0xFF203040u)) return 1;
+        sample::MenuSoldierStage stage(1);
+        if (!stage.Stand(actorFile, 0)) {
+            std::fprintf(stderr, "no soldier for %s in %s\n", actorFile, data.c_str());
+            result = 1;
+        } else if (png) {
+            stage.Play(60, 1.0f / 30.0f);
+            stage.Draw(display);
+            if (!WriteFrame(*display.GetDevice(), png)) result = 1;
+        } else {
+            g_soldier = stage.soldier;
+            HvClock* clock = HvClock::GetInstance();
+            PumpUntilQuit([&] {
+                clock->Update();
+                stage.soldier->Update();
+                stage.Draw(display);
+            });
+            g_soldier = nullptr;
+        }
+    }
+    DestroyModsSystem();
+    core::SetGameFolder("");
+    return result;
 }
 
 } // namespace
@@ -98,7 +192,9 @@ LRESULT PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 int main(int argc, char** argv)
 {
     if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--png") == 0)) {
-        std::fprintf(stderr, "usage: %s RESOURCE-FILE SCREEN [--png OUT.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s RESOURCE-FILE SCREEN [--png OUT.png]\n"
+                             "       %s --soldier ACTOR [--png OUT.png]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const std::string file = argv[1];
@@ -110,6 +206,16 @@ int main(int argc, char** argv)
     HvClassUtils::GetInstance()->Initialize();
     OrlMessageMgr* router = OrlMessageMgr::GetInstance();
     router->Initialize();
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = PreviewProc;
+    wc.lpszClassName = HvDisplayMgr::kWindowClass;
+    RegisterClassExA(&wc);
+    if (std::strcmp(argv[1], "--soldier") == 0) {
+        const int result = ShowSoldier(argv[2], png);
+        router->Release();
+        HvLog::DestroyGlobal();
+        return result;
+    }
     HvClock* clock = HvClock::GetInstance();
     HvStrMgr strings;
     std::ifstream stringFile(folder + "/strings.res", std::ios::binary);
@@ -118,21 +224,11 @@ int main(int argc, char** argv)
     fonts->Initialize(1024);
     fonts->LoadFromFile((folder + "/font.res").c_str());
 
-    WNDCLASSEXA wc{};
-    wc.lpfnWndProc = PreviewProc;
-    wc.lpszClassName = HvDisplayMgr::kWindowClass;
-    RegisterClassExA(&wc);
     int result = 0;
     {
         PreviewDisplay display;
-        display.SetDirect3DFactory([] { return CreateGLDirect3D8(); });
-        if (display.Initialize(nullptr, nullptr, SW_SHOW, true) != 0) {
-            std::fprintf(stderr, "no display\n");
-            return 1;
-        }
+        if (!StartDisplay(display, 0xFF000000u)) return 1;
         HvD3D8RenderDevice& device = *display.GetDevice();
-        device.clearColor = 0xFF000000u;
-        device.showFrameRate = false;
         HvUIDraw::Install(folder);
         HvRootContainer root;
         if (!root.LoadFromFile(file.c_str(), false)) {
@@ -170,25 +266,9 @@ int main(int argc, char** argv)
             root.Run();
             fonts->FlushText();
             display.EndFrame();
-            UINT w = 0, h = 0;
-            std::vector<uint8_t> rgba;
-            std::string error;
-            if (!D3D8GLAccess::ReadRenderTarget(device.Device(), &w, &h, &rgba) ||
-                !testsupport::WritePng(png, testsupport::Image(w, h, rgba), &error)) {
-                std::fprintf(stderr, "cannot write %s %s\n", png, error.c_str());
-                result = 1;
-            }
+            if (!WriteFrame(device, png)) result = 1;
         } else {
-            while (!g_quit) {
-                win::PumpWindowEvents();
-                MSG msg;
-                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageA(&msg);
-                    if (msg.message == WM_QUIT) g_quit = true;
-                }
-                frame();
-            }
+            PumpUntilQuit(frame);
         }
         g_root = nullptr;
         HvUIDraw::Uninstall();

@@ -56,21 +56,23 @@ inline int32_t CountBenchHumans()
     return n;
 }
 
-// The game on "-mission <mission> -toe mission\<toeName>" with the
+// The game on "-mission <mission> -toe mission\<toeName>" (an empty mission:
+// no command line, the main menu) with the
 // organisation file written from toeText, after the load, the start synch
 // and a second of play (the game counters on); null when the process's game
 // runs another command line.
 inline BenchGame* StartBenchGame(const std::string& mission, const std::string& toeName, const std::string& toeText)
 {
     static BenchGame g;
-    const std::string commandLine = "-mission " + mission + " -toe mission\\" + toeName;
+    // No mission: the game starts on its main menu.
+    const std::string commandLine = mission.empty() ? "" : "-mission " + mission + " -toe mission\\" + toeName;
     if (g.game) return g.commandLine == commandLine ? &g : nullptr;
     char pattern[] = "/tmp/kelvra_bench_XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir || chdir(dir) != 0) std::abort();
     std::filesystem::create_directories("data/save/game");
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
-    std::ofstream("data/mission/" + toeName) << toeText;
+    if (!toeName.empty()) std::ofstream("data/mission/" + toeName) << toeText;
     setenv("CORVANE_HOME", (std::string(dir) + "/home").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -39,7 +39,9 @@ void MemoryLine(const char* label, const HvString& name)
     out << label << name.CStr() << " = " << HvMemoryLog::UsedVirtualMemory() << std::endl;
 }
 
-HvString MotionFolder()
+} // namespace
+
+HvString HumanMotion::MotionFolder()
 {
     if (HvGameStateMgr* state = HvGameStateMgr::Existing())
         if (HvGameDirectories* d = state->GetDirectories()) return d->motionFolder;
@@ -48,8 +50,6 @@ HvString MotionFolder()
     own.InitFromWorkingFolder();
     return own.motionFolder;
 }
-
-} // namespace
 
 // Rows by segment, key step and flag word; every index 1..617 that is not a
 // check marker stands at most once.

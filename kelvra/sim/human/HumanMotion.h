@@ -105,6 +105,9 @@ public:
     // The motion table that every soldier's motion manager uses (not owned);
     // without one no motion registers.
     static void SetSharedMotionTable(HvMotionTable* table);
+    // The motion set's folder the state manager holds (the working folder's
+    // before there is one); the menu soldiers load from it too.
+    static HvString MotionFolder();
     static HvMotionTable* GetSharedMotionTable();
 
     // The checks of values that come from outside.

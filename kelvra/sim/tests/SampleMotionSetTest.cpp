@@ -21,6 +21,8 @@
 namespace {
 
 const std::string kMotionFolder = std::string(CORVANE_SAMPLE_DATA_DIR) + "/motion";
+// The menu soldier's lobby stance: in the motion folder, not in the soldier's set.
+const std::string kMenuOnly = "2512_tks_dmo";
 
 // Registered motion index -> the key step of its row.
 std::map<int32_t, int32_t> RegisteredKeySteps()
@@ -55,6 +57,7 @@ TEST(SampleMotionSetFiles, EveryFileIsARegisteredMotion)
     for (const auto& e : std::filesystem::directory_iterator(kMotionFolder)) {
         ++files;
         EXPECT_EQ(e.path().extension(), ".DAM") << e.path();
+        if (e.path().stem() == kMenuOnly) continue;
         const int32_t index = FindMotionIndex(e.path().stem().string().c_str());
         EXPECT_TRUE(rows.count(index)) << e.path() << " names no registered motion";
     }
@@ -65,6 +68,7 @@ TEST_F(SampleMotionSetTest, TheSoldierFindsEachMotionWithItsRowsKeyStep)
 {
     const std::map<int32_t, int32_t> rows = RegisteredKeySteps();
     for (const auto& e : std::filesystem::directory_iterator(kMotionFolder)) {
+        if (e.path().stem() == kMenuOnly) continue;
         const int32_t index = FindMotionIndex(e.path().stem().string().c_str());
         const HvMotion* m = soldier.motion->FindMotion(index);
         ASSERT_NE(m, nullptr) << e.path();

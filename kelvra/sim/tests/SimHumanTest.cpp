@@ -24,6 +24,7 @@
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
 #include "framework/IOrlDisplayMgr.h"
+#include "framework/tests/QuietDisplayMgr.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanSounds.h"
@@ -322,7 +323,7 @@ namespace {
 
 // A display that makes face textures: each made one is a distinct handle,
 // and every texture call is recorded.
-struct FaceDisplay : IOrlDisplayMgr {
+struct FaceDisplay : QuietDisplayMgr {
     struct Made {
         HvGeometryNode* geometry;
         std::string file;
@@ -336,8 +337,6 @@ struct FaceDisplay : IOrlDisplayMgr {
     std::vector<Made> made;
     std::vector<Shown> shown;
     std::vector<HvRenderState*> released;
-    FaceDisplay() { IOrlDisplayMgr::Publish(this); }
-    ~FaceDisplay() { IOrlDisplayMgr::Publish(nullptr); }
     HvRenderState* Handle(size_t i) { return reinterpret_cast<HvRenderState*>(&handles[i]); }
 
     HvRenderState* MakeHeadTextureState(HvGeometryNode* geometry, const HvString& file) override
@@ -356,20 +355,6 @@ struct FaceDisplay : IOrlDisplayMgr {
         shown.push_back({geometry, state, "record " + std::to_string(reinterpret_cast<char*>(record) - handles)});
     }
     void ReleaseTextureState(HvRenderState* state) override { released.push_back(state); }
-
-    HvGeometryNode* LoadItemModel(const HvFileName&, bool, int32_t) override { return nullptr; }
-    void ReleaseItemModel(HvGeometryNode*) override {}
-    void RegisterMapCallback(MapDrawFn, void*) override {}
-    void UnregisterMapCallback(void*) override {}
-    void SetMapView(uint32_t, const float[4]) override {}
-    void SetMapSize(uint32_t, int32_t, int32_t) override {}
-    int32_t GetDisplayWidth() const override { return 640; }
-    int32_t GetDisplayHeight() const override { return 480; }
-    void MoveCursorToClient(int32_t, int32_t) override {}
-    HvRoomRenderRecord* FindRoomRenderRecord(uint32_t) override { return nullptr; }
-    int32_t GetSectionCount(const HvRoomRenderRecord*) const override { return 0; }
-    int32_t GetSubsectionCount(const HvRoomRenderRecord*, int32_t) const override { return 0; }
-    void SetSubsectionVariation(HvRoomRenderRecord*, int32_t, int32_t, int32_t) override {}
 };
 
 // A sound manager that hands out numbered emitters and records what becomes

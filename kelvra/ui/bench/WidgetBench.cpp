@@ -25,6 +25,7 @@
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUIDraw.h"
 #include "ui/components/HvUISurface.h"
+#include "UiQuadCapture.h"
 
 namespace widgetbench {
 
@@ -159,56 +160,27 @@ void BM_WidgetFrameWithoutADrawer(benchmark::State& state)
 }
 BENCHMARK(BM_WidgetFrameWithoutADrawer)->Unit(benchmark::kMicrosecond);
 
-struct Vertex {
-    float x, y, z, rhw;
-    uint32_t colour;
-    float u, v;
-};
-
-std::vector<HvUIVertex>& Captured()
-{
-    static std::vector<HvUIVertex> all;
-    return all;
-}
-
-void Capture(const HvUISurface& s)
-{
-    const size_t n = size_t(s.DrawnQuads()) * 4;
-    Captured().insert(Captured().end(), s.vertices.begin(), s.vertices.begin() + long(n));
-}
-
 void BM_SameQuadsInOneBufferAndOneDraw(benchmark::State& state)
 {
     Frame frame;
     if (!frame.ok) return state.SkipWithError(("the screen was not read: " + frame.root.LastError()).c_str());
     // The frame's quads as drawn, captured once.
-    Captured().clear();
-    HvUISurface::SetDrawer(&Capture);
+    uibench::Captured().clear();
+    HvUISurface::SetDrawer(&uibench::Capture);
     frame.root.Run();
     frame.fonts->FlushText();
     HvUISurface::SetDrawer(&HvUIDraw::Draw);
-    const std::vector<HvUIVertex> quads = Captured();
+    const std::vector<HvUIVertex> quads = uibench::Captured();
     const size_t count = quads.size() / 4;
     if (count < 300 + 1000) return state.SkipWithError("fewer quads than surfaces and glyphs");
-    std::vector<Vertex> buffer;
+    std::vector<uibench::ScreenVertex> buffer;
     buffer.reserve(count * 6);
     IDirect3DDevice8* d3d = frame.device->Device();
     for (auto _ : state) {
-        buffer.clear();
-        for (size_t q = 0; q < count; ++q) {
-            const HvUIVertex* c = &quads[q * 4];
-            for (int i : {2, 3, 0, 3, 1, 0}) {
-                const HvUIVertex& p = c[i];
-                const auto byte = [](float v) { return uint32_t(!(v > 0) ? 0 : v >= 1 ? 255 : v * 255.0f + 0.5f); };
-                buffer.push_back({p.x * 800, p.y * 600, 0, 1,
-                                  byte(p.colour.alpha) << 24 | byte(p.colour.red) << 16 | byte(p.colour.green) << 8 |
-                                      byte(p.colour.blue),
-                                  p.s, p.t});
-            }
-        }
+        uibench::Pretransform(quads, 800, 600, buffer);
         frame.device.Log().Clear();
         d3d->BeginScene();
-        d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(buffer.size() / 3), buffer.data(), sizeof(Vertex));
+        d3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(buffer.size() / 3), buffer.data(), sizeof(uibench::ScreenVertex));
         d3d->EndScene();
     }
     if (buffer.size() != count * 6) state.SkipWithError("short buffer");

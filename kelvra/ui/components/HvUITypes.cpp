@@ -7,7 +7,7 @@
 
 namespace {
 template <class T>
-HvComponent* Make()
+HvComponent* MakeTextType()
 {
     return new (std::nothrow) T();
 }
@@ -16,12 +16,12 @@ HvComponent* Make()
 namespace HvUITypes {
 void RegisterTextTypes(HvComponentFactory::Constructor* t)
 {
-    t[3] = &Make<HvTextComponent>;
-    t[5] = &Make<HvTextBox>;
-    t[6] = &Make<HvTextBox6>;
-    t[7] = &Make<HvTextBox7>;
-    t[8] = &Make<HvTextBox8>;
-    t[27] = &Make<HvTextComponent27>;
-    t[29] = &Make<HvColumnText>;
+    t[3] = &MakeTextType<HvTextComponent>;
+    t[5] = &MakeTextType<HvTextBox>;
+    t[6] = &MakeTextType<HvTextBox6>;
+    t[7] = &MakeTextType<HvTextBox7>;
+    t[8] = &MakeTextType<HvTextBox8>;
+    t[27] = &MakeTextType<HvTextComponent27>;
+    t[29] = &MakeTextType<HvColumnText>;
 }
 } // namespace HvUITypes

@@ -160,6 +160,16 @@ TEST(UiGolden, DialogYesNo)
     });
 }
 
+// The action pop-up as the root fills it for message 505 with a second line.
+TEST(UiGolden, ActionInfoWithTwoLines)
+{
+    DrawScreen(u"ACTION_INFO", "ui_action_info.png", [](HvContainer& top) {
+        auto* d = dynamic_cast<HvDialog*>(&top);
+        ASSERT_NE(d, nullptr);
+        d->SetTexts(HvWString("Objective complete"), HvWString("Move to the extraction point."), HvWString(""));
+    });
+}
+
 TEST(UiGolden, DialogEditShowsTheTypedText)
 {
     DrawScreen(u"DIALOG_EDIT", "ui_dialog_edit.png", [](HvContainer& top) {

@@ -13,7 +13,8 @@
 // walk, run, crouch, prone, fire; 30 frames, one sample every frame).
 // With it the soldier's motion set: motion caches in the game's motion folder
 // ("motion/<name>.DAM") for the stands, gaits, posture changes, pivots, turns,
-// falls and deaths the motion logic plays, each named as the motion-name table
+// falls and deaths the motion logic plays, and the menu soldier's lobby stance
+// and idles, each named as the motion-name table
 // names its index.
 #pragma once
 
