@@ -336,9 +336,16 @@ MissionStatsTable SPAfterAction::GatherReport()
     return table;
 }
 
-void SPAfterAction::WriteReport()
+void SPAfterAction::WriteReport() { WriteSPMissionStatsHtml(); }
+
+void WriteSPMissionStatsHtml()
 {
-    MissionStatsHtml::WriteSinglePlayer(GatherReport(), AfterActionServices::Get().Now());
+    MissionStatsHtml::WriteSinglePlayer(SPAfterAction::GatherReport(), AfterActionServices::Get().Now());
+}
+
+void WriteMissionStatsHtml()
+{
+    MissionStatsHtml::WriteMultiplayer(SPAfterAction::GatherReport(), AfterActionServices::Get().Now());
 }
 
 HvComponent* SPAfterAction::Root(const char* screen) const

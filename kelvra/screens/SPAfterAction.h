@@ -40,6 +40,13 @@
 #include "screens/MissionStatsHtml.h"
 #include "screens/UIIntroMovies.h"
 
+// The two reports of the mission just played, from the managers' soldiers:
+// "spmissionstats.htm" (the after-action page writes it on every show) and
+// "missionstats.htm" (for the multiplayer after-action page, with its run
+// counter). A file that does not open gives no report.
+void WriteSPMissionStatsHtml();
+void WriteMissionStatsHtml();
+
 class SPAfterAction : public HvScreen, public IOrlMovieListener {
 public:
     static constexpr uint16_t kMsgStateRequest = 37, kMsgStopJournal = 51, kMsgLoadSave = 60, kMsgLoadLastSave = 62,

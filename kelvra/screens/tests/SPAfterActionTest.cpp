@@ -371,6 +371,15 @@ TEST_F(AfterAction, ReportWrittenOnEveryShow)
     Click("PDA_CENTER");
     Show();
     EXPECT_TRUE(fs::exists(home_ / "state" / "spmissionstats.htm"));
+    // The multiplayer report of the same soldiers: a destroyed one's deaths
+    // are its count plus one, and the counter runs.
+    aa.soldiers[0].dead = true;
+    aa.soldiers[0].deathCount = 2;
+    MissionStatsHtml::SetReportCounter(2);
+    WriteMissionStatsHtml();
+    const std::string mp = Read(home_ / "state" / "missionstats.htm");
+    EXPECT_NE(mp.find("<TD>Killed</TD>"), std::string::npos);
+    EXPECT_NE(mp.find("<TD>3</TD>\r\n<TD>3</TD>\r\n<TD>Night Patrol</TD>"), std::string::npos);
 }
 
 // --- choices ------------------------------------------------------------------------------------
