@@ -20,6 +20,7 @@
 #include <string>
 
 #include "CorvaneBuildPaths.h"
+#include "ScreenMessages.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -94,16 +95,6 @@ public:
     void PlayShellMusic() override {}
 };
 
-void Message(HvRootContainer& root, uint16_t id, const char* screen)
-{
-    HvGameMessage* m = HvGameMessage::Create(id);
-    if (id == 181) m->AddParam(HvUIStr::Create(HvWString("")));
-    m->AddParam(HvUIStr::Create(HvWString(screen)));
-    if (id == 181) m->AddParam(HvBool::Create(false));
-    root.HandleGameMessage(m);
-    m->Release();
-}
-
 std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -131,10 +122,10 @@ void BM_AfterActionShow64Soldiers(benchmark::State& state)
         const std::string report = MissionStatsHtml::ReportPath(MissionStatsHtml::kSinglePlayerFile);
         for (auto _ : state) {
             const auto t0 = Clock::now();
-            Message(root, 181, "AFTER_ACTION");
+            SendScreenMessage(root, 181, HvWString("AFTER_ACTION"));
             const auto t1 = Clock::now();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-            Message(root, 182, "AFTER_ACTION");
+            SendScreenMessage(root, 182, HvWString("AFTER_ACTION"));
         }
         const std::string bytes = Read(report);
         if (bytes.find("soldier_&lt;63&gt;&amp;") == std::string::npos) state.SkipWithError("the report lacks a soldier");

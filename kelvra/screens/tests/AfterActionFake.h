@@ -93,7 +93,9 @@ public:
     bool IsJournalRecording() const override { return recording; }
     void ShareState() override { calls.push_back("share state"); }
     void StopMusic(bool fade) override { calls.push_back(fade ? "stop music fade" : "stop music"); }
-    std::tm Now() const override
+    std::tm Now() const override { return FixedTime(); }
+    // Wed Jan 02 02:03:55 2002.
+    static std::tm FixedTime()
     {
         std::tm t{};
         t.tm_wday = 3;

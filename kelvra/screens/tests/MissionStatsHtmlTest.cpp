@@ -11,6 +11,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "AfterActionFake.h"
 #include "screens/MissionStatsHtml.h"
 
 namespace {
@@ -18,27 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using MissionStatsHtml::Kind;
 
-std::tm Fixed()
-{
-    std::tm t{};
-    t.tm_wday = 3;
-    t.tm_mon = 0;
-    t.tm_mday = 2;
-    t.tm_hour = 2;
-    t.tm_min = 3;
-    t.tm_sec = 55;
-    t.tm_year = 102;
-    return t;
-}
+std::tm Fixed() { return screentest::FakeAfterAction::FixedTime(); }
 
 ShooterData Shots(uint16_t shots, uint16_t hits, uint16_t kills, uint16_t friendly)
 {
-    ShooterData d;
-    d.shots = shots;
-    d.hits = hits;
-    d.kills = kills;
-    d.friendlyKills = friendly;
-    return d;
+    return screentest::FakeAfterAction::Counts(shots, hits, kills, friendly);
 }
 
 std::string Lf(std::string s)
