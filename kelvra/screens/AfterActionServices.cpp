@@ -5,6 +5,7 @@
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFileName.h"
+#include "framework/HvClock.h"
 #include "framework/HvGameDirectories.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvPlayerInfo.h"
@@ -50,7 +51,13 @@ int32_t AfterActionServices::GetMissionResult() const
 float AfterActionServices::GetElapsedTime() const
 {
     const OrlRulesMgr* rules = OrlRulesMgr::Existing();
-    return rules ? rules->GetMissionEndTime() - rules->GetMissionStartTime() : 0.0f;
+    if (!rules) return 0.0f;
+    const float start = rules->GetMissionStartTime(), end = rules->GetMissionEndTime();
+    // An end not yet stamped for this mission (the page opens in the same
+    // state change that stamps it) is now on the game clock.
+    if (end > start) return end - start;
+    const HvClock* clock = HvClock::GetInstance();
+    return clock && clock->gameTime > start ? clock->gameTime - start : 0.0f;
 }
 
 int32_t AfterActionServices::GetObjectiveCount() const
@@ -113,10 +120,20 @@ bool AfterActionServices::GetLocalTeam(std::vector<int32_t>& members) const
 {
     const OrlRulesMgr* rules = OrlRulesMgr::Existing();
     int32_t company = 0, platoon = 0, team = 0;
-    if (!rules || !rules->GetLocalUnit(company, platoon, team)) return false;
-    const int32_t n = rules->GetTeamMemberCount(company, platoon, team);
-    for (int32_t m = 0; m < n; ++m) members.push_back(rules->GetTeamMemberId(company, platoon, team, m));
-    return true;
+    if (rules && rules->GetLocalUnit(company, platoon, team)) {
+        const int32_t n = rules->GetTeamMemberCount(company, platoon, team);
+        for (int32_t m = 0; m < n; ++m) members.push_back(rules->GetTeamMemberId(company, platoon, team, m));
+        return true;
+    }
+    // The mission's end already dropped the local fire-team entries: the
+    // soldiers of the player's team, in the simulation's order.
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    for (IOrlSimController* c = sim ? sim->GetListHead()->GetNextObject() : nullptr; c && c != sim->GetListTail();
+         c = c->GetNextObject()) {
+        ISimHuman* h = c->IsHuman() ? c->GetSimHuman() : nullptr;
+        if (h && h->IsInPlayerTeam()) members.push_back(c->GetObjectId());
+    }
+    return !members.empty();
 }
 
 int32_t AfterActionServices::GetAccuracyThreshold() const
