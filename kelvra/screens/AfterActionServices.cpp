@@ -133,6 +133,9 @@ bool AfterActionServices::GetLocalTeam(std::vector<int32_t>& members) const
         ISimHuman* h = c->IsHuman() ? c->GetSimHuman() : nullptr;
         if (h && h->IsInPlayerTeam()) members.push_back(c->GetObjectId());
     }
+    // A mission without fire teams (training): the soldier the player led.
+    IOrlSimController* subject = sim && members.empty() ? sim->GetSubjectInterface() : nullptr;
+    if (subject && subject->GetSimHuman()) members.push_back(subject->GetObjectId());
     return !members.empty();
 }
 

@@ -16,7 +16,8 @@
 //   only the campaign's last mission plays one, "outro.avi".
 // - The replay folder is the host folder the current replay folder maps to.
 // - Without the rules' local fire team (the mission's end drops it) the
-//   player's team is the humans in the player's team, in list order; an
+//   player's team is the humans in the player's team, in list order (the
+//   soldier the player led when no fire team holds him); an
 //   end time not yet stamped is the game clock's now.
 #pragma once
 
