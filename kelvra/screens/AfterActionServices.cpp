@@ -160,20 +160,7 @@ bool AfterActionServices::IsServerRole() const
 void AfterActionServices::CaptureMissionStats()
 {
     OrlDataMgr* data = OrlDataMgr::Existing();
-    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
-    if (!data || !sim) return;
-    ShooterTable& table = data->GetShooterTable();
-    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
-         c = c->GetNextObject()) {
-        ISimHuman* h = c->IsHuman() ? c->GetSimHuman() : nullptr;
-        if (!h) continue;
-        ShooterRecord kept;
-        if (const ShooterData* g = h->GetBulletStats()) kept.gunfire = *g;
-        if (const ShooterData* e = h->GetBlastStats()) kept.explosives = *e;
-        if (const HvString* name = c->GetName()) kept.name = HvWString(name->CStr());
-        if (ShooterRecord* held = table.Get(c->GetObjectId())) *held = kept;
-        else table.Insert(c->GetObjectId(), kept);
-    }
+    if (OrlSimulationMgr* sim = data ? OrlSimulationMgr::Existing() : nullptr) sim->CopyShooterStatistics(data->GetShooterTable());
 }
 
 void AfterActionServices::EvaluateMissionAwards()
