@@ -854,19 +854,7 @@ void GameScriptWorld::UpdateShooterStatistics()
     OrlDataMgr* data = OrlDataMgr::Existing();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!data || !sim || !ActsHere()) return;
-    ShooterTable& table = data->GetShooterTable();
-    for (IOrlSimController* i = sim->GetListHead()->GetNextObject(); i && i != sim->GetListTail();
-         i = i->GetNextObject()) {
-        OrlSimController* c = i->GetOrlSimController();
-        ISimHuman* h = c && c->IsHuman() ? c->GetSimHuman() : nullptr;
-        if (!h) continue;
-        ShooterRecord record;
-        if (const ShooterData* gun = h->GetBulletStats()) record.gunfire = *gun;
-        if (const ShooterData* blast = h->GetBlastStats()) record.explosives = *blast;
-        record.name += c->name.CStr();
-        if (ShooterRecord* held = table.Get(c->GetObjectId())) *held = record;
-        else table.Insert(c->GetObjectId(), record);
-    }
+    sim->CopyShooterStatistics(data->GetShooterTable());
 }
 
 // The company value message 460 sets.

@@ -36,6 +36,7 @@
 #include "framework/HvTypedValue.h"
 #include "framework/OrlConstants.h"
 #include "ui/OrlInputMgr.h"
+#include "ui/components/HvRootContainer.h"
 #include "framework/OrlMessageMgr.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
@@ -414,8 +415,12 @@ void OrlGameMgr::Update()
     if (endStep_ != 0) {
         const int32_t step = endStep_;
         endStep_ = 0;
+        // A single-player mission's after-action page, when the UI has one,
+        // keeps the player until he continues or quits from it.
+        HvRootContainer* root = HvUIRoot();
+        const bool debriefing = root && root->IsScreenOpen(HvWString("AFTER_ACTION"));
         if (step == 2) Stop();
-        else PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
+        else if (!debriefing) PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
     }
     bool stats = StatsOn();
     // The switch can be turned on after start-up; the timers are made then.

@@ -3,8 +3,10 @@
 #include <new>
 
 #include "screens/OrlScreenServices.h"
+#include "screens/SPAfterAction.h"
 #include "screens/SPTraining.h"
 #include "screens/UICredits.h"
+#include "screens/UIInGameMenu.h"
 #include "screens/UIIntroMovies.h"
 #include "screens/UILoadingScreen.h"
 #include "screens/UIKeyCaptureDialog.h"
@@ -36,6 +38,13 @@ public:
         if (auto* loading = root ? dynamic_cast<UILoadingScreen*>(root->FindComponent("LOADING")) : nullptr)
             loading->releaseAllowed = on;
     }
+    // The pop-up menu's "SAVE_CAMPAIGN": while a won campaign mission waits.
+    bool CanSaveCampaign() const override
+    {
+        HvRootContainer* root = HvUIRoot();
+        auto* after = root ? dynamic_cast<SPAfterAction*>(root->FindComponent("AFTER_ACTION")) : nullptr;
+        return after && after->campaignProgressPending && OrlScreenServices::Get().IsCampaignMode();
+    }
 };
 
 ScreenHooks g_hooks;
@@ -55,13 +64,15 @@ void Register()
     HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
     HvComponentFactory::Register(kKeyMapSaveType, &Make<UIKeyMapSave>);
     HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
+    HvComponentFactory::Register(kAfterActionType, &Make<SPAfterAction>);
+    HvComponentFactory::Register(kInGameMenuType, &Make<UIInGameMenu>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
-                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType})
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kAfterActionType, kInGameMenuType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

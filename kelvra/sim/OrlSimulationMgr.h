@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "data/ShooterRecord.h"
 #include "foundation/HvArray.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvHashTable.h"
@@ -237,6 +238,9 @@ public:
     float GetWeaponSkill(IOrlSimController* human) override;
     float GetStealthSkill(IOrlSimController* human) override;
     void AwardCampaignMedals() override;
+    // Every simulated human's gunfire and explosives counts and name into the
+    // shooter table, replacing what it held for that object.
+    void CopyShooterStatistics(ShooterTable& table);
     int32_t GetObjectRelation(int32_t id) override;
     void AddGeneralExplosion(float delay, uint32_t explosionIndex, const HvVector3& position,
                              HvSimRoom* room) override

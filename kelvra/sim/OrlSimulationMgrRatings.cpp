@@ -151,3 +151,17 @@ void OrlSimulationMgr::AwardCampaignMedals()
             PostAward(c, 4, difficulty + 1);
     }
 }
+
+void OrlSimulationMgr::CopyShooterStatistics(ShooterTable& table)
+{
+    for (IOrlSimController* c = listHead_.GetNextObject(); c && c != &listTail_; c = c->GetNextObject()) {
+        ISimHuman* h = c->IsHuman() ? c->GetSimHuman() : nullptr;
+        if (!h) continue;
+        ShooterRecord record;
+        if (const ShooterData* gun = h->GetBulletStats()) record.gunfire = *gun;
+        if (const ShooterData* blast = h->GetBlastStats()) record.explosives = *blast;
+        if (const HvString* name = c->GetName()) record.name += name->CStr();
+        if (ShooterRecord* held = table.Get(c->GetObjectId())) *held = record;
+        else table.Insert(c->GetObjectId(), record);
+    }
+}

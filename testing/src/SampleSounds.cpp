@@ -107,6 +107,8 @@ uint32_t Hash(const std::string& text)
 
 } // namespace
 
+std::string PcmWave(const std::vector<int16_t>& samples, uint32_t rate) { return Wave(samples, rate); }
+
 std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWaves)
 {
     std::vector<ContentFile> files;

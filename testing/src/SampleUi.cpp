@@ -1,5 +1,6 @@
 #include "testing/SampleUi.h"
 
+#include "testing/SampleAfterAction.h"
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleScreens.h"
@@ -135,7 +136,7 @@ uires::File UiLayout()
     f.root.Add(OptionsScreen(UiColourNames()));
     f.root.Add(KeyMapDialog(true, UiColourNames()));
     f.root.Add(KeyMapDialog(false, UiColourNames()));
-    for (const char* d : {"dialogs.xml"}) {
+    for (const char* d : {"dialogs.xml", "afteraction.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
     }
@@ -152,6 +153,7 @@ std::vector<ContentFile> UiFiles()
     AddHudStrings(strings);
     ScreenStrings(strings);
     OptionsStrings(strings);
+    AfterActionStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <vector>
 
+#include "ui/components/HvRootContainer.h"
 #include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -493,6 +494,7 @@ struct ScriptEnd {
     // the timed message just after it came and 4.2 s later, the win's.
     int32_t messageShown = 0, messageGone = 0, winShown = 0;
     int32_t menuKind = 0;       // the state's top level a few frames after the end
+    int32_t debriefing = 0;     // the after-action page is open then
     int32_t journals = 0;       // the replay journals the run wrote (RecordGame on)
     int32_t journalBytes = 0;   // the first one's size
 };
@@ -577,9 +579,11 @@ ScriptEnd PlayScriptOnce(uint32_t seed)
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
     out.rulesResult = rules->GetResultCode();
     out.rulesResultSet = rules->IsResultSet() ? 1 : 0;
-    // The end leaves the after-action state for the menu by itself.
+    // The end stays in the after-action state, on its page.
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
     out.menuKind = HvGameStateMgr::Level3(states->GetCurrentState());
+    HvRootContainer* root = HvUIRoot();
+    out.debriefing = root && root->IsScreenOpen(HvWString("AFTER_ACTION")) ? 1 : 0;
     core::DropListingCache();
     const std::vector<std::filesystem::path> journals = ReplayJournals();
     out.journals = int32_t(journals.size());
@@ -640,11 +644,12 @@ TEST(MissionPlay, TheSampleMissionsScriptShowsItsTextsAndEndsTheMissionTheSameTw
     EXPECT_EQ(first.rulesResult, 1) << "the rules manager records the win";
     // The player sees the three texts: the task stays a line, the timed
     // message shows its 4 s on the game clock, the win's through the end's
-    // countdown; then the game goes to its menu.
+    // countdown; then the game stays on the after-action page.
     EXPECT_EQ(first.messageShown, 1);
     EXPECT_EQ(first.messageGone, 1);
     EXPECT_EQ(first.winShown, 1);
-    EXPECT_EQ(first.menuKind, 3) << "the end leaves for the main menu";
+    EXPECT_EQ(first.menuKind, 7) << "the end stays in the after-action state";
+    EXPECT_EQ(first.debriefing, 1) << "the after-action page shows";
     // RecordGame on: the finished mission wrote its replay journal.
     EXPECT_EQ(first.journals, 1);
     EXPECT_GT(first.journalBytes, 0);

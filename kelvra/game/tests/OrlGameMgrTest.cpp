@@ -5,6 +5,7 @@
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "ui/components/HvRootContainer.h"
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
@@ -204,28 +205,35 @@ TEST(OrlGameMgrTest, QuitMessageStopsTheFrameLoop)
 }
 
 // The mission's end asks for the menu at the next frame; a state entered
-// before that frame (the menu, then another mission) is not pulled back.
+// before that frame (the menu, then another mission) is not pulled back. A
+// single-player end whose after-action page opened stays on the page.
 TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActionState)
 {
     TheGame();
     const struct {
         const char* name;
         std::vector<uint32_t> states; // entered in turn before the frame
+        bool page;                    // the UI has its after-action page
         int32_t afterFrame;           // the top level after one frame
     } cases[] = {
-        {"ended", {0x06011A00, 0x07011A00}, 3},
-        {"ended, then the menu", {0x06011A00, 0x07011A00, 0x03010000}, 3},
-        {"ended, the menu, another mission", {0x06011A00, 0x07011A00, 0x03010000, 0x06011A00}, 6},
-        {"ended, then another mission", {0x06011A00, 0x07011A00, 0x06011A00}, 6},
+        {"ended", {0x06011A00, 0x07011A00}, false, 3},
+        {"ended, then the menu", {0x06011A00, 0x07011A00, 0x03010000}, false, 3},
+        {"ended, the menu, another mission", {0x06011A00, 0x07011A00, 0x03010000, 0x06011A00}, false, 6},
+        {"ended, then another mission", {0x06011A00, 0x07011A00, 0x06011A00}, false, 6},
+        {"ended on the after-action page", {0x06011A00, 0x07011A00}, true, 7},
     };
     for (const auto& c : cases) {
         int32_t level = 0;
         ASSERT_TRUE(RunInChild(
             [&] {
+                HvRootContainer* root = HvUIRoot();
+                HvComponent* page = root ? root->FindComponent("AFTER_ACTION") : nullptr;
+                if (!c.page && page) page->name = "NO_AFTER_ACTION";
+                if (c.page && !page) return -1;
                 for (uint32_t code : c.states) EnterState(code);
                 TheGame().Update();
                 FlushMessages();
-                return HvGameStateMgr::Level3(OrlStateMgr::Existing()->GetCurrentState());
+                return int32_t(HvGameStateMgr::Level3(OrlStateMgr::Existing()->GetCurrentState()));
             },
             level))
             << c.name;

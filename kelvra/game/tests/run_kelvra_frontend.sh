@@ -3,7 +3,10 @@
 # front end by an input script (frontend.input): the start-up videos are
 # skipped, the main menu shows, the credits roll and return to it, Training
 # leads through the loading screen into a training mission that plays to its
-# script's win and back to the menu, and Quit ends the game with exit code 0.
+# script's win and its after-action page (whose report "spmissionstats.htm"
+# lands in the per-user state folder; SAVE keeps the mission's replay under a
+# typed name in the replay folder), the page's pop-up menu leads back to
+# the menu, and Quit ends the game with exit code 0.
 # The main menu's and the loading screen's frames (the game's own
 # screenshots) are compared with their goldens; two frames of the credits
 # must differ (the text rose). Exit 77 where OpenGL cannot start.
@@ -40,12 +43,20 @@ grep -q "OrlInputScript: replaying " "$log" || fail "the input script was not re
 grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
 # Each screen in turn, in the order the script went through them.
 expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CREDITS" "CREDITS shown" "click CREDITS" "MAIN shown"
-        "click MAIN/TRAINING" "TRAINING shown" "click TRAINING/ACCEPT" "shot" "phase 6" "MAIN shown" "click MAIN/QUIT")
+        "click MAIN/TRAINING" "TRAINING shown" "click TRAINING/ACCEPT" "shot" "phase 6" "AFTER_ACTION shown" "shot"
+        "click AFTER_ACTION/SAVE" "DIALOG_EDIT_LCD_SHORT shown" "click DIALOG_EDIT_LCD_SHORT/YES" "AFTER_ACTION shown"
+        "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT" "MAIN shown" "click MAIN/QUIT")
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ' -e '^click TRAINING/BOX/')
 [ "${got[*]}" = "${expect[*]}" ] || fail "the steps went: ${got[*]}"
 grep -qF 'Mission ended: result 1' "$log" || fail "the training mission did not end in its win"
 grep -qF "RunGame: Game shut down" "$log" || fail "the game did not shut down"
+report="$CORVANE_HOME/state/spmissionstats.htm"
+[ -f "$report" ] || fail "the after-action page wrote no report"
+grep -q "^<CAPTION ALIGN=top>Mission Stats (" "$report" || fail "the report has no caption"
+grep -q "^<TD>Name</TD><TD>Team</TD>" "$report" || fail "the report has no header"
+[ "$(grep -c "^<TR>" "$report")" -gt 1 ] || fail "the report has no soldier"
+[ -s "$CORVANE_HOME/data/save/replay/night run.rpf" ] || fail "the replay was not kept as night run.rpf: $(ls "$CORVANE_HOME/data/save/replay")"
 ls "$shots"/ScreenShot0.bmp "$shots"/ScreenShot1.bmp "$shots"/ScreenShot2.bmp "$shots"/ScreenShot3.bmp >/dev/null 2>&1 ||
   fail "four screenshots were not taken: $(ls "$shots")"
 cd "$out"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CorvaneBuildPaths.h"
+#include "ScreenMessages.h"
 #include "d3d8/GLDevice.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/tests/DisplayTestSupport.h"
@@ -91,15 +92,7 @@ struct Shell {
         root.Initialize();
         return true;
     }
-    void Send(uint16_t id, const char16_t* screen)
-    {
-        HvGameMessage* m = HvGameMessage::Create(id);
-        if (id == 181) m->AddParam(HvUIStr::Create(HvWString("")));
-        m->AddParam(HvUIStr::Create(HvWString(screen)));
-        if (id == 181) m->AddParam(HvBool::Create(false));
-        root.HandleGameMessage(m);
-        m->Release();
-    }
+    void Send(uint16_t id, const char16_t* screen) { SendScreenMessage(root, id, HvWString(screen)); }
     void Frame()
     {
         display.BeginFrame();

@@ -183,6 +183,8 @@ TEST_F(IntroMovies, ASkippedVideoPostsNoEscapeOfItsOwn)
 
 TEST_F(IntroMovies, AnEndMovieGoesBackToItsOpenerAndNeverToTheMenu)
 {
+    // The test's listener stands in for the sample's page.
+    if (HvComponent* sample = root.FindComponent("AFTER_ACTION")) sample->name = "SAMPLE_AFTER_ACTION";
     auto* after = new AfterAction();
     after->name = "AFTER_ACTION";
     root.AddChild(after);

@@ -1,14 +1,15 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 38, 44 to 46) or that are plain containers in the file
-// (33, 36, 42, 54, 55). Their children load and draw as the UI's own.
+// screen's record (types 37, 38, 44 to 46), plain containers in the file
+// (33, 36, 42, 54, 55) or dialogs (43, the pop-up menus). Their children load and draw as the UI's own.
 #pragma once
 
 #include <new>
 
 #include "ui/components/HvComponentFactory.h"
 #include "ui/components/HvContainer.h"
+#include "ui/widgets/HvDialog.h"
 
 class SampleScreenStandIn : public HvContainer {
 public:
@@ -23,16 +24,19 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {38, 44, 45, 46};
+    static constexpr int32_t kScreens[] = {37, 38, 44, 45, 46};
     static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55};
+    static constexpr int32_t kDialog = 43;
     SampleScreenTypes()
     {
         for (int32_t t : kScreens) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) SampleScreenStandIn(); });
         for (int32_t t : kContainers) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) HvContainer(); });
+        HvComponentFactory::Register(kDialog, [] () -> HvComponent* { return new (std::nothrow) HvDialog(); });
     }
     ~SampleScreenTypes()
     {
         for (int32_t t : kScreens) HvComponentFactory::Register(t, nullptr);
         for (int32_t t : kContainers) HvComponentFactory::Register(t, nullptr);
+        HvComponentFactory::Register(kDialog, nullptr);
     }
 };

@@ -11,6 +11,7 @@
 // 11,025 Hz for each voice line named.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ namespace sample {
 
 std::vector<ContentFile> DemoSoundFiles();
 std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWaves);
+// A RIFF wave of 16-bit mono samples at rate.
+std::string PcmWave(const std::vector<int16_t>& samples, uint32_t rate);
 
 } // namespace sample

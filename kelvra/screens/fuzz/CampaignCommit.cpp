@@ -1,0 +1,115 @@
+// Feeds arbitrary campaign states and best times through the after-action
+// page's show and the campaign commit. The input: a byte for the campaign's
+// mission count (0 to 15), a byte for the result, four bytes of the recorded
+// best time (a float, NaN and infinities included), four of the elapsed
+// time, a byte n and n bytes of the recorded player's name, then the ".csf"
+// bytes (header included). Whatever the state file said, a commit that moves
+// the campaign leaves the current index inside the mission list with its
+// history entry, and the page's texts never fail.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "data/CampaignStateFile.h"
+#include "screens/AfterActionServices.h"
+#include "screens/OrlScreenServices.h"
+#include "screens/SPAfterAction.h"
+
+namespace {
+
+class FuzzServices : public OrlScreenServices {
+public:
+    bool IsCampaignMode() const override { return true; }
+    CampaignStateFile* GetCampaignState() override { return state; }
+    void SaveCampaignState() override {}
+    void PlayMusic(const char*, int32_t, bool) override {}
+    void PlayShellMusic() override {}
+    CampaignStateFile* state = nullptr;
+};
+
+class FuzzAfterAction : public AfterActionServices {
+public:
+    int32_t GetMissionResult() const override { return result; }
+    float GetElapsedTime() const override { return elapsed; }
+    int32_t GetCampaignMissionCount() const override { return count; }
+    HvString GetCampaignMissionFile(int32_t i) const override
+    {
+        if (i < 0 || i >= count) __builtin_trap();
+        return HvString("m.mis");
+    }
+    bool FindBestTime(const HvString&, BestTimeRecord& out) const override
+    {
+        out.player = player;
+        out.time = best;
+        return true;
+    }
+    void SetBestTime(const HvString&, const HvString&, float) override {}
+    void UnlockMission(const HvString&) override {}
+    std::vector<AfterActionSoldier> ListSoldiers() const override { return soldiers; }
+    std::string GetReplayFolder() const override { return "/nonexistent"; }
+    int32_t result = 1, count = 0;
+    float elapsed = 0, best = 0;
+    HvString player;
+    std::vector<AfterActionSoldier> soldiers;
+};
+
+float Float(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool home = [] {
+        const std::string dir = (std::filesystem::temp_directory_path() / "campaign-commit-fuzz").string();
+        setenv("CORVANE_HOME", dir.c_str(), 1);
+        return true;
+    }();
+    (void)home;
+    if (size < 11) return 0;
+    FuzzServices services;
+    FuzzAfterAction aa;
+    aa.count = data[0] & 15;
+    aa.result = data[1] % 4;
+    aa.best = Float(data + 2);
+    aa.elapsed = Float(data + 6);
+    size_t at = 11;
+    const size_t n = std::min<size_t>(data[10], size - at);
+    aa.player = HvString(std::string(reinterpret_cast<const char*>(data + at), n).c_str());
+    at += n;
+    CampaignStateFile state;
+    std::istringstream csf(std::string(reinterpret_cast<const char*>(data + at), size - at));
+    if (!state.ReadBin(csf, true)) return 0;
+    for (PersistentActor& m : state.currentTeam.members) {
+        AfterActionSoldier s;
+        s.objectId = int32_t(aa.soldiers.size());
+        s.member = &m;
+        aa.soldiers.push_back(s);
+    }
+    services.state = &state;
+    OrlScreenServices::Install(&services);
+    AfterActionServices::Install(&aa);
+    auto* page = new SPAfterAction();
+    page->name = "AFTER_ACTION";
+    page->Activate();
+    page->SetVisible(true);
+    const int32_t before = state.missionIndex;
+    page->Accept();
+    if (state.missionIndex != before) {
+        if (state.missionIndex < 0 || state.missionIndex >= aa.count) __builtin_trap();
+        if (state.missionIndex >= state.teams.Count()) __builtin_trap();
+    }
+    page->SetVisible(false);
+    page->Release();
+    AfterActionServices::Install(nullptr);
+    OrlScreenServices::Install(nullptr);
+    return 0;
+}
