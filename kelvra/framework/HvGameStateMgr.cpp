@@ -478,6 +478,23 @@ bool HvGameStateMgr::IsSafeSaveName(const HvString& name)
     return true;
 }
 
+bool HvGameStateMgr::IsInSaveFolder(const HvString& path) const
+{
+    if (!directories_ || !HasFolderPart(path)) return false;
+    const std::string text = path.CStr();
+    const size_t cut = text.find_last_of("\\/");
+    const std::string file = text.substr(cut + 1);
+    if (file.empty() || file == "." || file == "..") return false;
+    // Both sides in the host's form, so that "C:\x\" and "/x/" compare.
+    const auto host = [](const std::string& folder) {
+        std::string h = core::ToHostPath(folder.c_str());
+        while (h.size() > 1 && (h.back() == '/' || h.back() == '\\')) h.pop_back();
+        return h;
+    };
+    const std::string folder = host(text.substr(0, cut));
+    return folder == host(directories_->currentSaveFolder.CStr()) || folder == host(directories_->saveFolder.CStr());
+}
+
 bool HvGameStateMgr::SaveGame(std::ostream& out, bool forJournal)
 {
     savingForJournal_ = forJournal;
@@ -589,6 +606,10 @@ void HvGameStateMgr::OnLoadRequest(HvGameMessage* message)
 {
     if (!message || message->IsRouted()) return;
     const HvString name = ParamStr(message, 0);
+    if (IsInSaveFolder(name)) {
+        LoadGame(AsIs(name));
+        return;
+    }
     if (!IsSafeSaveName(name)) {
         Log("HvGameStateMgr: Load request refused, the name leaves the save folder: ", name);
         return;

@@ -1,0 +1,102 @@
+#include "screens/UIChatBar.h"
+
+#include <algorithm>
+
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
+#include "screens/HvScreen.h"
+#include "screens/InGamePanel.h"
+#include "screens/OrlScreenServices.h"
+#include "screens/ScreenText.h"
+#include "ui/components/HvTextBox.h"
+
+HvWString UIChatBar::CleanLine(const HvWString& line)
+{
+    std::u16string out;
+    for (uint32_t i = 0; i < line.Length() && out.size() < kMaxLine; ++i) {
+        const char16_t c = line[i];
+        if (c >= 0x20 && c != 0x7F) out += c;
+    }
+    return HvWString(out.c_str());
+}
+
+void UIChatBar::Activate() { edit_ = FindComponent("EDIT"); }
+
+void UIChatBar::SetVisible(bool visible)
+{
+    HvContainer::SetVisible(visible);
+    if (!visible) return;
+    int32_t w = 640, h = 480;
+    OrlScreenServices::Get().GetDisplaySize(w, h);
+    SetPosition((w - width) / 2, screenY);
+    UpdateScreenPosition();
+    if (auto* prompt = dynamic_cast<HvTextBox*>(FindComponent("PROMPT")))
+        prompt->SetTextId(teamMode_ ? kTeamPrompt : kAllPrompt);
+}
+
+void UIChatBar::HandleGameMessage(HvGameMessage* message)
+{
+    if (!message) return;
+    const uint16_t id = message->GetId();
+    if (id >= 181 && id <= 184) {
+        HvContainer::HandleGameMessage(message);
+        return;
+    }
+    if (id == 187) {
+        if (edit_) edit_->HandleGameMessage(message);
+        return;
+    }
+    if (id != 186) return;
+    switch (InGamePanel::KeyCode(message)) {
+    case 13: Send(); break;
+    case 27: Close(); break;
+    case 38:
+        ++cursor_;
+        RecallHistory();
+        break;
+    case 40:
+        --cursor_;
+        RecallHistory();
+        break;
+    default: break;
+    }
+}
+
+void UIChatBar::Send()
+{
+    const HvWString line = CleanLine(ScreenText::Get(edit_));
+    if (line.Length() > 0) {
+        ScreenText::Set(edit_, HvWString(""));
+        cursor_ = 0;
+        if (history_.size() >= kHistoryLines) history_.clear();
+        history_.push_back(line);
+        OrlScreenServices& s = OrlScreenServices::Get();
+        const bool out = s.IsPlayerOut();
+        const int8_t kind = out ? 3 : teamMode_ ? 1 : 0;
+        const int8_t second = !out && teamMode_ ? 2 : 1;
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgChat)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(HvGameMessage::LocalPlayer())));
+            m->AddParam(HvChar::Create(kind));
+            m->AddParam(HvUIStr::Create(line));
+            m->AddParam(HvChar::Create(second));
+            InGamePanel::Post(m);
+        }
+    }
+    Close();
+}
+
+void UIChatBar::Close()
+{
+    ScreenText::Set(edit_, HvWString(""));
+    if (HvGameMessage* m = HvGameMessage::Create(teamMode_ ? kMsgTeamChatKey : kMsgChatKey)) {
+        m->AddParam(HvBool::Create(false));
+        InGamePanel::Post(m);
+    }
+    teamMode_ = false;
+}
+
+void UIChatBar::RecallHistory()
+{
+    cursor_ = std::clamp(cursor_, 0, int32_t(history_.size()));
+    ScreenText::Set(edit_, cursor_ == 0 ? HvWString("") : history_[history_.size() - size_t(cursor_)]);
+}
