@@ -42,7 +42,6 @@ inline std::string Show(const HvObject* p)
     switch (p->GetTypeId()) {
     case HvBool::kTypeId: return p->AsBool() ? "true" : "false";
     case HvInt::kTypeId: return std::to_string(p->AsInt());
-    case HvChar::kTypeId: return "c" + std::to_string(p->AsChar());
     case HvULong::kTypeId: return "u" + std::to_string(p->AsULong());
     case HvUIStr::kTypeId: return Narrow(p->AsUIStr());
     case HvStr::kTypeId: return p->AsStr() ? p->AsStr() : "";

@@ -164,7 +164,7 @@ TEST_F(Panels, QuitEndAndOptions)
     Open("ACTION_MENU", "");
     spy.posted.clear();
     ClickIn(menu, "QUIT");
-    EXPECT_EQ(spy.Game(), (std::vector<std::string>{"81(c" + std::to_string(HvGameMessage::LocalPlayer()) + ")"}));
+    EXPECT_EQ(spy.Game(), (std::vector<std::string>{"81(?4)"}));
     services.hosting = true;
     Open("ACTION_MENU", "");
     spy.posted.clear();

@@ -5,8 +5,11 @@
 // growth and "> " lines.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "SampleRoot.h"
 #include "foundation/HvConsole.h"
+#include "framework/HvGameMessageHandler.h"
 #include "screens/UIChatBar.h"
 #include "screens/UICommandMode.h"
 #include "screens/UIConsole.h"
@@ -19,6 +22,15 @@ namespace {
 
 std::string U(uint32_t v) { return "u" + std::to_string(v); }
 
+// The sender, kind and second code of every chat line (89) delivered.
+struct ChatCatcher {
+    void On(HvGameMessage* m)
+    {
+        lines.push_back({m->GetParam(0)->AsChar(), m->GetParam(1)->AsChar(), m->GetParam(3)->AsChar()});
+    }
+    std::vector<std::array<int32_t, 3>> lines;
+};
+
 class PanelInput : public SampleRoot {
 protected:
     void SetUp() override
@@ -30,6 +42,12 @@ protected:
         console = Find<UIConsole>("CONSOLE");
         ASSERT_TRUE(orders && chat && console);
         services.state = 0x06010000u;
+        spy.RegisterProcessor(89, new HvGameMessageHandler<ChatCatcher>(&catcher, &ChatCatcher::On), 0, true);
+    }
+    void TearDown() override
+    {
+        spy.UnregisterProcessor(89, &catcher);
+        SampleRoot::TearDown();
     }
     // A message with one parameter, handed to a panel or posted.
     static HvGameMessage* Make(uint16_t id, HvObject* p0 = nullptr, HvObject* p1 = nullptr)
@@ -80,6 +98,7 @@ protected:
     UICommandMode* orders = nullptr;
     UIChatBar* chat = nullptr;
     UIConsole* console = nullptr;
+    ChatCatcher catcher;
 };
 
 // --- the orders panel ---
@@ -183,8 +202,8 @@ TEST_F(PanelInput, ChatSendsOnKeyUpWithItsKindAndCleansTheLine)
 {
     struct Case {
         bool team, out;
-        const char* kind;
-    } cases[] = {{false, false, "c0"}, {true, false, "c1"}, {false, true, "c3"}, {true, true, "c3"}};
+        int8_t kind;
+    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 3}, {true, true, 3}};
     for (const Case& c : cases) {
         services.playerOut = c.out;
         chat->SetTeamMode(c.team);
@@ -193,10 +212,11 @@ TEST_F(PanelInput, ChatSendsOnKeyUpWithItsKindAndCleansTheLine)
         Key(chat, 13, false);
         EXPECT_TRUE(spy.Game().empty());
         Key(chat, 13);
-        const std::string second = !c.out && c.team ? "c2" : "c1";
+        const int8_t second = !c.out && c.team ? 2 : 1;
         ASSERT_GE(spy.Game().size(), 2u);
-        EXPECT_EQ(spy.Game()[0], "89(c" + std::to_string(HvGameMessage::LocalPlayer()) + " " + c.kind + " hi " +
-                                     second + ")");
+        EXPECT_EQ(spy.Game()[0], "89(?4 ?4 hi ?4)");
+        ASSERT_FALSE(catcher.lines.empty());
+        EXPECT_EQ(catcher.lines.back(), (std::array<int32_t, 3>{HvGameMessage::LocalPlayer(), c.kind, second}));
         EXPECT_EQ(spy.Game()[1], c.team ? "195(false)" : "169(false)");
         EXPECT_FALSE(chat->GetTeamMode());
     }
