@@ -20,7 +20,11 @@ HvWString UIChatBar::CleanLine(const HvWString& line)
     return HvWString(out.c_str());
 }
 
-void UIChatBar::Activate() { edit_ = FindComponent("EDIT"); }
+void UIChatBar::Activate()
+{
+    HvContainer::Activate();
+    edit_ = FindComponent("EDIT");
+}
 
 void UIChatBar::SetVisible(bool visible)
 {

@@ -20,6 +20,8 @@ void UIConsole::SetHelpFlag(bool on) { g_help = on ? 1 : 0; }
 
 void UIConsole::Activate()
 {
+    // The background is the console's own surface, made here with the children's.
+    HvContainer::Activate();
     edit_ = FindComponent("EDIT");
     help_ = FindComponent("COMMANDHELP");
     for (int i = 0; i < 5; ++i) lines_[size_t(i)] = FindComponent(("LINE" + std::to_string(i)).c_str());

@@ -332,8 +332,10 @@ void OrlUIMgr::HandleGameMessage(HvGameMessage* message)
         if (!first || mode == 2 || mode == 3) return;
         std::string line;
         for (const char16_t* c = first->AsUIStr(); c && *c; ++c) line += static_cast<char>(*c);
-        if (!line.empty())
-            if (HvConsole* console = HvConsole::GetInstance()) console->ExecuteLine(false, line.c_str());
+        if (line.empty()) return;
+        // Every typed line is logged, as the scripts' lines are.
+        HvLog::Line("OrlUIMgr: console line: ", line.c_str());
+        if (HvConsole* console = HvConsole::GetInstance()) console->ExecuteLine(false, line.c_str());
         return;
     }
     if (id == 176 || id == 472 || id == 174 || id == 476 || id == 173) return;
