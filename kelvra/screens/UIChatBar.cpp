@@ -1,7 +1,5 @@
 #include "screens/UIChatBar.h"
 
-#include <algorithm>
-
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "screens/HvScreen.h"
@@ -38,32 +36,10 @@ void UIChatBar::SetVisible(bool visible)
         prompt->SetTextId(teamMode_ ? kTeamPrompt : kAllPrompt);
 }
 
-void UIChatBar::HandleGameMessage(HvGameMessage* message)
+void UIChatBar::OnKeyUp(int32_t code)
 {
-    if (!message) return;
-    const uint16_t id = message->GetId();
-    if (id >= 181 && id <= 184) {
-        HvContainer::HandleGameMessage(message);
-        return;
-    }
-    if (id == 187) {
-        if (edit_) edit_->HandleGameMessage(message);
-        return;
-    }
-    if (id != 186) return;
-    switch (InGamePanel::KeyCode(message)) {
-    case 13: Send(); break;
-    case 27: Close(); break;
-    case 38:
-        ++cursor_;
-        RecallHistory();
-        break;
-    case 40:
-        --cursor_;
-        RecallHistory();
-        break;
-    default: break;
-    }
+    if (code == 13) Send();
+    if (code == 27) Close();
 }
 
 void UIChatBar::Send()
@@ -72,8 +48,7 @@ void UIChatBar::Send()
     if (line.Length() > 0) {
         ScreenText::Set(edit_, HvWString(""));
         cursor_ = 0;
-        if (history_.size() >= kHistoryLines) history_.clear();
-        history_.push_back(line);
+        Remember(line);
         OrlScreenServices& s = OrlScreenServices::Get();
         const bool out = s.IsPlayerOut();
         const int8_t kind = out ? 3 : teamMode_ ? 1 : 0;
@@ -97,10 +72,4 @@ void UIChatBar::Close()
         InGamePanel::Post(m);
     }
     teamMode_ = false;
-}
-
-void UIChatBar::RecallHistory()
-{
-    cursor_ = std::clamp(cursor_, 0, int32_t(history_.size()));
-    ScreenText::Set(edit_, cursor_ == 0 ? HvWString("") : history_[history_.size() - size_t(cursor_)]);
 }

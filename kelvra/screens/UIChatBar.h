@@ -10,36 +10,27 @@
 // Main thread only.
 #pragma once
 
-#include <vector>
+#include "screens/UILinePrompt.h"
 
-#include "ui/components/HvContainer.h"
-
-class UIChatBar : public HvContainer {
+class UIChatBar : public UILinePrompt {
 public:
     static constexpr uint16_t kMsgChat = 89, kMsgChatKey = 169, kMsgTeamChatKey = 195;
     static constexpr uint32_t kTeamPrompt = 0x260020Au, kAllPrompt = 0x260020Bu;
-    static constexpr size_t kHistoryLines = 26;
     static constexpr uint32_t kMaxLine = 125;
 
     void Activate() override;
     void SetVisible(bool visible) override;
-    void HandleGameMessage(HvGameMessage* message) override;
     virtual void SetTeamMode(bool team) { teamMode_ = team; }
 
     void Close() override;
-    void RecallHistory();
     // The line as it is sent: control characters dropped, cut to kMaxLine.
     static HvWString CleanLine(const HvWString& line);
 
     bool GetTeamMode() const { return teamMode_; }
-    int32_t GetCursor() const { return cursor_; }
-    const std::vector<HvWString>& GetHistory() const { return history_; }
 
 private:
+    void OnKeyUp(int32_t code) override;
     void Send();
 
-    HvComponent* edit_ = nullptr;
-    int32_t cursor_ = 0;
     bool teamMode_ = false;
-    std::vector<HvWString> history_;
 };

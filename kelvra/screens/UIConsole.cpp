@@ -83,37 +83,15 @@ void UIConsole::RefreshOutputLines()
     }
 }
 
-void UIConsole::HandleGameMessage(HvGameMessage* message)
+void UIConsole::OnKeyUp(int32_t code)
 {
-    if (!message) return;
-    const uint16_t id = message->GetId();
-    if (id >= 181 && id <= 184) {
-        HvContainer::HandleGameMessage(message);
-        return;
-    }
-    if (id == 187) {
-        if (edit_) edit_->HandleGameMessage(message);
-        return;
-    }
-    if (id != 186) return;
-    switch (InGamePanel::KeyCode(message)) {
+    switch (code) {
     case 13: Submit(); break;
     case 27: Close(); break;
     case 33:
-        scroll_ += 5;
-        RefreshOutputLines();
-        break;
     case 34:
-        scroll_ -= 5;
+        scroll_ += code == 33 ? 5 : -5;
         RefreshOutputLines();
-        break;
-    case 38:
-        ++cursor_;
-        RecallHistory();
-        break;
-    case 40:
-        --cursor_;
-        RecallHistory();
         break;
     default: break;
     }
@@ -125,23 +103,15 @@ void UIConsole::Submit()
     if (line.Length() == 0) return;
     ScreenText::Set(edit_, HvWString(""));
     cursor_ = 0;
-    if (history_.size() >= kHistoryLines) {
+    if (Remember(line)) {
         scroll_ = 0;
-        history_.clear();
         if (HvConsole* console = HvConsole::GetInstance()) console->Printf("Command History Reset");
     }
-    history_.push_back(line);
     if (HvGameMessage* m = HvGameMessage::Create(kMsgConsoleLine)) {
         m->AddParam(HvUIStr::Create(line));
         InGamePanel::Post(m);
     }
     RefreshOutputLines();
-}
-
-void UIConsole::RecallHistory()
-{
-    cursor_ = std::clamp(cursor_, 0, int32_t(history_.size()));
-    ScreenText::Set(edit_, cursor_ == 0 ? HvWString("") : history_[history_.size() - size_t(cursor_)]);
 }
 
 void UIConsole::Close()

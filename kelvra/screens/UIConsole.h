@@ -20,23 +20,20 @@
 #include <array>
 #include <vector>
 
-#include "ui/components/HvContainer.h"
+#include "screens/UILinePrompt.h"
 
-class UIConsole : public HvContainer {
+class UIConsole : public UILinePrompt {
 public:
     static constexpr uint16_t kMsgConsoleLine = 175, kMsgConsoleKey = 174;
-    static constexpr size_t kHistoryLines = 26;
     static constexpr int32_t kHelpRows = 20, kHelpHeight = 200, kPlainHeight = 120;
 
     void Activate() override;
     void SetVisible(bool visible) override;
     void Render() override;
-    void HandleGameMessage(HvGameMessage* message) override;
 
     void SetHelpVisible(bool shown);
     void FillCommandHelp();
     void RefreshOutputLines();
-    void RecallHistory();
     void Close() override;
 
     // The console variable "gXHelp".
@@ -44,18 +41,14 @@ public:
     static void SetHelpFlag(bool on);
 
     int32_t GetScrollOffset() const { return scroll_; }
-    int32_t GetCursor() const { return cursor_; }
-    const std::vector<HvWString>& GetHistory() const { return history_; }
 
 private:
+    void OnKeyUp(int32_t code) override;
     void Submit();
 
-    HvComponent* edit_ = nullptr;
     HvComponent* help_ = nullptr;
     std::array<HvComponent*, 5> lines_{};
     std::array<HvComponent*, kHelpRows> helpLines_{};
     int32_t scroll_ = 0;
-    int32_t cursor_ = 0;
     int32_t shownCount_ = -1;
-    std::vector<HvWString> history_;
 };
