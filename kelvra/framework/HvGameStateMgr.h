@@ -238,10 +238,11 @@ public:
     // True when the name can be used by a save or load request: relative, no
     // ".." component, not empty.
     static bool IsSafeSaveName(const HvString& name);
-    // True when the path names a file directly inside the current or the
-    // default save folder (a load request may name one of either: the saved
-    // games list shows both).
-    bool IsInSaveFolder(const HvString& path) const;
+    // True when the path (either form) names a file directly inside the
+    // current or the default save folder, that folder given back in its own
+    // form (a load request may name one of either: the saved games list shows
+    // both).
+    bool IsInSaveFolder(const HvString& path, HvString* folder = nullptr) const;
 
     // The running game's information record; null until the game's subclass
     // created it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <string_view>
 
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
@@ -49,15 +50,17 @@ void SPLoadGame::FillSaveList(std::vector<SaveListEntry>& saves, HvPager* pager)
     saves.clear();
     OrlScreenServices& services = OrlScreenServices::Get();
     const std::string context = services.CampaignStateName();
+    // Merged by full path: a folder named twice (the current one is the
+    // default one outside a mod) is read once.
     std::set<std::string> seen;
     std::error_code ec;
     for (const std::string& folder : {services.CurrentSaveFolder(), services.DefaultSaveFolder()}) {
         if (folder.empty()) continue;
+        const fs::path full = fs::weakly_canonical(folder, ec);
+        if (!seen.insert(ec ? folder : full.string()).second) continue;
         for (const fs::directory_entry& file : fs::directory_iterator(folder, ec)) {
             const fs::path& p = file.path();
             if (!IsSaveFile(p) || !file.is_regular_file(ec) || p.filename() == kCheckpoint) continue;
-            const fs::path full = fs::weakly_canonical(p, ec);
-            if (!seen.insert(ec ? p.string() : full.string()).second) continue;
             SaveListEntry entry;
             entry.path = p.string();
             if (!services.ReadSaveHeader(entry.path, entry.header)) {
@@ -66,14 +69,16 @@ void SPLoadGame::FillSaveList(std::vector<SaveListEntry>& saves, HvPager* pager)
             }
             if (FilePart(entry.header.campaignFile.CStr()) != context) continue;
             entry.header.difficulty = std::clamp(entry.header.difficulty, 0, 2);
-            entry.written = fs::last_write_time(p, ec);
+            entry.written = file.last_write_time(ec);
             saves.push_back(std::move(entry));
         }
     }
     std::stable_sort(saves.begin(), saves.end(), [](const SaveListEntry& a, const SaveListEntry& b) {
         if (a.written != b.written) return a.written > b.written;
-        const std::string an = fs::path(a.path).filename().string(), bn = fs::path(b.path).filename().string();
-        if (an != bn) return an < bn;
+        const auto name = [](const std::string& path) {
+            return std::string_view(path).substr(path.find_last_of('/') + 1);
+        };
+        if (name(a.path) != name(b.path)) return name(a.path) < name(b.path);
         return a.path < b.path;
     });
     if (!pager) return;
