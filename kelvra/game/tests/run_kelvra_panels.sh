@@ -3,7 +3,8 @@
 # started from the command line and its in-game panels played by an input
 # script (panels.input): the menu key opens the action menu, SAVE GAME and a
 # typed name write a new save, the save dialog opened again lists it, the
-# console key opens the console and "echo hello" is run, QUIT leaves for the
+# console key opens the console and "echo hello" is run, RESTART ACTION
+# confirmed goes through loading back to play, QUIT leaves for the
 # main menu and its Quit ends the game. The save's header carries the typed
 # name. (The frames are not compared: the yard's soldiers move between runs;
 # the panels' goldens are the screens' own tests'.) Exit 77 where OpenGL
@@ -34,8 +35,9 @@ fi
 grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
 expect=("phase 6" "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/NEW_SAVE_GAME"
         "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/BOX/SAVE_LIST/SAVE0"
-        "click SAVE_MENU/CANCEL" "CONSOLE shown" "ACTION_MENU shown" "click ACTION_MENU/QUIT"
-        "MAIN shown" "click MAIN/QUIT")
+        "click SAVE_MENU/CANCEL" "CONSOLE shown" "ACTION_MENU shown" "click ACTION_MENU/RESTART_ACTION"
+        "DIALOG_YESNO_ACTION shown" "click DIALOG_YESNO_ACTION/YES" "phase 6" "ACTION_MENU shown"
+        "click ACTION_MENU/QUIT" "MAIN shown" "click MAIN/QUIT")
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ')
 [ "${got[*]}" = "${expect[*]}" ] || fail "the steps went: ${got[*]}"
@@ -44,4 +46,8 @@ save="$(find "$CORVANE_HOME" -path "*/save/game/save0000.sav" | head -1)"
 # The header's title is the typed name, in 16-bit characters.
 tr -d '\000' <"$save" | grep -qa "Yard run" || fail "the save's header does not carry the typed name"
 grep -qF "OrlUIMgr: console line: echo hello" "$log" || fail "the console's line was not run"
+# A mission started by "-mission" writes no checkpoint at its start, so the
+# restart's load finds none (logged) and the mission plays on from the
+# phase requests; the request itself stays inside the save folder.
+grep -q "Load request refused" "$log" && fail "the restart's load request was refused"
 echo "run_kelvra_panels: ok"
