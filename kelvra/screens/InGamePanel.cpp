@@ -5,6 +5,7 @@
 #include "framework/HvTypedValue.h"
 #include "screens/HvScreen.h"
 #include "screens/OrlScreenServices.h"
+#include "ui/HvFontMgr.h"
 #include "ui/components/HvComponent.h"
 
 namespace InGamePanel {
@@ -62,3 +63,16 @@ int32_t KeyCode(const HvGameMessage* message)
 }
 
 } // namespace InGamePanel
+
+bool UIInGameDialog::Load(HvUILoad& load)
+{
+    if (!HvDialog::Load(load)) return false;
+    SetVisible(false);
+    return true;
+}
+
+void UIInGameDialog::Render()
+{
+    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
+    HvDialog::Render();
+}

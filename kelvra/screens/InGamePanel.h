@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/HvWString.h"
+#include "ui/widgets/HvDialog.h"
 
 class HvComponent;
 class HvGameMessage;
@@ -26,3 +27,11 @@ void Post(HvGameMessage* message);
 // The typed parameter of a UI message as a key code (0 without one).
 int32_t KeyCode(const HvGameMessage* message);
 } // namespace InGamePanel
+
+// The in-game dialogs (action menu, save dialog, orders panel): hidden once
+// loaded, and drawn over the text the screens below queued.
+class UIInGameDialog : public HvDialog {
+public:
+    bool Load(HvUILoad& load) override;
+    void Render() override;
+};

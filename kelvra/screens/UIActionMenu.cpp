@@ -7,7 +7,6 @@
 #include "screens/InGamePanel.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
-#include "ui/HvFontMgr.h"
 
 namespace {
 
@@ -58,19 +57,6 @@ void UIActionMenu::Activate()
         objectives_[size_t(i)] = FindNestedComponent(HvWString("STATUS_BOX"), HvWString(("OBJ" + n).c_str()));
         states_[size_t(i)] = FindNestedComponent(HvWString("STATUS_BOX"), HvWString(("OBJSTATE" + n).c_str()));
     }
-}
-
-bool UIActionMenu::Load(HvUILoad& load)
-{
-    if (!HvDialog::Load(load)) return false;
-    SetVisible(false);
-    return true;
-}
-
-void UIActionMenu::Render()
-{
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
-    HvDialog::Render();
 }
 
 void UIActionMenu::SetVisible(bool visible)

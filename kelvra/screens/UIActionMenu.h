@@ -17,9 +17,9 @@
 
 #include <array>
 
-#include "ui/widgets/HvDialog.h"
+#include "screens/InGamePanel.h"
 
-class UIActionMenu : public HvDialog {
+class UIActionMenu : public UIInGameDialog {
 public:
     static constexpr uint32_t kObjectiveStateText = 0x2600175u;
     static constexpr uint32_t kRepickPlaybackText = 0x26001F1u;
@@ -37,8 +37,6 @@ public:
 
     void Activate() override;
     void SetVisible(bool visible) override;
-    bool Load(HvUILoad& load) override;
-    void Render() override;
     void HandleGameMessage(HvGameMessage* message) override;
 
     void EndMission();

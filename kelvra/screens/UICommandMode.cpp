@@ -7,7 +7,6 @@
 #include "screens/HvScreen.h"
 #include "screens/InGamePanel.h"
 #include "screens/OrlScreenServices.h"
-#include "ui/HvFontMgr.h"
 
 namespace {
 constexpr uint16_t kSubscribed[] = {UICommandMode::kMsgCombat,        UICommandMode::kMsgMovement,
@@ -41,19 +40,6 @@ int32_t UICommandMode::Initialize()
     }
     registered_ = true;
     return 0;
-}
-
-bool UICommandMode::Load(HvUILoad& load)
-{
-    if (!HvDialog::Load(load)) return false;
-    SetVisible(false);
-    return true;
-}
-
-void UICommandMode::Render()
-{
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
-    HvDialog::Render();
 }
 
 void UICommandMode::SetPair(const char* onShown, const char* onHidden, const char* offShown, const char* offHidden,

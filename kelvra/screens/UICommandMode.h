@@ -13,9 +13,9 @@
 // Main thread only.
 #pragma once
 
-#include "ui/widgets/HvDialog.h"
+#include "screens/InGamePanel.h"
 
-class UICommandMode : public HvDialog {
+class UICommandMode : public UIInGameDialog {
 public:
     static constexpr uint16_t kMsgMovement = 417, kMsgCombat = 418, kMsgFormation = 464, kMsgDoor = 461;
     static constexpr uint16_t kMsgMovementKey = 510, kMsgCombatKey = 511, kMsgFormationKey = 512;
@@ -25,8 +25,6 @@ public:
     ~UICommandMode() override;
     int32_t Initialize() override;
     void SetVisible(bool visible) override;
-    bool Load(HvUILoad& load) override;
-    void Render() override;
     void HandleGameMessage(HvGameMessage* message) override;
 
     void ToggleFormation();

@@ -10,7 +10,6 @@
 #include "screens/InGamePanel.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
-#include "ui/HvFontMgr.h"
 #include "ui/widgets/HvPager.h"
 #include "ui/widgets/HvPicture.h"
 
@@ -39,19 +38,6 @@ void UISaveGame::Activate()
     mapShot_ = dynamic_cast<HvPicture*>(ScreenText::FindLogged(*this, "INFO", "MAP_SHOTS"));
     list_ = dynamic_cast<HvPager*>(ScreenText::FindLogged(*this, "BOX", "SAVE_LIST"));
     nameField_ = ScreenText::FindLogged(*this, "GAME_NAME");
-}
-
-bool UISaveGame::Load(HvUILoad& load)
-{
-    if (!HvDialog::Load(load)) return false;
-    SetVisible(false);
-    return true;
-}
-
-void UISaveGame::Render()
-{
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
-    HvDialog::Render();
 }
 
 void UISaveGame::EnableActions(bool on)

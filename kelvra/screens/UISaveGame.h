@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "screens/InGamePanel.h"
 #include "screens/SPLoadGame.h"
-#include "ui/widgets/HvDialog.h"
 
-class UISaveGame : public HvDialog {
+class UISaveGame : public UIInGameDialog {
 public:
     static constexpr uint16_t kMsgSave = 59;
     static constexpr uint16_t kMsgTyped = 187;
@@ -31,8 +31,6 @@ public:
 
     void Activate() override;
     void SetVisible(bool visible) override;
-    bool Load(HvUILoad& load) override;
-    void Render() override;
     void HandleGameMessage(HvGameMessage* message) override;
 
     // The bare file name of the next save in the folder (host path).
