@@ -527,6 +527,12 @@ void HvConsole::ListCommands(const char* prefix, bool types)
             Printf("  %s\n", n->pair.value->name);
 }
 
+void HvConsole::CollectCommandNames(HvArray<HvString>& names) const
+{
+    // The map walks its keys in order.
+    for (auto* n = Commands().Begin(); n; n = Commands().Next(n)) names.Append(HvString(n->pair.value->name));
+}
+
 bool HvConsole::ExecuteLine(bool restricted, const char* line)
 {
     return Interpret(restricted, line);

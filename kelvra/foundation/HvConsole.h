@@ -136,6 +136,9 @@ public:
     bool SetAlias(const char* name, const char* text);
     void ListVariables(const char* prefix);
     void ListCommands(const char* prefix, bool types);
+    // The merged commands' names as registered, in name order (the
+    // lower-case keys').
+    void CollectCommandNames(HvArray<HvString>& names) const;
 
     // Registration (called by the record constructors and destructors).
     bool AddPending(HvConsoleCmd* cmd);

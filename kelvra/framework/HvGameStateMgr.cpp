@@ -478,6 +478,32 @@ bool HvGameStateMgr::IsSafeSaveName(const HvString& name)
     return true;
 }
 
+bool HvGameStateMgr::IsInSaveFolder(const HvString& path, HvString* folderOut) const
+{
+    if (!directories_ || !HasFolderPart(path)) return false;
+    const std::string text = path.CStr();
+    const size_t cut = text.find_last_of("\\/");
+    const std::string file = text.substr(cut + 1);
+    if (file.empty() || file == "." || file == "..") return false;
+    // Both sides in the host's form, so that "C:\x\" and "/x/" compare.
+    const auto host = [](const std::string& folder) {
+        std::string h = core::ToHostPath(folder.c_str());
+        while (h.size() > 1 && (h.back() == '/' || h.back() == '\\')) h.pop_back();
+        return h;
+    };
+    // A host path ("/home/...", no backslash) is taken as it stands: the
+    // mapper would root it in the game folder.
+    const bool hostForm = text[0] == '/' && text.find('\\') == std::string::npos;
+    std::string folder = hostForm ? text.substr(0, cut) : host(text.substr(0, cut));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    for (const HvString* f : {&directories_->currentSaveFolder, &directories_->saveFolder})
+        if (folder == host(f->CStr())) {
+            if (folderOut) *folderOut = *f;
+            return true;
+        }
+    return false;
+}
+
 bool HvGameStateMgr::SaveGame(std::ostream& out, bool forJournal)
 {
     savingForJournal_ = forJournal;
@@ -589,11 +615,17 @@ void HvGameStateMgr::OnLoadRequest(HvGameMessage* message)
 {
     if (!message || message->IsRouted()) return;
     const HvString name = ParamStr(message, 0);
+    // A full path is loaded from the save folder it names, in the folder's own form.
+    const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
+    HvString inFolder;
+    if (IsInSaveFolder(name, &inFolder)) {
+        LoadGame(AsIs(Join(inFolder, FilePart(name))));
+        return;
+    }
     if (!IsSafeSaveName(name)) {
         Log("HvGameStateMgr: Load request refused, the name leaves the save folder: ", name);
         return;
     }
-    const HvString folder = directories_ ? directories_->currentSaveFolder : HvString();
     LoadGame(AsIs(Join(folder, name)));
 }
 

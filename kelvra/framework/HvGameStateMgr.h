@@ -15,7 +15,9 @@
 // - A state broadcast (36) is taken only from the server's player and never on
 //   the server itself. Save and load requests (59 to 62) that came from a peer
 //   are ignored; the file names of 59 and 60 must stay inside the current save
-//   folder (no drive, no leading separator, no ".." component).
+//   folder (no drive, no leading separator, no ".." component); 60 may also
+//   name a file directly in the current or the default save folder by its
+//   full path.
 // - A save is written to a temporary file beside the target and renamed over it
 //   only when every byte reached the disk, so a failed save never destroys the
 //   previous file; the failure is reported (false, message 66 with false).
@@ -236,6 +238,11 @@ public:
     // True when the name can be used by a save or load request: relative, no
     // ".." component, not empty.
     static bool IsSafeSaveName(const HvString& name);
+    // True when the path (either form) names a file directly inside the
+    // current or the default save folder, that folder given back in its own
+    // form (a load request may name one of either: the saved games list shows
+    // both).
+    bool IsInSaveFolder(const HvString& path, HvString* folder = nullptr) const;
 
     // The running game's information record; null until the game's subclass
     // created it.

@@ -6,6 +6,8 @@
 
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AIFireTeamController.h"
 #include "data/CampaignStateFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
@@ -16,6 +18,11 @@
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
 #include "framework/HvGameDirectories.h"
+#include "framework/HvGameMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/IOrlSimulationMgr.h"
+#include "multiplayer/OrlSaveGameHeader.h"
+#include "sim/IOrlSimController.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
@@ -463,4 +470,171 @@ std::vector<std::string> OrlScreenServices::GetLocalAddresses() const
     std::set<std::string> all;
     if (const OrlNetworkMgr* net = OrlNetworkMgr::Existing()) net->GetLocalAddresses(all);
     return {all.begin(), all.end()};
+}
+
+// --- The in-game panels and the saved games ---
+
+std::string OrlScreenServices::CurrentSaveFolder() const
+{
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvGameDirectories* folders = state ? state->GetDirectories() : nullptr;
+    return folders ? core::ToHostPath(folders->currentSaveFolder.CStr()) : std::string();
+}
+
+bool OrlScreenServices::ReadSaveHeader(const std::string& path, OrlSaveGameHeader& header) const
+{
+    std::ifstream in(path, std::ios::binary);
+    return in && header.Read(in);
+}
+
+std::string OrlScreenServices::CampaignStateName() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const CampaignStateFile* state = data && IsCampaignMode() ? data->GetCurrentCampaignState() : nullptr;
+    return state ? std::string(state->GetFileName().GetFileName().CStr()) : std::string();
+}
+
+bool OrlScreenServices::CampaignForbidsSaving() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const CampaignStateFile* state = data && IsCampaignMode() ? data->GetCurrentCampaignState() : nullptr;
+    return state && state->noSaves != 0;
+}
+
+void OrlScreenServices::CloseOpenFile(const std::string& path)
+{
+    if (HvFileData* finder = HvFileData::Get()) finder->Close(HvString(path.c_str()));
+}
+
+void OrlScreenServices::PauseGame()
+{
+    if (HvGameMgr* game = HvGameMgr::Existing(); game && !game->HasFlag1()) game->SetFlag1();
+}
+
+bool OrlScreenServices::IsClient() const { return IsMultiplayer() && !IsHosting(); }
+
+bool OrlScreenServices::IsPlayingJournal() const
+{
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    return net && net->IsPlaying();
+}
+
+bool OrlScreenServices::IsRecordingJournal() const
+{
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    return net && net->IsRecording();
+}
+
+int32_t OrlScreenServices::GetObjectiveCount() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->GetObjectiveCount() : 0;
+}
+
+HvWString OrlScreenServices::GetObjectiveText(int32_t index) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->GetObjectiveText(index) : HvWString(u"");
+}
+
+int32_t OrlScreenServices::GetObjectiveState(int32_t index) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->GetObjectiveState(index) : 0;
+}
+
+std::string OrlScreenServices::GetCurrentMissionFile() const
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const MissionFile* mission = data ? data->GetCurrentMission() : nullptr;
+    return mission ? std::string(mission->GetFileName().CStr()) : std::string();
+}
+
+std::string OrlScreenServices::GetGameTypeFile() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules && rules->HasSelectedGameType() ? std::string(rules->GetGameTypeFile().CStr()) : std::string();
+}
+
+// The statistics are taken by the after-action screen from the managers as
+// they stand; nothing is copied ahead of it yet.
+void OrlScreenServices::CaptureMissionStats() {}
+// The peers follow the state broadcast the state change makes.
+void OrlScreenServices::ShareState() {}
+
+void OrlScreenServices::SetSaveName(const HvWString& name)
+{
+    if (OrlStateMgr* state = OrlStateMgr::Existing()) state->SetPendingSaveTitle(name);
+}
+
+void OrlScreenServices::SetDifficulty(int32_t difficulty)
+{
+    if (OrlRulesMgr* rules = OrlRulesMgr::Existing()) rules->SetDifficulty(difficulty);
+}
+
+void OrlScreenServices::SetCursorPosition(int32_t x, int32_t y)
+{
+    if (OrlInputMgr* input = OrlInputMgr::Existing()) input->SetCursor(x, y);
+}
+
+namespace {
+IOrlSimController* PlayerSoldier()
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    IOrlSimController* subject = sim ? sim->GetSubjectInterface() : nullptr;
+    return subject && subject->GetSimHuman() ? subject : nullptr;
+}
+} // namespace
+
+bool OrlScreenServices::IsPlayerOut() const
+{
+    if (!IsPlaying()) return false;
+    IOrlSimController* soldier = PlayerSoldier();
+    return !soldier || soldier->IsDisabled();
+}
+
+bool OrlScreenServices::GetLocalSoldier(int32_t& company, int32_t& platoon, int32_t& team, bool& dead) const
+{
+    IOrlSimController* soldier = PlayerSoldier();
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    if (!soldier || !rules || !rules->GetLocalUnit(company, platoon, team)) return false;
+    dead = soldier->IsDisabled();
+    return true;
+}
+
+bool OrlScreenServices::GetFireTeamRules(int32_t& formation, int32_t& movement, int32_t& combat) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    const OrlAIMgr* ai = OrlAIMgr::Existing();
+    int32_t company = 0, platoon = 0, team = 0;
+    if (!rules || !ai || !rules->GetLocalUnit(company, platoon, team)) return false;
+    const AIFireTeamController* controller = ai->GetFireTeam(company, platoon, team);
+    if (!controller) return false;
+    formation = controller->formationROE;
+    movement = controller->GetMovementRule();
+    combat = controller->GetCombatRule();
+    return true;
+}
+
+bool OrlScreenServices::IsLocalPlatoonLeader(int32_t company, int32_t platoon) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules && rules->IsLocalPlayerPlatoonLeader(company, platoon);
+}
+
+int32_t OrlScreenServices::LookedAtObject(float range) const
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    IOrlSimController* soldier = PlayerSoldier();
+    if (!sim || !soldier) return -1;
+    bool sameSide = false;
+    float distance = 0.0f;
+    IOrlSimController* target = sim->GetLookTarget(soldier, sameSide, distance);
+    return target && distance <= range ? target->GetObjectId() : -1;
+}
+
+uint64_t OrlScreenServices::GetCompanyMask(int32_t company, int32_t relation) const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->GetCompanyMask(company, relation) : 0;
 }

@@ -27,6 +27,7 @@ class HvMediaPlayer;
 class CampaignStateFile;
 class KeyMapping;
 class OrlOptions;
+struct OrlSaveGameHeader;
 struct UIOptionsDisplayMode;
 
 // What the loading screen shows of the mission being loaded.
@@ -162,4 +163,45 @@ public:
     virtual void ReloadData();
     // The machine's local IPv4 addresses, as texts.
     virtual std::vector<std::string> GetLocalAddresses() const;
+    // --- The in-game panels and the saved games ---
+    // The current save folder's host path (a campaign's mod moves it).
+    virtual std::string CurrentSaveFolder() const;
+    // The header of a save file (host path); false when it does not read.
+    virtual bool ReadSaveHeader(const std::string& path, OrlSaveGameHeader& header) const;
+    // The file-name part of the current campaign state's file; "" outside a
+    // campaign.
+    virtual std::string CampaignStateName() const;
+    // The current campaign forbids saving.
+    virtual bool CampaignForbidsSaving() const;
+    // The data-file finder lets go of a file it holds open (host path).
+    virtual void CloseOpenFile(const std::string& path);
+    // The game manager pauses its managers (ResumeGame resumes them).
+    virtual void PauseGame();
+    virtual bool IsClient() const;
+    virtual bool IsPlayingJournal() const;
+    virtual bool IsRecordingJournal() const;
+    virtual int32_t GetObjectiveCount() const;
+    virtual HvWString GetObjectiveText(int32_t index) const;
+    virtual int32_t GetObjectiveState(int32_t index) const;
+    // The current mission's file and game-type file ("" for none).
+    virtual std::string GetCurrentMissionFile() const;
+    virtual std::string GetGameTypeFile() const;
+    virtual void CaptureMissionStats();
+    virtual void ShareState();
+    // The title the next save's header carries.
+    virtual void SetSaveName(const HvWString& name);
+    virtual void SetDifficulty(int32_t difficulty);
+    virtual void SetCursorPosition(int32_t x, int32_t y);
+    // The player's soldier is down and nobody took over.
+    virtual bool IsPlayerOut() const;
+    // The local player's fire team (company, platoon, team) and whether his
+    // soldier is dead; false without a soldier.
+    virtual bool GetLocalSoldier(int32_t& company, int32_t& platoon, int32_t& team, bool& dead) const;
+    // The rules of the local player's fire team "_Alpha"; false without an
+    // AI controller for it.
+    virtual bool GetFireTeamRules(int32_t& formation, int32_t& movement, int32_t& combat) const;
+    virtual bool IsLocalPlatoonLeader(int32_t company, int32_t platoon) const;
+    // The object the player looks at within range; -1 for none.
+    virtual int32_t LookedAtObject(float range) const;
+    virtual uint64_t GetCompanyMask(int32_t company, int32_t relation) const;
 };

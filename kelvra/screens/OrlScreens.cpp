@@ -13,6 +13,12 @@
 #include "screens/UIKeyMapDialogs.h"
 #include "screens/UIMainMenu.h"
 #include "screens/UIOptions.h"
+#include "screens/SPLoadGame.h"
+#include "screens/UIActionMenu.h"
+#include "screens/UIChatBar.h"
+#include "screens/UICommandMode.h"
+#include "screens/UIConsole.h"
+#include "screens/UISaveGame.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -32,6 +38,11 @@ public:
     void ClearTraining() override { OrlScreenServices::Get().SetTrainingMission(false); }
     int32_t GetPlayMode() const override { return OrlScreenServices::Get().GetPlayMode(); }
     void SetPlayMode(int32_t mode) override { OrlScreenServices::Get().SetPlayMode(mode); }
+    void SetChatTeamOnly(bool team) override
+    {
+        HvRootContainer* root = HvUIRoot();
+        if (auto* bar = root ? dynamic_cast<UIChatBar*>(root->FindComponent("CHATBAR")) : nullptr) bar->SetTeamMode(team);
+    }
     void SetLoadingMayRelease(bool on) override
     {
         HvRootContainer* root = HvUIRoot();
@@ -66,13 +77,21 @@ void Register()
     HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
     HvComponentFactory::Register(kAfterActionType, &Make<SPAfterAction>);
     HvComponentFactory::Register(kInGameMenuType, &Make<UIInGameMenu>);
+    HvComponentFactory::Register(kConsoleType, &Make<UIConsole>);
+    HvComponentFactory::Register(kChatBarType, &Make<UIChatBar>);
+    HvComponentFactory::Register(kActionMenuType, &Make<UIActionMenu>);
+    HvComponentFactory::Register(kCommandModeType, &Make<UICommandMode>);
+    HvComponentFactory::Register(kSaveGameType, &Make<UISaveGame>);
+    HvComponentFactory::Register(kLoadGameType, &Make<SPLoadGame>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
-                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kAfterActionType, kInGameMenuType})
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kAfterActionType, kInGameMenuType,
+                         kConsoleType, kChatBarType, kActionMenuType, kCommandModeType, kSaveGameType,
+                         kLoadGameType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

@@ -2,7 +2,10 @@
 // classes into the UI's component factory under their types (44 the main
 // menu, 45 the intro movies, 46 training, 36 the credits, 33 the loading
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
-// key-map dialogs, 37 the after-action page, 43 the shell pop-up menu) and installs the root hooks the game root reaches them through;
+// key-map dialogs, 37 the after-action page, 43 the shell pop-up menu; the
+// in-game panels 34 the console, 35 the chat bar, 39 the action menu, 40 the
+// orders panel, 41 the save dialog; 47 the saved games) and installs the root
+// hooks the game root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -22,6 +25,12 @@ constexpr int32_t kIntroMoviesType = 45;
 constexpr int32_t kTrainingType = 46;
 constexpr int32_t kAfterActionType = 37;
 constexpr int32_t kInGameMenuType = 43;
+constexpr int32_t kConsoleType = 34;
+constexpr int32_t kChatBarType = 35;
+constexpr int32_t kActionMenuType = 39;
+constexpr int32_t kCommandModeType = 40;
+constexpr int32_t kSaveGameType = 41;
+constexpr int32_t kLoadGameType = 47;
 
 void Register();
 void Unregister();

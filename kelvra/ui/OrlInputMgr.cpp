@@ -9,6 +9,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "win/EventPump.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ void OrlInputMgr::SetDefaultBindings()
 int32_t OrlInputMgr::Initialize(HWND window)
 {
     const int32_t r = HvInputMgr::Initialize(window);
+    // The console and the chat bar read Enter, Escape and the arrows as the
+    // window's key messages, as on Windows.
+    if (window) win::PostKeyMessages(window);
     defaults_.BuildNameTables();
     current_.BuildNameTables();
     OrlStateMgr* state = OrlStateMgr::Existing();

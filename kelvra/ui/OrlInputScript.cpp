@@ -315,6 +315,7 @@ void OrlInputScript::TickFrontEnd()
     }
     if (heldKey_ != 0) {
         dinput::ScriptedInput::SetKey(heldKey_, false);
+        if (const UINT vk = dinput::VirtualKey(heldKey_)) GetTarget().PostToWindow(WM_KEYUP, vk, 0);
         heldKey_ = 0;
     }
     std::string name;
@@ -360,6 +361,7 @@ void OrlInputScript::TickFrontEnd()
         if (s.action == Action::kPress) {
             dinput::ScriptedInput::SetKey(s.key, true);
             heldKey_ = s.key;
+            if (const UINT vk = dinput::VirtualKey(s.key)) GetTarget().PostToWindow(WM_KEYDOWN, vk, 0);
             HvLog::Line("OrlInputScript: frame ", frame_, ": key ", dinput::KeyName(s.key));
         } else {
             Click(s);

@@ -25,8 +25,8 @@
 //     blank) is posted to the game window as WM_CHAR, which the window
 //     procedure hands to OrlUIMgr::HandleWindowMessage, as typing does;
 //   "<frame> key <key name>": the key goes down for one frame on the
-//     keyboard device (on this platform the game window gets no key
-//     messages: keys reach the game through its bindings);
+//     keyboard device, and the game window gets its WM_KEYDOWN and WM_KEYUP
+//     (the virtual key), as from a keyboard;
 //   "<frame> shot": the display's screenshot request (game message 111) is
 //     queued with the game's queued messages instead of handled at once, so
 //     it catches the first frame drawn once they have run, even one drawn

@@ -326,14 +326,16 @@ void OrlUIMgr::HandleGameMessage(HvGameMessage* message)
         return;
     }
     if (id == kMsgConsoleLine) {
-        // Not while the state manager is in a state of kind 2 or 3.
+        // Dropped in a multiplayer game (mode 2 host, 3 client).
         HvGameStateMgr* state = HvGameStateMgr::Existing();
-        const uint8_t kind = state ? state->GetCurrentLevel3() : 0;
-        if (!first || kind == 2 || kind == 3) return;
+        const uint8_t mode = state ? state->GetCurrentLevel2() : 0;
+        if (!first || mode == 2 || mode == 3) return;
         std::string line;
         for (const char16_t* c = first->AsUIStr(); c && *c; ++c) line += static_cast<char>(*c);
-        if (!line.empty())
-            if (HvConsole* console = HvConsole::GetInstance()) console->ExecuteLine(false, line.c_str());
+        if (line.empty()) return;
+        // Every typed line is logged, as the scripts' lines are.
+        HvLog::Line("OrlUIMgr: console line: ", line.c_str());
+        if (HvConsole* console = HvConsole::GetInstance()) console->ExecuteLine(false, line.c_str());
         return;
     }
     if (id == 176 || id == 472 || id == 174 || id == 476 || id == 173) return;

@@ -2,6 +2,7 @@
 // is written here as the layout sources' XML, in loops, and compiled as they
 // are.
 #include "testing/SampleScreens.h"
+#include "testing/SampleLayoutXml.h"
 
 #include <cctype>
 #include <map>
@@ -14,7 +15,7 @@
 #include "testing/UiLayoutXml.h"
 
 namespace sample {
-namespace {
+namespace layoutxml {
 
 const char* const kSkin =
     R"( draws="1" texture="ui_button.hvb" texture-w="64" texture-h="128" rects="0,0,64,12;0,12,64,24;0,24,64,36;0,36,64,48;0,48,64,60;0,60,64,72;0,72,64,84;0,84,64,96;0,96,64,108;0,108,64,120" colour-ids="white,white,white,white,white")";
@@ -29,13 +30,13 @@ std::string Rect(int x, int y, int w, int h)
 
 // A skinned button; extra attributes go behind.
 std::string Button(const std::string& name, int x, int y, int w, int h, const std::string& text,
-                   const std::string& extra = "")
+                   const std::string& extra)
 {
     return "<text type=\"28\"" + Attr("name", name) + Rect(x, y, w, h) + kSkin + " font=\"1\"" + Attr("text", text) +
            kColours + extra + "/>\n";
 }
 // A switch: a button that shows itself selected while on.
-std::string Switch(const std::string& name, int x, int y, int w, const std::string& text, int value = 0)
+std::string Switch(const std::string& name, int x, int y, int w, const std::string& text, int value)
 {
     return Button(name, x, y, w, 20, text, " style=\"0x100F\"" + Attr("frame", std::to_string(value)));
 }
@@ -45,12 +46,12 @@ std::string Choice(const std::string& name, int x, int y, int w, const std::stri
     return Button(name, x, y, w, 20, text, Attr("frame", std::to_string(value)) + Attr("group", std::to_string(group)));
 }
 std::string Label(const std::string& name, int x, int y, int w, int h, const std::string& text,
-                  const char* style = "0x9")
+                  const char* style)
 {
     return "<text" + Attr("name", name) + Rect(x, y, w, h) + " flags=\"0x13\" font=\"1\"" + Attr("style", style) +
            Attr("text", text) + kColours + "/>\n";
 }
-std::string Edit(const std::string& name, int x, int y, int w, const std::string& extra = "")
+std::string Edit(const std::string& name, int x, int y, int w, const std::string& extra)
 {
     return "<box type=\"6\"" + Attr("name", name) + Rect(x, y, w, 18) +
            " flags=\"0x1B\" draws=\"1\" colour=\"button\" font=\"1\" left=\"4\" top=\"2\" "
@@ -59,13 +60,13 @@ std::string Edit(const std::string& name, int x, int y, int w, const std::string
 }
 // A stepper: previous, the number text, next.
 std::string Stepper(const std::string& prev, const std::string& text, const std::string& next, int x, int y,
-                    int value = 0)
+                    int value)
 {
     const std::string v = Attr("frame", std::to_string(value));
     return Button(prev, x, y, 24, 20, "<", v) + Label(text, x + 28, y, 44, 20, "", "0xF") +
            Button(next, x + 76, y, 24, 20, ">", v);
 }
-std::string Open(const char* tag, const std::string& name, int x, int y, int w, int h, const std::string& extra = "")
+std::string Open(const char* tag, const std::string& name, int x, int y, int w, int h, const std::string& extra)
 {
     return std::string("<") + tag + Attr("name", name) + Rect(x, y, w, h) + extra + ">\n";
 }
@@ -89,6 +90,11 @@ std::string HideBox(int w, int h)
     return Open("container", "HIDE_BOX", 0, 0, w, h, " draws=\"1\" colour=\"panel\"") +
            Label("HIDE_TEXT", 0, h / 2 - 10, w, 20, "Not while a mission is played", "0xF") + "</container>\n";
 }
+
+} // namespace layoutxml
+
+namespace {
+using namespace layoutxml;
 
 constexpr int kPanelW = 600, kPanelH = 340;
 

@@ -3,6 +3,7 @@
 #include "testing/SampleAfterAction.h"
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
+#include "testing/SamplePanels.h"
 #include "testing/SampleScreens.h"
 #include "testing/UiLayoutXml.h"
 
@@ -123,8 +124,9 @@ uires::File UiLayout()
     AddHudColours(table);
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button
-    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows.
-    f.groups = 18;
+    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows, 18
+    // and 19 the save rows of the save dialog and the saved games.
+    f.groups = 20;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;
@@ -136,6 +138,7 @@ uires::File UiLayout()
     f.root.Add(OptionsScreen(UiColourNames()));
     f.root.Add(KeyMapDialog(true, UiColourNames()));
     f.root.Add(KeyMapDialog(false, UiColourNames()));
+    for (uires::Node& panel : PanelScreens(UiColourNames())) f.root.Add(std::move(panel));
     for (const char* d : {"dialogs.xml", "afteraction.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -154,6 +157,7 @@ std::vector<ContentFile> UiFiles()
     ScreenStrings(strings);
     OptionsStrings(strings);
     AfterActionStrings(strings);
+    PanelStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

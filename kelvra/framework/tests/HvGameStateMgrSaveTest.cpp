@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/PathMapper.h"
 #include "framework/HvGameDirectories.h"
 #include "GameStateTestEnv.h"
 #include "LogCapture.h"
@@ -223,6 +224,29 @@ TEST(HvGameStateMgrSave, RequestNamesStayInsideTheSaveFolder)
     f.Send(59, HvStr::Create("campaign\\mine.sav"));
     EXPECT_TRUE(f.folder.Exists(std::string(kSaveDir) + "campaign/mine.sav")) << "a sub-folder is created";
     EXPECT_EQ(f.state.GetCurrentSaveName(), "mine.sav");
+}
+
+// The saved-games list names the file it found by its full path: a file
+// directly in the current or the default save folder loads, any other does not.
+TEST(HvGameStateMgrSave, ALoadMayNameAFileOfEitherSaveFolderByItsPath)
+{
+    StateFixture f;
+    f.folder.Write(std::string(kSaveDir) + "listed.sav", EngineBlock(kBits106, "e", "m", 1, 2, 0, 44));
+    f.folder.Write("mod/save/moved.sav", EngineBlock(kBits106, "e", "m", 1, 2, 0, 45));
+    f.folder.Write("outside.sav", EngineBlock(kBits106, "e", "m", 1, 2, 0, 46));
+    HvGameDirectories& dirs = *f.state.GetDirectories();
+    const std::string defaults = core::ToHostPath(dirs.saveFolder.CStr());
+    dirs.currentSaveFolder = dirs.root + "\\mod\\save";
+    const std::string current = core::ToHostPath(dirs.currentSaveFolder.CStr());
+    for (const std::string& refused : {defaults + "/../outside.sav", defaults + "/sub/listed.sav", defaults + "/..",
+                                       core::ToHostPath(dirs.root.CStr()) + "/outside.sav"}) {
+        f.Send(60, HvStr::Create(refused.c_str()));
+        EXPECT_EQ(f.game.reads, 0) << refused;
+    }
+    f.Send(60, HvStr::Create((defaults + "/listed.sav").c_str()));
+    EXPECT_EQ(f.game.value, 44);
+    f.Send(60, HvStr::Create((current + "/moved.sav").c_str()));
+    EXPECT_EQ(f.game.value, 45);
 }
 
 TEST(HvGameStateMgrSave, QuickLoadBeforeAnySaveAndLockedQuickSave)

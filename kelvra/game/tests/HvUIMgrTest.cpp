@@ -266,8 +266,8 @@ TEST(OrlUIMgrFrameTest, TheCursorIsHiddenWhileTheMouseLooksAround)
 
 namespace {
 
-// 175 runs its text as one console line, but not in a state of kind 2 or 3;
-// an empty text runs nothing.
+// 175 runs its text as one console line, but not in a multiplayer game
+// (mode 2 host, 3 client); an empty text runs nothing.
 TEST(OrlUIMgrFrameTest, ConsoleLineMessageRunsTheLine)
 {
     TheGame();
@@ -280,14 +280,14 @@ TEST(OrlUIMgrFrameTest, ConsoleLineMessageRunsTheLine)
         SendToSelf(175, {HvUIStr::Create(text)});
         FlushMessages(); // the line's own message (32) goes at the next step
     };
-    for (uint32_t kind : {2u, 3u}) {
-        EnterState((was & 0x00FFFFFFu) | kind << 24);
-        ASSERT_EQ(state->GetCurrentLevel3(), kind);
+    for (uint32_t mode : {2u, 3u}) {
+        EnterState((was & 0xFF00FFFFu) | mode << 16);
+        ASSERT_EQ(state->GetCurrentLevel2(), mode);
         line(u"shadow");
-        EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "kind " << kind;
+        EXPECT_EQ(rules->GetFlag(OrlRulesMgr::kShadow), before) << "mode " << mode;
     }
-    EnterState((was & 0x00FFFFFFu) | 1u << 24);
-    ASSERT_EQ(state->GetCurrentLevel3(), 1u);
+    EnterState((was & 0xFF00FFFFu) | 1u << 16);
+    ASSERT_EQ(state->GetCurrentLevel2(), 1u);
     line(u"shadow");
     EXPECT_NE(rules->GetFlag(OrlRulesMgr::kShadow), before);
     line(u"");

@@ -145,9 +145,17 @@ public:
         previews.push_back(text);
         if (previewSound) OrlScreenServices::PreviewVolume(channel, level, master);
     }
-    void SetMenuInput(bool menu) override { calls.push_back(menu ? "menu input" : "game input"); }
+    void SetMenuInput(bool menu) override
+    {
+        menuInput = menu;
+        calls.push_back(menu ? "menu input" : "game input");
+    }
     void SetHudShown(bool shown) override { calls.push_back(shown ? "hud on" : "hud off"); }
-    void ResumeGame() override { calls.push_back("resume"); }
+    void ResumeGame() override
+    {
+        paused = false;
+        calls.push_back("resume");
+    }
     void SetKeyCapture(bool on) override { calls.push_back(on ? "capture on" : "capture off"); }
     KeyMapping* GetKeyMapping() override { return keyMapping; }
     KeyMapping* GetDefaultKeyMapping() override { return defaultKeyMapping; }
@@ -155,6 +163,77 @@ public:
     std::string DefaultSaveFolder() const override { return saveFolder; }
     std::vector<std::string> GetLocalAddresses() const override { return addresses; }
     void ReloadData() override { calls.push_back("reload data"); }
+
+    // --- the in-game panels and the saved games ---
+    std::string CurrentSaveFolder() const override { return currentSaveFolder; }
+    std::string CampaignStateName() const override { return campaignName; }
+    bool CampaignForbidsSaving() const override { return noSaving; }
+    void CloseOpenFile(const std::string& path) override { calls.push_back("close " + path); }
+    void PauseGame() override
+    {
+        paused = true;
+        calls.push_back("pause");
+    }
+    bool IsClient() const override { return multiplayer && !hosting; }
+    bool IsPlayingJournal() const override { return playingJournal; }
+    bool IsRecordingJournal() const override { return recordingJournal; }
+    int32_t GetObjectiveCount() const override { return int32_t(objectives.size()); }
+    HvWString GetObjectiveText(int32_t i) const override { return HvWString(objectives[size_t(i)].c_str()); }
+    int32_t GetObjectiveState(int32_t i) const override { return objectiveStates[size_t(i)]; }
+    std::string GetCurrentMissionFile() const override { return missionFile; }
+    std::string GetGameTypeFile() const override { return gameTypeFile; }
+    void CaptureMissionStats() override { calls.push_back("capture stats"); }
+    void ShareState() override { calls.push_back("share state"); }
+    void SetSaveName(const HvWString& name) override
+    {
+        std::string n;
+        for (const char16_t* c = name.GetBuffer(); c && *c; ++c) n += char(*c);
+        calls.push_back("save name " + n);
+    }
+    void SetDifficulty(int32_t d) override { calls.push_back("difficulty " + std::to_string(d)); }
+    void SetCursorPosition(int32_t x, int32_t y) override
+    {
+        calls.push_back("cursor " + std::to_string(x) + "," + std::to_string(y));
+    }
+    bool IsPlayerOut() const override { return playerOut; }
+    bool GetLocalSoldier(int32_t& c, int32_t& p, int32_t& t, bool& dead) const override
+    {
+        if (!hasSoldier) return false;
+        c = company;
+        p = platoon;
+        t = fireTeam;
+        dead = soldierDead;
+        return true;
+    }
+    bool GetFireTeamRules(int32_t& f, int32_t& m, int32_t& c) const override
+    {
+        ++rulesReads;
+        if (!hasController) return false;
+        f = formation;
+        m = movement;
+        c = combat;
+        return true;
+    }
+    bool IsLocalPlatoonLeader(int32_t, int32_t) const override { return leader; }
+    int32_t LookedAtObject(float range) const override { return range >= lookedAtDistance ? lookedAt : -1; }
+    uint64_t GetCompanyMask(int32_t c, int32_t relation) const override { return uint64_t(c * 16 + relation); }
+
+    std::string currentSaveFolder;
+    std::string campaignName;
+    bool noSaving = false;
+    bool paused = false, menuInput = false;
+    bool playingJournal = false, recordingJournal = false;
+    std::vector<std::string> objectives;
+    std::vector<int32_t> objectiveStates;
+    std::string missionFile = "mission/m01.mis", gameTypeFile;
+    bool playerOut = false, hasSoldier = true, soldierDead = false;
+    int32_t company = 1, platoon = 0, fireTeam = 0;
+    bool hasController = true;
+    int32_t formation = 0, movement = 1, combat = 1;
+    mutable int32_t rulesReads = 0;
+    bool leader = true;
+    int32_t lookedAt = -1;
+    float lookedAtDistance = 5.0f;
 
     uint32_t version = 0;
     bool dated = false;

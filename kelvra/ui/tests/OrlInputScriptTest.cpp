@@ -414,12 +414,18 @@ TEST(OrlInputScript, AKeyMayBeHeldDuringAClickButASecondClickWaitsForTheRelease)
     script.Tick(false); // frame 1: the button and the key go down
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
     EXPECT_TRUE(dev.Down(DIK_F4));
-    EXPECT_TRUE(ui.posted.empty()) << "the step after the waiting click waits too";
+    // The key's window message goes with it, as from a keyboard.
+    ASSERT_EQ(ui.posted.size(), 1u) << "the step after the waiting click waits too";
+    EXPECT_EQ(ui.posted[0].message, WM_KEYDOWN);
+    EXPECT_EQ(ui.posted[0].wParam, uintptr_t(0x73));
     script.Tick(false); // frame 2: both up, the second click down, then the text
     EXPECT_FALSE(dev.Down(DIK_F4));
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0x80);
     EXPECT_EQ(ui.cursor.size(), 3u) << "down, up, down again";
-    EXPECT_EQ(ui.posted.size(), 1u);
+    ASSERT_EQ(ui.posted.size(), 3u);
+    EXPECT_EQ(ui.posted[1].message, WM_KEYUP);
+    EXPECT_EQ(ui.posted[1].wParam, uintptr_t(0x73));
+    EXPECT_EQ(ui.posted[2].message, WM_CHAR);
     script.Tick(false);
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
 }

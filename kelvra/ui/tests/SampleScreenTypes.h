@@ -1,8 +1,8 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 37, 38, 44 to 46), plain containers in the file
-// (33, 36, 42, 54, 55) or dialogs (43, the pop-up menus). Their children load and draw as the UI's own.
+// screen's record (types 37, 38, 44 to 47), plain containers in the file
+// (33 to 36, 39 to 42, 54, 55) or dialogs (43, the pop-up menus). Their children load and draw as the UI's own.
 #pragma once
 
 #include <new>
@@ -24,8 +24,8 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {37, 38, 44, 45, 46};
-    static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55};
+    static constexpr int32_t kScreens[] = {37, 38, 44, 45, 46, 47};
+    static constexpr int32_t kContainers[] = {33, 34, 35, 36, 39, 40, 41, 42, 54, 55};
     static constexpr int32_t kDialog = 43;
     SampleScreenTypes()
     {

@@ -344,6 +344,13 @@ const char* KeyName(BYTE dik)
     return nullptr;
 }
 
+UINT VirtualKey(BYTE dik)
+{
+    for (const KeyRow& row : kKeys)
+        if (row.dik == dik) return win::VirtualKeyOfSdl(int32_t(SDL_GetKeyFromScancode(row.sdl)));
+    return 0;
+}
+
 void ScriptedInput::Install()
 {
     Script& s = script();

@@ -88,37 +88,6 @@ HWND TreeWindowOf(Uint32 sdlId, bool* borrowed = nullptr)
     return nullptr;
 }
 
-UINT VirtualKey(SDL_Keycode k)
-{
-    if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
-    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
-    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(0x70 + (k - SDLK_F1));
-    switch (k) {
-    case SDLK_BACKSPACE: return 0x08;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return 0x20;
-    case SDLK_PAGEUP: return 0x21;
-    case SDLK_PAGEDOWN: return 0x22;
-    case SDLK_END: return 0x23;
-    case SDLK_HOME: return 0x24;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    case SDLK_INSERT: return 0x2D;
-    case SDLK_DELETE: return 0x2E;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 0x10;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return 0x11;
-    case SDLK_LALT:
-    case SDLK_RALT: return 0x12;
-    default: return 0;
-    }
-}
 
 // UTF-8 text as the characters the tree takes (Latin-1 and ASCII; others are dropped).
 void InjectText(const char* text)
@@ -168,7 +137,7 @@ void OnEvent(const SDL_Event& e, void*)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (!TreeWindowOf(e.key.windowID)) break;
-        if (const UINT vk = VirtualKey(e.key.keysym.sym)) win::InjectKey(vk, e.type == SDL_KEYDOWN);
+        if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym)) win::InjectKey(vk, e.type == SDL_KEYDOWN);
         break;
     // The window layer turns the text and the close request of its own SDL2
     // windows into messages already.

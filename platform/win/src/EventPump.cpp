@@ -82,9 +82,17 @@ void PostText(HWND window, const char* text)
     }
 }
 
+std::atomic<HWND> g_keyWindow{nullptr};
+
 void Translate(const SDL_Event& e)
 {
     switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (HWND h = win_sdl::WindowOfId(e.key.windowID); h && h == g_keyWindow.load())
+            if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym))
+                PostMessageA(h, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, e.key.repeat ? 0x40000000 : 0);
+        break;
     case SDL_QUIT:
         PostQuitMessage(0);
         break;
@@ -312,6 +320,40 @@ void RemoveEventWatch(EventWatch watch, void* user)
     std::lock_guard lk(s.lock);
     auto& w = s.watches;
     w.erase(std::remove(w.begin(), w.end(), std::make_pair(watch, user)), w.end());
+}
+
+void PostKeyMessages(HWND window) { g_keyWindow = window; }
+
+UINT VirtualKeyOfSdl(int32_t k)
+{
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<UINT>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<UINT>(0x70 + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT:
+    case SDLK_RALT: return 0x12;
+    default: return 0;
+    }
 }
 
 void PumpWindowEvents()

@@ -119,6 +119,8 @@ namespace dinput {
 
 // The name of a DIK code, or null for a code without a key.
 const char* KeyName(BYTE dik);
+// The virtual-key code of a DIK code's key (its US layout's); 0 for none.
+UINT VirtualKey(BYTE dik);
 
 // A scripted keyboard and mouse for tests. While installed (from Install to
 // Uninstall, or the guard's life) every device reads it instead of the host.

@@ -39,6 +39,12 @@ void LeaveQuitSignalsToProgram(bool program);
 bool TakeQuitSignal();
 
 void PumpWindowEvents();
+// The one window whose SDL2 key presses and releases also post WM_KEYDOWN
+// and WM_KEYUP (wParam the virtual key, bit 30 of lParam on a repeat), as
+// Windows does; null for none (the default: the input devices read the keys).
+void PostKeyMessages(HWND window);
+// The virtual-key code of an SDL2 key code; 0 for a key without one.
+UINT VirtualKeyOfSdl(int32_t sdlKey);
 
 // Starts SDL2's video once when a display exists (a display server is named in
 // the environment, or SDL_VIDEODRIVER is set); false when headless. Only the

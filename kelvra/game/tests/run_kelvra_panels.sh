@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real game headless on the offscreen OpenGL device, the yard mission
+# started from the command line and its in-game panels played by an input
+# script (panels.input): the menu key opens the action menu, SAVE GAME and a
+# typed name write a new save, the save dialog opened again lists it, the
+# console key opens the console and "echo hello" is run, RESTART ACTION
+# confirmed goes through loading back to play, QUIT leaves for the
+# main menu and its Quit ends the game. The save's header carries the typed
+# name. (The frames are not compared: the yard's soldiers move between runs;
+# the panels' goldens are the screens' own tests'.) Exit 77 where OpenGL
+# cannot start.
+#   run_kelvra_panels.sh KELVRA DATA
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+exe="$1"
+data="$2"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/Kelvra"
+mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+cp -R "$data"/. "$dir/data/"
+cd "$dir"
+export TZ=UTC SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" CORVANE_D3D8=gl
+export CORVANE_HOME="$dir/home" KELVRA_INPUT_SCRIPT="$here/panels.input"
+log="$CORVANE_HOME/state/Game.log"
+fail() { echo "run_kelvra_panels: $*" >&2; echo "--- Game.log" >&2; grep -v "FindFile could not find" "$log" >&2 2>/dev/null; exit 1; }
+
+timeout 240 ./Kelvra -mission mission/yard.mis >stdout.txt 2>stderr.txt
+code=$?
+if grep -qs "the OpenGL back end cannot start" stderr.txt stdout.txt "$log"; then
+  echo "run_kelvra_panels: no OpenGL back end, skipped"; exit 77
+fi
+[ "$code" -ne 124 ] || fail "the game did not end within 240 s"
+[ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
+grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
+expect=("phase 6" "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/NEW_SAVE_GAME"
+        "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/BOX/SAVE_LIST/SAVE0"
+        "click SAVE_MENU/CANCEL" "CONSOLE shown" "ACTION_MENU shown" "click ACTION_MENU/RESTART_ACTION"
+        "DIALOG_YESNO_ACTION shown" "click DIALOG_YESNO_ACTION/YES" "phase 6" "ACTION_MENU shown"
+        "click ACTION_MENU/QUIT" "MAIN shown" "click MAIN/QUIT")
+mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
+                   grep -v -e '^waiting for' -e '^type ' -e '^key ')
+[ "${got[*]}" = "${expect[*]}" ] || fail "the steps went: ${got[*]}"
+save="$(find "$CORVANE_HOME" -path "*/save/game/save0000.sav" | head -1)"
+[ -s "$save" ] || fail "no save0000.sav was written: $(find "$dir" -name "*.sav")"
+# The header's title is the typed name, in 16-bit characters.
+tr -d '\000' <"$save" | grep -qa "Yard run" || fail "the save's header does not carry the typed name"
+grep -qF "OrlUIMgr: console line: echo hello" "$log" || fail "the console's line was not run"
+# A mission started by "-mission" writes no checkpoint at its start, so the
+# restart's load finds none (logged) and the mission plays on from the
+# phase requests; the request itself stays inside the save folder.
+grep -q "Load request refused" "$log" && fail "the restart's load request was refused"
+echo "run_kelvra_panels: ok"
