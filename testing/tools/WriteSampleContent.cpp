@@ -19,10 +19,12 @@
 #include "sound/OrlVoiceTable.h"
 #include "testing/SampleCharacter.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleMotionRows.h"
 #include "testing/SampleEffects.h"
 #include "testing/SampleParticles.h"
 #include "testing/SampleEffectLights.h"
 #include "testing/SampleHud.h"
+#include "testing/SampleItems.h"
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleScreens.h"
@@ -147,8 +149,10 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SoldierMotionSetFiles(sample::SampleMotionRows())) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::ItemModelFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;

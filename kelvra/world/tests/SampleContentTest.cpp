@@ -195,19 +195,16 @@ TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
     std::istringstream skl(ReadFile(folder + "/soldier.SKL"), std::ios::binary);
     std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, boneCount));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(boneCount, 5u);
+    EXPECT_EQ(boneCount, 21u);
     for (const std::string& name : sample::SoldierBones()) EXPECT_NE(table->Get(HvString(name.c_str())), nullptr) << name;
 
-    root->AllocateSkins(1);
-    for (HvBone* b : {table->Get(HvString("SpineMid")), table->Get(HvString("Head")), table->Get(HvString("LThigh")),
-                      table->Get(HvString("RThigh"))})
-        b->AllocateSkins(1);
+    for (const std::string& name : sample::SoldierBones()) table->Get(HvString(name.c_str()))->AllocateSkins(1);
     std::istringstream crp(ReadFile(folder + "/soldier.CRP"), std::ios::binary);
     ASSERT_TRUE(HvBone::ReadCharacterGeometryFile(crp, *root, 0));
     HvRendererStateSets::Install();
     HvGeometryNode mesh;
     ASSERT_TRUE(mesh.Read(crp));
-    EXPECT_EQ(mesh.positions.Count(), 40);
+    EXPECT_EQ(mesh.positions.Count(), 21 * 8);
     EXPECT_EQ(table->Get(HvString("Head"))->skins[0].vertexIndices.Count(), 8);
 
     LoaderRig rig;
@@ -246,15 +243,15 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), -1, 0));
         EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
         ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
-        EXPECT_EQ(mgr.GetBoneCount(), 5);
-        ASSERT_NE(mgr.GetBoneName(2), nullptr);
-        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "Head");
+        EXPECT_EQ(mgr.GetBoneCount(), 21);
+        ASSERT_NE(mgr.GetBoneName(6), nullptr);
+        EXPECT_STREQ(mgr.GetBoneName(6)->CStr(), "Head");
         EXPECT_EQ(mgr.GetCurrentNode(), nullptr); // current is -1
         EXPECT_EQ(mgr.SetCurrentCharacter(0), 0);
         EXPECT_EQ(mgr.currentChanged, 1);
         HvGeometryNode* node = mgr.GetCurrentNode();
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->positions.Count(), 40);
+        EXPECT_EQ(node->positions.Count(), 21 * 8);
         EXPECT_EQ(mgr.FindBone(HvString("LThigh"))->skins[0].mesh, node);
 
         mgr.SetMotionFolder(HvString(folder.c_str()));
@@ -264,7 +261,7 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         ASSERT_NE(walk, nullptr);
         EXPECT_EQ(mgr.GetMotionFlags(walk), 513u);
 
-        const HvVector3 headBefore = node->positions[2 * 8];
+        const HvVector3 headBefore = node->positions[6 * 8];
         mgr.PlayMotion(HvString("walk"), 1, 0, HvString(""), 0, 0);
         for (int i = 0; i < 10; ++i) mgr.Advance(1.0f / 60.0f);
         mgr.ComputePose();
@@ -277,7 +274,7 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         HvQuaternion rotation;
         ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("SpineRoot01"), position, rotation));
         EXPECT_GT(position.y, 0.0f);
-        EXPECT_GT(node->positions[2 * 8].y, headBefore.y);
+        EXPECT_GT(node->positions[6 * 8].y, headBefore.y);
         EXPECT_GT(node->localSphere.radius, 0.5f);
 
         mgr.SetFrameTime(0.005f, HvString(""));
@@ -324,7 +321,7 @@ TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
     // Newer than its source, it is used.
     std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) + std::chrono::hours(1));
     EXPECT_TRUE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
-    EXPECT_EQ(stale.GetBoneCount(), 5);
+    EXPECT_EQ(stale.GetBoneCount(), 21);
 }
 
 TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMesh)
