@@ -1,6 +1,7 @@
 #include "testing/SampleItems.h"
 
 #include <string>
+#include <vector>
 
 #include "testing/MapWriter.h"
 
@@ -59,59 +60,63 @@ void Along(Model& m, float back, float front, float low, float high, float half,
 }
 Vec3 AlongPoint(float forward, float up) { return {up, 0.0f, -0.06f - forward}; }
 
+// A held item as boxes along the hand (Along's arguments) and, for a gun, the
+// place of the left hand (forward, up; none when forward is negative).
+struct Part {
+    float back, front, low, high, half;
+    Band band;
+};
+std::string Held(const std::string& name, const std::vector<Part>& parts, float leftForward = -1.0f,
+                 float leftUp = 0.0f)
+{
+    Model m(name);
+    for (const Part& p : parts) Along(m, p.back, p.front, p.low, p.high, p.half, p.band);
+    if (leftForward >= 0.0f) m.Point("LeftHandPoint", AlongPoint(leftForward, leftUp));
+    return mapwriter::WriteQOB(m.room, kTextures);
+}
+
+// The rifle: pistol grip, receiver and hand guard, barrel, stock, magazine,
+// carrying handle, front sight.
 std::string Rifle()
 {
-    Model m("m16");
-    Along(m, -0.06f, 0.02f, -0.1f, 0.02f, 0.018f, kBlack);   // pistol grip
-    Along(m, -0.1f, 0.3f, 0.02f, 0.1f, 0.026f, kGunmetal);   // receiver and hand guard
-    Along(m, 0.3f, 0.6f, 0.05f, 0.075f, 0.01f, kSteel);      // barrel
-    Along(m, -0.42f, -0.1f, -0.01f, 0.09f, 0.022f, kBlack);  // stock
-    Along(m, 0.06f, 0.13f, -0.14f, 0.02f, 0.015f, kGunmetal); // magazine
-    Along(m, -0.04f, 0.1f, 0.1f, 0.14f, 0.012f, kBlack);     // carrying handle
-    Along(m, 0.26f, 0.3f, 0.1f, 0.15f, 0.006f, kBlack);      // front sight
-    m.Point("LeftHandPoint", AlongPoint(0.22f, 0.02f));
-    return mapwriter::WriteQOB(m.room, kTextures);
+    return Held("m16",
+                {{-0.06f, 0.02f, -0.1f, 0.02f, 0.018f, kBlack}, {-0.1f, 0.3f, 0.02f, 0.1f, 0.026f, kGunmetal},
+                 {0.3f, 0.6f, 0.05f, 0.075f, 0.01f, kSteel}, {-0.42f, -0.1f, -0.01f, 0.09f, 0.022f, kBlack},
+                 {0.06f, 0.13f, -0.14f, 0.02f, 0.015f, kGunmetal}, {-0.04f, 0.1f, 0.1f, 0.14f, 0.012f, kBlack},
+                 {0.26f, 0.3f, 0.1f, 0.15f, 0.006f, kBlack}},
+                0.22f, 0.02f);
 }
 
+// The submachine gun: grip, receiver, silencer, folding stock, magazine.
 std::string SubmachineGun()
 {
-    Model m("mp5sd");
-    Along(m, -0.05f, 0.02f, -0.09f, 0.02f, 0.017f, kBlack);
-    Along(m, -0.08f, 0.18f, 0.02f, 0.09f, 0.024f, kGunmetal);
-    Along(m, 0.18f, 0.42f, 0.03f, 0.08f, 0.022f, kBlack);    // the silencer
-    Along(m, -0.3f, -0.08f, 0.0f, 0.07f, 0.015f, kSteel);    // folding stock
-    Along(m, 0.04f, 0.09f, -0.16f, 0.02f, 0.012f, kGunmetal);
-    m.Point("LeftHandPoint", AlongPoint(0.14f, 0.02f));
-    return mapwriter::WriteQOB(m.room, kTextures);
+    return Held("mp5sd",
+                {{-0.05f, 0.02f, -0.09f, 0.02f, 0.017f, kBlack}, {-0.08f, 0.18f, 0.02f, 0.09f, 0.024f, kGunmetal},
+                 {0.18f, 0.42f, 0.03f, 0.08f, 0.022f, kBlack}, {-0.3f, -0.08f, 0.0f, 0.07f, 0.015f, kSteel},
+                 {0.04f, 0.09f, -0.16f, 0.02f, 0.012f, kGunmetal}},
+                0.14f, 0.02f);
 }
 
+// The launcher: grip, tube, muzzle ring, venturi, sight.
 std::string Launcher()
 {
-    Model m("at4");
-    Along(m, -0.04f, 0.02f, -0.09f, 0.02f, 0.018f, kBlack);
-    Along(m, -0.5f, 0.5f, 0.02f, 0.105f, 0.042f, kOlive);    // the tube
-    Along(m, 0.46f, 0.5f, 0.01f, 0.115f, 0.05f, kBlack);     // the muzzle ring
-    Along(m, -0.5f, -0.46f, 0.01f, 0.115f, 0.05f, kBlack);   // the venturi
-    Along(m, 0.0f, 0.06f, 0.105f, 0.14f, 0.01f, kBlack);     // the sight
-    m.Point("LeftHandPoint", AlongPoint(0.25f, 0.02f));
-    return mapwriter::WriteQOB(m.room, kTextures);
+    return Held("at4",
+                {{-0.04f, 0.02f, -0.09f, 0.02f, 0.018f, kBlack}, {-0.5f, 0.5f, 0.02f, 0.105f, 0.042f, kOlive},
+                 {0.46f, 0.5f, 0.01f, 0.115f, 0.05f, kBlack}, {-0.5f, -0.46f, 0.01f, 0.115f, 0.05f, kBlack},
+                 {0.0f, 0.06f, 0.105f, 0.14f, 0.01f, kBlack}},
+                0.25f, 0.02f);
 }
 
+// The flashbang with its lever and pin; the medical kit with its cross.
 std::string Flashbang()
 {
-    Model m("flashbang");
-    Along(m, -0.02f, 0.08f, -0.025f, 0.025f, 0.025f, kSteel);
-    Along(m, 0.08f, 0.1f, -0.01f, 0.035f, 0.008f, kBlack); // the lever and pin
-    return mapwriter::WriteQOB(m.room, kTextures);
+    return Held("flashbang", {{-0.02f, 0.08f, -0.025f, 0.025f, 0.025f, kSteel}, {0.08f, 0.1f, -0.01f, 0.035f, 0.008f, kBlack}});
 }
 
 std::string Medkit()
 {
-    Model m("medkit");
-    Along(m, -0.04f, 0.08f, -0.06f, 0.06f, 0.035f, kWhite);
-    Along(m, 0.0f, 0.04f, -0.061f, 0.061f, 0.036f, kRed); // the cross
-    Along(m, -0.04f, 0.08f, -0.02f, 0.02f, 0.036f, kRed);
-    return mapwriter::WriteQOB(m.room, kTextures);
+    return Held("medkit", {{-0.04f, 0.08f, -0.06f, 0.06f, 0.035f, kWhite}, {0.0f, 0.04f, -0.061f, 0.061f, 0.036f, kRed},
+                           {-0.04f, 0.08f, -0.02f, 0.02f, 0.036f, kRed}});
 }
 
 std::string Binoculars()

@@ -5,9 +5,11 @@
 // organisation "mission/training.toe"
 // and its soldier "actor/rifleman.atr", the multiplayer soldiers and their kit
 // ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit"),
-// the sample character under "characters/soldier" and the sample vehicle's
-// model "actor/jeep.pob" and the props' models "equip/frag.pob" and
-// "equip/mg_mounted.pob", and the door's sounds under "sound/". The files are
+// the sample character under "characters/soldier" with its motion set under
+// "motion/" (a motion for every row of the human's registration table), the
+// sample vehicle's model "actor/jeep.pob", the props' models "equip/frag.pob"
+// and "equip/mg_mounted.pob", the kit's models (SampleItems.h) and the door's
+// sounds under "sound/". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
 // model, animation and character fuzz targets instead.
