@@ -565,8 +565,10 @@ void HoldArms(Pose& p, Hands hands, int posture)
     case Hands::Item: p.armR = {-0.6f, 0.1f, -1.0f, 0.0f}, p.armL = {-0.1f, 0.12f, -0.3f, 0.0f}; break;
     case Hands::Empty: p.armR = {0.05f, 0.12f, -0.15f, 0.0f}, p.armL = {0.05f, 0.12f, -0.15f, 0.0f}; break;
     }
-    // Lying on the belly the arms reach forward along the body, the gun before the face.
-    if (posture == 2) p.armR.swing -= 2.2f, p.armL.swing -= 2.0f, p.armR.bend = -0.3f, p.armL.bend = -0.3f;
+    // Lying on the belly (the body pitched forward, its chest to the ground)
+    // he props himself on his elbows, the forearms and the gun forward.
+    if (posture == 2 && hands != Hands::Empty) p.armR = {-2.21f, 0.15f, -0.73f, 0.0f}, p.armL = {-2.3f, -0.35f, -0.6f, 0.0f};
+    if (posture == 2 && hands == Hands::Empty) p.armR = p.armL = {-2.4f, 0.3f, -0.5f, 0.0f};
 }
 
 Pose Base(int posture, Hands hands = Hands::Rifle)
@@ -582,6 +584,8 @@ Pose Base(int posture, Hands hands = Hands::Rifle)
     default: p.lean = 0.05f, p.legL = p.legR = {0.0f, 0.02f, 0.05f, 0.0f}; break;
     }
     HoldArms(p, hands, posture);
+    // The arms hang from the leaning spine: a held item is raised by the lean to stay level.
+    if (hands != Hands::Empty && posture != 2) p.armR.swing -= p.lean, p.armL.swing -= p.lean;
     return p;
 }
 

@@ -28,6 +28,7 @@
 #include "core/UserFolders.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
+#include "scene/animation/IOrlMotionMgr.h"
 #include "scene/camera/HvCamera.h"
 #include "display/tests/ScreenShotImage.h"
 #include "foundation/HvRandom.h"
@@ -46,6 +47,7 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/MotionNames.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -345,6 +347,90 @@ TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(v.shot[i], 1) << kSkyShots[i];
         EXPECT_EQ(v.matched[i], 1) << "see " << kSkyShots[i] << ".actual.png in the game test's folder";
+    }
+}
+
+// The soldier holding his rifle in each stance, seen from his front right at
+// 2.4 m: his arms hold the gun and the left hand its fore-end, helmet and vest
+// on. Each posture is asked of him and the game's frames bring him into it;
+// the camera is handed to the display directly.
+constexpr int kStances = 3;
+constexpr const char* kStanceShots[kStances] = {"soldier_standing_rifle", "soldier_crouched_rifle",
+                                                "soldier_prone_rifle"};
+struct StanceView {
+    int32_t skipped = 0, loaded = 0, played[kStances] = {}, holds = 0, shot[kStances] = {}, matched[kStances] = {};
+};
+
+StanceView ShootStancesOnce()
+{
+    StanceView out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    OrlGameMgr& game = TheGame();
+    out.loaded = StartYard(game, 10) ? 1 : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    SimHuman* soldier = FirstSoldier();
+    if (!out.loaded || !display || !camera || !soldier || !soldier->motion) return out;
+    out.holds = soldier->handModel && soldier->handModel->GetChildCount() > 0 ? 1 : 0;
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const HvVector3 at = *soldier->GetPosition();
+    HvVector3 forward = soldier->currentState.bodyDirection;
+    forward.z = 0.0f;
+    if (forward.LengthSquared() < 1e-6f) forward = HvVector3(1, 0, 0);
+    forward = forward * (1.0f / std::sqrt(forward.LengthSquared()));
+    const HvVector3 right(forward.y, -forward.x, 0.0f);
+    for (int i = 0; i < kStances; ++i) {
+        // The posture asked for; the game's own frames play the change and
+        // settle him in its stand.
+        soldier->motion->SetPosture(i);
+        for (int f = 0; f < 60; ++f) PlayFrame();
+        const HvMotion* body = soldier->motion->currentMotion;
+        out.played[i] = soldier->motion->posture == i && body &&
+                        (soldier->motion->GetMotionFlags(FindMotionIndex(body->GetName().CStr())) & (1u << i)) != 0;
+        const float aimHeight = i == 0 ? 1.1f : i == 1 ? 0.7f : 0.3f;
+        const HvVector3 target = at + HvVector3(0, 0, aimHeight) + forward * (i == 2 ? 0.4f : 0.0f);
+        const HvVector3 eye = target + forward * 1.7f + right * 1.7f + HvVector3(0, 0, 0.35f);
+        HvVector3 look = target - eye;
+        look = look * (1.0f / std::sqrt(look.LengthSquared()));
+        camera->position = eye;
+        camera->Update();
+        display->SetCameraPosition(eye);
+        display->SetCameraDirection(look);
+        display->SetCameraUp(HvVector3(0, 0, 1));
+        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        FlushMessages();
+        display->BeginFrame();
+        sim->Render();
+        display->EndFrame();
+        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
+        out.shot[i] = std::filesystem::exists(path);
+        if (!out.shot[i]) continue;
+        const testsupport::Image image = displaytest::ReadScreenShot(path);
+        out.matched[i] =
+            static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + kStanceShots[i] + ".png", kTolerance))
+                ? 1
+                : 0;
+    }
+    return out;
+}
+
+TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
+{
+    StanceView v;
+    ASSERT_TRUE(RunInChild([] { return ShootStancesOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.holds, 1) << "the rifle's model is in his hand";
+    for (int i = 0; i < kStances; ++i) {
+        EXPECT_EQ(v.played[i], 1) << kStanceShots[i];
+        ASSERT_EQ(v.shot[i], 1) << kStanceShots[i];
+        EXPECT_EQ(v.matched[i], 1) << "see " << kStanceShots[i] << ".actual.png in the game test's folder";
     }
 }
 
