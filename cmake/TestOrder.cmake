@@ -16,6 +16,7 @@ set(CORVANE_TEST_ALONE
   kelvra_game_tests:SimCameraGolden.TheThirdPersonViewBehindASoldierInTheYard
   kelvra_game_tests:SimCameraGolden.TheYardsSkyCoversTheViewLookingUp
   kelvra_game_tests:SimCameraGolden.TheSoldierHoldsHisRifleStandingCrouchedAndProne
+  kelvra_game_tests:SimCameraGolden.TheCompoundAssaultLoadsItsForcesAndShowsTheCompound
   kelvra_game_tests:VehicleLightsGolden.ThePatrolsJeepsHeadlightsGlowAtNight
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
 )

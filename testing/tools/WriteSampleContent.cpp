@@ -20,6 +20,7 @@
 
 #include "sound/OrlVoiceTable.h"
 #include "testing/SampleCharacter.h"
+#include "testing/SampleCompound.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleMotionRows.h"
 #include "testing/SampleEffects.h"
@@ -137,6 +138,9 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "maps" / "training_night.env", sample::TrainingNightEnvironment()) && ok;
     ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
+    ok = Put(data / "maps" / "compound.map", mapwriter::WriteMap(sample::CompoundMap())) && ok;
+    ok = Put(data / "maps" / "compound.env", sample::CompoundEnvironment()) && ok;
+    ok = Put(data / "mission" / "compound_assault.mis", sample::CompoundAssaultMission()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;

@@ -434,4 +434,96 @@ TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
     }
 }
 
+// The compound assault on its map: the attackers in the insertion zone, the
+// two defending teams in the buildings, and three views: over the yard from
+// the insertion corner, the main building's south and east faces with a door,
+// its windows and the stairs to the upper floor, and the wreck before the
+// small building.
+constexpr int kCompoundViews = 3;
+constexpr const char* kCompoundShots[kCompoundViews] = {"compound_from_the_insertion", "compound_main_building",
+                                                        "compound_small_building"};
+struct CompoundView {
+    int32_t skipped = 0, loaded = 0, soldiers = 0, inBuilding = 0, rooms = 0;
+    int32_t shot[kCompoundViews] = {}, matched[kCompoundViews] = {};
+};
+
+CompoundView ShootCompoundOnce()
+{
+    CompoundView out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    if (!sim || !display || !HvClock::Existing()) return out;
+    UseFixedStepClock();
+    g_HvRandom.Seed(5);
+    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    HvGameMessage* replicate = HvGameMessage::Create(97);
+    replicate->AddParam(HvInt::Create(1));
+    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
+    replicate->AddParam(HvInt64::Create(0));
+    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
+    FlushMessages();
+    for (int32_t t = 0; t < 5; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    SimCamera* camera = sim->GetCamera();
+    if (!out.loaded || !camera) return out;
+    if (HvSimScene* scene = HvSimScene::Get())
+        for (const char* name : {"0", "1", "2", "3"}) out.rooms += scene->FindRoomByName(HvString(name)) ? 1 : 0;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject())
+        if (auto* h = dynamic_cast<SimHuman*>(c)) {
+            ++out.soldiers;
+            const HvVector3& p = *h->GetPosition();
+            out.inBuilding += p.x > 25 && p.x < 45 && p.y > 40 && p.y < 52 ? 1 : 0;
+        }
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const struct {
+        HvVector3 eye, target;
+    } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}}, {{56, 28, 3}, {38, 47, 2.5f}}, {{28, 6, 2.2f}, {62, 21, 1}}};
+    for (int i = 0; i < kCompoundViews; ++i) {
+        HvVector3 look = views[i].target - views[i].eye;
+        look = look * (1.0f / std::sqrt(look.LengthSquared()));
+        camera->position = views[i].eye;
+        camera->Update();
+        display->SetCameraPosition(views[i].eye);
+        display->SetCameraDirection(look);
+        display->SetCameraUp(HvVector3(0, 0, 1));
+        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        FlushMessages();
+        display->BeginFrame();
+        sim->Render();
+        display->EndFrame();
+        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
+        out.shot[i] = std::filesystem::exists(path);
+        if (!out.shot[i]) continue;
+        const testsupport::Image image = displaytest::ReadScreenShot(path);
+        out.matched[i] = static_cast<bool>(
+                             testsupport::MatchesGolden(image, kGolden + "/" + kCompoundShots[i] + ".png", kTolerance))
+                             ? 1
+                             : 0;
+    }
+    return out;
+}
+
+TEST(SimCameraGolden, TheCompoundAssaultLoadsItsForcesAndShowsTheCompound)
+{
+    CompoundView v;
+    ASSERT_TRUE(RunInChild([] { return ShootCompoundOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.rooms, 4) << "the two floors, the yard and the small building";
+    EXPECT_EQ(v.soldiers, 12) << "the training organisation's four and the two defending teams of four";
+    EXPECT_EQ(v.inBuilding, 4) << "the house team holds the main building's ground floor";
+    for (int i = 0; i < kCompoundViews; ++i) {
+        ASSERT_EQ(v.shot[i], 1) << kCompoundShots[i];
+        EXPECT_EQ(v.matched[i], 1) << "see " << kCompoundShots[i] << ".actual.png in the game test's folder";
+    }
+}
+
 } // namespace
