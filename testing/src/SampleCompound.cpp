@@ -1,6 +1,7 @@
 #include "testing/SampleCompound.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "testing/SampleContent.h"
@@ -20,14 +21,12 @@ const std::vector<std::string> kTextures = {"sample_ground.hvb", "sample_plaster
 
 constexpr float kSide = 80.0f, kCell = 10.0f, kUpper = 3.0f;
 
-// The ground's height at a grid corner: berms along the walls, flat within.
+// The ground's height at a corner of the band of 10 m cells along the walls:
+// a berm 0.4 high at the wall, down to the flat ground within.
 float GroundAt(int i, int j)
 {
     const int n = int(kSide / kCell);
-    const bool edge = i <= 1 || j <= 1 || i >= n - 1 || j >= n - 1;
-    if (!edge) return 0.0f;
-    const bool wall = i == 0 || j == 0 || i == n || j == n;
-    return wall ? 0.4f : 0.15f * float((i * 3 + j * 5) % 3);
+    return i == 0 || j == 0 || i == n || j == n ? 0.4f : 0.0f;
 }
 
 // A room raised by dz: its floors, walls and levels.
@@ -74,10 +73,18 @@ Room Yard()
     const int n = int(kSide / kCell);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
+            if (i > 0 && j > 0 && i < n - 1 && j < n - 1) continue; // the flat ground within, below
             const float x0 = float(i) * kCell, y0 = float(j) * kCell, x1 = x0 + kCell, y1 = y0 + kCell;
             Quad(yard.floors, {x0, y0, GroundAt(i, j)}, {x1, y0, GroundAt(i + 1, j)}, {x1, y1, GroundAt(i + 1, j + 1)},
                  {x0, y1, GroundAt(i, j + 1)});
         }
+    // The flat ground within the band, round the buildings and the stairs:
+    // a point inside a building stands on its room's floor alone.
+    const struct {
+        float x0, y0, x1, y1;
+    } flat[] = {{10, 10, 25, 70}, {25, 10, 45, 40}, {25, 52, 45, 70}, {45, 10, 47, 40}, {45, 50, 47, 70},
+                {47, 10, 60, 70}, {60, 10, 68, 15}, {60, 23, 68, 70}, {68, 10, 70, 70}};
+    for (const auto& f : flat) Quad(yard.floors, {f.x0, f.y0, 0}, {f.x1, f.y0, 0}, {f.x1, f.y1, 0}, {f.x0, f.y1, 0});
     // The stairs up the main building's east side, and their landing by the upper door.
     Quad(yard.floors, {45, 40, 0}, {47, 40, 0}, {47, 48, kUpper}, {45, 48, kUpper});
     Quad(yard.floors, {45, 48, kUpper}, {47, 48, kUpper}, {47, 50, kUpper}, {45, 50, kUpper});

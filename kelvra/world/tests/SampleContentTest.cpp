@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "LogCapture.h"
@@ -33,6 +35,8 @@
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvNode.h"
 #include "testing/SampleCharacter.h"
+#include "testing/SampleCompound.h"
+#include "testing/SampleItems.h"
 #include "testing/SampleVehicle.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleTextures.h"
@@ -73,6 +77,10 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::PropFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::MultiplayerFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::SoundFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::ItemModelFiles()) files.push_back(std::move(f));
+    files.push_back({"maps/compound.map", mapwriter::WriteMap(sample::CompoundMap())});
+    files.push_back({"maps/compound.env", sample::CompoundEnvironment()});
+    files.push_back({"mission/compound_assault.mis", sample::CompoundAssaultMission()});
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";
@@ -143,6 +151,102 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
         const HvGeometryNode* g = rig.cache.Find(HvString(prop));
         ASSERT_NE(g, nullptr) << prop;
         EXPECT_NE(g->userObject, nullptr) << prop;
+    }
+}
+
+TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
+{
+    core::SetGameFolder(kData);
+    HvFileData::CreateGlobal();
+    EnvironmentFile environment;
+    const bool read = environment.LoadFromFile(HvFileData::Get()->Open(HvString("maps\\compound.env")));
+    HvFileData::DestroyGlobal();
+    core::SetGameFolder("");
+    ASSERT_TRUE(read);
+    ASSERT_STREQ(environment.mapFileName.CStr(), "maps\\compound.map");
+
+    LoaderRig rig;
+    LogCapture log;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/compound.map").c_str()));
+    ASSERT_TRUE(loader.LoadRoomData());
+    EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_EQ(scene->rooms.Count(), 4);
+    EXPECT_EQ(scene->portals.Count(), 6); // four doorways and two windows
+    EXPECT_EQ(scene->transitionLines.Count(), 1);
+    const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
+    ASSERT_NE(yard, nullptr);
+    EXPECT_TRUE(yard->IsOutdoor());
+    ASSERT_EQ(yard->levels.Count(), 2); // the ground, the stairs
+    // The two storeys at one place, the small building, the stairs' landing.
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(35, 46, 0.5f)), scene->FindRoomByName(HvString("0")));
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(35, 46, 3.5f)), scene->FindRoomByName(HvString("2")));
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(64, 19, 0.5f)), scene->FindRoomByName(HvString("3")));
+    EXPECT_EQ(scene->FindLevelAtPoint(HvVector3(46, 49, 3.5f)), yard->levels[1]);
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(10, 10, 0.5f)), yard);
+    const HvMapRoot* root = HvMapRoot::Get();
+    EXPECT_EQ(root->lights.size(), 4u);
+    EXPECT_EQ(root->objects.size(), 13u);
+    for (const char* prop : {"crate", "wall_low", "wreck"}) {
+        const HvGeometryNode* g = rig.cache.Find(HvString(prop));
+        ASSERT_NE(g, nullptr) << prop;
+        EXPECT_NE(g->userObject, nullptr) << prop << " carries its collision model";
+    }
+}
+
+// Every model a data file of the sample names (the guns', items' and
+// projectiles' models, the actors' characters and gear) is in the data folder
+// in a form whose loader reads it: ".qob" and ".rob" the model cache's, ".pob"
+// the world's, ".chr" the motion manager's (a character folder of its name).
+TEST(SampleContentTest, EveryModelADataFileNamesIsThereInAFormItsLoaderReads)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> byName; // lower-case file name -> path
+    std::vector<std::pair<std::string, std::string>> named; // (data file, model name)
+    const std::regex tag("<(ModelFileName|SimModelFileName|ModelName|LOD[234]|[A-Za-z]*Attachment)>([^<]+)</");
+    for (const auto& e : fs::recursive_directory_iterator(kData)) {
+        if (!e.is_regular_file()) continue;
+        std::string lower = e.path().filename().string();
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        byName[lower] = e.path().string();
+        const std::string ext = e.path().extension().string();
+        if (ext != ".gun" && ext != ".itm" && ext != ".prj" && ext != ".atr") continue;
+        const std::string text = ReadFile(e.path().string());
+        for (std::sregex_iterator m(text.begin(), text.end(), tag), end; m != end; ++m)
+            named.emplace_back(e.path().filename().string(), (*m)[2].str());
+    }
+    ASSERT_GE(named.size(), 30u);
+    rendertest::CountingDevice device;
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    for (const auto& [file, model] : named) {
+        std::string lower = model;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = lower.substr(lower.rfind('.') + 1);
+        if (ext == "chr") {
+            const std::string base = lower.substr(0, lower.size() - 4);
+            const std::string folder = kData + "/characters/" + base;
+            OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+            ASSERT_TRUE(mgr.SetCharacterCount(1));
+            EXPECT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString(base.c_str()), 0, 0)) << file << ": " << model;
+            continue;
+        }
+        const auto found = byName.find(lower);
+        ASSERT_NE(found, byName.end()) << file << " names " << model << ", which is not in the data folder";
+        const HvString path(found->second.c_str());
+        if (ext == "qob" || ext == "rob") {
+            HvGeometryNode node;
+            std::unique_ptr<HvQOBLoader> reader = ext == "qob" ? std::make_unique<HvQOBLoader>() : std::make_unique<ROBLoader>();
+            EXPECT_TRUE(reader->Load(path, node, 0, false)) << file << ": " << model;
+            EXPECT_GT(node.positions.Count(), 0) << file << ": " << model;
+        } else if (ext == "pob") {
+            POBLoader pob;
+            std::unique_ptr<HvNode> tree(pob.Load(path, 0, 0));
+            EXPECT_NE(tree, nullptr) << file << ": " << model;
+        } else {
+            ADD_FAILURE() << file << " names " << model << ", a form no loader reads";
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 //   berms up to 0.4 m along the walls, flat within; wooden stairs (a ramp
 //   from (45..47, 40) to a landing at 3 m, its own level "upper" joined to the
 //   ground by the transition line "stairs" at its foot) up the main
-//   building's east side;
+//   building's east side; the yard has no floor under the buildings;
 // - the main building, two storeys over [25, 45] x [40, 52]: the ground floor
 //   "0" (3 high) with two doors to the yard (south at x 29..31, west at
 //   y 45..47) and a window south (x 38..40, sill 0.9, "w" portal); the upper
