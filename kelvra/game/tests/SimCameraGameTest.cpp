@@ -26,10 +26,12 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "data/InventoryItem.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
 #include "scene/animation/IOrlMotionMgr.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "display/tests/ScreenShotImage.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
@@ -372,7 +374,22 @@ StanceView ShootStancesOnce()
     SimCamera* camera = sim ? sim->GetCamera() : nullptr;
     SimHuman* soldier = FirstSoldier();
     if (!out.loaded || !display || !camera || !soldier || !soldier->motion) return out;
-    out.holds = soldier->handModel && soldier->handModel->GetChildCount() > 0 ? 1 : 0;
+    // His kit given again twice, as a server gives a joining client's soldier
+    // his kit after the items of its slots: the items his hand held go, and
+    // with them their models; the hand takes the new rifle's.
+    for (int k = 0; k < 2; ++k) {
+        HvGameMessage* kit = HvGameMessage::Create(379);
+        kit->AddParam(HvLong::Create(soldier->GetObjectId()));
+        kit->AddParam(HvStr::Create("rifleman.kit"));
+        HvGameMessageMgr::Existing()->PostAndRelease(kit);
+        FlushMessages();
+        PlayFrame();
+    }
+    const InventoryItem* held = soldier->GetInventoryItem(soldier->currentState.itemIndex);
+    out.holds = soldier->handModel && held && held->GetModel() && soldier->handModel->GetChildCount() == 1 &&
+                        soldier->handModel->children[0] == held->GetModel()
+                    ? 1
+                    : 0;
     const std::string folder = core::UserDataFolder();
     std::error_code ec;
     for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
@@ -426,7 +443,7 @@ TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
     ASSERT_TRUE(RunInChild([] { return ShootStancesOnce(); }, v));
     SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
-    EXPECT_EQ(v.holds, 1) << "the rifle's model is in his hand";
+    EXPECT_EQ(v.holds, 1) << "the new rifle's model, and only it, is in his hand after his kit is given again";
     for (int i = 0; i < kStances; ++i) {
         EXPECT_EQ(v.played[i], 1) << kStanceShots[i];
         ASSERT_EQ(v.shot[i], 1) << kStanceShots[i];
