@@ -59,16 +59,16 @@ namespace {
 const std::string kGolden = KELVRA_GAME_GOLDEN_DIR;
 constexpr int kTolerance = 3;
 
-// The yard mission with the training organisation, running (the start
-// synch's replicating state posted by hand), ticks of 33 ms.
-bool StartYard(OrlGameMgr&, int32_t ticks)
+// A mission with the training organisation, running (the start synch's
+// replicating state posted by hand), ticks of 33 ms.
+bool StartMission(const char* mission, int32_t ticks)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !clock) return false;
     UseFixedStepClock();
     g_HvRandom.Seed(5);
-    LoadMissionWithOrganisation("mission\\yard.mis");
+    LoadMissionWithOrganisation(mission);
     HvGameMessage* replicate = HvGameMessage::Create(97);
     replicate->AddParam(HvInt::Create(1));
     replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
@@ -77,6 +77,51 @@ bool StartYard(OrlGameMgr&, int32_t ticks)
     FlushMessages();
     for (int32_t t = 0; t < ticks; ++t) PlayFrame();
     return sim->IsMapLoaded();
+}
+
+bool StartYard(OrlGameMgr&, int32_t ticks) { return StartMission("mission\\yard.mis", ticks); }
+
+// The screenshots of earlier runs gone, and the simulation camera left where
+// it is put (no target, the ghost view): the views hand the display their eye.
+void FreeTheCamera(SimCamera& camera)
+{
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    camera.SetTargetId(-1);
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kGhost);
+}
+
+// One frame of the game display from eye along look, shot as the n-th
+// screenshot by the screenshot message: whether it was shot, and whether it
+// matches its golden.
+void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, const HvVector3& up, int n,
+               const std::string& golden, int32_t& shot, int32_t& matched)
+{
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    camera.position = eye;
+    camera.Update();
+    display->SetCameraPosition(eye);
+    display->SetCameraDirection(look);
+    display->SetCameraUp(up);
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+    FlushMessages();
+    display->BeginFrame();
+    OrlSimulationMgr::Existing()->Render();
+    display->EndFrame();
+    const std::string path = core::UserDataFolder() + "/ScreenShot" + std::to_string(n) + ".bmp";
+    shot = std::filesystem::exists(path);
+    if (!shot) return;
+    const testsupport::Image image = displaytest::ReadScreenShot(path);
+    matched = static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + golden + ".png", kTolerance)) ? 1 : 0;
+}
+
+// The unit vector from a to b.
+HvVector3 Towards(const HvVector3& a, const HvVector3& b)
+{
+    const HvVector3 d = b - a;
+    return d * (1.0f / std::sqrt(d.LengthSquared()));
 }
 
 SimHuman* FirstSoldier()
@@ -302,13 +347,7 @@ SkyView ShootSkyOnce()
     SimCamera* camera = sim ? sim->GetCamera() : nullptr;
     if (!out.loaded || !display || !camera) return out;
     out.hasSky = HvScene::Current() && dynamic_cast<HvSky*>(HvScene::Current()->sky) ? 1 : 0;
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
-    // No target: the camera stays where it is put.
-    camera->SetTargetId(-1);
-    camera->extraViews = 1;
-    camera->SetMode(SimCamera::kGhost);
+    FreeTheCamera(*camera);
     const HvVector3 eye(10.0f, 30.0f, 1.5f);
     for (int i = 0; i < 2; ++i) {
         const float c = std::cos(kSkyPitch[i]), s = std::sin(kSkyPitch[i]);
@@ -316,25 +355,8 @@ SkyView ShootSkyOnce()
         // +y), tipped up; the up vector leans back accordingly. At 60 degrees
         // the corner lies deeper along the view than the spotting distance.
         const float h = 0.70710678f;
-        const HvVector3 look(h * c, h * c, s), up(-h * s, -h * s, c);
-        camera->position = eye;
-        camera->Update();
-        display->SetCameraPosition(eye);
-        display->SetCameraDirection(look);
-        display->SetCameraUp(up);
-        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
-        FlushMessages();
-        display->BeginFrame();
-        sim->Render();
-        display->EndFrame();
-        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
-        out.shot[i] = std::filesystem::exists(path);
-        if (!out.shot[i]) continue;
-        const testsupport::Image image = displaytest::ReadScreenShot(path);
-        out.matched[i] =
-            static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + kSkyShots[i] + ".png", kTolerance))
-                ? 1
-                : 0;
+        ShootView(*camera, eye, HvVector3(h * c, h * c, s), HvVector3(-h * s, -h * s, c), i, kSkyShots[i], out.shot[i],
+                  out.matched[i]);
     }
     return out;
 }
@@ -390,12 +412,7 @@ StanceView ShootStancesOnce()
                         soldier->handModel->children[0] == held->GetModel()
                     ? 1
                     : 0;
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
-    camera->SetTargetId(-1);
-    camera->extraViews = 1;
-    camera->SetMode(SimCamera::kGhost);
+    FreeTheCamera(*camera);
     const HvVector3 at = *soldier->GetPosition();
     HvVector3 forward = soldier->currentState.bodyDirection;
     forward.z = 0.0f;
@@ -413,26 +430,8 @@ StanceView ShootStancesOnce()
         const float aimHeight = i == 0 ? 1.1f : i == 1 ? 0.7f : 0.3f;
         const HvVector3 target = at + HvVector3(0, 0, aimHeight) + forward * (i == 2 ? 0.4f : 0.0f);
         const HvVector3 eye = target + forward * 1.7f + right * 1.7f + HvVector3(0, 0, 0.35f);
-        HvVector3 look = target - eye;
-        look = look * (1.0f / std::sqrt(look.LengthSquared()));
-        camera->position = eye;
-        camera->Update();
-        display->SetCameraPosition(eye);
-        display->SetCameraDirection(look);
-        display->SetCameraUp(HvVector3(0, 0, 1));
-        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
-        FlushMessages();
-        display->BeginFrame();
-        sim->Render();
-        display->EndFrame();
-        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
-        out.shot[i] = std::filesystem::exists(path);
-        if (!out.shot[i]) continue;
-        const testsupport::Image image = displaytest::ReadScreenShot(path);
-        out.matched[i] =
-            static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + kStanceShots[i] + ".png", kTolerance))
-                ? 1
-                : 0;
+        ShootView(*camera, eye, Towards(eye, target), HvVector3(0, 0, 1), i, kStanceShots[i], out.shot[i],
+                  out.matched[i]);
     }
     return out;
 }
@@ -469,19 +468,9 @@ CompoundView ShootCompoundOnce()
     CompoundView out;
     if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
     TheGame();
+    const bool started = StartMission("mission\\compound_assault.mis", 5);
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
-    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
-    if (!sim || !display || !HvClock::Existing()) return out;
-    UseFixedStepClock();
-    g_HvRandom.Seed(5);
-    LoadMissionWithOrganisation("mission\\compound_assault.mis");
-    HvGameMessage* replicate = HvGameMessage::Create(97);
-    replicate->AddParam(HvInt::Create(1));
-    replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
-    replicate->AddParam(HvInt64::Create(0));
-    HvGameMessageMgr::Existing()->PostAndRelease(replicate);
-    FlushMessages();
-    for (int32_t t = 0; t < 5; ++t) PlayFrame();
+    if (!started || !sim || !OrlDisplayMgr::Existing()) return out;
     out.loaded = sim->IsMapLoaded() ? 1 : 0;
     SimCamera* camera = sim->GetCamera();
     if (!out.loaded || !camera) return out;
@@ -494,37 +483,13 @@ CompoundView ShootCompoundOnce()
             const HvVector3& p = *h->GetPosition();
             out.inBuilding += p.x > 25 && p.x < 45 && p.y > 40 && p.y < 52 ? 1 : 0;
         }
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
-    camera->SetTargetId(-1);
-    camera->extraViews = 1;
-    camera->SetMode(SimCamera::kGhost);
+    FreeTheCamera(*camera);
     const struct {
         HvVector3 eye, target;
     } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}}, {{56, 28, 3}, {38, 47, 2.5f}}, {{28, 6, 2.2f}, {62, 21, 1}}};
-    for (int i = 0; i < kCompoundViews; ++i) {
-        HvVector3 look = views[i].target - views[i].eye;
-        look = look * (1.0f / std::sqrt(look.LengthSquared()));
-        camera->position = views[i].eye;
-        camera->Update();
-        display->SetCameraPosition(views[i].eye);
-        display->SetCameraDirection(look);
-        display->SetCameraUp(HvVector3(0, 0, 1));
-        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
-        FlushMessages();
-        display->BeginFrame();
-        sim->Render();
-        display->EndFrame();
-        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
-        out.shot[i] = std::filesystem::exists(path);
-        if (!out.shot[i]) continue;
-        const testsupport::Image image = displaytest::ReadScreenShot(path);
-        out.matched[i] = static_cast<bool>(
-                             testsupport::MatchesGolden(image, kGolden + "/" + kCompoundShots[i] + ".png", kTolerance))
-                             ? 1
-                             : 0;
-    }
+    for (int i = 0; i < kCompoundViews; ++i)
+        ShootView(*camera, views[i].eye, Towards(views[i].eye, views[i].target), HvVector3(0, 0, 1), i,
+                  kCompoundShots[i], out.shot[i], out.matched[i]);
     return out;
 }
 
