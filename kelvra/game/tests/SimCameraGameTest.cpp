@@ -117,6 +117,15 @@ void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, c
     matched = static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + golden + ".png", kTolerance)) ? 1 : 0;
 }
 
+// Each view shot and matching its golden.
+void ExpectShots(const int32_t* shot, const int32_t* matched, const char* const* names, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(shot[i], 1) << names[i];
+        EXPECT_EQ(matched[i], 1) << "see " << names[i] << ".actual.png in the game test's folder";
+    }
+}
+
 // The unit vector from a to b.
 HvVector3 Towards(const HvVector3& a, const HvVector3& b)
 {
@@ -368,10 +377,7 @@ TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
     SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     EXPECT_EQ(v.hasSky, 1);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(v.shot[i], 1) << kSkyShots[i];
-        EXPECT_EQ(v.matched[i], 1) << "see " << kSkyShots[i] << ".actual.png in the game test's folder";
-    }
+    ExpectShots(v.shot, v.matched, kSkyShots, 2);
 }
 
 // The soldier holding his rifle in each stance, seen from his front right at
@@ -443,11 +449,8 @@ TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
     SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     EXPECT_EQ(v.holds, 1) << "the new rifle's model, and only it, is in his hand after his kit is given again";
-    for (int i = 0; i < kStances; ++i) {
-        EXPECT_EQ(v.played[i], 1) << kStanceShots[i];
-        ASSERT_EQ(v.shot[i], 1) << kStanceShots[i];
-        EXPECT_EQ(v.matched[i], 1) << "see " << kStanceShots[i] << ".actual.png in the game test's folder";
-    }
+    for (int i = 0; i < kStances; ++i) EXPECT_EQ(v.played[i], 1) << kStanceShots[i];
+    ExpectShots(v.shot, v.matched, kStanceShots, kStances);
 }
 
 // The compound assault on its map: the attackers in the insertion zone, the
@@ -502,10 +505,7 @@ TEST(SimCameraGolden, TheCompoundAssaultLoadsItsForcesAndShowsTheCompound)
     EXPECT_EQ(v.rooms, 4) << "the two floors, the yard and the small building";
     EXPECT_EQ(v.soldiers, 12) << "the training organisation's four and the two defending teams of four";
     EXPECT_EQ(v.inBuilding, 4) << "the house team holds the main building's ground floor";
-    for (int i = 0; i < kCompoundViews; ++i) {
-        ASSERT_EQ(v.shot[i], 1) << kCompoundShots[i];
-        EXPECT_EQ(v.matched[i], 1) << "see " << kCompoundShots[i] << ".actual.png in the game test's folder";
-    }
+    ExpectShots(v.shot, v.matched, kCompoundShots, kCompoundViews);
 }
 
 } // namespace
