@@ -321,11 +321,11 @@ void GeometryChunk(Bytes& out, uint32_t id, const Room& r)
 
 } // namespace
 
-std::string WriteQOB(const Room& geometry)
+std::string WriteQOB(const Room& geometry, const std::vector<std::string>& textures)
 {
     Bytes out;
     out.Str("BeginModel");
-    Shaders(out, {});
+    Shaders(out, textures);
     out.BeginChunk(7, "Geometry");
     out.U32(1);
     out.BeginChunk(3, geometry.name, GeometryVersion(geometry));

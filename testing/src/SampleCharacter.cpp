@@ -1,5 +1,6 @@
 #include "testing/SampleCharacter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -25,20 +26,44 @@ namespace {
 
 struct BoneSpec {
     const char* name;
-    int parent; // index, -1 for the root
+    int parent; // index, -1 for the root; the table is in depth-first order, as the loader numbers bones
     HvVector3 local;
-    HvVector3 half; // the box of the bone's mesh piece, around its position
+    HvVector3 half;   // the box of the bone's mesh piece
+    HvVector3 centre; // the box's centre from the bone's position
 };
 
+// The 21 standard bones of a soldier (forward +x, leftward +y, up +z), the
+// limbs hanging from their joints in the bind pose: the gear and the held
+// item sit on "Head", "Neck2", "SpineLow", "SpineMid", the thighs and "RHand".
 const BoneSpec kBones[] = {
-    {"SpineRoot01", -1, {0, 0, 1.0f}, {0.18f, 0.12f, 0.1f}},
-    {"SpineMid", 0, {0, 0, 0.3f}, {0.2f, 0.12f, 0.25f}},
-    {"Head", 1, {0, 0, 0.45f}, {0.1f, 0.1f, 0.12f}},
-    {"LThigh", 0, {0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
-    {"RThigh", 0, {-0.1f, 0, -0.05f}, {0.07f, 0.07f, 0.45f}},
+    {"SpineRoot01", -1, {0, 0, 1.0f}, {0.1f, 0.17f, 0.07f}, {0, 0, 0}},
+    {"SpineLow", 0, {0, 0, 0.12f}, {0.1f, 0.17f, 0.06f}, {0, 0, 0}},
+    {"SpineMid", 1, {0, 0, 0.14f}, {0.11f, 0.19f, 0.09f}, {0, 0, 0}},
+    {"SpineTop", 2, {0, 0, 0.16f}, {0.11f, 0.2f, 0.08f}, {0, 0, 0}},
+    {"Neck2", 3, {0, 0, 0.1f}, {0.05f, 0.05f, 0.03f}, {0, 0, 0}},
+    {"Neck", 4, {0, 0, 0.04f}, {0.045f, 0.045f, 0.03f}, {0, 0, 0}},
+    {"Head", 5, {0, 0, 0.1f}, {0.1f, 0.09f, 0.11f}, {0, 0, 0.02f}},
+    {"RBicep", 3, {0, -0.25f, 0.04f}, {0.05f, 0.05f, 0.15f}, {0, 0, -0.13f}},
+    {"RForearm", 7, {0, 0, -0.28f}, {0.045f, 0.045f, 0.13f}, {0, 0, -0.12f}},
+    {"RHand", 8, {0, 0, -0.26f}, {0.04f, 0.03f, 0.06f}, {0, 0, -0.05f}},
+    {"LBicep", 3, {0, 0.25f, 0.04f}, {0.05f, 0.05f, 0.15f}, {0, 0, -0.13f}},
+    {"LForearm", 10, {0, 0, -0.28f}, {0.045f, 0.045f, 0.13f}, {0, 0, -0.12f}},
+    {"LHand", 11, {0, 0, -0.26f}, {0.04f, 0.03f, 0.06f}, {0, 0, -0.05f}},
+    {"RThigh", 0, {0, -0.1f, -0.06f}, {0.075f, 0.075f, 0.21f}, {0, 0, -0.21f}},
+    {"RCalf", 13, {0, 0, -0.43f}, {0.06f, 0.06f, 0.2f}, {0, 0, -0.2f}},
+    {"RFoot", 14, {0, 0, -0.42f}, {0.1f, 0.055f, 0.04f}, {0.05f, 0, -0.03f}},
+    {"RToe", 15, {0.13f, 0, -0.03f}, {0.03f, 0.055f, 0.03f}, {0.04f, 0, 0}},
+    {"LThigh", 0, {0, 0.1f, -0.06f}, {0.075f, 0.075f, 0.21f}, {0, 0, -0.21f}},
+    {"LCalf", 17, {0, 0, -0.43f}, {0.06f, 0.06f, 0.2f}, {0, 0, -0.2f}},
+    {"LFoot", 18, {0, 0, -0.42f}, {0.1f, 0.055f, 0.04f}, {0.05f, 0, -0.03f}},
+    {"LToe", 19, {0.13f, 0, -0.03f}, {0.03f, 0.055f, 0.03f}, {0.04f, 0, 0}},
 };
-constexpr int kBoneCount = 5;
-constexpr int kHeadBone = 2;
+constexpr int kBoneCount = int(sizeof(kBones) / sizeof(kBones[0]));
+enum Bone : int {
+    kRoot, kSpineLow, kSpineMid, kSpineTop, kNeck2, kNeck, kHead, kRBicep, kRForearm, kRHand, kLBicep, kLForearm,
+    kLHand, kRThigh, kRCalf, kRFoot, kRToe, kLThigh, kLCalf, kLFoot, kLToe
+};
+constexpr int kHeadBone = kHead;
 
 // The text source is in centimetres; the motion manager reads it with the
 // scale 0.01 and axis mode 2 (axes as written).
@@ -56,9 +81,11 @@ HvVector3 WorldOf(int i)
     return p;
 }
 
+HvVector3 BoxCentre(int bone) { return WorldOf(bone) + kBones[bone].centre; }
+
 HvVector3 Corner(int bone, int k)
 {
-    const HvVector3 c = WorldOf(bone), h = kBones[bone].half;
+    const HvVector3 c = BoxCentre(bone), h = kBones[bone].half;
     return HvVector3(c.x + (k & 1 ? h.x : -h.x), c.y + (k & 2 ? h.y : -h.y), c.z + (k & 4 ? h.z : -h.z));
 }
 
@@ -114,7 +141,7 @@ std::string SoldierSource()
     out += "    }\n    VertexAttributes { " + std::to_string(kBoneCount * 8) + "\n";
     for (int b = 0; b < kBoneCount; ++b)
         for (int k = 0; k < 8; ++k) {
-            HvVector3 n = Corner(b, k) - WorldOf(b);
+            HvVector3 n = Corner(b, k) - BoxCentre(b);
             n = n * (1.0f / std::sqrt(n.LengthSquared()));
             // The body's boxes on the kit half, the head's on the face half;
             // the top corners on the top rows (the source's v runs upwards).
@@ -189,7 +216,7 @@ std::string SoldierChr()
     for (int b = 0; b < kBoneCount; ++b)
         for (int v = 0; v < 36; ++v) {
             out.U32(uint32_t(b * 36 + v));
-            const bool thigh = kBones[b].parent == 0 && b != 1;
+            const bool thigh = b == kRThigh || b == kLThigh;
             out.U32(thigh ? 2 : 1);
             out.Str(kBones[b].name);
             out.F32(thigh ? 0.75f : 1.0f);
@@ -252,9 +279,9 @@ std::unique_ptr<HvMotion> MakeMotion(const char* name, float speed, float drop, 
         const float t = float(f) / float(frames);
         m->SetRootPosition(f, HvVector3(0, speed * float(f), kBones[0].local.z - drop));
         const float a = swing * std::sin(t * 6.2831853f);
-        m->SetRotation(f, 3, HvQuaternion(std::sin(a / 2), 0, 0, std::cos(a / 2)));
-        m->SetRotation(f, 4, HvQuaternion(std::sin(-a / 2), 0, 0, std::cos(-a / 2)));
-        m->SetRotation(f, 1, HvQuaternion(std::sin(lean / 2), 0, 0, std::cos(lean / 2)));
+        m->SetRotation(f, kLThigh, HvQuaternion(std::sin(a / 2), 0, 0, std::cos(a / 2)));
+        m->SetRotation(f, kRThigh, HvQuaternion(std::sin(-a / 2), 0, 0, std::cos(-a / 2)));
+        m->SetRotation(f, kSpineMid, HvQuaternion(std::sin(lean / 2), 0, 0, std::cos(lean / 2)));
     }
     m->SetRootVelocity(HvVector3(0, speed * 30.0f, 0));
     return m;
@@ -276,7 +303,10 @@ std::unique_ptr<HvMotion> MakeMotion(const char* name, float speed, float drop, 
 // The body's forward is +x: legs swing and the spine leans about y, sidesteps
 // spread the legs about x, turns and pivots rotate the pelvis about z.
 
-enum class Kind : uint8_t { Still, Gait, PostureChange, Pivot, Turn, Fall, Land, Death };
+enum class Kind : uint8_t {
+    Still, Gait, PostureChange, Pivot, Turn, Fall, Land, Death, // the kinds of the table below
+    Idle, Fire, Reload, Draw, Holster, Throw, Peek, Climb, Hit, Surrender, Use // and of the rows it leaves out
+};
 
 struct MotionSpec {
     int index; // in the motion-name table
@@ -498,25 +528,79 @@ const MotionSpec kMotionSet[] = {
     {396, "089_tsm_idle2", 4, Kind::Still, 0},
 };
 
+// One frame of the body: the pelvis's height and turn, the spine, the head
+// and the limbs as angles about their joints' axes. A leg's or an arm's
+// swing is about y (forward negative: a limb hanging down swings forward),
+// its spread about x (outward positive on the left, negative on the right,
+// given here as outward for both), a knee or elbow about y.
+struct Limb {
+    float swing = 0.0f, spread = 0.0f, bend = 0.0f, end = 0.0f; // end: the foot or hand about y
+};
 struct Pose {
     float pelvisZ = 1.0f;
     float pitch = 0.0f; // the pelvis about y: the whole body leans forward
     float yaw = 0.0f;   // the pelvis about z
     float lean = 0.0f;  // the spine about y
-    float thighL = 0.0f, thighR = 0.0f;         // about y, forward negative
-    float spreadL = 0.0f, spreadR = 0.0f;       // about x
+    float tilt = 0.0f;  // the upper spine about x: rightward positive (peeks)
+    float twist = 0.0f; // the upper spine about z
+    float nod = 0.0f, look = 0.0f; // the head about y and z
+    Limb legL, legR, armL, armR;
 };
 
-Pose Base(int posture)
+// How the arms go with the motion's item: a long gun held at the ready, the
+// pistol, a hand-held item, nothing.
+enum class Hands : uint8_t { Rifle, Pistol, Item, Empty };
+
+Hands HandsOf(const char* name)
+{
+    const auto has = [name](const char* part) { return std::strstr(name, part) != nullptr; };
+    if (has("nada") || has("_nw") || has("npc") || has("sur") || has("intg") || has("bored") || has("brd") ||
+        has("esq") || has("tsa") || has("esa") || has("tsd") || has("esd"))
+        return Hands::Empty;
+    if (has("pst") || has("pistol")) return Hands::Pistol;
+    if (has("gre") || has("grn") || has("binoc") || has("sensor") || has("pda") || has("flashbang")) return Hands::Item;
+    return Hands::Rifle;
+}
+
+void HoldArms(Pose& p, Hands hands, int posture)
+{
+    switch (hands) {
+    case Hands::Rifle: // the right hand on the grip at the hip, the left under the fore-end
+        p.armR = {-0.55f, 0.15f, -1.05f, 0.0f};
+        p.armL = {-1.0f, -0.35f, -0.7f, 0.0f};
+        break;
+    case Hands::Pistol: p.armR = {-1.2f, -0.1f, -0.35f, 0.0f}, p.armL = {-1.1f, -0.45f, -0.45f, 0.0f}; break;
+    case Hands::Item: p.armR = {-0.6f, 0.1f, -1.0f, 0.0f}, p.armL = {-0.1f, 0.12f, -0.3f, 0.0f}; break;
+    case Hands::Empty: p.armR = {0.05f, 0.12f, -0.15f, 0.0f}, p.armL = {0.05f, 0.12f, -0.15f, 0.0f}; break;
+    }
+    // Lying on the belly (the body pitched forward, its chest to the ground)
+    // he props himself on his elbows, the forearms and the gun forward.
+    if (posture == 2 && hands != Hands::Empty) p.armR = {-2.21f, 0.15f, -0.73f, 0.0f}, p.armL = {-2.3f, -0.35f, -0.6f, 0.0f};
+    if (posture == 2 && hands == Hands::Empty) p.armR = p.armL = {-2.4f, 0.3f, -0.5f, 0.0f};
+}
+
+Pose Base(int posture, Hands hands = Hands::Rifle)
 {
     Pose p;
     switch (posture) {
-    case 1: p.pelvisZ = 0.55f, p.lean = 0.35f, p.thighL = p.thighR = -1.2f; break;
-    case 2: p.pelvisZ = 0.15f, p.pitch = 1.45f; break;
-    case 3: p.pelvisZ = 0.5f, p.lean = 0.1f, p.thighL = p.thighR = -1.45f; break;
-    default: p.lean = 0.05f; break;
+    case 1: // crouched: the knees bent, the shins kept upright-ish and the feet flat
+        p.pelvisZ = 0.55f, p.lean = 0.35f;
+        p.legL = p.legR = {-1.35f, 0.0f, 2.1f, -0.75f};
+        break;
+    case 2: p.pelvisZ = 0.15f, p.pitch = 1.45f, p.nod = -1.0f, p.legL = p.legR = {0.0f, 0.1f, 0.1f, 1.2f}; break;
+    case 3: p.pelvisZ = 0.5f, p.lean = 0.1f, p.legL = p.legR = {-1.5f, 0.05f, 1.5f, 0.0f}; break;
+    default: p.lean = 0.05f, p.legL = p.legR = {0.0f, 0.02f, 0.05f, 0.0f}; break;
     }
+    HoldArms(p, hands, posture);
+    // The arms hang from the leaning spine: a held item is raised by the lean to stay level.
+    if (hands != Hands::Empty && posture != 2) p.armR.swing -= p.lean, p.armL.swing -= p.lean;
     return p;
+}
+
+Limb MixLimb(const Limb& a, const Limb& b, float t)
+{
+    auto m = [t](float x, float y) { return x + (y - x) * t; };
+    return {m(a.swing, b.swing), m(a.spread, b.spread), m(a.bend, b.bend), m(a.end, b.end)};
 }
 
 Pose Mix(const Pose& a, const Pose& b, float t)
@@ -524,8 +608,10 @@ Pose Mix(const Pose& a, const Pose& b, float t)
     auto m = [t](float x, float y) { return x + (y - x) * t; };
     Pose p;
     p.pelvisZ = m(a.pelvisZ, b.pelvisZ), p.pitch = m(a.pitch, b.pitch), p.yaw = m(a.yaw, b.yaw);
-    p.lean = m(a.lean, b.lean), p.thighL = m(a.thighL, b.thighL), p.thighR = m(a.thighR, b.thighR);
-    p.spreadL = m(a.spreadL, b.spreadL), p.spreadR = m(a.spreadR, b.spreadR);
+    p.lean = m(a.lean, b.lean), p.tilt = m(a.tilt, b.tilt), p.twist = m(a.twist, b.twist);
+    p.nod = m(a.nod, b.nod), p.look = m(a.look, b.look);
+    p.legL = MixLimb(a.legL, b.legL, t), p.legR = MixLimb(a.legR, b.legR, t);
+    p.armL = MixLimb(a.armL, b.armL, t), p.armR = MixLimb(a.armR, b.armR, t);
     return p;
 }
 
@@ -536,6 +622,10 @@ HvQuaternion About(int axis, float angle)
 }
 
 constexpr float kTwoPi = 6.2831853f;
+
+float Ease(float t) { return t <= 0.0f ? 0.0f : t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t); }
+// Up and back down over the motion: 0 at both ends, 1 in the middle.
+float Arc(float t) { return std::sin(t * kTwoPi / 2.0f); }
 
 int FrameCount(const MotionSpec& m)
 {
@@ -551,66 +641,174 @@ int FrameCount(const MotionSpec& m)
     case Kind::Fall: return 30;
     case Kind::Land: return 43; // the landing delay: 43 frames
     case Kind::Death: return 60;
+    case Kind::Fire: return 30;
+    case Kind::Reload: return 64;
+    case Kind::Draw:
+    case Kind::Holster: return 30;
+    case Kind::Throw: return 48;
+    case Kind::Peek: return 32;
+    case Kind::Climb: return 72;
+    case Kind::Hit: return 30;
+    case Kind::Idle: return 80;
+    case Kind::Use: return 64;
     default: return 60;
     }
 }
 
 // Deaths fall backward when the name's hit is from behind ("_b"), else forward.
 bool FallsBackward(const char* name) { return std::strstr(name, "_b") != nullptr; }
+// A name's side: +1 left ("_l", "pkl", "ssl"), -1 right, 0 neither.
+float SideOf(const char* name)
+{
+    const auto has = [name](const char* part) { return std::strstr(name, part) != nullptr; };
+    if (has("_l") || has("pkl") || has("ssl") || has("_sl")) return 1.0f;
+    if (has("_r") || has("pkr") || has("ssr") || has("_sr")) return -1.0f;
+    return 0.0f;
+}
+
+// A stride: the legs swing opposite ways by swing, each knee bending as its
+// leg comes forward; the arms stay with the item.
+void Stride(Pose& p, float phase, float swing, bool sideways)
+{
+    const float s = swing * std::sin(phase);
+    if (sideways) {
+        p.legL.spread += std::fabs(s), p.legR.spread += std::fabs(s);
+        return;
+    }
+    p.legL.swing -= s, p.legR.swing += s;
+    p.legL.bend += 1.2f * swing * std::max(0.0f, std::sin(phase + 1.2f));
+    p.legR.bend += 1.2f * swing * std::max(0.0f, -std::sin(phase + 1.2f));
+}
 
 Pose PoseAt(const MotionSpec& m, int frame, int frames)
 {
     const float t = float(frame) / float(frames - 1); // 0 at the first frame, 1 at the last
-    const float phase = float(frame) / float(frames) * kTwoPi;
-    Pose p = Base(m.posture);
+    const float phase = float(frame) / float(frames) * kTwoPi; // a cycle that closes on itself
+    const Hands hands = HandsOf(m.name);
+    Pose p = Base(m.posture, hands);
     switch (m.kind) {
-    case Kind::Still: p.lean += 0.02f * std::sin(phase); break;
+    case Kind::Still: p.lean += 0.02f * std::sin(phase), p.armL.swing += 0.02f * std::sin(phase); break;
+    case Kind::Idle: // a fidget: a look aside and back, a shift of the weight, the hands eased
+        p.look = 0.5f * std::sin(phase), p.nod = 0.1f * std::sin(2.0f * phase);
+        p.legL.swing += 0.08f * std::sin(phase), p.legR.swing -= 0.08f * std::sin(phase);
+        p.armR.swing += 0.15f * Arc(t), p.armL.bend += 0.2f * Arc(t);
+        break;
     case Kind::Gait: {
         const float speed = std::sqrt(m.forward * m.forward + m.leftward * m.leftward);
         const float swing = m.posture == 2 ? 0.2f : speed >= 3.0f ? 0.9f : speed >= 1.4f ? 0.5f : 0.3f;
-        const float s = swing * std::sin(phase);
-        if (m.leftward != 0.0f) p.spreadL = std::fabs(s), p.spreadR = -std::fabs(s);
-        else p.thighL -= s, p.thighR += s;
+        Stride(p, phase, swing, m.leftward != 0.0f);
         if (m.posture == 0) {
             p.pelvisZ -= 0.02f * (1.0f - std::cos(2.0f * phase));
             if (speed >= 3.0f) p.lean += 0.15f;
         }
+        if (m.posture == 2) p.armL.swing -= 0.2f * std::sin(phase), p.armR.swing += 0.2f * std::sin(phase);
+        if (std::strstr(m.name, "fire") || std::strstr(m.name, "recoil"))
+            p.armR.swing -= 0.15f * std::max(0.0f, std::sin(4.0f * phase));
         break;
     }
-    case Kind::PostureChange: {
-        const float e = t * t * (3.0f - 2.0f * t);
-        p = Mix(Base(m.posture), Base(m.toPosture), e);
-        break;
-    }
+    case Kind::PostureChange: p = Mix(Base(m.posture, hands), Base(m.toPosture, hands), Ease(t)); break;
     case Kind::Pivot: {
-        const float step = 0.3f * std::sin(t * kTwoPi / 2.0f);
-        p.spreadL = step, p.spreadR = -step;
+        const float step = 0.3f * Arc(t);
+        p.legL.spread += step, p.legR.spread += step;
         break;
     }
     case Kind::Turn: {
-        const float e = t * t * (3.0f - 2.0f * t);
-        p.yaw = m.forward * (kTwoPi / 360.0f) * e;
+        p.yaw = m.forward * (kTwoPi / 360.0f) * Ease(t);
         const float step = 0.3f * std::fabs(std::sin(t * kTwoPi));
-        p.thighL -= step, p.thighR += step;
+        p.legL.swing -= step, p.legR.swing += step;
         break;
     }
-    case Kind::Fall: p.thighL = -0.3f, p.thighR = -0.1f, p.spreadL = 0.2f, p.spreadR = -0.2f; break;
+    case Kind::Fall:
+        p.legL = {-0.3f, 0.2f, 0.4f, 0.0f}, p.legR = {-0.1f, 0.2f, 0.6f, 0.0f};
+        p.armL.spread += 0.6f, p.armR.spread += 0.6f;
+        break;
     case Kind::Land: {
-        const float dip = std::sin(t * kTwoPi / 2.0f);
-        p.pelvisZ -= 0.3f * dip, p.thighL = p.thighR = -0.7f * dip, p.lean += 0.3f * dip;
+        const float dip = Arc(t);
+        p.pelvisZ -= 0.3f * dip, p.lean += 0.3f * dip;
+        p.legL.swing = p.legR.swing = -0.7f * dip, p.legL.bend = p.legR.bend = 1.2f * dip;
+        p.legL.end = p.legR.end = -0.5f * dip;
         break;
     }
     case Kind::Death: {
-        Pose lying;
+        Pose lying = Base(0, Hands::Empty);
         lying.pelvisZ = 0.15f, lying.pitch = FallsBackward(m.name) ? -1.45f : 1.45f;
         if (m.posture == 2) lying.pitch = 1.5f;
+        lying.armL = {-0.3f, 0.9f, -0.2f, 0.0f}, lying.armR = {0.2f, 0.6f, -0.4f, 0.0f};
+        lying.legL.spread = 0.2f, lying.legR.bend = 0.4f, lying.look = 0.6f;
         // Falling, slow at first; down at four fifths of the motion, then still.
         const float e = t < 0.8f ? t / 0.8f : 1.0f;
-        p = Mix(Base(m.posture), lying, e * e);
+        p = Mix(Base(m.posture, hands), lying, e * e);
+        break;
+    }
+    case Kind::Fire: { // the kick of the shot and the recovery
+        const float kick = std::exp(-6.0f * t) * (1.0f - std::exp(-40.0f * t));
+        p.armR.swing += 0.25f * kick, p.armL.swing += 0.2f * kick, p.lean -= 0.06f * kick, p.nod -= 0.08f * kick;
+        break;
+    }
+    case Kind::Reload: { // the gun tipped, the left hand down to the belt for a magazine and back
+        const float out = Ease(t / 0.3f) * (1.0f - Ease((t - 0.55f) / 0.3f));
+        p.armL = MixLimb(p.armL, {0.1f, 0.2f, -1.4f, 0.0f}, out);
+        p.armR.spread += 0.3f * Arc(t), p.nod = 0.4f * Arc(t);
+        break;
+    }
+    case Kind::Draw:
+    case Kind::Holster: { // the item from the hip up to the hands, or back
+        const float e = Ease(m.kind == Kind::Draw ? t : 1.0f - t);
+        const Pose down = Base(m.posture, Hands::Empty);
+        p.armR = MixLimb(down.armR, p.armR, e), p.armL = MixLimb(down.armL, p.armL, e);
+        break;
+    }
+    case Kind::Throw: { // the arm back and up, then over (or under) and through
+        const bool under = std::strstr(m.name, "und") || std::strstr(m.name, "thru");
+        const float back = Ease(t / 0.45f), through = Ease((t - 0.45f) / 0.25f);
+        const float up = under ? 0.9f : 2.4f;
+        p.armR.swing = p.armR.swing + (up - p.armR.swing) * back + (-1.6f - up) * through;
+        p.armR.bend = -0.6f * back * (1.0f - through);
+        p.twist = 0.5f * back - 0.9f * through, p.lean += 0.25f * through;
+        p.armL.swing -= 0.6f * back;
+        break;
+    }
+    case Kind::Peek: { // a lean round the corner, held
+        const float e = Ease(t / 0.35f);
+        p.tilt = -0.38f * SideOf(m.name) * e, p.look = 0.1f * SideOf(m.name) * e;
+        p.legL.spread += 0.1f * e, p.legR.spread += 0.1f * e;
+        break;
+    }
+    case Kind::Climb: { // hands up on the top, one knee up, the other and over
+        const float reach = Arc(std::min(1.0f, t * 1.4f));
+        p.armL.swing = p.armR.swing = -2.6f * reach, p.armL.bend = p.armR.bend = -0.4f * reach;
+        p.legR.swing = -1.5f * Arc(std::min(1.0f, t * 1.6f)), p.legR.bend = 1.6f * Arc(std::min(1.0f, t * 1.6f));
+        p.legL.swing = -1.3f * Arc(std::max(0.0f, t * 1.6f - 0.6f)), p.legL.bend = 1.4f * Arc(std::max(0.0f, t * 1.6f - 0.6f));
+        p.lean += 0.4f * reach;
+        break;
+    }
+    case Kind::Hit: { // thrown back by the hit, then upright again
+        const float jolt = std::exp(-5.0f * t) * (1.0f - std::exp(-30.0f * t));
+        p.lean -= 0.45f * jolt, p.nod -= 0.5f * jolt, p.tilt = 0.3f * SideOf(m.name) * jolt;
+        p.armL.spread += 0.5f * jolt, p.armR.spread += 0.3f * jolt;
+        break;
+    }
+    case Kind::Surrender: { // both hands up and held there
+        const float e = Ease(t / 0.4f);
+        p.armL = MixLimb(p.armL, {-2.9f, 0.4f, -1.0f, 0.0f}, e), p.armR = MixLimb(p.armR, {-2.9f, 0.4f, -1.0f, 0.0f}, e);
+        break;
+    }
+    case Kind::Use: { // the hands forward and down on the task, working
+        const float e = Arc(t) > 0.3f ? 1.0f : Arc(t) / 0.3f;
+        p.armL = MixLimb(p.armL, {-0.9f, -0.2f, -0.6f, 0.0f}, e), p.armR = MixLimb(p.armR, {-0.9f, 0.0f, -0.6f, 0.0f}, e);
+        p.armR.bend -= 0.2f * e * std::sin(6.0f * phase), p.nod = 0.45f * e, p.lean += 0.2f * e;
         break;
     }
     }
     return p;
+}
+
+// The limb's three joints; the right side's spread is mirrored (outward is -x rotation there).
+void SetLimb(HvMotion& m, int frame, int top, int mid, int end, const Limb& l, float side)
+{
+    m.SetRotation(frame, top, About(1, l.swing) * About(0, side * l.spread));
+    m.SetRotation(frame, mid, About(1, l.bend));
+    m.SetRotation(frame, end, About(1, l.end));
 }
 
 std::unique_ptr<HvMotion> MakeSetMotion(const MotionSpec& spec)
@@ -622,10 +820,14 @@ std::unique_ptr<HvMotion> MakeSetMotion(const MotionSpec& spec)
     for (int f = 0; f < frames; ++f) {
         const Pose p = PoseAt(spec, f, frames);
         m->SetRootPosition(f, HvVector3(0, 0, p.pelvisZ));
-        m->SetRotation(f, 0, About(2, p.yaw) * About(1, p.pitch));
-        m->SetRotation(f, 1, About(1, p.lean));
-        m->SetRotation(f, 3, About(1, p.thighL) * About(0, p.spreadL));
-        m->SetRotation(f, 4, About(1, p.thighR) * About(0, p.spreadR));
+        m->SetRotation(f, kRoot, About(2, p.yaw) * About(1, p.pitch));
+        m->SetRotation(f, kSpineMid, About(1, p.lean));
+        m->SetRotation(f, kSpineTop, About(2, p.twist) * About(0, p.tilt));
+        m->SetRotation(f, kHead, About(2, p.look) * About(1, p.nod));
+        SetLimb(*m, f, kLThigh, kLCalf, kLFoot, p.legL, 1.0f);
+        SetLimb(*m, f, kRThigh, kRCalf, kRFoot, p.legR, -1.0f);
+        SetLimb(*m, f, kLBicep, kLForearm, kLHand, p.armL, 1.0f);
+        SetLimb(*m, f, kRBicep, kRForearm, kRHand, p.armR, -1.0f);
     }
     const bool travels = spec.kind == Kind::Gait;
     m->SetRootVelocity(travels ? HvVector3(spec.forward / 60.0f, spec.leftward / 60.0f, 0) : HvVector3());
@@ -633,11 +835,59 @@ std::unique_ptr<HvMotion> MakeSetMotion(const MotionSpec& spec)
     return m;
 }
 
+// The kind of a registered motion the table above leaves out, from its flag
+// word (the bits of the registration rows) and its name.
+MotionSpec Classify(const SampleMotionRow& row)
+{
+    const char* name = row.name.c_str();
+    const auto has = [name](const char* part) { return std::strstr(name, part) != nullptr; };
+    const uint32_t f = row.flags;
+    const int posture = f & 0x8000 ? 3 : f & 0x4 ? 2 : f & 0x2 ? 1 : 0;
+    MotionSpec m{row.index, name, int(row.keyStep), Kind::Still, posture};
+    if (f & 0x100) m.kind = Kind::Death;
+    else if (f & 0x80) m.kind = Kind::Hit;
+    else if (f & 0x40000) m.kind = Kind::Peek;
+    else if (f & 0x80000) m.kind = Kind::Climb;
+    else if (f & 0x20000) m.kind = Kind::Surrender;
+    else if ((f & 0x1000) || has("flashbang")) m.kind = Kind::Throw;
+    else if (f & 0x2000) m.kind = has("fire") ? Kind::Fire : Kind::Reload;
+    else if (f & 0x4000) m.kind = Kind::Draw;
+    else if (f & 0x800) m.kind = Kind::Holster;
+    else if (f & 0x100000) {
+        m.kind = Kind::Turn;
+        m.forward = (has("90") ? 90.0f : 180.0f) * (SideOf(name) < 0 ? -1.0f : 1.0f);
+    } else if (f & 0x200000) {
+        m.kind = Kind::Gait;
+        const bool back = has("wb") || has("_b") || has("mb");
+        const float side = has("ss") || has("_sl") || has("_sr") || has("ml") || has("mr") || has("tpw_l") ||
+                                   has("tpw_r")
+                               ? SideOf(name) + (has("ml") || has("tpw_l") ? 1.0f : has("mr") || has("tpw_r") ? -1.0f : 0.0f)
+                               : 0.0f;
+        const float pace = posture == 2 ? 0.35f : has("3") ? (posture == 1 ? 1.8f : 3.5f)
+                                        : has("2") ? (posture == 1 ? 1.0f : 1.5f) : (posture == 1 ? 0.5f : 0.75f);
+        if (side != 0.0f) m.leftward = side > 0 ? pace * 0.8f : -pace * 0.8f;
+        else m.forward = back ? -pace * 0.85f : pace;
+    } else if (f & 0x10) {
+        m.kind = Kind::PostureChange;
+        m.posture = has("_p_") ? 2 : has("_c_") ? 1 : 0;
+        m.toPosture = has("_u_p") || has("_c_p") ? 2 : has("_p_c") || has("_u_c") ? 1 : 0;
+    } else if (has("fire") || has("recoil")) m.kind = Kind::Fire;
+    else if (has("idle") || has("bored") || has("brd") || has("hndsg") || has("cyc")) m.kind = Kind::Idle;
+    else if (has("obj") || has("plant") || has("dr_") || has("unlock") || has("binoc") || has("sensor") ||
+             has("pda") || has("pullup") || has("fg_rng"))
+        m.kind = Kind::Use;
+    return m;
+}
+
 } // namespace
 
 const std::vector<std::string>& SoldierBones()
 {
-    static const std::vector<std::string> names = {"SpineRoot01", "SpineMid", "Head", "LThigh", "RThigh"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const BoneSpec& b : kBones) out.emplace_back(b.name);
+        return out;
+    }();
     return names;
 }
 
@@ -647,14 +897,20 @@ const std::vector<std::string>& SoldierMotions()
     return names;
 }
 
-const std::vector<std::pair<int, std::string>>& SoldierMotionSet()
+std::vector<ContentFile> SoldierMotionSetFiles(const std::vector<SampleMotionRow>& rows)
 {
-    static const std::vector<std::pair<int, std::string>> set = [] {
-        std::vector<std::pair<int, std::string>> out;
-        for (const MotionSpec& m : kMotionSet) out.emplace_back(m.index, m.name);
-        return out;
-    }();
-    return set;
+    std::vector<ContentFile> files;
+    files.reserve(rows.size());
+    for (const SampleMotionRow& row : rows) {
+        MotionSpec spec = Classify(row);
+        for (const MotionSpec& listed : kMotionSet)
+            if (listed.index == row.index) spec = listed;
+        spec.keyStep = int(row.keyStep);
+        std::ostringstream dam(std::ios::binary);
+        HvMotionLoadOptions::WriteCache(dam, *MakeSetMotion(spec));
+        files.push_back({std::string("motion/") + row.name + ".DAM", dam.str()});
+    }
+    return files;
 }
 
 std::vector<ContentFile> SoldierFiles()
@@ -719,11 +975,6 @@ std::vector<ContentFile> SoldierFiles()
         std::ostringstream dam(std::ios::binary);
         HvMotionLoadOptions::WriteCache(dam, *m);
         files.push_back({std::string("characters/soldier/") + spec.name + ".DAM", dam.str()});
-    }
-    for (const MotionSpec& spec : kMotionSet) {
-        std::ostringstream dam(std::ios::binary);
-        HvMotionLoadOptions::WriteCache(dam, *MakeSetMotion(spec));
-        files.push_back({std::string("motion/") + spec.name + ".DAM", dam.str()});
     }
     return files;
 }

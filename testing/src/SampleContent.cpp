@@ -16,8 +16,6 @@ using mapwriter::Map;
 using mapwriter::Room;
 using mapwriter::Vec3;
 
-namespace {
-
 void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d)
 {
     out.push_back({a, b, c});
@@ -26,12 +24,6 @@ void Quad(std::vector<mapwriter::Triangle>& out, const Vec3& a, const Vec3& b, c
 
 constexpr float kDoorHeight = 2.2f;
 constexpr float kDoorSwing = 2.0f; // seconds from shut to open
-// An opening in a wall: its two ends on the wall and its bottom and top;
-// a door runs from the ground to 2.2, a window has a sill.
-struct Opening {
-    float x0, y0, x1, y1;
-    float bottom = 0.0f, top = kDoorHeight;
-};
 
 // One side of a wall from p to q, height high, with the openings that lie on
 // it cut out: full-height pieces beside each opening, a lintel above it and,
@@ -69,7 +61,7 @@ void WallSide(std::vector<mapwriter::Triangle>& out, const Vec3& p, const Vec3& 
 // A walled room over [x0, x1] x [y0, y1]: its floor at z 0 and four walls
 // facing the room, with the door openings cut out of them.
 Room WalledRoom(const std::string& name, float x0, float y0, float x1, float y1, float height,
-                const std::vector<Opening>& openings = {})
+                const std::vector<Opening>& openings)
 {
     Room r;
     r.name = name;
@@ -105,6 +97,8 @@ mapwriter::PlacedModel Place(const std::string& name, const std::string& model, 
     return {name, model, mapwriter::NodeRecord(model, at), {}};
 }
 
+namespace {
+
 // ---- textures
 
 // The training map's texture list (SampleTextures.h draws them).
@@ -131,8 +125,6 @@ void PlanarCoordinates(Room& r, float metres)
         }
 }
 
-namespace {
-
 void Dress(Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMetres)
 {
     r.floorTexture = floor, r.wallTexture = wall;
@@ -146,6 +138,8 @@ void Dress(Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMe
         std::copy(walls.uvs.begin(), walls.uvs.end(), r.uvs.begin() + std::ptrdiff_t(r.floors.size() * 3));
     }
 }
+
+namespace {
 
 // The training map's surfaces: gravel and plaster in the yard, tiles and
 // brick indoors, planks on the props.
@@ -540,7 +534,6 @@ std::string ReinforceMission()
            "</MissionFile>\n";
 }
 
-namespace {
 
 // A setup point: world (x, y) on the ground, written height second.
 std::string SetupPoint(float x, float y)
@@ -553,6 +546,8 @@ std::string SetupPoint(float x, float y)
     };
     return num(x) + ";0;" + num(y) + ";";
 }
+
+namespace {
 
 std::string BuildingActor(int id, const std::string& name, float x, float y, float facing)
 {
@@ -664,7 +659,8 @@ std::string Rifleman(const std::string& name, const std::string& face, const std
            "\t<Stamina>3</Stamina>\n"
            "\t<Stealth>2</Stealth>\n"
            "\t<Leadership>2</Leadership>\n"
-           "\t<HeadAttachment>helmet.mdl</HeadAttachment>\n"
+           "\t<HeadAttachment>helmet.qob</HeadAttachment>\n"
+           "\t<SpineMidAttachment>vest.qob</SpineMidAttachment>\n"
            "\t<ScaleX>1.000000</ScaleX>\n"
            "\t<ScaleY>1.000000</ScaleY>\n"
            "\t<ScaleZ>1.000000</ScaleZ>\n"
@@ -700,7 +696,8 @@ std::vector<ContentFile> MultiplayerFiles()
                          "\t<Stamina>3</Stamina>\n"
                          "\t<Stealth>2</Stealth>\n"
                          "\t<Leadership>2</Leadership>\n"
-                         "\t<HeadAttachment>helmet.mdl</HeadAttachment>\n"
+                         "\t<HeadAttachment>helmet.qob</HeadAttachment>\n"
+                         "\t<SpineMidAttachment>vest.qob</SpineMidAttachment>\n"
                          "\t<ScaleX>1.000000</ScaleX>\n"
                          "\t<ScaleY>1.000000</ScaleY>\n"
                          "\t<ScaleZ>1.000000</ScaleZ>\n"

@@ -117,6 +117,13 @@ std::vector<ContentFile> TextureFiles()
     files.push_back(Image("textures/sample_sky.hvb", [](uint32_t, uint32_t y) {
         return Mix({52, 98, 176}, {196, 212, 226}, float(y) / float(kSide - 1));
     }));
+    // The kit's models' colours (SampleItems.cpp): eight bands of eight rows,
+    // gunmetal, steel, olive, tan, wood, white, red and black, with a grain.
+    files.push_back(Image("textures/sample_gear.hvb", [](uint32_t x, uint32_t y) {
+        static const Rgb kBands[8] = {{44, 46, 50},    {104, 108, 112}, {86, 96, 56},  {156, 136, 98},
+                                      {112, 72, 42},   {226, 226, 220}, {186, 32, 30}, {20, 20, 22}};
+        return Shade(kBands[(y / 8) % 8], Noise(x, y, 9) / 24);
+    }));
     // The display's own: "white.hvb" stands in for any surface whose file
     // cannot be read, and the sky's lightning flash is a glow fading from its
     // centre.

@@ -5,9 +5,11 @@
 // organisation "mission/training.toe"
 // and its soldier "actor/rifleman.atr", the multiplayer soldiers and their kit
 // ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit"),
-// the sample character under "characters/soldier" and the sample vehicle's
-// model "actor/jeep.pob" and the props' models "equip/frag.pob" and
-// "equip/mg_mounted.pob", and the door's sounds under "sound/". The files are
+// the sample character under "characters/soldier" with its motion set under
+// "motion/" (a motion for every row of the human's registration table), the
+// sample vehicle's model "actor/jeep.pob", the props' models "equip/frag.pob"
+// and "equip/mg_mounted.pob", the kit's models (SampleItems.h) and the door's
+// sounds under "sound/". The files are
 // committed; the world's tests check that they match what this writes.
 // With --fuzz-seeds WORLD-FUZZ-CORPUS it writes the seeds of the world's map,
 // model, animation and character fuzz targets instead.
@@ -18,12 +20,15 @@
 
 #include "sound/OrlVoiceTable.h"
 #include "testing/SampleCharacter.h"
+#include "testing/SampleCompound.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleMotionRows.h"
 #include "testing/SampleEffects.h"
 #include "testing/SampleParticles.h"
 #include "testing/SampleEffectLights.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleAfterAction.h"
+#include "testing/SampleItems.h"
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleScreens.h"
@@ -134,6 +139,9 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "maps" / "training_night.env", sample::TrainingNightEnvironment()) && ok;
     ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
+    ok = Put(data / "maps" / "compound.map", mapwriter::WriteMap(sample::CompoundMap())) && ok;
+    ok = Put(data / "maps" / "compound.env", sample::CompoundEnvironment()) && ok;
+    ok = Put(data / "mission" / "compound_assault.mis", sample::CompoundAssaultMission()) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;
@@ -148,8 +156,10 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SoldierMotionSetFiles(sample::SampleMotionRows())) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::ItemModelFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiplayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::TextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SoundFiles()) ok = Put(data / f.path, f.bytes) && ok;

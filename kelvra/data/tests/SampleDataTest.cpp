@@ -60,12 +60,13 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.
-    // Twelve missions: patrol, training, the yard mission of the simulation's
+    // Thirteen missions: patrol, training, the yard mission of the simulation's
     // mission load, the building mission of the AI's team fight, the
-    // reinforcement mission of the script's orders and the training page's
-    // seven, "t01.mis" to "t07.mis".
-    EXPECT_EQ(d.GetMissionCount(), 12);
+    // reinforcement mission of the script's orders, the compound assault and
+    // the training page's seven, "t01.mis" to "t07.mis".
+    EXPECT_EQ(d.GetMissionCount(), 13);
     EXPECT_NE(d.GetMission(HvFileName("reinforce.mis")), nullptr);
+    EXPECT_NE(d.GetMission(HvFileName("compound_assault.mis")), nullptr);
     const MissionFile* t07 = d.GetMission(HvFileName("t07.mis"));
     ASSERT_NE(t07, nullptr);
     EXPECT_EQ(t07->missionName, "Training 7: Final Exercise");

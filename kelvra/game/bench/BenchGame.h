@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include "CorvaneBuildPaths.h"
 #include "d3d8/GLDevice.h"
 #include "dinput/DInput.h"
@@ -20,6 +22,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
+#include "framework/HvGameStateMgr.h"
 #include "game/KelvraGame.h"
 #include "game/OrlGameMgr.h"
 #include "multiplayer/OrlStateMgr.h"
@@ -104,4 +107,41 @@ inline BenchGame* StartBenchGame(const std::string& mission, const std::string& 
     PlayBenchFrames(g, 60);
     g.humans = CountBenchHumans();
     return &g;
+}
+
+// One frame a benchmark iteration, timed by the game manager's own timing of
+// its children: the simulation, the AI, the script and the drawing step (the
+// UI manager's update) in ms a frame, the first three's sum, the whole frame
+// and its frames per second.
+inline void MeasureBenchFrames(benchmark::State& state, BenchGame& g)
+{
+    OrlGameMgr& game = *g.game;
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    double sim = 0, ai = 0, script = 0, draw = 0, whole = 0;
+    int64_t frames = 0, playing = 0;
+    for (auto _ : state) {
+        PlayBenchFrames(g, 1);
+        ++frames;
+        if (states && states->GetCurrentLevel3() == 6) ++playing;
+        whole += game.lastUpdateTime;
+        for (int32_t i = 0; i < game.GetChildCount(); ++i) {
+            const HvRunnable* child = game.GetChild(i);
+            const std::string name = child->GetName() ? child->GetName() : "";
+            if (name == "Simulation") sim += child->lastUpdateTime;
+            else if (name == "AI") ai += child->lastUpdateTime;
+            else if (name == "Scripting") script += child->lastUpdateTime;
+            else if (name == "UI") draw += child->lastUpdateTime;
+        }
+    }
+    const double n = double(frames);
+    state.counters["sim_ms"] = sim / n;
+    state.counters["ai_ms"] = ai / n;
+    state.counters["script_ms"] = script / n;
+    state.counters["sim_ai_script_ms"] = (sim + ai + script) / n;
+    state.counters["draw_ms"] = draw / n;
+    state.counters["frame_ms"] = whole / n;
+    state.counters["fps"] = whole > 0 ? 1000.0 * n / whole : 0.0;
+    state.counters["playing_frames"] = double(playing);
+    state.counters["opengl"] = g.gl ? 1 : 0;
+    state.counters["soldiers"] = g.humans;
 }

@@ -1,4 +1,5 @@
-// The whole game frame on the sample building mission with 32 soldiers: its
+// The whole game frame on the sample building mission with 32 soldiers (and
+// on the compound assault with its twelve, BM_GameFrameCompoundAssault): its
 // eight soldiers (two teams of four on opposite sides) and a 24-man
 // organisation of the player's side (six teams of four, the first soldier the
 // player's own). Every frame is the game manager's Update: messages, input,
@@ -18,10 +19,11 @@
 // Without an OpenGL back end it runs on the recording device and says so.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "BenchGame.h"
-#include "framework/HvGameStateMgr.h"
 
 namespace {
 
@@ -56,37 +58,29 @@ void BM_GameFrame32Soldiers(benchmark::State& state)
         state.SkipWithError(("the mission holds " + std::to_string(g.humans) + " soldiers, not 32").c_str());
         return;
     }
-    OrlGameMgr& game = *g.game;
-    HvGameStateMgr* states = HvGameStateMgr::Existing();
-    double sim = 0, ai = 0, script = 0, draw = 0, whole = 0;
-    int64_t frames = 0, playing = 0;
-    for (auto _ : state) {
-        PlayBenchFrames(g, 1);
-        ++frames;
-        if (states && states->GetCurrentLevel3() == 6) ++playing;
-        whole += game.lastUpdateTime;
-        for (int32_t i = 0; i < game.GetChildCount(); ++i) {
-            const HvRunnable* child = game.GetChild(i);
-            const std::string name = child->GetName() ? child->GetName() : "";
-            if (name == "Simulation") sim += child->lastUpdateTime;
-            else if (name == "AI") ai += child->lastUpdateTime;
-            else if (name == "Scripting") script += child->lastUpdateTime;
-            else if (name == "UI") draw += child->lastUpdateTime;
-        }
-    }
-    const double n = double(frames);
-    state.counters["sim_ms"] = sim / n;
-    state.counters["ai_ms"] = ai / n;
-    state.counters["script_ms"] = script / n;
-    state.counters["sim_ai_script_ms"] = (sim + ai + script) / n;
-    state.counters["draw_ms"] = draw / n;
-    state.counters["frame_ms"] = whole / n;
-    state.counters["fps"] = whole > 0 ? 1000.0 * n / whole : 0.0;
-    state.counters["playing_frames"] = double(playing);
-    state.counters["opengl"] = g.gl ? 1 : 0;
-    state.counters["soldiers"] = g.humans;
+    MeasureBenchFrames(state, g);
 }
 // Ten seconds of the mission's play, the same frames each run.
 BENCHMARK(BM_GameFrame32Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// The compound assault with the training organisation: its four attackers
+// and the two defending teams of four, twelve soldiers on the compound's two
+// buildings and yard.
+void BM_GameFrameCompoundAssault(benchmark::State& state)
+{
+    std::ifstream in(std::string(KELVRA_SAMPLE_DATA) + "/mission/training.toe", std::ios::binary);
+    const std::string toe((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BenchGame* found = StartBenchGame("mission\\compound_assault.mis", "training.toe", toe);
+    if (!found) {
+        state.SkipWithError("the process's game plays another mission: run this benchmark alone");
+        return;
+    }
+    if (found->humans != 12) {
+        state.SkipWithError(("the mission holds " + std::to_string(found->humans) + " soldiers, not 12").c_str());
+        return;
+    }
+    MeasureBenchFrames(state, *found);
+}
+BENCHMARK(BM_GameFrameCompoundAssault)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -26,9 +26,12 @@
 #include "GoldenImage.h"
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "data/InventoryItem.h"
 #include "display/OrlDisplayMgr.h"
 #include "display/sky/HvSky.h"
+#include "scene/animation/IOrlMotionMgr.h"
 #include "scene/camera/HvCamera.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "display/tests/ScreenShotImage.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvRay.h"
@@ -46,6 +49,7 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/MotionNames.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -55,16 +59,16 @@ namespace {
 const std::string kGolden = KELVRA_GAME_GOLDEN_DIR;
 constexpr int kTolerance = 3;
 
-// The yard mission with the training organisation, running (the start
-// synch's replicating state posted by hand), ticks of 33 ms.
-bool StartYard(OrlGameMgr&, int32_t ticks)
+// A mission with the training organisation, running (the start synch's
+// replicating state posted by hand), ticks of 33 ms.
+bool StartMission(const char* mission, int32_t ticks)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !clock) return false;
     UseFixedStepClock();
     g_HvRandom.Seed(5);
-    LoadMissionWithOrganisation("mission\\yard.mis");
+    LoadMissionWithOrganisation(mission);
     HvGameMessage* replicate = HvGameMessage::Create(97);
     replicate->AddParam(HvInt::Create(1));
     replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
@@ -73,6 +77,60 @@ bool StartYard(OrlGameMgr&, int32_t ticks)
     FlushMessages();
     for (int32_t t = 0; t < ticks; ++t) PlayFrame();
     return sim->IsMapLoaded();
+}
+
+bool StartYard(OrlGameMgr&, int32_t ticks) { return StartMission("mission\\yard.mis", ticks); }
+
+// The screenshots of earlier runs gone, and the simulation camera left where
+// it is put (no target, the ghost view): the views hand the display their eye.
+void FreeTheCamera(SimCamera& camera)
+{
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    camera.SetTargetId(-1);
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kGhost);
+}
+
+// One frame of the game display from eye along look, shot as the n-th
+// screenshot by the screenshot message: whether it was shot, and whether it
+// matches its golden.
+void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, const HvVector3& up, int n,
+               const std::string& golden, int32_t& shot, int32_t& matched)
+{
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    camera.position = eye;
+    camera.Update();
+    display->SetCameraPosition(eye);
+    display->SetCameraDirection(look);
+    display->SetCameraUp(up);
+    HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+    FlushMessages();
+    display->BeginFrame();
+    OrlSimulationMgr::Existing()->Render();
+    display->EndFrame();
+    const std::string path = core::UserDataFolder() + "/ScreenShot" + std::to_string(n) + ".bmp";
+    shot = std::filesystem::exists(path);
+    if (!shot) return;
+    const testsupport::Image image = displaytest::ReadScreenShot(path);
+    matched = static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + golden + ".png", kTolerance)) ? 1 : 0;
+}
+
+// Each view shot and matching its golden.
+void ExpectShots(const int32_t* shot, const int32_t* matched, const char* const* names, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(shot[i], 1) << names[i];
+        EXPECT_EQ(matched[i], 1) << "see " << names[i] << ".actual.png in the game test's folder";
+    }
+}
+
+// The unit vector from a to b.
+HvVector3 Towards(const HvVector3& a, const HvVector3& b)
+{
+    const HvVector3 d = b - a;
+    return d * (1.0f / std::sqrt(d.LengthSquared()));
 }
 
 SimHuman* FirstSoldier()
@@ -298,13 +356,7 @@ SkyView ShootSkyOnce()
     SimCamera* camera = sim ? sim->GetCamera() : nullptr;
     if (!out.loaded || !display || !camera) return out;
     out.hasSky = HvScene::Current() && dynamic_cast<HvSky*>(HvScene::Current()->sky) ? 1 : 0;
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
-    // No target: the camera stays where it is put.
-    camera->SetTargetId(-1);
-    camera->extraViews = 1;
-    camera->SetMode(SimCamera::kGhost);
+    FreeTheCamera(*camera);
     const HvVector3 eye(10.0f, 30.0f, 1.5f);
     for (int i = 0; i < 2; ++i) {
         const float c = std::cos(kSkyPitch[i]), s = std::sin(kSkyPitch[i]);
@@ -312,25 +364,8 @@ SkyView ShootSkyOnce()
         // +y), tipped up; the up vector leans back accordingly. At 60 degrees
         // the corner lies deeper along the view than the spotting distance.
         const float h = 0.70710678f;
-        const HvVector3 look(h * c, h * c, s), up(-h * s, -h * s, c);
-        camera->position = eye;
-        camera->Update();
-        display->SetCameraPosition(eye);
-        display->SetCameraDirection(look);
-        display->SetCameraUp(up);
-        HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
-        FlushMessages();
-        display->BeginFrame();
-        sim->Render();
-        display->EndFrame();
-        const std::string path = folder + "/ScreenShot" + std::to_string(i) + ".bmp";
-        out.shot[i] = std::filesystem::exists(path);
-        if (!out.shot[i]) continue;
-        const testsupport::Image image = displaytest::ReadScreenShot(path);
-        out.matched[i] =
-            static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + kSkyShots[i] + ".png", kTolerance))
-                ? 1
-                : 0;
+        ShootView(*camera, eye, HvVector3(h * c, h * c, s), HvVector3(-h * s, -h * s, c), i, kSkyShots[i], out.shot[i],
+                  out.matched[i]);
     }
     return out;
 }
@@ -342,10 +377,135 @@ TEST(SimCameraGolden, TheYardsSkyCoversTheViewLookingUp)
     SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
     ASSERT_EQ(v.loaded, 1);
     EXPECT_EQ(v.hasSky, 1);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_EQ(v.shot[i], 1) << kSkyShots[i];
-        EXPECT_EQ(v.matched[i], 1) << "see " << kSkyShots[i] << ".actual.png in the game test's folder";
+    ExpectShots(v.shot, v.matched, kSkyShots, 2);
+}
+
+// The soldier holding his rifle in each stance, seen from his front right at
+// 2.4 m: his arms hold the gun and the left hand its fore-end, helmet and vest
+// on. Each posture is asked of him and the game's frames bring him into it;
+// the camera is handed to the display directly.
+constexpr int kStances = 3;
+constexpr const char* kStanceShots[kStances] = {"soldier_standing_rifle", "soldier_crouched_rifle",
+                                                "soldier_prone_rifle"};
+struct StanceView {
+    int32_t skipped = 0, loaded = 0, played[kStances] = {}, holds = 0, shot[kStances] = {}, matched[kStances] = {};
+};
+
+StanceView ShootStancesOnce()
+{
+    StanceView out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    OrlGameMgr& game = TheGame();
+    out.loaded = StartYard(game, 10) ? 1 : 0;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    SimHuman* soldier = FirstSoldier();
+    if (!out.loaded || !display || !camera || !soldier || !soldier->motion) return out;
+    // His kit given again twice, as a server gives a joining client's soldier
+    // his kit after the items of its slots: the items his hand held go, and
+    // with them their models; the hand takes the new rifle's.
+    for (int k = 0; k < 2; ++k) {
+        HvGameMessage* kit = HvGameMessage::Create(379);
+        kit->AddParam(HvLong::Create(soldier->GetObjectId()));
+        kit->AddParam(HvStr::Create("rifleman.kit"));
+        HvGameMessageMgr::Existing()->PostAndRelease(kit);
+        FlushMessages();
+        PlayFrame();
     }
+    const InventoryItem* held = soldier->GetInventoryItem(soldier->currentState.itemIndex);
+    out.holds = soldier->handModel && held && held->GetModel() && soldier->handModel->GetChildCount() == 1 &&
+                        soldier->handModel->children[0] == held->GetModel()
+                    ? 1
+                    : 0;
+    FreeTheCamera(*camera);
+    const HvVector3 at = *soldier->GetPosition();
+    HvVector3 forward = soldier->currentState.bodyDirection;
+    forward.z = 0.0f;
+    if (forward.LengthSquared() < 1e-6f) forward = HvVector3(1, 0, 0);
+    forward = forward * (1.0f / std::sqrt(forward.LengthSquared()));
+    const HvVector3 right(forward.y, -forward.x, 0.0f);
+    for (int i = 0; i < kStances; ++i) {
+        // The posture asked for; the game's own frames play the change and
+        // settle him in its stand.
+        soldier->motion->SetPosture(i);
+        for (int f = 0; f < 60; ++f) PlayFrame();
+        const HvMotion* body = soldier->motion->currentMotion;
+        out.played[i] = soldier->motion->posture == i && body &&
+                        (soldier->motion->GetMotionFlags(FindMotionIndex(body->GetName().CStr())) & (1u << i)) != 0;
+        const float aimHeight = i == 0 ? 1.1f : i == 1 ? 0.7f : 0.3f;
+        const HvVector3 target = at + HvVector3(0, 0, aimHeight) + forward * (i == 2 ? 0.4f : 0.0f);
+        const HvVector3 eye = target + forward * 1.7f + right * 1.7f + HvVector3(0, 0, 0.35f);
+        ShootView(*camera, eye, Towards(eye, target), HvVector3(0, 0, 1), i, kStanceShots[i], out.shot[i],
+                  out.matched[i]);
+    }
+    return out;
+}
+
+TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
+{
+    StanceView v;
+    ASSERT_TRUE(RunInChild([] { return ShootStancesOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.holds, 1) << "the new rifle's model, and only it, is in his hand after his kit is given again";
+    for (int i = 0; i < kStances; ++i) EXPECT_EQ(v.played[i], 1) << kStanceShots[i];
+    ExpectShots(v.shot, v.matched, kStanceShots, kStances);
+}
+
+// The compound assault on its map: the attackers in the insertion zone, the
+// two defending teams in the buildings, and three views: over the yard from
+// the insertion corner, the main building's south and east faces with a door,
+// its windows and the stairs to the upper floor, and the wreck before the
+// small building.
+constexpr int kCompoundViews = 3;
+constexpr const char* kCompoundShots[kCompoundViews] = {"compound_from_the_insertion", "compound_main_building",
+                                                        "compound_small_building"};
+struct CompoundView {
+    int32_t skipped = 0, loaded = 0, soldiers = 0, inBuilding = 0, rooms = 0;
+    int32_t shot[kCompoundViews] = {}, matched[kCompoundViews] = {};
+};
+
+CompoundView ShootCompoundOnce()
+{
+    CompoundView out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    TheGame();
+    const bool started = StartMission("mission\\compound_assault.mis", 5);
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!started || !sim || !OrlDisplayMgr::Existing()) return out;
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    SimCamera* camera = sim->GetCamera();
+    if (!out.loaded || !camera) return out;
+    if (HvSimScene* scene = HvSimScene::Get())
+        for (const char* name : {"0", "1", "2", "3"}) out.rooms += scene->FindRoomByName(HvString(name)) ? 1 : 0;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject())
+        if (auto* h = dynamic_cast<SimHuman*>(c)) {
+            ++out.soldiers;
+            const HvVector3& p = *h->GetPosition();
+            out.inBuilding += p.x > 25 && p.x < 45 && p.y > 40 && p.y < 52 ? 1 : 0;
+        }
+    FreeTheCamera(*camera);
+    const struct {
+        HvVector3 eye, target;
+    } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}}, {{56, 28, 3}, {38, 47, 2.5f}}, {{28, 6, 2.2f}, {62, 21, 1}}};
+    for (int i = 0; i < kCompoundViews; ++i)
+        ShootView(*camera, views[i].eye, Towards(views[i].eye, views[i].target), HvVector3(0, 0, 1), i,
+                  kCompoundShots[i], out.shot[i], out.matched[i]);
+    return out;
+}
+
+TEST(SimCameraGolden, TheCompoundAssaultLoadsItsForcesAndShowsTheCompound)
+{
+    CompoundView v;
+    ASSERT_TRUE(RunInChild([] { return ShootCompoundOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.rooms, 4) << "the two floors, the yard and the small building";
+    EXPECT_EQ(v.soldiers, 12) << "the training organisation's four and the two defending teams of four";
+    EXPECT_EQ(v.inBuilding, 4) << "the house team holds the main building's ground floor";
+    ExpectShots(v.shot, v.matched, kCompoundShots, kCompoundViews);
 }
 
 } // namespace

@@ -247,6 +247,7 @@ int32_t StandMotion(HumanMotion& m)
 void HumanMotion::PlayStandMotion(float blendFrames)
 {
     if (!owner) return;
+    NoteIfMissing(*this, StandMotion(*this));
     Mgr().PlayMotion(MotionString(StandMotion(*this)), 1, blendFrames, EmptyChannel(), 0.0f, 0.0f);
 }
 

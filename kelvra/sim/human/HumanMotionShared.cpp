@@ -1,6 +1,8 @@
 #include "sim/human/HumanMotionShared.h"
 
 #include "data/InventoryItem.h"
+#include "foundation/HvLog.h"
+#include "foundation/HvLogOnce.h"
 
 namespace humanmotion {
 
@@ -18,6 +20,18 @@ const HvString& EmptyChannel()
 {
     static const HvString empty;
     return empty;
+}
+
+void NoteIfMissing(const HumanMotion& m, int32_t motion)
+{
+    if (motion <= 0 || motion >= kMotionNameCount || !HumanMotion::GetSharedMotionTable() || m.FindMotion(motion))
+        return;
+    static HvLogOnce missing("HumanMotion: missing motions");
+    HvLog* log = HvLog::Get();
+    if (log && missing.First(kMotionNames[motion])) {
+        *log << "HumanMotion: no motion " << kMotionNames[motion] << "; the motion playing goes on\n";
+        log->Flush();
+    }
 }
 
 bool ShowsViews(const SimHuman& h) { return h.IsPlayerControlled() || h.cameraViewed; }

@@ -61,6 +61,10 @@ enum : int32_t {
 // name and must not build a string every frame).
 const HvString& MotionString(int32_t index);
 const HvString& EmptyChannel();
+// A motion the shared table lacks (the content has no file for it) is not
+// played: its channel goes on with what it plays. The first play of each such
+// name writes one log line.
+void NoteIfMissing(const HumanMotion& m, int32_t motion);
 
 inline float FrameTime()
 {
@@ -102,6 +106,7 @@ inline void PlayOn(HumanMotion& m, const HvString* channel, int32_t motion, uint
 {
     (void)fullBody;
     if (!channel || motion < 0 || motion >= kMotionNameCount) return;
+    NoteIfMissing(m, motion);
     m.Mgr().BlendMotion(MotionString(motion), loop, 0, blend, *channel, start, keep, tag);
 }
 inline void PlayBody(HumanMotion& m, int32_t motion, uint8_t loop, uint8_t fullBody, float blend,

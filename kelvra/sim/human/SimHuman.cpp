@@ -401,7 +401,12 @@ bool SimHuman::LoadInventoryFile(const HvString& fileName)
         LogLine("SimHuman: inventory file not found: ", fileName);
         return false;
     }
-    return inventory.Load(f.FindIndex());
+    // The old items' models may be destroyed with them: the hand lets go of
+    // its model first and takes the new item of the selected slot after.
+    EmptyHandModel();
+    const bool loaded = inventory.Load(f.FindIndex());
+    SelectItem(currentState.itemIndex);
+    return loaded;
 }
 
 InventoryItem* SimHuman::GetInventoryItem(int32_t slot)

@@ -393,6 +393,9 @@ void SimHuman::ApplyInventoryChange(HvGameMessage* message)
     const uint32_t amount = message->GetParamU32(4);
     if (slot < 0 || slot >= inventory.GetSlotCount()) return;
     if (slot == currentState.itemIndex && currentState.triggerHeld) ReleaseTrigger();
+    // The hand lets go of the held model first: replacing the slot's item
+    // gives its model back to the model cache, which may destroy it.
+    EmptyHandModel();
     // The kinds are the item classes' type ids: 'A' a firearm, 'B' a thrown
     // item, 'P' a hand-held item.
     if (kind == 'A') inventory.AddFirearmById(slot, id, uint16_t(amount > 0xFFFFu ? 0xFFFFu : amount));

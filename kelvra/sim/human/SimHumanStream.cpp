@@ -199,6 +199,7 @@ void SimHuman::Read(std::istream& in)
     movementBody.Init(uint32_t(GetObjectId()));
     movementBody.Read(in);
     Check(in, *this, "stream ends in the aiming record");
+    EmptyHandModel(); // the items read replace those whose models the hand holds
     inventory.Read(in);
     Check(in, *this, "the inventory cannot be read");
 

@@ -14,9 +14,11 @@
 #include "foundation/HvFileName.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "sim/human/HumanMotionShared.h"
 #include "sim/human/MotionNames.h"
 #include "sim/human/SimHuman.h"
 #include "CorvaneBuildPaths.h"
+#include "testing/SampleMotionRows.h"
 
 namespace {
 
@@ -62,6 +64,38 @@ TEST(SampleMotionSetFiles, EveryFileIsARegisteredMotion)
         EXPECT_TRUE(rows.count(index)) << e.path() << " names no registered motion";
     }
     EXPECT_GE(files, 150);
+}
+
+// Every motion a registration row names is in the folder, as the generator
+// writes it (script/make-sample-content): nothing the motion logic can ask for
+// is missing from the sample content.
+TEST(SampleMotionSetFiles, EveryRegisteredMotionIsThereAsTheGeneratorWritesIt)
+{
+    const std::vector<sample::SampleMotionRow> rows = sample::SampleMotionRows();
+    const std::vector<sample::ContentFile> files = sample::SoldierMotionSetFiles(rows);
+    ASSERT_EQ(files.size(), rows.size());
+    EXPECT_GE(rows.size(), 520u);
+    for (const sample::ContentFile& f : files)
+        EXPECT_TRUE(SoldierGameFolder::Read(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + f.path) == f.bytes)
+            << f.path << " differs from the generator's: run script/make-sample-content";
+}
+
+TEST_F(SampleMotionSetTest, AMotionTheContentLacksIsLoggedOnceAndTheBodyPlaysOn)
+{
+    DataGameFolder::LogText().clear();
+    OrlMotionMgr& mgr = *soldier.motion->motionMgr;
+    mgr.PlayMotion(HvString(kMotionNames[2]), 1, 0.0f, HvString(""), 0.0f, 0.0f);
+    // 230 "1002_prone_fire" is no row's: the table has no motion of it.
+    ASSERT_EQ(soldier.motion->FindMotion(230), nullptr);
+    for (int k = 0; k < 3; ++k) {
+        humanmotion::PlayBody(*soldier.motion, 230, 0, 1, 0.0f);
+        humanmotion::PlayBody(*soldier.motion, 2, 1, 1, 0.0f); // there: no line
+    }
+    const std::string log = DataGameFolder::LogText();
+    const std::string line = "HumanMotion: no motion 1002_prone_fire; the motion playing goes on";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("002_tum_cyc_a"), std::string::npos) << log;
 }
 
 TEST_F(SampleMotionSetTest, TheSoldierFindsEachMotionWithItsRowsKeyStep)

@@ -62,7 +62,8 @@ TEST_F(HumanHitTest, ABoneHitNamesTheBoneAndWhereOnIt)
     EXPECT_NEAR(a.point.z, 1.1f, 0.02f);
     EXPECT_NEAR(a.distance, (a.point - HvVector3(-5.0f, 0.02f, 1.1f)).Length(), 1e-4f);
     EXPECT_TRUE(a.pointCopy.x == a.point.x && a.pointCopy.z == a.point.z);
-    EXPECT_EQ(SimHuman::GetHitBone(Cast(0.02f, 1.5f).bone), 6u) << "the neck";
+    EXPECT_EQ(SimHuman::GetHitBone(Cast(0.02f, 1.45f).bone), 4u) << "the upper spine";
+    EXPECT_EQ(SimHuman::GetHitBone(Cast(0.02f, 1.65f).bone), 7u) << "the head";
     EXPECT_STREQ(human->GetBoneName(1).CStr(), human->motion->boneMap->GetBoneName(1).CStr());
     EXPECT_EQ(human->GetBoneName(22).Length(), 0u);
 }

@@ -238,7 +238,7 @@ TEST_F(SoldierLoadTest, LoadsTheSampleCharacterAndItsMotionSet)
     // chooses detail level 0.
     EXPECT_EQ(mgr->GetCurrentCharacter(), 0);
     EXPECT_NE(mgr->GetCurrentNode(), nullptr);
-    EXPECT_EQ(mgr->GetBoneCount(), 5);
+    EXPECT_EQ(mgr->GetBoneCount(), 21);
     EXPECT_EQ(Count(DataGameFolder::LogText(), "HumanMotion: Could not load character: "), 1u)
         << DataGameFolder::LogText();
     EXPECT_NE(DataGameFolder::LogText().find("missing.crp"), std::string::npos);
@@ -255,10 +255,8 @@ TEST_F(SoldierLoadTest, LoadsTheSampleCharacterAndItsMotionSet)
     EXPECT_FLOAT_EQ(mgr->scale.x, 1.1f);
     EXPECT_FLOAT_EQ(mgr->scale.y, 1.0f);
     EXPECT_FLOAT_EQ(mgr->scale.z, 0.9f);
-    // The sample's bones carry the soldier's names: SpineRoot01, SpineMid,
-    // Head, LThigh, RThigh.
-    const int32_t canonical[] = {1, 3, 7, 18, 14};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(h.motion->boneMap->GetCanonicalBone(i), canonical[i]) << i;
+    // The sample's bones are the 21 standard ones, in the standard order.
+    for (int32_t i = 0; i < 21; ++i) EXPECT_EQ(h.motion->boneMap->GetCanonicalBone(i), i + 1) << i;
     EXPECT_EQ(h.GetActorRecord(), h.actorRecord);
     EXPECT_TRUE(*h.GetDisplayName() == u"Cpl. Tess");
 
@@ -555,7 +553,7 @@ TEST_F(SoldierLoadTest, BoneNamesAndBodyFrameOnTheCanonicalSkeleton)
     SimHuman h(HvString("c"));
     ASSERT_TRUE(h.Load(HvFileName("canon.atr"), false)) << DataGameFolder::LogText();
     const BoneNameMap& map = *h.motion->boneMap;
-    ASSERT_EQ(map.boneCount, 5);
+    ASSERT_EQ(map.boneCount, 21);
     EXPECT_STREQ(map.GetBoneName(7).CStr(), "Head");
     EXPECT_STREQ(map.GetBoneName(1).CStr(), "SpineRoot01");
     EXPECT_STREQ(map.GetBoneName(6).CStr(), "Neck");

@@ -47,13 +47,13 @@ public:
                                   "<ScaleX>1.100000</ScaleX>\n<ScaleZ>0.900000</ScaleZ>\n");
         WriteActor("ghost.atr", "<ModelName>missing.crp</ModelName>\n");
         WriteActor("single.atr", "<ModelName>soldier.crp</ModelName>\n");
-        // The sample skeleton with its middle bone named as the neck, and its mesh.
+        // The sample skeleton with its middle spine bone under a name no standard bone has, and its mesh.
         {
             auto table = HvBone::MakeTable();
             uint32_t count = 0;
             std::istringstream skl(Read(sample + "soldier.SKL"), std::ios::binary);
             std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, count));
-            const char* renames[][2] = {{"SpineMid", "Neck"}};
+            const char* renames[][2] = {{"SpineMid", "Spine2"}};
             for (const auto& r : renames)
                 if (HvBone* b = table->Get(HvString(r[0]))) b->SetName(HvString(r[1]));
             std::ostringstream out(std::ios::binary);

@@ -218,16 +218,16 @@ TEST(CharacterLoaderTest, SampleTextSourceGivesSkeletonPartsAndSkins)
     // The root's matrix is its own; the children's are the identity chained to it.
     EXPECT_EQ(r.skeleton->bindMatrix.m[11], 100.0f);
     EXPECT_EQ(r.table->Get(HvString("Head"))->bindMatrix.m[11], 100.0f);
-    EXPECT_EQ(r.skeleton->firstChild->name, HvString("SpineMid"));
-    EXPECT_EQ(r.skeleton->firstChild->nextSibling->name, HvString("LThigh"));
-    EXPECT_EQ(r.skeleton->firstChild->firstChild->name, HvString("Head"));
+    EXPECT_EQ(r.skeleton->firstChild->name, HvString("SpineLow"));
+    EXPECT_EQ(r.skeleton->firstChild->nextSibling->name, HvString("RThigh"));
+    EXPECT_EQ(r.skeleton->firstChild->firstChild->name, HvString("SpineMid"));
     // Smooth corners: one part per material (the sample has one, its skin
     // "head.hvb"), sharing its vertices.
-    EXPECT_EQ(r.node->positions.Count(), 40);
+    EXPECT_EQ(r.node->positions.Count(), 21 * 8);
     ASSERT_EQ(r.node->parts.Count(), 1);
-    EXPECT_EQ(r.node->parts[0]->VertexCount(), 40);
-    EXPECT_EQ(r.node->parts[0]->Faces().Count(), 60);
-    EXPECT_EQ(r.node->parts[0]->GetPositionIndex(16), 16u); // the head's first corner
+    EXPECT_EQ(r.node->parts[0]->VertexCount(), 21 * 8);
+    EXPECT_EQ(r.node->parts[0]->Faces().Count(), 21 * 12);
+    EXPECT_EQ(r.node->parts[0]->GetPositionIndex(48), 48u); // the head's first corner
 }
 
 TEST(CharacterLoaderTest, TextSourceEdgeCases)
@@ -350,8 +350,8 @@ TEST(CharacterLoaderTest, SampleChrFileWeightedAndUnweighted)
     Loaded weighted = ReadChr(bytes, 1);
     ASSERT_TRUE(weighted.ok);
     ASSERT_NE(weighted.node, nullptr);
-    EXPECT_EQ(weighted.node->positions.Count(), 180);
-    EXPECT_NEAR(weighted.node->positions[0].z, 0.9f, 1e-5f); // centimetres scaled
+    EXPECT_EQ(weighted.node->positions.Count(), 21 * 36);
+    EXPECT_NEAR(weighted.node->positions[0].z, 0.93f, 1e-5f); // centimetres scaled
     EXPECT_EQ(weighted.node->cullTest, 0);
     const HvBone* pelvis = weighted.table->Get(HvString("SpineRoot01"));
     const HvBone* thigh = weighted.table->Get(HvString("LThigh"));
@@ -361,7 +361,7 @@ TEST(CharacterLoaderTest, SampleChrFileWeightedAndUnweighted)
     EXPECT_EQ(pelvis->skins[0].weighted, 1);
     ASSERT_EQ(thigh->skins[0].weights.Count(), 36);
     EXPECT_EQ(thigh->skins[0].weights[0], 0.75f);
-    EXPECT_NEAR(thigh->localPosition.x, 0.1f, 1e-6f);
+    EXPECT_NEAR(thigh->localPosition.y, 0.1f, 1e-6f);
 
     Loaded plain = ReadChr(bytes, 0);
     ASSERT_TRUE(plain.ok);
@@ -531,9 +531,9 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
         OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
         ASSERT_TRUE(mgr.SetCharacterCount(2));
         ASSERT_TRUE(mgr.LoadCharacter(folder, HvString("soldier"), 0, 1));
-        EXPECT_EQ(mgr.GetBoneCount(), 5);
+        EXPECT_EQ(mgr.GetBoneCount(), 21);
         ASSERT_NE(mgr.nodes[0], nullptr);
-        EXPECT_EQ(mgr.nodes[0]->positions.Count(), 40);
+        EXPECT_EQ(mgr.nodes[0]->positions.Count(), 21 * 8);
         ExpectTexturedKit(mgr.nodes[0], "from the source");
         EXPECT_EQ(mgr.FindBone(HvString("Head"))->skins[0].mesh, mgr.nodes[0]);
         // A second index reads its mesh from the cache just written.
@@ -553,8 +553,8 @@ TEST(CharacterLoaderTest, MotionManagerBuildsFromSourceAndWritesTheUserCaches)
     OrlMotionMgr again(2, HvVector3(0.01f, 0.01f, 0.01f));
     again.SetCharacterCount(1);
     ASSERT_TRUE(again.LoadCharacter(folder, HvString("soldier"), 0, 0));
-    EXPECT_EQ(again.GetBoneCount(), 5);
-    EXPECT_EQ(again.nodes[0]->positions.Count(), 40);
+    EXPECT_EQ(again.GetBoneCount(), 21);
+    EXPECT_EQ(again.nodes[0]->positions.Count(), 21 * 8);
     ExpectTexturedKit(again.nodes[0], "from the user's cache");
 
     // Without the write-cache flag nothing is written.
@@ -679,7 +679,7 @@ TEST(CharacterLoaderTest, StaleCachesAreRebuiltAndTheFresherCopyIsRead)
         OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
         mgr.SetCharacterCount(1);
         ASSERT_TRUE(mgr.LoadCharacter(folder, HvString("soldier"), 0, 1));
-        EXPECT_EQ(mgr.GetBoneCount(), 5);
+        EXPECT_EQ(mgr.GetBoneCount(), 21);
     }
     EXPECT_EQ(LogCapture::Text(), "");
     ASSERT_EQ(UserCaches(rig.home.path).size(), 2u);
@@ -766,8 +766,8 @@ TEST(CharacterLoaderTest, DamagedCachesAreRefusedByName)
             EXPECT_NE(LogCapture::Text().find(line), std::string::npos) << c.what << ": " << LogCapture::Text();
             if (withSource) {
                 ASSERT_NE(mgr.nodes[0], nullptr) << c.what;
-                EXPECT_EQ(mgr.nodes[0]->positions.Count(), 40) << c.what;
-                EXPECT_EQ(mgr.GetBoneCount(), 5) << c.what;
+                EXPECT_EQ(mgr.nodes[0]->positions.Count(), 21 * 8) << c.what;
+                EXPECT_EQ(mgr.GetBoneCount(), 21) << c.what;
             }
         }
     }
@@ -797,7 +797,7 @@ TEST(CharacterLoaderTest, MotionManagerRefusesABadSourceAndLoadsChrFiles)
     EXPECT_FALSE(chr.LoadCharacterCHR(file, 2, 1));
     ASSERT_TRUE(chr.LoadCharacterCHR(file, 0, 1));
     ASSERT_TRUE(chr.LoadCharacterCHR(file, 1, 1));
-    EXPECT_EQ(chr.GetBoneCount(), 5);
+    EXPECT_EQ(chr.GetBoneCount(), 21);
     EXPECT_EQ(chr.FindBone(HvString("RThigh"))->skins[1].weights.Count(), 36);
     chr.SetCurrentCharacter(1);
     HvGeometryNode* node = chr.GetCurrentNode();

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 #include <sstream>
 
 #include "LogCapture.h"
@@ -33,6 +35,8 @@
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvNode.h"
 #include "testing/SampleCharacter.h"
+#include "testing/SampleCompound.h"
+#include "testing/SampleItems.h"
 #include "testing/SampleVehicle.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleTextures.h"
@@ -73,6 +77,10 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::PropFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::MultiplayerFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::SoundFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::ItemModelFiles()) files.push_back(std::move(f));
+    files.push_back({"maps/compound.map", mapwriter::WriteMap(sample::CompoundMap())});
+    files.push_back({"maps/compound.env", sample::CompoundEnvironment()});
+    files.push_back({"mission/compound_assault.mis", sample::CompoundAssaultMission()});
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";
@@ -146,6 +154,102 @@ TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
     }
 }
 
+TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
+{
+    core::SetGameFolder(kData);
+    HvFileData::CreateGlobal();
+    EnvironmentFile environment;
+    const bool read = environment.LoadFromFile(HvFileData::Get()->Open(HvString("maps\\compound.env")));
+    HvFileData::DestroyGlobal();
+    core::SetGameFolder("");
+    ASSERT_TRUE(read);
+    ASSERT_STREQ(environment.mapFileName.CStr(), "maps\\compound.map");
+
+    LoaderRig rig;
+    LogCapture log;
+    OrlMAPLoader loader;
+    ASSERT_TRUE(loader.Load((kData + "/maps/compound.map").c_str()));
+    ASSERT_TRUE(loader.LoadRoomData());
+    EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
+    HvSimScene* scene = HvSimScene::Get();
+    ASSERT_EQ(scene->rooms.Count(), 4);
+    EXPECT_EQ(scene->portals.Count(), 6); // four doorways and two windows
+    EXPECT_EQ(scene->transitionLines.Count(), 1);
+    const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
+    ASSERT_NE(yard, nullptr);
+    EXPECT_TRUE(yard->IsOutdoor());
+    ASSERT_EQ(yard->levels.Count(), 2); // the ground, the stairs
+    // The two storeys at one place, the small building, the stairs' landing.
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(35, 46, 0.5f)), scene->FindRoomByName(HvString("0")));
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(35, 46, 3.5f)), scene->FindRoomByName(HvString("2")));
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(64, 19, 0.5f)), scene->FindRoomByName(HvString("3")));
+    EXPECT_EQ(scene->FindLevelAtPoint(HvVector3(46, 49, 3.5f)), yard->levels[1]);
+    EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(10, 10, 0.5f)), yard);
+    const HvMapRoot* root = HvMapRoot::Get();
+    EXPECT_EQ(root->lights.size(), 4u);
+    EXPECT_EQ(root->objects.size(), 13u);
+    for (const char* prop : {"crate", "wall_low", "wreck"}) {
+        const HvGeometryNode* g = rig.cache.Find(HvString(prop));
+        ASSERT_NE(g, nullptr) << prop;
+        EXPECT_NE(g->userObject, nullptr) << prop << " carries its collision model";
+    }
+}
+
+// Every model a data file of the sample names (the guns', items' and
+// projectiles' models, the actors' characters and gear) is in the data folder
+// in a form whose loader reads it: ".qob" and ".rob" the model cache's, ".pob"
+// the world's, ".chr" the motion manager's (a character folder of its name).
+TEST(SampleContentTest, EveryModelADataFileNamesIsThereInAFormItsLoaderReads)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> byName; // lower-case file name -> path
+    std::vector<std::pair<std::string, std::string>> named; // (data file, model name)
+    const std::regex tag("<(ModelFileName|SimModelFileName|ModelName|LOD[234]|[A-Za-z]*Attachment)>([^<]+)</");
+    for (const auto& e : fs::recursive_directory_iterator(kData)) {
+        if (!e.is_regular_file()) continue;
+        std::string lower = e.path().filename().string();
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        byName[lower] = e.path().string();
+        const std::string ext = e.path().extension().string();
+        if (ext != ".gun" && ext != ".itm" && ext != ".prj" && ext != ".atr") continue;
+        const std::string text = ReadFile(e.path().string());
+        for (std::sregex_iterator m(text.begin(), text.end(), tag), end; m != end; ++m)
+            named.emplace_back(e.path().filename().string(), (*m)[2].str());
+    }
+    ASSERT_GE(named.size(), 30u);
+    rendertest::CountingDevice device;
+    HvRendererStateSets::Install();
+    LoaderRig rig;
+    for (const auto& [file, model] : named) {
+        std::string lower = model;
+        for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string ext = lower.substr(lower.rfind('.') + 1);
+        if (ext == "chr") {
+            const std::string base = lower.substr(0, lower.size() - 4);
+            const std::string folder = kData + "/characters/" + base;
+            OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
+            ASSERT_TRUE(mgr.SetCharacterCount(1));
+            EXPECT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString(base.c_str()), 0, 0)) << file << ": " << model;
+            continue;
+        }
+        const auto found = byName.find(lower);
+        ASSERT_NE(found, byName.end()) << file << " names " << model << ", which is not in the data folder";
+        const HvString path(found->second.c_str());
+        if (ext == "qob" || ext == "rob") {
+            HvGeometryNode node;
+            std::unique_ptr<HvQOBLoader> reader = ext == "qob" ? std::make_unique<HvQOBLoader>() : std::make_unique<ROBLoader>();
+            EXPECT_TRUE(reader->Load(path, node, 0, false)) << file << ": " << model;
+            EXPECT_GT(node.positions.Count(), 0) << file << ": " << model;
+        } else if (ext == "pob") {
+            POBLoader pob;
+            std::unique_ptr<HvNode> tree(pob.Load(path, 0, 0));
+            EXPECT_NE(tree, nullptr) << file << ": " << model;
+        } else {
+            ADD_FAILURE() << file << " names " << model << ", a form no loader reads";
+        }
+    }
+}
+
 TEST(SampleContentTest, TheJeepsHeadlightsCarryTheirSpotLightAndHaloHelpers)
 {
     // Each headlight node holds its own lamp, whose "[hl]" helpers face
@@ -195,19 +299,16 @@ TEST(SampleContentTest, CharacterSkeletonMeshAndMotionsLoad)
     std::istringstream skl(ReadFile(folder + "/soldier.SKL"), std::ios::binary);
     std::unique_ptr<HvBone> root(HvBone::ReadSkeletonFile(skl, *table, boneCount));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(boneCount, 5u);
+    EXPECT_EQ(boneCount, 21u);
     for (const std::string& name : sample::SoldierBones()) EXPECT_NE(table->Get(HvString(name.c_str())), nullptr) << name;
 
-    root->AllocateSkins(1);
-    for (HvBone* b : {table->Get(HvString("SpineMid")), table->Get(HvString("Head")), table->Get(HvString("LThigh")),
-                      table->Get(HvString("RThigh"))})
-        b->AllocateSkins(1);
+    for (const std::string& name : sample::SoldierBones()) table->Get(HvString(name.c_str()))->AllocateSkins(1);
     std::istringstream crp(ReadFile(folder + "/soldier.CRP"), std::ios::binary);
     ASSERT_TRUE(HvBone::ReadCharacterGeometryFile(crp, *root, 0));
     HvRendererStateSets::Install();
     HvGeometryNode mesh;
     ASSERT_TRUE(mesh.Read(crp));
-    EXPECT_EQ(mesh.positions.Count(), 40);
+    EXPECT_EQ(mesh.positions.Count(), 21 * 8);
     EXPECT_EQ(table->Get(HvString("Head"))->skins[0].vertexIndices.Count(), 8);
 
     LoaderRig rig;
@@ -246,15 +347,15 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), -1, 0));
         EXPECT_FALSE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 1, 0));
         ASSERT_TRUE(mgr.LoadCharacter(HvString(folder.c_str()), HvString("soldier"), 0, 0));
-        EXPECT_EQ(mgr.GetBoneCount(), 5);
-        ASSERT_NE(mgr.GetBoneName(2), nullptr);
-        EXPECT_STREQ(mgr.GetBoneName(2)->CStr(), "Head");
+        EXPECT_EQ(mgr.GetBoneCount(), 21);
+        ASSERT_NE(mgr.GetBoneName(6), nullptr);
+        EXPECT_STREQ(mgr.GetBoneName(6)->CStr(), "Head");
         EXPECT_EQ(mgr.GetCurrentNode(), nullptr); // current is -1
         EXPECT_EQ(mgr.SetCurrentCharacter(0), 0);
         EXPECT_EQ(mgr.currentChanged, 1);
         HvGeometryNode* node = mgr.GetCurrentNode();
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->positions.Count(), 40);
+        EXPECT_EQ(node->positions.Count(), 21 * 8);
         EXPECT_EQ(mgr.FindBone(HvString("LThigh"))->skins[0].mesh, node);
 
         mgr.SetMotionFolder(HvString(folder.c_str()));
@@ -264,7 +365,7 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         ASSERT_NE(walk, nullptr);
         EXPECT_EQ(mgr.GetMotionFlags(walk), 513u);
 
-        const HvVector3 headBefore = node->positions[2 * 8];
+        const HvVector3 headBefore = node->positions[6 * 8];
         mgr.PlayMotion(HvString("walk"), 1, 0, HvString(""), 0, 0);
         for (int i = 0; i < 10; ++i) mgr.Advance(1.0f / 60.0f);
         mgr.ComputePose();
@@ -277,7 +378,7 @@ TEST(SampleContentTest, MotionManagerLoadsAndPlaysTheSampleCharacter)
         HvQuaternion rotation;
         ASSERT_TRUE(mgr.GetBoneWorldTransform(HvString("SpineRoot01"), position, rotation));
         EXPECT_GT(position.y, 0.0f);
-        EXPECT_GT(node->positions[2 * 8].y, headBefore.y);
+        EXPECT_GT(node->positions[6 * 8].y, headBefore.y);
         EXPECT_GT(node->localSphere.radius, 0.5f);
 
         mgr.SetFrameTime(0.005f, HvString(""));
@@ -324,7 +425,7 @@ TEST(SampleContentTest, MotionManagerRefusesOldAndStaleCaches)
     // Newer than its source, it is used.
     std::filesystem::last_write_time(cache, std::filesystem::last_write_time(source) + std::chrono::hours(1));
     EXPECT_TRUE(stale.LoadSkeletonBinary(HvString(rig.dir.path.c_str()), HvString("stale")));
-    EXPECT_EQ(stale.GetBoneCount(), 5);
+    EXPECT_EQ(stale.GetBoneCount(), 21);
 }
 
 TEST(SampleContentTest, SecondCharacterKeepsTheSkeletonAndTakesAnInstanceOfTheMesh)

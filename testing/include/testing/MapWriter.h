@@ -134,7 +134,8 @@ struct Map {
 std::string WriteMap(const Map& map);
 // Model files of one geometry (the room's triangles): ".qob" (geometry chunk
 // id 3) and ".rob" (id 35: inner header, geometry data, simulation block).
-std::string WriteQOB(const Room& geometry);
+// A ".qob" may name its textures (the geometry's texture indexes refer to them).
+std::string WriteQOB(const Room& geometry, const std::vector<std::string>& textures = {});
 std::string WriteROB(const Room& geometry);
 // A ".pob": the geometries, then the object list (version 5) with one node
 // tree given as bytes (node chunks, see NodeChunk).

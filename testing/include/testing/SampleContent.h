@@ -24,6 +24,7 @@
 //   third coordinates are the map's x and y).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,30 @@
 #include "testing/SampleCharacter.h"
 
 namespace sample {
+
+// The sample maps' building blocks (SampleContent.cpp), shared by the maps'
+// generators: two triangles of a quad; an opening cut out of a wall (its two
+// ends on the wall, its bottom and top: a door runs from the ground to 2.2, a
+// window has a sill); a wall side from p to q with its openings cut out; a
+// walled room over [x0, x1] x [y0, y1] with its floor at z 0 and four walls
+// facing in; a door portal between two rooms; a prop's box; a placed model at
+// a place; a room's planar texture coordinates (the floors' and walls' own
+// textures and scales); a point in a mission file's "x;0;y;" form.
+void Quad(std::vector<mapwriter::Triangle>& out, const mapwriter::Vec3& a, const mapwriter::Vec3& b,
+          const mapwriter::Vec3& c, const mapwriter::Vec3& d);
+struct Opening {
+    float x0, y0, x1, y1;
+    float bottom = 0.0f, top = 2.2f;
+};
+void WallSide(std::vector<mapwriter::Triangle>& out, const mapwriter::Vec3& p, const mapwriter::Vec3& q,
+              float height, const std::vector<Opening>& openings);
+mapwriter::Room WalledRoom(const std::string& name, float x0, float y0, float x1, float y1, float height,
+                           const std::vector<Opening>& openings = {});
+mapwriter::Portal Door(float x0, float y0, float x1, float y1, int a, int b);
+mapwriter::Room Prop(const std::string& name, const mapwriter::Vec3& lo, const mapwriter::Vec3& hi);
+mapwriter::PlacedModel Place(const std::string& name, const std::string& model, const mapwriter::Vec3& at);
+void Dress(mapwriter::Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMetres);
+std::string SetupPoint(float x, float y);
 
 mapwriter::Map TrainingMap();
 // The environment file that names the sample map ("maps\training.map"); it

@@ -4,7 +4,8 @@
 // - the map's surfaces: "sample_ground.hvb" (the yard's gravel),
 //   "sample_plaster.hvb" (the yard's walls and the platform's face),
 //   "sample_tiles.hvb" (the indoor floors), "sample_brick.hvb" (the indoor
-//   walls) and "sample_crate.hvb" (the props' planks);
+//   walls), "sample_crate.hvb" (the props' planks) and "sample_gear.hvb" (the
+//   kit's models' colour bands, SampleItems.h);
 // - the sky box's "sample_sky.hvb": a gradient from deep blue at the top row
 //   to a pale haze at the bottom row;
 // - the soldier's skin: the sample character wears one texture "head.hvb",

@@ -1,0 +1,240 @@
+#include "testing/SampleCompound.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testing/SampleContent.h"
+
+namespace sample {
+
+namespace {
+
+using mapwriter::Level;
+using mapwriter::Map;
+using mapwriter::Room;
+using mapwriter::Vec3;
+
+enum Texture : int32_t { kGround, kPlaster, kTiles, kBrick, kCrate };
+const std::vector<std::string> kTextures = {"sample_ground.hvb", "sample_plaster.hvb", "sample_tiles.hvb",
+                                            "sample_brick.hvb", "sample_crate.hvb"};
+
+constexpr float kSide = 80.0f, kCell = 10.0f, kUpper = 3.0f;
+
+// The ground's height at a corner of the band of 10 m cells along the walls:
+// a berm 0.4 high at the wall, down to the flat ground within.
+float GroundAt(int i, int j)
+{
+    const int n = int(kSide / kCell);
+    return i == 0 || j == 0 || i == n || j == n ? 0.4f : 0.0f;
+}
+
+// A room raised by dz: its floors, walls and levels.
+Room Raised(Room r, float dz)
+{
+    for (auto* list : {&r.floors, &r.walls})
+        for (mapwriter::Triangle& t : *list) t.a.z += dz, t.b.z += dz, t.c.z += dz;
+    for (Level& l : r.levels) l.min.z += dz, l.max.z += dz;
+    return r;
+}
+
+mapwriter::Portal Window(const Opening& o, int a, int b, float dz = 0.0f)
+{
+    mapwriter::Portal p;
+    p.tag = "w1"; // a "w" without a "d": looked through, never walked
+    p.corners[0] = {o.x0, o.y0, o.bottom + dz}, p.corners[1] = {o.x1, o.y1, o.bottom + dz};
+    p.corners[2] = {o.x1, o.y1, o.top + dz}, p.corners[3] = {o.x0, o.y0, o.top + dz};
+    p.roomA = a, p.roomB = b;
+    return p;
+}
+
+// The main building's doors and windows, both storeys (the upper ones 3 up), and the small building's door.
+const Opening kSouthDoor{29, 40, 31, 40}, kWestDoor{25, 45, 25, 47}, kSouthWindow{38, 40, 40, 40, 0.9f, 1.8f};
+const Opening kUpperDoor{45, 48, 45, 50}, kNorthWindow{32, 52, 35, 52, 0.9f, 1.8f};
+const Opening kSmallDoor{63, 23, 65, 23};
+const std::vector<Opening> kMainOpenings = {kSouthDoor, kWestDoor, kSouthWindow,
+                                            {45, 48, 45, 50, kUpper, kUpper + 2.2f},
+                                            {32, 52, 35, 52, kUpper + 0.9f, kUpper + 1.8f}};
+
+// A building's outside as the yard sees it: four walls facing out and the roof.
+void Outside(Room& yard, float x0, float y0, float x1, float y1, float height, const std::vector<Opening>& openings)
+{
+    WallSide(yard.walls, {x0, y0, 0}, {x1, y0, 0}, height, openings);
+    WallSide(yard.walls, {x1, y0, 0}, {x1, y1, 0}, height, openings);
+    WallSide(yard.walls, {x1, y1, 0}, {x0, y1, 0}, height, openings);
+    WallSide(yard.walls, {x0, y1, 0}, {x0, y0, 0}, height, openings);
+    Quad(yard.walls, {x0, y0, height}, {x1, y0, height}, {x1, y1, height}, {x0, y1, height});
+}
+
+Room Yard()
+{
+    Room yard;
+    yard.name = "1";
+    const int n = int(kSide / kCell);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            if (i > 0 && j > 0 && i < n - 1 && j < n - 1) continue; // the flat ground within, below
+            const float x0 = float(i) * kCell, y0 = float(j) * kCell, x1 = x0 + kCell, y1 = y0 + kCell;
+            Quad(yard.floors, {x0, y0, GroundAt(i, j)}, {x1, y0, GroundAt(i + 1, j)}, {x1, y1, GroundAt(i + 1, j + 1)},
+                 {x0, y1, GroundAt(i, j + 1)});
+        }
+    // The flat ground within the band, round the buildings and the stairs:
+    // a point inside a building stands on its room's floor alone.
+    const struct {
+        float x0, y0, x1, y1;
+    } flat[] = {{10, 10, 25, 70}, {25, 10, 45, 40}, {25, 52, 45, 70}, {45, 10, 47, 40}, {45, 50, 47, 70},
+                {47, 10, 60, 70}, {60, 10, 68, 15}, {60, 23, 68, 70}, {68, 10, 70, 70}};
+    for (const auto& f : flat) Quad(yard.floors, {f.x0, f.y0, 0}, {f.x1, f.y0, 0}, {f.x1, f.y1, 0}, {f.x0, f.y1, 0});
+    // The stairs up the main building's east side, and their landing by the upper door.
+    Quad(yard.floors, {45, 40, 0}, {47, 40, 0}, {47, 48, kUpper}, {45, 48, kUpper});
+    Quad(yard.floors, {45, 48, kUpper}, {47, 48, kUpper}, {47, 50, kUpper}, {45, 50, kUpper});
+    Quad(yard.walls, {47, 40, 0}, {47, 50, 0}, {47, 50, kUpper}, {47, 48, kUpper}); // the stairs' outer side
+    for (const auto& w : {std::pair<Vec3, Vec3>{{kSide, 0, 0}, {0, 0, 0}}, {{kSide, kSide, 0}, {kSide, 0, 0}},
+                          {{0, kSide, 0}, {kSide, kSide, 0}}, {{0, 0, 0}, {0, kSide, 0}}})
+        WallSide(yard.walls, w.first, w.second, 2.5f, {});
+    // The buildings seen from the yard: their outer faces (facing out, the
+    // openings cut out of them) and their roofs.
+    Outside(yard, 25, 40, 45, 52, 2.0f * kUpper, kMainOpenings);
+    Outside(yard, 60, 15, 68, 23, 2.8f, {kSmallDoor});
+    yard.floorFlags = 0x10; // tagged floors: the landing stands 3 up
+    yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {kSide + 1, kSide + 1, 1.0f}, {}});
+    yard.levels.push_back(Level{"upper", {44.5f, 39.5f, -0.5f}, {47.5f, 50.5f, kUpper + 0.5f}, {}});
+    return yard;
+}
+
+// The wreck: a burnt-out truck's body, cab and wheels as one cover geometry.
+Room Wreck()
+{
+    Room r;
+    r.name = "wreck";
+    mapwriter::AddBox(r, {-2.2f, -1.0f, 0.35f}, {1.0f, 1.0f, 1.5f});
+    mapwriter::AddBox(r, {1.0f, -0.95f, 0.35f}, {2.4f, 0.95f, 2.0f});
+    for (float x : {-1.4f, 1.6f})
+        for (float y : {-1.05f, 0.75f}) mapwriter::AddBox(r, {x - 0.4f, y, 0}, {x + 0.4f, y + 0.3f, 0.8f});
+    return r;
+}
+
+} // namespace
+
+Map CompoundMap()
+{
+    Map m;
+    m.stamp = 0x504D4F43; // "COMP"
+    m.rooms.push_back(WalledRoom("0", 25, 40, 45, 52, kUpper, {kSouthDoor, kWestDoor, kSouthWindow}));
+    m.rooms.push_back(Yard());
+    m.rooms.push_back(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper));
+    m.rooms.push_back(WalledRoom("3", 60, 15, 68, 23, 2.8f, {kSmallDoor}));
+
+    m.portals.push_back(Door(29, 40, 31, 40, 0, 1));
+    m.portals.push_back(Door(25, 45, 25, 47, 0, 1));
+    m.portals.push_back(Window(kSouthWindow, 0, 1));
+    mapwriter::Portal upper = Door(45, 48, 45, 50, 2, 1);
+    for (Vec3& c : upper.corners) c.z += kUpper;
+    m.portals.push_back(upper);
+    m.portals.push_back(Window(kNorthWindow, 2, 1, kUpper));
+    m.portals.push_back(Door(63, 23, 65, 23, 3, 1));
+
+    m.lights.push_back({1, 1, {40, 30, 30}, 200, ""});
+    m.lights.push_back({0, 2, {35, 46, 2.6f}, 10, ""});
+    m.lights.push_back({2, 2, {35, 46, 5.6f}, 10, ""});
+    m.lights.push_back({3, 2, {64, 19, 2.4f}, 7, ""});
+
+    m.props.push_back(Prop("crate", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}));
+    m.props.push_back(Prop("wall_low", {-2, -0.2f, 0}, {2, 0.2f, 1.1f}));
+    m.props.push_back(Wreck());
+    const struct {
+        const char *name, *model;
+        Vec3 at;
+    } placed[] = {{"1_crate01", "crate", {20, 30, 0}},       {"1_crate02", "crate", {21.2f, 30, 0}},
+                  {"1_crate03", "crate", {20.6f, 30, 1}},    {"1_crate04", "crate", {52, 36, 0}},
+                  {"1_wall_low01", "wall_low", {30, 28, 0}}, {"1_wall_low02", "wall_low", {55, 52, 0}},
+                  {"1_wall_low03", "wall_low", {14, 50, 0}}, {"1_wreck01", "wreck", {40, 22, 0}},
+                  {"0_crate05", "crate", {27, 50, 0}},       {"2_crate06", "crate", {43, 42, kUpper}},
+                  {"3_crate07", "crate", {66, 16, 0}},       {"1_InsertAttack", "", {12, 12, 0}},
+                  {"1_InsertDefence", "", {35, 58, 0}}};
+    for (const auto& p : placed) m.models.push_back(Place(p.name, p.model, p.at));
+
+    m.lines.push_back({"stairs", {45, 40, 0.5f}, {47, 40, 0.5f}});
+    m.textures = kTextures;
+    for (Room& r : m.rooms) {
+        if (r.name == "1") Dress(r, kGround, 4, kPlaster, 2);
+        else Dress(r, kTiles, 2, kBrick, 2);
+    }
+    for (Room& p : m.props) Dress(p, kCrate, 1, kCrate, 1);
+    return m;
+}
+
+std::string CompoundEnvironment()
+{
+    return "<EnvironmentFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<MapFileName>maps\\compound.map</MapFileName>\n"
+           "\t<SkyboxFileName>maps\\training_sky.pob</SkyboxFileName>\n"
+           "\t<FarPlane>300</FarPlane>\n"
+           "\t<MaxSpot>75</MaxSpot>\n"
+           "\t<Fog Near=\"200\" Far=\"300\" Red=\"160\" Green=\"170\" Blue=\"180\" LayerRange=\"90\" "
+           "LayerHeight=\"20\"/>\n"
+           "</EnvironmentFile>\n";
+}
+
+namespace {
+
+std::string Defender(int id, const std::string& name, float x, float y, float facing)
+{
+    return "\t\t\t\t\t\t<Actor VaskId=\"" + std::to_string(id) + "\" Name=\"" + name +
+           "\" File=\"opposing_force_0.atr\" Kit=\"rifleman.kit\" Pos=\"" + SetupPoint(x, y) + "\" Facing=\"" +
+           std::to_string(facing).substr(0, 4) + "\"/>\n";
+}
+
+std::string Team(int platoon, int team, const std::string& platoonName, const std::string& teamName,
+                 const std::string& actors)
+{
+    return "\t\t\t\t<Platoon VaskId=\"" + std::to_string(platoon) + "\" Name=\"" + platoonName + "\">\n" +
+           "\t\t\t\t\t<Team VaskId=\"" + std::to_string(team) + "\" Name=\"" + teamName + "\">\n" + actors +
+           "\t\t\t\t\t</Team>\n\t\t\t\t</Platoon>\n";
+}
+
+} // namespace
+
+std::string CompoundAssaultMission()
+{
+    std::string s =
+        "<MissionFile>\n"
+        "\t<VersionNumber>2.000000</VersionNumber>\n"
+        "\t<Shell>\n"
+        "\t\t<Environment>maps\\compound.env</Environment>\n"
+        "\t\t<MapName>Compound</MapName>\n"
+        "\t\t<ZoneList>\n"
+        // The attackers come in at the south-west corner, facing the buildings.
+        "\t\t\t<Zone VaskId=\"101\" Name=\"Insertion\" Type=\"0\" Pos0=\"" + SetupPoint(8, 8) + "\" Pos1=\"" +
+        SetupPoint(16, 16) + "\" Facing=\"0.78\" Insertion=\"1\"/>\n"
+        "\t\t\t<Zone VaskId=\"102\" Name=\"Defence\" Type=\"0\" Pos0=\"" + SetupPoint(30, 55) + "\" Pos1=\"" +
+        SetupPoint(40, 62) + "\"/>\n"
+        "\t\t</ZoneList>\n"
+        "\t</Shell>\n"
+        "\t<Engine>\n"
+        "\t\t<Weather>100</Weather>\n"
+        "\t\t<Units>\n"
+        "\t\t\t<Company VaskId=\"201\" Name=\"Defenders\">\n";
+    s += Team(202, 203, "Defenders 1", "House",
+              Defender(204, "House 1", 28, 43, 4.71f) + Defender(205, "House 2", 42, 43, 4.71f) +
+                  Defender(206, "House 3", 30, 50, 3.14f) + Defender(207, "House 4", 40, 50, 4.71f));
+    s += Team(212, 213, "Defenders 2", "Yard",
+              Defender(214, "Yard 1", 62, 17, 1.57f) + Defender(215, "Yard 2", 66, 21, 3.14f) +
+                  Defender(216, "Yard 3", 52, 38, 3.92f) + Defender(217, "Yard 4", 56, 50, 3.92f));
+    s += "\t\t\t</Company>\n"
+         "\t\t</Units>\n"
+         // The cover points: behind the crates, the low walls and the wreck.
+         "\t\t<StationList>\n";
+    int id = 601;
+    for (const auto& p : {std::pair<float, float>{20.6f, 29}, {30, 27}, {40, 20.5f}, {14, 49}, {55, 51}, {52, 35}})
+        s += "\t\t\t<Station VaskId=\"" + std::to_string(id++) + "\" Pos0=\"" + SetupPoint(p.first, p.second) +
+             "\" Pos1=\"" + SetupPoint(35, 46) + "\"/>\n";
+    s += "\t\t</StationList>\n"
+         "\t</Engine>\n"
+         "\t<Editor/>\n"
+         "</MissionFile>\n";
+    return s;
+}
+
+} // namespace sample
