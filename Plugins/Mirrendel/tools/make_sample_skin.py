@@ -150,6 +150,8 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="GameNotInstalled"><en>%s is not installed.</en></entry>
         <entry id="OperationTimedOut"><en>The service did not answer in time.</en></entry>
         <entry id="RunApplication"><en>The game could not be started.</en></entry>
+        <entry id="DPLauncherError"><en>The game's connection could not be prepared.</en></entry>
+        <entry id="DPCouldNotStartGame"><en>The game could not be started: the session's connection never came.</en></entry>
       </section>
       <section id="Header">
         <entry id="Icon"><en></en></entry>
@@ -168,6 +170,10 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="NewMaster"><en>You are the session's master now.</en></entry>
         <entry id="NoSessionAvail"><en>There is no session to join here yet. Create one!</en></entry>
         <entry id="WaitForMaster"><en>Waiting for the session's master to start the game...</en></entry>
+        <entry id="GameStartingSeconds"><en>The game starts in %d seconds.</en></entry>
+        <entry id="GameStartingCount"><en>The game starts in</en></entry>
+        <entry id="GameStarted"><en>The game is running.</en></entry>
+        <entry id="GameStartingSoon"><en>The game starts soon...</en></entry>
       </section>
       <section id="Status">
         <entry id="CreatingGroup"><en>Creating the session...</en></entry>
@@ -226,6 +232,8 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="InvalidGroupName"><en>The name is not valid.</en></entry>
         <entry id="InvalidGameType"><en>The game type is not valid.</en></entry>
         <entry id="Undetermined"><en>The service refused (reason %d).</en></entry>
+        <entry id="NoGameConfig"><en>The game's configuration file is missing.</en></entry>
+        <entry id="InvalidGameConfig"><en>The game's configuration is not valid.</en></entry>
       </section>
     </section>
     <section id="DialogPrivate">
