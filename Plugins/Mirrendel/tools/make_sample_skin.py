@@ -16,7 +16,8 @@ placeholder, spare), "SessionOverlay.bmp" (four status marks over an icon),
 
 Client sample (DmCore/sample/Core/Games.ini): the catalogue with Kelvra (a
 hybrid executable), its room type Kelvra: Capture and its separate product
-Kelvra Arena.
+Kelvra Arena; DmCore/sample/Core/Xml/Kelvra.xml: Kelvra's client and server
+command lines and the environment entry of the session's password.
 
 Games-data fixture (Plugins/Mirrendel/tests/fixtures/kelvra/): what the
 service's games-data address serves for Kelvra, laid out as its paths:
@@ -542,6 +543,21 @@ MinPlayers=2
 MaxPlayers=4
 """
 
+# The hybrid-executable starter's command lines for Kelvra: the members join
+# the master's address, the master serves the yard; the session's password
+# reaches the game in its environment entry, never on its command line.
+KELVRA_XML = """<?xml version="1.0" encoding="utf-8"?>
+<products>
+  <game>
+    <basicinfo>
+      <client mode="CMD" arg="-client %LOCALIP%"/>
+      <server mode="CMD" arg="-server -mission mission\\yard.mis"/>
+      <password mode="ENV" arg="KELVRA_JOIN_PASSWORD"/>
+    </basicinfo>
+  </game>
+</products>
+"""
+
 
 def fixed_zip(path, entries):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -567,6 +583,7 @@ def main():
     for name, make in SESSION_IMAGES:
         write(os.path.join(skin, "images", name), make())
     write(os.path.join(repo, "DmCore", "sample", "Core", "Games.ini"), GAMES_INI)
+    write(os.path.join(repo, "DmCore", "sample", "Core", "Xml", "Kelvra.xml"), KELVRA_XML)
 
     fixture = os.path.join(plugin, "tests", "fixtures", "kelvra")
     write(os.path.join(fixture, "icons", "1.0", "kelvra.ico"), bmp(16, 16, lambda x, y: (200, 40, 40)))

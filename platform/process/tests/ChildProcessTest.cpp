@@ -146,18 +146,26 @@ TEST(ChildProcess, AddsEnvironmentAndHandsOnOneDescriptor)
 // 259 (an end like any other, not "still running"), and a signal.
 TEST(ChildProcess, ExitWatchReportsAtOnceAndReaps)
 {
+    // The child says on a pipe just before it ends; the report may come at
+    // most 50 ms after that word.
     struct Case {
-        std::vector<std::string> argv;
+        const char* end;
         int code, signal;
     };
     const Case cases[] = {
-        {{"/bin/sh", "-c", "sleep 0.2; exit 0"}, 0, 0},
-        {{"/bin/sh", "-c", "sleep 0.2; exit 3"}, 3, 0}, // 259 is 3 as an exit status byte
-        {{"/bin/sh", "-c", "sleep 0.2; kill -9 $$"}, 128 + SIGKILL, SIGKILL},
+        {"exit 0", 0, 0},
+        {"exit 259", 3, 0}, // 259 is 3 as an exit status byte: an end like any other
+        {"kill -9 $$", 128 + SIGKILL, SIGKILL},
     };
     for (const Case& c : cases) {
+        int word[2];
+        ASSERT_EQ(pipe2(word, O_CLOEXEC), 0);
+        process::StartOptions o;
+        o.argv = {"/bin/sh", "-c", "sleep 0.2; echo x >&" + std::to_string(word[1]) + "; " + c.end};
+        o.inheritFd = word[1];
         ChildProcess p;
-        ASSERT_TRUE(p.Start(c.argv, ""));
+        ASSERT_TRUE(p.Start(o));
+        close(word[1]);
         std::atomic<int> code{-2}, sig{-2};
         std::atomic<long long> at{0};
         ASSERT_TRUE(p.WatchExit([&](int e, int s) {
@@ -166,14 +174,14 @@ TEST(ChildProcess, ExitWatchReportsAtOnceAndReaps)
             code = e;
         }));
         EXPECT_FALSE(p.WatchExit(nullptr));
-        // The end is seen as the child's status changes: wait for it by hand.
         const pid_t pid = p.Pid();
-        siginfo_t info{};
-        ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0);
-        const auto ended = std::chrono::steady_clock::now();
-        for (int i = 0; i < 1000 && code == -2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        char b[4];
+        ASSERT_GT(read(word[0], b, sizeof b), 0);
+        const auto said = std::chrono::steady_clock::now();
+        close(word[0]);
+        for (int i = 0; i < 2000 && code == -2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_NE(code, -2);
-        const auto late = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at.load())) - ended;
+        const auto late = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at.load())) - said;
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(late).count(), 50);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(sig, c.signal);
