@@ -276,6 +276,16 @@ void CDialogRoom::Send(const CMessage& message)
     if (m_send) m_send(message);
 }
 
+void CDialogRoom::SendGroupData(const CGroupEntry& r, const std::vector<uint8_t>& bytes)
+{
+    CByteArray data;
+    for (uint8_t b : bytes) data.Add(b);
+    if (r.GetGroupType() & (mirrendel::kGroupRoot | mirrendel::kGroupFolder | mirrendel::kGroupGame))
+        Send(CMessageTqNetOutSessionSetGroupData(r.GetGroupId(), &data));
+    else if (r.GetGroupType() & (mirrendel::kGroupLobby | mirrendel::kGroupRoom))
+        Send(CMessageTqNetOutSetGameData(r.GetGroupId(), &data, m_lobbyServerId));
+}
+
 int CDialogRoom::ShowBox(const std::string& text, UINT style)
 {
     return DoMsgBox(text.c_str(), Text("General.AppName").c_str(), style, parent_);

@@ -207,6 +207,8 @@ protected:
     void SaveListLayout();
 
     void Send(const CMessage& message);
+    // The session's group data (a session) or game data (a room or lobby).
+    void SendGroupData(const mirrendel::CGroupEntry& record, const std::vector<uint8_t>& bytes);
     std::string Text(const char* key) const;
     void Box(const std::string& text, UINT style);
     void ShowStatusPopup(const std::string& text);
@@ -309,7 +311,7 @@ protected:
     bool m_gameTabMarked = false, m_folderTabMarked = false;
 };
 
-// Until the game starters land: room types 0, 1 and 3 get this window, whose
+// Until the publisher-SDK starter lands: room type 1 gets this window, whose
 // launch tells the user the game cannot be run.
 class CDialogRoomPending : public CDialogRoom {
 public:

@@ -10,7 +10,9 @@
 #include "core/PathMapper.h"
 
 using mirrendel::CGroupEntry;
+using mirrendel::BstrArg;
 using mirrendel::S;
+using mirrendel::TakeBstr;
 
 namespace {
 
@@ -18,22 +20,6 @@ constexpr UINT_PTR kCountdownTimer = 7, kNumberTimer = 8;
 constexpr UINT kQuickStartMs = 500, kSlowStartMs = 20000, kTickMs = 1000, kNumberShownMs = 650;
 // Font output precision and quality, as CreateFont takes them.
 constexpr DWORD kOutTrueTypePrecision = 4, kAntialiasedQuality = 4;
-
-struct Arg {
-    explicit Arg(const std::string& text) : b(com::AllocBstrFromAnsi(text.c_str())) {}
-    ~Arg() { SysFreeString(b); }
-    Arg(const Arg&) = delete;
-    Arg& operator=(const Arg&) = delete;
-    operator BSTR() const { return b; }
-    BSTR b;
-};
-
-std::string Take(BSTR b)
-{
-    std::string s = b ? com::AnsiFromBstr(b) : std::string();
-    SysFreeString(b);
-    return s;
-}
 
 // A section of the game's XML file: its mode (0 a command line) and text;
 // a section that cannot be read has the code -1.
@@ -46,9 +32,9 @@ Section ReadSection(ICoGameConfig* config, const char* name)
     Section s;
     LONG mode = -1;
     BSTR text = nullptr;
-    if (FAILED(config->GetGameConfig(Arg(name), &mode, &text))) return s;
+    if (FAILED(config->GetGameConfig(BstrArg(name), &mode, &text))) return s;
     s.code = mode;
-    s.text = Take(text);
+    s.text = TakeBstr(text);
     return s;
 }
 
@@ -86,26 +72,26 @@ const GameInfo& CDialogRoomHybridExe::LaunchGameInfo() const
 std::string CDialogRoomHybridExe::Extended(const std::string& game, const char* key) const
 {
     BSTR value = nullptr;
-    if (!m_supportedGames || FAILED(m_supportedGames->GetExtendedGameInfo(Arg(game), Arg(key), &value))) return {};
-    return Take(value);
+    if (!m_supportedGames || FAILED(m_supportedGames->GetExtendedGameInfo(BstrArg(game), BstrArg(key), &value))) return {};
+    return TakeBstr(value);
 }
 
 void CDialogRoomHybridExe::SaveExtended(const std::string& game, const char* key, const std::string& value)
 {
-    if (m_supportedGames) m_supportedGames->SaveExtendedGameInfo(Arg(game), Arg(key), Arg(value));
+    if (m_supportedGames) m_supportedGames->SaveExtendedGameInfo(BstrArg(game), BstrArg(key), BstrArg(value));
 }
 
 ICoGameConfig* CDialogRoomHybridExe::OpenGameConfig(const std::string& game, bool boxes)
 {
     BSTR profile = nullptr;
     if (!m_appInfo || FAILED(m_appInfo->GetAppUserProfilePath(&profile))) profile = nullptr;
-    const std::string file = Take(profile) + "Core\\Xml\\" + game + ".xml";
+    const std::string file = TakeBstr(profile) + "Core\\Xml\\" + game + ".xml";
     if (!core::PathExists(file)) {
         if (boxes) Box(Text("DialogSession.SessionError.NoGameConfig"), MB_ICONHAND);
         return nullptr;
     }
     ICoGameConfig* config = MakeGameConfig();
-    if (!config || FAILED(config->Initialize(Arg(game), Arg(file)))) {
+    if (!config || FAILED(config->Initialize(BstrArg(game), BstrArg(file)))) {
         if (config) config->Release();
         if (boxes) Box(Text("DialogSession.SessionError.InvalidGameConfig"), MB_ICONHAND);
         return nullptr;
@@ -136,12 +122,7 @@ bool CDialogRoomHybridExe::PrepareGame(CGroupEntry* r)
     }
     m_record = record;
     m_groupData = *bytes;
-    CByteArray data;
-    for (uint8_t b : m_groupData) data.Add(b);
-    if (r->GetGroupType() & (mirrendel::kGroupRoot | mirrendel::kGroupFolder | mirrendel::kGroupGame))
-        Send(CMessageTqNetOutSessionSetGroupData(r->GetGroupId(), &data));
-    else if (r->GetGroupType() & (mirrendel::kGroupLobby | mirrendel::kGroupRoom))
-        Send(CMessageTqNetOutSetGameData(r->GetGroupId(), &data, m_lobbyServerId));
+    SendGroupData(*r, m_groupData);
     mirrendel::TemplateValues values{m_userName, r->GetName(), {}, r->GetMaxPlayers()};
     SaveExtended(game, "CommandLine", mirrendel::JoinArguments(mirrendel::ExpandTemplateWords(server.text, values)));
     return true;

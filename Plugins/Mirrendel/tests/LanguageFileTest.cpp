@@ -1,6 +1,7 @@
 // The default skin's language file has every text the lobby looks up: the
 // keys named in the plug-in's sources and its menus' items under their
 // prefixes. And the files are what the generator writes.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
