@@ -221,9 +221,19 @@ void CDialogRoomHybridExe::DrawCountdown(int value)
     if (!dc) return;
     HGDIOBJ old = SelectObject(dc, CountdownFont());
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(255, 255, 255));
     const std::string text = std::to_string(value);
-    DrawTextA(dc, text.c_str(), -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+    const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP;
+    // White, as the game's own countdown; a dark rim keeps it readable on the
+    // skin's light status background.
+    SetTextColor(dc, RGB(0x20, 0x20, 0x20));
+    for (int dx = -2; dx <= 2; dx += 2)
+        for (int dy = -2; dy <= 2; dy += 2) {
+            if (!dx && !dy) continue;
+            RECT rim{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
+            DrawTextA(dc, text.c_str(), -1, &rim, format);
+        }
+    SetTextColor(dc, RGB(255, 255, 255));
+    DrawTextA(dc, text.c_str(), -1, &box, format);
     SelectObject(dc, old);
     ReleaseDC(m_hWnd, dc);
 }

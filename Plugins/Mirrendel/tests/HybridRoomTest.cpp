@@ -13,6 +13,7 @@
 #include <map>
 #include <thread>
 
+#include "GoldenImage.h"
 #include "LobbyTestSupport.h"
 #include "Brasswick/SafeFormat.h"
 #include "Cenrick/ICoSupportedGames.h"
@@ -383,6 +384,30 @@ TEST_F(HybridRoomTest, AMemberCountsDownOnTheWindowClockThenLaunches)
         ASSERT_TRUE(WaitLobbyBack());
         room_->CloseGameView();
     }
+}
+
+// The countdown's "3": white, bold, centred in the status text's place.
+TEST_F(HybridRoomTest, TheCountdownDrawsItsNumberOverTheStatusText)
+{
+    MoveWindow(room_->GetSafeHwnd(), 0, 0, 480, 320, TRUE);
+    ShowWindow(room_->GetSafeHwnd(), SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(JoinSession(false, 0x18));
+    GroupData(*mirrendel::EncodeLaunchRecord({0, "-client 10.0.0.9"}));
+    In(new CMessageTqNetInSessionStartGame(20, "10.0.0.9", 0, ""));
+    driver_.Advance(500);
+    driver_.Advance(1000);
+    driver_.Advance(1000);
+    ASSERT_EQ(room_->Countdown(), 2) << "the 3 is drawn";
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(room_->GetSafeHwnd()),
+                                           std::string(MIRRENDEL_GOLDEN_DIR) + "/room_countdown_3.png", 0));
+    // 650 ms later the status text is drawn again without the number.
+    driver_.Advance(650);
+    const testsupport::Image without = driver_.Snapshot(room_->GetSafeHwnd());
+    int dark = 0;
+    for (uint32_t y = 140; y < 230; ++y)
+        for (uint32_t x = 190; x < 290; ++x) dark += without.At(x, y)[0] < 128;
+    EXPECT_EQ(dark, 0) << "the number is gone";
+    room_->CloseGameView();
 }
 
 struct EndCase {
