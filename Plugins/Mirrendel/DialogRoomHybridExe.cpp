@@ -282,7 +282,8 @@ bool CDialogRoomHybridExe::StartProcess(int32_t groupId)
         if (child->Start(options, &error)) {
             m_child = std::move(child);
             HWND window = m_hWnd;
-            m_child->WatchExit([window](int, int) { PostMessageA(window, WM_APP_GAME_PROCESS_ENDED, 0, 0); });
+            if (!m_child->WatchExit([window](int, int) { PostMessageA(window, WM_APP_GAME_PROCESS_ENDED, 0, 0); }))
+                PostMessageA(window, WM_APP_GAME_PROCESS_ENDED, 0, 0);
         }
     }
     if (!m_child) {

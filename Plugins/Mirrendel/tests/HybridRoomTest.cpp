@@ -373,11 +373,13 @@ TEST_F(HybridRoomTest, AMemberCountsDownOnTheWindowClockThenLaunches)
             driver_.Advance(1);
             EXPECT_EQ(room_->Countdown(), shown - 1);
         }
-        EXPECT_FALSE(room_->GameLaunched());
+        // The launch puts the user to sleep (the game may end before the
+        // clock's pumping is done, so the sleep is what is counted).
+        EXPECT_TRUE(Sent<CMessageTqNetOutLoginSleep>().empty());
         driver_.Advance(999);
-        EXPECT_FALSE(room_->GameLaunched());
+        EXPECT_TRUE(Sent<CMessageTqNetOutLoginSleep>().empty());
         driver_.Advance(1);
-        ASSERT_TRUE(room_->GameLaunched()) << c.config;
+        ASSERT_EQ(Sent<CMessageTqNetOutLoginSleep>().size(), 1u) << c.config;
         EXPECT_EQ(room_->Countdown(), 5);
         EXPECT_EQ(room_->LastStart().argv, (std::vector<std::string>{gameDir_ + "/kelvra", "-client", "10.0.0.9"}));
         EXPECT_TRUE(Sent<CMessageTqNetOutSessionDirectPlayStarting>().empty()) << "a member is no master";

@@ -179,7 +179,9 @@ bool ChildProcess::Stop(int graceMs)
 
 bool ChildProcess::WatchExit(OnExit onExit)
 {
-    if (!IsRunning() || m_watched) return false;
+    // No poll here: a child that has ended already is the watch's to reap
+    // and report, or its end would go unreported.
+    if (!m_running || m_watched) return false;
     m_wakeFd = eventfd(0, EFD_CLOEXEC);
     if (m_wakeFd < 0) return false;
     m_watched = true;

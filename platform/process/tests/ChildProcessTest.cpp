@@ -192,6 +192,23 @@ TEST(ChildProcess, ExitWatchReportsAtOnceAndReaps)
     }
 }
 
+// A child that ends before its watch begins is still reported and reaped.
+TEST(ChildProcess, AChildEndedBeforeTheWatchIsReported)
+{
+    for (int i = 0; i < 20; ++i) {
+        ChildProcess p;
+        ASSERT_TRUE(p.Start({"/bin/true"}, ""));
+        const pid_t pid = p.Pid();
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0); // ended, not reaped
+        std::atomic<int> code{-2};
+        ASSERT_TRUE(p.WatchExit([&](int e, int) { code = e; }));
+        for (int t = 0; t < 2000 && code == -2; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+    }
+}
+
 // A stop while watched goes through the watch; a watch of a child that runs
 // on is ended quietly with its owner.
 TEST(ChildProcess, WatchedChildStopsAndOwnerEndsTheWatch)

@@ -49,8 +49,9 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::string& folder, std::string* error = nullptr);
     // Watches the running child from a thread of its own: at its end (seen
     // within a few milliseconds) the child is reaped and onExit runs on that
-    // thread. False when no child runs or a watch is on already. From then on
-    // IsRunning only reads what the watch found.
+    // thread, also for a child that has ended before the call. False when the
+    // child was reaped already (by IsRunning or Stop) or a watch is on. From
+    // then on IsRunning only reads what the watch found.
     bool WatchExit(OnExit onExit);
     // True while the child runs; the first poll after its end reaps it.
     bool IsRunning();
