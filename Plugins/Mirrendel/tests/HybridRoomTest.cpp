@@ -73,7 +73,8 @@ public:
 protected:
     ICoGameConfig* MakeGameConfig() override
     {
-        if (config) config->AddRef();
+        if (!config) return CDialogRoomHybridExe::MakeGameConfig(); // the configuration component itself
+        config->AddRef();
         return config;
     }
     bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
@@ -231,6 +232,33 @@ TEST_F(HybridRoomTest, TheMasterSendsTheClientRecordAndKeepsTheServerLine)
     const auto expected = *mirrendel::EncodeLaunchRecord({0, "-client 10.0.0.5"});
     for (size_t i = 0; i < 260; ++i) ASSERT_EQ(bytes->GetData()[i], expected[i]) << i;
     EXPECT_EQ(Value("CommandLine"), "-server -mission mission\\yard.mis -title Night\" \"Raid");
+}
+
+// The client's sample file through the configuration component itself: the
+// members join the master's address, the master serves the yard, and the
+// password travels in the game's entry.
+TEST_F(HybridRoomTest, TheSampleKelvraFileGivesTheLinesThroughTheComponent)
+{
+    fs::copy_file(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/Xml/Kelvra.xml", xml_,
+                  fs::copy_options::overwrite_existing);
+    room_->config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(JoinSession(true));
+    ASSERT_TRUE(Prepare()) << room_->boxes[0];
+    BSTR ip = nullptr;
+    app_->GetCurrentRealIP(&ip);
+    const std::string address = ip ? com::AnsiFromBstr(ip) : "";
+    SysFreeString(ip);
+    EXPECT_EQ(room_->Record().code, 0);
+    EXPECT_EQ(room_->Record().line, "-client " + address);
+    EXPECT_EQ(Value("CommandLine"), "-server -mission mission\\yard.mis");
+    In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
+    ASSERT_TRUE(room_->GameLaunched()) << (room_->boxes.empty() ? "" : room_->boxes[0]);
+    EXPECT_EQ(room_->LastStart().argv,
+              (std::vector<std::string>{gameDir_ + "/kelvra", "-server", "-mission", "mission\\yard.mis"}));
+    ASSERT_EQ(room_->LastStart().environment.size(), 1u);
+    EXPECT_EQ(room_->LastStart().environment[0].first, "KELVRA_JOIN_PASSWORD");
+    EXPECT_EQ(room_->LastStart().environment[0].second, "s3cret");
+    ASSERT_TRUE(WaitLobbyBack());
 }
 
 struct PrepareCase {
