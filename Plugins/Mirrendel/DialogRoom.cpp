@@ -276,6 +276,19 @@ void CDialogRoom::Send(const CMessage& message)
     if (m_send) m_send(message);
 }
 
+const CByteArray* CDialogRoom::GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId)
+{
+    if (auto* s = As<CMessageTqNetInSessionGroupData>(session)) {
+        *groupId = s->GetGroupId();
+        return s->GetGroupData();
+    }
+    if (auto* l = As<CMessageTqNetInGameData>(lobby)) {
+        *groupId = l->GetGroupId();
+        return l->GetData();
+    }
+    return nullptr;
+}
+
 void CDialogRoom::SendGroupData(const CGroupEntry& r, const std::vector<uint8_t>& bytes)
 {
     CByteArray data;

@@ -209,6 +209,8 @@ protected:
     void Send(const CMessage& message);
     // The session's group data (a session) or game data (a room or lobby).
     void SendGroupData(const mirrendel::CGroupEntry& record, const std::vector<uint8_t>& bytes);
+    // The bytes and group of TqNetGroupData's message; null for another message.
+    static const CByteArray* GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId);
     std::string Text(const char* key) const;
     void Box(const std::string& text, UINT style);
     void ShowStatusPopup(const std::string& text);

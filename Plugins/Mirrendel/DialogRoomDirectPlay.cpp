@@ -68,14 +68,8 @@ bool CDialogRoomDirectPlay::PrepareGame(CGroupEntry* r)
 void CDialogRoomDirectPlay::TqNetGroupData(CMessage* session, CMessage* lobby)
 {
     int32_t id = 0;
-    const CByteArray* data = nullptr;
-    if (auto* s = mirrendel::As<CMessageTqNetInSessionGroupData>(session)) {
-        id = s->GetGroupId();
-        data = s->GetGroupData();
-    } else if (auto* l = mirrendel::As<CMessageTqNetInGameData>(lobby)) {
-        id = l->GetGroupId();
-        data = l->GetData();
-    } else return;
+    const CByteArray* data = GroupDataOf(session, lobby, &id);
+    if (!data) return;
     CGroupEntry* r = m_groups.Lookup(id);
     if (!r) return;
     // The master's own record comes back from the service: it stays.

@@ -131,14 +131,8 @@ bool CDialogRoomHybridExe::PrepareGame(CGroupEntry* r)
 void CDialogRoomHybridExe::TqNetGroupData(CMessage* session, CMessage* lobby)
 {
     int32_t id = 0;
-    const CByteArray* data = nullptr;
-    if (auto* s = mirrendel::As<CMessageTqNetInSessionGroupData>(session)) {
-        id = s->GetGroupId();
-        data = s->GetGroupData();
-    } else if (auto* l = mirrendel::As<CMessageTqNetInGameData>(lobby)) {
-        id = l->GetGroupId();
-        data = l->GetData();
-    } else return;
+    const CByteArray* data = GroupDataOf(session, lobby, &id);
+    if (!data) return;
     CGroupEntry* r = m_groups.Lookup(id);
     if (!r || r->IsMaster()) return;
     const auto record = mirrendel::DecodeLaunchRecord(data->GetData(), static_cast<size_t>(data->GetSize()));

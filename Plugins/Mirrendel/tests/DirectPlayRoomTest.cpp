@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "LobbyTestSupport.h"
+#include "StarterRoomTestSupport.h"
 #include "Mirrendel/DialogRoomDirectPlay.h"
 #include "Ossary/Messages.h"
 #include "registry/Registry.h"
@@ -23,45 +24,16 @@ namespace fs = std::filesystem;
 // The catalogue's DirectPlay GUID of the lobby tests' DirectPlay game.
 constexpr GUID kSkirmish = {0x5E1A0C11, 0x2B3D, 0x4E5F, {0x8A, 0x9B, 0x0C, 0x1D, 0x2E, 0x3F, 0x4A, 0x5B}};
 
-class TestRoom : public CDialogRoomDirectPlay {
-public:
-    using CDialogRoomDirectPlay::CDialogRoomDirectPlay;
-    std::vector<std::string> boxes;
+using TestRoom = startertest::BoxedRoom<CDialogRoomDirectPlay>;
 
+class DirectPlayRoomTest : public startertest::StarterRoomTest<TestRoom> {
 protected:
-    bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
-    int ShowBox(const std::string& text, UINT) override
+    DirectPlayRoomTest() : StarterRoomTest("SKIRMISH") {}
+    void Prepare() override
     {
-        boxes.push_back(text);
-        return IDOK;
-    }
-};
-
-class DirectPlayRoomTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("erin", &app_, &extended_));
         report_ = lobbytest::SharedHome() + "/dplay-report.txt";
         fs::remove(report_);
         Register("--report " + report_ + " --answer 3 --linger 300");
-        lobbyWindow_ = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                                       nullptr, nullptr);
-        lobby_.Attach(lobbyWindow_);
-        room_ = std::make_unique<TestRoom>(&lobby_);
-        room_->SetRoomTypeKeys("SKIRMISH");
-        room_->SetRequestSink([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
-        ASSERT_TRUE(room_->Create(IDD_ROOM, &lobby_));
-        driver_.Pump();
-    }
-    void TearDown() override
-    {
-        if (room_ && room_->GetSafeHwnd()) room_->DestroyWindow();
-        room_.reset();
-        DestroyWindow(lobbyWindow_);
-        if (app_) app_->Release();
-        if (extended_) extended_->Release();
-        CoUninitialize();
     }
     static void Register(const std::string& commandLine)
     {
@@ -78,39 +50,6 @@ protected:
         set("CommandLine", commandLine);
         RegCloseKey(k);
     }
-    void In(CMessage* m) { room_->OnObserverUpdate(m->GetMessageType(), m); }
-    template <class T>
-    std::vector<T*> Sent()
-    {
-        return lobbytest::SentOf<T>(sent_);
-    }
-    void JoinSession(bool master)
-    {
-        room_->Connect(1);
-        In(new CMessageTqNetInSessionNewBasicGroup("Skirmish", 10, 0, 500, 0, 0, 0, "", 0, "", "SKIRMISH", ""));
-        room_->JoinGroup(10);
-        In(new CMessageTqNetInSessionJoinSession(1, 0, 10));
-        In(new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 1, 0, "", 0, "", "SKIRMISH", 10, "", "",
-                                                "10.0.0.5", ""));
-        room_->JoinGroup(20);
-        In(new CMessageTqNetInSessionJoinSession(1, 0, 20));
-        ASSERT_EQ(room_->CurrentSessionId(), 20);
-        room_->Groups().Lookup(20)->SetJoined(true);
-        room_->Groups().Lookup(20)->SetMaster(master);
-        sent_.clear();
-        room_->boxes.clear();
-    }
-    void Update()
-    {
-        In(new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 2, 0, "", 0, "", "SKIRMISH", 10, "", "",
-                                                "10.0.0.5", ""));
-    }
-    void GroupData(const std::vector<uint8_t>& bytes)
-    {
-        CByteArray a;
-        for (uint8_t b : bytes) a.Add(b);
-        In(new CMessageTqNetInSessionGroupData(20, a));
-    }
     // A record as another player's launcher prepares it.
     static std::vector<uint8_t> PeerRecord(const GUID& app, const char* player = "bob")
     {
@@ -122,29 +61,13 @@ protected:
         peer.GetRecord(20, b.data(), &size);
         return b;
     }
-    template <class F>
-    bool PumpUntil(F done, int ms = 5000)
-    {
-        for (int i = 0; i < ms && !done(); ++i) {
-            driver_.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     std::string Report()
     {
         std::ifstream in(report_);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    testsupport::WindowDriver driver_;
-    ICoAppInfo* app_ = nullptr;
-    ICoExtendedConfig* extended_ = nullptr;
     std::string report_;
-    HWND lobbyWindow_ = nullptr;
-    VoControl lobby_;
-    std::unique_ptr<TestRoom> room_;
-    std::vector<std::unique_ptr<CMessage>> sent_;
 };
 
 TEST_F(DirectPlayRoomTest, TheMasterSendsItsRecordAndKeepsItWhenItComesBack)

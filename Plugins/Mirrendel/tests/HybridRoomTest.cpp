@@ -15,6 +15,7 @@
 
 #include "GoldenImage.h"
 #include "LobbyTestSupport.h"
+#include "StarterRoomTestSupport.h"
 #include "Brasswick/SafeFormat.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
@@ -63,12 +64,10 @@ public:
     ULONG refs = 1;
 };
 
-class TestRoom : public CDialogRoomHybridExe {
+class TestRoom : public startertest::BoxedRoom<CDialogRoomHybridExe> {
 public:
-    using CDialogRoomHybridExe::CDialogRoomHybridExe;
-    using CDialogRoom::m_gameLaunched;
+    using BoxedRoom::BoxedRoom;
     RecordingGameConfig* config = nullptr;
-    std::vector<std::string> boxes;
 
 protected:
     ICoGameConfig* MakeGameConfig() override
@@ -77,19 +76,13 @@ protected:
         config->AddRef();
         return config;
     }
-    bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
-    int ShowBox(const std::string& text, UINT) override
-    {
-        boxes.push_back(text);
-        return IDOK;
-    }
 };
 
-class HybridRoomTest : public ::testing::Test {
+class HybridRoomTest : public startertest::StarterRoomTest<TestRoom> {
 protected:
-    void SetUp() override
+    HybridRoomTest() : StarterRoomTest("KELVRA") {}
+    void Prepare() override
     {
-        ASSERT_NO_FATAL_FAILURE(lobbytest::StartForUser("erin", &app_, &extended_));
         ASSERT_EQ(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
                                    reinterpret_cast<void**>(&games_)),
                   S_OK);
@@ -110,25 +103,16 @@ protected:
         config_.sections = {{"client", {S_OK, 0, "-client 10.0.0.5"}},
                             {"server", {S_OK, 0, "-server -mission mission\\yard.mis -title %ROOMNAME%"}},
                             {"password", {S_OK, -1, "KELVRA_JOIN_PASSWORD"}}};
-        lobbyWindow_ = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
-                                       nullptr, nullptr);
-        lobby_.Attach(lobbyWindow_);
-        room_ = std::make_unique<TestRoom>(&lobby_);
-        room_->config = &config_;
-        room_->SetRoomTypeKeys("KELVRA");
-        room_->SetRequestSink([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
-        ASSERT_TRUE(room_->Create(IDD_ROOM, &lobby_));
-        driver_.Pump();
+    }
+    void SetUp() override
+    {
+        StarterRoomTest::SetUp();
+        if (room_) room_->config = &config_;
     }
     void TearDown() override
     {
-        if (room_ && room_->GetSafeHwnd()) room_->DestroyWindow();
-        room_.reset();
-        DestroyWindow(lobbyWindow_);
+        StarterRoomTest::TearDown();
         if (games_) games_->Release();
-        if (app_) app_->Release();
-        if (extended_) extended_->Release();
-        CoUninitialize();
     }
     void WriteGame(const std::string& end)
     {
@@ -158,70 +142,22 @@ protected:
         std::ifstream in(gameDir_ + "/out.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    void In(CMessage* m) { room_->OnObserverUpdate(m->GetMessageType(), m); }
-    template <class T>
-    std::vector<T*> Sent()
+    // The master prepares at a session update; true without a box.
+    bool Prepared()
     {
-        return lobbytest::SentOf<T>(sent_);
-    }
-    // Root 10 entered, session 20 ("Night Raid", 8 players) joined.
-    void JoinSession(bool master, int config = 0)
-    {
-        room_->Connect(1);
-        In(new CMessageTqNetInSessionNewBasicGroup("Kelvra", 10, 0, 500, 0, 0, 0, "", 0, "", "KELVRA", ""));
-        room_->JoinGroup(10);
-        In(new CMessageTqNetInSessionJoinSession(1, 0, 10));
-        In(new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 1, 0, "", config, "", "KELVRA", 10, "", "",
-                                                "10.0.0.5", ""));
-        room_->JoinGroup(20);
-        In(new CMessageTqNetInSessionJoinSession(1, 0, 20));
-        ASSERT_EQ(room_->CurrentSessionId(), 20);
-        // The service's own join notice marks the user a member.
-        room_->Groups().Lookup(20)->SetJoined(true);
-        room_->Groups().Lookup(20)->SetMaster(master);
-        room_->Groups().Lookup(20)->SetPassword("s3cret");
-        sent_.clear();
-        room_->boxes.clear();
-    }
-    bool Prepare()
-    {
-        // A session update makes the master prepare, as the service sends it.
-        In(new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 2, 0, "", 0, "", "KELVRA", 10, "", "",
-                                                "10.0.0.5", ""));
+        Update();
         return room_->boxes.empty();
     }
-    void GroupData(const std::vector<uint8_t>& bytes)
-    {
-        CByteArray a;
-        for (uint8_t b : bytes) a.Add(b);
-        In(new CMessageTqNetInSessionGroupData(20, a));
-    }
-    // Serves the window until the game has ended and the lobby is back.
-    bool WaitLobbyBack(int ms = 5000)
-    {
-        for (int i = 0; i < ms && room_->GameLaunched(); ++i) {
-            driver_.Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return !room_->GameLaunched();
-    }
 
-    testsupport::WindowDriver driver_;
-    ICoAppInfo* app_ = nullptr;
-    ICoExtendedConfig* extended_ = nullptr;
     ICoSupportedGames* games_ = nullptr;
     std::string profile_, xml_, gameDir_;
     RecordingGameConfig config_;
-    HWND lobbyWindow_ = nullptr;
-    VoControl lobby_;
-    std::unique_ptr<TestRoom> room_;
-    std::vector<std::unique_ptr<CMessage>> sent_;
 };
 
 TEST_F(HybridRoomTest, TheMasterSendsTheClientRecordAndKeepsTheServerLine)
 {
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-    ASSERT_TRUE(Prepare()) << room_->boxes[0];
+    ASSERT_TRUE(Prepared()) << room_->boxes[0];
     ASSERT_FALSE(config_.inits.empty());
     EXPECT_EQ(config_.inits.back(), "KELVRA|" + profile_ + "Core\\Xml\\KELVRA.xml");
     const auto data = Sent<CMessageTqNetOutSessionSetGroupData>();
@@ -243,7 +179,7 @@ TEST_F(HybridRoomTest, TheSampleKelvraFileGivesTheLinesThroughTheComponent)
                   fs::copy_options::overwrite_existing);
     room_->config = nullptr;
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-    ASSERT_TRUE(Prepare()) << room_->boxes[0];
+    ASSERT_TRUE(Prepared()) << room_->boxes[0];
     BSTR ip = nullptr;
     app_->GetCurrentRealIP(&ip);
     const std::string address = ip ? com::AnsiFromBstr(ip) : "";
@@ -300,8 +236,7 @@ TEST_F(HybridRoomTest, PrepareFailuresAreBoxedAndNothingOldIsKept)
         sent_.clear();
         // Prepared directly: a failure would also end the session view.
         room_->Groups().Lookup(20)->SetMaster(true);
-        In(new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 2, 0, "", 0, "", "KELVRA", 10, "", "",
-                                                "10.0.0.5", ""));
+        Update();
         if (c.box) {
             ASSERT_EQ(room_->boxes.size(), 1u) << c.what;
             EXPECT_EQ(room_->boxes[0], Translated(c.box)) << c.what;
@@ -356,7 +291,7 @@ TEST_F(HybridRoomTest, TheMastersStartRunsTheServerLineWithThePasswordInItsEntry
 {
     config_.sections["server"] = {S_OK, 0, "-server -mission mission\\yard.mis %ROOMPASSWORD%"};
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-    ASSERT_TRUE(Prepare());
+    ASSERT_TRUE(Prepared());
     EXPECT_EQ(Value("CommandLine").find("s3cret"), std::string::npos);
     EXPECT_NE(Value("CommandLine").find("%ROOMPASSWORD%"), std::string::npos);
     sent_.clear();
@@ -454,7 +389,7 @@ TEST_F(HybridRoomTest, TheExitWatchBringsTheLobbyBackHoweverTheGameEnds)
     for (const EndCase& c : cases) {
         WriteGame(c.end);
         ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-        ASSERT_TRUE(Prepare());
+        ASSERT_TRUE(Prepared());
         In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
         ASSERT_TRUE(room_->GameLaunched()) << c.what;
         const auto t0 = std::chrono::steady_clock::now();
@@ -472,13 +407,13 @@ TEST_F(HybridRoomTest, AGameThatCannotStartIsBoxedAndEndsTheView)
 {
     Save("Exec", "..\\escape");
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-    ASSERT_TRUE(Prepare());
+    ASSERT_TRUE(Prepared());
     In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
     EXPECT_FALSE(room_->GameLaunched());
     EXPECT_EQ(room_->boxes.size(), 1u);
     Save("Exec", "missing-program");
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
-    ASSERT_TRUE(Prepare());
+    ASSERT_TRUE(Prepared());
     In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
     EXPECT_FALSE(room_->GameLaunched());
     EXPECT_EQ(room_->boxes.size(), 1u);

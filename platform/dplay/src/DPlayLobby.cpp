@@ -78,7 +78,7 @@ struct Reader {
 // system messages waiting for ReceiveLobbyMessage.
 struct Run {
     std::mutex lock;
-    process::ChildProcess child;
+    std::unique_ptr<process::ChildProcess> child = std::make_unique<process::ChildProcess>();
     int fd = -1;
     HANDLE event = nullptr;
     std::deque<DWORD> waiting;
@@ -87,6 +87,8 @@ struct Run {
 
     ~Run()
     {
+        // The exit watch first: its report uses the rest.
+        child.reset();
         if (fd >= 0) close(fd);
     }
     // Moves what the application has said into the queue (lock held).
@@ -206,13 +208,12 @@ public:
         const std::vector<uint8_t> bytes = dplay::EncodeConnection(*connection);
         const bool written = write(pair[0], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
-        const bool started = written && run->child.Start(o);
+        const bool started = written && run->child->Start(o);
         close(pair[1]);
         if (!started) return DPERR_CANTCREATEPROCESS;
-        std::weak_ptr<Run> weak = run;
-        run->child.WatchExit([weak](int, int) {
-            auto r = weak.lock();
-            if (!r) return;
+        // The run outlives its watch (its end stops the watch first).
+        Run* r = run.get();
+        run->child->WatchExit([r](int, int) {
             std::lock_guard<std::mutex> g(r->lock);
             r->Drain();
             r->waiting.push_back(DPLSYS_APPTERMINATED);
