@@ -276,6 +276,14 @@ void CDialogRoom::Send(const CMessage& message)
     if (m_send) m_send(message);
 }
 
+void CDialogRoom::PutUserToSleep(int32_t groupId)
+{
+    CMessageTqNetOutLoginSleep sleep;
+    TqNetInstance()->AddMessage(sleep);
+    Send(CMessageTqNetOutLoginSleep());
+    UpdatePlayerStatus(1, groupId);
+}
+
 const CByteArray* CDialogRoom::GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId)
 {
     if (auto* s = As<CMessageTqNetInSessionGroupData>(session)) {

@@ -209,6 +209,8 @@ protected:
     void Send(const CMessage& message);
     // The session's group data (a session) or game data (a room or lobby).
     void SendGroupData(const mirrendel::CGroupEntry& record, const std::vector<uint8_t>& bytes);
+    // A started game: the user's service login sleeps and the presence says playing.
+    void PutUserToSleep(int32_t groupId);
     // The bytes and group of TqNetGroupData's message; null for another message.
     static const CByteArray* GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId);
     std::string Text(const char* key) const;

@@ -6,7 +6,6 @@
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyText.h"
 #include "Ossary/Messages.h"
-#include "client/CTqNet.h"
 #include "sync/Sync.h"
 
 using mirrendel::CGroupEntry;
@@ -135,10 +134,7 @@ void CDialogRoomDirectPlay::AfterRun(bool ok, int32_t groupId)
         OnGameEnd();
         return;
     }
-    CMessageTqNetOutLoginSleep sleep;
-    TqNetInstance()->AddMessage(sleep);
-    Send(CMessageTqNetOutLoginSleep());
-    UpdatePlayerStatus(1, groupId);
+    PutUserToSleep(groupId);
 }
 
 bool CDialogRoomDirectPlay::Run(int32_t groupId)

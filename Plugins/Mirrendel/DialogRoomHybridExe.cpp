@@ -6,7 +6,6 @@
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyText.h"
 #include "Ossary/Messages.h"
-#include "client/CTqNet.h"
 #include "core/PathMapper.h"
 
 using mirrendel::CGroupEntry;
@@ -240,10 +239,7 @@ void CDialogRoomHybridExe::Launch(int32_t groupId)
         OnGameEnd();
         return;
     }
-    CMessageTqNetOutLoginSleep sleep;
-    TqNetInstance()->AddMessage(sleep);
-    Send(CMessageTqNetOutLoginSleep());
-    UpdatePlayerStatus(1, groupId);
+    PutUserToSleep(groupId);
 }
 
 bool CDialogRoomHybridExe::StartProcess(int32_t groupId)

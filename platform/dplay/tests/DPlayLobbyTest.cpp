@@ -60,6 +60,30 @@ protected:
         EXPECT_EQ(lobby_->CreateCompoundAddress(e, 2, out.data(), &size), DP_OK);
         return out;
     }
+    // A connection of the session "Night Raid" for "erin" at the host.
+    struct Connection {
+        char session[16] = "Night Raid", password[1] = "", shortName[8] = "erin", longName[1] = "";
+        DPSESSIONDESC2 desc;
+        DPNAME name;
+        std::vector<uint8_t> address;
+        DPLCONNECTION c;
+    };
+    void Fill(Connection& k, DWORD flags, DWORD maxPlayers, const char* host)
+    {
+        k.desc.guidApplication = kApp;
+        k.desc.dwMaxPlayers = maxPlayers;
+        k.desc.lpszSessionNameA = k.session;
+        k.desc.lpszPasswordA = k.password;
+        k.name.lpszShortNameA = k.shortName;
+        k.name.lpszLongNameA = k.longName;
+        k.address = Address(host);
+        k.c.dwFlags = flags;
+        k.c.lpSessionDesc = &k.desc;
+        k.c.lpPlayerName = &k.name;
+        k.c.guidSP = DPSPGUID_TCPIP;
+        k.c.lpAddress = k.address.data();
+        k.c.dwAddressSize = static_cast<DWORD>(k.address.size());
+    }
     // Waits on the event until the run's next message; 0 after the time-out.
     DWORD NextMessage(DWORD appId, HANDLE event)
     {
@@ -104,23 +128,10 @@ TEST_F(DPlayLobbyTest, TheCompoundAddressIsItsElementsInOurByteForm)
 
 TEST_F(DPlayLobbyTest, TheConnectionTravelsWholeOrNotAtAll)
 {
-    char session[] = "Night Raid", pass[] = "", shortName[] = "erin", longName[] = "";
-    DPSESSIONDESC2 d;
-    d.guidApplication = kApp;
-    d.dwMaxPlayers = 8;
-    d.lpszSessionNameA = session;
-    d.lpszPasswordA = pass;
-    DPNAME name;
-    name.lpszShortNameA = shortName;
-    name.lpszLongNameA = longName;
-    std::vector<uint8_t> address = Address("10.0.0.5");
-    DPLCONNECTION c;
-    c.dwFlags = DPLCONNECTION_JOINSESSION;
-    c.lpSessionDesc = &d;
-    c.lpPlayerName = &name;
-    c.guidSP = DPSPGUID_TCPIP;
-    c.lpAddress = address.data();
-    c.dwAddressSize = static_cast<DWORD>(address.size());
+    Connection k;
+    Fill(k, DPLCONNECTION_JOINSESSION, 8, "10.0.0.5");
+    const std::vector<uint8_t>& address = k.address;
+    const DPLCONNECTION& c = k.c;
     const std::vector<uint8_t> bytes = dplay::EncodeConnection(c);
     dplay::ConnectionData out;
     ASSERT_TRUE(dplay::DecodeConnection(bytes.data(), bytes.size(), &out));
@@ -137,21 +148,9 @@ TEST_F(DPlayLobbyTest, TheRegisteredApplicationRunsReadsItsConnectionAndEnds)
 {
     const std::string report = home_.path + "/report.txt";
     ASSERT_NO_FATAL_FAILURE(Register("--report " + report + " --answer 3 --linger 100"));
-    char session[] = "Night Raid", shortName[] = "erin";
-    DPSESSIONDESC2 d;
-    d.guidApplication = kApp;
-    d.dwMaxPlayers = 4;
-    d.lpszSessionNameA = session;
-    DPNAME name;
-    name.lpszShortNameA = shortName;
-    std::vector<uint8_t> address = Address("127.0.0.1");
-    DPLCONNECTION c;
-    c.dwFlags = DPLCONNECTION_CREATESESSION;
-    c.lpSessionDesc = &d;
-    c.lpPlayerName = &name;
-    c.guidSP = DPSPGUID_TCPIP;
-    c.lpAddress = address.data();
-    c.dwAddressSize = static_cast<DWORD>(address.size());
+    Connection k;
+    Fill(k, DPLCONNECTION_CREATESESSION, 4, "127.0.0.1");
+    const DPLCONNECTION& c = k.c;
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     DWORD appId = 0;
     ASSERT_EQ(lobby_->RunApplication(0, &appId, &c, event), DP_OK);
