@@ -136,9 +136,12 @@ void CDialogRoomHybridExe::TqNetGroupData(CMessage* session, CMessage* lobby)
     if (!r || r->IsMaster()) return;
     const auto record = mirrendel::DecodeLaunchRecord(data->GetData(), static_cast<size_t>(data->GetSize()));
     m_record = mirrendel::LaunchRecord{-1, {}};
+    // Until the line is taken, the master's start launches nothing.
+    m_lineRefused = true;
     if (!record) return;
     if (record->code != 0) {
         m_record.code = record->code;
+        m_lineRefused = false;
         return;
     }
     // The line comes from a peer: it runs the member's own program and may
@@ -154,6 +157,7 @@ void CDialogRoomHybridExe::TqNetGroupData(CMessage* session, CMessage* lobby)
     }
     mirrendel::TemplateValues values{m_userName, r->GetName(), {}, r->GetMaxPlayers()};
     m_record.code = 0;
+    m_lineRefused = false;
     m_record.line = mirrendel::JoinArguments(mirrendel::ExpandTemplateWords(record->line, values));
     SaveExtended(game, "CommandLine", m_record.line);
 }
@@ -251,6 +255,11 @@ bool CDialogRoomHybridExe::StartProcess(int32_t groupId)
     const std::string exePath = Extended(game, "ExePath");
     std::string exec = Extended(game, "Exec");
     if (exec.empty()) exec = S(info.exeName);
+    if (!master && m_lineRefused) {
+        CJournal::GlobalLog("CDialogRoomHybridExe: the master's command line was refused; %s is not started",
+                            game.c_str());
+        return false;
+    }
     const auto program = mirrendel::ProgramPath(exePath, exec);
     std::string error = "the game's program is not known";
     process::StartOptions options;
@@ -303,6 +312,7 @@ void CDialogRoomHybridExe::OnGameEnd()
     StopTimers();
     m_countdown = 5;
     m_record = mirrendel::LaunchRecord{-1, {}};
+    m_lineRefused = false;
     CDialogRoom::OnGameEnd();
 }
 
@@ -311,6 +321,7 @@ void CDialogRoomHybridExe::CloseGameView()
     StopTimers();
     m_countdown = 5;
     m_record = mirrendel::LaunchRecord{-1, {}};
+    m_lineRefused = false;
     FreeWatch();
     CDialogRoom::CloseGameView();
 }

@@ -66,6 +66,8 @@ private:
     std::vector<uint8_t> m_groupData;
     // None yet (-1): a member without the master's record starts the bare program.
     mirrendel::LaunchRecord m_record{-1, {}};
+    // The master's record came and was refused: a member's start runs nothing.
+    bool m_lineRefused = false;
     // The environment entry that carries the password, from the game's XML.
     std::string m_passwordVariable;
     std::unique_ptr<process::ChildProcess> m_child;

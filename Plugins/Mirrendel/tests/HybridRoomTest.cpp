@@ -284,6 +284,13 @@ TEST_F(HybridRoomTest, AMemberTakesOnlyALineOfItsOwnTemplatesOptions)
         }
         EXPECT_EQ(Value("CommandLine"), c.storedLine) << c.what;
         EXPECT_EQ(room_->Record().code, c.box ? -1 : c.record.code) << c.what;
+        // The start: a refused line launches nothing, after the countdown too.
+        In(new CMessageTqNetInSessionStartGame(20, "10.0.0.9", 0, ""));
+        driver_.Advance(20000);
+        for (int i = 0; i < 6; ++i) driver_.Advance(1000);
+        EXPECT_EQ(Sent<CMessageTqNetOutLoginSleep>().size(), c.box ? 0u : 1u) << c.what;
+        ASSERT_TRUE(WaitLobbyBack()) << c.what;
+        room_->CloseGameView();
     }
 }
 
