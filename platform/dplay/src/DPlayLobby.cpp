@@ -314,7 +314,8 @@ HRESULT CreateLobby(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, 
 
 std::vector<uint8_t> EncodeConnection(const DPLCONNECTION& c)
 {
-    std::vector<uint8_t> body;
+    // The byte count goes in front once the rest is known.
+    std::vector<uint8_t> body(4, 0);
     const DPSESSIONDESC2 none;
     const DPSESSIONDESC2& d = c.lpSessionDesc ? *c.lpSessionDesc : none;
     Put32(body, c.dwFlags);
@@ -330,10 +331,9 @@ std::vector<uint8_t> EncodeConnection(const DPLCONNECTION& c)
     const auto* a = static_cast<const uint8_t*>(c.lpAddress);
     Put32(body, a ? c.dwAddressSize : 0);
     if (a) body.insert(body.end(), a, a + c.dwAddressSize);
-    std::vector<uint8_t> out;
-    Put32(out, static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    const uint32_t count = static_cast<uint32_t>(body.size() - 4);
+    for (int i = 0; i < 4; ++i) body[static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
+    return body;
 }
 
 bool DecodeConnection(const uint8_t* data, size_t size, ConnectionData* out)
