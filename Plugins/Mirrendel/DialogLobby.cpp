@@ -8,6 +8,8 @@
 #include "Brasswick/SafeFormat.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogRoom.h"
+#include "Mirrendel/DialogRoomDirectPlay.h"
+#include "Mirrendel/DialogRoomHybridExe.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/LobbyText.h"
@@ -776,7 +778,9 @@ HRESULT CDialogLobby::OpenGame()
     }
     SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
     if (roomFactory_) room_ = roomFactory_(info.gameType, this);
-    else if (info.gameType == 0 || info.gameType == 1 || info.gameType == 3) room_ = std::make_unique<CDialogRoomPending>(this);
+    else if (info.gameType == 3) room_ = std::make_unique<CDialogRoomHybridExe>(this);
+    else if (info.gameType == 0) room_ = std::make_unique<CDialogRoomDirectPlay>(this);
+    else if (info.gameType == 1) room_ = std::make_unique<CDialogRoomPending>(this);
     if (!room_) {
         SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
         return static_cast<HRESULT>(0x8004080A);

@@ -276,6 +276,37 @@ void CDialogRoom::Send(const CMessage& message)
     if (m_send) m_send(message);
 }
 
+void CDialogRoom::PutUserToSleep(int32_t groupId)
+{
+    CMessageTqNetOutLoginSleep sleep;
+    TqNetInstance()->AddMessage(sleep);
+    Send(CMessageTqNetOutLoginSleep());
+    UpdatePlayerStatus(1, groupId);
+}
+
+const CByteArray* CDialogRoom::GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId)
+{
+    if (auto* s = As<CMessageTqNetInSessionGroupData>(session)) {
+        *groupId = s->GetGroupId();
+        return s->GetGroupData();
+    }
+    if (auto* l = As<CMessageTqNetInGameData>(lobby)) {
+        *groupId = l->GetGroupId();
+        return l->GetData();
+    }
+    return nullptr;
+}
+
+void CDialogRoom::SendGroupData(const CGroupEntry& r, const std::vector<uint8_t>& bytes)
+{
+    CByteArray data;
+    for (uint8_t b : bytes) data.Add(b);
+    if (r.GetGroupType() & (mirrendel::kGroupRoot | mirrendel::kGroupFolder | mirrendel::kGroupGame))
+        Send(CMessageTqNetOutSessionSetGroupData(r.GetGroupId(), &data));
+    else if (r.GetGroupType() & (mirrendel::kGroupLobby | mirrendel::kGroupRoom))
+        Send(CMessageTqNetOutSetGameData(r.GetGroupId(), &data, m_lobbyServerId));
+}
+
 int CDialogRoom::ShowBox(const std::string& text, UINT style)
 {
     return DoMsgBox(text.c_str(), Text("General.AppName").c_str(), style, parent_);

@@ -207,6 +207,12 @@ protected:
     void SaveListLayout();
 
     void Send(const CMessage& message);
+    // The session's group data (a session) or game data (a room or lobby).
+    void SendGroupData(const mirrendel::CGroupEntry& record, const std::vector<uint8_t>& bytes);
+    // A started game: the user's service login sleeps and the presence says playing.
+    void PutUserToSleep(int32_t groupId);
+    // The bytes and group of TqNetGroupData's message; null for another message.
+    static const CByteArray* GroupDataOf(CMessage* session, CMessage* lobby, int32_t* groupId);
     std::string Text(const char* key) const;
     void Box(const std::string& text, UINT style);
     void ShowStatusPopup(const std::string& text);
@@ -309,7 +315,7 @@ protected:
     bool m_gameTabMarked = false, m_folderTabMarked = false;
 };
 
-// Until the game starters land: room types 0, 1 and 3 get this window, whose
+// Until the publisher-SDK starter lands: room type 1 gets this window, whose
 // launch tells the user the game cannot be run.
 class CDialogRoomPending : public CDialogRoom {
 public:

@@ -1,6 +1,7 @@
 // The default skin's language file has every text the lobby looks up: the
 // keys named in the plug-in's sources and its menus' items under their
 // prefixes. And the files are what the generator writes.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -85,8 +86,10 @@ TEST(LanguageFileTest, TheSkinIsWhatTheGeneratorWrites)
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_EQ(fresh, Read(std::string(MIRRENDEL_SOURCE_DIR) + "/" + file)) << file << " differs from the generator's";
     }
-    EXPECT_EQ(Read(out.path + "/DmCore/sample/Core/Games.ini"),
-              Read(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/Games.ini"));
+    for (const char* file : {"Games.ini", "Xml/Kelvra.xml"})
+        EXPECT_EQ(Read(out.path + "/DmCore/sample/Core/" + file),
+                  Read(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/" + file))
+            << file;
     // The strip: three rows of nine 16 by 16 icons.
     const std::string strip = Read(std::string(MIRRENDEL_SOURCE_DIR) + "/skins/default/images/IconsBrowser.bmp");
     ASSERT_GE(strip.size(), 54u);

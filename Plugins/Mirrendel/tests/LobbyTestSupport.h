@@ -94,14 +94,17 @@ inline void RegisterAll()
         CoUninitialize();
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/Games.ini", std::ios::binary)
-            << "[Games]\nGame1=SOLO\nGame30=KELVRA\nGame31=KELVRA_CTF\nGame32=KELVRA_ARENA\n\n"
+            << "[Games]\nGame1=SOLO\nGame30=KELVRA\nGame31=KELVRA_CTF\nGame32=KELVRA_ARENA\nGame40=SKIRMISH\n\n"
                "[Game-SOLO]\nPrettyName=Solo Run\nGameType=3rdPartyExe\nExeName=solo.exe\n\n"
                // The room window's game, a room type of it and a separate product.
                "[Game-KELVRA]\nPrettyName=Kelvra\nId=30\nGameType=HybridExe\nGameArenaMode=Open\nExeName=kelvra\n"
                "MinPlayers=2\nMaxPlayers=8\n\n"
                "[Game-KELVRA_CTF]\nPrettyName=Kelvra: Capture\nId=31\nParentId=30\nGameType=HybridExe\n\n"
                "[Game-KELVRA_ARENA]\nPrettyName=Kelvra Arena\nId=32\nParentId=30\nGameType=HybridExe\n"
-               "GameArenaMode=Close\nExeName=kelvra_arena\n";
+               "GameArenaMode=Close\nExeName=kelvra_arena\n\n"
+               // A DirectPlay game: the DirectPlay room's tests start the fake application registered under it.
+               "[Game-SKIRMISH]\nPrettyName=Skirmish\nId=40\nGameType=DirectPlay\nMinPlayers=2\nMaxPlayers=8\n"
+               "DPGUID={5E1A0C11-2B3D-4E5F-8A9B-0C1D2E3F4A5B}\n";
         return true;
     }();
     (void)catalogue;

@@ -16,6 +16,8 @@
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogRoomDirectPlay.h"
+#include "Mirrendel/DialogRoomHybridExe.h"
 #include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -124,7 +126,16 @@ TEST_F(LobbyWindowTest, OpensOnThePlayNowPageWithoutThePassword)
     EXPECT_EQ(lobby.JoinTarget(), "KELVRA") << "the session id is not part of the target";
     EXPECT_EQ(lobby.SessionToJoin(), 12);
     EXPECT_NE(lobby.RoomWindow(), nullptr) << "Kelvra's hybrid-executable type has a room window";
+    EXPECT_NE(dynamic_cast<CDialogRoomHybridExe*>(lobby.RoomWindow()), nullptr);
     EXPECT_EQ(lobby.HandledSwitches().size(), 2u);
+}
+
+TEST_F(LobbyWindowTest, EachGameTypeGetsItsStartersRoomWindow)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE) { return true; });
+    lobby.HandleSwitch("js", "skirmish|4");
+    EXPECT_NE(dynamic_cast<CDialogRoomDirectPlay*>(lobby.RoomWindow()), nullptr) << "a DirectPlay game";
 }
 
 TEST_F(LobbyWindowTest, BrowserCommandsFollowTheViewAndTheHistory)

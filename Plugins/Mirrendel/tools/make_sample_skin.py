@@ -16,7 +16,8 @@ placeholder, spare), "SessionOverlay.bmp" (four status marks over an icon),
 
 Client sample (DmCore/sample/Core/Games.ini): the catalogue with Kelvra (a
 hybrid executable), its room type Kelvra: Capture and its separate product
-Kelvra Arena.
+Kelvra Arena; DmCore/sample/Core/Xml/Kelvra.xml: Kelvra's client and server
+command lines and the environment entry of the session's password.
 
 Games-data fixture (Plugins/Mirrendel/tests/fixtures/kelvra/): what the
 service's games-data address serves for Kelvra, laid out as its paths:
@@ -150,6 +151,8 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="GameNotInstalled"><en>%s is not installed.</en></entry>
         <entry id="OperationTimedOut"><en>The service did not answer in time.</en></entry>
         <entry id="RunApplication"><en>The game could not be started.</en></entry>
+        <entry id="DPLauncherError"><en>The game's connection could not be prepared.</en></entry>
+        <entry id="DPCouldNotStartGame"><en>The game could not be started: the session's connection never came.</en></entry>
       </section>
       <section id="Header">
         <entry id="Icon"><en></en></entry>
@@ -168,6 +171,10 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="NewMaster"><en>You are the session's master now.</en></entry>
         <entry id="NoSessionAvail"><en>There is no session to join here yet. Create one!</en></entry>
         <entry id="WaitForMaster"><en>Waiting for the session's master to start the game...</en></entry>
+        <entry id="GameStartingSeconds"><en>The game starts in %d seconds.</en></entry>
+        <entry id="GameStartingCount"><en>The game starts in</en></entry>
+        <entry id="GameStarted"><en>The game is running.</en></entry>
+        <entry id="GameStartingSoon"><en>The game starts soon...</en></entry>
       </section>
       <section id="Status">
         <entry id="CreatingGroup"><en>Creating the session...</en></entry>
@@ -226,6 +233,8 @@ LOBBY_ENGLISH = """<?xml version="1.0" encoding="utf-8"?>
         <entry id="InvalidGroupName"><en>The name is not valid.</en></entry>
         <entry id="InvalidGameType"><en>The game type is not valid.</en></entry>
         <entry id="Undetermined"><en>The service refused (reason %d).</en></entry>
+        <entry id="NoGameConfig"><en>The game's configuration file is missing.</en></entry>
+        <entry id="InvalidGameConfig"><en>The game's configuration is not valid.</en></entry>
       </section>
     </section>
     <section id="DialogPrivate">
@@ -534,6 +543,21 @@ MinPlayers=2
 MaxPlayers=4
 """
 
+# The hybrid-executable starter's command lines for Kelvra: the members join
+# the master's address, the master serves the yard; the session's password
+# reaches the game in its environment entry, never on its command line.
+KELVRA_XML = """<?xml version="1.0" encoding="utf-8"?>
+<products>
+  <game>
+    <basicinfo>
+      <client mode="CMD" arg="-client %LOCALIP%"/>
+      <server mode="CMD" arg="-server -mission mission\\yard.mis"/>
+      <password mode="ENV" arg="KELVRA_JOIN_PASSWORD"/>
+    </basicinfo>
+  </game>
+</products>
+"""
+
 
 def fixed_zip(path, entries):
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
@@ -559,6 +583,7 @@ def main():
     for name, make in SESSION_IMAGES:
         write(os.path.join(skin, "images", name), make())
     write(os.path.join(repo, "DmCore", "sample", "Core", "Games.ini"), GAMES_INI)
+    write(os.path.join(repo, "DmCore", "sample", "Core", "Xml", "Kelvra.xml"), KELVRA_XML)
 
     fixture = os.path.join(plugin, "tests", "fixtures", "kelvra")
     write(os.path.join(fixture, "icons", "1.0", "kelvra.ico"), bmp(16, 16, lambda x, y: (200, 40, 40)))

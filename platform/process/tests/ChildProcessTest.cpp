@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdlib>
@@ -95,4 +99,136 @@ TEST(ChildProcess, StopUsesTermThenKill)
     EXPECT_EQ(stubborn.Signal(), SIGKILL);
     EXPECT_GE(ms.count(), 290);
     EXPECT_FALSE(stubborn.IsRunning());
+}
+
+// Added entries reach the child's environment only, over an inherited entry
+// of the same name; the handed-on descriptor is open in the child under its
+// own number and others are not.
+TEST(ChildProcess, AddsEnvironmentAndHandsOnOneDescriptor)
+{
+    const auto dir = TempDir();
+    setenv("CHILDPROC_OLD", "parent", 1);
+    int kept[2], closed[2];
+    ASSERT_EQ(pipe2(kept, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(closed, O_CLOEXEC), 0);
+    process::StartOptions o;
+    o.argv = {"/bin/sh", "-c",
+              "printf '%s|%s|' \"$CHILDPROC_NEW\" \"$CHILDPROC_OLD\" > env.txt;"
+              "echo handed >&" + std::to_string(kept[1]) + ";"
+              "(echo leaked >&" + std::to_string(closed[1]) + ") 2>/dev/null && echo open >> env.txt || echo shut >> env.txt"};
+    o.folder = dir.string();
+    o.environment = {{"CHILDPROC_NEW", "a b=c"}, {"CHILDPROC_OLD", "child"}};
+    o.inheritFd = kept[1];
+    ChildProcess p;
+    ASSERT_TRUE(p.Start(o));
+    close(kept[1]);
+    close(closed[1]);
+    ASSERT_TRUE(WaitEnd(p, 5000));
+    EXPECT_EQ(p.ExitCode(), 0);
+    char buf[32] = {};
+    EXPECT_GT(read(kept[0], buf, sizeof buf - 1), 0);
+    EXPECT_EQ(std::string(buf), "handed\n");
+    close(kept[0]);
+    close(closed[0]);
+    std::ifstream in(dir / "env.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "a b=c|child|shut");
+    EXPECT_STREQ(getenv("CHILDPROC_OLD"), "parent");
+    process::StartOptions bad;
+    bad.argv = {"/bin/true"};
+    bad.inheritFd = 987;
+    EXPECT_FALSE(p.Start(bad));
+    std::filesystem::remove_all(dir);
+}
+
+// The watch reports an end within 50 ms and reaps: a quick exit, the code
+// 259 (an end like any other, not "still running"), and a signal.
+TEST(ChildProcess, ExitWatchReportsAtOnceAndReaps)
+{
+    // The child says on a pipe just before it ends; the report may come at
+    // most 50 ms after that word.
+    struct Case {
+        const char* end;
+        int code, signal;
+    };
+    const Case cases[] = {
+        {"exit 0", 0, 0},
+        {"exit 259", 3, 0}, // 259 is 3 as an exit status byte: an end like any other
+        {"kill -9 $$", 128 + SIGKILL, SIGKILL},
+    };
+    for (const Case& c : cases) {
+        int word[2];
+        ASSERT_EQ(pipe2(word, O_CLOEXEC), 0);
+        process::StartOptions o;
+        o.argv = {"/bin/sh", "-c", "sleep 0.2; echo x >&" + std::to_string(word[1]) + "; " + c.end};
+        o.inheritFd = word[1];
+        ChildProcess p;
+        ASSERT_TRUE(p.Start(o));
+        close(word[1]);
+        std::atomic<int> code{-2}, sig{-2};
+        std::atomic<long long> at{0};
+        ASSERT_TRUE(p.WatchExit([&](int e, int s) {
+            at = std::chrono::steady_clock::now().time_since_epoch().count();
+            sig = s;
+            code = e;
+        }));
+        EXPECT_FALSE(p.WatchExit(nullptr));
+        const pid_t pid = p.Pid();
+        char b[4];
+        ASSERT_GT(read(word[0], b, sizeof b), 0);
+        const auto said = std::chrono::steady_clock::now();
+        close(word[0]);
+        for (int i = 0; i < 2000 && code == -2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_NE(code, -2);
+        const auto late = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at.load())) - said;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(late).count(), 50);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(sig, c.signal);
+        EXPECT_FALSE(p.IsRunning());
+        EXPECT_EQ(p.ExitCode(), c.code);
+        // Reaped: the pid is no child any more.
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+    }
+}
+
+// A child that ends before its watch begins is still reported and reaped.
+TEST(ChildProcess, AChildEndedBeforeTheWatchIsReported)
+{
+    for (int i = 0; i < 20; ++i) {
+        ChildProcess p;
+        ASSERT_TRUE(p.Start({"/bin/true"}, ""));
+        const pid_t pid = p.Pid();
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, pid, &info, WEXITED | WNOWAIT), 0); // ended, not reaped
+        std::atomic<int> code{-2};
+        ASSERT_TRUE(p.WatchExit([&](int e, int) { code = e; }));
+        for (int t = 0; t < 2000 && code == -2; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+    }
+}
+
+// A stop while watched goes through the watch; a watch of a child that runs
+// on is ended quietly with its owner.
+TEST(ChildProcess, WatchedChildStopsAndOwnerEndsTheWatch)
+{
+    ChildProcess p;
+    ASSERT_TRUE(p.Start({"/bin/sleep", "30"}, ""));
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(p.WatchExit([&](int, int) { ++calls; }));
+    EXPECT_TRUE(p.IsRunning());
+    EXPECT_TRUE(p.Stop(2000));
+    EXPECT_EQ(p.Signal(), SIGTERM);
+    EXPECT_EQ(calls, 1);
+    pid_t left = -1;
+    {
+        ChildProcess q;
+        ASSERT_TRUE(q.Start({"/bin/sleep", "30"}, ""));
+        ASSERT_TRUE(q.WatchExit([&](int, int) { ++calls; }));
+        left = q.Pid();
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(kill(left, SIGKILL), 0);
+    EXPECT_EQ(waitpid(left, nullptr, 0), left);
 }
