@@ -83,6 +83,7 @@ std::vector<ContentFile> AfterActionFiles()
             {"sound/afteract_loss.wav", PcmWave(Line({440.0, 392.0, 349.23, 261.63}, 0.4, 8000), kRate)}};
 }
 
+// The objective states (0x175 on) are the in-game panels' texts: one place.
 void AfterActionStrings(stringsres::File& strings)
 {
     while (strings.tables.size() < 39) strings.tables.push_back({});
@@ -104,9 +105,6 @@ void AfterActionStrings(stringsres::File& strings)
         {0x162, "Replace the replay of that name?"},
         {0x163, "That is no replay name"},
         {0x164, "The replay is missing"},
-        {0x175, "Open"},
-        {0x176, "Complete"},
-        {0x177, "Failed"},
         {0x1B1, "Mission over"},
         {0x1B2, "Time: "},
         {0x1BE, "Mission: "},

@@ -239,7 +239,7 @@ TEST_F(AfterAction, ObjectiveRows)
     aa.objectives = {"Reach the yard", "Hold the gate"};
     Show();
     EXPECT_EQ(Text("STATUS_BOX", "OBJS0"), "Reach the yard");
-    EXPECT_EQ(Text("STATUS_BOX", "OBJSTATE0"), "Open");
+    EXPECT_EQ(Text("STATUS_BOX", "OBJSTATE0"), "In progress");
     EXPECT_EQ(Text("STATUS_BOX", "OBJSTATE1"), "Complete");
     EXPECT_EQ(Text("STATUS_BOX", "OBJS2"), "");
     EXPECT_EQ(Text("STATUS_BOX", "OBJSTATE3"), "");
