@@ -2,6 +2,7 @@
 // the dispatch of the service's messages, presence, display and docking.
 // The tree is in FriendsTree.cpp, the incoming events in FriendsEvents.cpp.
 #include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogPages.h"
 
 #include <cstring>
 #include <cstdlib>
@@ -109,6 +110,7 @@ CDialogFriends::CDialogFriends(CWnd* parent)
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
     sound_ = [](const char* event) { PlaySoundEvent(event, kSoundApp); };
     findLobby_ = &HostLobbyWindow;
+    opener_ = [this](CMessage* event) { OpenEventWindow(event); };
     addUser_ = [this](const CString& name, const std::vector<CString>& groups) {
         CDialogAddFriendToGroup add(this);
         add.SetFriends({{name, 3}});
@@ -352,6 +354,13 @@ BOOL CDialogFriends::OnInitDialog()
 
 void CDialogFriends::OnDestroy()
 {
+    // The receive-page windows go with their owner; they no longer report back.
+    const auto pages = std::move(receivePages_);
+    receivePages_.clear();
+    for (const auto& [name, window] : pages) {
+        window->SetOnGone(nullptr);
+        if (window->GetSafeHwnd()) window->DestroyWindow();
+    }
     LONG status = kStatusOnline;
     if (appInfo_) appInfo_->GetCurrentStatus(&status, 0);
     if (!IsGameStatus(status)) Send(CMessageTqNetOutFriendsStatusChange(kStatusCoreOnline, 0));
@@ -798,6 +807,10 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdSortByName:
     case kCmdSortByStatus: OnSortCommand(id); return TRUE;
     case kCmdAcceptFile: AcceptNextAutoOffer(); return TRUE;
+    case kCmdFriendSendPage: OpenSendPage(SelectedFriends()); return TRUE;
+    case kCmdFriendUserInfo:
+        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenUserInfo(names.front());
+        return TRUE;
     case IDC_FRIENDS_CLOSE: OnCancel(); return TRUE;
     case IDC_FRIENDS_MINIMIZE:
         if (snapped_) {
@@ -832,6 +845,10 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const FriendsMessages& m = FriendsMessages::Get();
     if (message == OssaryWindowMessage()) {
         OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
+        return 0;
+    }
+    if (message == PageMessages::Get().nextPage && lParam) {
+        OnNextPageRequest(reinterpret_cast<CDialogReceivePage*>(wParam), *reinterpret_cast<const CString*>(lParam));
         return 0;
     }
     if (message == m.addNotice) {

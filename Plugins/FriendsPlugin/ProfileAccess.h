@@ -50,4 +50,12 @@ inline CString ReadConfigString(ICoExtendedConfig* config, const CString& file, 
     return TakeBstr(hr, out);
 }
 
+// A component of the configuration server; false (and null) when it cannot be made.
+template <typename T>
+bool MakeComponent(const CLSID& clsid, const IID& iid, T** out)
+{
+    *out = nullptr;
+    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, reinterpret_cast<void**>(out))) && *out;
+}
+
 } // namespace cordeline

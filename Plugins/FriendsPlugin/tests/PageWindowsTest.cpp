@@ -1,0 +1,281 @@
+// The page and user information windows through the window driver, opened
+// from the friends window as a person opens them: the friend menu's send
+// page and user information, a queued page opened from the tree.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/DialogUserInfo.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsTestSupport.h"
+#include "Limner/Limner.h"
+#include "Ossary/Messages.h"
+#include "core/PathMapper.h"
+#include "shell/WebOpener.h"
+#include "testsupport/WindowDriver.h"
+#include "ui/Controls.h"
+
+namespace pagewindowstest {
+
+using cordeline::CDialogFriends;
+using cordeline::CDialogReceivePage;
+using cordeline::CDialogSendPage;
+using cordeline::CDialogUserInfo;
+
+// 27 March 2002 18:30:05 UTC in the service's 13-digit form.
+constexpr const char* kStamp = "1020227183005";
+
+class PageWindowsTest : public ::testing::Test {
+protected:
+    PageWindowsTest() : cfg_("pages") {}
+    void SetUp() override
+    {
+        HINSTANCE self = cordeline::ResourceModule();
+        LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
+        LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
+        GetTranslator(self)->SetLanguage("English");
+        ui::RegisterControlClasses();
+        std::filesystem::create_directories(core::ToHostPath((cfg_.ProfileFolder() + "Core\\q").c_str()));
+        setenv("TZ", "UTC", 1);
+        tzset();
+        store_.Configure();
+        friends_ = std::make_unique<CDialogFriends>();
+        friends_->SetObserveNetwork(false);
+        friends_->SetSender([this](const CMessage& m) { Keep(sent_, m); });
+        friends_->SetSoundPlayer([](const char*) {});
+        friends_->SetLobbyFinder([] { return HWND(nullptr); });
+        friends_->SetWindowHook([this](CWnd& w) {
+            if (auto* send = dynamic_cast<CDialogSendPage*>(&w)) Prepare(*send);
+            if (auto* receive = dynamic_cast<CDialogReceivePage*>(&w)) {
+                receive->SetHistoryStore(&store_);
+                receive->SetReplyHook([this](CDialogSendPage& reply) { Prepare(reply); });
+            }
+            if (auto* info = dynamic_cast<CDialogUserInfo*>(&w)) info->SetObserveNetwork(false);
+        });
+        ASSERT_TRUE(friends_->Create(cordeline::IDD_FRIENDS));
+        driver_.Pump();
+        for (const char* name : {"bob", "carol", "obrajoe"})
+            Feed(new CMessageTqNetInUpdateFriend(name, 1, "Team", 0, 3));
+    }
+    void TearDown() override
+    {
+        if (friends_) friends_->DestroyWindow();
+        friends_.reset();
+        unsetenv("TZ");
+        tzset();
+    }
+    static void Keep(std::vector<std::unique_ptr<CMessage>>& into, const CMessage& m)
+    {
+        into.emplace_back(const_cast<CMessage&>(m).CreateCopy());
+    }
+    void Prepare(CDialogSendPage& w)
+    {
+        w.SetSender([this](const CMessage& m) { Keep(sent_, m); });
+        w.SetRecorder([this](const CMessage& m) { Keep(recorded_, m); });
+        w.SetHistoryStore(&store_);
+        sendWindows_.push_back(&w);
+    }
+    void Feed(CMessage* m) { friends_->OnObserverUpdate(m->GetMessageType(), m); }
+    void Select(const char* name)
+    {
+        friends_->Tree().ClearSelection();
+        friends_->Tree().SelectItem(friends_->FindFriendItem(name));
+    }
+    void Command(UINT id) { SendMessageA(friends_->GetSafeHwnd(), WM_COMMAND, id, 0); }
+    static std::string Text(HWND window, int id)
+    {
+        char text[2048] = "";
+        GetWindowTextA(GetDlgItem(window, id), text, sizeof text);
+        return text;
+    }
+    static void SetText(HWND window, int id, const char* text) { SetWindowTextA(GetDlgItem(window, id), text); }
+    std::vector<std::pair<std::string, std::string>> SentPages() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& m : sent_)
+            if (m->GetMessageType() == 57) {
+                const auto* p = static_cast<const CMessageTqNetOutFriendsPagePlayer*>(m.get());
+                out.emplace_back(p->GetFriend().GetString(), p->GetMessage().GetString());
+            }
+        return out;
+    }
+
+    friendstest::Config cfg_;
+    CHistoryStore store_;
+    testsupport::WindowDriver driver_;
+    std::unique_ptr<CDialogFriends> friends_;
+    std::vector<std::unique_ptr<CMessage>> sent_, recorded_;
+    std::vector<CDialogSendPage*> sendWindows_;
+};
+
+TEST_F(PageWindowsTest, SendPageFromTheFriendMenuSendsOnePagePerRecipientAndRecordsIt)
+{
+    Select("bob");
+    friends_->Tree().SetItemSelected(friends_->FindFriendItem("carol"), true);
+    Command(cordeline::kCmdFriendSendPage);
+    ASSERT_EQ(sendWindows_.size(), 1u);
+    CDialogSendPage* w = sendWindows_[0];
+    const HWND h = w->GetSafeHwnd();
+    ASSERT_TRUE(IsWindow(h));
+    EXPECT_EQ(Text(h, cordeline::IDC_SP_LABEL), "To: bob, carol");
+    EXPECT_EQ(Text(h, cordeline::IDC_SP_SEND), "Send");
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, cordeline::IDC_SP_NEXT)));
+    // An empty page sends nothing and the window stays.
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SP_SEND));
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_TRUE(SentPages().empty());
+    SetText(h, cordeline::IDC_SP_TEXT, "see you at eight");
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SP_SEND));
+    driver_.Pump();
+    EXPECT_FALSE(IsWindow(h));
+    using Pages = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(SentPages(), (Pages{{"bob", "see you at eight"}, {"carol", "see you at eight"}}));
+    ASSERT_EQ(recorded_.size(), 2u);
+    EXPECT_EQ(recorded_[1]->GetMessageType(), 57);
+}
+
+TEST_F(PageWindowsTest, CancelSendsNothing)
+{
+    Select("bob");
+    Command(cordeline::kCmdFriendSendPage);
+    ASSERT_EQ(sendWindows_.size(), 1u);
+    const HWND h = sendWindows_[0]->GetSafeHwnd();
+    SetText(h, cordeline::IDC_SP_TEXT, "never mind");
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SP_CANCEL));
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_TRUE(SentPages().empty());
+    EXPECT_TRUE(recorded_.empty());
+}
+
+TEST_F(PageWindowsTest, AQueuedPageOpensItsSendersWindowNextWalksTheQueueAndReplyAnswers)
+{
+    Feed(new CMessageTqNetInPager("bob", "first page", kStamp));
+    const std::string longPage(300, 'w');
+    Feed(new CMessageTqNetInPager("bob", longPage.c_str(), kStamp));
+    Select("bob");
+    friends_->OpenNextFriendEvent(false);
+    CDialogReceivePage* w = friends_->ReceivePageOf("bob");
+    ASSERT_TRUE(w);
+    const HWND h = w->GetSafeHwnd();
+    EXPECT_EQ(Text(h, cordeline::IDC_RP_TEXT), "first page");
+    EXPECT_EQ(Text(h, cordeline::IDC_RP_LABEL), "From: bob\n2002/03/27, 18:30:05");
+    EXPECT_EQ(Text(h, cordeline::IDC_RP_REPLY), "Reply");
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(h, cordeline::IDC_RP_NEXT)));
+    RECT before{};
+    GetWindowRect(h, &before);
+    driver_.Click(GetDlgItem(h, cordeline::IDC_RP_NEXT));
+    EXPECT_EQ(Text(h, cordeline::IDC_RP_TEXT), longPage);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, cordeline::IDC_RP_NEXT)));
+    RECT after{};
+    GetWindowRect(h, &after);
+    EXPECT_GT(after.bottom - after.top, before.bottom - before.top); // it fits the wrapped lines
+    EXPECT_EQ(friends_->BlinkEntries("bob"), 0u);
+    // A later page of the same sender goes to the same window.
+    Feed(new CMessageTqNetInPager("bob", "third", kStamp));
+    friends_->OpenNextFriendEvent(false);
+    EXPECT_EQ(friends_->ReceivePageOf("bob"), w);
+    EXPECT_EQ(Text(h, cordeline::IDC_RP_TEXT), "third");
+    driver_.Click(GetDlgItem(h, cordeline::IDC_RP_REPLY));
+    driver_.Pump();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(friends_->ReceivePageOf("bob"), nullptr);
+    ASSERT_EQ(sendWindows_.size(), 1u);
+    EXPECT_EQ(sendWindows_[0]->Recipients(), (std::vector<CString>{"bob"}));
+    const HWND reply = sendWindows_[0]->GetSafeHwnd();
+    EXPECT_EQ(Text(reply, cordeline::IDC_SP_LABEL), "To: bob");
+    SendMessageA(reply, WM_COMMAND, cordeline::IDC_SP_CANCEL, 0);
+}
+
+TEST_F(PageWindowsTest, HistoryTogglesAreSpacedBy750MsOnTheWindowClock)
+{
+    Select("bob");
+    Command(cordeline::kCmdFriendSendPage);
+    ASSERT_EQ(sendWindows_.size(), 1u);
+    CDialogSendPage* w = sendWindows_[0];
+    const HWND history = GetDlgItem(w->GetSafeHwnd(), cordeline::IDC_SP_HISTORY);
+    SendMessageA(w->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_SP_HISTORY, 0);
+    ASSERT_TRUE(w->IsHistoryDocked());
+    RECT page{}, docked{};
+    GetWindowRect(w->GetSafeHwnd(), &page);
+    GetWindowRect(w->DockedHistory()->GetSafeHwnd(), &docked);
+    EXPECT_EQ(docked.top, page.bottom);
+    EXPECT_EQ(docked.left, page.left);
+    // A second toggle at once waits for the timer.
+    w->ToggleHistory();
+    driver_.Advance(700);
+    EXPECT_TRUE(w->IsHistoryDocked());
+    driver_.Advance(60);
+    EXPECT_FALSE(w->IsHistoryDocked());
+    EXPECT_TRUE(IsWindowEnabled(history));
+    SendMessageA(w->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_SP_CANCEL, 0);
+}
+
+TEST_F(PageWindowsTest, PageTimesComeOnlyFromThirteenDigitStamps)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {kStamp, "2002/03/27, 18:30:05"},
+        {"1000001000000", "2000/01/01, 00:00:00"}, // the month counts from 0
+        {"102022718300", ""},
+        {"10202271830051", ""},
+        {"1020227a83005", ""},
+        {"", ""},
+    };
+    for (const auto& [stamp, want] : rows) EXPECT_EQ(CDialogSendPage::PageTime(stamp), want) << stamp;
+}
+
+TEST_F(PageWindowsTest, UserInformationTakesOnlyItsOwnUsersRecord)
+{
+    sent_.clear();
+    Select("carol");
+    Command(cordeline::kCmdFriendUserInfo);
+    Select("obrajoe");
+    Command(cordeline::kCmdFriendUserInfo);
+    std::vector<CDialogUserInfo*> windows;
+    for (const char* name : {"carol", "obrajoe"}) {
+        const std::string title = std::string("Information on ") + name;
+        HWND h = FindWindowA(nullptr, title.c_str());
+        ASSERT_TRUE(h) << name;
+        windows.push_back(static_cast<CDialogUserInfo*>(VoDialog::FromHandle(h)));
+    }
+    // Each asked for its own user.
+    std::vector<std::string> asked;
+    for (const auto& m : sent_)
+        if (auto* q = dynamic_cast<CMessageTqNetOutLoginPlayerInfo*>(m.get())) asked.push_back(q->GetFriend().GetString());
+    EXPECT_EQ(asked, (std::vector<std::string>{"carol", "obrajoe"}));
+    auto record = [](const char* alias, const char* country, const char* email) {
+        return new CMessageTqNetInPlayerInfo(alias, "Lane", "Caro", country, email, "nick", 0, "127.0.0.1");
+    };
+    // Out of order, and one in another letter case: each window takes its own.
+    for (CDialogUserInfo* w : windows) {
+        w->OnObserverUpdate(21, record("OBRAJOE", "FR", "joe@example.com"));
+        w->OnObserverUpdate(21, record("obrajoe", "FR", "joe@example.com"));
+        w->OnObserverUpdate(21, record("carol", "Nowhere", "carol@example.com"));
+    }
+    EXPECT_FALSE(windows[0]->IsWaiting());
+    EXPECT_EQ(windows[0]->FieldText(cordeline::IDC_UI_NICK), "carol");
+    EXPECT_EQ(windows[0]->FieldText(cordeline::IDC_UI_FIRST), "Caro");
+    EXPECT_EQ(windows[0]->FieldText(cordeline::IDC_UI_COUNTRY), ""); // an entry without a comma never matches
+    EXPECT_FALSE(windows[0]->MailShown());
+    EXPECT_EQ(windows[1]->FieldText(cordeline::IDC_UI_NICK), "obrajoe");
+    EXPECT_EQ(windows[1]->FieldText(cordeline::IDC_UI_COUNTRY), "France");
+    EXPECT_TRUE(windows[1]->MailShown());
+    EXPECT_EQ(windows[1]->MailAddress(), "mailto:joe@example.com");
+    std::vector<std::string> opened;
+    shell::SetWebLauncher([&](const std::string& p, const std::string& a) {
+        opened.push_back(p + " " + a);
+        return true;
+    });
+    SendMessageA(windows[1]->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_UI_MAIL, 0);
+    shell::SetWebLauncher(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"xdg-open mailto:joe@example.com"}));
+    // A service account whose address could carry headers shows no link.
+    windows[1]->OnObserverUpdate(21, record("obrajoe", "US", "joe@example.com?bcc=x"));
+    EXPECT_FALSE(windows[1]->MailShown());
+    EXPECT_EQ(windows[1]->FieldText(cordeline::IDC_UI_COUNTRY), "United States");
+    for (CDialogUserInfo* w : windows) SendMessageA(w->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_UI_DONE, 0);
+}
+
+} // namespace pagewindowstest
