@@ -111,6 +111,10 @@ CDialogFriends::CDialogFriends(CWnd* parent)
     sound_ = [](const char* event) { PlaySoundEvent(event, kSoundApp); };
     findLobby_ = &HostLobbyWindow;
     opener_ = [this](CMessage* event) { OpenEventWindow(event); };
+    autoFile_ = [this](CMessage* offer, const CString& target) {
+        std::unique_ptr<CMessage> owned(offer);
+        OpenReceiveFile(*owned, true, target);
+    };
     addUser_ = [this](const CString& name, const std::vector<CString>& groups) {
         CDialogAddFriendToGroup add(this);
         add.SetFriends({{name, 3}});
@@ -146,6 +150,7 @@ CDialogFriends::CDialogFriends(CWnd* parent)
 CDialogFriends::~CDialogFriends()
 {
     if (GetSafeHwnd()) DestroyWindow();
+    if (transfer_) transfer_->Release();
     if (appInfo_) appInfo_->Release();
     if (extConfig_) extConfig_->Release();
     if (games_) games_->Release();
@@ -808,6 +813,9 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdSortByStatus: OnSortCommand(id); return TRUE;
     case kCmdAcceptFile: AcceptNextAutoOffer(); return TRUE;
     case kCmdFriendSendPage: OpenSendPage(SelectedFriends()); return TRUE;
+    case kCmdFriendSendFile:
+        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenSendFile(names.front());
+        return TRUE;
     case kCmdFriendUserInfo:
         if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenUserInfo(names.front());
         return TRUE;

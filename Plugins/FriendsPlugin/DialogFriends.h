@@ -31,6 +31,7 @@
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Carrisk/ITransfer.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "FriendsPlugin/FriendRecords.h"
 #include "FriendsPlugin/PendingEvents.h"
@@ -47,6 +48,8 @@ namespace cordeline {
 class CDialogReceivePage;
 class CDialogSendPage;
 class CDialogUserInfo;
+class CDialogSendFile;
+class CDialogReceiveFile;
 
 constexpr UINT IDD_FRIENDS = 201;
 constexpr int IDC_FRIENDS_TREE = 202;
@@ -69,7 +72,7 @@ constexpr UINT kCmdAcceptFile = 110;
 constexpr UINT kCmdStatusOnline = 2818, kCmdStatusAway = 2819, kCmdStatusBrb = 2820, kCmdStatusInvisible = 2821;
 constexpr UINT kCmdOpenIncoming = 20050;
 constexpr UINT kCmdSortByName = 2987, kCmdSortByStatus = 2988;
-constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendUserInfo = 20006;
+constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendSendFile = 20003, kCmdFriendUserInfo = 20006;
 // Messages between the client's windows.
 constexpr UINT WM_APP_TRAY = 0x8000 + 1;
 constexpr UINT WM_APP_OPEN_URL = 0x8000 + 12;
@@ -178,6 +181,14 @@ public:
     void OpenEventWindow(CMessage* event);
     CDialogSendPage* OpenSendPage(const std::vector<CString>& recipients);
     CDialogUserInfo* OpenUserInfo(const CString& name);
+    CDialogSendFile* OpenSendFile(const CString& name, const CString& path = CString());
+    CDialogReceiveFile* OpenReceiveFile(const CMessage& offer, bool automatic, const CString& target);
+    // The file-transfer component the file windows share (Carrisk's, made on
+    // first use, unless one was set); the window keeps a reference.
+    ITransfer* Transfer();
+    void SetTransfer(ITransfer* transfer);
+    // Where received files go: "Core\Profiles\<user>\Download\".
+    CString DownloadFolder() const;
     std::vector<CString> SelectedFriends() const;
     CDialogReceivePage* ReceivePageOf(const CString& sender) const
     {
@@ -292,6 +303,7 @@ private:
     bool observe_ = true;
     CObserverEx observer_;
     std::function<void(CWnd&)> windowHook_;
+    ITransfer* transfer_ = nullptr;
     std::map<CString, CDialogReceivePage*> receivePages_;
 
     int displayFlags_ = 0;

@@ -16,6 +16,7 @@
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
 #include "ui/RichEdit.h"
+#include "win/WindowTree.h"
 
 namespace cordeline {
 
@@ -25,7 +26,9 @@ constexpr const char* kPagerHelp = "pager/index_page.htm";
 constexpr int kDefaultHistoryHeight = 160;
 constexpr int kMaxFitLines = 10;
 
-CString WindowText(HWND window)
+} // namespace
+
+CString WindowTextOf(HWND window)
 {
     const int n = GetWindowTextLengthA(window);
     std::string s(static_cast<size_t>(std::max(0, n)) + 1, '\0');
@@ -33,7 +36,6 @@ CString WindowText(HWND window)
     s.resize(static_cast<size_t>(std::max(0, n)));
     return CString(s.c_str());
 }
-} // namespace
 
 const PageMessages& PageMessages::Get()
 {
@@ -47,7 +49,7 @@ const PageMessages& PageMessages::Get()
 CPageWindow::CPageWindow(UINT templateId, CWnd* parent, int historyHeight)
     : VoSnappableDialogEx(templateId, parent, ResourceModule()), historyHeight_(historyHeight)
 {
-    clock_ = [] { return GetTickCount(); };
+    clock_ = [] { return win::ClockNow(); }; // the clock the window's timers run on
 }
 
 CPageWindow::~CPageWindow() = default;
@@ -185,7 +187,7 @@ BOOL CPageWindow::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     if (nm && nm->code == EN_LINK) {
         const auto* link = reinterpret_cast<const ENLINK*>(lParam);
         if (link->msg == WM_LBUTTONUP || link->msg == WM_LBUTTONDBLCLK) {
-            const CString all = WindowText(nm->hwndFrom);
+            const CString all = WindowTextOf(nm->hwndFrom);
             const std::string s = all.GetString();
             const LONG from = std::clamp<LONG>(link->chrg.cpMin, 0, static_cast<LONG>(s.size()));
             const LONG to = std::clamp<LONG>(link->chrg.cpMax, from, static_cast<LONG>(s.size()));
@@ -269,7 +271,7 @@ BOOL CDialogSendPage::OnInitDialog()
 
 bool CDialogSendPage::Send()
 {
-    if (m_hWnd) text_ = WindowText(edit_.GetSafeHwnd());
+    if (m_hWnd) text_ = WindowTextOf(edit_.GetSafeHwnd());
     if (text_.IsEmpty()) return false;
     for (const CString& to : recipients_) {
         const CMessageTqNetOutFriendsPagePlayer page(to, text_);

@@ -29,6 +29,9 @@ constexpr int IDC_RP_LABEL = 228, IDC_RP_CLOSE = 264, IDC_RP_REPLY = 265, IDC_RP
               IDC_RP_NEXT = 268, IDC_RP_HISTORY = 269, IDC_RP_TEXT = 447;
 constexpr UINT kPageToggleMs = 750;
 
+// A control's whole text.
+CString WindowTextOf(HWND window);
+
 // The registered messages between the page windows and the friends window.
 struct PageMessages {
     UINT nextPage;     // a receive-page window asks its owner for the sender's next page

@@ -1,14 +1,18 @@
-// The friends window opens the page and user information windows: the
+// The friends window opens the page, file and user information windows: the
 // receive-page window of a sender (one per sender, given the sender's next
-// pages through Next), the send-page window from the friend menu and the
-// user information window.
+// pages through Next), a receive-file window per offer, and from the friend
+// menu the send-page, send-file and user information windows.
 #include <memory>
 
 #include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogFiles.h"
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/Presence.h"
 #include "Ossary/Messages.h"
+#include "core/PathMapper.h"
+
+#include <filesystem>
 
 namespace cordeline {
 
@@ -59,10 +63,78 @@ bool CDialogFriends::HasQueuedPage(const CString& sender) const
     return q && q->GetNextMessageType() == 31;
 }
 
+ITransfer* CDialogFriends::Transfer()
+{
+    if (!transfer_ && SUCCEEDED(CoCreateInstance(CLSID_Transfer, nullptr, CLSCTX_ALL, IID_ITransfer,
+                                                 reinterpret_cast<void**>(&transfer_))) &&
+        transfer_)
+        transfer_->InitializeCarrisk();
+    return transfer_;
+}
+
+void CDialogFriends::SetTransfer(ITransfer* transfer)
+{
+    if (transfer) transfer->AddRef();
+    if (transfer_) transfer_->Release();
+    transfer_ = transfer;
+}
+
+CString CDialogFriends::DownloadFolder() const
+{
+    const std::string folder = std::string(profilePath_.GetString()) + "Core\\Profiles\\" +
+                               SafeText(userName_.GetString(), kNameLimit).GetString() + "\\Download\\";
+    std::error_code ec;
+    std::filesystem::create_directories(core::ToHostPath(folder.c_str()), ec);
+    return CString(folder.c_str());
+}
+
+CDialogSendFile* CDialogFriends::OpenSendFile(const CString& name, const CString& path)
+{
+    if (name.IsEmpty()) return nullptr;
+    auto* window = new CDialogSendFile(this);
+    window->SetFriend(name);
+    window->SetFilePath(path);
+    window->SetTransfer(Transfer());
+    window->SetSender(send_);
+    if (windowHook_) windowHook_(*window);
+    if (!window->Create(IDD_SEND_FILE, this)) {
+        delete window;
+        return nullptr;
+    }
+    ShowWindow(window->GetSafeHwnd(), SW_SHOW);
+    return window;
+}
+
+CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, bool automatic, const CString& target)
+{
+    if (message.GetMessageType() != 8) return nullptr;
+    const auto& offer = static_cast<const CMessagePeerReqXFer&>(message);
+    auto* window = new CDialogReceiveFile(automatic ? nullptr : this);
+    window->SetTransfer(Transfer());
+    window->SetTransferInfo(offer.GetGUID(), offer.GetFriendFrom(), offer.GetFilename(), offer.GetFileDescription(),
+                            offer.GetFileSize());
+    window->SetAutoAccept(automatic);
+    window->SetTargetPath(automatic ? target : DownloadFolder());
+    // No file dialog here: the proposed path in the download folder is taken.
+    window->SetChooser([](CString&) { return true; });
+    window->SetSender(send_);
+    if (windowHook_) windowHook_(*window);
+    if (!window->Create(IDD_RECEIVE_FILE, automatic ? nullptr : this)) {
+        delete window;
+        return nullptr;
+    }
+    ShowWindow(window->GetSafeHwnd(), SW_SHOW);
+    return window;
+}
+
 void CDialogFriends::OpenEventWindow(CMessage* event)
 {
     std::unique_ptr<CMessage> owned(event);
-    if (!owned || owned->GetMessageType() != 31) return; // the file and chat windows are not here yet
+    if (owned && owned->GetMessageType() == 8) {
+        OpenReceiveFile(*owned, false, CString());
+        return;
+    }
+    if (!owned || owned->GetMessageType() != 31) return; // the chat window is not here yet
     const auto* page = static_cast<const CMessageTqNetInPager*>(owned.get());
     const CString sender = page->GetFriend();
     auto open = receivePages_.find(sender);

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "FriendsPlugin/DialogFiles.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/FriendsModule.h"
+#include "FakeTransfer.h"
 #include "FriendsTestSupport.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
@@ -42,12 +44,23 @@ protected:
         setenv("TZ", "UTC", 1);
         tzset();
         store_.Configure();
+        friendstest::Bstr ip("127.0.0.2");
+        cfg_.app->SetCurrentRealIP(ip.b);
         friends_ = std::make_unique<CDialogFriends>();
         friends_->SetObserveNetwork(false);
         friends_->SetSender([this](const CMessage& m) { Keep(sent_, m); });
         friends_->SetSoundPlayer([](const char*) {});
         friends_->SetLobbyFinder([] { return HWND(nullptr); });
+        friends_->SetTransfer(&transfer_);
         friends_->SetWindowHook([this](CWnd& w) {
+            if (auto* file = dynamic_cast<cordeline::CFileWindow*>(&w)) {
+                file->SetObserveNetwork(false);
+                file->SetSender([this](const CMessage& m) { Keep(sent_, m); });
+                fileWindows_.push_back(file);
+            }
+            if (auto* sf = dynamic_cast<cordeline::CDialogSendFile*>(&w)) sf->SetRecorder([this](const CMessage& m) {
+                Keep(recorded_, m);
+            });
             if (auto* send = dynamic_cast<CDialogSendPage*>(&w)) Prepare(*send);
             if (auto* receive = dynamic_cast<CDialogReceivePage*>(&w)) {
                 receive->SetHistoryStore(&store_);
@@ -109,6 +122,46 @@ protected:
     std::unique_ptr<CDialogFriends> friends_;
     std::vector<std::unique_ptr<CMessage>> sent_, recorded_;
     std::vector<CDialogSendPage*> sendWindows_;
+    std::vector<cordeline::CFileWindow*> fileWindows_;
+    friendstest::FakeTransfer transfer_;
+    // The message boxes' texts, in order, answered with `answers` (Yes by default).
+    std::vector<std::string> boxes_;
+    std::vector<int> answers_;
+    void AnswerBoxes()
+    {
+        driver_.OnModal([this](HWND box) {
+            char text[512] = "";
+            GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
+            boxes_.push_back(text);
+            int answer = IDYES;
+            if (!answers_.empty()) {
+                answer = answers_.front();
+                answers_.erase(answers_.begin());
+            }
+            HWND button = GetDlgItem(box, answer);
+            SendMessageA(box, WM_COMMAND, button ? answer : IDOK, 0);
+        });
+    }
+    std::vector<std::string> SentDescriptions() const
+    {
+        std::vector<std::string> out;
+        for (const auto& m : sent_) {
+            const int t = m->GetMessageType();
+            if (t == 9) out.push_back("ans " + std::to_string(static_cast<CMessagePeerAnsXFer*>(m.get())->GetAccept()));
+            else if (t == 10) out.push_back("ip " + static_cast<CMessagePeerIPAndPort*>(m.get())->GetIPAddress().Str());
+            else if (t == 8) out.push_back("offer " + static_cast<CMessagePeerReqXFer*>(m.get())->GetFilename().Str() +
+                                           " " + std::to_string(static_cast<CMessagePeerReqXFer*>(m.get())->GetFileSize()));
+            else if (t >= 11 && t <= 14) out.push_back("peer " + std::to_string(t));
+        }
+        return out;
+    }
+    std::string HostFile(const std::string& windowsPath, size_t bytes)
+    {
+        const std::string host = core::ToHostPath(windowsPath.c_str());
+        std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+        friendstest::WriteAll(host, std::string(bytes, 'x'));
+        return host;
+    }
 };
 
 TEST_F(PageWindowsTest, SendPageFromTheFriendMenuSendsOnePagePerRecipientAndRecordsIt)
@@ -276,6 +329,102 @@ TEST_F(PageWindowsTest, UserInformationTakesOnlyItsOwnUsersRecord)
     EXPECT_FALSE(windows[1]->MailShown());
     EXPECT_EQ(windows[1]->FieldText(cordeline::IDC_UI_COUNTRY), "United States");
     for (CDialogUserInfo* w : windows) SendMessageA(w->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_UI_DONE, 0);
+}
+
+TEST_F(PageWindowsTest, SendFileFromTheFriendMenuOffersRunsPausesAndEndsWithTheFriendsDone)
+{
+    const std::string path = cfg_.ProfileFolder() + "Core\\q\\report.txt";
+    HostFile(path, 2048);
+    AnswerBoxes();
+    Select("bob");
+    Command(cordeline::kCmdFriendSendFile);
+    ASSERT_EQ(fileWindows_.size(), 1u);
+    auto* w = static_cast<cordeline::CDialogSendFile*>(fileWindows_[0]);
+    const HWND h = w->GetSafeHwnd();
+    EXPECT_EQ(Text(h, cordeline::IDC_SF_TO), "To: bob");
+    // A missing file is told and nothing goes out; the path can be mended.
+    SetText(h, cordeline::IDC_SF_PATH, (path + ".missing").c_str());
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SF_SEND));
+    EXPECT_EQ(boxes_, std::vector<std::string>{"The file cannot be opened."});
+    SetText(h, cordeline::IDC_SF_PATH, path.c_str());
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SF_SEND));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(h, cordeline::IDC_SF_SEND)));
+    ASSERT_EQ(recorded_.size(), 1u);
+    EXPECT_EQ(recorded_[0]->GetMessageType(), 16);
+    const CString guid = w->Machine()->Guid();
+    EXPECT_EQ(guid.GetLength(), 32);
+    w->OnObserverUpdate(9, new CMessagePeerAnsXFer(guid, "pages", "bob", 1));
+    w->OnObserverUpdate(10, new CMessagePeerIPAndPort(guid, "pages", "bob", "127.0.0.1", 5000));
+    EXPECT_EQ(SentDescriptions(), (std::vector<std::string>{"offer report.txt 2048", "ip 127.0.0.2"}));
+    ASSERT_EQ(transfer_.calls.size(), 2u);
+    EXPECT_EQ(transfer_.calls[1], "send 7");
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 0, 0);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1024);
+    EXPECT_EQ(Text(h, cordeline::IDC_SF_SENT), "1KB");
+    EXPECT_EQ(Text(h, cordeline::IDC_SF_TOTAL), "2KB");
+    char title[128] = "";
+    GetWindowTextA(h, title, sizeof title);
+    EXPECT_STREQ(title, "[50%] report.txt");
+    // Cancel, then No: paused and resumed on both sides.
+    answers_ = {IDNO};
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SF_CANCEL));
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(transfer_.calls.back(), "resume 7");
+    EXPECT_EQ(boxes_.back(), "Stop sending the file?");
+    w->OnObserverUpdate(13, new CMessagePeerDone(guid, "pages", "bob"));
+    driver_.Pump();
+    EXPECT_EQ(boxes_.back(), "The file was delivered.");
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(transfer_.calls.back(), "stop 7");
+    const std::vector<std::string> sent = SentDescriptions();
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + 2, sent.end()), (std::vector<std::string>{"ans 2", "ans 3"}));
+}
+
+TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
+{
+    const std::string folder = std::string(friends_->DownloadFolder().GetString());
+    HostFile(folder + "report.txt", 5);
+    AnswerBoxes();
+    Feed(new CMessagePeerReqXFer("g-1", "pages", "bob", "..\\..\\report.txt", "", 3000));
+    Select("bob");
+    friends_->OpenNextFriendEvent(false);
+    ASSERT_EQ(fileWindows_.size(), 1u);
+    auto* w = static_cast<cordeline::CDialogReceiveFile*>(fileWindows_[0]);
+    const HWND h = w->GetSafeHwnd();
+    EXPECT_EQ(Text(h, cordeline::IDC_RF_FROM), "report.txt from bob");
+    driver_.Pump(); // the acceptance runs once the window is up
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0], "bob offers you report.txt (2 KB). Accept it?");
+    EXPECT_EQ(boxes_[1], "That name is taken; the file will be saved as " + folder + "report (1).txt.");
+    EXPECT_EQ(w->TargetPath().Str(), folder + "report (1).txt");
+    EXPECT_EQ(SentDescriptions(), (std::vector<std::string>{"ans 1", "ip 127.0.0.2"}));
+    // A stranger's address is ignored; the friend's starts the receiver.
+    w->OnObserverUpdate(10, new CMessagePeerIPAndPort("g-1", "pages", "mallory", "127.0.0.9", 6000));
+    EXPECT_TRUE(transfer_.calls.empty());
+    w->OnObserverUpdate(10, new CMessagePeerIPAndPort("g-1", "pages", "bob", "127.0.0.1", 5000));
+    ASSERT_EQ(transfer_.calls.size(), 3u);
+    EXPECT_EQ(transfer_.calls[1], "size 7 3000");
+    SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 1, 1500);
+    EXPECT_EQ(Text(h, cordeline::IDC_RF_CURRENT), "1KB");
+    SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 8, 0);
+    driver_.Pump();
+    EXPECT_EQ(boxes_.back(), "The file has arrived.");
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(SentDescriptions().back(), "peer 13");
+}
+
+TEST_F(PageWindowsTest, ARefusedOfferAnswersNoAndCloses)
+{
+    answers_ = {IDNO};
+    AnswerBoxes();
+    Feed(new CMessagePeerReqXFer("g-2", "pages", "bob", "notes.txt", "", 10));
+    Select("bob");
+    friends_->OpenNextFriendEvent(false);
+    ASSERT_EQ(fileWindows_.size(), 1u);
+    const HWND h = fileWindows_[0]->GetSafeHwnd();
+    driver_.Pump();
+    EXPECT_FALSE(IsWindow(h));
+    EXPECT_EQ(SentDescriptions(), std::vector<std::string>{"ans 0"});
 }
 
 } // namespace pagewindowstest
