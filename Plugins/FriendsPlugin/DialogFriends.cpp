@@ -3,6 +3,7 @@
 // The tree is in FriendsTree.cpp, the incoming events in FriendsEvents.cpp.
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/HistoryStore.h"
 
 #include <cstring>
 #include <cstdlib>
@@ -301,6 +302,8 @@ BOOL CDialogFriends::OnInitDialog()
         appInfo_->SetCurrentMood(mood);
     }
     if (observe_) observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    // The history records what the network brings and what the windows send.
+    if (observe_) CHistoryStore::Instance().Start();
     Send(CMessageTqNetOutLoginPlayerInfo(userName_));
     UpdateStatusImage(status);
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME), userName_.GetString());
@@ -375,6 +378,7 @@ void CDialogFriends::OnDestroy()
     }
     notices_.Clear();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
+    if (observe_) CHistoryStore::Instance().Stop();
     KillTimer(m_hWnd, kTimerBlink);
     KillTimer(m_hWnd, kTimerAutoAway);
     SaveGroupExpansion();

@@ -294,10 +294,8 @@ void ReceiveFileMachine::Accept(const CString& path)
     if (state_ != State::Offered) return;
     path_ = path;
     state_ = State::Accepted;
-    // The port first: the address that follows the acceptance carries it.
     port_ = sides_.TakePort();
     SendAnswer(kAccepted);
-    sides_.SendPeer(CMessagePeerIPAndPort(guid_, friend_, own_, ownAddress_, port_));
 }
 
 void ReceiveFileMachine::Refuse()
@@ -338,6 +336,10 @@ void ReceiveFileMachine::OnAddress(const CString& ip, ULONG port)
     }
     state_ = State::Transferring;
     transfer_->ReceiveFile(id_);
+    // Our address only now that our port is open: the sender starts on it,
+    // and its first frames must not find the port closed (a refused frame
+    // ends the sender).
+    sides_.SendPeer(CMessagePeerIPAndPort(guid_, friend_, own_, ownAddress_, port_));
 }
 
 void ReceiveFileMachine::OnAbortFromFriend()

@@ -9,7 +9,9 @@
 // made in this process, FriendFrom) must be the friend, ignoring case;
 // anything else is ignored and logged. The friend's address comes once per
 // transfer, after the acceptance, as an IPv4 literal; a second one is
-// ignored. Sizes are unsigned 32-bit: the sender refuses files of 4 GiB or
+// ignored. The receiver sends its own address only once its receiver is
+// open, so that the sender, which starts on it, never sends to a closed
+// port. Sizes are unsigned 32-bit: the sender refuses files of 4 GiB or
 // more. Progress is held at the size, and a file of size 0 is 100 % done.
 #pragma once
 

@@ -397,13 +397,15 @@ TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
     EXPECT_EQ(boxes_[0], "bob offers you report.txt (2 KB). Accept it?");
     EXPECT_EQ(boxes_[1], "That name is taken; the file will be saved as " + folder + "report (1).txt.");
     EXPECT_EQ(w->TargetPath().Str(), folder + "report (1).txt");
-    EXPECT_EQ(SentDescriptions(), (std::vector<std::string>{"ans 1", "ip 127.0.0.2"}));
-    // A stranger's address is ignored; the friend's starts the receiver.
+    EXPECT_EQ(SentDescriptions(), std::vector<std::string>{"ans 1"});
+    // A stranger's address is ignored; the friend's starts the receiver, and
+    // only then does our own address go out.
     w->OnObserverUpdate(10, new CMessagePeerIPAndPort("g-1", "pages", "mallory", "127.0.0.9", 6000));
     EXPECT_TRUE(transfer_.calls.empty());
     w->OnObserverUpdate(10, new CMessagePeerIPAndPort("g-1", "pages", "bob", "127.0.0.1", 5000));
     ASSERT_EQ(transfer_.calls.size(), 3u);
     EXPECT_EQ(transfer_.calls[1], "size 7 3000");
+    EXPECT_EQ(SentDescriptions(), (std::vector<std::string>{"ans 1", "ip 127.0.0.2"}));
     SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 1, 1500);
     EXPECT_EQ(Text(h, cordeline::IDC_RF_CURRENT), "1KB");
     SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 8, 0);
