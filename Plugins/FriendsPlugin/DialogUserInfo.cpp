@@ -6,6 +6,7 @@
 
 #include "Brasswick/SafeFormat.h"
 #include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
