@@ -817,6 +817,7 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdSortByStatus: OnSortCommand(id); return TRUE;
     case kCmdAcceptFile: AcceptNextAutoOffer(); return TRUE;
     case kCmdFriendSendPage: OpenSendPage(SelectedFriends()); return TRUE;
+    case kCmdFriendNewChat: OpenChat(SelectedFriends()); return TRUE;
     case kCmdFriendSendFile:
         if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenSendFile(names.front());
         return TRUE;

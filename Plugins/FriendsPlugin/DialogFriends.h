@@ -50,6 +50,7 @@ class CDialogSendPage;
 class CDialogUserInfo;
 class CDialogSendFile;
 class CDialogReceiveFile;
+class CDialogSimpleChat;
 
 constexpr UINT IDD_FRIENDS = 201;
 constexpr int IDC_FRIENDS_TREE = 202;
@@ -72,7 +73,7 @@ constexpr UINT kCmdAcceptFile = 110;
 constexpr UINT kCmdStatusOnline = 2818, kCmdStatusAway = 2819, kCmdStatusBrb = 2820, kCmdStatusInvisible = 2821;
 constexpr UINT kCmdOpenIncoming = 20050;
 constexpr UINT kCmdSortByName = 2987, kCmdSortByStatus = 2988;
-constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendSendFile = 20003, kCmdFriendUserInfo = 20006;
+constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendNewChat = 20002, kCmdFriendSendFile = 20003, kCmdFriendUserInfo = 20006;
 // Messages between the client's windows.
 constexpr UINT WM_APP_TRAY = 0x8000 + 1;
 constexpr UINT WM_APP_OPEN_URL = 0x8000 + 12;
@@ -183,6 +184,10 @@ public:
     CDialogUserInfo* OpenUserInfo(const CString& name);
     CDialogSendFile* OpenSendFile(const CString& name, const CString& path = CString());
     CDialogReceiveFile* OpenReceiveFile(const CMessage& offer, bool automatic, const CString& target);
+    // A new session as host inviting the friends, or a guest's window for an
+    // accepted request (the open one of its session, when there is one).
+    CDialogSimpleChat* OpenChat(const std::vector<CString>& invitees);
+    CDialogSimpleChat* OpenGuestChat(const CMessage& request);
     // The file-transfer component the file windows share (Carrisk's, made on
     // first use, unless one was set); the window keeps a reference.
     ITransfer* Transfer();

@@ -2,11 +2,15 @@
 // receive-page window of a sender (one per sender, given the sender's next
 // pages through Next), a receive-file window per offer, and from the friend
 // menu the send-page, send-file and user information windows.
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogFiles.h"
 #include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/DialogSimpleChat.h"
+#include "connection/clTrace.h"
 #include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/Presence.h"
 #include "Ossary/Messages.h"
@@ -127,14 +131,66 @@ CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, boo
     return window;
 }
 
+CDialogSimpleChat* CDialogFriends::OpenChat(const std::vector<CString>& invitees)
+{
+    if (invitees.empty()) return nullptr;
+    auto* window = new CDialogSimpleChat(this);
+    window->SetUniqueId(NewChatUniqueId());
+    window->SetChannelPassword(NewChatPassword());
+    window->SetHost(true);
+    window->SetSender(send_);
+    if (windowHook_) windowHook_(*window);
+    if (!window->Create(IDD_SIMPLE_CHAT, this)) {
+        delete window;
+        return nullptr;
+    }
+    const CString id(std::to_string(window->GetUniqueId()).c_str());
+    for (const CString& name : invitees) {
+        Send(CMessagePeerChatReq(id, name, userName_, id, window->Session()->Password()));
+        window->AddPendingInvitee(name);
+    }
+    return window;
+}
+
+CDialogSimpleChat* CDialogFriends::OpenGuestChat(const CMessage& message)
+{
+    const auto& request = static_cast<const CMessagePeerChatReq&>(message);
+    if (!IsValidChatRequest(request.GetChannelName(), request.GetChannelPasswd())) {
+        clWarnTrace("chat request from %s refused: channel \"%s\" or its password is malformed",
+                    request.GetFriendFrom().GetString(), request.GetChannelName().GetString());
+        return nullptr;
+    }
+    const LONG id = static_cast<LONG>(std::atoll(request.GetChannelName().GetString()));
+    for (int n : ChatSessionTable::Get().Numbers())
+        if (auto* open = static_cast<CDialogSimpleChat*>(ChatSessionTable::Get().Find(n)); open && open->GetUniqueId() == id) {
+            SetFocus(open->GetSafeHwnd());
+            return open;
+        }
+    auto* window = new CDialogSimpleChat(this);
+    window->SetUniqueId(id);
+    window->SetChannelPassword(request.GetChannelPasswd());
+    window->SetInviter(request.GetFriendFrom());
+    window->SetSender(send_);
+    if (windowHook_) windowHook_(*window);
+    if (!window->Create(IDD_SIMPLE_CHAT, this)) {
+        delete window;
+        return nullptr;
+    }
+    return window;
+}
+
 void CDialogFriends::OpenEventWindow(CMessage* event)
 {
     std::unique_ptr<CMessage> owned(event);
+    if (owned && owned->GetMessageType() == 3) {
+        OpenGuestChat(*owned);
+        return;
+    }
     if (owned && owned->GetMessageType() == 8) {
         OpenReceiveFile(*owned, false, CString());
         return;
     }
-    if (!owned || owned->GetMessageType() != 31) return; // the chat window is not here yet
+    if (!owned || owned->GetMessageType() != 31) return;
     const auto* page = static_cast<const CMessageTqNetInPager*>(owned.get());
     const CString sender = page->GetFriend();
     auto open = receivePages_.find(sender);

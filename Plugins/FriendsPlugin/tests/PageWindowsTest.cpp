@@ -11,7 +11,9 @@
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/FriendsModule.h"
+#include "FakeChat.h"
 #include "FakeTransfer.h"
+#include "FriendsPlugin/DialogSimpleChat.h"
 #include "FriendsTestSupport.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
@@ -19,6 +21,7 @@
 #include "shell/WebOpener.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
+#include "ui/ListBox.h"
 
 namespace pagewindowstest {
 
@@ -67,6 +70,12 @@ protected:
                 receive->SetReplyHook([this](CDialogSendPage& reply) { Prepare(reply); });
             }
             if (auto* info = dynamic_cast<CDialogUserInfo*>(&w)) info->SetObserveNetwork(false);
+            if (auto* chat = dynamic_cast<cordeline::CDialogSimpleChat*>(&w)) {
+                chat->SetObserveNetwork(false);
+                chat->SetChat(&irc_);
+                chat->SetSender([this](const CMessage& m) { Keep(sent_, m); });
+                chats_.push_back(chat);
+            }
         });
         ASSERT_TRUE(friends_->Create(cordeline::IDD_FRIENDS));
         driver_.Pump();
@@ -124,6 +133,8 @@ protected:
     std::vector<CDialogSendPage*> sendWindows_;
     std::vector<cordeline::CFileWindow*> fileWindows_;
     friendstest::FakeTransfer transfer_;
+    friendstest::FakeIrc irc_;
+    std::vector<cordeline::CDialogSimpleChat*> chats_;
     // The message boxes' texts, in order, answered with `answers` (Yes by default).
     std::vector<std::string> boxes_;
     std::vector<int> answers_;
@@ -427,6 +438,74 @@ TEST_F(PageWindowsTest, ARefusedOfferAnswersNoAndCloses)
     driver_.Pump();
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(SentDescriptions(), std::vector<std::string>{"ans 0"});
+}
+
+TEST_F(PageWindowsTest, ANewChatInvitesTakesTheAnswerAndSpacesItsLines)
+{
+    Select("bob");
+    sent_.clear();
+    Command(cordeline::kCmdFriendNewChat);
+    ASSERT_EQ(chats_.size(), 1u);
+    cordeline::CDialogSimpleChat* w = chats_[0];
+    const HWND h = w->GetSafeHwnd();
+    EXPECT_EQ(irc_.calls, std::vector<std::string>{"connect 1"});
+    const auto* request = dynamic_cast<CMessagePeerChatReq*>(sent_.back().get());
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->GetFriendTo(), "bob");
+    EXPECT_EQ(request->GetChannelName().Str(), std::to_string(w->GetUniqueId()));
+    EXPECT_EQ(request->GetChannelPasswd().GetLength(), 23);
+    const CString id = request->GetGUID();
+    const std::string password = request->GetChannelPasswd().Str();
+    auto relayed = [](CMessagePeer* m, const char* by) {
+        m->SetRelaySender(by);
+        return m;
+    };
+    sent_.clear();
+    w->OnObserverUpdate(4, relayed(new CMessagePeerChatAns(id, "pages", "bob", "bobnick", 1), "bob"));
+    ASSERT_EQ(sent_.size(), 3u); // a join each way and the go
+    w->OnObserverUpdate(5, relayed(new CMessagePeerChatFriendJoin(id, "pages", "bob", "bobnick"), "pages"));
+    EXPECT_EQ(SendMessageA(GetDlgItem(h, cordeline::IDC_CHAT_PEOPLE), LB_GETCOUNT, 0, 0), 2);
+    SendMessageA(h, cordeline::WM_CHAT_WELCOME, 0, 0);
+    EXPECT_EQ(irc_.calls.back(), "join " + id.Str() + " " + password);
+    SetText(h, cordeline::IDC_CHAT_INPUT, "hello bob");
+    SendMessageA(h, WM_COMMAND, IDOK, 0);
+    SetText(h, cordeline::IDC_CHAT_INPUT, "/me waves");
+    SendMessageA(h, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(irc_.calls.back(), "say " + id.Str() + " hello bob"); // the second waits
+    driver_.Advance(760);
+    EXPECT_EQ(irc_.calls.back(), "say " + id.Str() + " /me waves");
+    auto* line = new IrcChatMessage;
+    line->group = w->GetUniqueId();
+    line->senderNick = "bobnick";
+    line->text = "hi alice";
+    SendMessageA(h, cordeline::WM_CHAT_PUBLIC, reinterpret_cast<WPARAM>(line), 0);
+    const std::string log = w->LogText();
+    EXPECT_NE(log.find("[pages] hello bob"), std::string::npos) << log;
+    EXPECT_NE(log.find("[bob] hi alice"), std::string::npos) << log;
+    sent_.clear();
+    SendMessageA(h, WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
+    EXPECT_EQ(irc_.calls.back(), "disconnect");
+    EXPECT_EQ(sent_.size(), 2u); // a part to each participant
+}
+
+TEST_F(PageWindowsTest, AnAcceptedChatRequestOpensTheGuestWindowAndAMalformedOneNone)
+{
+    AnswerBoxes();
+    Feed(new CMessagePeerChatReq("47a1", "pages", "bob", "47a1", "secret"));
+    Feed(new CMessagePeerChatReq("4711", "pages", "bob", "4711", "secret"));
+    Select("bob");
+    sent_.clear();
+    friends_->OpenNextFriendEvent(false);
+    EXPECT_TRUE(chats_.empty()); // a channel that is no number opens nothing
+    friends_->OpenNextFriendEvent(false);
+    ASSERT_EQ(chats_.size(), 1u);
+    EXPECT_EQ(chats_[0]->GetUniqueId(), 4711);
+    ASSERT_EQ(sent_.size(), 1u);
+    const auto* answer = dynamic_cast<CMessagePeerChatAns*>(sent_[0].get());
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->GetFriendTo(), "bob");
+    EXPECT_EQ(answer->GetAccept(), 1u);
+    SendMessageA(chats_[0]->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
 }
 
 } // namespace pagewindowstest
