@@ -51,26 +51,12 @@ CString CFileWindow::Kilobytes(uint32_t bytes)
 int CFileWindow::OnCreate(CREATESTRUCTA* create)
 {
     if (VoSnappableDialogEx::OnCreate(create) == -1) return -1;
-    ICoAppInfo* app = nullptr;
-    ICoExtendedConfig* config = nullptr;
-    if (!MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
-        !MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
-        if (app) app->Release();
-        return -1;
-    }
-    BSTR b = nullptr;
-    HRESULT hr = app->GetCurrentUser(&b);
-    own_ = TakeBstr(hr, b);
-    b = nullptr;
-    hr = app->GetCurrentRealIP(&b);
-    ownAddress_ = TakeBstr(hr, b);
-    b = nullptr;
-    hr = app->GetCurrentUserConfigFile(&b);
-    const CString file = TakeBstr(hr, b);
-    const LONG port = ReadConfigLong(config, file, "Profile", "FileTransferPort", kDefaultTransferPort);
-    if (port > 0 && port < 65536 - 100) basePort_ = static_cast<uint16_t>(port);
-    app->Release();
-    config->Release();
+    UserSettings settings;
+    if (!ReadUserSettings(settings)) return -1;
+    own_ = settings.user;
+    ownAddress_ = settings.address;
+    if (settings.transferPort > 0 && settings.transferPort < 65536 - 100)
+        basePort_ = static_cast<uint16_t>(settings.transferPort);
     return 0;
 }
 
@@ -215,8 +201,7 @@ BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_SF_CLOSE: OnCancel(); return TRUE;
     case IDC_SF_MINIMIZE: return TRUE; // this platform draws no minimised windows
     case IDC_SF_HELP:
-        if (HWND main = FindWindowA("DmMain v4", nullptr))
-            SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kTransferHelp), 0);
+        ShowHelpPage(kTransferHelp);
         return TRUE;
     default: return CFileWindow::OnCommand(wParam, lParam);
     }
@@ -300,8 +285,7 @@ BOOL CDialogReceiveFile::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_RF_CLOSE: OnCancel(); return TRUE;
     case IDC_RF_MINIMIZE: return TRUE;
     case IDC_RF_HELP:
-        if (HWND main = FindWindowA("DmMain v4", nullptr))
-            SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kTransferHelp), 0);
+        ShowHelpPage(kTransferHelp);
         return TRUE;
     default: return CFileWindow::OnCommand(wParam, lParam);
     }

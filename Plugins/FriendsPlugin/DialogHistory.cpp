@@ -476,12 +476,13 @@ BOOL CDialogHistory::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CDialogHistory::ShowHelp()
+void ShowHelpPage(const char* page)
 {
-    HWND main = FindWindowA("DmMain v4", nullptr);
-    static const char kPage[] = "pager/index_page.htm";
-    if (main) SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kPage), 0);
+    if (HWND main = FindWindowA("DmMain v4", nullptr))
+        SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(page), 0);
 }
+
+void CDialogHistory::ShowHelp() { ShowHelpPage("pager/index_page.htm"); }
 
 LRESULT CDialogHistory::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -72,22 +72,10 @@ int CPageWindow::OnCreate(CREATESTRUCTA* create)
 {
     if (VoSnappableDialogEx::OnCreate(create) == -1) return -1;
     mainWindow_ = FindWindowA("DmMain v4", nullptr);
-    ICoAppInfo* app = nullptr;
-    ICoExtendedConfig* config = nullptr;
-    if (!MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
-        !MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
-        if (app) app->Release();
-        return -1;
-    }
-    BSTR path = nullptr;
-    HRESULT hr = app->GetAppUserProfilePath(&path);
-    profileFolder_ = TakeBstr(hr, path);
-    BSTR file = nullptr;
-    hr = app->GetCurrentUserConfigFile(&file);
-    const CString configFile = TakeBstr(hr, file);
-    toolTips_ = ReadConfigLong(config, configFile, "Profile", "ToolTips", 0);
-    app->Release();
-    config->Release();
+    UserSettings settings;
+    if (!ReadUserSettings(settings)) return -1;
+    profileFolder_ = settings.profileFolder;
+    toolTips_ = settings.toolTips;
     return 0;
 }
 
@@ -105,11 +93,7 @@ void CPageWindow::OnDestroy()
     VoSnappableDialogEx::OnDestroy();
 }
 
-void CPageWindow::ShowHelp() const
-{
-    if (HWND main = FindWindowA("DmMain v4", nullptr))
-        SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kPagerHelp), 0);
-}
+void CPageWindow::ShowHelp() const { ShowHelpPage(kPagerHelp); }
 
 void CPageWindow::ToggleHistory()
 {

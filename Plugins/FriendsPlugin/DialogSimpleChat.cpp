@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Brasswick/SafeFormat.h"
+#include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/ProfileAccess.h"
@@ -42,16 +43,10 @@ void CDialogSimpleChat::AddPendingInvitee(const CString& name)
 int CDialogSimpleChat::OnCreate(CREATESTRUCTA* create)
 {
     if (VoSnappableDialogEx::OnCreate(create) == -1) return -1;
-    ICoAppInfo* app = nullptr;
-    if (!MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app)) return -1;
-    BSTR b = nullptr;
-    HRESULT hr = app->GetCurrentUser(&b);
-    own_ = TakeBstr(hr, b);
-    b = nullptr;
-    hr = app->GetCurrentIRCNick(&b);
-    ownNick_ = TakeBstr(hr, b);
-    if (ownNick_.IsEmpty()) ownNick_ = own_;
-    app->Release();
+    UserSettings settings;
+    if (!ReadUserSettings(settings)) return -1;
+    own_ = settings.user;
+    ownNick_ = settings.nick.IsEmpty() ? settings.user : settings.nick;
     return 0;
 }
 
@@ -192,8 +187,7 @@ BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_CHAT_CLOSE: OnCancel(); return TRUE;
     case IDC_CHAT_MINIMIZE: return TRUE;
     case IDC_CHAT_HELP:
-        if (HWND main = FindWindowA("DmMain v4", nullptr))
-            SendMessageA(main, 0x8000 + 15, reinterpret_cast<WPARAM>("textchat/index_text.htm"), 0);
+        ShowHelpPage("textchat/index_text.htm");
         return TRUE;
     default: return VoSnappableDialogEx::OnCommand(wParam, lParam);
     }

@@ -131,8 +131,7 @@ BOOL CDialogUserInfo::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_UI_DONE: OnCancel(); return TRUE;
     case IDC_UI_MINIMIZE: return TRUE; // this platform draws no minimised windows
     case IDC_UI_HELP:
-        if (HWND main = FindWindowA("DmMain v4", nullptr))
-            SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kUserInfoHelp), 0);
+        ShowHelpPage(kUserInfoHelp);
         return TRUE;
     case IDC_UI_MAIL: OpenMail(); return TRUE;
     default: return VoSnappableDialogEx::OnCommand(wParam, lParam);

@@ -185,6 +185,20 @@ void Paged(uint8_t result, int32_t reason, const char* who)
     g_friends.push_back("paged " + std::to_string(result) + " " + std::to_string(reason) + " " + who);
 }
 void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + std::to_string(result)); }
+
+// A second client object, driven directly: on the wait module and the friends service.
+bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias)
+{
+    if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
+    client.LoginWaitModule(alias);
+    if (!PumpUntil([&] {
+            service.Pump();
+            client.LoginEngine(500, 800);
+            return service.IsLoggedIn(alias);
+        }))
+        return false;
+    return client.ConnectFriends(0, 0);
+}
 } // namespace
 
 TEST(clTestService, FriendsPageReachesTheOtherPlayer)
@@ -198,14 +212,7 @@ TEST(clTestService, FriendsPageReachesTheOtherPlayer)
     // Bob is a second client object, driven directly.
     CProxyClient bob;
     bob.m_friends->Register(&clFriendsCB::SetOnPager, &Pager);
-    ASSERT_TRUE(bob.ConnectProxy("127.0.0.1", service.WaitModulePort()));
-    bob.LoginWaitModule("bob");
-    ASSERT_TRUE(PumpUntil([&] {
-        service.Pump();
-        bob.LoginEngine(500, 800);
-        return service.IsLoggedIn("bob");
-    }));
-    ASSERT_TRUE(bob.ConnectFriends(0, 0));
+    ASSERT_TRUE(LogInDirectly(bob, service, "bob"));
     aliceClient->m_friends->Register(&clFriendsCB::SetOnPagePlayer, &Paged);
     aliceClient->m_friends->Register(&clFriendsCB::SetOnLoginFriends, &FriendsLogin);
     ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
@@ -249,14 +256,7 @@ TEST(clTestService, PeerBlocksAreRelayedWithTheRealSenderAndRecordsAnswer)
     CProxyClient* aliceClient = ProxyInstance();
     CProxyClient bob;
     bob.m_friends->Register(&clFriendsCB::SetOnPeerMsg, &PeerMsg);
-    ASSERT_TRUE(bob.ConnectProxy("127.0.0.1", service.WaitModulePort()));
-    bob.LoginWaitModule("bob");
-    ASSERT_TRUE(PumpUntil([&] {
-        service.Pump();
-        bob.LoginEngine(500, 800);
-        return service.IsLoggedIn("bob");
-    }));
-    ASSERT_TRUE(bob.ConnectFriends(0, 0));
+    ASSERT_TRUE(LogInDirectly(bob, service, "bob"));
     aliceClient->m_login->Register(&clLoginCB::SetOnPlayerInfo, &PlayerInfo);
     aliceClient->m_friends->Register(&clFriendsCB::SetOnPeerPlayer, &Paged);
     ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
