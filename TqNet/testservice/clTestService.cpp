@@ -153,6 +153,17 @@ void clTestService::Answer(bool wait, int id, uint8_t request, const clDataList*
     Queue(wait, id, 38, reply);
 }
 
+// A page or peer block for a player not logged in: the failure list names him.
+void clTestService::RefuseUnknown(int id, uint8_t request, const std::string& player)
+{
+    clDataList reply, why;
+    reply.AddBinary(&request, 1);
+    AddBinary32(why, clTestReason::UnknownPlayer);
+    why.AddString(player.c_str());
+    reply.AddList(why);
+    Queue(true, id, 39, reply);
+}
+
 void clTestService::Refuse(bool wait, int id, uint8_t request, int32_t reason)
 {
     clDataList reply, why;
@@ -305,15 +316,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         clDataList* block = nullptr;
         if (!Text(p, 0, target) || !p.GetListItemAt(block, 1)) return Refuse(true, id, 91, clTestReason::Malformed);
         const int other = FindPlayer(target);
-        if (!other) {
-            clDataList reply, why;
-            const uint8_t request = 91;
-            reply.AddBinary(&request, 1);
-            AddBinary32(why, clTestReason::UnknownPlayer);
-            why.AddString(target.c_str());
-            reply.AddList(why);
-            return Queue(true, id, 39, reply);
-        }
+        if (!other) return RefuseUnknown(id, 91, target);
         // The real sender, whatever the block claims: the receiver checks it.
         clDataList relayed;
         relayed.AddString(self->second.c_str());
@@ -332,15 +335,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         if (!p.GetListItemAt(who, 0) || !Text(*who, 0, target) || !Text(p, 1, text))
             return Refuse(true, id, 88, clTestReason::Malformed);
         const int other = FindPlayer(target);
-        if (!other) {
-            clDataList reply, why;
-            const uint8_t request = 88;
-            reply.AddBinary(&request, 1);
-            AddBinary32(why, clTestReason::UnknownPlayer);
-            why.AddString(target.c_str());
-            reply.AddList(why);
-            return Queue(true, id, 39, reply);
-        }
+        if (!other) return RefuseUnknown(id, 88, target);
         clDataList page;
         page.AddString(self->second.c_str());
         page.AddString(text.c_str());

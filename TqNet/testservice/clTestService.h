@@ -169,6 +169,7 @@ private:
     void HandleWait(int id, const clTqMessage& m);
     void Answer(bool wait, int id, uint8_t request, const clDataList* data);
     void Refuse(bool wait, int id, uint8_t request, int32_t reason);
+    void RefuseUnknown(int id, uint8_t request, const std::string& player);
     void Queue(bool wait, int id, uint8_t type, const clDataList& payload, bool delayed = true);
     void Drain(clConnectList& list, bool wait);
     bool Take(Refusal& refusal, int32_t& reason);

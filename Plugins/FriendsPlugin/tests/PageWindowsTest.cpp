@@ -38,11 +38,7 @@ protected:
     PageWindowsTest() : cfg_("pages") {}
     void SetUp() override
     {
-        HINSTANCE self = cordeline::ResourceModule();
-        LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
-        LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
-        GetTranslator(self)->SetLanguage("English");
-        ui::RegisterControlClasses();
+        friendstest::LoadSampleSkin();
         std::filesystem::create_directories(core::ToHostPath((cfg_.ProfileFolder() + "Core\\q").c_str()));
         setenv("TZ", "UTC", 1);
         tzset();
