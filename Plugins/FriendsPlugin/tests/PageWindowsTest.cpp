@@ -15,6 +15,7 @@
 #include "FakeTransfer.h"
 #include "FriendsPlugin/DialogSimpleChat.h"
 #include "FriendsTestSupport.h"
+#include "GoldenImage.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -502,6 +503,96 @@ TEST_F(PageWindowsTest, AnAcceptedChatRequestOpensTheGuestWindowAndAMalformedOne
     EXPECT_EQ(answer->GetFriendTo(), "bob");
     EXPECT_EQ(answer->GetAccept(), 1u);
     SendMessageA(chats_[0]->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
+}
+
+// What a person sees of each window: both page windows, both file windows
+// mid-transfer, a chat of three, the user information.
+TEST_F(PageWindowsTest, GoldensOfThePageFileChatAndUserInformationWindows)
+{
+    auto golden = [&](HWND h, const char* name) {
+        driver_.Pump();
+        EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(h), std::string(CORDELINE_GOLDEN_DIR) + "/" + name, 0))
+            << name;
+    };
+    Select("bob");
+    Command(cordeline::kCmdFriendSendPage);
+    ASSERT_EQ(sendWindows_.size(), 1u);
+    SetText(sendWindows_[0]->GetSafeHwnd(), cordeline::IDC_SP_TEXT, "Meet at the bridge at eight?");
+    golden(sendWindows_[0]->GetSafeHwnd(), "send-page.png");
+    SendMessageA(sendWindows_[0]->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_SP_CANCEL, 0);
+
+    Feed(new CMessageTqNetInPager("bob", "Yes, and bring the map. See www.example.com", kStamp));
+    Select("bob");
+    friends_->OpenNextFriendEvent(false);
+    ASSERT_TRUE(friends_->ReceivePageOf("bob"));
+    golden(friends_->ReceivePageOf("bob")->GetSafeHwnd(), "receive-page.png");
+    SendMessageA(friends_->ReceivePageOf("bob")->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_RP_CANCEL, 0);
+
+    const std::string path = cfg_.ProfileFolder() + "Core\\q\\map.zip";
+    HostFile(path, 4096);
+    AnswerBoxes();
+    cordeline::CDialogSendFile* send = friends_->OpenSendFile("bob", path.c_str());
+    ASSERT_TRUE(send);
+    ASSERT_TRUE(send->Send());
+    const CString guid = send->Machine()->Guid();
+    send->OnObserverUpdate(9, new CMessagePeerAnsXFer(guid, "pages", "bob", 1));
+    send->OnObserverUpdate(10, new CMessagePeerIPAndPort(guid, "pages", "bob", "127.0.0.1", 5000));
+    SendMessageA(send->GetSafeHwnd(), cordeline::WM_APP_SEND_PROGRESS, 1, 2048);
+    // The file lies in a temporary folder of another name each run: the
+    // picture shows a fixed path in the (now read-only) box.
+    SetText(send->GetSafeHwnd(), cordeline::IDC_SF_PATH, "C:\\Maps\\map.zip");
+    golden(send->GetSafeHwnd(), "send-file.png");
+
+    Feed(new CMessagePeerReqXFer("g-9", "pages", "carol", "notes.txt", "", 10240));
+    Select("carol");
+    friends_->OpenNextFriendEvent(false);
+    ASSERT_EQ(fileWindows_.size(), 2u);
+    auto* receive = fileWindows_[1];
+    driver_.Pump();
+    receive->OnObserverUpdate(10, new CMessagePeerIPAndPort("g-9", "pages", "carol", "127.0.0.1", 5001));
+    SendMessageA(receive->GetSafeHwnd(), cordeline::WM_APP_RECEIVE_PROGRESS, 1, 7168);
+    golden(receive->GetSafeHwnd(), "receive-file.png");
+
+    Select("bob");
+    friends_->Tree().SetItemSelected(friends_->FindFriendItem("carol"), true);
+    Command(cordeline::kCmdFriendNewChat);
+    ASSERT_EQ(chats_.size(), 1u);
+    cordeline::CDialogSimpleChat* chat = chats_[0];
+    const CString id(std::to_string(chat->GetUniqueId()).c_str());
+    for (const char* who : {"bob", "carol"}) {
+        auto* answer = new CMessagePeerChatAns(id, "pages", who, (std::string(who) + "nick").c_str(), 1);
+        answer->SetRelaySender(who);
+        chat->OnObserverUpdate(4, answer);
+        auto* join = new CMessagePeerChatFriendJoin(id, "pages", who, (std::string(who) + "nick").c_str());
+        join->SetRelaySender("pages");
+        chat->OnObserverUpdate(5, join);
+    }
+    SendMessageA(chat->GetSafeHwnd(), cordeline::WM_CHAT_WELCOME, 0, 0);
+    SetText(chat->GetSafeHwnd(), cordeline::IDC_CHAT_INPUT, "Who brings the map?");
+    SendMessageA(chat->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    for (const auto& [nick, text] : {std::pair<const char*, const char*>{"bobnick", "I do."}, {"carolnick", "/me nods"}}) {
+        auto* line = new IrcChatMessage;
+        line->group = chat->GetUniqueId();
+        line->senderNick = nick;
+        line->text = text;
+        SendMessageA(chat->GetSafeHwnd(), cordeline::WM_CHAT_PUBLIC, reinterpret_cast<WPARAM>(line), 0);
+    }
+    golden(chat->GetSafeHwnd(), "chat-of-three.png");
+    SendMessageA(chat->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
+
+    Select("obrajoe");
+    Command(cordeline::kCmdFriendUserInfo);
+    HWND info = FindWindowA(nullptr, "Information on obrajoe");
+    ASSERT_TRUE(info);
+    auto* infoWindow = static_cast<CDialogUserInfo*>(VoDialog::FromHandle(info));
+    infoWindow->OnObserverUpdate(21, new CMessageTqNetInPlayerInfo("obrajoe", "Lane", "Joe", "DE", "joe@example.com",
+                                                                   "joe", 0, "127.0.0.1"));
+    golden(info, "user-info.png");
+    SendMessageA(info, WM_COMMAND, cordeline::IDC_UI_DONE, 0);
+    for (auto* f : {static_cast<cordeline::CFileWindow*>(send), receive}) {
+        answers_ = {IDYES, IDYES};
+        if (IsWindow(f->GetSafeHwnd())) SendMessageA(f->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+    }
 }
 
 } // namespace pagewindowstest
