@@ -104,6 +104,7 @@ class MsgClass:
         self.ctor = ctor
         self.typed = typed
         self.const = const
+        self.relayed = False
         self.fields = []
         self.where = where
         self.family = None
@@ -168,6 +169,7 @@ def parse(path, classes):
                 name = words[1]
                 typeid = None if words[2] == "-" else int(words[2])
                 base, default, ctor, typed, const = "CMessage", None, None, False, None
+                relayed = False
                 for opt in words[3:]:
                     if opt.startswith("base="):
                         base = opt[5:]
@@ -177,6 +179,8 @@ def parse(path, classes):
                         ctor = opt[5:].split(",")
                     elif opt == "typed":
                         typed = True
+                    elif opt == "relayed":
+                        relayed = True
                     elif opt.startswith("const="):
                         const = opt[6:]
                     else:
@@ -188,6 +192,7 @@ def parse(path, classes):
                 if default not in (None, "public", "private", "protected"):
                     raise TableError(f"{where}: default= takes public, private or protected")
                 current = MsgClass(name, typeid, base, default, ctor, typed, const, where)
+                current.relayed = relayed
                 current.family = family
                 classes[name] = current
                 family.classes.append(current)
@@ -285,16 +290,27 @@ def header(fam, classes):
                 w(f"    void {acc}(CList<LONG, LONG>* list) const;")
             else:
                 w(f"    {f.cpp_type} {acc}() const {{ return {f.member}; }}")
+        if cls.relayed:
+            w("    // The user the service relayed the message from: beside the fields, not in")
+            w("    // the byte form; copies keep it. Empty for a message made here.")
+            w("    const CString& GetRelaySender() const { return m_relaySender; }")
+            w("    void SetRelaySender(const CString& sender) { m_relaySender = sender; }")
+            for f in cls.fields:
+                if f.type == "CString":
+                    w(f"    void Set{f.name}(const CString& value) {{ {f.member} = value; }}")
+            w("    CMessage* CreateCopy() override;")
         if access != "public" and has_value_ctor(cls, classes):
             w("")
             w(f"{access}:")
             w(f"    {cls.name}();")
-        if cls.fields:
+        if cls.fields or cls.relayed:
             w("")
             w("private:")
             for f in cls.fields:
                 init = "" if f.type in OTHER_TYPES else " = 0"
                 w(f"    {f.cpp_type} {f.member}{init};")
+            if cls.relayed:
+                w("    CString m_relaySender;")
         w("};")
         w("")
     return "\n".join(out) + "\n"
@@ -380,6 +396,14 @@ def source(fam, classes):
                     w(f"        ar >> {f.member};")
             w("    }")
         w("}")
+        if cls.relayed:
+            w("")
+            w(f"CMessage* {cls.name}::CreateCopy()")
+            w("{")
+            w("    CMessage* copy = CMessage::CreateCopy();")
+            w(f"    if (copy) static_cast<{cls.name}*>(copy)->m_relaySender = m_relaySender;")
+            w("    return copy;")
+            w("}")
         for f in own:
             if f.type == "LongList":
                 acc = accessor_name(fam, f)

@@ -2,6 +2,8 @@
 // the dispatch of the service's messages, presence, display and docking.
 // The tree is in FriendsTree.cpp, the incoming events in FriendsEvents.cpp.
 #include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/HistoryStore.h"
 
 #include <cstring>
 #include <cstdlib>
@@ -109,6 +111,11 @@ CDialogFriends::CDialogFriends(CWnd* parent)
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
     sound_ = [](const char* event) { PlaySoundEvent(event, kSoundApp); };
     findLobby_ = &HostLobbyWindow;
+    opener_ = [this](CMessage* event) { OpenEventWindow(event); };
+    autoFile_ = [this](CMessage* offer, const CString& target) {
+        std::unique_ptr<CMessage> owned(offer);
+        OpenReceiveFile(*owned, true, target);
+    };
     addUser_ = [this](const CString& name, const std::vector<CString>& groups) {
         CDialogAddFriendToGroup add(this);
         add.SetFriends({{name, 3}});
@@ -144,6 +151,7 @@ CDialogFriends::CDialogFriends(CWnd* parent)
 CDialogFriends::~CDialogFriends()
 {
     if (GetSafeHwnd()) DestroyWindow();
+    if (transfer_) transfer_->Release();
     if (appInfo_) appInfo_->Release();
     if (extConfig_) extConfig_->Release();
     if (games_) games_->Release();
@@ -294,6 +302,8 @@ BOOL CDialogFriends::OnInitDialog()
         appInfo_->SetCurrentMood(mood);
     }
     if (observe_) observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    // The history records what the network brings and what the windows send.
+    if (observe_) CHistoryStore::Instance().Start();
     Send(CMessageTqNetOutLoginPlayerInfo(userName_));
     UpdateStatusImage(status);
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME), userName_.GetString());
@@ -352,6 +362,13 @@ BOOL CDialogFriends::OnInitDialog()
 
 void CDialogFriends::OnDestroy()
 {
+    // The receive-page windows go with their owner; they no longer report back.
+    const auto pages = std::move(receivePages_);
+    receivePages_.clear();
+    for (const auto& [name, window] : pages) {
+        window->SetOnGone(nullptr);
+        if (window->GetSafeHwnd()) window->DestroyWindow();
+    }
     LONG status = kStatusOnline;
     if (appInfo_) appInfo_->GetCurrentStatus(&status, 0);
     if (!IsGameStatus(status)) Send(CMessageTqNetOutFriendsStatusChange(kStatusCoreOnline, 0));
@@ -361,6 +378,7 @@ void CDialogFriends::OnDestroy()
     }
     notices_.Clear();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
+    if (observe_) CHistoryStore::Instance().Stop();
     KillTimer(m_hWnd, kTimerBlink);
     KillTimer(m_hWnd, kTimerAutoAway);
     SaveGroupExpansion();
@@ -798,6 +816,14 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdSortByName:
     case kCmdSortByStatus: OnSortCommand(id); return TRUE;
     case kCmdAcceptFile: AcceptNextAutoOffer(); return TRUE;
+    case kCmdFriendSendPage: OpenSendPage(SelectedFriends()); return TRUE;
+    case kCmdFriendNewChat: OpenChat(SelectedFriends()); return TRUE;
+    case kCmdFriendSendFile:
+        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenSendFile(names.front());
+        return TRUE;
+    case kCmdFriendUserInfo:
+        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenUserInfo(names.front());
+        return TRUE;
     case IDC_FRIENDS_CLOSE: OnCancel(); return TRUE;
     case IDC_FRIENDS_MINIMIZE:
         if (snapped_) {
@@ -832,6 +858,10 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const FriendsMessages& m = FriendsMessages::Get();
     if (message == OssaryWindowMessage()) {
         OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
+        return 0;
+    }
+    if (message == PageMessages::Get().nextPage && lParam) {
+        OnNextPageRequest(reinterpret_cast<CDialogReceivePage*>(wParam), *reinterpret_cast<const CString*>(lParam));
         return 0;
     }
     if (message == m.addNotice) {

@@ -31,6 +31,7 @@
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Carrisk/ITransfer.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "FriendsPlugin/FriendRecords.h"
 #include "FriendsPlugin/PendingEvents.h"
@@ -43,6 +44,13 @@
 #include "Ossary/CObserverEx.h"
 
 namespace cordeline {
+
+class CDialogReceivePage;
+class CDialogSendPage;
+class CDialogUserInfo;
+class CDialogSendFile;
+class CDialogReceiveFile;
+class CDialogSimpleChat;
 
 constexpr UINT IDD_FRIENDS = 201;
 constexpr int IDC_FRIENDS_TREE = 202;
@@ -65,6 +73,7 @@ constexpr UINT kCmdAcceptFile = 110;
 constexpr UINT kCmdStatusOnline = 2818, kCmdStatusAway = 2819, kCmdStatusBrb = 2820, kCmdStatusInvisible = 2821;
 constexpr UINT kCmdOpenIncoming = 20050;
 constexpr UINT kCmdSortByName = 2987, kCmdSortByStatus = 2988;
+constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendNewChat = 20002, kCmdFriendSendFile = 20003, kCmdFriendUserInfo = 20006;
 // Messages between the client's windows.
 constexpr UINT WM_APP_TRAY = 0x8000 + 1;
 constexpr UINT WM_APP_OPEN_URL = 0x8000 + 12;
@@ -115,6 +124,8 @@ public:
     // The command-line switches' commands come with the friend actions;
     // until then they go here.
     void SetSwitchHandler(std::function<void(const CString&, const CString&)> fn) { switches_ = std::move(fn); }
+    // Each window it opens (page, user information), before its creation.
+    void SetWindowHook(std::function<void(CWnd&)> fn) { windowHook_ = std::move(fn); }
     // Whether the window attaches to the network facade (off in tests that
     // hand it messages themselves).
     void SetObserveNetwork(bool on) { observe_ = on; }
@@ -166,6 +177,29 @@ public:
     bool BlinkPhase() const { return blinkPhase_; }
     const std::map<CString, int>& OnlineBlink() const { return onlineBlink_; }
     size_t QueuedAutoOffers() const { return autoOffers_.size(); }
+    // The windows it opens. The opener's default: a page opens (or updates)
+    // the sender's receive-page window.
+    void OpenEventWindow(CMessage* event);
+    CDialogSendPage* OpenSendPage(const std::vector<CString>& recipients);
+    CDialogUserInfo* OpenUserInfo(const CString& name);
+    CDialogSendFile* OpenSendFile(const CString& name, const CString& path = CString());
+    CDialogReceiveFile* OpenReceiveFile(const CMessage& offer, bool automatic, const CString& target);
+    // A new session as host inviting the friends, or a guest's window for an
+    // accepted request (the open one of its session, when there is one).
+    CDialogSimpleChat* OpenChat(const std::vector<CString>& invitees);
+    CDialogSimpleChat* OpenGuestChat(const CMessage& request);
+    // The file-transfer component the file windows share (Carrisk's, made on
+    // first use, unless one was set); the window keeps a reference.
+    ITransfer* Transfer();
+    void SetTransfer(ITransfer* transfer);
+    // Where received files go: "Core\Profiles\<user>\Download\".
+    CString DownloadFolder() const;
+    std::vector<CString> SelectedFriends() const;
+    CDialogReceivePage* ReceivePageOf(const CString& sender) const
+    {
+        auto it = receivePages_.find(sender);
+        return it == receivePages_.end() ? nullptr : it->second;
+    }
     // Command 110: the next automatic offer, to the opener; false without one.
     bool AcceptNextAutoOffer();
     const CString& TrayTip() const { return trayTip_; }
@@ -219,6 +253,8 @@ private:
     void BlinkTick();
     void RemoveBlinkEntry(const CString& name);
     void ShowSystemPage(int32_t subtype, const CString& text, bool taken);
+    void OnNextPageRequest(CDialogReceivePage* window, const CString& sender);
+    bool HasQueuedPage(const CString& sender) const;
     void Send(const CMessage& message) { if (send_) send_(message); }
     void Play(const char* event) { if (sound_) sound_(event); }
 
@@ -271,6 +307,9 @@ private:
     std::function<void(const CString&, const CString&)> switches_;
     bool observe_ = true;
     CObserverEx observer_;
+    std::function<void(CWnd&)> windowHook_;
+    ITransfer* transfer_ = nullptr;
+    std::map<CString, CDialogReceivePage*> receivePages_;
 
     int displayFlags_ = 0;
     int displayWhere_ = 0;

@@ -8,6 +8,7 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/ProfileAccess.h"
 #include "Limner/Limner.h"
 #include "gdi/DeviceContext.h"
 #include "gdi/Gdi.h"
@@ -20,13 +21,6 @@ CString Translate(const char* key) { return GetTranslator(cordeline::ResourceMod
 COLORREF WindowColour(unsigned long rgb)
 {
     return RGB(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8), static_cast<BYTE>(rgb));
-}
-
-template <typename T>
-bool MakeComponent(const CLSID& clsid, const IID& iid, T** out)
-{
-    *out = nullptr;
-    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, reinterpret_cast<void**>(out))) && *out;
 }
 
 } // namespace
@@ -375,8 +369,8 @@ int CDialogHistory::OnCreate(CREATESTRUCTA* create)
     m_mainWindow = FindWindowA("DmMain v4", nullptr);
     ICoAppInfo* app = nullptr;
     ICoExtendedConfig* config = nullptr;
-    if (!MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
-        !MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
+    if (!cordeline::MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
+        !cordeline::MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
         if (app) app->Release();
         return -1;
     }
@@ -482,12 +476,13 @@ BOOL CDialogHistory::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
-void CDialogHistory::ShowHelp()
+void ShowHelpPage(const char* page)
 {
-    HWND main = FindWindowA("DmMain v4", nullptr);
-    static const char kPage[] = "pager/index_page.htm";
-    if (main) SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(kPage), 0);
+    if (HWND main = FindWindowA("DmMain v4", nullptr))
+        SendMessageA(main, WM_APP_SHOW_HELP, reinterpret_cast<WPARAM>(page), 0);
 }
+
+void CDialogHistory::ShowHelp() { ShowHelpPage("pager/index_page.htm"); }
 
 LRESULT CDialogHistory::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {

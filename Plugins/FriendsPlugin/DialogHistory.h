@@ -38,6 +38,8 @@ constexpr UINT ID_EDIT_DELETE = 20028;
 constexpr UINT ID_EDIT_SELECT_ALL = 20029;
 // The client main window's help request: wParam the page's name.
 constexpr UINT WM_APP_SHOW_HELP = 0x8000 + 15;
+// Asks the client's main window ("DmMain v4") to show a help page.
+void ShowHelpPage(const char* page);
 
 class CDialogHistory;
 

@@ -244,11 +244,8 @@ bool CDialogFriends::AcceptNextAutoOffer()
     std::unique_ptr<CMessage> offer = std::move(autoOffers_.front());
     autoOffers_.pop_front();
     auto* m = static_cast<CMessagePeerReqXFer*>(offer.get());
-    const std::string folder = std::string(profilePath_.GetString()) + "Core\\Profiles\\" +
-                               SafeText(userName_.GetString(), kNameLimit).GetString() + "\\Download\\";
-    const CString target = CString((folder + m->GetFilename().GetString()).c_str());
+    const CString target = CString((std::string(DownloadFolder().GetString()) + m->GetFilename().GetString()).c_str());
     std::error_code ec;
-    std::filesystem::create_directories(core::ToHostPath(folder.c_str()), ec);
     // A file already there is never replaced: the user is asked instead.
     if (std::filesystem::exists(core::ToHostPath(target.GetString()), ec)) {
         Announce(kEventFile, SafeText(m->GetFriendFrom().GetString(), kNameLimit), offer.get(), true);

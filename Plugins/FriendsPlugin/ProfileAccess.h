@@ -50,4 +50,46 @@ inline CString ReadConfigString(ICoExtendedConfig* config, const CString& file, 
     return TakeBstr(hr, out);
 }
 
+// A component of the configuration server; false (and null) when it cannot be made.
+template <typename T>
+bool MakeComponent(const CLSID& clsid, const IID& iid, T** out)
+{
+    *out = nullptr;
+    return SUCCEEDED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, iid, reinterpret_cast<void**>(out))) && *out;
+}
+
+// What a window of the plug-in reads of the logged-in user when it is made.
+struct UserSettings {
+    CString user, nick, address, profileFolder, configFile;
+    LONG toolTips = 0;      // "ToolTips" of "Profile"
+    LONG transferPort = -1; // "FileTransferPort" of "Profile", -1 when not set
+};
+
+// False when either configuration component cannot be made.
+inline bool ReadUserSettings(UserSettings& out)
+{
+    ICoAppInfo* app = nullptr;
+    ICoExtendedConfig* config = nullptr;
+    if (!MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
+        !MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
+        if (app) app->Release();
+        return false;
+    }
+    const auto text = [app](HRESULT (ICoAppInfo::*get)(BSTR*)) {
+        BSTR b = nullptr;
+        const HRESULT hr = (app->*get)(&b);
+        return TakeBstr(hr, b);
+    };
+    out.user = text(&ICoAppInfo::GetCurrentUser);
+    out.nick = text(&ICoAppInfo::GetCurrentIRCNick);
+    out.address = text(&ICoAppInfo::GetCurrentRealIP);
+    out.profileFolder = text(&ICoAppInfo::GetAppUserProfilePath);
+    out.configFile = text(&ICoAppInfo::GetCurrentUserConfigFile);
+    out.toolTips = ReadConfigLong(config, out.configFile, "Profile", "ToolTips", 0);
+    out.transferPort = ReadConfigLong(config, out.configFile, "Profile", "FileTransferPort", -1);
+    app->Release();
+    config->Release();
+    return true;
+}
+
 } // namespace cordeline

@@ -9,6 +9,7 @@
 #include "Ossary/Messages.h"
 
 #include <cstring>
+#include <strings.h>
 #include <memory>
 
 namespace {
@@ -76,10 +77,10 @@ void FriendsCallback_PagePlayer(uint8_t result, int32_t reason, const char* frie
     PostToObservers(m);
 }
 
-void FriendsCallback_PeerMsg(const char* /*sender*/, const void* data, int32_t size)
+void FriendsCallback_PeerMsg(const char* sender, const void* data, int32_t size)
 {
     if (size < 0) return;
-    PostPeerBlock(data, uint32_t(size));
+    PostPeerBlock(sender, data, uint32_t(size));
 }
 
 void FriendsCallback_PeerPlayer(uint8_t, int32_t, const char*) {}
@@ -159,9 +160,9 @@ int32_t FriendsServiceStatus(int32_t s)
     }
 }
 
-bool PostPeerBlock(const void* data, uint32_t size)
+bool PostPeerBlock(const char* sender, const void* data, uint32_t size)
 {
-    if (!data) return false;
+    if (!data || !sender || !*sender) return false;
     core::ByteReader reader(data, size);
     const uint32_t type = reader.U32();
     if (!reader.Ok()) {
@@ -179,6 +180,19 @@ bool PostPeerBlock(const void* data, uint32_t size)
         clWarnTrace("peer block of type %u dropped: its fields do not read", type);
         return false;
     }
+    // The service vouches for who relayed the block, never the sender's own
+    // FriendFrom. A join announcement (5) names another participant: it
+    // passes with its relaying sender, and the chat window checks that.
+    auto* peer = static_cast<CMessagePeer*>(message.get());
+    if (type != 5) {
+        if (strcasecmp(peer->GetFriendFrom().GetString(), sender) != 0) {
+            clWarnTrace("peer block of type %u dropped: it claims to be from \"%s\" but came from \"%s\"", type,
+                        peer->GetFriendFrom().GetString(), sender);
+            return false;
+        }
+        peer->SetFriendFrom(sender);
+    }
+    peer->SetRelaySender(sender);
     PostToObservers(*message);
     return true;
 }

@@ -8,8 +8,8 @@
 // nothing, and the peer-player and change-friend callbacks have empty bodies);
 // the friends login callback ends ConnectToFriends' wait. A peer
 // block relayed by the service is rebuilt into its peer message class only
-// when it holds at least its 4-byte type and the class reads it whole; any
-// other block is dropped with a trace line.
+// when it holds at least its 4-byte type, the class reads it whole and it
+// comes from whom it names; any other block is dropped with a trace line.
 #pragma once
 
 #include "client/CTqClientSyncroObject.h"
@@ -50,5 +50,8 @@ int32_t FriendsClientStatus(int32_t serviceStatus);
 int32_t FriendsServiceStatus(int32_t clientStatus);
 
 // The relayed-peer step of the peer-message callback: posts the rebuilt
-// message and returns true, or drops the block and returns false.
-bool PostPeerBlock(const void* data, uint32_t size);
+// message and returns true, or drops the block and returns false. The
+// sender is the service's: a block whose FriendFrom names another user
+// (ignoring case) is dropped; else FriendFrom takes the service's spelling,
+// and the message carries the sender as its relaying sender.
+bool PostPeerBlock(const char* sender, const void* data, uint32_t size);

@@ -153,6 +153,17 @@ void clTestService::Answer(bool wait, int id, uint8_t request, const clDataList*
     Queue(wait, id, 38, reply);
 }
 
+// A page or peer block for a player not logged in: the failure list names him.
+void clTestService::RefuseUnknown(int id, uint8_t request, const std::string& player)
+{
+    clDataList reply, why;
+    reply.AddBinary(&request, 1);
+    AddBinary32(why, clTestReason::UnknownPlayer);
+    why.AddString(player.c_str());
+    reply.AddList(why);
+    Queue(true, id, 39, reply);
+}
+
 void clTestService::Refuse(bool wait, int id, uint8_t request, int32_t reason)
 {
     clDataList reply, why;
@@ -290,11 +301,33 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
     case 19: { // PLAYERINFO: nickname, alias, names, country, e-mail, address
         std::string alias;
         if (!Text(p, 0, alias)) return Refuse(true, id, 19, clTestReason::Malformed);
-        const int other = FindPlayer(alias);
-        if (!other) return Refuse(true, id, 19, clTestReason::UnknownPlayer);
+        auto record = m_records.find(alias);
+        if (record == m_records.end() && !FindPlayer(alias)) return Refuse(true, id, 19, clTestReason::UnknownPlayer);
+        const PlayerRecord r = record != m_records.end() ? record->second : PlayerRecord{alias, "", "", "", ""};
         clDataList info;
-        for (const char* t : {alias.c_str(), alias.c_str(), "", "", "", "", "127.0.0.1"}) info.AddString(t);
+        const std::string* texts[] = {&r.nickname, &alias, &r.lastName, &r.firstName, &r.country, &r.email};
+        for (const std::string* t : texts)
+            info.AddString(t->c_str());
+        info.AddString("127.0.0.1");
         return Answer(true, id, 19, &info);
+    }
+    case 91: { // PEERPLAYER: friend, [size, bytes]; the friend gets a PEERMSG
+        std::string target;
+        clDataList* block = nullptr;
+        if (!Text(p, 0, target) || !p.GetListItemAt(block, 1)) return Refuse(true, id, 91, clTestReason::Malformed);
+        const int other = FindPlayer(target);
+        if (!other) return RefuseUnknown(id, 91, target);
+        // The real sender, whatever the block claims: the receiver checks it.
+        clDataList relayed;
+        relayed.AddString(self->second.c_str());
+        relayed.AddList(*block);
+        Queue(true, other, 90, relayed);
+        ++m_relayedPeerBlocks;
+        clDataList reply;
+        const uint8_t request = 91;
+        reply.AddBinary(&request, 1);
+        reply.AddString(target.c_str());
+        return Queue(true, id, 38, reply);
     }
     case 88: { // PAGEPLAYER: [friend], message; the friend gets a PAGER
         clDataList* who = nullptr;
@@ -302,15 +335,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         if (!p.GetListItemAt(who, 0) || !Text(*who, 0, target) || !Text(p, 1, text))
             return Refuse(true, id, 88, clTestReason::Malformed);
         const int other = FindPlayer(target);
-        if (!other) {
-            clDataList reply, why;
-            const uint8_t request = 88;
-            reply.AddBinary(&request, 1);
-            AddBinary32(why, clTestReason::UnknownPlayer);
-            why.AddString(target.c_str());
-            reply.AddList(why);
-            return Queue(true, id, 39, reply);
-        }
+        if (!other) return RefuseUnknown(id, 88, target);
         clDataList page;
         page.AddString(self->second.c_str());
         page.AddString(text.c_str());

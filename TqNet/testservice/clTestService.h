@@ -4,7 +4,8 @@
 // A router (answers the router login and the wait-module join with the wait
 // module's address) and a wait module (answers the wait-module login, then
 // serves the main connection's later requests: player information, the
-// friends login, pages between logged-in players, friend list and status).
+// friends login, pages between logged-in players, peer blocks relayed
+// between them with the real sender, friend list and status).
 // Each is a server connection list with 30-second keep-alives. It speaks
 // only what the client speaks and is pumped from one thread with Pump; every
 // delay is measured with clNowMs, so a test clock drives it in milliseconds.
@@ -92,6 +93,15 @@ public:
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
 
+    // Player information (19) answers from a record set here; without one a
+    // logged-in player's record is his alias as nickname and nothing else.
+    struct PlayerRecord {
+        std::string nickname, lastName, firstName, country, email;
+    };
+    void SetPlayerRecord(const std::string& alias, PlayerRecord record) { m_records[alias] = std::move(record); }
+    // Peer blocks (91) relayed to their friend as 90 with the real sender.
+    int RelayedPeerBlocks() const { return m_relayedPeerBlocks; }
+
     // ---- dedicated sessions (the launcher's router messages) ----
     struct DedicatedGroup {
         int32_t first;
@@ -159,6 +169,7 @@ private:
     void HandleWait(int id, const clTqMessage& m);
     void Answer(bool wait, int id, uint8_t request, const clDataList* data);
     void Refuse(bool wait, int id, uint8_t request, int32_t reason);
+    void RefuseUnknown(int id, uint8_t request, const std::string& player);
     void Queue(bool wait, int id, uint8_t type, const clDataList& payload, bool delayed = true);
     void Drain(clConnectList& list, bool wait);
     bool Take(Refusal& refusal, int32_t& reason);
@@ -181,6 +192,8 @@ private:
     int m_routerLogins = 0;
     int m_waitLogins = 0;
     std::string m_lastPassword;
+    std::map<std::string, PlayerRecord> m_records;
+    int m_relayedPeerBlocks = 0;
 
     // ---- dedicated ----
     bool HandleDedicated(int id, const clTqMessage& m);

@@ -1,9 +1,11 @@
 #include "Brasswick/Utilities.h"
 
 #include <grp.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -80,6 +82,47 @@ CString RandomAlphaNumeric(int count)
     CString out;
     for (int i = 0; i < count; ++i) out += alphabet[Random32() % 62];
     return out;
+}
+
+bool SecureRandom(void* out, size_t size)
+{
+    auto* at = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        const ssize_t got = getrandom(at, size, 0);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+CString SecureRandomHex(int bytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        unsigned char b = 0;
+        if (!SecureRandom(&b, 1)) return CString();
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return CString(out.c_str());
+}
+
+CString SecureRandomAlphaNumeric(int count)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out;
+    while (static_cast<int>(out.size()) < count) {
+        unsigned char b = 0;
+        if (!SecureRandom(&b, 1)) return CString();
+        if (b >= 248) continue; // 248 = 4 * 62: every letter equally likely
+        out += alphabet[b % 62];
+    }
+    return CString(out.c_str());
 }
 
 CString CreateGuidString()

@@ -25,6 +25,15 @@ UCHAR Random8();
 bool Random1(); // one draw, true when it is odd
 CString RandomAlphaNumeric(int count);
 
+// The system's random source (getrandom): the one place identities and
+// passwords that others must not guess are drawn from. Fills all of out;
+// false only when the system cannot give randomness.
+bool SecureRandom(void* out, size_t size);
+// `bytes` random bytes as lower-case hex; count letters and digits drawn
+// without bias (rejection above the largest multiple of 62).
+CString SecureRandomHex(int bytes);
+CString SecureRandomAlphaNumeric(int count);
+
 CString CreateGuidString();
 LONG CreateUniqueId(const char* text);
 

@@ -1,4 +1,5 @@
 // friends-preview history|settings [PAGE] [--png OUT.png]
+// friends-preview peer ... (a client of the test service: preview/FriendsPeer.cpp)
 // Shows the friends plug-in's history window (on the sample history with
 // bob) or its settings sheet (PAGE 0 to 3: General, Display, History,
 // Network) with the sample layout and English texts, for a person to look
@@ -205,8 +206,11 @@ int Usage(const char* self)
     return 2;
 }
 
+int RunPeer(int argc, char** argv);
+
 int Main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "peer") == 0) return RunPeer(argc, argv);
     std::string what;
     long page = 0;
     bool pageGiven = false;

@@ -13,7 +13,10 @@
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "Limner/Limner.h"
 #include "com/Com.h"
+#include "ui/Controls.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
 
@@ -113,6 +116,16 @@ struct Config {
     ICoAppInfo* app = nullptr;
     ICoExtendedConfig* config = nullptr;
 };
+
+// The sample layout and English texts for the plug-in's windows.
+inline void LoadSampleSkin()
+{
+    HINSTANCE self = cordeline::ResourceModule();
+    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
+    GetTranslator(self)->SetLanguage("English");
+    ui::RegisterControlClasses();
+}
 
 inline std::string ReadAll(const std::string& path)
 {

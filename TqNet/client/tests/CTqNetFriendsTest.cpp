@@ -67,8 +67,9 @@ TEST_F(PeerBlocks, OnlyAWholeBlockOfAKnownPeerTypeIsPosted)
         {"type and stamp only", Block(7, {}), false},
         {"a chat go", go, true},
     };
-    for (const Row& row : rows) EXPECT_EQ(PostPeerBlock(row.bytes.data(), uint32_t(row.bytes.size())), row.posted) << row.what;
-    EXPECT_FALSE(PostPeerBlock(nullptr, 12));
+    for (const Row& row : rows)
+        EXPECT_EQ(PostPeerBlock("alice", row.bytes.data(), uint32_t(row.bytes.size())), row.posted) << row.what;
+    EXPECT_FALSE(PostPeerBlock("alice", nullptr, 12));
     const auto* got = window->WaitFor<CMessagePeerChatGo>();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->GetGUID().Str(), "guid-1");
@@ -83,10 +84,61 @@ TEST_F(PeerBlocks, TheByteFormASenderWritesIsRebuiltOnTheOtherSide)
     CMessagePeerReqXFer sent("guid-2", "bob", "alice", "map.zip", "a map", 123456);
     CByteArray bytes;
     sent.SerializeToByteArray(bytes);
-    ASSERT_TRUE(PostPeerBlock(bytes.GetData(), uint32_t(bytes.GetSize())));
+    ASSERT_TRUE(PostPeerBlock("alice", bytes.GetData(), uint32_t(bytes.GetSize())));
     const auto* got = window->WaitFor<CMessagePeerReqXFer>();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->GetFilename().Str(), "map.zip");
     EXPECT_EQ(got->GetFileSize(), 123456u);
     EXPECT_EQ(got->GetFriendFrom().Str(), "alice");
+}
+
+// Who relayed a block is the service's word; the FriendFrom a sender writes
+// must agree with it (ignoring case) and takes its spelling.
+TEST_F(PeerBlocks, ABlockMustComeFromWhomItNames)
+{
+    struct Row {
+        const char* what;
+        uint32_t type;
+        const char* from;   // FriendFrom written by the sender
+        const char* sender; // the service's relaying sender
+        bool posted;
+        const char* friendFrom; // as posted
+    };
+    const Row rows[] = {
+        {"the same name", 13, "alice", "alice", true, "alice"},
+        {"other letter case", 13, "ALICE", "Alice", true, "Alice"},
+        {"another user", 13, "carol", "alice", false, ""},
+        {"a longer name", 13, "alice2", "alice", false, ""},
+        {"no relaying sender", 13, "alice", "", false, ""},
+        {"a join announcement names another participant", 5, "carol", "alice", true, "carol"},
+    };
+    size_t posted = 0;
+    for (const Row& row : rows) {
+        const std::string guid = row.what;
+        const std::vector<uint8_t> b = Block(row.type, {guid, "bob", row.from, "nick"});
+        EXPECT_EQ(PostPeerBlock(row.sender, b.data(), uint32_t(b.size())), row.posted) << row.what;
+        if (!row.posted) continue;
+        ++posted;
+        const auto same = [&](const CMessagePeer& m) { return m.GetGUID().Str() == guid; };
+        const CMessagePeer* got = nullptr;
+        if (row.type == 5) got = window->WaitFor<CMessagePeerChatFriendJoin>(5000, same);
+        else got = window->WaitFor<CMessagePeerDone>(5000, same);
+        ASSERT_TRUE(got) << row.what;
+        EXPECT_EQ(got->GetFriendFrom().Str(), row.friendFrom) << row.what;
+        EXPECT_EQ(got->GetRelaySender().Str(), row.sender) << row.what;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(window->Count(), posted);
+}
+
+TEST(CMessagePeerRelay, TheRelayingSenderIsKeptByCopiesButNotWritten)
+{
+    CMessagePeerAbort abort("g", "bob", "alice");
+    abort.SetRelaySender("alice");
+    std::unique_ptr<CMessage> copy(abort.CreateCopy());
+    EXPECT_EQ(static_cast<CMessagePeer*>(copy.get())->GetRelaySender().Str(), "alice");
+    CByteArray with, without;
+    abort.SerializeToByteArray(with);
+    CMessagePeerAbort("g", "bob", "alice").SerializeToByteArray(without);
+    ASSERT_EQ(with.GetSize(), without.GetSize());
 }

@@ -185,6 +185,20 @@ void Paged(uint8_t result, int32_t reason, const char* who)
     g_friends.push_back("paged " + std::to_string(result) + " " + std::to_string(reason) + " " + who);
 }
 void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + std::to_string(result)); }
+
+// A second client object, driven directly: on the wait module and the friends service.
+bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias)
+{
+    if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
+    client.LoginWaitModule(alias);
+    if (!PumpUntil([&] {
+            service.Pump();
+            client.LoginEngine(500, 800);
+            return service.IsLoggedIn(alias);
+        }))
+        return false;
+    return client.ConnectFriends(0, 0);
+}
 } // namespace
 
 TEST(clTestService, FriendsPageReachesTheOtherPlayer)
@@ -198,14 +212,7 @@ TEST(clTestService, FriendsPageReachesTheOtherPlayer)
     // Bob is a second client object, driven directly.
     CProxyClient bob;
     bob.m_friends->Register(&clFriendsCB::SetOnPager, &Pager);
-    ASSERT_TRUE(bob.ConnectProxy("127.0.0.1", service.WaitModulePort()));
-    bob.LoginWaitModule("bob");
-    ASSERT_TRUE(PumpUntil([&] {
-        service.Pump();
-        bob.LoginEngine(500, 800);
-        return service.IsLoggedIn("bob");
-    }));
-    ASSERT_TRUE(bob.ConnectFriends(0, 0));
+    ASSERT_TRUE(LogInDirectly(bob, service, "bob"));
     aliceClient->m_friends->Register(&clFriendsCB::SetOnPagePlayer, &Paged);
     aliceClient->m_friends->Register(&clFriendsCB::SetOnLoginFriends, &FriendsLogin);
     ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
@@ -220,6 +227,56 @@ TEST(clTestService, FriendsPageReachesTheOtherPlayer)
     std::sort(g_friends.begin(), g_friends.end());
     EXPECT_EQ(g_friends, (std::vector<std::string>{"alice:hello", "friends 38", "paged 38 0 bob",
                                                    "paged 39 3 carol"}));
+}
+
+namespace {
+void PeerMsg(const char* sender, const void* data, int32_t size)
+{
+    g_friends.push_back(std::string("peer ") + sender + " " + std::string(static_cast<const char*>(data), size));
+}
+void PlayerInfo(uint8_t result, const char* alias, const char* last, const char* first, const char* country,
+                const char* email, const char* nick, const char*, int32_t reason)
+{
+    g_friends.push_back("info " + std::to_string(result) + " " + std::to_string(reason) + " " + alias + "|" + nick +
+                        "|" + first + "|" + last + "|" + country + "|" + email);
+}
+} // namespace
+
+// A peer block reaches its friend with the sender the service saw, whatever
+// the block says; a block for a player not logged in is refused. Player
+// information answers from the records a test sets.
+TEST(clTestService, PeerBlocksAreRelayedWithTheRealSenderAndRecordsAnswer)
+{
+    LocalOnly local;
+    Service service;
+    service.SetPlayerRecord("carol", {"Caro", "Lane", "Carol", "US", "carol@example.com"});
+    g_friends.clear();
+    Client alice;
+    ASSERT_TRUE(alice.Login(service));
+    CProxyClient* aliceClient = ProxyInstance();
+    CProxyClient bob;
+    bob.m_friends->Register(&clFriendsCB::SetOnPeerMsg, &PeerMsg);
+    ASSERT_TRUE(LogInDirectly(bob, service, "bob"));
+    aliceClient->m_login->Register(&clLoginCB::SetOnPlayerInfo, &PlayerInfo);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnPeerPlayer, &Paged);
+    ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
+    const std::string forged = "from carol";
+    ASSERT_TRUE(ProxyFriendsSend_PeerPlayer("bob", forged.data(), uint32_t(forged.size())));
+    ASSERT_TRUE(ProxyFriendsSend_PeerPlayer("dave", "x", 1));
+    ASSERT_TRUE(ProxyLoginSend_PlayerInfo("carol"));
+    ASSERT_TRUE(ProxyLoginSend_PlayerInfo("nobody"));
+    EXPECT_TRUE(PumpUntil([&] {
+        service.Pump();
+        ProxyFriends_Engine(500, 800);
+        ProxyLogin_Engine(500, 800);
+        bob.FriendsEngine(500, 800);
+        return g_friends.size() == 5;
+    }));
+    std::sort(g_friends.begin(), g_friends.end());
+    EXPECT_EQ(g_friends, (std::vector<std::string>{"info 38 0 carol|Caro|Carol|Lane|US|carol@example.com",
+                                                   "info 39 3 |||||",
+                                                   "paged 38 0 bob", "paged 39 3 dave", "peer alice from carol"}));
+    EXPECT_EQ(service.RelayedPeerBlocks(), 1);
 }
 
 // ---- what the service holds: caps, readiness, bounded input, frame deadlines ----

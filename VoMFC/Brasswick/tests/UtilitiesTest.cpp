@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstring>
 #include <fstream>
 
 #include "Brasswick/BrasswickModule.h"
@@ -23,6 +24,31 @@ TEST(Utilities, IPv4Texts)
     CString text;
     LongToIP(IPToLong(CString("192.168.0.1")), text);
     EXPECT_EQ(text, "192.168.0.1");
+}
+
+// The secure draws: their lengths and alphabets, all 62 symbols in use, and
+// no two draws alike.
+TEST(Utilities, SecureRandomTexts)
+{
+    const CString hex = SecureRandomHex(16);
+    ASSERT_EQ(hex.GetLength(), 32);
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(hex[i])) && !std::isupper(hex[i]));
+    EXPECT_NE(SecureRandomHex(16), hex);
+    std::string seen;
+    for (int n = 0; n < 40; ++n) {
+        const CString p = SecureRandomAlphaNumeric(23);
+        ASSERT_EQ(p.GetLength(), 23);
+        for (int i = 0; i < 23; ++i) {
+            ASSERT_TRUE(std::isalnum(static_cast<unsigned char>(p[i])));
+            if (seen.find(p[i]) == std::string::npos) seen += p[i];
+        }
+    }
+    EXPECT_EQ(seen.size(), 62u);
+    EXPECT_TRUE(SecureRandomAlphaNumeric(0).IsEmpty());
+    unsigned char zero[64] = {};
+    unsigned char b[64] = {};
+    ASSERT_TRUE(SecureRandom(b, sizeof b));
+    EXPECT_NE(std::memcmp(b, zero, sizeof b), 0);
 }
 
 TEST(Utilities, RandomTextsAndIds)

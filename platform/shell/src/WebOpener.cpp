@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/wait.h>
 
+#include <cctype>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -47,6 +49,37 @@ bool IsWebAddress(const char* address)
 bool OpenWebAddress(const char* address)
 {
     if (!IsWebAddress(address)) return false;
+    WebLauncher launcher;
+    {
+        std::lock_guard lk(g_lock);
+        launcher = Slot();
+    }
+    return launcher("xdg-open", address);
+}
+
+std::string MailtoAddress(const char* email)
+{
+    if (!email || !*email) return {};
+    std::string out = "mailto:";
+    for (const char* c = email; *c; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u < 0x20 || u == 0x7F || *c == '?' || *c == '&') return {};
+        if (std::isalnum(u) || std::strchr("@._-+", *c)) {
+            out += *c;
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+    return out;
+}
+
+bool OpenMailAddress(const char* email)
+{
+    const std::string address = MailtoAddress(email);
+    if (address.empty()) return false;
     WebLauncher launcher;
     {
         std::lock_guard lk(g_lock);

@@ -63,4 +63,28 @@ TEST(WebOpenerFailureTest, AnOpenerThatCannotStartIsReported)
     shell::SetWebLauncher(nullptr);
 }
 
+// E-mail links: percent-encoded, and refused where a header could slip in.
+TEST(MailtoTest, AddressesAreEncodedOrRefused)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"obra.joe@example.com", "mailto:obra.joe@example.com"},
+        {"a b%c@example.com", "mailto:a%20b%25c@example.com"},
+        {"x@example.com?subject=hi", ""},
+        {"x@example.com&cc=y", ""},
+        {"x@example.com\nBcc: y", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& [email, want] : rows) EXPECT_EQ(shell::MailtoAddress(email), want) << (email ? email : "null");
+    std::vector<std::string> calls;
+    shell::SetWebLauncher([&](const std::string& program, const std::string& arg) {
+        calls.push_back(program + " " + arg);
+        return true;
+    });
+    EXPECT_TRUE(shell::OpenMailAddress("joe@example.com"));
+    EXPECT_FALSE(shell::OpenMailAddress("joe@example.com?body=x"));
+    shell::SetWebLauncher(nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"xdg-open mailto:joe@example.com"}));
+}
+
 } // namespace

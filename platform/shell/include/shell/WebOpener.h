@@ -15,6 +15,13 @@ bool IsWebAddress(const char* address);
 // False when refused or when the opener could not be started.
 bool OpenWebAddress(const char* address);
 
+// The "mailto:" address of an e-mail address, its characters outside
+// letters, digits and "@._-+" percent-encoded; empty for an empty address
+// or one holding "?", "&" or control characters (no headers slip in).
+std::string MailtoAddress(const char* email);
+// Opens MailtoAddress(email) the same way; false when refused.
+bool OpenMailAddress(const char* email);
+
 // How the address is handed on: the program and its one argument. Tests put
 // a recorder here; an empty one restores the default (run without a shell,
 // reaped in the background).

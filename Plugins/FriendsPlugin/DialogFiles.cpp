@@ -1,0 +1,303 @@
+#include "FriendsPlugin/DialogFiles.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "Brasswick/SafeFormat.h"
+#include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogHistory.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/HistoryFile.h"
+#include "FriendsPlugin/HistoryStore.h"
+#include "FriendsPlugin/ProfileAccess.h"
+#include "Limner/Limner.h"
+#include "Ossary/Messages.h"
+#include "Ossary/OssaryModule.h"
+#include "client/CTqNet.h"
+#include "connection/clTrace.h"
+#include "core/PathMapper.h"
+
+namespace cordeline {
+
+namespace {
+constexpr const char* kTransferHelp = "filetransfer/index_file.htm";
+
+bool PathTaken(const CString& path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(core::ToHostPath(path.GetString()), ec);
+}
+} // namespace
+
+// ---- what both windows share ----
+
+CFileWindow::CFileWindow(UINT templateId, CWnd* parent)
+    : VoSnappableDialogEx(templateId, parent, ResourceModule())
+{
+    send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
+}
+
+CFileWindow::~CFileWindow() = default;
+
+CString CFileWindow::Text(const char* key) const { return GetTranslator(ResourceModule())->Lookup(key); }
+
+CString CFileWindow::Kilobytes(uint32_t bytes)
+{
+    return CString(client::SafeFormat("%uKB", {static_cast<unsigned>(bytes >> 10)}).c_str());
+}
+
+int CFileWindow::OnCreate(CREATESTRUCTA* create)
+{
+    if (VoSnappableDialogEx::OnCreate(create) == -1) return -1;
+    UserSettings settings;
+    if (!ReadUserSettings(settings)) return -1;
+    own_ = settings.user;
+    ownAddress_ = settings.address;
+    if (settings.transferPort > 0 && settings.transferPort < 65536 - 100)
+        basePort_ = static_cast<uint16_t>(settings.transferPort);
+    return 0;
+}
+
+void CFileWindow::OnDestroy()
+{
+    closing_ = true;
+    if (machine_) machine_->Shutdown();
+    if (observe_) observer_.DetachFromSubject(TqNetInstance());
+    VoSnappableDialogEx::OnDestroy();
+}
+
+void CFileWindow::SendPeer(const CMessage& message)
+{
+    if (send_) send_(message);
+}
+
+void CFileWindow::PostLocal(const CMessage& message)
+{
+    if (observe_) TqNetInstance()->AddMessage(const_cast<CMessage&>(message));
+}
+
+void CFileWindow::Notice(const char* key)
+{
+    DoMsgBox(Text(key).GetString(), Text("General.AppName").GetString(), MB_ICONEXCLAMATION, this);
+}
+
+bool CFileWindow::AskAbort(const char* key)
+{
+    return DoMsgBox(Text(key).GetString(), Text("General.AppName").GetString(), MB_YESNO | MB_ICONQUESTION, this) ==
+           IDYES;
+}
+
+uint16_t CFileWindow::TakePort() { return TqNetInstance()->GetLocalPort(basePort_); }
+void CFileWindow::ReleasePort(uint16_t port) { TqNetInstance()->ReleaseLocalPort(basePort_, port); }
+
+void CFileWindow::Close()
+{
+    if (!closing_ && m_hWnd) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+void CFileWindow::Redraw() { ShowProgress(); }
+
+void CFileWindow::OnCancel()
+{
+    if (machine_ && machine_->GetState() != FileTransferMachine::State::Closed) {
+        machine_->Cancel();
+        if (machine_->GetState() != FileTransferMachine::State::Closed) return;
+    }
+    closing_ = true;
+    DestroyWindow();
+}
+
+void CFileWindow::OnObserverUpdate(int, CMessage* message)
+{
+    std::unique_ptr<CMessage> owned(message);
+    if (!owned || !machine_) return;
+    if (const auto* peer = dynamic_cast<const CMessagePeer*>(owned.get())) machine_->OnPeer(*peer);
+}
+
+LRESULT CFileWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == OssaryWindowMessage()) {
+        OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
+        return 0;
+    }
+    if (message == ProgressMessage()) {
+        if (machine_) machine_->OnComponent(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
+        return 0;
+    }
+    if (message == WM_CLOSE) {
+        closing_ = true;
+        DestroyWindow();
+        return 0;
+    }
+    return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
+}
+
+// ---- the send-file window ----
+
+CDialogSendFile::CDialogSendFile(CWnd* parent) : CFileWindow(IDD_SEND_FILE, parent)
+{
+    record_ = [](const CMessage& m) { CHistoryStore::Instance().RecordOutgoing(&m, history::FileSent); };
+}
+
+BOOL CDialogSendFile::OnInitDialog()
+{
+    VoSnappableDialogEx::OnInitDialog();
+    if (observe_) observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    machine_ = std::make_unique<SendFileMachine>(*this, transfer_, own_, ownAddress_, friend_, m_hWnd,
+                                                 WM_APP_SEND_PROGRESS);
+    ::SetWindowTextA(m_hWnd, Text("DialogSendFile.FileTitle").GetString());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_TO),
+                     client::SafeFormat(Text("DialogSendFile.FileLabelTo").GetString(), {friend_.GetString()}).c_str());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_SEND), Text("DialogSendFile.ButtonSend").GetString());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_CANCEL), Text("DialogSendFile.ButtonCancel").GetString());
+    for (int id : {IDC_SF_BROWSE, IDC_SF_CLOSE, IDC_SF_MINIMIZE, IDC_SF_HELP, IDC_SF_SENT, IDC_SF_TOTAL})
+        ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    ::SendMessageA(GetDlgItem(m_hWnd, IDC_SF_PATH), EM_LIMITTEXT, 255, 0);
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_PATH), path_.GetString());
+    return TRUE;
+}
+
+bool CDialogSendFile::Send()
+{
+    if (!machine_ || machine_->GetState() != FileTransferMachine::State::Choosing) return false;
+    if (ownAddress_.IsEmpty()) {
+        Notice("DialogSendFile.NoIP");
+        return false;
+    }
+    path_ = WindowTextOf(GetDlgItem(m_hWnd, IDC_SF_PATH));
+    std::error_code ec;
+    const std::string host = core::ToHostPath(path_.GetString());
+    const uintmax_t size = std::filesystem::is_regular_file(host, ec) ? std::filesystem::file_size(host, ec)
+                                                                        : static_cast<uintmax_t>(-1);
+    if (ec || size == static_cast<uintmax_t>(-1)) {
+        Notice("DialogSendFile.FileOpenError");
+        return false;
+    }
+    if (!Sender()->Offer(path_, size, NewTransferGuid())) return false;
+    if (record_)
+        record_(CMessageTransferFile(friend_, own_, path_, CString(), static_cast<ULONG>(size)));
+    for (int id : {IDC_SF_SEND, IDC_SF_BROWSE, IDC_SF_PATH}) EnableWindow(GetDlgItem(m_hWnd, id), FALSE);
+    return true;
+}
+
+void CDialogSendFile::ShowProgress()
+{
+    const FileTransferMachine& m = *machine_;
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_SENT), Kilobytes(m.Done()).GetString());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_SF_TOTAL), Kilobytes(m.Size()).GetString());
+    const std::string p = path_.GetString();
+    const size_t slash = p.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    ::SetWindowTextA(m_hWnd, client::SafeFormat("[%d%%] %s", {m.Percent(), name}).c_str());
+}
+
+BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(static_cast<uintptr_t>(wParam))) {
+    case IDC_SF_SEND: Send(); return TRUE;
+    case IDC_SF_CANCEL:
+    case IDC_SF_CLOSE: OnCancel(); return TRUE;
+    case IDC_SF_MINIMIZE: return TRUE; // this platform draws no minimised windows
+    case IDC_SF_HELP:
+        ShowHelpPage(kTransferHelp);
+        return TRUE;
+    default: return CFileWindow::OnCommand(wParam, lParam);
+    }
+}
+
+// ---- the receive-file window ----
+
+CDialogReceiveFile::CDialogReceiveFile(CWnd* parent) : CFileWindow(IDD_RECEIVE_FILE, parent) {}
+
+void CDialogReceiveFile::SetTransferInfo(const CString& guid, const CString& sender, const CString& name,
+                                         const CString&, uint32_t size)
+{
+    guid_ = guid;
+    sender_ = sender;
+    name_ = name;
+    size_ = size;
+}
+
+BOOL CDialogReceiveFile::OnInitDialog()
+{
+    VoSnappableDialogEx::OnInitDialog();
+    if (observe_) observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    auto receiver = std::make_unique<ReceiveFileMachine>(*this, transfer_, own_, ownAddress_, sender_, m_hWnd,
+                                                         WM_APP_RECEIVE_PROGRESS);
+    receiver->SetOffer(guid_, name_, size_);
+    machine_ = std::move(receiver);
+    ::SetWindowTextA(m_hWnd, Text("DialogReceiveFile.FileTitle").GetString());
+    for (int id : {IDC_RF_CLOSE, IDC_RF_MINIMIZE, IDC_RF_HELP, IDC_RF_CURRENT, IDC_RF_TOTAL})
+        ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_CANCEL), Text("DialogReceiveFile.ButtonCancel").GetString());
+    const std::string label = client::SafeFormat(Text("DialogReceiveFile.FileLabelFrom").GetString(),
+                                                 {Receiver()->OfferedName().GetString(), sender_.GetString()});
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_FROM), label.c_str());
+    PostMessageA(m_hWnd, WM_APP_ASK_ACCEPTANCE, 0, 0);
+    return TRUE;
+}
+
+void CDialogReceiveFile::AskAcceptance()
+{
+    ReceiveFileMachine& r = *Receiver();
+    if (r.GetState() != FileTransferMachine::State::Offered) return;
+    if (r.OfferedName().IsEmpty()) {
+        clWarnTrace("file offer %s from %s: the name \"%s\" cannot be saved, refused", guid_.GetString(),
+                    sender_.GetString(), name_.GetString());
+        return r.Refuse();
+    }
+    if (auto_) return r.Accept(target_);
+    const std::string question =
+        client::SafeFormat(Text("DialogReceiveFile.FileQuestionAccept").GetString(),
+                           {sender_.GetString(), r.OfferedName().GetString(), static_cast<unsigned>(size_ >> 10)});
+    if (DoMsgBox(question.c_str(), Text("General.AppName").GetString(), MB_YESNO | MB_ICONQUESTION, this) != IDYES)
+        return r.Refuse();
+    // The proposal: the offered name in the given folder (the download folder by default).
+    std::string folder = target_.GetString();
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    CString path((folder + r.OfferedName().GetString()).c_str());
+    for (;;) {
+        if (!chooser_ || !chooser_(path)) return r.Refuse();
+        if (!PathTaken(path)) break;
+        // Never replaced: the user is told the name is taken and given a free one to take.
+        path = UnusedPath(path, &PathTaken);
+        const std::string taken = client::SafeFormat(Text("DialogReceiveFile.FileTaken").GetString(), {path.GetString()});
+        DoMsgBox(taken.c_str(), Text("General.AppName").GetString(), MB_ICONEXCLAMATION, this);
+    }
+    target_ = path;
+    r.Accept(target_);
+}
+
+void CDialogReceiveFile::ShowProgress()
+{
+    const FileTransferMachine& m = *machine_;
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_CURRENT), Kilobytes(m.Done()).GetString());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_TOTAL), Kilobytes(m.Size()).GetString());
+    ::SetWindowTextA(m_hWnd, client::SafeFormat("[%d%%] %s", {m.Percent(), target_.GetString()}).c_str());
+}
+
+BOOL CDialogReceiveFile::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(static_cast<uintptr_t>(wParam))) {
+    case IDC_RF_CANCEL:
+    case IDC_RF_CLOSE: OnCancel(); return TRUE;
+    case IDC_RF_MINIMIZE: return TRUE;
+    case IDC_RF_HELP:
+        ShowHelpPage(kTransferHelp);
+        return TRUE;
+    default: return CFileWindow::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT CDialogReceiveFile::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_APP_ASK_ACCEPTANCE) {
+        AskAcceptance();
+        return 0;
+    }
+    return CFileWindow::WindowProc(message, wParam, lParam);
+}
+
+} // namespace cordeline

@@ -1,0 +1,226 @@
+#include "FriendsPlugin/DialogSimpleChat.h"
+
+#include <algorithm>
+#include <string>
+
+#include "Brasswick/SafeFormat.h"
+#include "FriendsPlugin/DialogHistory.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/ProfileAccess.h"
+#include "Limner/Limner.h"
+#include "Ossary/Messages.h"
+#include "Ossary/OssaryModule.h"
+#include "client/CTqNet.h"
+#include "ui/ListBox.h"
+#include "ui/RichEdit.h"
+#include "win/WindowTree.h"
+
+namespace cordeline {
+
+namespace {
+constexpr UINT_PTR kTimerLine = 751;
+} // namespace
+
+CDialogSimpleChat::CDialogSimpleChat(CWnd* parent) : VoSnappableDialogEx(IDD_SIMPLE_CHAT, parent, ResourceModule())
+{
+    send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
+}
+
+CDialogSimpleChat::~CDialogSimpleChat()
+{
+    if (ownIrc_ && irc_) irc_->Release();
+}
+
+CString CDialogSimpleChat::Translate(const char* key) const { return GetTranslator(ResourceModule())->Lookup(key); }
+
+void CDialogSimpleChat::AddPendingInvitee(const CString& name)
+{
+    if (session_) session_->AddPendingInvitee(name);
+    else pending_.push_back(name);
+}
+
+int CDialogSimpleChat::OnCreate(CREATESTRUCTA* create)
+{
+    if (VoSnappableDialogEx::OnCreate(create) == -1) return -1;
+    UserSettings settings;
+    if (!ReadUserSettings(settings)) return -1;
+    own_ = settings.user;
+    ownNick_ = settings.nick.IsEmpty() ? settings.user : settings.nick;
+    return 0;
+}
+
+BOOL CDialogSimpleChat::OnInitDialog()
+{
+    VoSnappableDialogEx::OnInitDialog();
+    number_ = ChatSessionTable::Get().Take(this);
+    const std::string title =
+        client::SafeFormat(Translate("DialogSimpleChat.General.Title").GetString(), {number_});
+    ::SetWindowTextA(m_hWnd, title.c_str());
+    ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_CHAT_TITLE), title.c_str());
+    for (int id : {IDC_CHAT_MINIMIZE, IDC_CHAT_HELP, IDC_CHAT_CLOSE}) ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    log_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_LOG));
+    input_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_INPUT));
+    input_.Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kChatInputLimit));
+    log_.AutoURLDetect(TRUE);
+    if (observe_) observer_.AttachToSubject(TqNetInstance(), m_hWnd);
+    if (!irc_ && SUCCEEDED(CoCreateInstance(CLSID_CoIrc, nullptr, CLSCTX_ALL, IID_ICoIrc,
+                                            reinterpret_cast<void**>(&irc_))) && irc_) {
+        ownIrc_ = true;
+        irc_->Initialize();
+    }
+    if (irc_) {
+        irc_->Fix_OnError(m_hWnd, WM_CHAT_ERROR);
+        irc_->Fix_Welcome(m_hWnd, WM_CHAT_WELCOME);
+        irc_->Fix_PublicMessage(m_hWnd, WM_CHAT_PUBLIC);
+        irc_->Fix_PlayerJoinChannel(m_hWnd, WM_CHAT_ENTERED);
+        irc_->Fix_PlayerLeaveChannel(m_hWnd, WM_CHAT_LEFT);
+    }
+    session_ = std::make_unique<ChatSession>(*this, irc_, m_hWnd, own_, ownNick_, uniqueId_, password_, host_,
+                                             inviter_);
+    for (const CString& p : pending_) session_->AddPendingInvitee(p);
+    pending_.clear();
+    if (!irc_) {
+        Log(Translate("DialogSimpleChat.Error.ComFailed").GetString(), false);
+        ::SetWindowTextA(input_.GetSafeHwnd(), Translate("DialogSimpleChat.General.CommandDisabled").GetString());
+        input_.Send(EM_SETREADONLY, TRUE);
+    }
+    session_->Start();
+    ShowParticipants();
+    SetFocus(input_.GetSafeHwnd());
+    ShowWindow(m_hWnd, SW_SHOW);
+    return FALSE;
+}
+
+void CDialogSimpleChat::OnDestroy()
+{
+    KillTimer(m_hWnd, kTimerLine);
+    ChatSessionTable::Get().Release(number_);
+    if (observe_) observer_.DetachFromSubject(TqNetInstance());
+    if (session_) session_->Close();
+    VoSnappableDialogEx::OnDestroy();
+}
+
+void CDialogSimpleChat::ShowParticipants()
+{
+    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const CString& name : session_->Participants())
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+}
+
+std::string CDialogSimpleChat::LogText() const { return WindowTextOf(log_.GetSafeHwnd()).GetString(); }
+
+void CDialogSimpleChat::SendPeer(const CMessage& message)
+{
+    if (send_) send_(message);
+}
+
+void CDialogSimpleChat::Log(const std::string& text, bool own)
+{
+    std::string all = LogText();
+    if (!all.empty()) all += "\n";
+    all += text;
+    // A long log keeps its end: whole lines go from the top.
+    while (all.size() > kChatLogLimit) {
+        const size_t feed = all.find('\n');
+        all = feed == std::string::npos ? all.substr(all.size() - kChatLogLimit) : all.substr(feed + 1);
+    }
+    ::SetWindowTextA(log_.GetSafeHwnd(), all.c_str());
+    (void)own; // both kinds of line share the log's one format on this platform
+    log_.SetSel(static_cast<LONG>(all.size()), static_cast<LONG>(all.size()));
+}
+
+void CDialogSimpleChat::Notice(const char* key, const CString& name)
+{
+    DoMsgBox(client::SafeFormat(Translate(key).GetString(), {name.GetString()}).c_str(),
+             Translate("General.AppName").GetString(), 0x40 /* information */, nullptr);
+}
+
+std::string CDialogSimpleChat::Text(const char* key, const CString& name)
+{
+    return client::SafeFormat(Translate(key).GetString(), {name.GetString()});
+}
+
+void CDialogSimpleChat::Disable() { EnableWindow(m_hWnd, FALSE); }
+
+void CDialogSimpleChat::SendTyped()
+{
+    if (!session_ || !session_->IsConnected() || !waiting_.empty()) return;
+    const std::string line = WindowTextOf(input_.GetSafeHwnd()).GetString();
+    if (line.empty()) return;
+    ::SetWindowTextA(input_.GetSafeHwnd(), "");
+    const DWORD now = win::ClockNow();
+    if (sentOnce_ && now - lastSend_ < kChatLineSpacingMs) {
+        waiting_ = line;
+        SetTimer(m_hWnd, kTimerLine, kChatLineSpacingMs - (now - lastSend_), nullptr);
+        return;
+    }
+    if (session_->Send(line)) {
+        lastSend_ = now;
+        sentOnce_ = true;
+    }
+}
+
+void CDialogSimpleChat::OnTimer(UINT_PTR id)
+{
+    if (id != kTimerLine) return VoSnappableDialogEx::OnTimer(id);
+    KillTimer(m_hWnd, kTimerLine);
+    const std::string line = std::move(waiting_);
+    waiting_.clear();
+    if (session_ && session_->Send(line)) {
+        lastSend_ = win::ClockNow();
+        sentOnce_ = true;
+    }
+}
+
+void CDialogSimpleChat::OnObserverUpdate(int, CMessage* message)
+{
+    std::unique_ptr<CMessage> owned(message);
+    const auto* peer = dynamic_cast<const CMessagePeer*>(owned.get());
+    if (peer && session_ && session_->OnPeer(*peer)) ShowParticipants();
+}
+
+BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    switch (LOWORD(static_cast<uintptr_t>(wParam))) {
+    case IDC_CHAT_CLOSE: OnCancel(); return TRUE;
+    case IDC_CHAT_MINIMIZE: return TRUE;
+    case IDC_CHAT_HELP:
+        ShowHelpPage("textchat/index_text.htm");
+        return TRUE;
+    default: return VoSnappableDialogEx::OnCommand(wParam, lParam);
+    }
+}
+
+LRESULT CDialogSimpleChat::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == OssaryWindowMessage()) {
+        OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
+        return 0;
+    }
+    switch (message) {
+    case WM_CHAT_PUBLIC: {
+        std::unique_ptr<IrcChatMessage> m(reinterpret_cast<IrcChatMessage*>(wParam));
+        if (m && session_) session_->OnLine(m->group, m->senderNick, m->text);
+        return 0;
+    }
+    case WM_CHAT_WELCOME:
+        if (session_) session_->OnWelcome();
+        return 0;
+    case WM_CHAT_ERROR: {
+        std::unique_ptr<IrcErrorNotice> e(reinterpret_cast<IrcErrorNotice*>(wParam));
+        if (session_) session_->OnError(e ? e->text : std::string());
+        return 0;
+    }
+    case WM_CHAT_ENTERED:
+    case WM_CHAT_LEFT: {
+        std::unique_ptr<char[]> nick(reinterpret_cast<char*>(wParam));
+        if (nick && session_) session_->OnEntered(static_cast<LONG>(lParam), nick.get(), message == WM_CHAT_ENTERED);
+        return 0;
+    }
+    default: return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
+    }
+}
+
+} // namespace cordeline

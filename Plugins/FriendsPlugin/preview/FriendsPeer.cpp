@@ -1,0 +1,257 @@
+// friends-preview peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT]
+//                      [--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S]
+// One client of the service on 127.0.0.1:PORT (the test service's router)
+// with the friends window, run without a person: it logs in as NAME, pages
+// FRIEND, answers every page it opens with TEXT, sends FRIEND the file,
+// takes the files offered to it (into its download folder), and says every
+// message box on standard output ("box: ...", answered Yes), every page it
+// reads ("page from NAME: TEXT") and the progress of what it receives
+// ("received N of M"). It ends (0) when it has done what it was given: its
+// page answered, its file delivered, N files received; 1 when S seconds
+// (30 unless given) passed first. It keeps to CORVANE_HOME as set.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Cenrick/ICoAppInfo.h"
+#include "Cenrick/ICoExtendedConfig.h"
+#include "FriendsPlugin/DialogFiles.h"
+#include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/ProfileAccess.h"
+#include "Limner/Limner.h"
+#include "Ossary/Messages.h"
+#include "client/CTqNet.h"
+#include "com/Com.h"
+#include "core/PathMapper.h"
+#include "ui/Controls.h"
+#include "win/WindowTree.h"
+#include "CorvaneBuildPaths.h"
+
+namespace friendspreview {
+
+namespace {
+
+struct PeerScript {
+    std::string user, friendToPage, pageText, reply, friendForFile, file;
+    int router = 0, port = 0, files = 0, seconds = 30;
+};
+
+bool g_delivered = false;
+int g_received = 0;
+
+// Every message box: said, and answered Yes (or OK).
+void AnswerBox(HWND box, void*)
+{
+    char text[1024] = "";
+    GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
+    std::printf("box: %s\n", text);
+    std::fflush(stdout);
+    auto* texts = GetTranslator(cordeline::ResourceModule());
+    if (texts->Lookup("DialogSendFile.FileDone") == text) g_delivered = true;
+    if (texts->Lookup("DialogReceiveFile.FileDone") == text) ++g_received;
+    SendMessageA(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
+}
+
+bool Register(const char* library)
+{
+    void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    return reg && reg() == S_OK;
+}
+
+void Pump()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+int Run(const PeerScript& script)
+{
+    if (!Register(CORDELINE_CENRICK) || !Register(CORDELINE_CARRISK)) {
+        std::fprintf(stderr, "friends-preview peer: the components did not register\n");
+        return 1;
+    }
+    ICoAppInfo* app = nullptr;
+    ICoExtendedConfig* config = nullptr;
+    if (!cordeline::MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app) ||
+        !cordeline::MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) {
+        std::fprintf(stderr, "friends-preview peer: the configuration component did not start\n");
+        return 1;
+    }
+    cordeline::ProfileBstr user(script.user.c_str()), ip("127.0.0.1");
+    app->SetCurrentUser(user.b);
+    app->SetCurrentRealIP(ip.b);
+    BSTR b = nullptr;
+    HRESULT hr = app->GetAppUserProfilePath(&b);
+    const std::string folder = cordeline::TakeBstr(hr, b).GetString();
+    b = nullptr;
+    hr = app->GetCurrentUserConfigFile(&b);
+    const CString profile = cordeline::TakeBstr(hr, b);
+    if (script.port) cordeline::WriteConfigLong(config, profile, "Profile", "FileTransferPort", script.port);
+    const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
+    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
+    std::ofstream(ini, std::ios::binary | std::ios::trunc)
+        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << script.router << "\r\n";
+    std::filesystem::create_directories(core::ToHostPath((folder + "Core\\q").c_str()));
+    config->Release();
+    app->Release();
+
+    CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
+    CString error;
+    CTqNet* net = TqNetInstance();
+    if (!net->Login(script.user.c_str(), "secret", errors, nullptr) || !net->ConnectToFriends(1, 0, error)) {
+        std::fprintf(stderr, "friends-preview peer: %s could not log in\n", script.user.c_str());
+        return 1;
+    }
+    win::SetModalObserver(&AnswerBox, nullptr);
+    // The file windows by handle: a window deletes itself when it closes.
+    std::vector<HWND> fileWindows;
+    std::vector<cordeline::CFileWindow*> opened; // made, handles not taken yet
+    auto takeHandles = [&] {
+        for (cordeline::CFileWindow* f : opened)
+            if (f->GetSafeHwnd()) fileWindows.push_back(f->GetSafeHwnd());
+        opened.clear();
+    };
+    int lastState = -1;
+    auto window = std::make_unique<cordeline::CDialogFriends>();
+    window->SetWindowHook([&](CWnd& w) {
+        if (auto* f = dynamic_cast<cordeline::CFileWindow*>(&w)) opened.push_back(f);
+        if (auto* f = dynamic_cast<cordeline::CFileWindow*>(&w))
+            f->SetSender([](const CMessage& m) {
+                std::printf("sent peer message %d\n", m.GetMessageType());
+                std::fflush(stdout);
+                TqNetInstance()->NetSendMessage(m);
+            });
+    });
+    if (!window->Create(cordeline::IDD_FRIENDS)) return 1;
+    if (!script.friendToPage.empty()) {
+        cordeline::CDialogSendPage* page = window->OpenSendPage({script.friendToPage.c_str()});
+        if (!page) return 1;
+        SetWindowTextA(GetDlgItem(page->GetSafeHwnd(), cordeline::IDC_SP_TEXT), script.pageText.c_str());
+        page->Send();
+    }
+    bool answered = script.friendToPage.empty(), fileSent = script.file.empty();
+    uint32_t lastDone = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(script.seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Pump();
+        // Every page and offer waiting is opened; pages are read and answered.
+        cordeline::PendingEvent head;
+        for (int guard = 0; guard < 50 && window->Notices().PeekHead(head); ++guard) {
+            window->OpenNextPendingEvent();
+            takeHandles();
+            if (cordeline::CDialogReceivePage* r = window->ReceivePageOf(head.name)) {
+                std::printf("page from %s: %s\n", r->Sender().GetString(), r->PageText().GetString());
+                std::fflush(stdout);
+                if (r->Sender().GetString() == script.friendToPage) answered = true;
+                if (!script.reply.empty()) {
+                    cordeline::CDialogSendPage* reply = r->Reply();
+                    if (reply) {
+                        SetWindowTextA(GetDlgItem(reply->GetSafeHwnd(), cordeline::IDC_SP_TEXT), script.reply.c_str());
+                        reply->Send();
+                    }
+                } else {
+                    r->DestroyWindow();
+                }
+            }
+            Pump();
+        }
+        for (HWND h : fileWindows) {
+            auto* f = IsWindow(h) ? dynamic_cast<cordeline::CFileWindow*>(VoDialog::FromHandle(h)) : nullptr;
+            if (!f || !f->Machine()) continue;
+            if (int(f->Machine()->GetState()) != lastState) {
+                lastState = int(f->Machine()->GetState());
+                std::printf("transfer state %d\n", lastState);
+                std::fflush(stdout);
+            }
+            auto* r = dynamic_cast<cordeline::CDialogReceiveFile*>(f);
+            if (r && r->Machine()->Done() != lastDone) {
+                lastDone = r->Machine()->Done();
+                std::printf("received %u of %u into %s\n", lastDone, r->Machine()->Size(), r->TargetPath().GetString());
+                std::fflush(stdout);
+            }
+        }
+        if (answered && !fileSent && !script.file.empty()) {
+            cordeline::CDialogSendFile* send = window->OpenSendFile(script.friendForFile.c_str(), script.file.c_str());
+            takeHandles();
+            if (!send || !send->Send()) return 1;
+            fileSent = true;
+        }
+        if (answered && fileSent && (script.file.empty() || g_delivered) && g_received >= script.files) {
+            std::printf("done\n");
+            std::fflush(stdout);
+            // A moment for what is still on its way out.
+            for (int i = 0; i < 50; ++i) {
+                Pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            window->DestroyWindow();
+            window.reset();
+            win::SetModalObserver(nullptr, nullptr);
+            net->ReleaseItf();
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::fprintf(stderr, "friends-preview peer: %s timed out\n", script.user.c_str());
+    win::SetModalObserver(nullptr, nullptr);
+    return 1;
+}
+
+} // namespace
+
+int RunPeer(int argc, char** argv)
+{
+    PeerScript s;
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool one = i + 1 < argc, two = i + 2 < argc;
+        if (a == "--user" && one) s.user = argv[++i];
+        else if (a == "--router" && one) s.router = std::atoi(argv[++i]);
+        else if (a == "--port" && one) s.port = std::atoi(argv[++i]);
+        else if (a == "--reply" && one) s.reply = argv[++i];
+        else if (a == "--files" && one) s.files = std::atoi(argv[++i]);
+        else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
+        else if (a == "--page" && two) {
+            s.friendToPage = argv[++i];
+            s.pageText = argv[++i];
+        } else if (a == "--file" && two) {
+            s.friendForFile = argv[++i];
+            s.file = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: %s peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT] "
+                                 "[--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (s.user.empty() || s.router <= 0) {
+        std::fprintf(stderr, "usage: %s peer --user NAME --router PORT ...\n", argv[0]);
+        return 2;
+    }
+    HINSTANCE self = cordeline::ResourceModule();
+    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
+    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
+    GetTranslator(self)->SetLanguage("English");
+    ui::RegisterControlClasses();
+    CoInitialize(nullptr);
+    const int result = Run(s);
+    CoUninitialize();
+    return result;
+}
+
+} // namespace friendspreview
