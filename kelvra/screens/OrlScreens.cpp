@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "screens/MPPCConnectDialog.h"
+#include "screens/MPPCMain.h"
+#include "screens/MPPCPregame.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/SPTraining.h"
 #include "screens/UICredits.h"
@@ -55,13 +58,16 @@ void Register()
     HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
     HvComponentFactory::Register(kKeyMapSaveType, &Make<UIKeyMapSave>);
     HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
+    HvComponentFactory::Register(kMultiSetupType, &Make<MPPCMain>);
+    HvComponentFactory::Register(kConnectType, &Make<MPPCConnectDialog>);
+    HvComponentFactory::Register(kPregameType, &Make<MPPCPregame>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
-                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType})
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kMultiSetupType, kConnectType, kPregameType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

@@ -2,7 +2,8 @@
 // classes into the UI's component factory under their types (44 the main
 // menu, 45 the intro movies, 46 training, 36 the credits, 33 the loading
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
-// key-map dialogs) and installs the root hooks the game root reaches them through;
+// key-map dialogs, 57 the multiplayer main screen, 61 the connect dialog, 56
+// the pre-game lobby) and installs the root hooks the game root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -20,6 +21,9 @@ constexpr int32_t kKeyMapLoadType = 55;
 constexpr int32_t kMainMenuType = 44;
 constexpr int32_t kIntroMoviesType = 45;
 constexpr int32_t kTrainingType = 46;
+constexpr int32_t kPregameType = 56;
+constexpr int32_t kMultiSetupType = 57;
+constexpr int32_t kConnectType = 61;
 
 void Register();
 void Unregister();

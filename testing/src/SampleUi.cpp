@@ -2,6 +2,7 @@
 
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
+#include "testing/SampleMulti.h"
 #include "testing/SampleScreens.h"
 #include "testing/UiLayoutXml.h"
 
@@ -135,6 +136,7 @@ uires::File UiLayout()
     f.root.Add(OptionsScreen(UiColourNames()));
     f.root.Add(KeyMapDialog(true, UiColourNames()));
     f.root.Add(KeyMapDialog(false, UiColourNames()));
+    for (uires::Node& screen : MultiScreens(UiColourNames())) f.root.Add(std::move(screen));
     for (const char* d : {"dialogs.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -152,6 +154,7 @@ std::vector<ContentFile> UiFiles()
     AddHudStrings(strings);
     ScreenStrings(strings);
     OptionsStrings(strings);
+    MultiStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},
