@@ -65,10 +65,10 @@ void MapUserFiles()
     namespace fs = std::filesystem;
     const std::string config = core::UserConfigFolder(), data = core::UserDataFolder(),
                       state = core::UserStateFolder();
-    for (const char* sub : {"game", "replay"}) {
+    for (const char* sub : {"game", "replay", "script"}) {
         // A first run starts from the saves the game folder holds (the shipped
-        // campaign, an older install's games); the player's own never are
-        // overwritten.
+        // campaign, an older install's games, the dedicated-server scripts);
+        // the player's own never are overwritten.
         const fs::path mine = data + "/save/" + sub;
         const bool first = !fs::exists(mine);
         core::EnsureUserFolder(mine.string());

@@ -44,10 +44,12 @@ HvGameInfoMgr* Hosts() { return HvGameInfoMgr::Existing(); }
 
 uint32_t StateWord() { return OrlScreenServices::Get().GetState(); }
 
-// The state word with its mode (bits 16-23) and byte 1 replaced.
+// The state word with its mode (bits 16-23) and byte 1 replaced, in the
+// front end's kind (3), as the command-line host and join ask for it: the
+// main menu's word may carry kind 0.
 uint32_t WithMode(uint32_t word, uint32_t mode, uint32_t byte1)
 {
-    return (word & 0xFF0000FFu) | (mode & 0xFF) << 16 | (byte1 & 0xFF) << 8;
+    return 0x03000000u | (word & 0xFFu) | (mode & 0xFF) << 16 | (byte1 & 0xFF) << 8;
 }
 
 void PostState(uint32_t word)
@@ -108,7 +110,7 @@ void MPPCMain::Activate()
     address_ = FindNestedChild("SERVERBOX", "IP");
     if (auto* field = dynamic_cast<HvTextBox6*>(address_)) {
         field->maxLength = kAddressLength;
-        field->SetText(HvWString("000.000.000.000:0000"));
+        field->SetText(HvWString(kAddressHint));
     }
     if (auto* field = dynamic_cast<HvTextBox6*>(password_)) field->maxLength = kPasswordLength;
     auto pager = [&](const char* box, const char* list, const char* firstRow) -> HvPager* {
@@ -635,6 +637,12 @@ void MPPCMain::HandleGameMessage(HvGameMessage* message)
             pass->HandleGameMessage(message);
         }
         return;
+    }
+    if (id == kMsgEntry && address_ && message->GetParamU32(0) == 4 && message->GetParam(1) == address_ &&
+        ScreenText::Get(address_) == HvWString(kAddressHint)) {
+        // The hint makes way for what the player types.
+        ScreenText::Set(address_, HvWString());
+        UpdateJoinButton();
     }
     if (id != kMsgClicked) {
         HvScreen::HandleGameMessage(message);

@@ -20,6 +20,8 @@
 //   limit gameTimeLimit, a player's team playerValues (5 none).
 // - Message 102 while no connection is wanted (the screen hidden, or the
 //   game started as a client, whose "CONNECTING" dialog owns it) is ignored.
+// - The address field's hint "000.000.000.000:0000" is emptied when the
+//   field takes the typing, so what the player types is the whole address.
 // - The remembered addresses follow the manager's slot numbers: an added
 //   host takes slot n, a removed one closes the gap, as the manager's own
 //   list does, and the 12 are written back in that order.
@@ -40,6 +42,8 @@ public:
     static constexpr int32_t kRows = 12;
     static constexpr uint16_t kMsgHostSelected = 102;
     static constexpr uint16_t kMsgTyped = 187;
+    static constexpr uint16_t kMsgEntry = 184;
+    static constexpr const char* kAddressHint = "000.000.000.000:0000";
     static constexpr uint16_t kMsgStateRequest = 37;
     static constexpr float kRefreshSeconds = 2.0f;
     static constexpr float kPollSeconds = 2.0f;

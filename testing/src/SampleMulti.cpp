@@ -174,6 +174,12 @@ std::vector<uires::Node> MultiScreens(const std::map<std::string, uint32_t>& col
             Compiled(PregameXml(), colours, "MULTI_PREGAME")};
 }
 
+std::vector<ContentFile> MultiFiles()
+{
+    return {{"save/script/default.ass", "<DedServerScript>\n <Block>\n  <Map MapName=\"mission\\yard.mis\"/>\n"
+                                        " </Block>\n</DedServerScript>\n"}};
+}
+
 void MultiStrings(stringsres::File& strings)
 {
     while (strings.tables.size() < 39) strings.tables.push_back({});

@@ -4,13 +4,16 @@
 // dialog "CONNECTING" (type 61) and the lobby "MULTI_PREGAME" (type 56: the
 // roster of nine slot rows, the game information, readiness and the
 // count-down), generated in loops and compiled with the colour names; and
-// the texts of table 38 the screens name (0x026... ids).
+// the texts of table 38 the screens name (0x026... ids); and the host's
+// default dedicated-server script "save/script/default.ass", which plays the
+// yard mission, so CREATE GAME has a mission to launch.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/SampleCharacter.h"
 #include "testsupport/StringsResWriter.h"
 #include "testsupport/UiResourceWriter.h"
 
@@ -21,5 +24,6 @@ std::string ConnectingXml();
 std::string PregameXml();
 std::vector<uires::Node> MultiScreens(const std::map<std::string, uint32_t>& colours);
 void MultiStrings(stringsres::File& strings);
+std::vector<ContentFile> MultiFiles();
 
 } // namespace sample
