@@ -1,8 +1,8 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 38, 44 to 46) or that are plain containers in the file
-// (33, 36, 42, 54, 55). Their children load and draw as the UI's own.
+// screen's record (types 38, 44 to 46, 56, 57) or that are plain containers in
+// the file (33, 36, 42, 54, 55, 61). Their children load and draw as the UI's own.
 #pragma once
 
 #include <new>
@@ -23,8 +23,8 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {38, 44, 45, 46};
-    static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55};
+    static constexpr int32_t kScreens[] = {38, 44, 45, 46, 56, 57};
+    static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55, 61};
     SampleScreenTypes()
     {
         for (int32_t t : kScreens) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) SampleScreenStandIn(); });
