@@ -195,7 +195,6 @@ void MultiStrings(stringsres::File& strings)
                  {0x0F0, "Game type: "},
                  {0x0F1, "Time limit: "},
                  {0x110, "Starting in "},
-                 {0x12C, "ready"},
                  {0x12F, "Mode 4"},
                  {0x133, "Played: "},
                  {0x134, "Left: "},
