@@ -102,14 +102,20 @@ void MPPCPregame::Activate()
         list->firstRowName = HvWString("PLAYER_0");
     if (auto* name = dynamic_cast<HvTextBox6*>(InView("SOLDIER_VIEW", "NAME")))
         name->maxLength = static_cast<int32_t>(kNameLength);
+    const int32_t first = rosterView_ ? rosterView_->IndexOfComponent(HvWString("PLAYERS0")) : -1;
+    for (int32_t r = 0; r < kSlotRows; ++r) rows_[size_t(r)] = first < 0 ? nullptr : rosterView_->GetComponentAt(first + r);
+    for (size_t i = 0; i < infoTexts_.size(); ++i)
+        infoTexts_[i] = infoView_ ? infoView_->FindComponent(("INF_TEXT" + std::to_string(i)).c_str()) : nullptr;
+    size_t v = 0;
+    for (HvContainer* view : {infoView_, briefingView_}) {
+        readyButtons_[v] = view ? view->FindComponent("READY") : nullptr;
+        readyTexts_[v++] = view ? view->FindComponent("READYTXT") : nullptr;
+    }
+    observe_ = rosterView_ ? rosterView_->FindComponent("OBSERVE") : nullptr;
+    continue_ = FindComponent("CONTINUE");
 }
 
-HvComponent* MPPCPregame::Row(int32_t r) const
-{
-    if (!rosterView_ || r < 0 || r >= kSlotRows) return nullptr;
-    const int32_t first = rosterView_->IndexOfComponent(HvWString("PLAYERS0"));
-    return first < 0 ? nullptr : rosterView_->GetComponentAt(first + r);
-}
+HvComponent* MPPCPregame::Row(int32_t r) const { return r < 0 || r >= kSlotRows ? nullptr : rows_[size_t(r)]; }
 
 int32_t MPPCPregame::SlotRow(int32_t fireTeam, int32_t position)
 {
@@ -125,9 +131,9 @@ HvWString MPPCPregame::CleanName(const HvWString& text)
     return out;
 }
 
-std::vector<LobbyPlayer> MPPCPregame::Players() const
+void MPPCPregame::GatherPlayers(std::vector<LobbyPlayer>& out) const
 {
-    std::vector<LobbyPlayer> out;
+    out.clear();
     const HvNetworkMgr* net = HvNetworkMgr::Existing();
     const int32_t highest = net ? std::min(net->GetHighestUserIndex(), kMaxPlayers - 1) : -1;
     for (int32_t i = 0; i <= highest; ++i) {
@@ -144,7 +150,6 @@ std::vector<LobbyPlayer> MPPCPregame::Players() const
         p.ready = r->ready != 0;
         out.push_back(std::move(p));
     }
-    return out;
 }
 
 const OrlGameInfo* MPPCPregame::Settings() const
@@ -169,7 +174,7 @@ void MPPCPregame::SetVisible(bool visible)
     if (HvRootContainer* root = HvUIRoot(); root && root->IsScreenOpen(HvWString("MPAFTER_ACTION")))
         CloseScreen("MPAFTER_ACTION");
     DedicatedStart();
-    if (HvComponent* go = FindComponent("CONTINUE")) {
+    if (HvComponent* go = continue_) {
         go->SetVisible(IsServer());
         ScreenText::Set(go, MultiText::Text(kContinueText));
     }
@@ -208,6 +213,7 @@ void MPPCPregame::DedicatedStart()
 
 void MPPCPregame::RefreshAll()
 {
+    RefreshPlayers();
     const OrlGameInfo* s = Settings();
     const HvClock* clock = HvClock::Existing();
     const float setup = s ? std::clamp(s->remainingSetupTime, 0.0f, float(MultiText::kMaxSeconds)) : 0.0f;
@@ -215,7 +221,7 @@ void MPPCPregame::RefreshAll()
     FillGameInformation();
     UpdateReadyCount();
     if (countdown_) countdown_->SetVisible(s && s->autoStart);
-    if (HvComponent* observe = rosterView_ ? rosterView_->FindComponent("OBSERVE") : nullptr) {
+    if (HvComponent* observe = observe_) {
         observe->SetFlag(kEnabled, s && s->allowObservers);
         bool isObserver = false;
         for (const LobbyPlayer& p : Players())
@@ -230,18 +236,16 @@ void MPPCPregame::FillGameInformation()
 {
     const OrlGameInfo* s = Settings();
     if (!s) return;
-    auto set = [&](const char* name, const HvWString& text) {
-        ScreenText::Set(infoView_ ? infoView_->FindComponent(name) : nullptr, text);
-    };
-    set("INF_TEXT0", Join(kGameLabel, MultiText::Cut(s->mGameName.CStr(), 31)));
+    auto set = [&](size_t line, const HvWString& text) { ScreenText::Set(infoTexts_[line], text); };
+    set(0, Join(kGameLabel, MultiText::Cut(s->mGameName.CStr(), 31)));
     HvWString type = MultiText::Text(MultiText::GameTypeTextId(s->lobbyConfig));
     type += HvWString(" ");
     type += MultiText::Wide(MultiText::Cut(s->mMultiplayerGameType.CStr(), 31));
-    set("INF_TEXT1", type);
+    set(1, type);
     const std::string mission = MultiText::Cut(s->mMissionName.CStr(), 31);
-    set("INF_TEXT2", MultiText::Wide(mission));
+    set(2, MultiText::Wide(mission));
     const std::string limit = MultiText::LobbyTime(s->gameTimeLimit);
-    set("INF_TEXT3", Join(kTimeLabel, limit));
+    set(3, Join(kTimeLabel, limit));
     if (briefingView_) {
         ScreenText::Set(briefingView_->FindComponent("MAPNAMETXT"), MultiText::Wide(mission));
         ScreenText::Set(briefingView_->FindComponent("TIMELIMITTXT"), MultiText::Wide(limit));
@@ -296,10 +300,9 @@ void MPPCPregame::UpdateReadyCount()
     std::snprintf(text, sizeof text, "%02d/%02d ", std::min(ready, 99), std::min(total, 99));
     HvWString line = MultiText::Wide(text);
     line += MultiText::Text(kReadyLabel);
-    for (HvContainer* view : {infoView_, briefingView_}) {
-        if (!view) continue;
-        ScreenText::Set(view->FindComponent("READYTXT"), line);
-        if (HvComponent* button = view->FindComponent("READY")) button->state = localReady ? kStateSelected : 0;
+    for (size_t v = 0; v < readyTexts_.size(); ++v) {
+        ScreenText::Set(readyTexts_[v], line);
+        if (readyButtons_[v]) readyButtons_[v]->state = localReady ? kStateSelected : 0;
     }
 }
 
@@ -339,7 +342,8 @@ void MPPCPregame::RunTimers(float frameSeconds, uint32_t nowMs)
 void MPPCPregame::PeriodicRefresh()
 {
     if (IsServer())
-        if (HvComponent* go = FindComponent("CONTINUE")) go->SetVisible(true);
+        if (continue_) continue_->SetVisible(true);
+    RefreshPlayers();
     UpdateReadyCount();
     FillPlatoon(selectedPlatoon);
 }

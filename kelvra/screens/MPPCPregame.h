@@ -75,8 +75,12 @@ public:
     static HvWString CleanName(const HvWString& text);
 
     // The players and settings the lobby shows (the network and state
-    // managers'; a test's own).
-    virtual std::vector<LobbyPlayer> Players() const;
+    // managers'; a test's own). The players are gathered once a refresh
+    // (RefreshPlayers), and each drawing step reads that copy.
+    // Into the last copy, whose room and texts it reuses.
+    virtual void GatherPlayers(std::vector<LobbyPlayer>& out) const;
+    void RefreshPlayers() { GatherPlayers(players_); }
+    const std::vector<LobbyPlayer>& Players() const { return players_; }
     virtual const OrlGameInfo* Settings() const;
     virtual int32_t LocalPlayer() const;
     virtual bool IsServer() const;
@@ -96,10 +100,17 @@ private:
     HvComponent* Row(int32_t r) const;
     HvComponent* InView(const char* view, const char* name) const;
 
+    std::vector<LobbyPlayer> players_;
     HvContainer* rosterView_ = nullptr;
     HvContainer* infoView_ = nullptr;
     HvContainer* briefingView_ = nullptr;
     HvComponent* countdown_ = nullptr;
+    // Found once on activation: the slot rows, the info lines, readiness.
+    std::array<HvComponent*, kSlotRows> rows_{};
+    std::array<HvComponent*, 4> infoTexts_{};
+    std::array<HvComponent*, 2> readyButtons_{}, readyTexts_{};
+    HvComponent* observe_ = nullptr;
+    HvComponent* continue_ = nullptr;
     HvComponent* highlight_ = nullptr;
     bool registered_ = false;
 };

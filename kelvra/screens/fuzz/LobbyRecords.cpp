@@ -30,7 +30,7 @@ struct Bytes {
 
 class FuzzLobby : public MPPCPregame {
 public:
-    std::vector<LobbyPlayer> Players() const override { return players; }
+    void GatherPlayers(std::vector<LobbyPlayer>& out) const override { out = players; }
     const OrlGameInfo* Settings() const override { return &settings; }
     int32_t LocalPlayer() const override { return local; }
     bool IsServer() const override { return true; }
@@ -96,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     lobby->Activate();
     lobby->RefreshAll();
     lobby->FillPlatoon(in.I32());
+    lobby->PeriodicRefresh();
     lobby->selectedPlatoon = 1 + in.U8() % 4;
     lobby->RunTimers(3.0f, uint32_t(in.I32()));
     for (uint16_t id : {256, 258, 280, 297, 302, 303, 319, 361, 363}) {

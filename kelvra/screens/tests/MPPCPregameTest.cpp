@@ -17,7 +17,7 @@ namespace {
 // A lobby whose players and settings are the test's.
 class TestLobby : public MPPCPregame {
 public:
-    std::vector<LobbyPlayer> Players() const override { return players; }
+    void GatherPlayers(std::vector<LobbyPlayer>& out) const override { out = players; }
     const OrlGameInfo* Settings() const override { return &settings; }
     int32_t LocalPlayer() const override { return local; }
     bool IsServer() const override { return server; }
@@ -88,6 +88,7 @@ TEST_F(Lobby, TheRosterShowsThePlatoonsPlayersInTheirRows)
     bad->fireTeam = 4;
     bad->position = 1;
     lobby->local = 7;
+    lobby->RefreshPlayers();
     lobby->FillPlatoon(2);
     EXPECT_EQ(RowText(5), "P7");
     EXPECT_EQ(Row(5)->state, 2u);
@@ -116,6 +117,7 @@ TEST_F(Lobby, ReadinessCountsAndClicksSendRequests)
     lobby->players.resize(3);
     lobby->players[1].ready = true;
     lobby->local = 1;
+    lobby->RefreshPlayers();
     lobby->UpdateReadyCount();
     HvContainer* info = View("INFOBOX", "MAP_INFO_VIEW");
     ASSERT_NE(info, nullptr);

@@ -96,9 +96,9 @@ TEST(MultiGolden, TheConnectDialog)
 // A lobby whose players and settings are the test's.
 class GoldenLobby : public MPPCPregame {
 public:
-    std::vector<LobbyPlayer> Players() const override
+    void GatherPlayers(std::vector<LobbyPlayer>& out) const override
     {
-        std::vector<LobbyPlayer> out(3);
+        out.assign(3, LobbyPlayer());
         const char* names[] = {"Ann", "Bob", "Cid"};
         for (int i = 0; i < 3; ++i) {
             out[size_t(i)].id = i;
@@ -111,7 +111,6 @@ public:
         out[1].fireTeam = 2;
         out[1].position = 3;
         out[1].ready = true;
-        return out;
     }
     GoldenLobby()
     {
