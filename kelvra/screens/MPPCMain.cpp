@@ -33,7 +33,7 @@ namespace {
 constexpr const char* kColumns[] = {"SERVERS", "PINGS", "GAMETYPES", "PLAYERS", "PWRD", "PWRDICON", "STATUS", "MOD"};
 constexpr uint32_t kIconNormal = 3, kIconSelected = 4;
 constexpr uint32_t kMaxCount = 999;
-constexpr uint32_t kMsgHostInfo = 231, kMsgTakeSemaphore = 305, kMsgReleaseSemaphore = 304,
+constexpr uint32_t kMsgTakeSemaphore = 305, kMsgReleaseSemaphore = 304,
                    kMsgDefaultMission = 317, kMsgCancelJoin = 125, kMsgBrowse = 88, kMsgMenuBack = 157;
 constexpr uint32_t kConnectingText = 0x02600202u, kTimedOutText = 0x02600203u, kNoInfoText = 0x02600205u,
                    kInstallText = 0x02600207u, kFailedText = 0x0260017Bu, kPasswordText = 0x0260017Cu,
@@ -67,6 +67,14 @@ HvString NarrowHost(const HvWString& w) { return HvString(MultiText::Narrow(w).c
 std::string Str(const HvString& s) { return s.CStr(); }
 
 uint32_t Bounded(uint32_t v) { return std::min(v, kMaxCount); }
+
+void FillPager(HvPager& pager, const std::vector<HvWString>& items)
+{
+    pager.SetItemCount(static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) pager.SetItem(static_cast<int32_t>(i), items[i]);
+    pager.Fill();
+    pager.UpdateButtons();
+}
 
 OrlOptions* Options()
 {
@@ -207,12 +215,9 @@ void MPPCMain::SetVisible(bool visible)
                 items.push_back(HvWString(data->GetMissingModEntry(i).CStr()));
                 items.push_back(HvWString(data->GetMissingModAuthor(i).CStr()));
             }
-            list->SetItemCount(static_cast<int32_t>(items.size()));
-            for (size_t i = 0; i < items.size(); ++i) list->SetItem(static_cast<int32_t>(i), items[i]);
             list->selectedRow = list->firstVisible = 0;
             list->firstRowName = HvWString("MOD_0");
-            list->Fill();
-            list->UpdateButtons();
+            FillPager(*list, items);
             OpenScreen("DIALOG_MOD", true);
         }
     }
@@ -450,13 +455,8 @@ void MPPCMain::FillPlayerLists(const OrlGameInfo& info)
         const HvWString name = MultiText::Wide(MultiText::Cut(Str(info.mPlayerName[i]), kNameCut));
         (info.playerValues[i] == 5 ? out : in).push_back(name);
     }
-    for (auto [pager, items] : {std::pair{assigned_, &in}, std::pair{unassigned_, &out}}) {
-        if (!pager) continue;
-        pager->SetItemCount(static_cast<int32_t>(items->size()));
-        for (size_t i = 0; i < items->size(); ++i) pager->SetItem(static_cast<int32_t>(i), (*items)[i]);
-        pager->Fill();
-        pager->UpdateButtons();
-    }
+    if (assigned_) FillPager(*assigned_, in);
+    if (unassigned_) FillPager(*unassigned_, out);
 }
 
 void MPPCMain::Render()
@@ -562,15 +562,7 @@ void MPPCMain::CreateGame()
     if (HvGameInfoMgr* hosts = Hosts()) hosts->StopBrowsing();
     if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->ResetTextSlots();
     OrlStateMgr* state = OrlStateMgr::Existing();
-    const OrlOptions* options = Options();
-    if (HvGameMessage* m = HvGameMessage::Create(kMsgHostInfo)) {
-        m->AddParam(HvUInt::Create(15));
-        m->AddParam(HvStr::Create(options ? options->mpGameName : HvString("---")));
-        m->AddParam(HvStr::Create(options ? options->motd : HvString("---")));
-        m->AddParam(HvBool::Create(false));
-        m->AddParam(HvBool::Create(options ? options->remoteServerAccess : false));
-        HvGameMgr::PostToServerGroup(m, 0);
-    }
+    if (state) state->PostLocalGameInfo(false);
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     const bool assigned = state && state->HasFlags(0x1000);
     if (display) display->LoadDedServerScript(HvFileName("current.but"));

@@ -50,37 +50,34 @@ struct HostsHeld {
     ~HostsHeld() { delete hosts; }
 };
 
-TEST(MultiGolden, TheBrowserWithTwelveServers)
+// The browser over the twelve servers, moved on by show.
+void BrowserShot(const char* golden, void (*show)(MPPCMain&))
 {
     FakeServices services;
     HostsHeld held;
     FillHosts(*held.hosts);
     GoldenShot shot;
     shot.screen = u"MULTI_SETUP";
-    shot.golden = "multi_setup_browser.png";
-    shot.fill = [](HvRootContainer&, HvContainer& top) {
+    shot.golden = golden;
+    shot.fill = [show](HvRootContainer&, HvContainer& top) {
         auto& screen = dynamic_cast<MPPCMain&>(top);
         screen.RefreshLanList();
-        screen.SelectRow(screen.Cell("SERVERS", 0));
+        show(screen);
     };
     DrawGolden(shot);
 }
 
+TEST(MultiGolden, TheBrowserWithTwelveServers)
+{
+    BrowserShot("multi_setup_browser.png", [](MPPCMain& screen) { screen.SelectRow(screen.Cell("SERVERS", 0)); });
+}
+
 TEST(MultiGolden, TheServerPanel)
 {
-    FakeServices services;
-    HostsHeld held;
-    FillHosts(*held.hosts);
-    GoldenShot shot;
-    shot.screen = u"MULTI_SETUP";
-    shot.golden = "multi_setup_server_panel.png";
-    shot.fill = [](HvRootContainer&, HvContainer& top) {
-        auto& screen = dynamic_cast<MPPCMain&>(top);
-        screen.RefreshLanList();
+    BrowserShot("multi_setup_server_panel.png", [](MPPCMain& screen) {
         screen.selectedHost = 0;
         screen.ShowServerInfo(true);
-    };
-    DrawGolden(shot);
+    });
 }
 
 TEST(MultiGolden, TheConnectDialog)
