@@ -345,6 +345,10 @@ void MPPCPregame::PeriodicRefresh()
         if (continue_) continue_->SetVisible(true);
     RefreshPlayers();
     UpdateReadyCount();
+    if (auto* list = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr) {
+        list->Fill();
+        list->UpdateButtons();
+    }
     FillPlatoon(selectedPlatoon);
 }
 

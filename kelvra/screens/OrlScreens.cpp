@@ -14,6 +14,7 @@
 #include "screens/UIKeyMapDialogs.h"
 #include "screens/UIMainMenu.h"
 #include "screens/UIOptions.h"
+#include "screens/UIPlayerListPager.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -61,13 +62,15 @@ void Register()
     HvComponentFactory::Register(kMultiSetupType, &Make<MPPCMain>);
     HvComponentFactory::Register(kConnectType, &Make<MPPCConnectDialog>);
     HvComponentFactory::Register(kPregameType, &Make<MPPCPregame>);
+    HvComponentFactory::Register(kPlayerListType, &Make<UIPlayerListPager>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
 void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
-                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kMultiSetupType, kConnectType, kPregameType})
+                         kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kMultiSetupType, kConnectType, kPregameType,
+                         kPlayerListType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

@@ -145,7 +145,7 @@ std::string PregameXml()
     for (int r = 0; r < 9; ++r) s += Cell("PLAYERS" + std::to_string(r), r, 8, 30 + r * 20, 200);
     for (int g = 0; g < 6; ++g)
         s += "<component name=\"GHOST" + std::to_string(g) + "\"" + At(214, 240 + g * 16, 12, 12) + " flags=\"0x12\"/>\n";
-    s += Pager("UNASSIGNED_LIST", "PLAYER_", 6, 230, 236, 100);
+    s += Pager("UNASSIGNED_LIST", "PLAYER_", 6, 230, 236, 100, "32");
     s += Push("OBSERVE", 8, 220, 100, "OBSERVE", " style=\"0x100F\"");
     s += "</container>\n";
     s += "<container name=\"SOLDIER_VIEW\"" + At(0, 0, 330, 370) + " flags=\"0x12\" pass-parent=\"1\">\n";

@@ -2,13 +2,14 @@
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
 // screen's record (types 38, 44 to 46, 56, 57) or that are plain containers in
-// the file (33, 36, 42, 54, 55, 61). Their children load and draw as the UI's own.
+// the file (33, 36, 42, 54, 55, 61), and a plain pager for the player list (32). Their children load and draw as the UI's own.
 #pragma once
 
 #include <new>
 
 #include "ui/components/HvComponentFactory.h"
 #include "ui/components/HvContainer.h"
+#include "ui/widgets/HvPager.h"
 
 class SampleScreenStandIn : public HvContainer {
 public:
@@ -25,14 +26,18 @@ public:
 struct SampleScreenTypes {
     static constexpr int32_t kScreens[] = {38, 44, 45, 46, 56, 57};
     static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55, 61};
+    // Read as the pager it derives from.
+    static constexpr int32_t kPagers[] = {32};
     SampleScreenTypes()
     {
         for (int32_t t : kScreens) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) SampleScreenStandIn(); });
         for (int32_t t : kContainers) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) HvContainer(); });
+        for (int32_t t : kPagers) HvComponentFactory::Register(t, [] () -> HvComponent* { return new (std::nothrow) HvPager(); });
     }
     ~SampleScreenTypes()
     {
         for (int32_t t : kScreens) HvComponentFactory::Register(t, nullptr);
         for (int32_t t : kContainers) HvComponentFactory::Register(t, nullptr);
+        for (int32_t t : kPagers) HvComponentFactory::Register(t, nullptr);
     }
 };
