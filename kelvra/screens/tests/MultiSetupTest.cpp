@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include "SampleRoot.h"
 #include "framework/HvClock.h"
@@ -197,6 +198,40 @@ TEST_F(Browser, TheAddressListShowsTypedHostsAndTheTimeOutRunsOnce)
     spy.posted.clear();
     screen->RunTimers(0.0f, 500.0f);
     EXPECT_TRUE(spy.Game().empty());
+}
+
+TEST_F(Browser, ARecordFromTheWireShowsAsWrittenAndTheJoinPasswordIsNeverLogged)
+{
+    // The host's record as the transport carries it.
+    OrlGameInfo sent;
+    sent.mGameName = HvString("Wire Server");
+    sent.mNumPlayers = 0;
+    sent.AddPlayerName(HvString("Ann"));
+    sent.mMaxPlayers = 6;
+    sent.playPhase = 4;
+    sent.activeMod = HvString("\\mods\\Gamma;");
+    std::stringstream wire;
+    sent.Write(wire);
+    OrlGameInfo* got = new OrlGameInfo();
+    got->Read(wire);
+    ASSERT_TRUE(wire) << "the record did not read back";
+    HvAddress a(HvAddress::kUdp, "10.1.1.1", 2346);
+    const int32_t i = hosts->AddFoundHost(HvString("10.1.1.1"), a, a, a);
+    HvString text;
+    ASSERT_TRUE(hosts->GetHostText(i, text, false));
+    hosts->UpdateHostInfo(text, got);
+    got->Release();
+    Open("MULTI_SETUP");
+    screen->RefreshLanList();
+    EXPECT_EQ(Text("SERVERS", 0), "Wire Server");
+    EXPECT_EQ(Text("PLAYERS", 0), "1/6");
+    EXPECT_EQ(Text("MOD", 0), "Gamma");
+    EXPECT_EQ(Text("STATUS", 0), Narrow(MultiText::Text(0x026001FFu)));
+    // A join with a password: the password goes nowhere near the log.
+    ScreenText::Set(screen->FindComponent("JOINPWRD"), HvWString("s3cret-pass"));
+    Click("SERVERS0");
+    Click("JOINGAME");
+    EXPECT_EQ(LogCapture::Text().find("s3cret-pass"), std::string::npos);
 }
 
 TEST_F(Browser, TheConnectDialogTimesOutOnceAtThreeHundredSeconds)
