@@ -26,6 +26,7 @@
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
+#include "ui/widgets/HvPicture.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ void MPPCPregame::Activate()
     }
     observe_ = rosterView_ ? rosterView_->FindComponent("OBSERVE") : nullptr;
     continue_ = FindComponent("CONTINUE");
+    mapShots_ = info ? info->FindComponent("MAP_SHOTS") : nullptr;
 }
 
 HvComponent* MPPCPregame::Row(int32_t r) const { return r < 0 || r >= kSlotRows ? nullptr : rows_[size_t(r)]; }
@@ -159,6 +161,26 @@ const OrlGameInfo* MPPCPregame::Settings() const
 }
 
 int32_t MPPCPregame::LocalPlayer() const { return HvGameMessage::LocalPlayer(); }
+
+int32_t MPPCPregame::MissionCount() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data ? data->GetMissionCount() : 0;
+}
+
+std::string MPPCPregame::MissionShot(int32_t index) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const MissionFile* m = data ? data->GetMission(int64_t{index}) : nullptr;
+    return m ? m->mapShotsFile.CStr() : "";
+}
+
+std::string MPPCPregame::MapPicture() const
+{
+    const OrlGameInfo* s = Settings();
+    if (!s || s->missionIndex == OrlGameSettings::kNoIndex || s->missionIndex >= MissionCount()) return "";
+    return MissionShot(s->missionIndex);
+}
 
 bool MPPCPregame::IsServer() const
 {
@@ -244,6 +266,11 @@ void MPPCPregame::FillGameInformation()
     set(1, type);
     const std::string mission = MultiText::Cut(s->mMissionName.CStr(), 31);
     set(2, MultiText::Wide(mission));
+    if (auto* picture = dynamic_cast<HvPicture*>(mapShots_)) {
+        const std::string shot = MapPicture();
+        if (shot.empty()) picture->ClearImage();
+        else if (shot != picture->pictureFile.CStr()) picture->SetImage(shot.c_str());
+    }
     const std::string limit = MultiText::LobbyTime(s->gameTimeLimit);
     set(3, Join(kTimeLabel, limit));
     if (briefingView_) {

@@ -84,6 +84,12 @@ public:
     virtual const OrlGameInfo* Settings() const;
     virtual int32_t LocalPlayer() const;
     virtual bool IsServer() const;
+    // The data manager's mission count and a mission's map shot.
+    virtual int32_t MissionCount() const;
+    virtual std::string MissionShot(int32_t index) const;
+    // The map picture's file for the settings' mission ("" for none: an
+    // index of 0xFFFF or past the count).
+    std::string MapPicture() const;
 
     int32_t selectedPlatoon = 1;
     bool launching = false;
@@ -111,6 +117,7 @@ private:
     std::array<HvComponent*, 2> readyButtons_{}, readyTexts_{};
     HvComponent* observe_ = nullptr;
     HvComponent* continue_ = nullptr;
+    HvComponent* mapShots_ = nullptr;
     HvComponent* highlight_ = nullptr;
     bool registered_ = false;
 };

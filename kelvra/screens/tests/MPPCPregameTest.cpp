@@ -21,6 +21,8 @@ public:
     const OrlGameInfo* Settings() const override { return &settings; }
     int32_t LocalPlayer() const override { return local; }
     bool IsServer() const override { return server; }
+    int32_t MissionCount() const override { return 3; }
+    std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
     std::vector<LobbyPlayer> players;
     OrlGameInfo settings;
     int32_t local = 0;
@@ -140,6 +142,15 @@ TEST_F(Lobby, ReadinessCountsAndClicksSendRequests)
     spy.posted.clear();
     lobby->SendClick(lobby->FindComponent("CONTINUE"));
     EXPECT_TRUE(spy.posted.empty());
+}
+
+TEST_F(Lobby, OnlyAMissionOfTheListShowsAPicture)
+{
+    for (auto [index, file] : {std::pair{uint16_t{2}, "shot2.hvb"}, {uint16_t{0}, "shot0.hvb"}, {uint16_t{3}, ""},
+                               {uint16_t{0xFFFF}, ""}, {uint16_t{0xFFFE}, ""}}) {
+        lobby->settings.missionIndex = index;
+        EXPECT_EQ(lobby->MapPicture(), file) << index;
+    }
 }
 
 TEST_F(Lobby, TheCountdownIsHighlightedInItsLastSixSeconds)
