@@ -18,6 +18,7 @@
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/DedicatedStart.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
@@ -33,8 +34,7 @@ namespace {
 constexpr const char* kColumns[] = {"SERVERS", "PINGS", "GAMETYPES", "PLAYERS", "PWRD", "PWRDICON", "STATUS", "MOD"};
 constexpr uint32_t kIconNormal = 3, kIconSelected = 4;
 constexpr uint32_t kMaxCount = 999;
-constexpr uint32_t kMsgTakeSemaphore = 305, kMsgReleaseSemaphore = 304,
-                   kMsgDefaultMission = 317, kMsgCancelJoin = 125, kMsgBrowse = 88, kMsgMenuBack = 157;
+constexpr uint32_t kMsgCancelJoin = 125, kMsgBrowse = 88, kMsgMenuBack = 157;
 constexpr uint32_t kConnectingText = 0x02600202u, kTimedOutText = 0x02600203u, kNoInfoText = 0x02600205u,
                    kInstallText = 0x02600207u, kFailedText = 0x0260017Bu, kPasswordText = 0x0260017Cu,
                    kModsText = 0x026001F7u, kMissionLabel = 0x026000EEu, kGameTypeLabel = 0x026000F0u,
@@ -67,14 +67,6 @@ HvString NarrowHost(const HvWString& w) { return HvString(MultiText::Narrow(w).c
 std::string Str(const HvString& s) { return s.CStr(); }
 
 uint32_t Bounded(uint32_t v) { return std::min(v, kMaxCount); }
-
-void FillPager(HvPager& pager, const std::vector<HvWString>& items)
-{
-    pager.SetItemCount(static_cast<int32_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) pager.SetItem(static_cast<int32_t>(i), items[i]);
-    pager.Fill();
-    pager.UpdateButtons();
-}
 
 OrlOptions* Options()
 {
@@ -217,7 +209,7 @@ void MPPCMain::SetVisible(bool visible)
             }
             list->selectedRow = list->firstVisible = 0;
             list->firstRowName = HvWString("MOD_0");
-            FillPager(*list, items);
+            MultiText::FillPager(*list, items);
             OpenScreen("DIALOG_MOD", true);
         }
     }
@@ -455,8 +447,8 @@ void MPPCMain::FillPlayerLists(const OrlGameInfo& info)
         const HvWString name = MultiText::Wide(MultiText::Cut(Str(info.mPlayerName[i]), kNameCut));
         (info.playerValues[i] == 5 ? out : in).push_back(name);
     }
-    if (assigned_) FillPager(*assigned_, in);
-    if (unassigned_) FillPager(*unassigned_, out);
+    if (assigned_) MultiText::FillPager(*assigned_, in);
+    if (unassigned_) MultiText::FillPager(*unassigned_, out);
 }
 
 void MPPCMain::Render()
@@ -563,29 +555,7 @@ void MPPCMain::CreateGame()
     if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->ResetTextSlots();
     OrlStateMgr* state = OrlStateMgr::Existing();
     if (state) state->PostLocalGameInfo(false);
-    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
-    const bool assigned = state && state->HasFlags(0x1000);
-    if (display) display->LoadDedServerScript(HvFileName("current.but"));
-    if (HvGameMessage* m = HvGameMessage::Create(kMsgTakeSemaphore)) {
-        m->AddParam(HvChar::Create(static_cast<int8_t>(HvGameMessage::LocalPlayer())));
-        HvGameMgr::PostToServerGroup(m, 1);
-    }
-    if (display) display->PostScriptSettings(true);
-    const OrlGameInfo* info = state ? state->GetGameInfo() : nullptr;
-    if (!info || info->missionIndex == OrlGameSettings::kNoIndex) {
-        if (display) {
-            display->LoadDedServerScript(HvFileName("default.ass"));
-            display->PostScriptSettings(true);
-        }
-        if (HvGameMessage* m = HvGameMessage::Create(kMsgDefaultMission)) {
-            m->SetRecipientsRelation2(1);
-            if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
-            m->Release();
-        }
-    } else if (assigned && display && display->GetDedServerScript()) {
-        display->GetDedServerScript()->SetLoadedScript(true);
-    }
-    HvGameMgr::PostToServerGroup(HvGameMessage::Create(kMsgReleaseSemaphore), 1);
+    DedicatedStart::Run();
     if (state) state->PushState();
     PostState(WithMode(StateWord(), 2, 0x10));
     Close();

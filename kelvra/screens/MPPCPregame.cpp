@@ -19,6 +19,7 @@
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/DedicatedStart.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
@@ -195,7 +196,7 @@ void MPPCPregame::SetVisible(bool visible)
     if (!visible) return;
     if (HvRootContainer* root = HvUIRoot(); root && root->IsScreenOpen(HvWString("MPAFTER_ACTION")))
         CloseScreen("MPAFTER_ACTION");
-    DedicatedStart();
+    RunDedicatedStart();
     if (HvComponent* go = continue_) {
         go->SetVisible(IsServer());
         ScreenText::Set(go, MultiText::Text(kContinueText));
@@ -207,30 +208,12 @@ void MPPCPregame::SetVisible(bool visible)
     PeriodicRefresh();
 }
 
-void MPPCPregame::DedicatedStart()
+void MPPCPregame::RunDedicatedStart()
 {
     const OrlStateMgr* state = OrlStateMgr::Existing();
     if (g_dedicatedStarted || !state || !state->HasFlags(HvGameStateMgr::kFlagServer)) return;
     g_dedicatedStarted = true;
-    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
-    if (display) display->LoadDedServerScript(HvFileName("current.but"));
-    if (HvGameMessage* m = HvGameMessage::Create(305)) {
-        m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
-        HvGameMgr::PostToServerGroup(m, 1);
-    }
-    if (display) display->PostScriptSettings(true);
-    const OrlDataMgr* data = OrlDataMgr::Existing();
-    const bool loaded = data && const_cast<OrlDataMgr*>(data)->GetCurrentMission()->name.Length() > 0;
-    if (!loaded) {
-        if (display) {
-            display->LoadDedServerScript(HvFileName("default.ass"));
-            display->PostScriptSettings(true);
-        }
-        PostToServer(HvGameMessage::Create(317));
-    } else if (state->HasFlags(0x1000) && display && display->GetDedServerScript()) {
-        display->GetDedServerScript()->SetLoadedScript(true);
-    }
-    HvGameMgr::PostToServerGroup(HvGameMessage::Create(304), 1);
+    ::DedicatedStart::Run();
 }
 
 void MPPCPregame::RefreshAll()

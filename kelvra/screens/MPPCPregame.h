@@ -102,7 +102,7 @@ public:
 
 private:
     void OnMessage(HvGameMessage* message);
-    void DedicatedStart();
+    void RunDedicatedStart();
     HvComponent* Row(int32_t r) const;
     HvComponent* InView(const char* view, const char* name) const;
 

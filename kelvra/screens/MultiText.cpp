@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "foundation/HvStrMgr.h"
+#include "ui/widgets/HvPager.h"
 
 namespace MultiText {
 
@@ -87,6 +88,14 @@ std::string Narrow(const HvWString& text)
     std::string out;
     for (const char16_t* p = text.GetBuffer(); p && *p; ++p) out += *p < 0x100 ? static_cast<char>(*p) : '?';
     return out;
+}
+
+void FillPager(HvPager& pager, const std::vector<HvWString>& items)
+{
+    pager.SetItemCount(static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) pager.SetItem(static_cast<int32_t>(i), items[i]);
+    pager.Fill();
+    pager.UpdateButtons();
 }
 
 } // namespace MultiText

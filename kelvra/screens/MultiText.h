@@ -13,7 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include "foundation/HvWString.h"
+
+class HvPager;
 
 namespace MultiText {
 
@@ -48,5 +52,7 @@ HvWString Text(uint32_t id);
 HvWString Wide(const std::string& text);
 // 8-bit text of a wide one ('?' for a character above 0xFF).
 std::string Narrow(const HvWString& text);
+// A pager's items become these; it fills its rows and buttons.
+void FillPager(HvPager& pager, const std::vector<HvWString>& items);
 
 } // namespace MultiText

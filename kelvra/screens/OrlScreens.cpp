@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "screens/MPPCClientJoin.h"
 #include "screens/MPPCConnectDialog.h"
 #include "screens/MPPCMain.h"
 #include "screens/MPPCPregame.h"
@@ -63,6 +64,7 @@ void Register()
     HvComponentFactory::Register(kConnectType, &Make<MPPCConnectDialog>);
     HvComponentFactory::Register(kPregameType, &Make<MPPCPregame>);
     HvComponentFactory::Register(kPlayerListType, &Make<UIPlayerListPager>);
+    HvComponentFactory::Register(kClientJoinType, &Make<MPPCClientJoin>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
@@ -70,7 +72,7 @@ void Unregister()
 {
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
                          kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kMultiSetupType, kConnectType, kPregameType,
-                         kPlayerListType})
+                         kPlayerListType, kClientJoinType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

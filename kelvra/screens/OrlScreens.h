@@ -3,7 +3,8 @@
 // menu, 45 the intro movies, 46 training, 36 the credits, 33 the loading
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
 // key-map dialogs, 57 the multiplayer main screen, 61 the connect dialog, 56
-// the pre-game lobby, 32 the player list pager) and installs the root hooks the game root reaches them through;
+// the pre-game lobby, 32 the player list pager, 59 the client-join screen)
+// and installs the root hooks the game root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -24,6 +25,7 @@ constexpr int32_t kIntroMoviesType = 45;
 constexpr int32_t kTrainingType = 46;
 constexpr int32_t kPregameType = 56;
 constexpr int32_t kMultiSetupType = 57;
+constexpr int32_t kClientJoinType = 59;
 constexpr int32_t kConnectType = 61;
 
 void Register();

@@ -168,10 +168,35 @@ std::string PregameXml()
     return s + "</screen>\n";
 }
 
+std::string ClientJoinXml()
+{
+    std::string s = "<?xml version=\"1.0\"?>\n<screen type=\"59\" name=\"CLIENT_JOIN\" w=\"640\" h=\"480\" "
+                    "flags=\"0x12\" draws=\"1\" colour=\"panel\">\n";
+    s += Title("SERVER");
+    s += Caption("TITLE_TEXT_2", 20, 50, 600);
+    s += "<container name=\"SERVERINFO\"" + At(10, 80, 620, 320) + " flags=\"0x13\" pass-parent=\"1\">\n";
+    const struct {
+        const char* name;
+        int x, w;
+    } cells[] = {{"SERVERS0", 0, 180}, {"PINGS0", 184, 40}, {"GAMETYPES0", 228, 110}, {"PLAYERS0", 342, 50},
+                 {"PWRDICON0", 396, 16}, {"STATUS0", 416, 100}, {"MOD0", 520, 96}};
+    for (const auto& c : cells) s += Caption(c.name, c.x, 0, c.w, std::string(c.name) == "PWRDICON0" ? "*" : "");
+    s += Caption("MOTDTEXT", 0, 24, 600) + Caption("MAPNAME1", 0, 44, 600) + Caption("MAPNAME0", 0, 64, 600) +
+         Caption("MAPNAME2", 0, 84, 300) + Caption("MAPNAME3", 300, 84, 300);
+    s += "<container name=\"ASBOX\"" + At(0, 110, 290, 140) + " flags=\"0x13\" pass-parent=\"1\">\n" +
+         Pager("ASLIST", "ASP", 8, 0, 0, 290) + "</container>\n";
+    s += "<container name=\"UNBOX\"" + At(300, 110, 290, 140) + " flags=\"0x13\" pass-parent=\"1\">\n" +
+         Pager("UNLIST", "UNP", 8, 0, 0, 290) + "</container>\n";
+    s += "</container>\n";
+    s += Push("EDITSERVER", 20, 430, 160, "SERVER SETTINGS");
+    s += Push("BACK", 480, 430, 140, "BACK");
+    return s + "</screen>\n";
+}
+
 std::vector<uires::Node> MultiScreens(const std::map<std::string, uint32_t>& colours)
 {
     return {Compiled(MultiSetupXml(), colours, "MULTI_SETUP"), Compiled(ConnectingXml(), colours, "CONNECTING"),
-            Compiled(PregameXml(), colours, "MULTI_PREGAME")};
+            Compiled(PregameXml(), colours, "MULTI_PREGAME"), Compiled(ClientJoinXml(), colours, "CLIENT_JOIN")};
 }
 
 std::vector<ContentFile> MultiFiles()
@@ -218,8 +243,17 @@ void MultiStrings(stringsres::File& strings)
                  {0x210, "Vote running"},
                  {0x213, "the server is full"},
                  {0x214, "a wrong password"},
+                 {0x0ED, "JOINED SERVER"},
+                 {0x0F6, "SETTINGS"},
+                 {0x0F7, "SERVER SETTINGS"},
+                 {0x010, "BACK"},
+                 {0x130, "Message: "},
+                 {0x1F2, "DEDICATED SERVER"},
+                 {0x1F3, "QUIT"},
                  {0x24D, "START"}};
-    for (const auto& e : texts) t.entries[e.index] = {e.text, 0};
+    // Another screen's text at one of these ids is left as it is.
+    for (const auto& e : texts)
+        if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};
 }
 
 } // namespace sample

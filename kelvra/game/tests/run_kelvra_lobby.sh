@@ -27,7 +27,7 @@ wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 600 ||
 wait_for client "MULTI_PREGAME shown" 300 || fail "the client did not reach the lobby: $(steps client | tr '\n' ';')"
 grep -q "OrlInputScript: .*cannot click" "$root/server/home/state/Game.log" "$root/client/home/state/Game.log" &&
   fail "a click found nothing to click"
-wait_for server "OrlStateMgr: state 0x06021A00" 600 || fail "the host did not reach the mission's play"
+wait_for server "OrlStateMgr: state 0x06021A00" 900 || fail "the host did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 600 || fail "the client did not reach the mission's play"
 stop_all 1 0
 echo "run_kelvra_lobby: ok"

@@ -1,7 +1,7 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 38, 44 to 46, 56, 57) or that are plain containers in
+// screen's record (types 38, 44 to 46, 56, 57, 59) or that are plain containers in
 // the file (33, 36, 42, 54, 55, 61), and a plain pager for the player list (32). Their children load and draw as the UI's own.
 #pragma once
 
@@ -24,7 +24,7 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {38, 44, 45, 46, 56, 57};
+    static constexpr int32_t kScreens[] = {38, 44, 45, 46, 56, 57, 59};
     static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55, 61};
     // Read as the pager it derives from.
     static constexpr int32_t kPagers[] = {32};

@@ -3,7 +3,7 @@
 // in child order, the server panel with its two player pagers), the connect
 // dialog "CONNECTING" (type 61) and the lobby "MULTI_PREGAME" (type 56: the
 // roster of nine slot rows, the game information, readiness and the
-// count-down), generated in loops and compiled with the colour names; and
+// count-down) and the client-join screen "CLIENT_JOIN" (type 59), generated in loops and compiled with the colour names; and
 // the texts of table 38 the screens name (0x026... ids); and the host's
 // default dedicated-server script "save/script/default.ass", which plays the
 // yard mission, so CREATE GAME has a mission to launch.
@@ -22,6 +22,7 @@ namespace sample {
 std::string MultiSetupXml();
 std::string ConnectingXml();
 std::string PregameXml();
+std::string ClientJoinXml();
 std::vector<uires::Node> MultiScreens(const std::map<std::string, uint32_t>& colours);
 void MultiStrings(stringsres::File& strings);
 std::vector<ContentFile> MultiFiles();
