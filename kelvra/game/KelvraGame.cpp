@@ -65,10 +65,10 @@ void MapUserFiles()
     namespace fs = std::filesystem;
     const std::string config = core::UserConfigFolder(), data = core::UserDataFolder(),
                       state = core::UserStateFolder();
-    for (const char* sub : {"game", "replay"}) {
+    for (const char* sub : {"game", "replay", "script"}) {
         // A first run starts from the saves the game folder holds (the shipped
-        // campaign, an older install's games); the player's own never are
-        // overwritten.
+        // campaign, an older install's games, the dedicated-server scripts);
+        // the player's own never are overwritten.
         const fs::path mine = data + "/save/" + sub;
         const bool first = !fs::exists(mine);
         core::EnsureUserFolder(mine.string());
@@ -98,7 +98,7 @@ std::string ClaimGameLog(const std::string& gameLogHostPath, int* lockFd)
     const size_t slash = gameLogHostPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : gameLogHostPath.substr(0, slash + 1);
     for (int n = 1; n <= 9; ++n) {
-        const std::string log = n == 1 ? gameLogHostPath : folder + "Game-" + std::to_string(n) + ".log";
+        const std::string log = n == 1 ? gameLogHostPath : folder + "Game." + std::to_string(n) + ".log";
         const int fd = ::open((log + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return gameLogHostPath; // no lock can be made here: as before
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -41,7 +41,7 @@ void MapUserFiles();
 // The host path of the debug log this instance writes. The first running game
 // of a per-user state folder writes "Game.log" (its previous run's kept as
 // "Game.log.1"); a second one started meanwhile must not rotate that log under
-// the first, so it writes "Game-2.log" beside it (then "Game-3.log", up to 9).
+// the first, so it writes "Game.2.log" beside it (then "Game.3.log", up to 9).
 // Each claim is a lock held on "<log>.lock" until the process ends; the file
 // descriptor of the claim is kept in *lockFd (-1 when no lock could be made,
 // and then "Game.log" is used as before).

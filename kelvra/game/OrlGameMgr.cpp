@@ -597,15 +597,7 @@ void ChooseOrganisation(OrlStateMgr& state)
 
 void PostHostInfo(bool joining)
 {
-    OrlOptions* options = GameOptions();
-    HvGameMessage* msg = HvGameMessage::Create(OrlGameMgr::kMsgHostInfo);
-    if (!msg) return;
-    msg->AddParam(HvUInt::Create(15));
-    msg->AddParam(HvStr::Create(options ? options->mpGameName : HvString("---")));
-    msg->AddParam(HvStr::Create(options ? options->motd : HvString("---")));
-    msg->AddParam(HvBool::Create(joining));
-    msg->AddParam(HvBool::Create(options ? options->remoteServerAccess : false));
-    HvGameMgr::PostToServerGroup(msg, 0);
+    if (const OrlStateMgr* state = OrlStateMgr::Existing()) state->PostLocalGameInfo(joining);
 }
 
 } // namespace

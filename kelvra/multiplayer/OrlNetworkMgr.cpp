@@ -217,8 +217,6 @@ int32_t OrlNetworkMgr::RegisterHandlers()
         149, new HvGameMessageHandler<OrlNetworkMgr>(this, &OrlNetworkMgr::HandleConnectionStatus), 0, true);
     router->RegisterProcessor(307, new HvGameMessageHandler<OrlNetworkMgr>(this, &OrlNetworkMgr::HandleKickPlayer),
                               0, true);
-    router->RegisterProcessor(102, new HvGameMessageHandler<OrlNetworkMgr>(this, &OrlNetworkMgr::HandleHostSelected),
-                              0, true);
     // The carriers travel as the engine's generic classes 39 and 40.
     if (HvClassUtils* classes = HvClassUtils::Existing()) {
         classes->Register(HvGameMessageTransfer::kTypeId, &HvGameMessageTransfer::CreateObject);
@@ -270,23 +268,6 @@ void OrlNetworkMgr::HandlePasswordReply(HvGameMessage* m)
     auto* client = dynamic_cast<HvClientUserConnection*>(GetUserConnection());
     const HvObject* text = m->GetParam(1);
     if (client && text) client->SendPassword(0, HvString(text->AsStr()));
-}
-
-void OrlNetworkMgr::HandleHostSelected(HvGameMessage* m)
-{
-    // The CONNECTING screen's step for "-client <host>": once the host is
-    // selected, the joining state (client kind 3, state 16) is requested. The
-    // screens are not built; this stands in for them, once, for that switch.
-    OrlStateMgr* state = OrlStateMgr::Existing();
-    if (m->IsRouted() || joinRequested_ || !state || !state->HasFlags(HvGameStateMgr::kFlagClient)) return;
-    joinRequested_ = 1;
-    state->PushState();
-    const uint32_t code = (state->GetCurrentState() & 0x000000FFu) | (3u << 24) | (uint32_t{kClientKind} << 16) |
-                          (16u << 8);
-    if (HvGameMessage* request = HvGameMessage::Create(HvGameMgr::kMsgStateRequest)) {
-        request->AddParam(HvULong::Create(code));
-        HvGameMgr::PostToSelf(request);
-    }
 }
 
 void OrlNetworkMgr::HandleConnectionStatus(HvGameMessage* m)

@@ -118,7 +118,6 @@ public:
     void HandlePasswordReply(HvGameMessage* message);
     void HandleConnectionStatus(HvGameMessage* message);
     void HandleKickPlayer(HvGameMessage* message);
-    void HandleHostSelected(HvGameMessage* message);
     // Logs that the session reached state 5 on this peer (once per change).
     void SetState(int32_t user, int16_t state, HvObject* value = nullptr) override;
 
@@ -133,7 +132,6 @@ private:
     HvString interfaceHost_{""};
     uint16_t status_ = kNoStatus;
     uint8_t statusSet_ = 0;
-    uint8_t joinRequested_ = 0;
     uint8_t behindFirewall_ = 0;
     uint8_t useThisMachine_ = 1;
     HvString preferredIP_{""};

@@ -9,6 +9,8 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
+#include "framework/HvGameMgr.h"
+#include "framework/HvTypedValue.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
@@ -264,4 +266,17 @@ bool OrlStateMgr::LoadSaveGameHeader(const HvFileName& fileName, OrlSaveGameHead
     }
     // A short file would leave a half-read record that looks like a save.
     return header.Read(in);
+}
+
+void OrlStateMgr::PostLocalGameInfo(bool joining) const
+{
+    const OrlOptions* options = GetOptions();
+    HvGameMessage* msg = HvGameMessage::Create(231);
+    if (!msg) return;
+    msg->AddParam(HvUInt::Create(15));
+    msg->AddParam(HvStr::Create(options ? options->mpGameName : HvString("---")));
+    msg->AddParam(HvStr::Create(options ? options->motd : HvString("---")));
+    msg->AddParam(HvBool::Create(joining));
+    msg->AddParam(HvBool::Create(options ? options->remoteServerAccess : false));
+    HvGameMgr::PostToServerGroup(msg, 0);
 }

@@ -66,6 +66,10 @@ public:
     void SetAcceptAnyVersion(bool on) { acceptAnyVersion_ = on; }
     bool AcceptsAnyVersion() const { return acceptAnyVersion_; }
 
+    // Posts this peer's local game information (231: mask 15, the options'
+    // game name and message of the day, joining, remote server access) to
+    // the server's group, as hosting or joining begins.
+    void PostLocalGameInfo(bool joining) const;
     // The state word's sub-state (byte 1) now and before, and its detail
     // (byte 0). There is no previous-state test for sub-state 25.
     bool IsCurrentSubState1() const { return GetCurrentLevel1() == 1; }

@@ -2,6 +2,10 @@
 
 #include <new>
 
+#include "screens/MPPCClientJoin.h"
+#include "screens/MPPCConnectDialog.h"
+#include "screens/MPPCMain.h"
+#include "screens/MPPCPregame.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/SPAfterAction.h"
 #include "screens/SPTraining.h"
@@ -19,6 +23,7 @@
 #include "screens/UICommandMode.h"
 #include "screens/UIConsole.h"
 #include "screens/UISaveGame.h"
+#include "screens/UIPlayerListPager.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -83,6 +88,11 @@ void Register()
     HvComponentFactory::Register(kCommandModeType, &Make<UICommandMode>);
     HvComponentFactory::Register(kSaveGameType, &Make<UISaveGame>);
     HvComponentFactory::Register(kLoadGameType, &Make<SPLoadGame>);
+    HvComponentFactory::Register(kMultiSetupType, &Make<MPPCMain>);
+    HvComponentFactory::Register(kConnectType, &Make<MPPCConnectDialog>);
+    HvComponentFactory::Register(kPregameType, &Make<MPPCPregame>);
+    HvComponentFactory::Register(kPlayerListType, &Make<UIPlayerListPager>);
+    HvComponentFactory::Register(kClientJoinType, &Make<MPPCClientJoin>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
@@ -91,7 +101,8 @@ void Unregister()
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
                          kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kAfterActionType, kInGameMenuType,
                          kConsoleType, kChatBarType, kActionMenuType, kCommandModeType, kSaveGameType,
-                         kLoadGameType})
+                         kLoadGameType,
+                         kMultiSetupType, kConnectType, kPregameType, kPlayerListType, kClientJoinType})
         HvComponentFactory::Register(type, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }

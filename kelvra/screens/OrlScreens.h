@@ -4,8 +4,10 @@
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
 // key-map dialogs, 37 the after-action page, 43 the shell pop-up menu; the
 // in-game panels 34 the console, 35 the chat bar, 39 the action menu, 40 the
-// orders panel, 41 the save dialog; 47 the saved games) and installs the root
-// hooks the game root reaches them through;
+// orders panel, 41 the save dialog; 47 the saved games; 57 the multiplayer
+// main screen, 61 the connect dialog, 56 the pre-game lobby, 32 the player
+// list pager, 59 the client-join screen) and installs the root hooks the game
+// root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -14,6 +16,7 @@
 #include <cstdint>
 
 namespace OrlScreens {
+constexpr int32_t kPlayerListType = 32;
 constexpr int32_t kLoadingType = 33;
 constexpr int32_t kCreditsType = 36;
 constexpr int32_t kOptionsType = 38;
@@ -31,6 +34,10 @@ constexpr int32_t kActionMenuType = 39;
 constexpr int32_t kCommandModeType = 40;
 constexpr int32_t kSaveGameType = 41;
 constexpr int32_t kLoadGameType = 47;
+constexpr int32_t kPregameType = 56;
+constexpr int32_t kMultiSetupType = 57;
+constexpr int32_t kClientJoinType = 59;
+constexpr int32_t kConnectType = 61;
 
 void Register();
 void Unregister();

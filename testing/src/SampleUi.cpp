@@ -4,6 +4,7 @@
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
 #include "testing/SamplePanels.h"
+#include "testing/SampleMulti.h"
 #include "testing/SampleScreens.h"
 #include "testing/UiLayoutXml.h"
 
@@ -139,6 +140,7 @@ uires::File UiLayout()
     f.root.Add(KeyMapDialog(true, UiColourNames()));
     f.root.Add(KeyMapDialog(false, UiColourNames()));
     for (uires::Node& panel : PanelScreens(UiColourNames())) f.root.Add(std::move(panel));
+    for (uires::Node& screen : MultiScreens(UiColourNames())) f.root.Add(std::move(screen));
     for (const char* d : {"dialogs.xml", "afteraction.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
@@ -158,6 +160,7 @@ std::vector<ContentFile> UiFiles()
     OptionsStrings(strings);
     AfterActionStrings(strings);
     PanelStrings(strings);
+    MultiStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

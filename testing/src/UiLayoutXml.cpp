@@ -217,9 +217,9 @@ public:
             b.fileName = uint8_t(U32("file-name", 0));
             n.tail = uires::BoxTail(b);
         }
-        // The widgets' own fields: the pager's rows a page, the sprite's
+        // The widgets' own fields: the pager's (and the player list's) rows a page, the sprite's
         // stretch and pick bytes.
-        if (n.container && n.type == 9) {
+        if (n.container && (n.type == 9 || n.type == 32)) {
             const uint32_t rows = U32("rows", 0);
             for (int k = 0; k < 4; ++k) n.tail.push_back(uint8_t(rows >> (8 * k)));
         }

@@ -145,7 +145,7 @@ TEST(KelvraGameTest, ASecondRunningGameWritesItsOwnNumberedLog)
     int first = -1, second = -1, third = -1;
     EXPECT_EQ(ClaimGameLog(gameLog, &first), gameLog);
     EXPECT_GE(first, 0);
-    EXPECT_EQ(ClaimGameLog(gameLog, &second), folder + "/Game-2.log");
+    EXPECT_EQ(ClaimGameLog(gameLog, &second), folder + "/Game.2.log");
     EXPECT_GE(second, 0);
     ::close(first);
     EXPECT_EQ(ClaimGameLog(gameLog, &third), gameLog);

@@ -45,7 +45,7 @@ run
 code=$?
 exec 9>&-
 [ "$code" -eq 1 ] || fail "second run: exit code $code"
-[ -s "$CORVANE_HOME/state/Game-2.log" ] || fail "the second game did not write its own log"
-grep -q "Could not open options file" "$CORVANE_HOME/state/Game-2.log" && fail "the second run did not read options.xml"
+[ -s "$CORVANE_HOME/state/Game.2.log" ] || fail "the second game did not write its own log"
+grep -q "Could not open options file" "$CORVANE_HOME/state/Game.2.log" && fail "the second run did not read options.xml"
 grep -q '<PlayerName>Rook</PlayerName>' "$CORVANE_HOME/config/options.xml" || fail "the changed option was lost"
 echo "run_kelvra_exit: ok"

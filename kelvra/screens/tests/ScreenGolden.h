@@ -20,6 +20,7 @@
 #include "display/tests/DisplayTestSupport.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvClock.h"
+#include "framework/HvTypedValue.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "screens/OrlScreens.h"

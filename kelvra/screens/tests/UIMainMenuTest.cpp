@@ -186,8 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"CAMPAIGN", {"182(MAIN)", "181(MAIN SINGLE_SETUP true)"}, kNone, {"SINGLE_SETUP"}},
         // Through the deferred queue: nothing is posted.
         ButtonCase{"CUSTOM_MISSION", {}, kNone, {"QUICK_MISSION"}},
+        // The multiplayer screen's show ends with 171 (false).
         ButtonCase{"MULTI_PLAYER",
-                   {"88()", "37(u" + std::to_string(0x03010F34u) + ")", "182(MAIN)", "181(MAIN MULTI_SETUP true)"},
+                   {"88()", "37(u" + std::to_string(0x03010F34u) + ")", "182(MAIN)", "181(MAIN MULTI_SETUP true)",
+                    "171(false)"},
                    {"network settings"},
                    {"MULTI_SETUP"}},
         ButtonCase{"REPLAYS", {"182(MAIN)", "181(MAIN REPLAY true)"}, kNone, {"REPLAY"}},

@@ -14,6 +14,12 @@ namespace shell {
 
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments, bool wait)
 {
+    return RunProgram(program, arguments, wait, std::string());
+}
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments, bool wait,
+                         const std::string& workingFolder)
+{
     ProcessResult result;
     if (program.empty()) {
         result.error = "no program";
@@ -25,7 +31,11 @@ ProcessResult RunProgram(const std::string& program, const std::vector<std::stri
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         result.error = std::strerror(rc);
         return result;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ TEST(ProcessTest, ArgumentsReachTheProgramAsGivenAndItsExitCodeComesBack)
     EXPECT_EQ(r.exitCode, 7);
     std::ifstream in(out);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a b|\"q\"|x;rm -rf /|$HOME|");
+}
+
+TEST(ProcessTest, TheProgramStartsInTheWorkingFolderGiven)
+{
+    testsupport::TempFolder folder;
+    const std::string out = folder.path + "/cwd";
+    shell::ProcessResult r = shell::RunProgram("/bin/sh", {"-c", "pwd -P > " + out}, true, folder.path);
+    ASSERT_TRUE(r.started) << r.error;
+    std::ifstream in(out);
+    std::string got;
+    std::getline(in, got);
+    char real[4096];
+    ASSERT_NE(realpath(folder.path.c_str(), real), nullptr);
+    EXPECT_EQ(got, real);
+    EXPECT_FALSE(shell::RunProgram("/bin/sh", {"-c", "true"}, true, folder.path + "/missing").started);
 }
 
 TEST(ProcessTest, AMissingProgramDoesNotStart)

@@ -19,6 +19,10 @@ struct ProcessResult {
 // ended; without, the child is reaped in the background so it leaves no
 // zombie behind.
 ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments, bool wait);
+// The same, the program starting in workingFolder (the caller's own folder
+// when it is empty); a folder that cannot be entered keeps it from starting.
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& arguments, bool wait,
+                         const std::string& workingFolder);
 
 // Splits a command line the way a C runtime builds argv from it: blanks and
 // tabs separate arguments, double quotes group blanks into one argument and

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Two copies of the real game on loopback played through the multiplayer
+# screens by input scripts (lobby_host.input, lobby_client.input): the host
+# goes MULTI PLAYER -> CREATE GAME into the lobby, the client MULTI PLAYER ->
+# the address list -> 127.0.0.1 -> JOIN into the same lobby; both take a
+# place and declare themselves ready, the count-down launches the mission and
+# both reach its state of play. Then both end cleanly on SIGTERM.
+#   run_kelvra_lobby.sh KELVRA DATA
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/../../multiplayer/tests/session_lib.sh"
+private_loopback "$@"
+exe="$1"
+data="$2"
+root="$(mktemp -d)"
+trap cleanup EXIT
+
+steps() { sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$root/$1/home/state/Game.log" | sed 's/ at [0-9]*,[0-9]*$//' |
+          grep -v -e '^waiting for' -e '^type ' -e '^key '; }
+
+KELVRA_INPUT_SCRIPT="$here/lobby_host.input" start server
+wait_for server "MULTI_PREGAME shown" 600 || fail "the host did not reach the lobby: $(steps server | tr '\n' ';')"
+wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the host did not start hosting"
+KELVRA_INPUT_SCRIPT="$here/lobby_client.input" start client
+wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 600 ||
+  fail "the client was not admitted: $(steps client | tr '\n' ';')"
+wait_for client "MULTI_PREGAME shown" 300 || fail "the client did not reach the lobby: $(steps client | tr '\n' ';')"
+grep -q "OrlInputScript: .*cannot click" "$root/server/home/state/Game.log" "$root/client/home/state/Game.log" &&
+  fail "a click found nothing to click"
+wait_for server "OrlStateMgr: state 0x06021A00" 900 || fail "the host did not reach the mission's play"
+wait_for client "OrlStateMgr: state 0x06031A00" 600 || fail "the client did not reach the mission's play"
+stop_all 1 0
+echo "run_kelvra_lobby: ok"

@@ -1,0 +1,481 @@
+#include "screens/MPPCPregame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "data/OrlDataMgr.h"
+#include "display/OrlDisplayMgr.h"
+#include "foundation/HvFileName.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameInfoMgr.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageHandler.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvGameMgr.h"
+#include "framework/HvGameRulesMgr.h"
+#include "framework/HvNetworkMgr.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlOptions.h"
+#include "multiplayer/OrlPlayerInfo.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "screens/DedicatedStart.h"
+#include "screens/MultiText.h"
+#include "screens/OrlScreenServices.h"
+#include "screens/ScreenText.h"
+#include "ui/OrlUIMgr.h"
+#include "ui/components/HvRootContainer.h"
+#include "ui/components/HvTextBox.h"
+#include "ui/widgets/HvPager.h"
+#include "ui/widgets/HvPicture.h"
+
+namespace {
+
+constexpr uint16_t kLobbyMsgSettings = 280, kLobbyMsgLaunch = 319, kLobbyMsgHostInfo = 259, kLobbyMsgTeam = 253,
+                   kLobbyMsgObserver = 284, kLobbyMsgReady = 292, kLobbyMsgName = 315, kLobbyMsgEntry = 184;
+constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabel = 0x026001F5u,
+                   kTimeLabel = 0x026000F1u, kReadyLabel = 0x0260012Cu, kCountdownLabel = 0x02600110u,
+                   kVoteText = 0x02600210u, kContinueText = 0x0260024Du;
+constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
+bool g_dedicatedStarted = false;
+
+void PostToServer(HvGameMessage* m)
+{
+    if (!m) return;
+    m->SetRecipientsRelation2(1);
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
+    m->Release();
+}
+
+HvWString Join(uint32_t label, const std::string& text)
+{
+    HvWString out = MultiText::Text(label);
+    out += MultiText::Wide(text);
+    return out;
+}
+
+} // namespace
+
+void MPPCPregame::ResetDedicatedStart() { g_dedicatedStarted = false; }
+
+MPPCPregame::MPPCPregame() = default;
+
+MPPCPregame::~MPPCPregame()
+{
+    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing(); router && registered_)
+        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo})
+            router->UnregisterProcessor(id, static_cast<const void*>(this));
+}
+
+int32_t MPPCPregame::Initialize()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    HvGameMessageMgr* router = HvGameMessageMgr::Existing();
+    if (router && !registered_ && !(state && state->HasFlags(0x20))) {
+        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo})
+            router->RegisterProcessor(id, new HvGameMessageHandler<MPPCPregame>(this, &MPPCPregame::OnMessage), 0,
+                                      true);
+        registered_ = true;
+    }
+    return HvScreen::Initialize();
+}
+
+HvComponent* MPPCPregame::InView(const char* view, const char* name) const
+{
+    auto* v = dynamic_cast<HvContainer*>(FindComponent(view));
+    if (!v)
+        if (auto* box = dynamic_cast<HvContainer*>(FindComponent("INFOBOX"))) v = dynamic_cast<HvContainer*>(box->FindComponent(view));
+    if (!v)
+        if (auto* box = dynamic_cast<HvContainer*>(FindComponent("ROSTERBOX"))) v = dynamic_cast<HvContainer*>(box->FindComponent(view));
+    return v ? v->FindComponent(name) : nullptr;
+}
+
+void MPPCPregame::Activate()
+{
+    HvScreen::Activate();
+    auto* roster = dynamic_cast<HvContainer*>(FindChild("ROSTERBOX"));
+    auto* info = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
+    rosterView_ = roster ? dynamic_cast<HvContainer*>(roster->FindComponent("ROSTER_VIEW")) : nullptr;
+    infoView_ = info ? dynamic_cast<HvContainer*>(info->FindComponent("MAP_INFO_VIEW")) : nullptr;
+    briefingView_ = info ? dynamic_cast<HvContainer*>(info->FindComponent("BRIEFING_VIEW")) : nullptr;
+    countdown_ = FindChild("SUB2");
+    highlight_ = rosterView_ ? rosterView_->FindComponent("PLRHI") : nullptr;
+    if (auto* list = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr)
+        list->firstRowName = HvWString("PLAYER_0");
+    if (auto* name = dynamic_cast<HvTextBox6*>(InView("SOLDIER_VIEW", "NAME")))
+        name->maxLength = static_cast<int32_t>(kNameLength);
+    const int32_t first = rosterView_ ? rosterView_->IndexOfComponent(HvWString("PLAYERS0")) : -1;
+    for (int32_t r = 0; r < kSlotRows; ++r) rows_[size_t(r)] = first < 0 ? nullptr : rosterView_->GetComponentAt(first + r);
+    for (size_t i = 0; i < infoTexts_.size(); ++i)
+        infoTexts_[i] = infoView_ ? infoView_->FindComponent(("INF_TEXT" + std::to_string(i)).c_str()) : nullptr;
+    size_t v = 0;
+    for (HvContainer* view : {infoView_, briefingView_}) {
+        readyButtons_[v] = view ? view->FindComponent("READY") : nullptr;
+        readyTexts_[v++] = view ? view->FindComponent("READYTXT") : nullptr;
+    }
+    observe_ = rosterView_ ? rosterView_->FindComponent("OBSERVE") : nullptr;
+    continue_ = FindComponent("CONTINUE");
+    mapShots_ = info ? info->FindComponent("MAP_SHOTS") : nullptr;
+}
+
+HvComponent* MPPCPregame::Row(int32_t r) const { return r < 0 || r >= kSlotRows ? nullptr : rows_[size_t(r)]; }
+
+int32_t MPPCPregame::SlotRow(int32_t fireTeam, int32_t position)
+{
+    if (fireTeam < 1 || fireTeam > 3 || position < 1 || position > 3) return -1;
+    return fireTeam * 3 + position - 4;
+}
+
+HvWString MPPCPregame::CleanName(const HvWString& text)
+{
+    HvWString out;
+    for (const char16_t* p = text.GetBuffer(); p && *p && out.Length() < kNameLength; ++p)
+        if (*p >= 0x20 && *p != 0x7F) out += *p;
+    return out;
+}
+
+void MPPCPregame::GatherPlayers(std::vector<LobbyPlayer>& out) const
+{
+    out.clear();
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    const int32_t highest = net ? std::min(net->GetHighestUserIndex(), kMaxPlayers - 1) : -1;
+    for (int32_t i = 0; i <= highest; ++i) {
+        const auto* r = dynamic_cast<const OrlPlayerInfo*>(net->GetUserInfo(i));
+        if (!r) continue;
+        LobbyPlayer p;
+        p.id = r->systemID;
+        p.name = r->username.CStr();
+        p.platoon = r->teams[0];
+        p.fireTeam = r->teams[1];
+        p.position = r->teams[2];
+        p.assigned = r->assigned != 0;
+        p.observer = r->observer != 0;
+        p.ready = r->ready != 0;
+        out.push_back(std::move(p));
+    }
+}
+
+const OrlGameInfo* MPPCPregame::Settings() const
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    return state ? state->GetGameInfo() : nullptr;
+}
+
+int32_t MPPCPregame::LocalPlayer() const { return HvGameMessage::LocalPlayer(); }
+
+int32_t MPPCPregame::MissionCount() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data ? data->GetMissionCount() : 0;
+}
+
+std::string MPPCPregame::MissionShot(int32_t index) const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    const MissionFile* m = data ? data->GetMission(int64_t{index}) : nullptr;
+    return m ? m->mapShotsFile.CStr() : "";
+}
+
+std::string MPPCPregame::MapPicture() const
+{
+    const OrlGameInfo* s = Settings();
+    if (!s || s->missionIndex == OrlGameSettings::kNoIndex || s->missionIndex >= MissionCount()) return "";
+    return MissionShot(s->missionIndex);
+}
+
+bool MPPCPregame::IsServer() const
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return rules && rules->IsLocalPlayerOfGroup(1);
+}
+
+void MPPCPregame::SetVisible(bool visible)
+{
+    HvScreen::SetVisible(visible);
+    SetCursorVisible(visible);
+    if (!visible) return;
+    if (HvRootContainer* root = HvUIRoot(); root && root->IsScreenOpen(HvWString("MPAFTER_ACTION")))
+        CloseScreen("MPAFTER_ACTION");
+    RunDedicatedStart();
+    if (HvComponent* go = continue_) {
+        go->SetVisible(IsServer());
+        ScreenText::Set(go, MultiText::Text(kContinueText));
+    }
+    RefreshAll();
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    const OrlOptions* options = state ? state->GetOptions() : nullptr;
+    if (options) ScreenText::Set(InView("SOLDIER_VIEW", "NAME"), HvWString(options->playerName.CStr()));
+    PeriodicRefresh();
+}
+
+void MPPCPregame::RunDedicatedStart()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    if (g_dedicatedStarted || !state || !state->HasFlags(HvGameStateMgr::kFlagServer)) return;
+    g_dedicatedStarted = true;
+    ::DedicatedStart::Run();
+}
+
+void MPPCPregame::RefreshAll()
+{
+    RefreshPlayers();
+    const OrlGameInfo* s = Settings();
+    const HvClock* clock = HvClock::Existing();
+    const float setup = s ? std::clamp(s->remainingSetupTime, 0.0f, float(MultiText::kMaxSeconds)) : 0.0f;
+    deadlineMs = (clock ? clock->gameTimeMs : 0) + static_cast<uint32_t>(setup * 1000.0f);
+    FillGameInformation();
+    UpdateReadyCount();
+    if (countdown_) countdown_->SetVisible(s && s->autoStart);
+    if (HvComponent* observe = observe_) {
+        observe->SetFlag(kEnabled, s && s->allowObservers);
+        bool isObserver = false;
+        for (const LobbyPlayer& p : Players())
+            if (p.id == LocalPlayer()) isObserver = p.observer;
+        if (observe->IsEnabled()) observe->state = isObserver ? kStateSelected : 0;
+    }
+    for (int32_t r : {6, 7})
+        if (HvComponent* row = Row(r)) row->SetFlag(kEnabled, !(s && s->lobbyConfig == 2));
+}
+
+void MPPCPregame::FillGameInformation()
+{
+    const OrlGameInfo* s = Settings();
+    if (!s) return;
+    auto set = [&](size_t line, const HvWString& text) { ScreenText::Set(infoTexts_[line], text); };
+    set(0, Join(kGameLabel, MultiText::Cut(s->mGameName.CStr(), 31)));
+    HvWString type = MultiText::Text(MultiText::GameTypeTextId(s->lobbyConfig));
+    type += HvWString(" ");
+    type += MultiText::Wide(MultiText::Cut(s->mMultiplayerGameType.CStr(), 31));
+    set(1, type);
+    const std::string mission = MultiText::Cut(s->mMissionName.CStr(), 31);
+    set(2, MultiText::Wide(mission));
+    if (auto* picture = dynamic_cast<HvPicture*>(mapShots_)) {
+        const std::string shot = MapPicture();
+        if (shot.empty()) picture->ClearImage();
+        else if (shot != picture->pictureFile.CStr()) picture->SetImage(shot.c_str());
+    }
+    const std::string limit = MultiText::LobbyTime(s->gameTimeLimit);
+    set(3, Join(kTimeLabel, limit));
+    if (briefingView_) {
+        ScreenText::Set(briefingView_->FindComponent("MAPNAMETXT"), MultiText::Wide(mission));
+        ScreenText::Set(briefingView_->FindComponent("TIMELIMITTXT"), MultiText::Wide(limit));
+    }
+}
+
+void MPPCPregame::FillPlatoon(int32_t platoon)
+{
+    const OrlGameInfo* s = Settings();
+    if (highlight_) highlight_->SetVisible(false);
+    const uint32_t company =
+        s && platoon >= 1 && platoon <= 4 ? s->platoonCompanies[static_cast<size_t>(platoon - 1)] : 5;
+    for (int32_t r = 0; r < kSlotRows; ++r) {
+        HvComponent* row = Row(r);
+        freeRow[size_t(r)] = true;
+        if (!row) continue;
+        const bool closed = company == 5 || (s && s->lobbyConfig == 2 && s->missionIndex != OrlGameSettings::kNoIndex &&
+                                             platoon == 1 && r >= 6);
+        ScreenText::Set(row, MultiText::Text(closed ? kClosedText : kOpenText));
+        row->state = closed ? kStateClosed : 0;
+    }
+    for (const LobbyPlayer& p : Players()) {
+        if (!p.assigned || p.platoon != platoon) continue;
+        const int32_t r = SlotRow(p.fireTeam, p.position);
+        HvComponent* row = Row(r);
+        if (r < 0) continue;
+        freeRow[size_t(r)] = false;
+        if (!row) continue;
+        ScreenText::Set(row, MultiText::Wide(MultiText::Cut(p.name, 31)));
+        if (p.id == LocalPlayer()) {
+            row->state = kStateSelected;
+            if (highlight_) {
+                highlight_->SetVisible(true);
+                highlight_->screenY = row->screenY + row->contentY;
+            }
+        }
+    }
+}
+
+void MPPCPregame::UpdateReadyCount()
+{
+    const OrlGameInfo* s = Settings();
+    int32_t ready = 0, total = 0;
+    bool localReady = false;
+    for (const LobbyPlayer& p : Players()) {
+        ++total;
+        if (p.ready) ++ready;
+        if (p.id == LocalPlayer()) localReady = p.ready;
+    }
+    if (s && s->dedicatedServer && total > 0) --total;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d ", std::min(ready, 99), std::min(total, 99));
+    HvWString line = MultiText::Wide(text);
+    line += MultiText::Text(kReadyLabel);
+    for (size_t v = 0; v < readyTexts_.size(); ++v) {
+        ScreenText::Set(readyTexts_[v], line);
+        if (readyButtons_[v]) readyButtons_[v]->state = localReady ? kStateSelected : 0;
+    }
+}
+
+void MPPCPregame::ShowCountdown(int64_t remainingMs)
+{
+    remainingMs = std::max<int64_t>(remainingMs, 0);
+    if (remainingMs == shownCountdown) return;
+    shownCountdown = remainingMs;
+    const OrlGameInfo* s = Settings();
+    const int64_t sec = remainingMs / 1000;
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", int(sec / 60 % 60), int(sec % 60));
+    const HvWString label =
+        remainingMs == 0 && s && s->voteToKickActive ? MultiText::Text(kVoteText) : Join(kCountdownLabel, text);
+    ScreenText::Set(countdown_, label);
+    if (countdown_) countdown_->SetFlag(0x4, remainingMs < kHighlightMs);
+}
+
+void MPPCPregame::Render()
+{
+    HvScreen::Render();
+    const HvClock* clock = HvClock::Existing();
+    if (clock) RunTimers(clock->frameTime, clock->gameTimeMs);
+}
+
+void MPPCPregame::RunTimers(float frameSeconds, uint32_t nowMs)
+{
+    refreshTimer += frameSeconds;
+    const OrlGameInfo* s = Settings();
+    if (s && s->autoStart) ShowCountdown(int64_t(int32_t(deadlineMs - nowMs)));
+    if (refreshTimer > kRefreshSeconds) {
+        PeriodicRefresh();
+        refreshTimer = 0;
+    }
+}
+
+void MPPCPregame::PeriodicRefresh()
+{
+    if (IsServer())
+        if (continue_) continue_->SetVisible(true);
+    RefreshPlayers();
+    UpdateReadyCount();
+    if (auto* list = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr) {
+        list->Fill();
+        list->UpdateButtons();
+    }
+    FillPlatoon(selectedPlatoon);
+}
+
+void MPPCPregame::OnMessage(HvGameMessage* message)
+{
+    if (!message) return;
+    switch (message->GetId()) {
+    case kLobbyMsgSettings: RefreshAll(); break;
+    case kLobbyMsgLaunch: {
+        const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+        const HvObject* on = message->GetParam(0);
+        if (rules && message->GetSender() != rules->GetGroupPlayer(1)) return;
+        launching = on && on->AsBool();
+        break;
+    }
+    case kLobbyMsgHostInfo:
+        if (const OrlGameInfo* s = Settings()) launching = s->countdownActive != 0;
+        break;
+    default: break;
+    }
+}
+
+void MPPCPregame::Back()
+{
+    CloseAllScreens();
+    const uint32_t word = OrlScreenServices::Get().GetState();
+    if (((word >> 16) & 0xFF) == 2)
+        if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) rules->SetPassword(0, HvString(""));
+    if (HvGameMessage* m = HvGameMessage::Create(37)) {
+        m->AddParam(HvULong::Create((word & 0xFF0000FFu) | 0x00010000u | 0x0F00u));
+        PostToLocal(m);
+    }
+    PostToLocal(HvGameMessage::Create(125));
+    if (HvGameInfoMgr* hosts = HvGameInfoMgr::Existing()) {
+        hosts->StopBrowsing();
+        hosts->StopHosting();
+    }
+    PostToLocal(HvGameMessage::Create(88));
+    if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->ResetTextSlots();
+    OpenScreen("MULTI_SETUP", true);
+}
+
+void MPPCPregame::HandleGameMessage(HvGameMessage* message)
+{
+    if (!message) return;
+    const uint16_t id = message->GetId();
+    if (id == kLobbyMsgEntry) {
+        const HvObject* code = message->GetParam(0);
+        if (code && code->AsInt() == 5) {
+            auto* field = dynamic_cast<HvComponent*>(const_cast<HvObject*>(message->GetParam(1)));
+            const HvWString text = CleanName(ScreenText::Get(field));
+            OrlStateMgr* state = OrlStateMgr::Existing();
+            OrlOptions* options = state ? state->GetOptions() : nullptr;
+            const HvWString current(options ? options->playerName.CStr() : "");
+            if (text.Length() > 0 && !(text == current)) {
+                const std::string narrow = MultiText::Narrow(text);
+                if (options) options->playerName = HvString(narrow.c_str());
+                if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgName)) {
+                    m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+                    m->AddParam(HvStr::Create(HvString(narrow.c_str())));
+                    PostToServer(m);
+                }
+            }
+            return;
+        }
+    }
+    if (id != kMsgClicked) {
+        HvScreen::HandleGameMessage(message);
+        return;
+    }
+    HvComponent* clicked = ClickedComponent(message);
+    const HvWString child = ClickedName(message);
+    const auto is = [&](const char* n) { return child == HvWString(n); };
+    const auto starts = [&](const char* n) { return child.StartsWith(HvWString(n)); };
+    if (is("BACK") || is("CANCEL")) {
+        Back();
+    } else if (is("CONTINUE")) {
+        if (!IsServer()) return;
+        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
+            m->AddParam(HvBool::Create(!launching));
+            HvGameMgr::PostToServerGroup(m, 1);
+        }
+    } else if (is("READY")) {
+        bool ready = false;
+        for (const LobbyPlayer& p : Players())
+            if (p.id == LocalPlayer()) ready = p.ready;
+        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgReady)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+            m->AddParam(HvBool::Create(!ready));
+            PostToServer(m);
+        }
+    } else if (starts("PLAYERS")) {
+        if (!clicked) return;
+        clicked->state = clicked->state == kStateSelected ? 0 : kStateSelected;
+        const int32_t r = static_cast<int32_t>(clicked->frameIndex);
+        if (r < 0 || r >= kSlotRows || !freeRow[size_t(r)]) return;
+        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgTeam)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+            m->AddParam(HvInt::Create(selectedPlatoon));
+            m->AddParam(HvInt::Create(r / 3 + 1));
+            m->AddParam(HvInt::Create(r % 3 + 1));
+            PostToServer(m);
+        }
+    } else if (starts("TAB_INPUT")) {
+        if (!clicked) return;
+        const int32_t p = static_cast<int32_t>(clicked->frameIndex);
+        if (p < 1 || p > 4) return;
+        selectedPlatoon = p;
+        FillPlatoon(p);
+    } else if (starts("OBSERVE")) {
+        if (!clicked) return;
+        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgObserver)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+            m->AddParam(HvBool::Create(clicked->state == kStateSelected));
+            PostToServer(m);
+        }
+    } else {
+        HvScreen::HandleGameMessage(message);
+    }
+}

@@ -1,0 +1,123 @@
+// MPPCPregame (type 56, the screen "MULTI_PREGAME"): the pre-game lobby.
+// Every peer waits here between the server's set-up and the mission: the
+// game information ("INF_TEXT0" to "INF_TEXT3", "MAP_SHOTS"), the roster of
+// the selected platoon (nine slot rows after "PLAYERS0": row fire team x 3 +
+// position - 4), readiness ("READY", "READYTXT"), the auto-start count-down
+// ("SUB2") and, on the server, "CONTINUE" (launch, 319). Every choice is a
+// request to the server's rules manager (253 a place, 284 observer, 292
+// ready, 315 the name); the lobby redraws on 280 and every 2 s.
+//
+// A peer started with the server switch (flag 0x80) runs the dedicated start
+// once per program: the settings script, 305, its application, "default.ass"
+// and 317 when no mission is locked, then 304.
+//
+// Player records and settings come from the server: a record whose fire
+// team or position is outside 1 to 3 takes no row; every count and index is
+// bounded before use.
+//
+// Decisions:
+// - Until the server-setup screen exists the auto-start deadline is the
+//   lobby's own: now + the settings' remaining setup time, restarted by
+//   every RefreshAll (280).
+// - The soldier and kit choice and the 3-D preview are not built here yet:
+//   the server's 297 goes unanswered and the server's defaults stand.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/HvWString.h"
+#include "screens/HvScreen.h"
+
+class OrlGameInfo;
+
+// One player record as the lobby reads it.
+struct LobbyPlayer {
+    int32_t id = -1;
+    std::string name;
+    int32_t platoon = 0, fireTeam = 0, position = 0;
+    bool assigned = false, observer = false, ready = false;
+};
+
+class MPPCPregame : public HvScreen {
+public:
+    static constexpr int32_t kSlotRows = 9;
+    static constexpr int32_t kMaxPlayers = 64;
+    static constexpr uint32_t kNameLength = 15;
+    static constexpr float kRefreshSeconds = 2.0f;
+    static constexpr int32_t kHighlightMs = 6000;
+
+    MPPCPregame();
+    ~MPPCPregame() override;
+
+    int32_t Initialize() override;
+    void Activate() override;
+    void Render() override;
+    void SetVisible(bool visible) override;
+    void HandleGameMessage(HvGameMessage* message) override;
+    void Back() override;
+
+    void RefreshAll();
+    void FillGameInformation();
+    void FillPlatoon(int32_t platoon);
+    void UpdateReadyCount();
+    void PeriodicRefresh();
+    // The count-down label at a time left (ms, clamped at 0).
+    void ShowCountdown(int64_t remainingMs);
+    // The frame's timers (tests call it with the clock set).
+    void RunTimers(float frameSeconds, uint32_t nowMs);
+
+    // The row a fire team and position fill, -1 outside 1 to 3.
+    static int32_t SlotRow(int32_t fireTeam, int32_t position);
+    // The name entry's text: at most 15 characters, control characters dropped.
+    static HvWString CleanName(const HvWString& text);
+
+    // The players and settings the lobby shows (the network and state
+    // managers'; a test's own). The players are gathered once a refresh
+    // (RefreshPlayers), and each drawing step reads that copy.
+    // Into the last copy, whose room and texts it reuses.
+    virtual void GatherPlayers(std::vector<LobbyPlayer>& out) const;
+    void RefreshPlayers() { GatherPlayers(players_); }
+    const std::vector<LobbyPlayer>& Players() const { return players_; }
+    virtual const OrlGameInfo* Settings() const;
+    virtual int32_t LocalPlayer() const;
+    virtual bool IsServer() const;
+    // The data manager's mission count and a mission's map shot.
+    virtual int32_t MissionCount() const;
+    virtual std::string MissionShot(int32_t index) const;
+    // The map picture's file for the settings' mission ("" for none: an
+    // index of 0xFFFF or past the count).
+    std::string MapPicture() const;
+
+    int32_t selectedPlatoon = 1;
+    bool launching = false;
+    int64_t shownCountdown = -1;
+    uint32_t deadlineMs = 0;
+    float refreshTimer = 0;
+    std::array<bool, kSlotRows> freeRow{};
+
+    static void ResetDedicatedStart();
+
+private:
+    void OnMessage(HvGameMessage* message);
+    void RunDedicatedStart();
+    HvComponent* Row(int32_t r) const;
+    HvComponent* InView(const char* view, const char* name) const;
+
+    std::vector<LobbyPlayer> players_;
+    HvContainer* rosterView_ = nullptr;
+    HvContainer* infoView_ = nullptr;
+    HvContainer* briefingView_ = nullptr;
+    HvComponent* countdown_ = nullptr;
+    // Found once on activation: the slot rows, the info lines, readiness.
+    std::array<HvComponent*, kSlotRows> rows_{};
+    std::array<HvComponent*, 4> infoTexts_{};
+    std::array<HvComponent*, 2> readyButtons_{}, readyTexts_{};
+    HvComponent* observe_ = nullptr;
+    HvComponent* continue_ = nullptr;
+    HvComponent* mapShots_ = nullptr;
+    HvComponent* highlight_ = nullptr;
+    bool registered_ = false;
+};

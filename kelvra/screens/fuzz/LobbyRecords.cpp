@@ -1,0 +1,112 @@
+// Feeds arbitrary bytes to the lobby as what the server sends: up to 64
+// player records (id, name, place numbers, flags), the settings the lobby
+// reads, then messages 256, 258, 280, 297, 302, 303, 319, 361 and 363 with
+// parameters from the bytes. The roster, the ready count and the count-down
+// are drawn from them; every row and index stays in range.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "screens/MPPCPregame.h"
+#include "ui/components/HvComponentFactory.h"
+#include "ui/components/HvContainer.h"
+
+namespace {
+
+struct Bytes {
+    const uint8_t* p;
+    size_t n;
+    uint8_t U8() { return n ? (--n, *p++) : 0; }
+    int32_t I32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
+        return int32_t(v);
+    }
+};
+
+class FuzzLobby : public MPPCPregame {
+public:
+    void GatherPlayers(std::vector<LobbyPlayer>& out) const override { out = players; }
+    const OrlGameInfo* Settings() const override { return &settings; }
+    int32_t LocalPlayer() const override { return local; }
+    bool IsServer() const override { return true; }
+    std::vector<LobbyPlayer> players;
+    OrlGameInfo settings;
+    int32_t local = 0;
+};
+
+HvComponent* Named(int32_t type, const std::string& name, uint32_t frame = 0)
+{
+    HvComponent* c = HvComponentFactory::Create(type);
+    if (!c) c = new HvContainer();
+    c->name = HvWString(name.c_str());
+    c->frameIndex = frame;
+    return c;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    Bytes in{data, size};
+    auto* lobby = new FuzzLobby();
+    lobby->name = "MULTI_PREGAME";
+    auto* roster = static_cast<HvContainer*>(Named(1, "ROSTERBOX"));
+    auto* view = static_cast<HvContainer*>(Named(1, "ROSTER_VIEW"));
+    view->AddChild(Named(3, "PLRHI"));
+    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->AddChild(Named(3, "PLAYERS" + std::to_string(r), r));
+    view->AddChild(Named(3, "OBSERVE"));
+    roster->AddChild(view);
+    lobby->AddChild(roster);
+    lobby->AddChild(Named(3, "SUB2"));
+    const int count = in.U8() % (MPPCPregame::kMaxPlayers + 1);
+    for (int i = 0; i < count; ++i) {
+        LobbyPlayer p;
+        p.id = int8_t(in.U8());
+        p.name.assign(in.n ? std::string(reinterpret_cast<const char*>(in.p), std::min<size_t>(in.n, in.U8() % 40)) : "");
+        p.platoon = in.I32();
+        p.fireTeam = in.I32();
+        p.position = in.I32();
+        const uint8_t flags = in.U8();
+        p.assigned = flags & 1;
+        p.observer = flags & 2;
+        p.ready = flags & 4;
+        lobby->players.push_back(p);
+    }
+    OrlGameInfo& s = lobby->settings;
+    s.lobbyConfig = uint32_t(in.I32());
+    for (uint32_t& c : s.platoonCompanies) c = uint32_t(in.I32());
+    s.autoStart = in.U8();
+    s.missionIndex = uint16_t(in.I32());
+    s.voteToKickActive = in.U8();
+    s.allowObservers = in.U8();
+    s.dedicatedServer = in.U8();
+    union {
+        int32_t i;
+        float f;
+    } time{in.I32()};
+    s.remainingSetupTime = time.f;
+    time.i = in.I32();
+    s.gameTimeLimit = time.f;
+    lobby->local = int8_t(in.U8());
+    lobby->Activate();
+    lobby->RefreshAll();
+    lobby->FillPlatoon(in.I32());
+    lobby->PeriodicRefresh();
+    lobby->selectedPlatoon = 1 + in.U8() % 4;
+    lobby->RunTimers(3.0f, uint32_t(in.I32()));
+    for (uint16_t id : {256, 258, 280, 297, 302, 303, 319, 361, 363}) {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        m->AddParam(HvChar::Create(int8_t(in.U8())));
+        m->AddParam(HvStr::Create(HvString("x")));
+        lobby->HandleGameMessage(m);
+        m->Release();
+    }
+    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->SendClick(view->GetComponentAt(1 + r));
+    lobby->Release();
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The lobby on the sample "orl.res" over 64 fake player records: the roster
+// rows (row 5 for fire team 2 position 3, records outside 1 to 3 skipped, a
+// company of 5 closing the platoon, lobby configuration 2), the ready count,
+// the requests a click sends, the count-down at 5,999 and 6,000 ms and the
+// name entry's text.
+#include <gtest/gtest.h>
+
+#include "SampleRoot.h"
+#include "multiplayer/OrlGameInfo.h"
+#include "screens/MPPCPregame.h"
+#include "screens/MultiText.h"
+
+using namespace screentest;
+
+namespace {
+
+// A lobby whose players and settings are the test's.
+class TestLobby : public MPPCPregame {
+public:
+    void GatherPlayers(std::vector<LobbyPlayer>& out) const override { out = players; }
+    const OrlGameInfo* Settings() const override { return &settings; }
+    int32_t LocalPlayer() const override { return local; }
+    bool IsServer() const override { return server; }
+    int32_t MissionCount() const override { return 3; }
+    std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
+    std::vector<LobbyPlayer> players;
+    OrlGameInfo settings;
+    int32_t local = 0;
+    bool server = false;
+};
+
+HvComponent* MakeLobby() { return new TestLobby(); }
+
+class Lobby : public SampleRoot {
+protected:
+    void SetUp() override
+    {
+        SampleRoot::SetUp();
+        HvComponentFactory::Register(56, &MakeLobby);
+        Load();
+        lobby = Find<TestLobby>("MULTI_PREGAME");
+        ASSERT_NE(lobby, nullptr);
+        for (int i = 0; i < 64; ++i) {
+            LobbyPlayer p;
+            p.id = i;
+            p.name = "P" + std::to_string(i);
+            lobby->players.push_back(p);
+        }
+        lobby->settings.platoonCompanies = {1, 2, 3, 5, 5};
+    }
+    HvContainer* View(const char* box, const char* view)
+    {
+        auto* b = dynamic_cast<HvContainer*>(lobby->FindComponent(box));
+        return b ? dynamic_cast<HvContainer*>(b->FindComponent(view)) : nullptr;
+    }
+    HvComponent* Row(int r)
+    {
+        HvContainer* v = View("ROSTERBOX", "ROSTER_VIEW");
+        return v ? v->GetComponentAt(v->IndexOfComponent(HvWString("PLAYERS0")) + r) : nullptr;
+    }
+    std::string RowText(int r) { return Narrow(ScreenText::Get(Row(r))); }
+    TestLobby* lobby = nullptr;
+};
+
+TEST(LobbyRows, FireTeamAndPositionPickTheRow)
+{
+    const struct {
+        int team, position, row;
+    } cases[] = {{1, 1, 0}, {2, 3, 5}, {3, 3, 8}, {0, 1, -1}, {4, 1, -1}, {1, 0, -1}, {1, 4, -1}, {-7, 2, -1}};
+    for (const auto& c : cases) EXPECT_EQ(MPPCPregame::SlotRow(c.team, c.position), c.row) << c.team << c.position;
+}
+
+TEST(LobbyName, TheEntryTakesFifteenCharactersWithoutControlCharacters)
+{
+    EXPECT_EQ(Narrow(MPPCPregame::CleanName(HvWString("abcdefghijklmnopq"))), "abcdefghijklmno");
+    EXPECT_EQ(Narrow(MPPCPregame::CleanName(HvWString("a\tb\x7F" "c\n"))), "abc");
+    EXPECT_EQ(Narrow(MPPCPregame::CleanName(HvWString(""))), "");
+}
+
+TEST_F(Lobby, TheRosterShowsThePlatoonsPlayersInTheirRows)
+{
+    LobbyPlayer* a = &lobby->players[7];
+    a->assigned = true;
+    a->platoon = 2;
+    a->fireTeam = 2;
+    a->position = 3;
+    LobbyPlayer* bad = &lobby->players[9];
+    bad->assigned = true;
+    bad->platoon = 2;
+    bad->fireTeam = 4;
+    bad->position = 1;
+    lobby->local = 7;
+    lobby->RefreshPlayers();
+    lobby->FillPlatoon(2);
+    EXPECT_EQ(RowText(5), "P7");
+    EXPECT_EQ(Row(5)->state, 2u);
+    EXPECT_FALSE(lobby->freeRow[5]);
+    for (int r : {0, 1, 2, 3, 4, 6, 7, 8}) {
+        EXPECT_EQ(RowText(r), Narrow(MultiText::Text(0x0260002Fu))) << r;
+        EXPECT_TRUE(lobby->freeRow[size_t(r)]);
+    }
+    // Company 5: every row closed, still free to ask for.
+    lobby->FillPlatoon(4);
+    for (int r = 0; r < 9; ++r) {
+        EXPECT_EQ(RowText(r), Narrow(MultiText::Text(0x02600030u))) << r;
+        EXPECT_EQ(Row(r)->state, 3u);
+    }
+    // Configuration 2 on a mission game closes rows 7 to 9 of platoon 1.
+    lobby->settings.lobbyConfig = 2;
+    lobby->settings.missionIndex = 0;
+    lobby->FillPlatoon(1);
+    EXPECT_EQ(Row(5)->state, 0u);
+    EXPECT_EQ(Row(6)->state, 3u);
+    EXPECT_EQ(Row(8)->state, 3u);
+}
+
+TEST_F(Lobby, ReadinessCountsAndClicksSendRequests)
+{
+    lobby->players.resize(3);
+    lobby->players[1].ready = true;
+    lobby->local = 1;
+    lobby->RefreshPlayers();
+    lobby->UpdateReadyCount();
+    HvContainer* info = View("INFOBOX", "MAP_INFO_VIEW");
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(Narrow(ScreenText::Get(info->FindComponent("READYTXT"))),
+              "01/03 " + Narrow(MultiText::Text(0x0260012Cu)));
+    EXPECT_EQ(info->FindComponent("READY")->state, 2u);
+    spy.posted.clear();
+    info->SendClick(info->FindComponent("READY"));
+    ASSERT_EQ(spy.posted.size(), 1u);
+    EXPECT_EQ(spy.posted[0], "292(?" + std::to_string(HvChar::kTypeId) + " false)");
+    spy.posted.clear();
+    lobby->selectedPlatoon = 2;
+    lobby->FillPlatoon(2);
+    HvComponent* row = Row(5);
+    row->parent->SendClick(row);
+    ASSERT_EQ(spy.posted.size(), 1u);
+    EXPECT_EQ(spy.posted[0].substr(0, 4), "253(");
+    EXPECT_NE(spy.posted[0].find(" 2 2 3)"), std::string::npos) << spy.posted[0];
+    // CONTINUE is the server's alone.
+    spy.posted.clear();
+    lobby->SendClick(lobby->FindComponent("CONTINUE"));
+    EXPECT_TRUE(spy.posted.empty());
+}
+
+TEST_F(Lobby, OnlyAMissionOfTheListShowsAPicture)
+{
+    for (auto [index, file] : {std::pair{uint16_t{2}, "shot2.hvb"}, {uint16_t{0}, "shot0.hvb"}, {uint16_t{3}, ""},
+                               {uint16_t{0xFFFF}, ""}, {uint16_t{0xFFFE}, ""}}) {
+        lobby->settings.missionIndex = index;
+        EXPECT_EQ(lobby->MapPicture(), file) << index;
+    }
+}
+
+TEST_F(Lobby, TheCountdownIsHighlightedInItsLastSixSeconds)
+{
+    lobby->settings.autoStart = 1;
+    HvComponent* label = lobby->FindComponent("SUB2");
+    ASSERT_NE(label, nullptr);
+    lobby->ShowCountdown(6000);
+    EXPECT_FALSE(label->HasFlag(0x4));
+    EXPECT_EQ(Narrow(ScreenText::Get(label)), Narrow(MultiText::Text(0x02600110u)) + "00:06");
+    lobby->ShowCountdown(5999);
+    EXPECT_TRUE(label->HasFlag(0x4));
+    EXPECT_EQ(Narrow(ScreenText::Get(label)), Narrow(MultiText::Text(0x02600110u)) + "00:05");
+    lobby->ShowCountdown(-300);
+    EXPECT_EQ(lobby->shownCountdown, 0);
+    EXPECT_EQ(Narrow(ScreenText::Get(label)), Narrow(MultiText::Text(0x02600110u)) + "00:00");
+    lobby->settings.voteToKickActive = 1;
+    lobby->shownCountdown = -1;
+    lobby->ShowCountdown(0);
+    EXPECT_EQ(Narrow(ScreenText::Get(label)), Narrow(MultiText::Text(0x02600210u)));
+}
+
+} // namespace
