@@ -36,8 +36,17 @@ struct PersistentActor {
     PersistentActor(const PersistentActor& other);
     PersistentActor& operator=(const PersistentActor& other);
     ~PersistentActor();
-    // Hands the actor file back and empties the slot.
-    void Clear();
+    // Hands the actor record back and clears every field: skills -1, the
+    // file, status, loaded flag, awards and counters empty.
+    void Reset();
+    // Reads the actor file (a resolved path) into the record, made when there
+    // is none; its name becomes the path and the slot's file its name after
+    // the last backslash, and with takeValues the skills are the record's.
+    // False, with the log line "PersistentActor::LoadActor: Could not load
+    // actor file <file>", when it does not load (the record stays).
+    bool LoadActor(const HvFileName& file, bool takeValues);
+    // Hands the actor record back; the fields stay.
+    void ReleaseActor();
 
     ActorFile* actor = nullptr; // owned; made and released through the data manager
     int32_t weapon = -1;

@@ -287,6 +287,17 @@ std::unique_ptr<OrlOptions> OrlScreenServices::CreateDefaultOptions()
     return std::make_unique<OrlOptions>(state ? state->GetDirectories() : nullptr);
 }
 
+void OrlScreenServices::SetCampaignMode(bool on)
+{
+    if (OrlDataMgr* data = OrlDataMgr::Existing()) data->SetCampaignMode(on);
+}
+
+bool OrlScreenServices::IsCampaignMode() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && data->IsCampaignMode();
+}
+
 CampaignStateFile* OrlScreenServices::GetCampaignState()
 {
     const OrlDataMgr* data = OrlDataMgr::Existing();

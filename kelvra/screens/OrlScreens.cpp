@@ -1,8 +1,15 @@
 #include "screens/OrlScreens.h"
 
 #include <new>
+#include <utility>
 
 #include "screens/OrlScreenServices.h"
+#include "screens/SPBriefing.h"
+#include "screens/SPCampaignMission.h"
+#include "screens/SPCampaignSelect.h"
+#include "screens/SPNewCampaign.h"
+#include "screens/SPQuickMission.h"
+#include "screens/SPReplayList.h"
 #include "screens/SPTraining.h"
 #include "screens/UICredits.h"
 #include "screens/UIIntroMovies.h"
@@ -40,6 +47,12 @@ public:
 
 ScreenHooks g_hooks;
 
+// The single-player pages.
+const std::pair<int32_t, HvComponent* (*)()> kSinglePlayerScreens[] = {
+    {OrlScreens::kReplayListType, &Make<SPReplayList>},     {OrlScreens::kCampaignSelectType, &Make<SPCampaignSelect>},
+    {OrlScreens::kNewCampaignType, &Make<SPNewCampaign>},   {OrlScreens::kCampaignMissionType, &Make<SPCampaignMission>},
+    {OrlScreens::kQuickMissionType, &Make<SPQuickMission>}, {OrlScreens::kBriefingType, &Make<SPBriefing>}};
+
 } // namespace
 
 namespace OrlScreens {
@@ -55,6 +68,7 @@ void Register()
     HvComponentFactory::Register(kKeyCaptureType, &Make<UIKeyCaptureDialog>);
     HvComponentFactory::Register(kKeyMapSaveType, &Make<UIKeyMapSave>);
     HvComponentFactory::Register(kKeyMapLoadType, &Make<UIKeyMapLoad>);
+    for (const auto& [type, make] : kSinglePlayerScreens) HvComponentFactory::Register(type, make);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
@@ -63,6 +77,7 @@ void Unregister()
     for (int32_t type : {kLoadingType, kCreditsType, kMainMenuType, kIntroMoviesType, kTrainingType, kOptionsType,
                          kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType})
         HvComponentFactory::Register(type, nullptr);
+    for (const auto& entry : kSinglePlayerScreens) HvComponentFactory::Register(entry.first, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }
 

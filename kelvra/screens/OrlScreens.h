@@ -2,7 +2,9 @@
 // classes into the UI's component factory under their types (44 the main
 // menu, 45 the intro movies, 46 training, 36 the credits, 33 the loading
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
-// key-map dialogs) and installs the root hooks the game root reaches them through;
+// key-map dialogs, 48 the replay list, 49 the campaign select, 50 the new
+// campaign, 51 the campaign mission, 52 the quick mission, 53 the
+// single-player briefing) and installs the root hooks the game root reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -20,6 +22,12 @@ constexpr int32_t kKeyMapLoadType = 55;
 constexpr int32_t kMainMenuType = 44;
 constexpr int32_t kIntroMoviesType = 45;
 constexpr int32_t kTrainingType = 46;
+constexpr int32_t kReplayListType = 48;
+constexpr int32_t kCampaignSelectType = 49;
+constexpr int32_t kNewCampaignType = 50;
+constexpr int32_t kCampaignMissionType = 51;
+constexpr int32_t kQuickMissionType = 52;
+constexpr int32_t kBriefingType = 53;
 
 void Register();
 void Unregister();

@@ -3,6 +3,7 @@
 #include "testing/SampleFonts.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleSinglePlayer.h"
 #include "testing/UiLayoutXml.h"
 
 #include <algorithm>
@@ -122,8 +123,9 @@ uires::File UiLayout()
     AddHudColours(table);
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button
-    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows.
-    f.groups = 18;
+    // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows, 18 to
+    // 20 the single-player pages' (singleplayer.xml).
+    f.groups = 21;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;
@@ -135,7 +137,7 @@ uires::File UiLayout()
     f.root.Add(OptionsScreen(UiColourNames()));
     f.root.Add(KeyMapDialog(true, UiColourNames()));
     f.root.Add(KeyMapDialog(false, UiColourNames()));
-    for (const char* d : {"dialogs.xml"}) {
+    for (const char* d : {"dialogs.xml", "singleplayer.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
     }
@@ -152,6 +154,7 @@ std::vector<ContentFile> UiFiles()
     AddHudStrings(strings);
     ScreenStrings(strings);
     OptionsStrings(strings);
+    SinglePlayerStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

@@ -1,7 +1,7 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 38, 44 to 46) or that are plain containers in the file
+// screen's record (types 38, 44 to 46, 48 to 53) or that are plain containers in the file
 // (33, 36, 42, 54, 55). Their children load and draw as the UI's own.
 #pragma once
 
@@ -23,7 +23,7 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {38, 44, 45, 46};
+    static constexpr int32_t kScreens[] = {38, 44, 45, 46, 48, 49, 50, 51, 52, 53};
     static constexpr int32_t kContainers[] = {33, 36, 42, 54, 55};
     SampleScreenTypes()
     {
