@@ -148,6 +148,13 @@ bool CampaignTeam::ReadBin(std::istream& in)
         if (marker == -1) continue;
         HvString name;
         if (!HvString::Read(in, name)) return false;
+        // A soldier's file is a plain name of "actor\team members": a path
+        // read from the file could name any file on the disk.
+        const std::string text = name.CStr();
+        if (text.find_first_of("\\/:") != std::string::npos || text.find("..") != std::string::npos) {
+            HvLog::Line("CampaignStateFile::ReadBin: actor file is not a plain name: ", name);
+            return false;
+        }
         HvFileName path;
         if (name.Length() > 0) path.SetFileNameAndResolve(name);
         if (name.Length() == 0 || !path.IsFound()) {

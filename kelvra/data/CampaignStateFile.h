@@ -10,6 +10,8 @@
 // - Load, Save and SaveHeader answer false, with a log line, when the file
 //   cannot be opened, read or written. Save writes beside the file and renames
 //   over it, so the previous file stays until the new one is whole.
+// - A soldier's actor file must be a plain name (no separator, drive or
+//   ".."); another refuses the record.
 // - A soldier whose actor file cannot be found refuses the whole record (the
 //   rest of it would be read out of step); one whose file exists but does not
 //   load keeps its slot and skills, with a log line.

@@ -61,7 +61,8 @@ public:
     virtual void SetCampaignMode(bool on);
     virtual void SetTrainingMission(bool on);
     virtual bool IsTrainingMission() const;
-    // Closes every screen and opens "MAIN" (the game manager's return).
+    // Asks for the single-player front-end state, closes every screen and
+    // opens "MAIN" (the game manager's return).
     virtual void ReturnToMainMenu();
     // A mission being played (state phase 6).
     virtual bool IsPlaying() const;

@@ -11,8 +11,15 @@
 
 namespace SPCommon {
 
+namespace {
+std::string g_requestedMission;
+} // namespace
+
+const std::string& RequestedMission() { return g_requestedMission; }
+
 void PostLockMission(const std::string& mission, const std::string* gameType)
 {
+    g_requestedMission = mission;
     HvGameMessage* m = HvGameMessage::Create(384);
     if (!m) return;
     m->AddParam(HvStr::Create(HvString(mission.c_str())));

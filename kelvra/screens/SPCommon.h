@@ -16,6 +16,8 @@ namespace SPCommon {
 // server role: the mission file, then true and the game type's file when
 // there is one, else false.
 void PostLockMission(const std::string& mission, const std::string* gameType);
+// The mission file of the last lock request ("" before the first).
+const std::string& RequestedMission();
 // The "*.sav" files of the default save folder and of the current one,
 // merged by full path (case-insensitively), default folder first.
 std::vector<std::string> SaveFiles();

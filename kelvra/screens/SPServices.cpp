@@ -35,6 +35,7 @@
 #include "multiplayer/OrlSaveGameHeader.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "screens/OrlScreenServices.h"
+#include "screens/SPCommon.h"
 
 namespace {
 SPServices g_spBase;
@@ -142,11 +143,27 @@ bool SPServices::GetCurrentMission(SPMission& out) const
 {
     OrlDataMgr* data = OrlDataMgr::Existing();
     if (!data) return false;
-    // The record chosen on a page carries only its setup until it loads; its
-    // shell facts are those of the listed record of its file.
+    // The mission a page asked to lock: its assignment (383) reaches the data
+    // manager only after the briefing opens. Else the record chosen before,
+    // whose shell facts are those of the listed record of its file.
     const MissionFile* current = data->GetCurrentMission();
-    const MissionFile* listed = data->GetMission(HvFileName(current->name.CStr()));
-    SPDescribe(listed ? *listed : *current, out);
+    const std::string& requested = SPCommon::RequestedMission();
+    const HvFileName file(requested.empty() ? current->name.CStr() : requested.c_str());
+    const MissionFile* listed = data->GetMission(file);
+    const MissionFile& m = listed ? *listed : *current;
+    SPDescribe(m, out);
+    // The list holds the missions' shells only; the briefing text and the
+    // outfits are in the engine part, read here from the file.
+    if (m.loadLevel < 3 && &m != current) {
+        MissionFile engine;
+        HvFileData* finder = HvFileData::Get();
+        HvFileName path = m.name;
+        if (finder && engine.LoadEngine(finder->OpenResolved(path))) {
+            out.briefing = SPLocalised(engine.briefingText, engine.briefingId);
+            out.outfits.clear();
+            for (const HvFileName& o : engine.availableOutfits) out.outfits.push_back(o.CStr());
+        }
+    }
     return true;
 }
 
@@ -500,7 +517,8 @@ SPActor SPServices::DescribeActor(const ActorFile* actor) const
 {
     SPActor out;
     if (!actor) return out;
-    out.name = SPToken(actor->actorName);
+    // The record's name is the soldier's own, not a string-table key.
+    out.name = HvWString(actor->actorName.CStr());
     out.characterFile = actor->name.GetFileName().CStr();
     return out;
 }

@@ -26,6 +26,7 @@
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleSinglePlayer.h"
 #include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::UiFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ScreenFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     // Every voice line of the first squad sets and the first enemy set: the
     // sample soldiers speak with voice set 1.

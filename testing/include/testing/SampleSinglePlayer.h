@@ -11,4 +11,12 @@
 namespace sample {
 // Table 38's entries for the single-player pages; entries already used stay.
 void SinglePlayerStrings(stringsres::File& strings);
+// The briefed quick mission "mission/drill.mis": the yard mission (its map,
+// zones and script, won 14 s after the start) named "Ambush Drill", single
+// player, offering the outfit "squad.off", with a briefing text and the map
+// shot "shell/drill_shot.hvb"; its pictures "drill_briefing.hvb",
+// "drill_obj_0.hvb" and "drill_obj_1.hvb" (64 x 64); the three-kit outfit
+// "outfits/squad.off"; three team members in "actor/team members" (the
+// sample soldier under three names).
+std::vector<ContentFile> SinglePlayerFiles();
 } // namespace sample
