@@ -78,6 +78,7 @@ void SPBriefing::WriteCampaignState()
     SPServices& services = SPServices::Get();
     if (!campaign_) return;
     const std::string path = services.CurrentSaveFolder() + "\\" + SPLists::BaseName(campaign_->name.CStr()) + ".csf";
+    services.CreateFolder(services.CurrentSaveFolder());
     if (!services.WriteCampaignState(path)) HvLog::Line("SPBriefing: could not write the campaign state ", path.c_str());
 }
 

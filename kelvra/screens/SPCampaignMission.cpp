@@ -80,19 +80,13 @@ void SPCampaignMission::UpdateButtons()
 
 void SPCampaignMission::UpdateSavedGamesButton()
 {
-    const SPServices& services = SPServices::Get();
     const CampaignStateFile* state = SPServices::Get().GetCampaignState();
     const std::string own = state ? SPLists::FilePart(state->name.CStr()) : std::string();
-    bool found = false;
-    for (const std::string& path : SPCommon::SaveFiles()) {
-        std::string campaign;
-        if (!services.ReadSaveCampaign(path, campaign)) continue;
-        if (!own.empty() && SPLists::SameName(SPLists::FilePart(campaign), own) && !SPCommon::IsCheckpoint(path)) {
-            found = true;
-            break;
-        }
-    }
-    SPCommon::Enable(this, "SAVED_GAMES", found);
+    const auto ours = [](const std::string& campaign, const void* with) {
+        const std::string& name = *static_cast<const std::string*>(with);
+        return !name.empty() && SPLists::SameName(SPLists::FilePart(campaign), name);
+    };
+    SPCommon::Enable(this, "SAVED_GAMES", SPCommon::AnySave(ours, &own, false));
 }
 
 void SPCampaignMission::HandleGameMessage(HvGameMessage* message)

@@ -59,6 +59,20 @@ std::vector<std::string> ReplayFiles()
 
 bool IsCheckpoint(const std::string& path) { return SPLists::SameName(SPLists::FilePart(path), "checkpoint.sav"); }
 
+bool AnySave(bool (*test)(const std::string& campaign, const void* with), const void* with, bool unreadableAsEmpty)
+{
+    const SPServices& services = SPServices::Get();
+    for (const std::string& path : SaveFiles()) {
+        std::string campaign;
+        if (!services.ReadSaveCampaign(path, campaign)) {
+            if (!unreadableAsEmpty) continue;
+            campaign.clear();
+        }
+        if (!IsCheckpoint(path) && test(campaign, with)) return true;
+    }
+    return false;
+}
+
 void SetRow(HvComponent* row, const HvWString& text, int32_t value, bool enabled)
 {
     if (!row) return;

@@ -24,6 +24,10 @@ std::vector<std::string> SaveFiles();
 // The same for the replays ("*.rpf") of the default and current replay folders.
 std::vector<std::string> ReplayFiles();
 bool IsCheckpoint(const std::string& path);
+// Whether a save other than "checkpoint.sav" (any case) of the save folders
+// has a header whose campaign field the test takes; a header that does not
+// read gives the field "" when unreadableAsEmpty, else the save is passed over.
+bool AnySave(bool (*test)(const std::string& campaign, const void* with), const void* with, bool unreadableAsEmpty);
 // A row of a fixed list: its text, second text, value and enabled flag.
 void SetRow(HvComponent* row, const HvWString& text, int32_t value, bool enabled);
 // The row r of a box whose first row is the child at index first (null past

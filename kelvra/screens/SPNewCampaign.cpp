@@ -182,6 +182,7 @@ void SPNewCampaign::Accept()
     state->noSupportTeams = noSupportTeams_;
     SPCommon::PostLockMission(first, nullptr);
     // Written first: the reload finds the new state and keeps it current.
+    services.CreateFolder(services.CurrentSaveFolder());
     if (!services.WriteCampaignState(stateFile))
         HvLog::Line("SPNewCampaign::Accept: could not write the campaign state ", stateFile.c_str());
     services.ReloadCampaignStates();

@@ -86,18 +86,9 @@ void SPQuickMission::FillMissionList()
 
 void SPQuickMission::UpdateSavedGamesButton()
 {
-    const SPServices& services = SPServices::Get();
-    bool found = false;
-    for (const std::string& path : SPCommon::SaveFiles()) {
-        std::string campaign;
-        // A header that does not read counts as one of no campaign.
-        if (!services.ReadSaveCampaign(path, campaign)) campaign.clear();
-        if (campaign.empty() && !SPCommon::IsCheckpoint(path)) {
-            found = true;
-            break;
-        }
-    }
-    SPCommon::Enable(this, "SAVED_GAMES", found);
+    // A header that does not read counts as one of no campaign.
+    const auto plain = [](const std::string& campaign, const void*) { return campaign.empty(); };
+    SPCommon::Enable(this, "SAVED_GAMES", SPCommon::AnySave(plain, nullptr, true));
 }
 
 void SPQuickMission::HandleGameMessage(HvGameMessage* message)

@@ -285,7 +285,9 @@ HvWString SPServices::GetModTitle(int32_t mod) const
 {
     const HvModsSystem* mods = GetModsSystem();
     HvModContainer* m = mods ? mods->GetMod(mod) : nullptr;
-    return m ? HvWString(m->GetDisplayName().CStr()) : HvWString("");
+    if (!m) return HvWString("");
+    // The title of its container information; the folder's name without one.
+    return HvWString((m->GetName().Length() > 0 ? m->GetName() : m->GetDisplayName()).CStr());
 }
 
 std::vector<std::string> SPServices::GetTeamMemberFiles() const

@@ -102,4 +102,21 @@ std::vector<ContentFile> SinglePlayerFiles()
     return files;
 }
 
+std::vector<ContentFile> SampleModFiles()
+{
+    std::string first = DrillMission();
+    const std::string from = "<Name>Ambush Drill</Name>";
+    first.replace(first.find(from), from.size(), "<Name>First Light</Name>");
+    std::string campaign = "<Campaign>\n\t<Mission>\n\t\t<Filename>sample_m01.mis</Filename>\n";
+    for (int e = 0; e < 3; ++e)
+        campaign += "\t\t<IntelEntry Bitmap=\"drill_obj_" + std::to_string(e % 2) + ".hvb\" NameToken=\"INTEL_" +
+                    std::to_string(e) + "\" DescriptionToken=\"INTEL_" + std::to_string(e) + "_DESC\"/>\n";
+    campaign += "\t</Mission>\n\t<Mission>\n\t\t<Filename>drill.mis</Filename>\n"
+                "\t\t<IntelEntry Bitmap=\"drill_briefing.hvb\" NameToken=\"INTEL_3\" DescriptionToken=\"INTEL_3_DESC\"/>\n"
+                "\t</Mission>\n</Campaign>\n";
+    return {{"mods/sample/ModsCont.txt", "NAME \"Sample Campaign\"\r\nAUTHOR Corvane\r\nVERSION 1.0\r\n"},
+            {"mods/sample/mission/campaign.xml", campaign},
+            {"mods/sample/mission/sample_m01.mis", first}};
+}
+
 } // namespace sample

@@ -157,6 +157,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::UiFonts()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ScreenFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SampleModFiles()) ok = Put(data.parent_path() / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     // Every voice line of the first squad sets and the first enemy set: the
     // sample soldiers speak with voice set 1.

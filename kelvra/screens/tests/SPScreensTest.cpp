@@ -351,7 +351,7 @@ TEST_P(NewCampaign, DifficultySetsTheCampaignsGameplay)
     EXPECT_EQ(spy.Game(), (std::vector<std::string>{"384(m0.mis false)"}));
     // The new state is written before the states are reloaded.
     EXPECT_EQ(sp.calls, (std::vector<std::string>{"load campaign C:\\game\\mods\\one\\mission\\campaign.xml",
-                                                   "write state C:\\game\\data\\save\\game\\T2600255.csf",
+                                                   "mkdir C:\\game\\data\\save\\game", "write state C:\\game\\data\\save\\game\\T2600255.csf",
                                                    "reload states", "difficulty " + std::to_string(c.difficulty)}));
     EXPECT_EQ(Stack(), (std::vector<std::string>{"SINGLE_BRIEFING"}));
 }

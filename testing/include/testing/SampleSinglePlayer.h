@@ -19,4 +19,10 @@ void SinglePlayerStrings(stringsres::File& strings);
 // "outfits/squad.off"; three team members in "actor/team members" (the
 // sample soldier under three names).
 std::vector<ContentFile> SinglePlayerFiles();
+// The sample mod "mods/sample" (paths below the game folder): its container
+// information "ModsCont.txt" (title "Sample Campaign"), its campaign
+// "mission/campaign.xml" of two missions ("sample_m01.mis", the drill under
+// the name "First Light", and the drill itself) with three intelligence
+// entries for the first and one for the second.
+std::vector<ContentFile> SampleModFiles();
 } // namespace sample
