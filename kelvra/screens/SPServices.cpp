@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -201,7 +202,13 @@ void SPServices::SetCurrentReplayFolder(const std::string& folder)
     if (HvGameDirectories* f = SPFolders()) f->currentReplayFolder = HvString(folder.c_str());
 }
 
-bool SPServices::CreateFolder(const std::string& folder) { return CreateDirectoryPath(HvString((folder + "\\").c_str())); }
+bool SPServices::CreateFolder(const std::string& folder)
+{
+    // Made on the host path the mapper gives the folder, as the writes use it.
+    std::error_code ec;
+    std::filesystem::create_directories(core::HostPathForWrite(folder), ec);
+    return !ec;
+}
 
 std::vector<std::string> SPServices::ListFiles(const std::string& folder, const char* pattern) const
 {
