@@ -204,13 +204,9 @@ void SPBriefing::ShowIntel(int32_t i)
 
 void SPBriefing::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    if (message->GetId() != kMsgClicked) {
-        HvScreen::HandleGameMessage(message);
-        return;
-    }
-    HvComponent* child = ClickedComponent(message);
-    const HvWString name = ClickedName(message);
+    HvComponent* child = nullptr;
+    HvWString name;
+    if (!TakeClick(message, child, name)) return;
     auto* first = dynamic_cast<HvTextComponent*>(objectives_[0]);
     HvSelectionGroup* group = first ? first->group : nullptr;
     const auto selectObjective = [&](int32_t n) {

@@ -91,15 +91,9 @@ void SPCampaignMission::UpdateSavedGamesButton()
 
 void SPCampaignMission::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    const uint16_t id = message->GetId();
-    if (id == kMsgFocus) return;
-    if (id != kMsgClicked) {
-        HvScreen::HandleGameMessage(message);
-        return;
-    }
-    HvComponent* child = ClickedComponent(message);
-    const HvWString name = ClickedName(message);
+    HvComponent* child = nullptr;
+    HvWString name;
+    if (!TakeClick(message, child, name, kMsgFocus)) return;
     if (child && name.StartsWith(u"MISSION")) {
         chosen_ = child;
         ScreenText::Set(text_, ScreenText::Get(child));

@@ -139,16 +139,10 @@ void SPCampaignSelect::ShowDetails(HvComponent* row)
 
 void SPCampaignSelect::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    const uint16_t id = message->GetId();
-    if (id == kMsgFocus) return;
-    if (id != kMsgClicked) {
-        HvScreen::HandleGameMessage(message);
-        return;
-    }
+    HvComponent* child = nullptr;
+    HvWString name;
+    if (!TakeClick(message, child, name, kMsgFocus)) return;
     SPServices& services = SPServices::Get();
-    HvComponent* child = ClickedComponent(message);
-    const HvWString name = ClickedName(message);
     if (name == HvWString("BACK")) {
         Back();
     } else if (name == HvWString("NEW_CAMPAIGN")) {

@@ -93,15 +93,9 @@ void SPQuickMission::UpdateSavedGamesButton()
 
 void SPQuickMission::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    const uint16_t id = message->GetId();
-    if (id == kMsgFocus) return;
-    if (id != kMsgClicked) {
-        HvScreen::HandleGameMessage(message);
-        return;
-    }
-    HvComponent* child = ClickedComponent(message);
-    const HvWString name = ClickedName(message);
+    HvComponent* child = nullptr;
+    HvWString name;
+    if (!TakeClick(message, child, name, kMsgFocus)) return;
     if (child && name.StartsWith(u"MISSION")) {
         if (missionList_) {
             missionList_->selectedRow = int32_t(child->frameIndex);

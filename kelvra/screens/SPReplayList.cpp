@@ -56,13 +56,9 @@ void SPReplayList::UpdateButtons()
 
 void SPReplayList::HandleGameMessage(HvGameMessage* message)
 {
-    if (!message) return;
-    if (message->GetId() != kMsgClicked) {
-        HvScreen::HandleGameMessage(message);
-        return;
-    }
-    HvComponent* child = ClickedComponent(message);
-    const HvWString name = ClickedName(message);
+    HvComponent* child = nullptr;
+    HvWString name;
+    if (!TakeClick(message, child, name)) return;
     if (child && name.StartsWith(u"REPLAY")) {
         chosen_ = child;
         list_.selected = int32_t(child->frameIndex) - list_.first;
