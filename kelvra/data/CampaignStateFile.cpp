@@ -26,27 +26,11 @@ ActorFile* NewActor()
     return data ? data->CreateActor() : new ActorFile();
 }
 
-void ReleaseActor(ActorFile* a)
+void DestroyActor(ActorFile* a)
 {
     if (!a) return;
     if (OrlDataMgr* data = OrlDataMgr::Existing()) data->DestroyActor(a);
     else delete a;
-}
-
-// Loads the actor file of the resolved path into the slot; false (logged) when
-// it does not load.
-bool LoadActor(PersistentActor& slot, const HvFileName& path)
-{
-    if (!slot.actor) slot.actor = NewActor();
-    HvFileData* finder = HvFileData::Get();
-    const int32_t index = finder ? finder->OpenResolved(path) : -1;
-    if (!finder || !slot.actor->LoadFromFile(index)) {
-        HvLog::Line("PersistentActor::LoadActor: Could not load actor file ", path);
-        return false;
-    }
-    slot.actor->name = path;
-    slot.fileName = FilePart(path);
-    return true;
 }
 
 // A count read as i32; a negative one is 0; one the bytes left cannot hold refuses.
@@ -110,19 +94,49 @@ PersistentActor& PersistentActor::operator=(const PersistentActor& o)
     if (o.actor) {
         actor = mine ? mine : NewActor();
         mine = nullptr;
-        if (o.actor->name.Length() > 0) LoadActor(*this, o.actor->name);
+        if (o.actor->name.Length() > 0) LoadActor(o.actor->name, false);
         actor->weapon = weapon;
         actor->stamina = stamina;
         actor->stealth = stealth;
         actor->leadership = leadership;
     }
-    ReleaseActor(mine);
+    DestroyActor(mine);
     return *this;
 }
 
-PersistentActor::~PersistentActor() { ReleaseActor(actor); }
+PersistentActor::~PersistentActor() { ReleaseActor(); }
 
-void PersistentActor::Clear() { *this = PersistentActor(); }
+void PersistentActor::Reset()
+{
+    ReleaseActor();
+    *this = PersistentActor();
+}
+
+void PersistentActor::ReleaseActor()
+{
+    DestroyActor(actor);
+    actor = nullptr;
+}
+
+bool PersistentActor::LoadActor(const HvFileName& file, bool takeValues)
+{
+    if (!actor) actor = NewActor();
+    HvFileData* finder = HvFileData::Get();
+    const int32_t index = finder ? finder->OpenResolved(file) : -1;
+    if (!finder || !actor->LoadFromFile(index)) {
+        HvLog::Line("PersistentActor::LoadActor: Could not load actor file ", file);
+        return false;
+    }
+    actor->name = file;
+    fileName = FilePart(file);
+    if (takeValues) {
+        weapon = actor->weapon;
+        stamina = actor->stamina;
+        stealth = actor->stealth;
+        leadership = actor->leadership;
+    }
+    return true;
+}
 
 // ---- teams ----
 
@@ -134,13 +148,20 @@ bool CampaignTeam::ReadBin(std::istream& in)
         if (marker == -1) continue;
         HvString name;
         if (!HvString::Read(in, name)) return false;
+        // A soldier's file is a plain name of "actor\team members": a path
+        // read from the file could name any file on the disk.
+        const std::string text = name.CStr();
+        if (text.find_first_of("\\/:") != std::string::npos || text.find("..") != std::string::npos) {
+            HvLog::Line("CampaignStateFile::ReadBin: actor file is not a plain name: ", name);
+            return false;
+        }
         HvFileName path;
         if (name.Length() > 0) path.SetFileNameAndResolve(name);
         if (name.Length() == 0 || !path.IsFound()) {
             HvLog::Line("CampaignStateFile::ReadBin: couldn't find actor file: ", name);
             return false;
         }
-        LoadActor(slot, path);
+        slot.LoadActor(path, false);
         slot.present = 1;
         bool ok = ReadLE(in, slot.weapon) && ReadLE(in, slot.stamina) && ReadLE(in, slot.stealth) &&
                   ReadLE(in, slot.leadership) && ReadLE(in, slot.recordValue1);

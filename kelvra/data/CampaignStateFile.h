@@ -10,6 +10,8 @@
 // - Load, Save and SaveHeader answer false, with a log line, when the file
 //   cannot be opened, read or written. Save writes beside the file and renames
 //   over it, so the previous file stays until the new one is whole.
+// - A soldier's actor file must be a plain name (no separator, drive or
+//   ".."); another refuses the record.
 // - A soldier whose actor file cannot be found refuses the whole record (the
 //   rest of it would be read out of step); one whose file exists but does not
 //   load keeps its slot and skills, with a log line.
@@ -36,8 +38,17 @@ struct PersistentActor {
     PersistentActor(const PersistentActor& other);
     PersistentActor& operator=(const PersistentActor& other);
     ~PersistentActor();
-    // Hands the actor file back and empties the slot.
-    void Clear();
+    // Hands the actor record back and clears every field: skills -1, the
+    // file, status, loaded flag, awards and counters empty.
+    void Reset();
+    // Reads the actor file (a resolved path) into the record, made when there
+    // is none; its name becomes the path and the slot's file its name after
+    // the last backslash, and with takeValues the skills are the record's.
+    // False, with the log line "PersistentActor::LoadActor: Could not load
+    // actor file <file>", when it does not load (the record stays).
+    bool LoadActor(const HvFileName& file, bool takeValues);
+    // Hands the actor record back; the fields stay.
+    void ReleaseActor();
 
     ActorFile* actor = nullptr; // owned; made and released through the data manager
     int32_t weapon = -1;

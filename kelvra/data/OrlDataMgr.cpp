@@ -20,6 +20,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
 #include "foundation/HvModsSystem.h"
+#include <vector>
 #include "framework/HvClassUtils.h"
 #include "framework/HvConstants.h"
 #include "framework/HvGameDirectories.h"
@@ -840,23 +841,34 @@ void OrlDataMgr::LoadCampaignStates()
     campaignStatesLoaded_ = 0;
     HvFileData* finder = HvFileData::Get();
     if (!finder) return;
-    HvFileName search;
-    search.SetPath(Directories().saveFolder + "\\*.csf");
-    for (bool found = search.FindFirstHere(); found; found = search.FindNext()) {
-        const HvString fileName = FoundName(search);
-        HvFileName path;
-        path.SetPath(search);
-        auto* record = new CampaignStateFile();
-        if (!record->LoadFromFile(finder->Open(path))) {
-            // One damaged save must not keep the game from starting.
-            HvLog::Line("OrlDataMgr: Could not load CampaignState file ", path);
-            delete record;
-            continue;
+    // A campaign of a mod saves into that mod's "save\game" (LoadNewCampaign
+    // moves the current save folder there): those folders are read after the
+    // default one, so its campaigns are listed and found again after a reload.
+    std::vector<HvString> folders{Directories().saveFolder};
+    if (const HvModsSystem* mods = GetModsSystem())
+        for (int32_t i = 1; i < mods->GetModCount(); ++i) {
+            const HvString mod = mods->GetModPath(i, true);
+            if (mod.Length() > 0) folders.push_back(Directories().root + mod + "\\save\\game");
         }
-        record->name = path;
-        if (campaignStates_.File(fileName, record) != campaignStates_.missing) ++campaignStatesLoaded_;
+    for (const HvString& folder : folders) {
+        HvFileName search;
+        search.SetPath(folder + "\\*.csf");
+        for (bool found = search.FindFirstHere(); found; found = search.FindNext()) {
+            const HvString fileName = FoundName(search);
+            HvFileName path;
+            path.SetPath(search);
+            auto* record = new CampaignStateFile();
+            if (!record->LoadFromFile(finder->Open(path))) {
+                // One damaged save must not keep the game from starting.
+                HvLog::Line("OrlDataMgr: Could not load CampaignState file ", path);
+                delete record;
+                continue;
+            }
+            record->name = path;
+            if (campaignStates_.File(fileName, record) != campaignStates_.missing) ++campaignStatesLoaded_;
+        }
+        search.FindClose();
     }
-    search.FindClose();
 }
 
 void OrlDataMgr::ReloadCampaignStates()

@@ -230,6 +230,9 @@ public:
     // "<mod>\save\replay"), creating them. A file outside every mod folder
     // keeps the folders as they were, with a log line.
     void LoadNewCampaign(const HvFileName& file);
+    // Whether the game being set up or played is a campaign's.
+    void SetCampaignMode(bool on) { campaignMode_ = on; }
+    bool IsCampaignMode() const { return campaignMode_; }
     const HvString& GetCurrentSaveFolder();
     const HvString& GetCurrentReplayFolder();
     void SetCurrentCampaignState(CampaignStateFile* state) { currentCampaignState_ = state; }
@@ -434,6 +437,7 @@ private:
     TOEFile toe_;
     DataRecordTable<CampaignStateFile, int32_t> campaignStates_{32, 10, -1};
     CampaignStateFile* currentCampaignState_ = nullptr;
+    bool campaignMode_ = false;
     int32_t campaignStatesLoaded_ = 0;
     uint8_t flagA_ = 0;
     int32_t soundVolumeCount_ = 0;

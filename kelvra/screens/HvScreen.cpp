@@ -249,3 +249,17 @@ void HvScreen::ShowRoute(const HvString& routeName, float duration, float startO
     view->durationLimit = persistent ? FLT_MAX : duration;
     view->persistent = persistent;
 }
+
+bool HvScreen::TakeClick(HvGameMessage* message, HvComponent*& child, HvWString& name, uint16_t ignored)
+{
+    if (!message) return false;
+    const uint16_t id = message->GetId();
+    if (ignored != 0 && id == ignored) return false;
+    if (id != kMsgClicked) {
+        HvScreen::HandleGameMessage(message);
+        return false;
+    }
+    child = ClickedComponent(message);
+    name = ClickedName(message);
+    return true;
+}

@@ -79,6 +79,10 @@ public:
     // The name of the component a message 180 carries first ("" for none).
     static HvWString ClickedName(HvGameMessage* message);
     static HvComponent* ClickedComponent(HvGameMessage* message);
+    // The start of a page's handler: for message 180 the clicked child and its
+    // name, true; any other message (but `ignored`, which is dropped) goes to
+    // HvScreen::HandleGameMessage, false.
+    bool TakeClick(HvGameMessage* message, HvComponent*& child, HvWString& name, uint16_t ignored = 0);
     // Posts a message to the local player (and drops the caller's reference).
     static void PostToLocal(HvGameMessage* message);
     // Sets the UI manager's cursor flag, when there is one.

@@ -5,7 +5,7 @@
 // screens take the installed one (Install; the base one when none is).
 //
 // Decisions:
-// - The managers keep no campaign mode yet: SetCampaignMode does nothing.
+// - The campaign mode is the data manager's flag.
 // - The program's date is the last-write time of /proc/self/exe (stat,
 //   localtime_r); no date when it cannot be read.
 // - "data\temp" is the host folder the game maps it to (the per-user data
@@ -59,10 +59,11 @@ public:
     virtual bool GetProgramTime(std::tm& local) const;
     virtual uint32_t GetState() const;
     virtual void PushState();
-    virtual void SetCampaignMode(bool) {}
+    virtual void SetCampaignMode(bool on);
     virtual void SetTrainingMission(bool on);
     virtual bool IsTrainingMission() const;
-    // Closes every screen and opens "MAIN" (the game manager's return).
+    // Asks for the single-player front-end state, closes every screen and
+    // opens "MAIN" (the game manager's return).
     virtual void ReturnToMainMenu();
     // A mission being played (state phase 6).
     virtual bool IsPlaying() const;
@@ -117,7 +118,7 @@ public:
     virtual OrlOptions* GetOptions();
     // A record with the default values.
     virtual std::unique_ptr<OrlOptions> CreateDefaultOptions();
-    virtual bool IsCampaignMode() const { return false; }
+    virtual bool IsCampaignMode() const;
     // The current campaign's state record (null outside a campaign), and
     // its save.
     virtual CampaignStateFile* GetCampaignState();

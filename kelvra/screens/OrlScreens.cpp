@@ -1,6 +1,7 @@
 #include "screens/OrlScreens.h"
 
 #include <new>
+#include <utility>
 
 #include "screens/MPPCClientJoin.h"
 #include "screens/MPPCConnectDialog.h"
@@ -8,6 +9,12 @@
 #include "screens/MPPCPregame.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/SPAfterAction.h"
+#include "screens/SPBriefing.h"
+#include "screens/SPCampaignMission.h"
+#include "screens/SPCampaignSelect.h"
+#include "screens/SPNewCampaign.h"
+#include "screens/SPQuickMission.h"
+#include "screens/SPReplayList.h"
 #include "screens/SPTraining.h"
 #include "screens/UICredits.h"
 #include "screens/UIInGameMenu.h"
@@ -65,6 +72,12 @@ public:
 
 ScreenHooks g_hooks;
 
+// The single-player pages.
+const std::pair<int32_t, HvComponent* (*)()> kSinglePlayerScreens[] = {
+    {OrlScreens::kReplayListType, &Make<SPReplayList>},     {OrlScreens::kCampaignSelectType, &Make<SPCampaignSelect>},
+    {OrlScreens::kNewCampaignType, &Make<SPNewCampaign>},   {OrlScreens::kCampaignMissionType, &Make<SPCampaignMission>},
+    {OrlScreens::kQuickMissionType, &Make<SPQuickMission>}, {OrlScreens::kBriefingType, &Make<SPBriefing>}};
+
 } // namespace
 
 namespace OrlScreens {
@@ -93,6 +106,7 @@ void Register()
     HvComponentFactory::Register(kPregameType, &Make<MPPCPregame>);
     HvComponentFactory::Register(kPlayerListType, &Make<UIPlayerListPager>);
     HvComponentFactory::Register(kClientJoinType, &Make<MPPCClientJoin>);
+    for (const auto& [type, make] : kSinglePlayerScreens) HvComponentFactory::Register(type, make);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
@@ -104,6 +118,7 @@ void Unregister()
                          kLoadGameType,
                          kMultiSetupType, kConnectType, kPregameType, kPlayerListType, kClientJoinType})
         HvComponentFactory::Register(type, nullptr);
+    for (const auto& entry : kSinglePlayerScreens) HvComponentFactory::Register(entry.first, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);
 }
 

@@ -4,10 +4,12 @@
 // screen, 38 the options, 42 the key-capture dialog, 54 and 55 the
 // key-map dialogs, 37 the after-action page, 43 the shell pop-up menu; the
 // in-game panels 34 the console, 35 the chat bar, 39 the action menu, 40 the
-// orders panel, 41 the save dialog; 47 the saved games; 57 the multiplayer
-// main screen, 61 the connect dialog, 56 the pre-game lobby, 32 the player
-// list pager, 59 the client-join screen) and installs the root hooks the game
-// root reaches them through;
+// orders panel, 41 the save dialog; 47 the saved games; 48 the replay list,
+// 49 the campaign select, 50 the new campaign, 51 the campaign mission, 52 the
+// quick mission, 53 the single-player briefing; 57 the multiplayer main
+// screen, 61 the connect dialog, 56 the pre-game lobby, 32 the player list
+// pager, 59 the client-join screen) and installs the root hooks the game root
+// reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
 // container. Unregister takes the types and the hooks back (tests).
@@ -38,6 +40,12 @@ constexpr int32_t kPregameType = 56;
 constexpr int32_t kMultiSetupType = 57;
 constexpr int32_t kClientJoinType = 59;
 constexpr int32_t kConnectType = 61;
+constexpr int32_t kReplayListType = 48;
+constexpr int32_t kCampaignSelectType = 49;
+constexpr int32_t kNewCampaignType = 50;
+constexpr int32_t kCampaignMissionType = 51;
+constexpr int32_t kQuickMissionType = 52;
+constexpr int32_t kBriefingType = 53;
 
 void Register();
 void Unregister();

@@ -6,6 +6,7 @@
 #include "testing/SamplePanels.h"
 #include "testing/SampleMulti.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleSinglePlayer.h"
 #include "testing/UiLayoutXml.h"
 
 #include <algorithm>
@@ -126,8 +127,9 @@ uires::File UiLayout()
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button
     // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows, 18
-    // and 19 the save rows of the save dialog and the saved games.
-    f.groups = 20;
+    // and 19 the save rows of the save dialog and the saved games, 20 to 22
+    // the single-player pages' (singleplayer.xml).
+    f.groups = 23;
     f.root.name = "ROOT";
     f.root.width = 640;
     f.root.height = 480;
@@ -141,7 +143,7 @@ uires::File UiLayout()
     f.root.Add(KeyMapDialog(false, UiColourNames()));
     for (uires::Node& panel : PanelScreens(UiColourNames())) f.root.Add(std::move(panel));
     for (uires::Node& screen : MultiScreens(UiColourNames())) f.root.Add(std::move(screen));
-    for (const char* d : {"dialogs.xml", "afteraction.xml"}) {
+    for (const char* d : {"dialogs.xml", "afteraction.xml", "singleplayer.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
     }
@@ -161,6 +163,7 @@ std::vector<ContentFile> UiFiles()
     AfterActionStrings(strings);
     PanelStrings(strings);
     MultiStrings(strings);
+    SinglePlayerStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

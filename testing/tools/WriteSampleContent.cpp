@@ -33,6 +33,7 @@
 #include "testing/SampleTextures.h"
 #include "testing/SampleMulti.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleSinglePlayer.h"
 #include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
 
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::ScreenFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::AfterActionFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SampleModFiles()) ok = Put(data.parent_path() / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     // Every voice line of the first squad sets and the first enemy set: the
     // sample soldiers speak with voice set 1.

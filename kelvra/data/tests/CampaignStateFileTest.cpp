@@ -59,6 +59,19 @@ TEST(CampaignStateFile, AMissingActorFileRefusesTheRecord)
     EXPECT_TRUE(Contains(DataTestFolder::LogText(), "couldn't find actor file: ghost.atr"));
 }
 
+TEST(CampaignStateFile, AnActorFileThatIsNoPlainNameRefusesTheRecord)
+{
+    DataTestFolder f;
+    for (const char* name : {"..\\..\\secret.atr", "c:\\x.atr", "team members/a.atr", "a\\b.atr"}) {
+        std::string b = Fixture();
+        b.replace(b.size() - 4 - 6 - 12, 4, U32(0) + Str(name) + std::string(200, '\0'));
+        std::istringstream in(b);
+        CampaignStateFile s;
+        EXPECT_FALSE(s.ReadBin(in, true)) << name;
+        EXPECT_TRUE(Contains(DataTestFolder::LogText(), std::string("actor file is not a plain name: ") + name)) << name;
+    }
+}
+
 TEST(CampaignStateFile, FilesLoadSaveAndUpdateTheirHeaderInPlace)
 {
     DataTestFolder f;

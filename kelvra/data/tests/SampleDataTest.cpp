@@ -11,6 +11,7 @@
 #include "data/Inventory.h"
 #include "data/InventoryItem.h"
 #include "data/KitRestriction.h"
+#include "data/OutfitFile.h"
 #include "data/MissionFile.h"
 #include "data/OrlSoundEnvironment.h"
 #include "foundation/HvFileData.h"
@@ -50,7 +51,10 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_TRUE(d.GetCombatModel()->loaded);
     EXPECT_EQ(d.GetGameTypeCount(), 1);
     EXPECT_EQ(d.GetKitRestrictionCount(), 1);
-    EXPECT_EQ(d.GetOutfitCount(), 2);
+    EXPECT_EQ(d.GetOutfitCount(), 3);
+    // The briefing's three-kit outfit.
+    ASSERT_NE(d.GetOutfit(HvString("squad.off")), nullptr);
+    EXPECT_EQ(d.GetOutfit(HvString("squad.off"))->kitFileNames.Count(), 3);
 
     // The launcher's round is the projectile the AT4 names.
     const GunFile* at4 = d.GetGun(HvString("at4.gun"));
@@ -62,9 +66,13 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     // The sample mission with its setup, and the campaign that plays it.
     // Thirteen missions: patrol, training, the yard mission of the simulation's
     // mission load, the building mission of the AI's team fight, the
-    // reinforcement mission of the script's orders, the compound assault and
-    // the training page's seven, "t01.mis" to "t07.mis".
-    EXPECT_EQ(d.GetMissionCount(), 13);
+    // reinforcement mission of the script's orders, the compound assault, the
+    // training page's seven, "t01.mis" to "t07.mis", and the briefed quick mission "drill.mis".
+    EXPECT_EQ(d.GetMissionCount(), 14);
+    const MissionFile* drill = d.GetMission(HvFileName("drill.mis"));
+    ASSERT_NE(drill, nullptr);
+    EXPECT_TRUE(drill->singlePlayer);
+    EXPECT_EQ(drill->missionName, "Ambush Drill");
     EXPECT_NE(d.GetMission(HvFileName("reinforce.mis")), nullptr);
     EXPECT_NE(d.GetMission(HvFileName("compound_assault.mis")), nullptr);
     const MissionFile* t07 = d.GetMission(HvFileName("t07.mis"));

@@ -62,6 +62,8 @@ protected:
     {
         ASSERT_TRUE(root.LoadFromFile((kData + "/orl.res").c_str(), false)) << root.LastError();
         root.Initialize();
+        // The sample's own quick-mission page steps aside for the fake.
+        if (HvComponent* sample = root.FindComponent("QUICK_MISSION")) sample->name = "QUICK_MISSION_SAMPLE";
         for (const char* n : {"TRAINING", "SINGLE_SETUP", "MULTI_SETUP", "REPLAY", "OPTIONS", "CREDITS"})
             if (!root.FindComponent(n)) root.AddChild(Page(n));
         if (withQuick) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real game headless on the offscreen OpenGL device, played through the
+# custom-mission road by an input script (custom.input): CUSTOM MISSION, the
+# briefed sample mission "Ambush Drill" accepted, its briefing, CONTINUE; the
+# squad's organisation file (data\temp\avatar.toe) holds the briefing's
+# three team members in the outfit's kits; the mission plays to its
+# script's win and back to the menu, and Quit ends the game with exit code 0.
+# With "campaign" the campaign road instead (campaign.input), on the sample
+# mod laid beside the data and switched on in the game folder's
+# "ModsSet.txt": CAMPAIGN, NEW CAMPAIGN on the mod's campaign, the briefing
+# with its intelligence, CONTINUE; the new campaign's state is written into
+# the mod's save folder. Exit 77 where OpenGL cannot start.
+#   run_kelvra_custom.sh KELVRA DATA [campaign]
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+exe="$1"
+data="$2"
+road="${3:-custom}"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cp "$exe" "$dir/Kelvra"
+mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+cp -R "$data"/. "$dir/data/"
+if [ "$road" = campaign ]; then
+  cp -R "$data/../mods"/. "$dir/mods/"
+  echo "sample" >"$dir/ModsSet.txt"
+fi
+cd "$dir"
+export TZ=UTC SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" CORVANE_D3D8=gl
+export CORVANE_HOME="$dir/home" KELVRA_INPUT_SCRIPT="$here/$road.input"
+log="$CORVANE_HOME/state/Game.log"
+fail() { echo "run_kelvra_custom: $*" >&2; echo "--- Game.log" >&2; grep -v "FindFile could not find" "$log" >&2 2>/dev/null; exit 1; }
+
+timeout 240 ./Kelvra >stdout.txt 2>stderr.txt
+code=$?
+if grep -qs "the OpenGL back end cannot start" stderr.txt stdout.txt "$log"; then
+  echo "run_kelvra_custom: no OpenGL back end, skipped"; exit 77
+fi
+[ "$code" -ne 124 ] || fail "the game did not end within 240 s"
+[ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
+grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
+if [ "$road" = campaign ]; then
+  expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CAMPAIGN" "SINGLE_SETUP shown" "click SINGLE_SETUP/BOX/NEW_CAMPAIGN"
+          "NEW_CAMPAIGN shown" "click NEW_CAMPAIGN/ACCEPT" "SINGLE_BRIEFING shown" "click SINGLE_BRIEFING/DETAILTAB_INTEL"
+          "click SINGLE_BRIEFING/CONTINUE" "phase 6" "MAIN shown" "click MAIN/QUIT")
+else
+  expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CUSTOM_MISSION" "QUICK_MISSION shown"
+          "click QUICK_MISSION/BOX/MISSION_LIST/MISSION_0" "click QUICK_MISSION/ACCEPT" "SINGLE_BRIEFING shown"
+          "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6" "MAIN shown"
+          "click MAIN/QUIT")
+fi
+mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
+                   grep -v -e '^waiting for' -e '^type ' -e '^key ')
+[ "${got[*]}" = "${expect[*]}" ] || fail "the steps went: ${got[*]}"
+toe="$(find "$CORVANE_HOME" "$dir/data" -iname avatar.toe -path "*temp*" | head -1)"
+[ -n "$toe" ] || fail "no avatar.toe was written"
+grep -q 'Name = "_Alpha"' "$toe" || fail "the squad's team is not in $toe: $(cat "$toe")"
+[ "$(grep -c '<Actor ' "$toe")" -eq 3 ] || fail "the squad is not three soldiers: $(cat "$toe")"
+grep -q 'Name = "_Pvt\. [A-Za-z]*" File = "[a-z]*\.atr" Kit = "medic\.kit"' "$toe" || fail "the outfit's third kit is not in $toe: $(cat "$toe")"
+grep -qF 'Mission ended: result 1' "$log" || fail "the mission did not end in its win"
+if [ "$road" = campaign ]; then
+  # The mod's save folder (writes go to the per-user copy of the game folder).
+  state="$(find "$dir/mods" "$CORVANE_HOME" -ipath "*mods/sample/save/game/campaign.csf" | head -1)"
+  [ -n "$state" ] || fail "the new campaign's state is not in the mod's save folder: $(find "$dir" -iname "*.csf")"
+fi
+echo "run_kelvra_custom: $road ok"

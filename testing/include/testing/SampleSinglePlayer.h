@@ -1,0 +1,28 @@
+// The single-player pages' sample content: the texts they name by id in
+// "strings.res" (table 38), the sample mod "sample" with its "campaign.xml",
+// team members, three-kit outfit and briefed mission with its pictures.
+#pragma once
+
+#include <vector>
+
+#include "testing/SampleContent.h"
+#include "testsupport/StringsResWriter.h"
+
+namespace sample {
+// Table 38's entries for the single-player pages; entries already used stay.
+void SinglePlayerStrings(stringsres::File& strings);
+// The briefed quick mission "mission/drill.mis": the yard mission (its map,
+// zones and script, won 14 s after the start) named "Ambush Drill", single
+// player, offering the outfit "squad.off", with a briefing text and the map
+// shot "shell/drill_shot.hvb"; its pictures "drill_briefing.hvb",
+// "drill_obj_0.hvb" and "drill_obj_1.hvb" (64 x 64); the three-kit outfit
+// "outfits/squad.off"; three team members in "actor/team members" (the
+// sample soldier under three names).
+std::vector<ContentFile> SinglePlayerFiles();
+// The sample mod "mods/sample" (paths below the game folder): its container
+// information "ModsCont.txt" (title "Sample Campaign"), its campaign
+// "mission/campaign.xml" of two missions ("sample_m01.mis", the drill under
+// the name "First Light", and the drill itself) with three intelligence
+// entries for the first and one for the second.
+std::vector<ContentFile> SampleModFiles();
+} // namespace sample

@@ -1,0 +1,122 @@
+#include "testing/SampleSinglePlayer.h"
+
+#include <algorithm>
+
+#include "testing/SampleUi.h"
+
+namespace sample {
+
+void SinglePlayerStrings(stringsres::File& strings)
+{
+    while (strings.tables.size() < 39) strings.tables.push_back({});
+    stringsres::Table& t = strings.tables[38];
+    const struct {
+        uint32_t index;
+        const char* text;
+    } kTexts[] = {
+        {0x4E, "Mission %d"},          {0x59, "Delete the campaign"}, {0x5A, "%s ?"},
+        {0x5C, "Delete this replay?"}, {0x5D, "It cannot be undone."}, {0x60, "Fit"},
+        {0x98, "No saves"},            {0x99, "No casualties"},        {0x9A, "No support teams"},
+        {0x178, "That name is taken"}, {0x1A6, "ALL MISSIONS"},        {0x243, "Other version: "},
+        {0x255, "Campaign"},
+    };
+    for (const auto& e : kTexts) {
+        if (t.entries.size() <= e.index) t.entries.resize(e.index + 1, {"", 0});
+        if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};
+    }
+}
+
+} // namespace sample
+
+namespace sample {
+namespace {
+
+// The yard mission's text with the briefing's fields put in.
+std::string DrillMission()
+{
+    std::string m = YardMission();
+    const auto insertAfter = [&m](const std::string& at, const std::string& what) {
+        const size_t p = m.find(at);
+        if (p != std::string::npos) m.insert(p + at.size(), what);
+    };
+    insertAfter("<MapName>Training Yard</MapName>",
+                "\n\t\t<Name>Ambush Drill</Name>\n\t\t<MapShots>shell\\drill_shot.hvb</MapShots>\n"
+                "\t\t<SinglePlayer>1</SinglePlayer>");
+    insertAfter("<Engine>",
+                "\n\t\t<BriefingText>Cross the yard with the squad and reach the exit.</BriefingText>\n"
+                "\t\t<AvailableOutfits>\n\t\t\t<OutfitFile>squad.off</OutfitFile>\n\t\t</AvailableOutfits>");
+    return m;
+}
+
+std::string TeamMember(const std::string& name)
+{
+    return "<ActorFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<ArmorLevel>2</ArmorLevel>\n"
+           "\t<ActorName>" + name + "</ActorName>\n"
+           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
+           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<KitPath>rifleman.kit</KitPath>\n"
+           "\t<ModelName>soldier.chr</ModelName>\n"
+           "\t<LOD2>soldier.chr</LOD2>\n"
+           "\t<Weapon>3</Weapon>\n"
+           "\t<Stamina>3</Stamina>\n"
+           "\t<Stealth>2</Stealth>\n"
+           "\t<Leadership>2</Leadership>\n"
+           "</ActorFile>\n";
+}
+
+// A 64 x 64 picture: a frame of one colour round a field of another, with a
+// diagonal band telling the pictures apart.
+std::string Picture(uint16_t rim, uint16_t field, int band)
+{
+    return Image4444(64, 64, [=](int x, int y) -> uint16_t {
+        const int edge = std::min(std::min(x, y), std::min(63 - x, 63 - y));
+        if (edge < 2) return rim;
+        if (((x + y) / 8) % 4 == band) return rim;
+        return field;
+    });
+}
+
+} // namespace
+
+std::vector<ContentFile> SinglePlayerFiles()
+{
+    std::vector<ContentFile> files{
+        {"mission/drill.mis", DrillMission()},
+        {"outfits/squad.off", "<OutfitFile>\n"
+                              "\t<VersionNumber>1.000000</VersionNumber>\n"
+                              "\t<NameToken>OUTFIT_SQUAD</NameToken>\n"
+                              "\t<DescriptionToken>OUTFIT_SQUAD_DESC</DescriptionToken>\n"
+                              "\t<KitFileName>rifleman.kit</KitFileName>\n"
+                              "\t<KitFileName>rifleman.kit</KitFileName>\n"
+                              "\t<KitFileName>medic.kit</KitFileName>\n"
+                              "</OutfitFile>\n"},
+        {"shell/drill_shot.hvb", Picture(0xFCCD, 0xF353, 1)},
+        {"shell/drill_briefing.hvb", Picture(0xFDB4, 0xF234, 0)},
+        {"shell/drill_obj_0.hvb", Picture(0xFDB4, 0xF432, 2)},
+        {"shell/drill_obj_1.hvb", Picture(0xFDB4, 0xF324, 3)},
+    };
+    for (const char* name : {"Hale", "Voss", "Marek"})
+        files.push_back({std::string("actor/team members/") + name + ".atr", TeamMember(std::string("Pvt. ") + name)});
+    return files;
+}
+
+std::vector<ContentFile> SampleModFiles()
+{
+    std::string first = DrillMission();
+    const std::string from = "<Name>Ambush Drill</Name>";
+    first.replace(first.find(from), from.size(), "<Name>First Light</Name>");
+    std::string campaign = "<Campaign>\n\t<Mission>\n\t\t<Filename>sample_m01.mis</Filename>\n";
+    for (int e = 0; e < 3; ++e)
+        campaign += "\t\t<IntelEntry Bitmap=\"drill_obj_" + std::to_string(e % 2) + ".hvb\" NameToken=\"INTEL_" +
+                    std::to_string(e) + "\" DescriptionToken=\"INTEL_" + std::to_string(e) + "_DESC\"/>\n";
+    campaign += "\t</Mission>\n\t<Mission>\n\t\t<Filename>drill.mis</Filename>\n"
+                "\t\t<IntelEntry Bitmap=\"drill_briefing.hvb\" NameToken=\"INTEL_3\" DescriptionToken=\"INTEL_3_DESC\"/>\n"
+                "\t</Mission>\n</Campaign>\n";
+    return {{"mods/sample/ModsCont.txt", "NAME \"Sample Campaign\"\r\nAUTHOR Corvane\r\nVERSION 1.0\r\n"},
+            {"mods/sample/mission/campaign.xml", campaign},
+            {"mods/sample/mission/sample_m01.mis", first}};
+}
+
+} // namespace sample
