@@ -214,8 +214,11 @@ void SPAfterAction::FillMissionSummary()
         fastest = HvWString(recorded.player.CStr());
     }
     AaSetText(AaIn(statusBox_, "WINSTATUS"), Text(resultText));
-    HvWString name = AaJoin(kTextMission, mission.missionName);
-    if (aa.HasGameType()) name += AaJoin(kTextMap, mission.mapName);
+    // With a game type the line names the map in place of the mission: the
+    // map's label is the multiplayer screens' mission label ("Mission: "), so
+    // both after one another would read "Mission: ...Mission: ...".
+    const HvWString name =
+        aa.HasGameType() ? AaJoin(kTextMap, mission.mapName) : AaJoin(kTextMission, mission.missionName);
     AaSetText(FindComponent("MISSIONNAME"), name);
     AaSetText(AaIn(infoBox_, "ELAPSEDTIME"), AaJoin(kTextElapsed, timeText));
     AaSetText(AaIn(infoBox_, "GAMETYPE"), AaJoin(kTextGameType, aa.GetGameTypeName()));

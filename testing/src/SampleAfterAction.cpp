@@ -83,7 +83,8 @@ std::vector<ContentFile> AfterActionFiles()
             {"sound/afteract_loss.wav", PcmWave(Line({440.0, 392.0, 349.23, 261.63}, 0.4, 8000), kRate)}};
 }
 
-// The objective states (0x175 on) are the in-game panels' texts: one place.
+// The objective states (0x175 on) are the in-game panels' texts and the
+// mission label (0xEE) the multiplayer screens': one place each.
 void AfterActionStrings(stringsres::File& strings)
 {
     while (strings.tables.size() < 39) strings.tables.push_back({});
@@ -100,7 +101,6 @@ void AfterActionStrings(stringsres::File& strings)
         {0x60, "Fit"},
         {0x61, "Wounded"},
         {0x62, "Killed"},
-        {0xEE, " on "},
         {0xF0, "Game type: "},
         {0x162, "Replace the replay of that name?"},
         {0x163, "That is no replay name"},

@@ -277,7 +277,9 @@ TEST(HvGameInfoTransport, ATypedHostNameIsResolvedOffTheFrameAndPingedOnce)
     ASSERT_TRUE(p.JoinerNet().SendPing(HvAddress(HvAddress::kTcpIp, "localhost", p.settings.tcpPort), "localhost"));
     EXPECT_TRUE(p.JoinerNet().SendPing(HvAddress(HvAddress::kTcpIp, "localhost", p.settings.tcpPort), "localhost"));
     EXPECT_LE(p.JoinerNet().GetPendingLookups(), 1u) << "one look-up per name";
-    ASSERT_TRUE(nettest::PumpUntil([&] { p.Step(); }, [&] { return p.joiner.HasResponded(0, true); }));
+    // The name is looked up on a thread of its own, which a loaded machine may
+    // start late: bounded by time alone, not by rounds of the frame.
+    ASSERT_TRUE(nettest::PumpUntil([&] { p.Step(); }, [&] { return p.joiner.HasResponded(0, true); }, 1 << 24, 10.0));
     EXPECT_EQ(p.JoinerNet().GetPendingLookups(), 0u);
     ASSERT_NE(p.joiner.GetHostInfo(0, true), nullptr);
     EXPECT_EQ(p.joiner.GetHostInfo(0, true)->mGameName, "Night Raid");

@@ -190,7 +190,7 @@ TEST_F(AfterAction, SummaryTexts)
     aa.gameType = true;
     services.difficulty = 1;
     Show();
-    EXPECT_EQ(Text(nullptr, "MISSIONNAME"), "Mission: Night Patrol on Yard");
+    EXPECT_EQ(Text(nullptr, "MISSIONNAME"), "Mission: Yard");
     EXPECT_EQ(Text("INFO_BOX", "ELAPSEDTIME"), "Time: 1:02:05");
     EXPECT_EQ(Text("INFO_BOX", "GAMETYPE"), "Game type: Recon");
     EXPECT_EQ(Text("INFO_BOX", "MISSIONDIFF"), "Difficulty: Veteran");
