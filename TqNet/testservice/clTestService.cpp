@@ -23,6 +23,8 @@ void AddBinary32(clDataList& list, int32_t value)
     list.AddBinary(b, 4);
 }
 
+int32_t Int32(const uint8_t b[4]) { return int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24); }
+
 bool Text(const clDataList& list, uint32_t index, std::string& out)
 {
     clDataStr* s = nullptr;
@@ -389,7 +391,7 @@ bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& 
             Refuse(true, id, 82, clTestReason::Malformed);
             return true;
         }
-        const int32_t arena = int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+        const int32_t arena = Int32(b);
         clDataList l;
         if (arena != clTestArena::Id) {
             clDataList reply, why;
@@ -440,16 +442,9 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
         int32_t reason;
         if (!Text(p, 0, alias)) return;
         ++m_arenaLogins;
-        if (Take(m_refuseArena, reason)) {
-            clDataList reply, why;
-            const uint8_t request = 104;
-            reply.AddBinary(&request, 1);
-            AddBinary32(why, reason);
-            AddBinary32(why, clTestArena::Id);
-            reply.AddList(why);
-            return ArenaSend(id, 39, reply);
-        }
+        if (Take(m_refuseArena, reason)) return ArenaRefuse(id, 104, reason, clTestArena::Id);
         m_arenaPlayers[id] = clNowMs();
+        m_arenaAliases[id] = alias;
         m_arenaPump.Keep(id);
         return ArenaAnswer(id, 104, one);
     }
@@ -464,22 +459,93 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     case 26: { // CREATESESSION: the name and a new id
         std::string name;
         if (!Text(p, 0, name)) return;
+        const int32_t group = m_nextGroup++;
+        m_arenaSessions[group] = ArenaSession{id, {id}};
         clDataList l;
         l.AddString(name.c_str());
-        AddBinary32(l, m_nextGroup++);
+        AddBinary32(l, group);
         return ArenaAnswer(id, 26, l);
     }
     case 28: // JOINSESSION, BEGINGAME: the group id back
     case 40:
         if (!p.GetBinary(b, 4, 0)) return;
         {
+            // A join of a session this arena did not create is still answered
+            // (tests join made-up ids), but it makes no member.
+            auto session = m_arenaSessions.find(Int32(b));
+            if (m.m_type == 28 && session != m_arenaSessions.end()) session->second.members.insert(id);
             clDataList l;
             l.AddBinary(b, 4);
             return ArenaAnswer(id, m.m_type, l);
         }
+    case 32: // LEAVESESSION: unanswered
+        if (p.GetBinary(b, 4, 0)) {
+            auto session = m_arenaSessions.find(Int32(b));
+            if (session != m_arenaSessions.end()) session->second.members.erase(id);
+        }
+        return;
+    case 147: return SetGroupData(id, p);
+    case 203: { // DEFERREDGAMESTARTED: unanswered; only a master's counts
+        if (!p.GetBinary(b, 4, 0)) return;
+        auto session = m_arenaSessions.find(Int32(b));
+        if (session != m_arenaSessions.end() && session->second.master == id) m_directPlayStarts.push_back(Int32(b));
+        return;
+    }
     default:
         return; // other session requests stay unanswered
     }
+}
+
+void clTestService::ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId)
+{
+    clDataList reply, why;
+    reply.AddBinary(&request, 1);
+    AddBinary32(why, reason);
+    AddBinary32(why, groupId);
+    reply.AddList(why);
+    ArenaSend(id, 39, reply);
+}
+
+void clTestService::SetGroupData(int id, const clDataList& p)
+{
+    uint8_t b[4];
+    clDataBin* block = nullptr;
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    if (!p.GetBinaryItemAt(block, 1)) return ArenaRefuse(id, 147, clTestReason::Malformed, group);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.count(id))
+        return ArenaRefuse(id, 147, clTestReason::NotMember, group);
+    clDataList answer;
+    AddBinary32(answer, group);
+    ArenaAnswer(id, 147, answer);
+    clDataList data;
+    AddBinary32(data, group);
+    data.AddBinary(block->data(), uint32_t(block->size()));
+    for (int member : session->second.members) {
+        if (member == id) continue;
+        ArenaSend(member, 148, data);
+        ++m_relayedGroupData;
+    }
+}
+
+std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
+{
+    std::vector<std::string> out;
+    auto session = m_arenaSessions.find(groupId);
+    if (session == m_arenaSessions.end()) return out;
+    for (int member : session->second.members) {
+        auto alias = m_arenaAliases.find(member);
+        if (alias != m_arenaAliases.end()) out.push_back(alias->second);
+    }
+    return out;
+}
+
+void clTestService::ArenaPlayerGone(int id)
+{
+    m_arenaPlayers.erase(id);
+    m_arenaAliases.erase(id);
+    for (auto& [group, session] : m_arenaSessions) session.members.erase(id);
 }
 
 void clTestService::PumpArena()
@@ -512,7 +578,7 @@ void clTestService::PumpArena()
         m_arena.SendMessage(it->id, it->type, 2, KindPlayer, it->payload);
         it = m_arenaOut.erase(it);
     }
-    m_arenaPump.Engine([this](int removed) { m_arenaPlayers.erase(removed); });
+    m_arenaPump.Engine([this](int removed) { ArenaPlayerGone(removed); });
 }
 
 void clTestService::DropArenas()
@@ -521,6 +587,8 @@ void clTestService::DropArenas()
     for (auto& [id, e] : m_arena) ids.push_back(id);
     for (int id : ids) m_arena.Disconnect(id);
     m_arenaPlayers.clear();
+    m_arenaAliases.clear();
+    for (auto& [group, session] : m_arenaSessions) session.members.clear();
     m_arenaOut.clear();
 }
 

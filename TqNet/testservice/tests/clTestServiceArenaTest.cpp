@@ -1,12 +1,17 @@
 // A session through the test service's arena, end to end: the session login
 // on the wait module, the arena's announcement, join, connect and login,
-// session requests held until then, pings, delays and a dropped arena.
+// session requests held until then, pings, delays and a dropped arena; a
+// session's members, the group data relayed between them and the master's
+// DirectPlay-starting notice.
 #include "testservice/clTestService.h"
 
 #include "client/ProxyClient.h"
 #include "client/tests/ArenaTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace proxytest;
 
@@ -101,4 +106,122 @@ TEST(clTestServiceArena, ARefusedArenaLoginAnswersTheHeldRequest)
     // A request outside every arena is answered at once.
     EXPECT_FALSE(ProxySessionSend_BeginGame(4000));
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnGroupNotAccessible 4000 43"); }));
+}
+
+namespace {
+// A second arena player beside the proxy's, on a bare connection.
+struct Member {
+    explicit Member(Arena& a) : arena(a)
+    {
+        EXPECT_TRUE(connection.Connect("127.0.0.1", a.service.ArenaPort(), 2, 30, 1, 0));
+        clDataList login;
+        login.AddString("bob");
+        const uint8_t flag = 0;
+        login.AddBinary(&flag, 1);
+        EXPECT_TRUE(Send(104, login));
+        EXPECT_TRUE(Next(38));
+    }
+    bool Send(uint8_t type, const clDataList& l)
+    {
+        const bool sent = connection.Send(type, 2, l);
+        connection.IsConnected(); // flushes it
+        return sent;
+    }
+    // The next message of the type (pings and keep-alives skipped), or none.
+    std::unique_ptr<CCurMessage> Next(uint8_t type, int ms = 3000)
+    {
+        std::unique_ptr<CCurMessage> got;
+        arena.Pump([&] {
+            connection.IsConnected();
+            while (CCurMessage* m = connection.Receive()) {
+                if (m->m_type == type) {
+                    got.reset(m);
+                    return true;
+                }
+                delete m;
+            }
+            return false;
+        }, ms);
+        return got;
+    }
+    static clDataList Group(int32_t id)
+    {
+        clDataList l;
+        Add32(l, id);
+        return l;
+    }
+    Arena& arena;
+    CConnection connection;
+};
+
+std::string Reply(const CCurMessage& m) { return std::to_string(m.m_type) + " " + Items(*m.m_data); }
+} // namespace
+
+TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersDirectPlayStartIsRecorded)
+{
+    Arena a;
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kel", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+
+    Member bob(a);
+    clDataList join = Member::Group(1001);
+    join.AddString("");
+    join.AddString("1.0");
+    const uint8_t visitor = 0;
+    join.AddBinary(&visitor, 1);
+    ASSERT_TRUE(bob.Send(28, join));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+
+    // The master's 416-byte record reaches the member byte for byte; the
+    // master hears its own answer, not its data back.
+    std::vector<uint8_t> record(416);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(i * 7 + 1);
+    ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
+    auto relayed = bob.Next(148);
+    ASSERT_TRUE(relayed);
+    clDataBin* block = nullptr;
+    ASSERT_TRUE(relayed->m_data->GetBinaryItemAt(block, 1));
+    EXPECT_EQ(std::vector<uint8_t>(block->begin(), block->end()), record);
+    EXPECT_EQ(Items(*relayed->m_data).substr(0, 10), "b:e9030000");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSetGroupData 38 0 1001"); }));
+    EXPECT_FALSE(a.Saw("OnGroupData 1001 @ 416"));
+
+    // And the other way, an empty block too.
+    clDataList data = Member::Group(1001);
+    data.AddBinary("abc", 3);
+    ASSERT_TRUE(bob.Send(147, data));
+    ASSERT_TRUE(bob.Next(38));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnGroupData 1001 @ 3"); }));
+    EXPECT_EQ(a.service.RelayedGroupData(), 2u);
+
+    // Only the master's DirectPlay-starting notice counts.
+    ASSERT_TRUE(bob.Send(203, Member::Group(1001)));
+    ASSERT_TRUE(ProxySessionSend_DirectPlayStarting(1001));
+    ASSERT_TRUE(a.Pump([&] { return !a.service.DirectPlayStarts().empty(); }));
+    EXPECT_EQ(a.service.DirectPlayStarts(), std::vector<int32_t>{1001});
+
+    // Outside the session, group data is refused and nothing is relayed;
+    // a lost connection leaves every session.
+    ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
+    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 1; }));
+    ASSERT_TRUE(bob.Send(147, data));
+    auto refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:05000000 b:e9030000)");
+    data = Member::Group(4711);
+    data.AddBinary("x", 1);
+    ASSERT_TRUE(bob.Send(147, data));
+    refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:05000000 b:67120000)");
+    ASSERT_TRUE(bob.Send(28, join));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 2u);
+    bob.connection.Disconnect();
+    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 1; }));
+    ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
+    ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnSetGroupData 38 0 1001") == 2; }));
+    EXPECT_EQ(a.service.RelayedGroupData(), 2u);
 }
