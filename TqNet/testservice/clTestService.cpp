@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -456,33 +457,18 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     if (!m_arenaPlayers.count(id)) return; // nothing before the login
     uint8_t b[4];
     switch (m.m_type) {
-    case 26: { // CREATESESSION: the name and a new id
-        std::string name;
-        if (!Text(p, 0, name)) return;
-        const int32_t group = m_nextGroup++;
-        m_arenaSessions[group] = ArenaSession{id, {id}};
-        clDataList l;
-        l.AddString(name.c_str());
-        AddBinary32(l, group);
-        return ArenaAnswer(id, 26, l);
-    }
+    case 26: return CreateSession(id, p);
     case 28: // JOINSESSION, BEGINGAME: the group id back
     case 40:
         if (!p.GetBinary(b, 4, 0)) return;
         {
-            // A join of a session this arena did not create is still answered
-            // (tests join made-up ids), but it makes no member.
-            auto session = m_arenaSessions.find(Int32(b));
-            if (m.m_type == 28 && session != m_arenaSessions.end()) session->second.members.insert(id);
             clDataList l;
             l.AddBinary(b, 4);
-            return ArenaAnswer(id, m.m_type, l);
+            ArenaAnswer(id, m.m_type, l);
+            return m.m_type == 28 ? JoinSession(id, Int32(b)) : BeginGame(id, Int32(b));
         }
     case 32: // LEAVESESSION: unanswered
-        if (p.GetBinary(b, 4, 0)) {
-            auto session = m_arenaSessions.find(Int32(b));
-            if (session != m_arenaSessions.end()) session->second.members.erase(id);
-        }
+        if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
         return;
     case 147: return SetGroupData(id, p);
     case 203: { // DEFERREDGAMESTARTED: unanswered; only a master's counts
@@ -529,6 +515,100 @@ void clTestService::SetGroupData(int id, const clDataList& p)
     }
 }
 
+std::string clTestService::ArenaAlias(int id) const
+{
+    auto alias = m_arenaAliases.find(id);
+    return alias == m_arenaAliases.end() ? std::string() : alias->second;
+}
+
+void clTestService::CreateSession(int id, const clDataList& p)
+{
+    // name, game, client version, flag, max players, max visitors, info, password, parent, game version
+    ArenaSession s;
+    uint8_t b[4];
+    if (!Text(p, 0, s.name)) return;
+    Text(p, 1, s.game);
+    Text(p, 2, s.clientVersion);
+    Text(p, 9, s.gameVersion);
+    if (p.GetBinary(b, 4, 4)) s.maxPlayers = Int32(b);
+    if (p.GetBinary(b, 4, 8)) s.parent = Int32(b);
+    s.master = id;
+    s.members = {id};
+    const int32_t group = m_nextGroup++;
+    clDataList answer;
+    answer.AddString(s.name.c_str());
+    AddBinary32(answer, group);
+    ArenaAnswer(id, 26, answer);
+    // SESSIONNEW: the group record, to every arena player.
+    clDataList l;
+    l.AddString(s.name.c_str());
+    AddBinary32(l, group);
+    AddBinary32(l, s.parent);
+    AddBinary32(l, s.maxPlayers);
+    AddBinary32(l, 0);
+    AddBinary32(l, 1);
+    AddBinary32(l, 0);
+    l.AddString(ArenaAlias(id).c_str());
+    AddBinary32(l, 0);
+    l.AddString("");
+    l.AddString(s.game.c_str());
+    l.AddString("");
+    l.AddString("");
+    l.AddString(s.clientVersion.c_str());
+    l.AddString(s.gameVersion.c_str());
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    m_arenaSessions[group] = std::move(s);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+}
+
+void clTestService::ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload)
+{
+    for (int member : session.members)
+        if (member != except) ArenaSend(member, type, payload);
+}
+
+void clTestService::JoinSession(int id, int32_t group)
+{
+    // A join of a session this arena did not create is still answered (tests
+    // join made-up ids), but it makes no member.
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.insert(id).second) return;
+    clDataList l; // JOINNEW: player, group, visitor flag, addresses
+    l.AddString(ArenaAlias(id).c_str());
+    AddBinary32(l, group);
+    const uint8_t visitor = 0;
+    l.AddBinary(&visitor, 1);
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    ToMembers(session->second, id, 31, l);
+}
+
+void clTestService::LeaveSession(int id, int32_t group)
+{
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.erase(id)) return;
+    clDataList l; // JOINLEAVE: player, group
+    l.AddString(ArenaAlias(id).c_str());
+    AddBinary32(l, group);
+    ToMembers(session->second, id, 33, l);
+}
+
+void clTestService::BeginGame(int id, int32_t group)
+{
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || session->second.master != id) return;
+    // STARTGAME: group, the master's address, port (the game picks its own), alternate address.
+    char address[132] = "127.0.0.1";
+    if (!m_arena.GetAddress(id, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
+    clDataList l;
+    AddBinary32(l, group);
+    l.AddString(address);
+    AddBinary32(l, 0);
+    l.AddString(address);
+    ToMembers(session->second, -1, 99, l);
+}
+
 std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
 {
     std::vector<std::string> out;
@@ -538,14 +618,15 @@ std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
         auto alias = m_arenaAliases.find(member);
         if (alias != m_arenaAliases.end()) out.push_back(alias->second);
     }
+    std::sort(out.begin(), out.end());
     return out;
 }
 
 void clTestService::ArenaPlayerGone(int id)
 {
     m_arenaPlayers.erase(id);
+    for (auto& [group, session] : m_arenaSessions) LeaveSession(id, group);
     m_arenaAliases.erase(id);
-    for (auto& [group, session] : m_arenaSessions) session.members.erase(id);
 }
 
 void clTestService::PumpArena()

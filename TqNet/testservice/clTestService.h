@@ -141,9 +141,13 @@ public:
     int NetworkReports() const { return m_networkReports; }
     size_t ArenaConnections() const { return m_arena.size(); }
     // Sessions: their creator is their master and first member; a join adds
-    // a member, a leave or a lost connection removes one. Group data (147)
-    // from a member is answered and relayed (148) to the session's other
-    // members; the master's DirectPlay-starting notice (203) is recorded.
+    // a member, a leave or a lost connection removes one. Every arena player
+    // hears of a new session (27); the members hear of a join (31) and a
+    // leave (33). Group data (147) from a member is answered and relayed
+    // (148) to the session's other members; the master's begin (40) is
+    // answered and every member is told to start (99) with the master's
+    // address; the master's DirectPlay-starting notice (203) is recorded.
+    // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
     const std::vector<int32_t>& DirectPlayStarts() const { return m_directPlayStarts; }
     // The group data blocks relayed so far, in order.
@@ -228,7 +232,16 @@ private:
     struct ArenaSession {
         int master = 0;        // arena connection
         std::set<int> members; // arena connections
+        std::string name, game, clientVersion, gameVersion;
+        int32_t parent = 0, maxPlayers = 0;
     };
+    void CreateSession(int id, const clDataList& p);
+    void JoinSession(int id, int32_t group);
+    void LeaveSession(int id, int32_t group);
+    void BeginGame(int id, int32_t group);
+    // 31 or 33 to a session's members but one.
+    void ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload);
+    std::string ArenaAlias(int id) const;
     void SetGroupData(int id, const clDataList& p);
     void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
     void ArenaPlayerGone(int id);

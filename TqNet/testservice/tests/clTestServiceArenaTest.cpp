@@ -1,8 +1,8 @@
 // A session through the test service's arena, end to end: the session login
 // on the wait module, the arena's announcement, join, connect and login,
 // session requests held until then, pings, delays and a dropped arena; a
-// session's members, the group data relayed between them and the master's
-// DirectPlay-starting notice.
+// session's announcement, its members, its start, the group data relayed
+// between them and the master's DirectPlay-starting notice.
 #include "testservice/clTestService.h"
 
 #include "client/ProxyClient.h"
@@ -157,14 +157,22 @@ struct Member {
 std::string Reply(const CCurMessage& m) { return std::to_string(m.m_type) + " " + Items(*m.m_data); }
 } // namespace
 
-TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersDirectPlayStartIsRecorded)
+TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedAndTheMastersDirectPlayStartIsRecorded)
 {
     Arena a;
-    ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kel", "1.0", "2.0", 0, 8, 0, "", "", 1000));
-    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
-    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
-
     Member bob(a);
+    // Every arena player hears of the new session.
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel match", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel match' 1001"); }));
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+    auto announced = bob.Next(27);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(Items(*announced->m_data),
+              "s:duel match b:e9030000 b:e8030000 b:08000000 b:00000000 b:01000000 b:00000000 s:ann b:00000000 s: "
+              "s:kelvra s: s: s:1.0 s:2.0 s:127.0.0.1 s:127.0.0.1");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSessionNew 'duel match' 1001 8 0 1 0 'ann' '0' '' 'kelvra' 1000 '1.0' '2.0' '127.0.0.1' '127.0.0.1'"); }))
+        << a.seen.Last();
+
     clDataList join = Member::Group(1001);
     join.AddString("");
     join.AddString("1.0");
@@ -173,6 +181,7 @@ TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersD
     ASSERT_TRUE(bob.Send(28, join));
     ASSERT_TRUE(bob.Next(38));
     EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinNew 'bob' 1001 0 '127.0.0.1' '127.0.0.1'"); })) << a.seen.Last();
 
     // The master's 416-byte record reaches the member byte for byte; the
     // master hears its own answer, not its data back.
@@ -196,6 +205,16 @@ TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersD
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnGroupData 1001 @ 3"); }));
     EXPECT_EQ(a.service.RelayedGroupData(), 2u);
 
+    // Only the master's begin starts the session, for every member.
+    ASSERT_TRUE(bob.Send(40, Member::Group(1001)));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_FALSE(bob.Next(99, 200));
+    ASSERT_TRUE(ProxySessionSend_BeginGame(1001));
+    auto start = bob.Next(99);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(Items(*start->m_data), "b:e9030000 s:127.0.0.1 b:00000000 s:127.0.0.1");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnStartGame 1001 '127.0.0.1' 0 '127.0.0.1'"); })) << a.seen.Last();
+
     // Only the master's DirectPlay-starting notice counts.
     ASSERT_TRUE(bob.Send(203, Member::Group(1001)));
     ASSERT_TRUE(ProxySessionSend_DirectPlayStarting(1001));
@@ -205,7 +224,8 @@ TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersD
     // Outside the session, group data is refused and nothing is relayed;
     // a lost connection leaves every session.
     ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
-    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 1; }));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinLeave 'bob' 1001"); })) << a.seen.Last();
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 1u);
     ASSERT_TRUE(bob.Send(147, data));
     auto refused = bob.Next(39);
     ASSERT_TRUE(refused);
@@ -220,7 +240,8 @@ TEST(clTestServiceArena, GroupDataIsRelayedBetweenASessionsMembersAndTheMastersD
     ASSERT_TRUE(bob.Next(38));
     EXPECT_EQ(a.service.SessionMembers(1001).size(), 2u);
     bob.connection.Disconnect();
-    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 1; }));
+    ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnJoinLeave 'bob' 1001") == 2; }));
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 1u);
     ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
     ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnSetGroupData 38 0 1001") == 2; }));
     EXPECT_EQ(a.service.RelayedGroupData(), 2u);
