@@ -447,7 +447,8 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
         m_arenaPlayers[id] = clNowMs();
         m_arenaAliases[id] = alias;
         m_arenaPump.Keep(id);
-        return ArenaAnswer(id, 104, one);
+        ArenaAnswer(id, 104, one);
+        return AnnounceGroups(id);
     }
     case 58: return; // keep-alive
     case 59: ++m_pingAnswers; return;
@@ -539,27 +540,55 @@ void clTestService::CreateSession(int id, const clDataList& p)
     answer.AddString(s.name.c_str());
     AddBinary32(answer, group);
     ArenaAnswer(id, 26, answer);
-    // SESSIONNEW: the group record, to every arena player.
+    const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
+    const clDataList l = SessionRecord(group, stored);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+}
+
+namespace {
+// The items a group record starts with: name, id, parent, max players, max
+// visitors, players, visitors, master, configuration, info, game.
+clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, int32_t maxPlayers, int32_t players,
+                         const std::string& master, const std::string& game)
+{
     clDataList l;
-    l.AddString(s.name.c_str());
-    AddBinary32(l, group);
-    AddBinary32(l, s.parent);
-    AddBinary32(l, s.maxPlayers);
+    l.AddString(name.c_str());
+    AddBinary32(l, id);
+    AddBinary32(l, parent);
+    AddBinary32(l, maxPlayers);
     AddBinary32(l, 0);
-    AddBinary32(l, 1);
+    AddBinary32(l, players);
     AddBinary32(l, 0);
-    l.AddString(ArenaAlias(id).c_str());
+    l.AddString(master.c_str());
     AddBinary32(l, 0);
     l.AddString("");
-    l.AddString(s.game.c_str());
+    l.AddString(game.c_str());
+    return l;
+}
+} // namespace
+
+clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) const
+{
+    clDataList l = GroupRecordOf(s.name, group, s.parent, s.maxPlayers, int32_t(s.members.size()),
+                                 ArenaAlias(s.master), s.game);
     l.AddString("");
     l.AddString("");
     l.AddString(s.clientVersion.c_str());
     l.AddString(s.gameVersion.c_str());
     l.AddString("127.0.0.1");
     l.AddString("127.0.0.1");
-    m_arenaSessions[group] = std::move(s);
-    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+    return l;
+}
+
+void clTestService::AnnounceGroups(int id)
+{
+    // The arena's one top-level group (NEWBASICGROUP, any game allowed), then
+    // the sessions that already stand, so a late player sees them too.
+    clDataList root = GroupRecordOf("Loopback games", clTestArena::Id, 0, 0, 0, "", "");
+    root.AddString("");
+    ArenaSend(id, 143, root);
+    for (const auto& [group, session] : m_arenaSessions)
+        if (!session.members.empty()) ArenaSend(id, 27, SessionRecord(group, session));
 }
 
 void clTestService::ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload)

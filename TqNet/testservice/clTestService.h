@@ -140,7 +140,9 @@ public:
     int PingAnswers() const { return m_pingAnswers; }
     int NetworkReports() const { return m_networkReports; }
     size_t ArenaConnections() const { return m_arena.size(); }
-    // Sessions: their creator is their master and first member; a join adds
+    // A logged-in arena player hears of the arena's top-level group (143,
+    // "Loopback games", the arena's id, parent 0) and of the sessions with
+    // members. Sessions: their creator is their master and first member; a join adds
     // a member, a leave or a lost connection removes one. Every arena player
     // hears of a new session (27); the members hear of a join (31) and a
     // leave (33). Group data (147) from a member is answered and relayed
@@ -242,6 +244,8 @@ private:
     // 31 or 33 to a session's members but one.
     void ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload);
     std::string ArenaAlias(int id) const;
+    clDataList SessionRecord(int32_t group, const ArenaSession& session) const;
+    void AnnounceGroups(int id);
     void SetGroupData(int id, const clDataList& p);
     void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
     void ArenaPlayerGone(int id);

@@ -111,11 +111,11 @@ TEST(clTestServiceArena, ARefusedArenaLoginAnswersTheHeldRequest)
 namespace {
 // A second arena player beside the proxy's, on a bare connection.
 struct Member {
-    explicit Member(Arena& a) : arena(a)
+    explicit Member(Arena& a, const char* alias = "bob") : arena(a)
     {
         EXPECT_TRUE(connection.Connect("127.0.0.1", a.service.ArenaPort(), 2, 30, 1, 0));
         clDataList login;
-        login.AddString("bob");
+        login.AddString(alias);
         const uint8_t flag = 0;
         login.AddBinary(&flag, 1);
         EXPECT_TRUE(Send(104, login));
@@ -160,10 +160,16 @@ std::string Reply(const CCurMessage& m) { return std::to_string(m.m_type) + " " 
 TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedAndTheMastersDirectPlayStartIsRecorded)
 {
     Arena a;
+    // A logged-in player hears of the arena's top-level group first.
     Member bob(a);
+    auto root = bob.Next(143);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Items(*root->m_data), "s:Loopback games b:e8030000 b:00000000 b:00000000 b:00000000 b:00000000 "
+                                    "b:00000000 s: b:00000000 s: s: s:");
     // Every arena player hears of the new session.
     ASSERT_TRUE(ProxySessionSend_CreateSession("duel match", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel match' 1001"); }));
+    EXPECT_TRUE(a.Saw("OnNewBasicGroup 'Loopback games' 1000 0 0 0 0 0 '' '0' '' '' ''"));
     EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
     auto announced = bob.Next(27);
     ASSERT_TRUE(announced);
@@ -197,7 +203,17 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSetGroupData 38 0 1001"); }));
     EXPECT_FALSE(a.Saw("OnGroupData 1001 @ 416"));
 
-    // And the other way, an empty block too.
+    // A late player hears of the standing session, with its two members.
+    {
+        Member carl(a, "carl");
+        auto late = carl.Next(27);
+        ASSERT_TRUE(late);
+        EXPECT_EQ(Items(*late->m_data), "s:duel match b:e9030000 b:e8030000 b:08000000 b:00000000 b:02000000 "
+                                        "b:00000000 s:ann b:00000000 s: s:kelvra s: s: s:1.0 s:2.0 s:127.0.0.1 "
+                                        "s:127.0.0.1");
+    }
+
+    // And the other way.
     clDataList data = Member::Group(1001);
     data.AddBinary("abc", 3);
     ASSERT_TRUE(bob.Send(147, data));
