@@ -246,6 +246,10 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     auto refused = bob.Next(39);
     ASSERT_TRUE(refused);
     EXPECT_EQ(Reply(*refused), "39 b:93 l(b:05000000 b:e9030000)");
+    ASSERT_TRUE(bob.Send(147, Member::Group(1001))); // no block
+    refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:04000000 b:e9030000)");
     data = Member::Group(4711);
     data.AddBinary("x", 1);
     ASSERT_TRUE(bob.Send(147, data));
