@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -22,6 +23,8 @@ void AddBinary32(clDataList& list, int32_t value)
     const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
     list.AddBinary(b, 4);
 }
+
+int32_t Int32(const uint8_t b[4]) { return int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24); }
 
 bool Text(const clDataList& list, uint32_t index, std::string& out)
 {
@@ -414,7 +417,7 @@ bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& 
             Refuse(true, id, 82, clTestReason::Malformed);
             return true;
         }
-        const int32_t arena = int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+        const int32_t arena = Int32(b);
         clDataList l;
         if (arena != clTestArena::Id) {
             clDataList reply, why;
@@ -465,18 +468,12 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
         int32_t reason;
         if (!Text(p, 0, alias)) return;
         ++m_arenaLogins;
-        if (Take(m_refuseArena, reason)) {
-            clDataList reply, why;
-            const uint8_t request = 104;
-            reply.AddBinary(&request, 1);
-            AddBinary32(why, reason);
-            AddBinary32(why, clTestArena::Id);
-            reply.AddList(why);
-            return ArenaSend(id, 39, reply);
-        }
+        if (Take(m_refuseArena, reason)) return ArenaRefuse(id, 104, reason, clTestArena::Id);
         m_arenaPlayers[id] = clNowMs();
+        m_arenaAliases[id] = alias;
         m_arenaPump.Keep(id);
-        return ArenaAnswer(id, 104, one);
+        ArenaAnswer(id, 104, one);
+        return AnnounceGroups(id);
     }
     case 58: return; // keep-alive
     case 59: ++m_pingAnswers; return;
@@ -486,25 +483,204 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     if (!m_arenaPlayers.count(id)) return; // nothing before the login
     uint8_t b[4];
     switch (m.m_type) {
-    case 26: { // CREATESESSION: the name and a new id
-        std::string name;
-        if (!Text(p, 0, name)) return;
-        clDataList l;
-        l.AddString(name.c_str());
-        AddBinary32(l, m_nextGroup++);
-        return ArenaAnswer(id, 26, l);
-    }
+    case 26: return CreateSession(id, p);
     case 28: // JOINSESSION, BEGINGAME: the group id back
     case 40:
         if (!p.GetBinary(b, 4, 0)) return;
         {
             clDataList l;
             l.AddBinary(b, 4);
-            return ArenaAnswer(id, m.m_type, l);
+            ArenaAnswer(id, m.m_type, l);
+            return m.m_type == 28 ? JoinSession(id, Int32(b)) : BeginGame(id, Int32(b));
         }
+    case 32: // LEAVESESSION: unanswered
+        if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
+        return;
+    case 147: return SetGroupData(id, p);
+    case 203: { // DEFERREDGAMESTARTED: unanswered; only a master's counts
+        if (!p.GetBinary(b, 4, 0)) return;
+        auto session = m_arenaSessions.find(Int32(b));
+        if (session != m_arenaSessions.end() && session->second.master == id) m_directPlayStarts.push_back(Int32(b));
+        return;
+    }
     default:
         return; // other session requests stay unanswered
     }
+}
+
+void clTestService::ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId)
+{
+    clDataList reply, why;
+    reply.AddBinary(&request, 1);
+    AddBinary32(why, reason);
+    AddBinary32(why, groupId);
+    reply.AddList(why);
+    ArenaSend(id, 39, reply);
+}
+
+void clTestService::SetGroupData(int id, const clDataList& p)
+{
+    uint8_t b[4];
+    clDataBin* block = nullptr;
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    if (!p.GetBinaryItemAt(block, 1)) return ArenaRefuse(id, 147, clTestReason::Malformed, group);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.count(id))
+        return ArenaRefuse(id, 147, clTestReason::NotMember, group);
+    clDataList answer;
+    AddBinary32(answer, group);
+    ArenaAnswer(id, 147, answer);
+    clDataList data;
+    AddBinary32(data, group);
+    data.AddBinary(block->data(), uint32_t(block->size()));
+    for (int member : session->second.members) {
+        if (member == id) continue;
+        ArenaSend(member, 148, data);
+        ++m_relayedGroupData;
+    }
+}
+
+std::string clTestService::ArenaAlias(int id) const
+{
+    auto alias = m_arenaAliases.find(id);
+    return alias == m_arenaAliases.end() ? std::string() : alias->second;
+}
+
+void clTestService::CreateSession(int id, const clDataList& p)
+{
+    // name, game, client version, flag, max players, max visitors, info, password, parent, game version
+    ArenaSession s;
+    uint8_t b[4];
+    if (!Text(p, 0, s.name)) return;
+    Text(p, 1, s.game);
+    Text(p, 2, s.clientVersion);
+    Text(p, 9, s.gameVersion);
+    if (p.GetBinary(b, 4, 4)) s.maxPlayers = Int32(b);
+    if (p.GetBinary(b, 4, 8)) s.parent = Int32(b);
+    s.master = id;
+    s.members = {id};
+    const int32_t group = m_nextGroup++;
+    clDataList answer;
+    answer.AddString(s.name.c_str());
+    AddBinary32(answer, group);
+    ArenaAnswer(id, 26, answer);
+    const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
+    const clDataList l = SessionRecord(group, stored);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+}
+
+namespace {
+// The items a group record starts with: name, id, parent, max players, max
+// visitors, players, visitors, master, configuration, info, game.
+clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, int32_t maxPlayers, int32_t players,
+                         const std::string& master, const std::string& game)
+{
+    clDataList l;
+    l.AddString(name.c_str());
+    AddBinary32(l, id);
+    AddBinary32(l, parent);
+    AddBinary32(l, maxPlayers);
+    AddBinary32(l, 0);
+    AddBinary32(l, players);
+    AddBinary32(l, 0);
+    l.AddString(master.c_str());
+    AddBinary32(l, 0);
+    l.AddString("");
+    l.AddString(game.c_str());
+    return l;
+}
+} // namespace
+
+clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) const
+{
+    clDataList l = GroupRecordOf(s.name, group, s.parent, s.maxPlayers, int32_t(s.members.size()),
+                                 ArenaAlias(s.master), s.game);
+    l.AddString("");
+    l.AddString("");
+    l.AddString(s.clientVersion.c_str());
+    l.AddString(s.gameVersion.c_str());
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    return l;
+}
+
+void clTestService::AnnounceGroups(int id)
+{
+    // The arena's one top-level group (NEWBASICGROUP, any game allowed), then
+    // the sessions that already stand, so a late player sees them too.
+    clDataList root = GroupRecordOf("Loopback games", clTestArena::Id, 0, 0, 0, "", "");
+    root.AddString("");
+    ArenaSend(id, 143, root);
+    for (const auto& [group, session] : m_arenaSessions)
+        if (!session.members.empty()) ArenaSend(id, 27, SessionRecord(group, session));
+}
+
+void clTestService::ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload)
+{
+    for (int member : session.members)
+        if (member != except) ArenaSend(member, type, payload);
+}
+
+void clTestService::JoinSession(int id, int32_t group)
+{
+    // A join of a session this arena did not create is still answered (tests
+    // join made-up ids), but it makes no member.
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.insert(id).second) return;
+    clDataList l; // JOINNEW: player, group, visitor flag, addresses
+    l.AddString(ArenaAlias(id).c_str());
+    AddBinary32(l, group);
+    const uint8_t visitor = 0;
+    l.AddBinary(&visitor, 1);
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    ToMembers(session->second, id, 31, l);
+}
+
+void clTestService::LeaveSession(int id, int32_t group)
+{
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.erase(id)) return;
+    clDataList l; // JOINLEAVE: player, group
+    l.AddString(ArenaAlias(id).c_str());
+    AddBinary32(l, group);
+    ToMembers(session->second, id, 33, l);
+}
+
+void clTestService::BeginGame(int id, int32_t group)
+{
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || session->second.master != id) return;
+    // STARTGAME: group, the master's address, port (the game picks its own), alternate address.
+    char address[132] = "127.0.0.1";
+    if (!m_arena.GetAddress(id, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
+    clDataList l;
+    AddBinary32(l, group);
+    l.AddString(address);
+    AddBinary32(l, 0);
+    l.AddString(address);
+    ToMembers(session->second, -1, 99, l);
+}
+
+std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
+{
+    std::vector<std::string> out;
+    auto session = m_arenaSessions.find(groupId);
+    if (session == m_arenaSessions.end()) return out;
+    for (int member : session->second.members) {
+        auto alias = m_arenaAliases.find(member);
+        if (alias != m_arenaAliases.end()) out.push_back(alias->second);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void clTestService::ArenaPlayerGone(int id)
+{
+    m_arenaPlayers.erase(id);
+    for (auto& [group, session] : m_arenaSessions) LeaveSession(id, group);
+    m_arenaAliases.erase(id);
 }
 
 void clTestService::PumpArena()
@@ -537,7 +713,7 @@ void clTestService::PumpArena()
         m_arena.SendMessage(it->id, it->type, 2, KindPlayer, it->payload);
         it = m_arenaOut.erase(it);
     }
-    m_arenaPump.Engine([this](int removed) { m_arenaPlayers.erase(removed); });
+    m_arenaPump.Engine([this](int removed) { ArenaPlayerGone(removed); });
 }
 
 void clTestService::DropArenas()
@@ -546,6 +722,8 @@ void clTestService::DropArenas()
     for (auto& [id, e] : m_arena) ids.push_back(id);
     for (int id : ids) m_arena.Disconnect(id);
     m_arenaPlayers.clear();
+    m_arenaAliases.clear();
+    for (auto& [group, session] : m_arenaSessions) session.members.clear();
     m_arenaOut.clear();
 }
 

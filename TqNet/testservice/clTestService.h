@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ constexpr int32_t RouterClosed = 20;
 constexpr int32_t NotLoggedIn = 2;   // a wait-module request before its login
 constexpr int32_t UnknownPlayer = 3; // a page or lookup for a player not logged in
 constexpr int32_t Malformed = 4;     // a request whose items do not read
+constexpr int32_t NotMember = 5;     // a session request from a player outside that session
 } // namespace clTestReason
 
 class clTestService {
@@ -148,6 +150,20 @@ public:
     int PingAnswers() const { return m_pingAnswers; }
     int NetworkReports() const { return m_networkReports; }
     size_t ArenaConnections() const { return m_arena.size(); }
+    // A logged-in arena player hears of the arena's top-level group (143,
+    // "Loopback games", the arena's id, parent 0) and of the sessions with
+    // members. Sessions: their creator is their master and first member; a join adds
+    // a member, a leave or a lost connection removes one. Every arena player
+    // hears of a new session (27); the members hear of a join (31) and a
+    // leave (33). Group data (147) from a member is answered and relayed
+    // (148) to the session's other members; the master's begin (40) is
+    // answered and every member is told to start (99) with the master's
+    // address; the master's DirectPlay-starting notice (203) is recorded.
+    // The aliases of a session's members, sorted.
+    std::vector<std::string> SessionMembers(int32_t groupId) const;
+    const std::vector<int32_t>& DirectPlayStarts() const { return m_directPlayStarts; }
+    // The group data blocks relayed so far, in order.
+    size_t RelayedGroupData() const { return m_relayedGroupData; }
     // ---- lobby: the router's lobby messages and the lobby server ----
     clTestLobbyServer& Lobby() { return m_lobby; }
     uint16_t LobbyServerPort() const { return m_lobby.Port(); }
@@ -228,6 +244,28 @@ private:
     int64_t m_arenaDelayMs = 0;
     std::deque<ArenaOutgoing> m_arenaOut;
     std::map<int, int64_t> m_arenaPlayers; // arena connection -> when it was last pinged
+    struct ArenaSession {
+        int master = 0;        // arena connection
+        std::set<int> members; // arena connections
+        std::string name, game, clientVersion, gameVersion;
+        int32_t parent = 0, maxPlayers = 0;
+    };
+    void CreateSession(int id, const clDataList& p);
+    void JoinSession(int id, int32_t group);
+    void LeaveSession(int id, int32_t group);
+    void BeginGame(int id, int32_t group);
+    // 31 or 33 to a session's members but one.
+    void ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload);
+    std::string ArenaAlias(int id) const;
+    clDataList SessionRecord(int32_t group, const ArenaSession& session) const;
+    void AnnounceGroups(int id);
+    void SetGroupData(int id, const clDataList& p);
+    void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
+    void ArenaPlayerGone(int id);
+    std::map<int, std::string> m_arenaAliases;     // arena connection -> alias after its login
+    std::map<int32_t, ArenaSession> m_arenaSessions; // group id -> session
+    std::vector<int32_t> m_directPlayStarts;
+    size_t m_relayedGroupData = 0;
     int32_t m_nextGroup = 0;
     int m_arenaLogins = 0;
     int m_pingAnswers = 0;

@@ -1,12 +1,17 @@
 // A session through the test service's arena, end to end: the session login
 // on the wait module, the arena's announcement, join, connect and login,
-// session requests held until then, pings, delays and a dropped arena.
+// session requests held until then, pings, delays and a dropped arena; a
+// session's announcement, its members, its start, the group data relayed
+// between them and the master's DirectPlay-starting notice.
 #include "testservice/clTestService.h"
 
 #include "client/ProxyClient.h"
 #include "client/tests/ArenaTestRig.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace proxytest;
 
@@ -101,4 +106,163 @@ TEST(clTestServiceArena, ARefusedArenaLoginAnswersTheHeldRequest)
     // A request outside every arena is answered at once.
     EXPECT_FALSE(ProxySessionSend_BeginGame(4000));
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnGroupNotAccessible 4000 43"); }));
+}
+
+namespace {
+// A second arena player beside the proxy's, on a bare connection.
+struct Member {
+    explicit Member(Arena& a, const char* alias = "bob") : arena(a)
+    {
+        EXPECT_TRUE(connection.Connect("127.0.0.1", a.service.ArenaPort(), 2, 30, 1, 0));
+        clDataList login;
+        login.AddString(alias);
+        const uint8_t flag = 0;
+        login.AddBinary(&flag, 1);
+        EXPECT_TRUE(Send(104, login));
+        EXPECT_TRUE(Next(38));
+    }
+    bool Send(uint8_t type, const clDataList& l)
+    {
+        const bool sent = connection.Send(type, 2, l);
+        connection.IsConnected(); // flushes it
+        return sent;
+    }
+    // The next message of the type (pings and keep-alives skipped), or none.
+    std::unique_ptr<CCurMessage> Next(uint8_t type, int ms = 3000)
+    {
+        std::unique_ptr<CCurMessage> got;
+        arena.Pump([&] {
+            connection.IsConnected();
+            while (CCurMessage* m = connection.Receive()) {
+                if (m->m_type == type) {
+                    got.reset(m);
+                    return true;
+                }
+                delete m;
+            }
+            return false;
+        }, ms);
+        return got;
+    }
+    static clDataList Group(int32_t id)
+    {
+        clDataList l;
+        Add32(l, id);
+        return l;
+    }
+    Arena& arena;
+    CConnection connection;
+};
+
+std::string Reply(const CCurMessage& m) { return std::to_string(m.m_type) + " " + Items(*m.m_data); }
+} // namespace
+
+TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedAndTheMastersDirectPlayStartIsRecorded)
+{
+    Arena a;
+    // A logged-in player hears of the arena's top-level group first.
+    Member bob(a);
+    auto root = bob.Next(143);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Items(*root->m_data), "s:Loopback games b:e8030000 b:00000000 b:00000000 b:00000000 b:00000000 "
+                                    "b:00000000 s: b:00000000 s: s: s:");
+    // Every arena player hears of the new session.
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel match", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel match' 1001"); }));
+    EXPECT_TRUE(a.Saw("OnNewBasicGroup 'Loopback games' 1000 0 0 0 0 0 '' '0' '' '' ''"));
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+    auto announced = bob.Next(27);
+    ASSERT_TRUE(announced);
+    EXPECT_EQ(Items(*announced->m_data),
+              "s:duel match b:e9030000 b:e8030000 b:08000000 b:00000000 b:01000000 b:00000000 s:ann b:00000000 s: "
+              "s:kelvra s: s: s:1.0 s:2.0 s:127.0.0.1 s:127.0.0.1");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSessionNew 'duel match' 1001 8 0 1 0 'ann' '0' '' 'kelvra' 1000 '1.0' '2.0' '127.0.0.1' '127.0.0.1'"); }))
+        << a.seen.Last();
+
+    clDataList join = Member::Group(1001);
+    join.AddString("");
+    join.AddString("1.0");
+    const uint8_t visitor = 0;
+    join.AddBinary(&visitor, 1);
+    ASSERT_TRUE(bob.Send(28, join));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinNew 'bob' 1001 0 '127.0.0.1' '127.0.0.1'"); })) << a.seen.Last();
+
+    // The master's 416-byte record reaches the member byte for byte; the
+    // master hears its own answer, not its data back.
+    std::vector<uint8_t> record(416);
+    for (size_t i = 0; i < record.size(); ++i) record[i] = uint8_t(i * 7 + 1);
+    ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
+    auto relayed = bob.Next(148);
+    ASSERT_TRUE(relayed);
+    clDataBin* block = nullptr;
+    ASSERT_TRUE(relayed->m_data->GetBinaryItemAt(block, 1));
+    EXPECT_EQ(std::vector<uint8_t>(block->begin(), block->end()), record);
+    EXPECT_EQ(Items(*relayed->m_data).substr(0, 10), "b:e9030000");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSetGroupData 38 0 1001"); }));
+    EXPECT_FALSE(a.Saw("OnGroupData 1001 @ 416"));
+
+    // A late player hears of the standing session, with its two members.
+    {
+        Member carl(a, "carl");
+        auto late = carl.Next(27);
+        ASSERT_TRUE(late);
+        EXPECT_EQ(Items(*late->m_data), "s:duel match b:e9030000 b:e8030000 b:08000000 b:00000000 b:02000000 "
+                                        "b:00000000 s:ann b:00000000 s: s:kelvra s: s: s:1.0 s:2.0 s:127.0.0.1 "
+                                        "s:127.0.0.1");
+    }
+
+    // And the other way.
+    clDataList data = Member::Group(1001);
+    data.AddBinary("abc", 3);
+    ASSERT_TRUE(bob.Send(147, data));
+    ASSERT_TRUE(bob.Next(38));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnGroupData 1001 @ 3"); }));
+    EXPECT_EQ(a.service.RelayedGroupData(), 2u);
+
+    // Only the master's begin starts the session, for every member.
+    ASSERT_TRUE(bob.Send(40, Member::Group(1001)));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_FALSE(bob.Next(99, 200));
+    ASSERT_TRUE(ProxySessionSend_BeginGame(1001));
+    auto start = bob.Next(99);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(Items(*start->m_data), "b:e9030000 s:127.0.0.1 b:00000000 s:127.0.0.1");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnStartGame 1001 '127.0.0.1' 0 '127.0.0.1'"); })) << a.seen.Last();
+
+    // Only the master's DirectPlay-starting notice counts.
+    ASSERT_TRUE(bob.Send(203, Member::Group(1001)));
+    ASSERT_TRUE(ProxySessionSend_DirectPlayStarting(1001));
+    ASSERT_TRUE(a.Pump([&] { return !a.service.DirectPlayStarts().empty(); }));
+    EXPECT_EQ(a.service.DirectPlayStarts(), std::vector<int32_t>{1001});
+
+    // Outside the session, group data is refused and nothing is relayed;
+    // a lost connection leaves every session.
+    ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinLeave 'bob' 1001"); })) << a.seen.Last();
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 1u);
+    ASSERT_TRUE(bob.Send(147, data));
+    auto refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:05000000 b:e9030000)");
+    ASSERT_TRUE(bob.Send(147, Member::Group(1001))); // no block
+    refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:04000000 b:e9030000)");
+    data = Member::Group(4711);
+    data.AddBinary("x", 1);
+    ASSERT_TRUE(bob.Send(147, data));
+    refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:93 l(b:05000000 b:67120000)");
+    ASSERT_TRUE(bob.Send(28, join));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 2u);
+    bob.connection.Disconnect();
+    ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnJoinLeave 'bob' 1001") == 2; }));
+    EXPECT_EQ(a.service.SessionMembers(1001).size(), 1u);
+    ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
+    ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnSetGroupData 38 0 1001") == 2; }));
+    EXPECT_EQ(a.service.RelayedGroupData(), 2u);
 }
