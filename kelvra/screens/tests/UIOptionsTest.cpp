@@ -23,6 +23,7 @@
 #include "screens/UIOptions.h"
 #include "sound/OrlSoundMgr.h"
 #include "sound/device/HvSoundMgrPC.h"
+#include "testing/SampleMods.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
@@ -1070,6 +1071,63 @@ TEST_F(ModsTab, PriorityMovesTheSelectedModLaterAndAcceptWritesThatOrder)
     EXPECT_EQ(order("alpha"), first);
     EXPECT_EQ(order("charlie"), first + 1);
     EXPECT_EQ(order("bravo"), first + 2);
+}
+
+// --- the mods tab on the game's own sample mods ---
+
+class SampleModsTab : public Options {
+protected:
+    void SetUp() override
+    {
+        Options::SetUp();
+        if (ownsFinder_) HvFileData::DestroyGlobal();
+        ownsFinder_ = false;
+        // The committed folders, as the build lays them into the game folder.
+        std::filesystem::copy(std::string(CORVANE_SAMPLE_DATA_DIR) + "/../mods", folder + "/mods",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(folder + "/mods/origmiss");
+        CreateModsSystem(nullptr);
+        HvModsSystem& mods = *GetModsSystem();
+        mods.AddMod("origmiss", true);
+        mods.ActivateModByName("origmiss");
+        mods.ScanMods();
+    }
+    void TearDown() override
+    {
+        DestroyModsSystem();
+        Options::TearDown();
+    }
+    std::vector<std::string> Names(const std::vector<int32_t>& indices) const
+    {
+        std::vector<std::string> out;
+        for (int32_t i : indices) out.push_back(GetModsSystem()->GetModName(i).CStr());
+        return out;
+    }
+};
+
+// The committed mods are the generator's; the tab lists both as available by
+// their container names, and once both are active the later one moves ahead of the other by PRIORITY
+// and ACCEPT writes that order.
+TEST_F(SampleModsTab, BothSampleModsActivateAndTheirOrderIsKept)
+{
+    for (const sample::ContentFile& f : sample::ModFiles())
+        EXPECT_EQ(Bytes(std::string(CORVANE_SAMPLE_DATA_DIR) + "/../" + f.path), f.bytes) << f.path;
+    Show();
+    Click("TAB2_MODS");
+    EXPECT_TRUE(screen->GetActiveMods().empty());
+    EXPECT_EQ(Names(screen->GetAvailableMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
+    EXPECT_EQ(TextAt("MODS/AVAILBOX/MODSAVAIL_LIST/AV_1"), "Night Raid");
+    Click("MODS/AVAILBOX/MODSAVAIL_LIST/AV_0");
+    Click("MODS/SWAP0");
+    Click("MODS/AVAILBOX/MODSAVAIL_LIST/AV_0");
+    Click("MODS/SWAP0");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
+    Click("MODS/ACTIVEBOX/MODSACTIVE_LIST/AC_0");
+    Click("MODS/PRIORITY");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Night Raid", "Desert Operations"}));
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(home.path + "/config/ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n"
+                                                        "\"\\mods\\night_raid\"\n\"\\mods\\desert_ops\"\n");
 }
 
 TEST_F(ModsTab, MovesWithNothingToMoveAndAnAcceptWithoutMovesChangeNothing)
