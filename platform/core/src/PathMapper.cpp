@@ -858,13 +858,8 @@ bool RemoveFile(std::string_view windowsPath)
 
 bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath)
 {
-    // One batch: the watch is read once for both names, not again between them.
-    std::string from, to;
-    {
-        ResolveBatch batch;
-        from = Resolve(fromWindowsPath);
-        to = Resolve(toWindowsPath);
-    }
+    std::string from = Resolve(fromWindowsPath);
+    std::string to = Resolve(toWindowsPath);
     bool ok = std::rename(from.c_str(), to.c_str()) == 0;
     NoteFolderChanged(from);
     NoteFolderChanged(to);
