@@ -3025,12 +3025,13 @@ std::vector<D3DDISPLAYMODE> D3D8ModesFromDisplay(const std::vector<D3D8DisplayMo
 
 namespace {
 
-// SDL's modes of the first display, or nothing headless: with no video up or
-// on the dummy driver (whose one invented mode would make tests depend on it).
+// SDL's modes of the first display, or nothing headless: with no video up, off
+// the one thread of SDL's display calls, or on the dummy driver (whose one
+// invented mode would make tests depend on it).
 std::vector<D3D8DisplayMode> SdlDisplayModes(D3DDISPLAYMODE* desktop)
 {
     std::vector<D3D8DisplayMode> out;
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* driver = win::VideoStarted() && win::OnVideoThread() ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver || std::string_view(driver) == "dummy") return out;
     const int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {

@@ -4,6 +4,8 @@
 
 #include <SDL2/SDL.h>
 
+#include "win/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -1305,14 +1307,15 @@ TEST(GLDeviceModes, HeadlessKeepsTheFixedTable)
         return out;
     };
     const D3D8RecordingConfig fixed = D3D8RecordingConfig::Default();
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    if (!win::VideoStarted()) {
         EXPECT_EQ(sizes(D3D8GLConfig()), sizes(fixed));
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The tests' environment names the dummy driver: the video starts on it.
+    ASSERT_TRUE(win::VideoAvailable());
+    ASSERT_TRUE(win::OnVideoThread());
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
     ASSERT_GT(SDL_GetNumDisplayModes(0), 0);
     const D3D8RecordingConfig gl = D3D8GLConfig();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(sizes(gl), sizes(fixed));
     EXPECT_EQ(gl.adapters[0].current.Width, fixed.adapters[0].current.Width);
     EXPECT_EQ(gl.adapters[0].current.Height, fixed.adapters[0].current.Height);
