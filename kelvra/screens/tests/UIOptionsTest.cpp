@@ -997,19 +997,18 @@ namespace {
 
 // --- the mods tab, on a game folder with four mods ---
 
-class ModsTab : public Options {
+// The mods system over the game folder's "mods" that LayMods fills, with the
+// fixed "origmiss" active.
+class ModsOptions : public Options {
 protected:
+    virtual void LayMods() = 0;
     void SetUp() override
     {
         Options::SetUp();
         if (ownsFinder_) HvFileData::DestroyGlobal();
         ownsFinder_ = false;
-        for (const char* m : {"alpha", "bravo", "charlie", "delta"}) {
-            std::filesystem::create_directories(folder + "/mods/" + m);
-            std::ofstream(folder + "/mods/" + m + "/ModsCont.txt") << "NAME " << m << "\n";
-        }
+        LayMods();
         std::filesystem::create_directories(folder + "/mods/origmiss");
-        std::ofstream(folder + "/ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\bravo\"\n\"\\mods\\charlie\"\n";
         CreateModsSystem(nullptr);
         HvModsSystem& mods = *GetModsSystem();
         mods.AddMod("origmiss", true);
@@ -1030,6 +1029,18 @@ protected:
     void Row(const char* box, const char* list, const char* row)
     {
         Click(std::string("MODS/") + box + "/" + list + "/" + row);
+    }
+};
+
+class ModsTab : public ModsOptions {
+protected:
+    void LayMods() override
+    {
+        for (const char* m : {"alpha", "bravo", "charlie", "delta"}) {
+            std::filesystem::create_directories(folder + "/mods/" + m);
+            std::ofstream(folder + "/mods/" + m + "/ModsCont.txt") << "NAME " << m << "\n";
+        }
+        std::ofstream(folder + "/ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\bravo\"\n\"\\mods\\charlie\"\n";
     }
 };
 
@@ -1075,33 +1086,13 @@ TEST_F(ModsTab, PriorityMovesTheSelectedModLaterAndAcceptWritesThatOrder)
 
 // --- the mods tab on the game's own sample mods ---
 
-class SampleModsTab : public Options {
+class SampleModsTab : public ModsOptions {
 protected:
-    void SetUp() override
+    // The committed folders, as the build lays them into the game folder.
+    void LayMods() override
     {
-        Options::SetUp();
-        if (ownsFinder_) HvFileData::DestroyGlobal();
-        ownsFinder_ = false;
-        // The committed folders, as the build lays them into the game folder.
         std::filesystem::copy(std::string(CORVANE_SAMPLE_DATA_DIR) + "/../mods", folder + "/mods",
                               std::filesystem::copy_options::recursive);
-        std::filesystem::create_directories(folder + "/mods/origmiss");
-        CreateModsSystem(nullptr);
-        HvModsSystem& mods = *GetModsSystem();
-        mods.AddMod("origmiss", true);
-        mods.ActivateModByName("origmiss");
-        mods.ScanMods();
-    }
-    void TearDown() override
-    {
-        DestroyModsSystem();
-        Options::TearDown();
-    }
-    std::vector<std::string> Names(const std::vector<int32_t>& indices) const
-    {
-        std::vector<std::string> out;
-        for (int32_t i : indices) out.push_back(GetModsSystem()->GetModName(i).CStr());
-        return out;
     }
 };
 
@@ -1117,12 +1108,12 @@ TEST_F(SampleModsTab, BothSampleModsActivateAndTheirOrderIsKept)
     EXPECT_TRUE(screen->GetActiveMods().empty());
     EXPECT_EQ(Names(screen->GetAvailableMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
     EXPECT_EQ(TextAt("MODS/AVAILBOX/MODSAVAIL_LIST/AV_1"), "Night Raid");
-    Click("MODS/AVAILBOX/MODSAVAIL_LIST/AV_0");
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
     Click("MODS/SWAP0");
-    Click("MODS/AVAILBOX/MODSAVAIL_LIST/AV_0");
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
     Click("MODS/SWAP0");
     EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
-    Click("MODS/ACTIVEBOX/MODSACTIVE_LIST/AC_0");
+    Row("ACTIVEBOX", "MODSACTIVE_LIST", "AC_0");
     Click("MODS/PRIORITY");
     EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Night Raid", "Desert Operations"}));
     Click("ACCEPT");
