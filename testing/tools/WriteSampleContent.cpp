@@ -36,6 +36,7 @@
 #include "testing/SampleSinglePlayer.h"
 #include "testing/SampleUi.h"
 #include "testing/SampleVehicle.h"
+#include "testing/SampleMods.h"
 
 namespace {
 
@@ -189,5 +190,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     const sample::ContentFile shellStrings = sample::HudShellStrings();
     ok = Put(data / shellStrings.path, shellStrings.bytes) && ok;
+    // The mods sit beside the data folder, in the game folder's "mods".
+    for (const sample::ContentFile& f : sample::ModFiles()) ok = Put((data / "..").lexically_normal() / f.path, f.bytes) && ok;
     return ok ? 0 : 1;
 }

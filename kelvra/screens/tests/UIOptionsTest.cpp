@@ -23,6 +23,7 @@
 #include "screens/UIOptions.h"
 #include "sound/OrlSoundMgr.h"
 #include "sound/device/HvSoundMgrPC.h"
+#include "testing/SampleMods.h"
 #include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
@@ -996,19 +997,18 @@ namespace {
 
 // --- the mods tab, on a game folder with four mods ---
 
-class ModsTab : public Options {
+// The mods system over the game folder's "mods" that LayMods fills, with the
+// fixed "origmiss" active.
+class ModsOptions : public Options {
 protected:
+    virtual void LayMods() = 0;
     void SetUp() override
     {
         Options::SetUp();
         if (ownsFinder_) HvFileData::DestroyGlobal();
         ownsFinder_ = false;
-        for (const char* m : {"alpha", "bravo", "charlie", "delta"}) {
-            std::filesystem::create_directories(folder + "/mods/" + m);
-            std::ofstream(folder + "/mods/" + m + "/ModsCont.txt") << "NAME " << m << "\n";
-        }
+        LayMods();
         std::filesystem::create_directories(folder + "/mods/origmiss");
-        std::ofstream(folder + "/ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\bravo\"\n\"\\mods\\charlie\"\n";
         CreateModsSystem(nullptr);
         HvModsSystem& mods = *GetModsSystem();
         mods.AddMod("origmiss", true);
@@ -1029,6 +1029,18 @@ protected:
     void Row(const char* box, const char* list, const char* row)
     {
         Click(std::string("MODS/") + box + "/" + list + "/" + row);
+    }
+};
+
+class ModsTab : public ModsOptions {
+protected:
+    void LayMods() override
+    {
+        for (const char* m : {"alpha", "bravo", "charlie", "delta"}) {
+            std::filesystem::create_directories(folder + "/mods/" + m);
+            std::ofstream(folder + "/mods/" + m + "/ModsCont.txt") << "NAME " << m << "\n";
+        }
+        std::ofstream(folder + "/ModsSet.txt") << "\"\\mods\\alpha\"\n\"\\mods\\bravo\"\n\"\\mods\\charlie\"\n";
     }
 };
 
@@ -1070,6 +1082,43 @@ TEST_F(ModsTab, PriorityMovesTheSelectedModLaterAndAcceptWritesThatOrder)
     EXPECT_EQ(order("alpha"), first);
     EXPECT_EQ(order("charlie"), first + 1);
     EXPECT_EQ(order("bravo"), first + 2);
+}
+
+// --- the mods tab on the game's own sample mods ---
+
+class SampleModsTab : public ModsOptions {
+protected:
+    // The committed folders, as the build lays them into the game folder.
+    void LayMods() override
+    {
+        std::filesystem::copy(std::string(CORVANE_SAMPLE_DATA_DIR) + "/../mods", folder + "/mods",
+                              std::filesystem::copy_options::recursive);
+    }
+};
+
+// The committed mods are the generator's; the tab lists both as available by
+// their container names, and once both are active the later one moves ahead of the other by PRIORITY
+// and ACCEPT writes that order.
+TEST_F(SampleModsTab, BothSampleModsActivateAndTheirOrderIsKept)
+{
+    for (const sample::ContentFile& f : sample::ModFiles())
+        EXPECT_EQ(Bytes(std::string(CORVANE_SAMPLE_DATA_DIR) + "/../" + f.path), f.bytes) << f.path;
+    Show();
+    Click("TAB2_MODS");
+    EXPECT_TRUE(screen->GetActiveMods().empty());
+    EXPECT_EQ(Names(screen->GetAvailableMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
+    EXPECT_EQ(TextAt("MODS/AVAILBOX/MODSAVAIL_LIST/AV_1"), "Night Raid");
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
+    Click("MODS/SWAP0");
+    Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
+    Click("MODS/SWAP0");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
+    Row("ACTIVEBOX", "MODSACTIVE_LIST", "AC_0");
+    Click("MODS/PRIORITY");
+    EXPECT_EQ(Names(screen->GetActiveMods()), (std::vector<std::string>{"Night Raid", "Desert Operations"}));
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(home.path + "/config/ModsSet.txt"), "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n"
+                                                        "\"\\mods\\night_raid\"\n\"\\mods\\desert_ops\"\n");
 }
 
 TEST_F(ModsTab, MovesWithNothingToMoveAndAnAcceptWithoutMovesChangeNothing)

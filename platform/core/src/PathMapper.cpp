@@ -69,6 +69,10 @@ struct MapperState {
     // compares the folder's modification time.
     int inotifyFd = -1;
     std::unordered_map<int, std::string> watchedFolders;
+    // Each folder's live watch, so a rescan of a watched folder costs no
+    // inotify_add_watch: gone when its watch reports the folder moved or gone,
+    // or when the same watch came back for another path to the same folder.
+    std::unordered_map<std::string, int> watchOf;
 
     ~MapperState()
     {
@@ -97,11 +101,19 @@ bool WatchFolder(MapperState& s, const std::string& hostFolder)
 {
     if (s.inotifyFd < 0) s.inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (s.inotifyFd < 0) return false;
+    if (auto known = s.watchOf.find(hostFolder); known != s.watchOf.end()) {
+        auto back = s.watchedFolders.find(known->second);
+        if (back != s.watchedFolders.end() && back->second == hostFolder) return true;
+        s.watchOf.erase(known);
+    }
     int wd = ::inotify_add_watch(s.inotifyFd, hostFolder.c_str(),
                                  IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                      IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_ONLYDIR);
     if (wd < 0) return false;
-    s.watchedFolders[wd] = hostFolder;
+    std::string& owner = s.watchedFolders[wd];
+    if (!owner.empty() && owner != hostFolder) s.watchOf.erase(owner);
+    owner = hostFolder;
+    s.watchOf[hostFolder] = wd;
     return true;
 }
 
@@ -172,6 +184,7 @@ void DrainEvents(MapperState& s)
             } else if (it != s.watchedFolders.end()) {
                 s.listings.erase(it->second);
                 s.generation.fetch_add(1, std::memory_order_release);
+                if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) s.watchOf.erase(it->second);
                 if (ev->mask & IN_IGNORED) s.watchedFolders.erase(it);
             }
             if (ev->mask & IN_Q_OVERFLOW) {
@@ -211,25 +224,31 @@ std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
         listing->links.push_back(link);
     }
     ::closedir(dir);
-    {
-        // Sorted with their link marks.
-        std::vector<std::pair<FolderEntry, bool>> both;
-        both.reserve(listing->entries.size());
-        for (size_t i = 0; i < listing->entries.size(); ++i)
-            both.emplace_back(std::move(listing->entries[i]), listing->links[i]);
-        std::sort(both.begin(), both.end(), [](const auto& a, const auto& b) {
-            std::string la = LowerText(a.first.name), lb = LowerText(b.first.name);
-            return la != lb ? la < lb : a.first.name < b.first.name;
-        });
-        for (size_t i = 0; i < both.size(); ++i) {
-            listing->entries[i] = std::move(both[i].first);
-            listing->links[i] = both[i].second;
-        }
+    // Sorted with their link marks; each name lowered once, not per comparison.
+    const size_t n = listing->entries.size();
+    std::vector<std::string> lower(n);
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) {
+        lower[i] = LowerText(listing->entries[i].name);
+        order[i] = i;
     }
-    for (size_t i = 0; i < listing->entries.size(); ++i) {
-        listing->exact.emplace(listing->entries[i].name, i);
-        listing->folded.emplace(LowerText(listing->entries[i].name), i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return lower[a] != lower[b] ? lower[a] < lower[b] : listing->entries[a].name < listing->entries[b].name;
+    });
+    std::vector<FolderEntry> entries;
+    std::vector<bool> links;
+    entries.reserve(n);
+    links.reserve(n);
+    listing->exact.reserve(n);
+    listing->folded.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        entries.push_back(std::move(listing->entries[order[i]]));
+        links.push_back(listing->links[order[i]]);
+        listing->exact.emplace(entries[i].name, i);
+        listing->folded.emplace(std::move(lower[order[i]]), i);
     }
+    listing->entries = std::move(entries);
+    listing->links = std::move(links);
     return listing;
 }
 
@@ -555,6 +574,7 @@ void SetGameFolder(std::string hostFolder)
     if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
     s.inotifyFd = -1;
     s.watchedFolders.clear();
+    s.watchOf.clear();
 }
 
 void MapToUserFolder(std::string_view gamePlace, std::string hostFolder, bool isFolder)

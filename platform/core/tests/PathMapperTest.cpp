@@ -201,6 +201,32 @@ TEST_F(GameFolderTest, CacheFollowsChangesThroughTheMapperAndFromOutside)
     EXPECT_EQ(core::ToHostPath("data\\outside.txt"), Host("Data/Outside.TXT"));
 }
 
+// A watched folder keeps its one watch over many rescans; a folder moved away
+// or deleted and made again at the same path is watched anew, so changes
+// behind the program's back in the new folder are still seen.
+TEST_F(GameFolderTest, AFolderReplacedAtItsPathIsWatchedAgain)
+{
+    for (int i = 0; i < 3; ++i) {
+        std::ofstream(core::HostPathForWrite("data\\guns\\Temp.new")) << i;
+        ASSERT_TRUE(core::RenameFile("data\\guns\\temp.new", "data\\guns\\Kept.new"));
+        EXPECT_EQ(Find("data\\guns\\*.new"), (std::vector<std::string>{"Kept.new"}));
+    }
+    fs::rename(root_ / "Data" / "Guns", root_ / "Data" / "OldGuns");
+    fs::create_directories(root_ / "Data" / "Guns");
+    EXPECT_TRUE(Find("data\\guns\\*.new").empty());
+    Write("Data/Guns/Fresh.GUN", "f");
+    EXPECT_EQ(core::ToHostPath("data\\guns\\fresh.gun"), Host("Data/Guns/Fresh.GUN"));
+    fs::remove_all(root_ / "Data" / "Guns");
+    fs::create_directories(root_ / "Data" / "Guns");
+    EXPECT_TRUE(Find("data\\guns\\*.new").empty());
+    Write("Data/Guns/Again.GUN", "a");
+    EXPECT_EQ(Find("data\\guns\\*.gun"), (std::vector<std::string>{"Again.GUN"}));
+    // The moved folder, reached under its new name, is its own listing.
+    EXPECT_EQ(Find("data\\oldguns\\*.new"), (std::vector<std::string>{"Kept.new"}));
+    Write("Data/OldGuns/Late.new", "l");
+    EXPECT_EQ(core::ToHostPath("data\\oldguns\\late.NEW"), Host("Data/OldGuns/Late.new"));
+}
+
 // A bare name (no folder) is looked up in the game folder's listing directly;
 // it follows every rule a longer path does.
 TEST_F(GameFolderTest, BareNamesFollowTheRulesOfEveryPath)

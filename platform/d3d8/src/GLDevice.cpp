@@ -50,6 +50,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <tuple>
 #include <typeinfo>
 
 namespace {
@@ -3006,10 +3007,56 @@ GLDevice* AsGL(IDirect3DDevice8* device)
 
 } // namespace
 
+std::vector<D3DDISPLAYMODE> D3D8ModesFromDisplay(const std::vector<D3D8DisplayMode>& display)
+{
+    std::vector<D3DDISPLAYMODE> out;
+    for (D3DFORMAT format : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        const size_t first = out.size();
+        for (const D3D8DisplayMode& m : display)
+            if (m.width && m.height) out.push_back({m.width, m.height, m.refreshRate, format});
+        auto key = [](const D3DDISPLAYMODE& m) { return std::tuple(m.Width, m.Height, m.RefreshRate); };
+        std::sort(out.begin() + first, out.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
+        out.erase(std::unique(out.begin() + first, out.end(),
+                              [&](const auto& a, const auto& b) { return key(a) == key(b); }),
+                  out.end());
+    }
+    return out;
+}
+
+namespace {
+
+// SDL's modes of the first display, or nothing headless: with no video up, off
+// the one thread of SDL's display calls, or on the dummy driver (whose one
+// invented mode would make tests depend on it).
+std::vector<D3D8DisplayMode> SdlDisplayModes(D3DDISPLAYMODE* desktop)
+{
+    std::vector<D3D8DisplayMode> out;
+    const char* driver = win::VideoStarted() && win::OnVideoThread() ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::string_view(driver) == "dummy") return out;
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w > 0 && mode.h > 0)
+            out.push_back({UINT(mode.w), UINT(mode.h), UINT(std::max(mode.refresh_rate, 0))});
+    }
+    SDL_DisplayMode current{};
+    if (!out.empty() && SDL_GetDesktopDisplayMode(0, &current) == 0 && current.w > 0 && current.h > 0)
+        *desktop = {UINT(current.w), UINT(current.h), UINT(std::max(current.refresh_rate, 0)),
+                    SDL_BITSPERPIXEL(current.format) == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
+    return out;
+}
+
+} // namespace
+
 D3D8RecordingConfig D3D8GLConfig()
 {
     D3D8RecordingConfig config = D3D8RecordingConfig::Default();
     config.adapters[0].description = "Corvane OpenGL adapter";
+    D3DDISPLAYMODE desktop = config.adapters[0].current;
+    if (auto modes = D3D8ModesFromDisplay(SdlDisplayModes(&desktop)); !modes.empty()) {
+        config.adapters[0].modes = std::move(modes);
+        config.adapters[0].current = desktop;
+    }
     // Range fog has no GL form: the engine falls back to plain fog.
     config.caps.RasterCaps &= ~D3DPRASTERCAPS_FOGRANGE;
     for (D3DFORMAT f : {D3DFMT_A8, D3DFMT_L8, D3DFMT_R8G8B8, D3DFMT_X4R4G4B4, D3DFMT_A8P8, D3DFMT_DXT2, D3DFMT_DXT4})

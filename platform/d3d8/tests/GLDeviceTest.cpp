@@ -2,6 +2,10 @@
 
 #include "GoldenImage.h"
 
+#include <SDL2/SDL.h>
+
+#include "win/EventPump.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -1273,4 +1277,46 @@ TEST(GLDeviceGamma, PresentsPixelsThroughTheRampPerChannel)
     }
     EXPECT_TRUE(D3D8GLAccess::ApplyGammaRamp(ramp, bgra.data(), 2));
     EXPECT_EQ(bgra, (std::vector<uint8_t>{5, 20, 225, 40, 100, 100, 255, 255}));
+}
+
+// The display's list as adapter modes: each size and refresh rate once per
+// back-buffer format, 32-bit group first, ascending, empty sizes dropped.
+TEST(GLDeviceModes, DisplayListBecomesBothFormatsInTableOrder)
+{
+    const std::vector<D3D8DisplayMode> display = {
+        {1920, 1080, 60}, {1280, 720, 60}, {1920, 1080, 60}, {1920, 1080, 75}, {0, 768, 60}, {640, 480, 0}};
+    const std::vector<D3DDISPLAYMODE> modes = D3D8ModesFromDisplay(display);
+    std::vector<std::tuple<UINT, UINT, UINT, D3DFORMAT>> got;
+    for (const D3DDISPLAYMODE& m : modes) got.emplace_back(m.Width, m.Height, m.RefreshRate, m.Format);
+    const std::vector<std::tuple<UINT, UINT, UINT, D3DFORMAT>> want = {
+        {640, 480, 0, D3DFMT_X8R8G8B8},    {1280, 720, 60, D3DFMT_X8R8G8B8},  {1920, 1080, 60, D3DFMT_X8R8G8B8},
+        {1920, 1080, 75, D3DFMT_X8R8G8B8}, {640, 480, 0, D3DFMT_R5G6B5},      {1280, 720, 60, D3DFMT_R5G6B5},
+        {1920, 1080, 60, D3DFMT_R5G6B5},   {1920, 1080, 75, D3DFMT_R5G6B5}};
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(D3D8ModesFromDisplay({}).empty());
+    EXPECT_TRUE(D3D8ModesFromDisplay({{0, 0, 60}}).empty());
+}
+
+// Headless the fixed table stays: with no video up, and on the dummy driver
+// even though SDL lists a mode for it.
+TEST(GLDeviceModes, HeadlessKeepsTheFixedTable)
+{
+    auto sizes = [](const D3D8RecordingConfig& c) {
+        std::vector<std::tuple<UINT, UINT, UINT, D3DFORMAT>> out;
+        for (const D3DDISPLAYMODE& m : c.adapters[0].modes) out.emplace_back(m.Width, m.Height, m.RefreshRate, m.Format);
+        return out;
+    };
+    const D3D8RecordingConfig fixed = D3D8RecordingConfig::Default();
+    if (!win::VideoStarted()) {
+        EXPECT_EQ(sizes(D3D8GLConfig()), sizes(fixed));
+    }
+    // The tests' environment names the dummy driver: the video starts on it.
+    ASSERT_TRUE(win::VideoAvailable());
+    ASSERT_TRUE(win::OnVideoThread());
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+    ASSERT_GT(SDL_GetNumDisplayModes(0), 0);
+    const D3D8RecordingConfig gl = D3D8GLConfig();
+    EXPECT_EQ(sizes(gl), sizes(fixed));
+    EXPECT_EQ(gl.adapters[0].current.Width, fixed.adapters[0].current.Width);
+    EXPECT_EQ(gl.adapters[0].current.Height, fixed.adapters[0].current.Height);
 }

@@ -32,8 +32,25 @@
 #include <string>
 #include <vector>
 
+// One mode of the display as SDL lists it.
+struct D3D8DisplayMode {
+    UINT width = 0;
+    UINT height = 0;
+    UINT refreshRate = 0;
+};
+
+// The adapter modes made of the display's list: every size and refresh rate
+// once in X8R8G8B8 and once in R5G6B5 (the back buffer is our own framebuffer
+// object, so the display's depth does not bound it), ordered like the fixed
+// table: the 32-bit group first, each by width, height and refresh rate.
+// Empty sizes are dropped; an empty result means "use the fixed table".
+std::vector<D3DDISPLAYMODE> D3D8ModesFromDisplay(const std::vector<D3D8DisplayMode>& display);
+
 // The adapter, capabilities and formats of the OpenGL back end: those of the
 // recording default less range fog, with the formats this back end can sample.
+// The modes are SDL's list for the first display when SDL's video is up on a
+// real driver; headless (the dummy driver, or no video) they stay the fixed
+// table, so tests see the same modes everywhere.
 D3D8RecordingConfig D3D8GLConfig();
 
 // An OpenGL Direct3D object; one reference for the caller. Null when no EGL
