@@ -482,7 +482,14 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
             const HvString& entry = GetEffectTypeName(t);
             if (entry.Length() > 0 && name.compare(0, size_t(entry.Length()), entry.CStr()) == 0) type = t;
         }
-        if (type < 0) return; // "damage..." requests: the simulation does not take them yet
+        if (type < 0) {
+            // A "damage..." name is the simulation's damage request; it
+            // reads its own arguments out of the (lower-cased) name.
+            OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+            if (sim && name.compare(0, 6, "damage") == 0)
+                sim->AddDamageRequest(HvString(name.c_str()), static_cast<HvSimRoom*>(room->simRoom), Vec(m, 1));
+            return;
+        }
         // The direction is the rotation applied to (0, 0, 1), as for the
         // helper points the named effect stands for; so the rotation turns
         // (0, 0, 1) onto the direction.

@@ -13,7 +13,9 @@
 #include "scene/rooms/HvPortal.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvMessageOrigin.h"
+#include "sim/OrlSimulationMgr.h"
 
 using namespace effectmsg;
 
@@ -383,6 +385,46 @@ TEST_F(EffectMessages, NamedEffects)
         EXPECT_STREQ(name->AsStr(), c.name) << "the sender's name is not lower-cased";
         name->Release();
     }
+}
+
+// A name beginning "damage" in any case is the simulation's damage request:
+// the name lower-cased, the room's simulation room and the position; other
+// names that no effect type begins are nothing, and without a simulation
+// manager a request goes nowhere.
+TEST_F(EffectMessages, DamageNamesAreTheSimulationsDamageRequests)
+{
+    World w;
+    int simRoom = 0;
+    w.room1->simRoom = &simRoom;
+    Send(400, {Str("damage(1)"), V(0, 0, 0), V(0, 1, 0), HvUShort::Create(uint16_t(0))}); // no manager yet
+    auto* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    const struct {
+        const char* name;
+        const char* recorded; // null: no request
+    } cases[] = {{"Damage_Crate(3, 0.5)", "damage_crate(3, 0.5)"},
+                 {"damage", "damage"},
+                 {"DAMAGEx", "damagex"},
+                 {"damag", nullptr},
+                 {"xdamage", nullptr},
+                 {"fire_small_type1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim->DamageRequests().size();
+        Send(400, {Str(c.name), V(1, 2, 3), V(0, 1, 0), HvUShort::Create(uint16_t(1))});
+        ASSERT_EQ(sim->DamageRequests().size(), before + (c.recorded ? 1 : 0));
+        if (!c.recorded) continue;
+        const OrlSimulationMgr::DamageRecord& r = sim->DamageRequests().back();
+        EXPECT_STREQ(r.name.CStr(), c.recorded);
+        EXPECT_EQ(static_cast<void*>(r.room), static_cast<void*>(&simRoom));
+        EXPECT_EQ(r.position, HvVector3(1, 2, 3));
+    }
+    const size_t made = sim->DamageRequests().size();
+    Send(400, {Str("damage"), V(1, 2, 3), V(0, 1, 0), HvUShort::Create(uint16_t(9))}); // no such room
+    EXPECT_EQ(sim->DamageRequests().size(), made);
+    sim->Release();
+    states->Release();
 }
 
 TEST_F(EffectMessages, NamedEffectDirectionIsTheRotationOfUp)
