@@ -402,6 +402,11 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
             ++refusedMessages_;
             return;
         }
+        // The blast's sound by kind: an air burst, a blast in water, a
+        // frag (kinds 1, 4 and 3) or a medium blast (kind 2).
+        const int32_t sound = kind == 2 ? 69 : kind == 3 ? 68 : air ? 71 : water ? 83 : 68;
+        if (IOrlSoundMgr* s = IOrlSoundMgr::Existing())
+            s->PlayEffectSound(sound, 0.0f, 0.0f, p, int32_t(P(3)->AsUChar()));
         const HvVector3 surface(p.x, p.y, p.z + depth);
         float r = 3.0f, flash = 0.0f;
         if (kind == 1 || kind == 4) {
@@ -466,6 +471,8 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
     case 399: {
         const uint32_t draw = library_.Random().NextInt();
         Particle(draw % 2000 == 0 ? 57 : 32, Vec(m, 0), up);
+        // The leaves' sound, in no room.
+        if (IOrlSoundMgr* s = IOrlSoundMgr::Existing()) s->PlayEffectSound(42, 0.0f, 0.0f, Vec(m, 0), 0xFFFF);
         return;
     }
     case 400: {
