@@ -37,6 +37,14 @@ inline std::vector<Made>& Log()
     return log;
 }
 
+// The (family, kind) of each effect asked for, in order.
+inline std::vector<std::pair<int32_t, int32_t>> Kinds()
+{
+    std::vector<std::pair<int32_t, int32_t>> k;
+    for (const Made& m : Log()) k.emplace_back(m.family, m.kind);
+    return k;
+}
+
 inline HvVector3 VecOf(uint32_t handle)
 {
     const void* p = HvEffectWordArgs::Get(handle);

@@ -106,13 +106,6 @@ HvObject* OtherClass(const HvObject* v)
     return Str("x");
 }
 
-std::vector<std::pair<int32_t, int32_t>> Kinds()
-{
-    std::vector<std::pair<int32_t, int32_t>> k;
-    for (const Made& m : Log()) k.emplace_back(m.family, m.kind);
-    return k;
-}
-
 TEST_F(EffectMessages, EveryIdMakesWhatItsRowSays)
 {
     for (const Row& row : Rows()) {
