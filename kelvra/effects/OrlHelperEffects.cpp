@@ -19,6 +19,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvMatrix3.h"
 #include "framework/HvEffectTypes.h"
+#include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "effects/world/OrlDynamicFoliage.h"
 #include "scene/nodes/HvNode.h"
@@ -121,6 +122,9 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
         const float size = type >= 68 && type <= 85 ? float(1 << ((type - 68) % 3)) : 1.0f;
         a.scale = v.At(2, 1.0f) * size;
         made = EffectManager::CreateWith(kHeBillboard, f.kind, &a);
+        // The explosion's sound, after the same delay, in no room.
+        if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+            sound->PlayEffectSound(type, v.At(1, 0.0f), 0.0f, helper.position, 0xFFFF);
         break;
     }
     case kHeLight: {

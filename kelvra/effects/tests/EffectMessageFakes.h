@@ -16,6 +16,7 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
@@ -36,6 +37,23 @@ inline std::vector<Made>& Log()
     static std::vector<Made> log;
     return log;
 }
+
+// The sound manager as the effect messages see it: each effect sound noted.
+struct EffectSounds : OrlSilentSoundMgr {
+    EffectSounds() { Publish(this); }
+    ~EffectSounds() override { Publish(nullptr); }
+    void PlayEffectSound(int32_t type, float delay, float, const HvVector3& p, int32_t room) override
+    {
+        played.push_back({type, delay, p, room});
+    }
+    struct Played {
+        int32_t type;
+        float delay;
+        HvVector3 position;
+        int32_t room;
+    };
+    std::vector<Played> played;
+};
 
 // The (family, kind) of each effect asked for, in order.
 inline std::vector<std::pair<int32_t, int32_t>> Kinds()

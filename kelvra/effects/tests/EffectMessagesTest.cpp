@@ -15,7 +15,6 @@
 #include "foundation/HvRandom.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvMessageOrigin.h"
-#include "framework/IOrlSoundMgr.h"
 #include "sim/OrlSimulationMgr.h"
 
 using namespace effectmsg;
@@ -278,27 +277,6 @@ TEST_F(EffectMessages, TypedEffects)
         }
     }
 }
-
-namespace {
-
-// The sound manager as the effect messages see it: each effect sound noted.
-struct EffectSounds : OrlSilentSoundMgr {
-    EffectSounds() { Publish(this); }
-    ~EffectSounds() override { Publish(nullptr); }
-    void PlayEffectSound(int32_t type, float delay, float, const HvVector3& p, int32_t room) override
-    {
-        played.push_back({type, delay, p, room});
-    }
-    struct Played {
-        int32_t type;
-        float delay;
-        HvVector3 position;
-        int32_t room;
-    };
-    std::vector<Played> played;
-};
-
-} // namespace
 
 TEST_F(EffectMessages, ExplosionKinds)
 {

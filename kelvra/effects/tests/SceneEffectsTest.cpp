@@ -62,6 +62,7 @@ struct SceneEffects : ::testing::Test {
 
 TEST_F(SceneEffects, TheRoomsHelpersMakeTheirEffects)
 {
+    EffectSounds sounds;
     Helper(0, "explosion_small_type1", HvVector3(1, 2, 3));
     Helper(1, "EXPLOSION_SMALL_TYPE1(0)(3)", HvVector3(4, 5, 6));
     Helper(0, "decal_type2(2)(3)");
@@ -90,6 +91,15 @@ TEST_F(SceneEffects, TheRoomsHelpersMakeTheirEffects)
         if (expected[i].family == 0) EXPECT_EQ(Log()[i].room, expected[i].room) << "the decal's room";
     }
     EXPECT_EQ(mgr->Foliage(), nullptr);
+    // Each explosion sounds after its own delay, in no room; the decal is
+    // silent.
+    ASSERT_EQ(sounds.played.size(), 3u);
+    EXPECT_EQ(sounds.played[0].type, OrlEffectsMgr::FindEffectType("explosion_small_type1"));
+    EXPECT_EQ(sounds.played[0].delay, 0.0f);
+    EXPECT_EQ(sounds.played[0].position, HvVector3(1, 2, 3));
+    EXPECT_EQ(sounds.played[0].room, 0xFFFF);
+    EXPECT_EQ(sounds.played[2].type, OrlEffectsMgr::FindEffectType("explosion_large_type1"));
+    EXPECT_FLOAT_EQ(sounds.played[2].delay, 0.5f);
 }
 
 TEST_F(SceneEffects, FoliageFromTheFirstWellFormedHelperOfAnOutdoorRoom)
