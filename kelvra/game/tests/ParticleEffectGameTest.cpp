@@ -17,13 +17,13 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvRandom.h"
-#include "game/GameSessionRules.h"
-#include "framework/HvTypedValue.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "game/GameSessionRules.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
-#include "sound/OrlSoundMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sound/OrlSoundMgr.h"
 
 namespace {
 
