@@ -12,7 +12,6 @@
 
 #include "effects/OrlEffectsMgr.h"
 #include "effects/tests/EffectMessageFakes.h"
-#include "scene/geometry/HvModelCache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,10 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     HvModelCache cache;
     HvModelCache::Publish(&cache);
-    HvGeometryNode* bush = cache.CreateGeometryNode();
-    bush->name = HvString("bush.qob");
-    bush->BuildBox(0.5f, 0.5f, 0.5f);
-    cache.Register(bush);
+    effectmsg::RegisterBush(cache);
     OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
     effectmsg::InstallRecorders();
     {

@@ -18,6 +18,7 @@
 #include "framework/HvTypedValue.h"
 #include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
@@ -54,6 +55,15 @@ struct EffectSounds : OrlSilentSoundMgr {
     };
     std::vector<Played> played;
 };
+
+// A foliage model the cache knows by name: "bush.qob", a box.
+inline void RegisterBush(HvModelCache& cache)
+{
+    HvGeometryNode* bush = cache.CreateGeometryNode();
+    bush->name = HvString("bush.qob");
+    bush->BuildBox(0.5f, 0.5f, 0.5f);
+    cache.Register(bush);
+}
 
 // The (family, kind) of each effect asked for, in order.
 inline std::vector<std::pair<int32_t, int32_t>> Kinds()

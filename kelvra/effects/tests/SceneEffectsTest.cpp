@@ -12,7 +12,6 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "effects/world/OrlDynamicFoliage.h"
-#include "scene/geometry/HvModelCache.h"
 
 using namespace effectmsg;
 
@@ -27,10 +26,7 @@ struct SceneEffects : ::testing::Test {
     void SetUp() override
     {
         HvModelCache::Publish(&cache);
-        HvGeometryNode* bush = cache.CreateGeometryNode();
-        bush->name = HvString("bush.qob");
-        bush->BuildBox(0.5f, 0.5f, 0.5f);
-        cache.Register(bush);
+        RegisterBush(cache);
         mgr->Reset(false, true);
         mgr->ApplySettings(OrlEffectsSettings{});
         InstallRecorders();
