@@ -402,6 +402,11 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
             ++refusedMessages_;
             return;
         }
+        // The blast's sound by kind: an air burst, a blast in water, a
+        // frag (kinds 1, 4 and 3) or a medium blast (kind 2).
+        const int32_t sound = kind == 2 ? 69 : kind == 3 ? 68 : air ? 71 : water ? 83 : 68;
+        if (IOrlSoundMgr* s = IOrlSoundMgr::Existing())
+            s->PlayEffectSound(sound, 0.0f, 0.0f, p, int32_t(P(3)->AsUChar()));
         const HvVector3 surface(p.x, p.y, p.z + depth);
         float r = 3.0f, flash = 0.0f;
         if (kind == 1 || kind == 4) {
@@ -466,6 +471,8 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
     case 399: {
         const uint32_t draw = library_.Random().NextInt();
         Particle(draw % 2000 == 0 ? 57 : 32, Vec(m, 0), up);
+        // The leaves' sound, in no room.
+        if (IOrlSoundMgr* s = IOrlSoundMgr::Existing()) s->PlayEffectSound(42, 0.0f, 0.0f, Vec(m, 0), 0xFFFF);
         return;
     }
     case 400: {
@@ -482,7 +489,14 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
             const HvString& entry = GetEffectTypeName(t);
             if (entry.Length() > 0 && name.compare(0, size_t(entry.Length()), entry.CStr()) == 0) type = t;
         }
-        if (type < 0) return; // "damage..." requests: the simulation does not take them yet
+        if (type < 0) {
+            // A "damage..." name is the simulation's damage request; it
+            // reads its own arguments out of the (lower-cased) name.
+            OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+            if (sim && name.compare(0, 6, "damage") == 0)
+                sim->AddDamageRequest(HvString(name.c_str()), static_cast<HvSimRoom*>(room->simRoom), Vec(m, 1));
+            return;
+        }
         // The direction is the rotation applied to (0, 0, 1), as for the
         // helper points the named effect stands for; so the rotation turns
         // (0, 0, 1) onto the direction.

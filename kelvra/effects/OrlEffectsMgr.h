@@ -112,7 +112,11 @@ public:
 
     // ---- IOrlEffectsMgr ----
     bool IsSceneSetUp() const override { return sceneSetUp_ != 0; }
-    void SetUpSceneEffects() override { sceneSetUp_ = 1; }
+    // The current scene's effects, on the first frame of a map: the dynamic
+    // foliage of an outdoor room's "foliagesetup(...)" helper, the effects
+    // the rooms' own helper points name (kept on partial resets, not saved),
+    // then the particle detail applied.
+    void SetUpSceneEffects() override;
     void UpdateEffects(HvCamera* camera) override;
     void BeginNightVisionView() override;
     void DrawEffects(HvCamera* camera) override;

@@ -16,10 +16,15 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvMatrix3.h"
 #include "framework/HvEffectTypes.h"
+#include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 
 namespace {
 
@@ -117,6 +122,9 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
         const float size = type >= 68 && type <= 85 ? float(1 << ((type - 68) % 3)) : 1.0f;
         a.scale = v.At(2, 1.0f) * size;
         made = EffectManager::CreateWith(kHeBillboard, f.kind, &a);
+        // The explosion's sound, after the same delay, in no room.
+        if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+            sound->PlayEffectSound(type, v.At(1, 0.0f), 0.0f, helper.position, 0xFFFF);
         break;
     }
     case kHeLight: {
@@ -228,4 +236,65 @@ int32_t OrlEffectsMgr::StartNodeEffects(HvNode* node, const char* tag, HvRoom* r
             if (CreateModelHelperEffect(type, *h.helper, room, false, false, h.above)) ++made;
     }
     return made;
+}
+
+namespace {
+
+// A foliage helper's quality: its first text read as an integer (C locale,
+// leading blanks skipped, 0 without one), clamped to 0..2.
+int32_t FoliageQuality(const std::string& text)
+{
+    const char* b = text.c_str();
+    const char* e = b + text.size();
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    if (b < e && *b == '+') ++b;
+    int32_t q = 0;
+    if (std::from_chars(b, e, q).ec != std::errc()) q = 0;
+    return q < 0 ? 0 : q > 2 ? 2 : q;
+}
+
+} // namespace
+
+void OrlEffectsMgr::SetUpSceneEffects()
+{
+    sceneSetUp_ = 1;
+    HvScene* scene = HvScene::Current();
+    const int32_t rooms = scene ? scene->rooms.Count() : 0;
+    // Dynamic foliage: the first well-formed "foliagesetup" helper of an
+    // outdoor room (its geometry's name begins with "1"). The rooms carry no
+    // material kinds, so no room material gives a tint: the tint is white.
+    for (int32_t r = 0; r < rooms && !foliage_; ++r) {
+        const HvRoom* room = scene->rooms[r];
+        const HvGeometryNode* g = room ? room->geometry : nullptr;
+        if (!g || !g->name.CStr() || g->name.CStr()[0] != '1') continue;
+        for (const HvNamedLocator& l : g->locators) {
+            if (foliage_) break;
+            const char* name = l.name.CStr() ? l.name.CStr() : "";
+            if (!StartsWithNoCase(name, "foliagesetup")) continue;
+            const HelperParameters p = ParseHelperParameters(name);
+            if (p.count == 0) {
+                HvLog::Line("OrlEffectsMgr: Dynamic Foliage helper point is in an invalid format.(", name, ")");
+                continue;
+            }
+            OrlDynamicFoliage* foliage = CreateFoliage(FoliageQuality(p.text[0]), HvColor::White);
+            for (int32_t k = 1; k + 1 < p.count; k += 2)
+                foliage->AddType(p.text[k].c_str(), ParameterValue(p.text[k + 1]));
+        }
+    }
+    if (foliage_ && foliage_->TypeCount() == 0) foliage_.reset();
+    // The map's effect helpers: a room geometry's own helpers, by type in
+    // table order, then room order.
+    for (int32_t type = 0; type < kEffectTypeCount; ++type) {
+        const HvString& typeName = GetEffectTypeName(type);
+        if (typeName.Length() == 0) continue;
+        for (int32_t r = 0; r < rooms; ++r) {
+            HvRoom* room = scene->rooms[r];
+            const HvGeometryNode* g = room ? room->geometry : nullptr;
+            if (!g) continue;
+            for (const HvNamedLocator& l : g->locators)
+                if (StartsWithNoCase(l.name.CStr() ? l.name.CStr() : "", typeName.CStr()))
+                    CreateModelHelperEffect(type, l, room, true, false, nullptr);
+        }
+    }
+    SetParticleDetail(settings_.particleDetail);
 }

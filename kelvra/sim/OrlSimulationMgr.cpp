@@ -241,12 +241,38 @@ int32_t OrlSimulationMgr::InitMission(bool quick)
     missionRunning_ = 0;
     readyNotice_ = 0;
     speedFactor_ = 1.0f;
+    damagePoints_.clear();
+    damageRequests_.clear();
+    droppedDamageRecords_ = 0;
     if (quick) {
         QuickShutdown();
         return QuickStartup();
     }
     Shutdown();
     return Startup();
+}
+
+namespace {
+
+void Record(std::vector<OrlSimulationMgr::DamageRecord>& list, uint32_t& dropped, OrlSimulationMgr::DamageRecord r)
+{
+    if (list.size() >= OrlSimulationMgr::kMaxDamageRecords) {
+        ++dropped;
+        return;
+    }
+    list.push_back(std::move(r));
+}
+
+} // namespace
+
+void OrlSimulationMgr::AddDamagePoint(const HvString& name, uint32_t group, const HvVector3& position)
+{
+    Record(damagePoints_, droppedDamageRecords_, DamageRecord{name, group, nullptr, position});
+}
+
+void OrlSimulationMgr::AddDamageRequest(const HvString& name, HvSimRoom* room, const HvVector3& position)
+{
+    Record(damageRequests_, droppedDamageRecords_, DamageRecord{name, 0, room, position});
 }
 
 int32_t OrlSimulationMgr::Startup()

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "data/ShooterRecord.h"
 #include "foundation/HvArray.h"
@@ -445,6 +446,23 @@ public:
     static constexpr uint16_t kMsgFireBlockEnded = 463;
     // The impact code carries a room id in its low byte.
     static constexpr int32_t kMaxImpactRooms = 256;
+    // Damage points (the "damage..." helpers of objects' models) and damage
+    // requests (effect message 400's "damage..." names, lower-cased). No rule
+    // acts on them, so they are only recorded: the first kMaxDamageRecords
+    // of each kind per mission, the later ones counted, so that a peer's
+    // stream of requests cannot grow the lists without bound.
+    struct DamageRecord {
+        HvString name;
+        uint32_t group = 0;        // a point's damage group value
+        HvSimRoom* room = nullptr; // a request's room
+        HvVector3 position;
+    };
+    static constexpr size_t kMaxDamageRecords = 256;
+    void AddDamagePoint(const HvString& name, uint32_t group, const HvVector3& position);
+    void AddDamageRequest(const HvString& name, HvSimRoom* room, const HvVector3& position);
+    const std::vector<DamageRecord>& DamagePoints() const { return damagePoints_; }
+    const std::vector<DamageRecord>& DamageRequests() const { return damageRequests_; }
+    uint32_t DroppedDamageRecords() const { return droppedDamageRecords_; }
     void HandleResolveShot(HvGameMessage* message);
     void HandleSurfaceHit(HvGameMessage* message);
     void HandleObjectHit(HvGameMessage* message);
@@ -619,6 +637,8 @@ private:
     static inline OrlSimulationMgr* s_instance = nullptr;
 
     uint8_t missionRunning_ = 0;
+    std::vector<DamageRecord> damagePoints_, damageRequests_;
+    uint32_t droppedDamageRecords_ = 0;
     int32_t humanDetailLevel_ = 1;
     OrlSimController listHead_;
     OrlSimController listTail_;

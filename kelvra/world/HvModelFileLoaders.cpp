@@ -214,8 +214,9 @@ bool HvQOBLoader::ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t
     if (!ReadMaterialHeader(in)) return false;
     HvLoaderTexture t;
     uint32_t dropped = 0, value = 0;
-    if (!HvString::Read(in, t.name) || !ReadLE(in, dropped) || !ReadLE(in, value) || !ReadLE(in, dropped)) return false;
     HvLoaderMaterial m;
+    if (!HvString::Read(in, t.name) || !ReadLE(in, m.surfaceCode) || !ReadLE(in, value) || !ReadLE(in, dropped))
+        return false;
     if (!ReadMaterialColours(in, m)) return false;
     if (IsNoTexture(t.name)) t.name = HvString("");
     t.name.ToLower();
@@ -230,9 +231,9 @@ bool HvQOBLoader::ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t
 bool HvQOBLoader::ReadMaterialOnly(std::istream& in, int32_t index)
 {
     if (!ReadMaterialHeader(in)) return false;
-    uint32_t a = 0, b = 0;
+    uint32_t dropped = 0;
     HvLoaderMaterial m;
-    if (!ReadLE(in, a) || !ReadLE(in, b) || !ReadMaterialColours(in, m)) return false;
+    if (!ReadLE(in, m.surfaceCode) || !ReadLE(in, dropped) || !ReadMaterialColours(in, m)) return false;
     materials[size_t(index)] = m;
     return true;
 }

@@ -41,6 +41,10 @@ struct HvLoaderMaterial {
     float specular[4] = {0, 0, 0, 0};
     float emissive[4] = {0, 0, 0, 0};
     float power = 0.0f;
+    // The collision material's code (-1: none), the first word of the
+    // file's material chunk; kept on the part's material for the surface
+    // lookup of polygon groups that name no code of their own.
+    int32_t surfaceCode = -1;
 };
 
 struct HvLoaderTexture {

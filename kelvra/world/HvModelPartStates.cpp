@@ -19,6 +19,12 @@
 //   byte is the cube mode, its two words the edge and the cube word, its
 //   vector the centre, in the file's order; the format is left to the back
 //   end.
+// - A material chunk's first word, which the file format leaves unread
+//   otherwise, is the material's collision code (-1 none, 0 to 25 the surface
+//   table's codes): the material state carries it, so a polygon group that
+//   names no code takes its part's surface. Every writer that predates the
+//   codes writes 0 there, which reads as the carpet code; only groups that
+//   ask their part (link -1) see it.
 #include <cmath>
 
 #include "foundation/HvLog.h"
@@ -120,6 +126,7 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
         record.specular = HvColor{m.specular[0], m.specular[1], m.specular[2], m.specular[3]};
         record.emissive = HvColor{m.emissive[0], m.emissive[1], m.emissive[2], m.emissive[3]};
         record.power = m.power;
+        record.surfaceCode = m.surfaceCode;
         Add(set, device->GetState7(record));
     }
 

@@ -74,11 +74,12 @@ std::vector<Triangle> AllTriangles(const Room& r)
 uint32_t GeometryVersion(const Room& r) { return r.helpers.empty() ? 4 : 5; }
 
 // One part of the geometry data over the triangles [first, first + n) of all,
-// with the texture (or none) as its one stage.
-void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t first, size_t n, int32_t texture)
+// with the texture (or none) as its one stage and the material (or none).
+void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t first, size_t n, int32_t texture,
+          int32_t material)
 {
     const bool textured = texture >= 0 && r.uvs.size() == all.size() * 3;
-    out.I32(-1);                 // material index
+    out.I32(material);
     out.I32(texture >= 0 ? 1 : 0); // stage count
     if (texture >= 0) out.I32(texture);
     out.I32(0);                  // not used
@@ -102,21 +103,39 @@ void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t fi
     }
 }
 
-// Geometry data: positions, one part (two when floors and walls take
-// different textures), then in version 5 the helper points.
+// The parts a geometry is written as: floors and walls apart when their
+// textures differ or the geometry has surfaces, else one over all.
+struct PartRange {
+    const char* group;
+    size_t first, count;
+    int32_t texture, material;
+};
+
+int32_t SurfaceMaterial(const Room& r, int32_t code)
+{
+    return r.HasSurfaces() ? MaterialOfCode(code == Room::kNoSurface ? -1 : code) : -1;
+}
+
+std::vector<PartRange> Parts(const Room& r)
+{
+    const bool apart = (r.floorTexture != r.wallTexture || r.HasSurfaces()) && !r.floors.empty() && !r.walls.empty();
+    if (apart)
+        return {{"floor", 0, r.floors.size(), r.floorTexture, SurfaceMaterial(r, r.floorSurface)},
+                {"wall", r.floors.size(), r.walls.size(), r.wallTexture, SurfaceMaterial(r, r.wallSurface)}};
+    const bool floors = !r.floors.empty();
+    return {{floors ? "floor" : "wall", 0, r.floors.size() + r.walls.size(), floors ? r.floorTexture : r.wallTexture,
+             SurfaceMaterial(r, floors ? r.floorSurface : r.wallSurface)}};
+}
+
+// Geometry data: positions, its parts, then in version 5 the helper points.
 void GeometryData(Bytes& out, const Room& r)
 {
     const std::vector<Triangle> all = AllTriangles(r);
     out.U32(uint32_t(all.size() * 3));
     for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
-    const bool split = r.floorTexture != r.wallTexture && !r.floors.empty() && !r.walls.empty();
-    out.U32(split ? 2 : 1); // part count
-    if (split) {
-        Part(out, r, all, 0, r.floors.size(), r.floorTexture);
-        Part(out, r, all, r.floors.size(), r.walls.size(), r.wallTexture);
-    } else {
-        Part(out, r, all, 0, all.size(), r.floors.empty() ? r.wallTexture : r.floorTexture);
-    }
+    const std::vector<PartRange> parts = Parts(r);
+    out.U32(uint32_t(parts.size()));
+    for (const PartRange& p : parts) Part(out, r, all, p.first, p.count, p.texture, p.material);
     if (GeometryVersion(r) < 5) return;
     out.U32(uint32_t(r.helpers.size()));
     for (const Helper& h : r.helpers) {
@@ -133,6 +152,19 @@ void SimBlock(Bytes& out, const Room& r, uint32_t version)
     for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
     out.U32(uint32_t(all.size()));
     for (const Triangle& t : all) Plane(out, t);
+    if (r.HasSurfaces()) {
+        // Groups that mirror the render parts: their polygons, and their
+        // surface through link -1, are the part's.
+        const std::vector<PartRange> parts = Parts(r);
+        out.U32(uint32_t(parts.size())), out.U32(uint32_t(parts.size()));
+        for (const PartRange& p : parts) {
+            out.Str(p.group);
+            out.U32(std::strcmp(p.group, "floor") == 0 ? r.floorFlags : r.wallFlags);
+            if (version >= 8) out.I32(-1);
+        }
+        out.U32(0); // dropped
+        return;
+    }
     out.U32(2); // groups
     out.U32(0); // level groups
     out.U32(0); // dropped
@@ -151,17 +183,27 @@ void SimBlock(Bytes& out, const Room& r, uint32_t version)
     }
 }
 
-// The shader list: empty, or (version 2) no materials and the textures.
-void Shaders(Bytes& out, const std::vector<std::string>& textures)
+// The shader list: empty, or (version 2) the surface materials when asked
+// for and the textures.
+void Shaders(Bytes& out, const std::vector<std::string>& textures, bool surfaces = false)
 {
-    if (textures.empty()) {
+    if (textures.empty() && !surfaces) {
         out.BeginChunk(8, "Shaders");
         out.I32(0);
         out.EndChunk();
         return;
     }
     out.BeginChunk(8, "Shaders", 2);
-    out.I32(0); // materials
+    out.I32(surfaces ? kSurfaceMaterials : 0);
+    for (int32_t m = 0; surfaces && m < kSurfaceMaterials; ++m) {
+        out.BeginChunk(2, "material");
+        out.I32(m - 1), out.U32(0);          // collision code, not kept
+        out.F32(1), out.F32(1), out.F32(1), out.F32(1); // not kept
+        out.F32(1), out.F32(1), out.F32(1), out.F32(1); // diffuse: white
+        out.F32(0), out.F32(0), out.F32(0), out.F32(1); // specular: none
+        out.F32(0), out.U8(0);                // power, not kept
+        out.EndChunk();
+    }
     out.I32(int32_t(textures.size()));
     for (const std::string& name : textures) {
         out.BeginChunk(38, name);
@@ -172,6 +214,13 @@ void Shaders(Bytes& out, const std::vector<std::string>& textures)
         out.EndChunk();
     }
     out.EndChunk();
+}
+
+bool AnySurfaces(const std::vector<Room>& geometries)
+{
+    for (const Room& r : geometries)
+        if (r.HasSurfaces()) return true;
+    return false;
 }
 
 } // namespace
@@ -214,7 +263,7 @@ std::string WriteMap(const Map& map)
     out.Str(map.header);
     out.U32(map.stamp);
 
-    Shaders(out, map.textures);
+    Shaders(out, map.textures, AnySurfaces(map.rooms) || AnySurfaces(map.props));
 
     out.BeginChunk(7, "Geometry");
     out.I32(int32_t(map.rooms.size() + map.props.size()));
@@ -325,7 +374,7 @@ std::string WriteQOB(const Room& geometry, const std::vector<std::string>& textu
 {
     Bytes out;
     out.Str("BeginModel");
-    Shaders(out, textures);
+    Shaders(out, textures, geometry.HasSurfaces());
     out.BeginChunk(7, "Geometry");
     out.U32(1);
     out.BeginChunk(3, geometry.name, GeometryVersion(geometry));
@@ -340,7 +389,7 @@ std::string WriteROB(const Room& geometry)
 {
     Bytes out;
     out.Str("BeginModel");
-    Shaders(out, {});
+    Shaders(out, {}, geometry.HasSurfaces());
     out.BeginChunk(7, "Geometry");
     out.U32(1);
     GeometryChunk(out, 35, geometry);
@@ -356,7 +405,7 @@ std::string WritePOB(const std::vector<Room>& geometries, const std::string& tre
     out.Str("BeginPOB");
     out.U32(1), out.U32(0);
     out.Str("BeginModel");
-    Shaders(out, textures);
+    Shaders(out, textures, AnySurfaces(geometries));
     out.BeginChunk(7, "Geometry");
     out.I32(int32_t(geometries.size()));
     for (const Room& g : geometries) GeometryChunk(out, 4, g);

@@ -16,7 +16,9 @@
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
+#include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
@@ -35,6 +37,40 @@ inline std::vector<Made>& Log()
 {
     static std::vector<Made> log;
     return log;
+}
+
+// The sound manager as the effect messages see it: each effect sound noted.
+struct EffectSounds : OrlSilentSoundMgr {
+    EffectSounds() { Publish(this); }
+    ~EffectSounds() override { Publish(nullptr); }
+    void PlayEffectSound(int32_t type, float delay, float, const HvVector3& p, int32_t room) override
+    {
+        played.push_back({type, delay, p, room});
+    }
+    struct Played {
+        int32_t type;
+        float delay;
+        HvVector3 position;
+        int32_t room;
+    };
+    std::vector<Played> played;
+};
+
+// A foliage model the cache knows by name: "bush.qob", a box.
+inline void RegisterBush(HvModelCache& cache)
+{
+    HvGeometryNode* bush = cache.CreateGeometryNode();
+    bush->name = HvString("bush.qob");
+    bush->BuildBox(0.5f, 0.5f, 0.5f);
+    cache.Register(bush);
+}
+
+// The (family, kind) of each effect asked for, in order.
+inline std::vector<std::pair<int32_t, int32_t>> Kinds()
+{
+    std::vector<std::pair<int32_t, int32_t>> k;
+    for (const Made& m : Log()) k.emplace_back(m.family, m.kind);
+    return k;
 }
 
 inline HvVector3 VecOf(uint32_t handle)

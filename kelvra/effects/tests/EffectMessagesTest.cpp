@@ -13,7 +13,9 @@
 #include "scene/rooms/HvPortal.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameStateMgr.h"
 #include "framework/HvMessageOrigin.h"
+#include "sim/OrlSimulationMgr.h"
 
 using namespace effectmsg;
 
@@ -101,13 +103,6 @@ HvObject* OtherClass(const HvObject* v)
 {
     if (v->GetTypeId() == HvStr::kTypeId) return HvInt::Create(0);
     return Str("x");
-}
-
-std::vector<std::pair<int32_t, int32_t>> Kinds()
-{
-    std::vector<std::pair<int32_t, int32_t>> k;
-    for (const Made& m : Log()) k.emplace_back(m.family, m.kind);
-    return k;
 }
 
 TEST_F(EffectMessages, EveryIdMakesWhatItsRowSays)
@@ -292,24 +287,38 @@ TEST_F(EffectMessages, ExplosionKinds)
         bool air, water;
         float depth;
         K made;
+        int32_t sound; // the effect sound played; -1 none
     } cases[] = {
-        {"AirBurst4", 4, true, false, 0, {{2, 1}, {0, 2}, {6, 1}}},
-        {"Ground1", 1, false, false, 0, {{2, 2}, {0, 2}}},
-        {"Ground4", 4, false, false, 0, {{2, 2}, {0, 2}, {6, 1}}},
-        {"ShallowWater1", 1, false, true, 1.5f, {{1, 35}, {1, 36}, {0, 2}}},
-        {"DeepWater1", 1, false, true, 2.5f, {{2, 3}, {0, 2}}},
-        {"Kind2", 2, false, false, 0, {{1, 26}, {1, 27}, {0, 2}}},
-        {"Kind3Water", 3, false, true, 1.0f, {{1, 35}, {1, 36}, {0, 2}}},
-        {"Kind5", 5, false, false, 0, {}},
-        {"Kind0", 0, false, false, 0, {}},
+        {"AirBurst4", 4, true, false, 0, {{2, 1}, {0, 2}, {6, 1}}, 71},
+        {"AirBurstOverWater1", 1, true, true, 1.0f, {{2, 1}, {0, 2}}, 71},
+        {"Ground1", 1, false, false, 0, {{2, 2}, {0, 2}}, 68},
+        {"Ground4", 4, false, false, 0, {{2, 2}, {0, 2}, {6, 1}}, 68},
+        {"ShallowWater1", 1, false, true, 1.5f, {{1, 35}, {1, 36}, {0, 2}}, 83},
+        {"DeepWater1", 1, false, true, 2.5f, {{2, 3}, {0, 2}}, 83},
+        {"Kind2", 2, false, false, 0, {{1, 26}, {1, 27}, {0, 2}}, 69},
+        {"Kind2Air", 2, true, false, 0, {{1, 26}, {1, 27}, {0, 2}}, 69},
+        {"Kind3Water", 3, false, true, 1.0f, {{1, 35}, {1, 36}, {0, 2}}, 68},
+        {"Kind5", 5, false, false, 0, {}, -1},
+        {"Kind0", 0, false, false, 0, {}, -1},
     };
+    EffectSounds sounds;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         Log().clear();
+        sounds.played.clear();
         Send(391, {V(1, 2, 3), V(0, 0, 1), HvUChar::Create(c.kind), HvUChar::Create(uint8_t(0)), HvBool::Create(c.air),
                    HvBool::Create(c.water), HvFloat::Create(c.depth)});
         EXPECT_EQ(Kinds(), c.made);
+        if (c.sound < 0) {
+            EXPECT_TRUE(sounds.played.empty());
+        } else {
+            ASSERT_EQ(sounds.played.size(), 1u);
+            EXPECT_EQ(sounds.played[0].type, c.sound);
+            EXPECT_EQ(sounds.played[0].position, HvVector3(1, 2, 3));
+            EXPECT_EQ(sounds.played[0].room, 0);
+            EXPECT_EQ(sounds.played[0].delay, 0.0f);
+        }
         for (const Made& m : Log()) {
             if (m.family == 0) {
                 EXPECT_EQ(m.size, c.kind == 2 ? 4.0f : 3.0f) << "the scorch's radius";
@@ -385,6 +394,46 @@ TEST_F(EffectMessages, NamedEffects)
     }
 }
 
+// A name beginning "damage" in any case is the simulation's damage request:
+// the name lower-cased, the room's simulation room and the position; other
+// names that no effect type begins are nothing, and without a simulation
+// manager a request goes nowhere.
+TEST_F(EffectMessages, DamageNamesAreTheSimulationsDamageRequests)
+{
+    World w;
+    int simRoom = 0;
+    w.room1->simRoom = &simRoom;
+    Send(400, {Str("damage(1)"), V(0, 0, 0), V(0, 1, 0), HvUShort::Create(uint16_t(0))}); // no manager yet
+    auto* states = new HvGameStateMgr;
+    HvGameStateMgr::Publish(states);
+    OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();
+    const struct {
+        const char* name;
+        const char* recorded; // null: no request
+    } cases[] = {{"Damage_Crate(3, 0.5)", "damage_crate(3, 0.5)"},
+                 {"damage", "damage"},
+                 {"DAMAGEx", "damagex"},
+                 {"damag", nullptr},
+                 {"xdamage", nullptr},
+                 {"fire_small_type1", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = sim->DamageRequests().size();
+        Send(400, {Str(c.name), V(1, 2, 3), V(0, 1, 0), HvUShort::Create(uint16_t(1))});
+        ASSERT_EQ(sim->DamageRequests().size(), before + (c.recorded ? 1 : 0));
+        if (!c.recorded) continue;
+        const OrlSimulationMgr::DamageRecord& r = sim->DamageRequests().back();
+        EXPECT_STREQ(r.name.CStr(), c.recorded);
+        EXPECT_EQ(static_cast<void*>(r.room), static_cast<void*>(&simRoom));
+        EXPECT_EQ(r.position, HvVector3(1, 2, 3));
+    }
+    const size_t made = sim->DamageRequests().size();
+    Send(400, {Str("damage"), V(1, 2, 3), V(0, 1, 0), HvUShort::Create(uint16_t(9))}); // no such room
+    EXPECT_EQ(sim->DamageRequests().size(), made);
+    sim->Release();
+    states->Release();
+}
+
 TEST_F(EffectMessages, NamedEffectDirectionIsTheRotationOfUp)
 {
     // The particle's direction is (0, 0, 1) turned by FromTwoVectors((0, 0, 1), d).
@@ -414,6 +463,23 @@ TEST_F(EffectMessages, FloorDecalsProjectDownFromAMetreAbove)
     EXPECT_EQ(Log()[0].room, w.room1);
     EXPECT_EQ(Log()[1].size, 2.0f);
     EXPECT_EQ(Log()[1].room, w.room0);
+}
+
+// A rustle sounds the leaves (effect sound 42) at its point, in no room; a
+// blast in a room that does not exist is silent as well as unseen.
+TEST_F(EffectMessages, TheRustleSoundsTheLeavesAndARefusedBlastIsSilent)
+{
+    World w;
+    EffectSounds sounds;
+    Send(399, {V(4, 5, 6)});
+    ASSERT_EQ(sounds.played.size(), 1u);
+    EXPECT_EQ(sounds.played[0].type, 42);
+    EXPECT_EQ(sounds.played[0].position, HvVector3(4, 5, 6));
+    EXPECT_EQ(sounds.played[0].room, 0xFFFF);
+    sounds.played.clear();
+    Send(391, {V(1, 2, 3), V(0, 0, 1), HvUChar::Create(uint8_t(1)), HvUChar::Create(uint8_t(9)), HvBool::Create(false),
+               HvBool::Create(false), HvFloat::Create(0.0f)});
+    EXPECT_TRUE(sounds.played.empty());
 }
 
 TEST_F(EffectMessages, RustleRateFromTheLibrarysGenerator)

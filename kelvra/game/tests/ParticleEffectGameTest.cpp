@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -16,9 +17,13 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvRandom.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
 #include "game/GameSessionRules.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sound/OrlSoundMgr.h"
 
 namespace {
 
@@ -103,3 +108,96 @@ TEST(ParticleEffectGame, ARequestedEffectEmitsFromTheGamesFileAndEnds)
 }
 
 } // namespace
+
+// The effect messages in the running game: on the sample building mission
+// the scene's effects are set up on the map's first frames, a "damage..."
+// name sent as message 400 is recorded by the simulation as a damage request
+// (lower-cased), a rustle (399) sounds the leaves and a blast (391) its
+// effect sound through the game's sound manager.
+namespace effectmessagesgame {
+
+struct Seen {
+    int32_t loaded = 0, sceneSetUp = 0;
+    int32_t requests = -1, lowered = 0, roomKept = 0;
+    int32_t leaves = 0, blast = 0, leavesBefore = 0, blastBefore = 0;
+};
+
+bool SoundOf(const char* a, const char* b = nullptr)
+{
+    bool found = false;
+    OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
+        const std::string wave = s.GetWaveName().CStr() ? s.GetWaveName().CStr() : "";
+        found = found || wave == a || (b && wave == b);
+    });
+    return found;
+}
+
+void Post(HvGameMessage* m)
+{
+    HvGameMessageMgr::Existing()->PostAndRelease(m);
+    FlushMessages();
+}
+
+Seen PlayOnce()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects || !OrlSoundMgr::Existing()) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+
+    HvGameMessage* damage = HvGameMessage::Create(400);
+    damage->AddParam(HvStr::Create(HvString("Damage_Wall(2)")));
+    damage->AddParam(HvFloat3::Create(HvVector3(5, 105, 1)));
+    damage->AddParam(HvFloat3::Create(HvVector3(0, 0, 1)));
+    damage->AddParam(HvUShort::Create(uint16_t(0)));
+    const size_t before = sim->DamageRequests().size();
+    Post(damage);
+    out.requests = int32_t(sim->DamageRequests().size() - before);
+    if (out.requests == 1) {
+        out.lowered = std::string(sim->DamageRequests().back().name.CStr()) == "damage_wall(2)" ? 1 : 0;
+        out.roomKept = sim->DamageRequests().back().room != nullptr ? 1 : 0;
+    }
+
+    out.leavesBefore = SoundOf("e_leaves.wav") ? 1 : 0;
+    HvGameMessage* rustle = HvGameMessage::Create(399);
+    rustle->AddParam(HvFloat3::Create(HvVector3(50, 50, 0)));
+    Post(rustle);
+    out.leaves = SoundOf("e_leaves.wav") ? 1 : 0;
+
+    out.blastBefore = SoundOf("a_exm1.wav", "a_exm2.wav") ? 1 : 0;
+    HvGameMessage* blast = HvGameMessage::Create(391);
+    blast->AddParam(HvFloat3::Create(HvVector3(50, 50, 0)));
+    blast->AddParam(HvFloat3::Create(HvVector3(0, 0, 1)));
+    blast->AddParam(HvUChar::Create(uint8_t(2)));
+    blast->AddParam(HvUChar::Create(uint8_t(0)));
+    blast->AddParam(HvBool::Create(false));
+    blast->AddParam(HvBool::Create(false));
+    blast->AddParam(HvFloat::Create(0.0f));
+    Post(blast);
+    out.blast = SoundOf("a_exm1.wav", "a_exm2.wav") ? 1 : 0;
+    return out;
+}
+
+} // namespace effectmessagesgame
+
+TEST(EffectMessagesGame, DamageRequestsAndTheBlastAndLeafSoundsReachTheGamesManagers)
+{
+    TheGame();
+    effectmessagesgame::Seen o;
+    ASSERT_TRUE(RunInChild([] { return effectmessagesgame::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    EXPECT_EQ(o.sceneSetUp, 1) << "the display sets the scene's effects up on the map's first frames";
+    ASSERT_EQ(o.requests, 1);
+    EXPECT_EQ(o.lowered, 1) << "the request's name is lower-cased";
+    EXPECT_EQ(o.roomKept, 1) << "the request names the room's simulation room";
+    EXPECT_EQ(o.leavesBefore, 0);
+    EXPECT_EQ(o.leaves, 1) << "the rustle sounds the leaves";
+    EXPECT_EQ(o.blastBefore, 0);
+    EXPECT_EQ(o.blast, 1) << "a medium blast sounds";
+}

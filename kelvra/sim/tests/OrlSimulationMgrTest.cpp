@@ -137,6 +137,35 @@ TEST_F(OrlSimulationMgrTest, InstallsTheDisplaysSurfaceLookupAsThePolygonGroupHo
 // The initialisation hands the published scene interface the polygon-model
 // factory, which reads the models' collision geometry from then on, and the
 // polygon models the display's render parts.
+// Damage points and requests are only recorded: the first kMaxDamageRecords
+// of each kind, the rest counted, all forgotten when a mission starts.
+TEST_F(OrlSimulationMgrTest, DamagePointsAndRequestsAreRecordedBoundedAndClearedPerMission)
+{
+    HvSimRoom* room = reinterpret_cast<HvSimRoom*>(uintptr_t(0x40));
+    sim->AddDamageRequest(HvString("damage(3)"), room, HvVector3(1, 2, 3));
+    sim->AddDamagePoint(HvString("damage_door"), 7, HvVector3(4, 5, 6));
+    ASSERT_EQ(sim->DamageRequests().size(), 1u);
+    ASSERT_EQ(sim->DamagePoints().size(), 1u);
+    EXPECT_STREQ(sim->DamageRequests()[0].name.CStr(), "damage(3)");
+    EXPECT_EQ(sim->DamageRequests()[0].room, room);
+    EXPECT_EQ(sim->DamageRequests()[0].position, HvVector3(1, 2, 3));
+    EXPECT_STREQ(sim->DamagePoints()[0].name.CStr(), "damage_door");
+    EXPECT_EQ(sim->DamagePoints()[0].group, 7u);
+    EXPECT_EQ(sim->DamagePoints()[0].position, HvVector3(4, 5, 6));
+    for (size_t i = 1; i < OrlSimulationMgr::kMaxDamageRecords + 5; ++i)
+        sim->AddDamageRequest(HvString("damage"), nullptr, HvVector3(0, 0, 0));
+    EXPECT_EQ(sim->DamageRequests().size(), OrlSimulationMgr::kMaxDamageRecords);
+    EXPECT_EQ(sim->DroppedDamageRecords(), 5u);
+    EXPECT_EQ(sim->DamagePoints().size(), 1u) << "the two kinds are bounded apart";
+    for (const bool quick : {false, true}) {
+        sim->AddDamagePoint(HvString("damage"), 0, HvVector3(0, 0, 0));
+        sim->InitMission(quick);
+        EXPECT_TRUE(sim->DamageRequests().empty()) << quick;
+        EXPECT_TRUE(sim->DamagePoints().empty()) << quick;
+        EXPECT_EQ(sim->DroppedDamageRecords(), 0u) << quick;
+    }
+}
+
 TEST_F(OrlSimulationMgrTest, HandsTheSceneInterfaceThePolygonModelFactory)
 {
     HvSceneInterface* before = HvSceneInterface::Get();

@@ -64,8 +64,10 @@ struct RendererSets {
 
 void Colour(Bytes& b, float r, float g, float bl, float a) { b.F32(r), b.F32(g), b.F32(bl), b.F32(a); }
 
-// A combined shader list (version 1): material i with texture i.
-std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0)
+// A combined shader list (version 1): material i with texture i and the
+// collision code codes[i] (0 past the list's end).
+std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0,
+                    const std::vector<int32_t>& codes = {})
 {
     Bytes b;
     b.BeginChunk(8, "Shaders", 1);
@@ -73,7 +75,7 @@ std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0
     for (size_t i = 0; i < textures.size(); ++i) {
         b.BeginChunk(2, "material");
         b.Str(textures[i]);
-        b.U32(0), b.U32(value), b.U32(0);
+        b.I32(i < codes.size() ? codes[i] : 0), b.U32(value), b.U32(0);
         Colour(b, 9, 9, 9, 9);
         Colour(b, 0.5f, float(i) / 4, 0, 1);
         Colour(b, 0.25f, 0.25f, 0.25f, 1);
@@ -233,6 +235,53 @@ TEST(HvModelPartStatesTest, PartsTakeWhiteMaterialAndStageZeroStatesAndTheLarges
 // A part of more than one stage: stage 0 is its first texture, the others
 // the layers of one texture-layers state, each with its entry's blend word as
 // its mode; a stage whose texture was not found is left out.
+// A material chunk's first word is the material's collision code, kept on
+// the part's material state in both shader-list formats; materials that
+// differ only by it are separate states.
+TEST(HvModelPartStatesTest, MaterialsKeepTheirCollisionCodes)
+{
+    RendererSets sets;
+    Device device;
+    LogCapture log;
+    const std::vector<int32_t> codes = {-1, 0, 3, 25, 7};
+    for (const bool separate : {false, true}) {
+        SCOPED_TRACE(separate ? "material-only chunks" : "combined chunks");
+        std::string shaders;
+        if (!separate) {
+            shaders = Shaders({"", "", "", "", ""}, 0, codes);
+        } else {
+            Bytes b;
+            b.BeginChunk(8, "Shaders", 2);
+            b.I32(int32_t(codes.size()));
+            for (int32_t code : codes) {
+                b.BeginChunk(2, "material");
+                b.I32(code), b.U32(0);
+                Colour(b, 0, 0, 0, 0), Colour(b, 1, 1, 1, 1), Colour(b, 0, 0, 0, 1);
+                b.F32(0), b.U8(0);
+                b.EndChunk();
+            }
+            b.I32(0); // textures
+            b.EndChunk();
+            shaders = b.data;
+        }
+        std::vector<PartSpec> parts(codes.size() + 1);
+        for (size_t i = 0; i < codes.size(); ++i) parts[i].material = int32_t(i);
+        HvGeometryNode node;
+        HvQOBLoader loader;
+        ASSERT_TRUE(Read(loader, node, QOB(shaders, Geometry(parts))));
+        ASSERT_EQ(node.parts.Count(), int32_t(parts.size()));
+        for (size_t i = 0; i < codes.size(); ++i) {
+            const auto* material = Find<HvMaterialState>(*node.parts[int32_t(i)], HvRenderState::kMaterial);
+            ASSERT_NE(material, nullptr) << i;
+            EXPECT_EQ(material->material.surfaceCode, codes[i]) << i;
+        }
+        EXPECT_NE(Find<HvRenderState>(*node.parts[1], HvRenderState::kMaterial),
+                  Find<HvRenderState>(*node.parts[2], HvRenderState::kMaterial));
+        EXPECT_EQ(Find<HvRenderState>(*node.parts[int32_t(codes.size())], HvRenderState::kMaterial), nullptr)
+            << "a part without a material has no code to give";
+    }
+}
+
 TEST(HvModelPartStatesTest, StagesAfterTheFirstAreTheLayersOfOneState)
 {
     RendererSets sets;

@@ -93,6 +93,15 @@ struct Room {
     std::vector<Vec3> colours;
     // Helper points; a geometry with any is written as data version 5.
     std::vector<Helper> helpers;
+    // Collision material codes of the floors and the walls (-1 to 25, the
+    // surface table's codes; kNoSurface: not written). A geometry with either
+    // set writes its floors and its walls as parts of their own, each with
+    // the material of its code (see Map), and its simulation block mirrors
+    // those parts (groups "floor" and "wall", link -1), so that the polygons
+    // take their surface from the part's material.
+    static constexpr int32_t kNoSurface = -2;
+    int32_t floorSurface = kNoSurface, wallSurface = kNoSurface;
+    bool HasSurfaces() const { return floorSurface != kNoSurface || wallSurface != kNoSurface; }
 };
 struct Portal {
     std::string tag = "door";
@@ -126,10 +135,16 @@ struct Map {
     std::vector<PlacedModel> models;
     std::vector<TransitionLine> lines;
     std::vector<std::string> occluders; // whole occluder chunks, as bytes
-    // The shader list's textures (chunk version 2: no materials, one texture
-    // entry of id 38 per name, wrapped, linear filter); empty: an empty list.
+    // The shader list's textures (chunk version 2: one texture entry of id 38
+    // per name, wrapped, linear filter); empty, and no geometry with
+    // surfaces: an empty list. A file with a geometry with surfaces writes 27
+    // white materials, material i of collision code i - 1 (MaterialOfCode).
     std::vector<std::string> textures;
 };
+
+// The material index a geometry with surfaces gives a part of the code.
+inline int32_t MaterialOfCode(int32_t code) { return code + 1; }
+constexpr int32_t kSurfaceMaterials = 27;
 
 std::string WriteMap(const Map& map);
 // Model files of one geometry (the room's triangles): ".qob" (geometry chunk
