@@ -50,4 +50,6 @@ grep -qF "OrlUIMgr: console line: echo hello" "$log" || fail "the console's line
 # restart's load finds none (logged) and the mission plays on from the
 # phase requests; the request itself stays inside the save folder.
 grep -q "Load request refused" "$log" && fail "the restart's load request was refused"
+# The grenade's one model name serves the hand too.
+grep -q "InventoryItem: Could not load model" "$log" && fail "an item in the hand has no model"
 echo "run_kelvra_panels: ok"
