@@ -6,7 +6,9 @@
 #include <sstream>
 #include <new>
 #include <set>
+#include <string>
 #include <string_view>
+#include <strings.h>
 
 #include "foundation/HvConsole.h"
 #include "foundation/HvFileName.h"
@@ -745,6 +747,12 @@ HvGeometryNode* OrlDisplayMgr::LoadItemModel(const HvFileName& modelFileName, bo
 {
     HvModelCache* cache = HvModelCache::Get();
     HvGeometryNode* node = cache ? cache->Load(HvString(modelFileName.CStr()), 1) : nullptr;
+    // A projectile's record names one model, the world's ".pob" that flies,
+    // which the cache does not read: the hand shows the same base name in the
+    // cache's own form, ".qob" ("frag.pob" in the air, "frag.qob" in the hand).
+    const std::string given = modelFileName.CStr() ? modelFileName.CStr() : "";
+    if (!node && cache && given.size() > 4 && strcasecmp(given.c_str() + given.size() - 4, ".pob") == 0)
+        node = cache->Load(HvString((given.substr(0, given.size() - 4) + ".qob").c_str()), 1);
     if (!node) {
         HvLog::Line("InventoryItem: Could not load model ", modelFileName);
         return nullptr;

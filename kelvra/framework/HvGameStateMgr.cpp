@@ -571,7 +571,10 @@ bool HvGameStateMgr::LoadGame(const HvFileName& fileName)
         loading_ = false;
         return false;
     }
-    return LoadGameFromStream(in, false);
+    // Named as the refusal is: a restart or a load from the menus shows in the log which file it took.
+    const bool loaded = LoadGameFromStream(in, false);
+    if (loaded) HvLog::Line("HvGameStateMgr: the game is loaded from ", path);
+    return loaded;
 }
 
 bool HvGameStateMgr::LoadGameFromStream(std::istream& in, bool fromJournal)

@@ -552,6 +552,8 @@ void HvNetworkMgr::StartPlayback()
     mPlayerId = kPlaybackPlayer;
     mJournalPlayer = new HvNetMessagePlayer(state->GetJournalInputStream());
     mJournalPlayer->Start();
+    // Named in the log so that a replay started from a screen can be told from one refused.
+    HvLog::Line("HvNetworkMgr: playing back the replay journal ", state->GetJournalInputName());
     PostToLocal(139, HvChar::Create(kPlaybackPlayer), HvShort::Create(2));
     PostToLocal(137, HvChar::Create(kPlaybackPlayer), HvUChar::Create(1), HvUChar::Create(3));
 }

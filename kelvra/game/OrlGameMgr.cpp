@@ -713,6 +713,7 @@ void OrlGameMgr::OnReplicationSwitch(HvGameMessage* message)
     // The load is over: what it could not find, beyond the lines naming each
     // file once, is counted in one line a kind.
     HvLogOnce::WriteSummaries();
+    if (state) state->WriteOwedCheckpoint();
     if (!state || !options || !options->recordGame || !state->IsLevel3_6() || recordingMission_) return;
     if (!rules || !rules->IsServer() || state->HasFlags(HvGameStateMgr::kFlagReplay) || !net || net->IsRecording() ||
         net->IsPlaying())

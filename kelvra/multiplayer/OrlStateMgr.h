@@ -137,10 +137,15 @@ public:
 
     // The engine's state change, then (OrlStateMgrStates.cpp): entering main
     // state 5 resets the save count; entering main state 6 in single player,
-    // with no replay playing and no command-line mission, saves the game
-    // under the automatic save name with the title 0x2600038; leaving a
+    // with no replay playing, saves the game under the automatic save name
+    // with the title 0x2600038 (a command-line mission at its load's end,
+    // below); leaving a
     // multiplayer mode for single player resets the local player's record.
     void SetState(uint32_t newState) override;
+    // A command-line mission enters main state 6 before its load, so its
+    // checkpoint waits for the load's end: the game manager calls this then,
+    // and the checkpoint is written once (nothing when none is owed).
+    void WriteOwedCheckpoint();
     // An observer's entry into a mission: the mission-entry byte is set and
     // message 64 goes to the local player.
     void SignalMissionEntry();
@@ -325,6 +330,7 @@ private:
     HvWString pendingSaveTitle_{u""};
     int32_t saveCount_ = 0;
     uint8_t missionEntered_ = 0;
+    bool checkpointOwed_ = false;
     int32_t loadCount_ = 0;
     HvFileName loadedMissionFile_{""};
     HvFileName loadedSecondFile_{""};

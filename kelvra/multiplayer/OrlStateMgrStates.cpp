@@ -21,18 +21,28 @@ void OrlStateMgr::SetState(uint32_t newState)
     HvGameStateMgr::SetState(newState);
     const bool mainChanged = Level3Changed();
     if (mainChanged && GetCurrentLevel3() == kMainMissionSetup) saveCount_ = 0;
+    if (mainChanged) checkpointOwed_ = false;
     if (mainChanged && GetCurrentLevel3() == kMainMission && GetCurrentLevel2() == kSinglePlayer) {
         HvNetworkMgr* net = HvNetworkMgr::Existing();
-        if (!(net && net->IsPlaying()) && !HasFlags(kFlagMission)) {
-            HvStrMgr* strings = HvStrMgr::Get();
-            pendingSaveTitle_ = strings ? strings->GetText(kTextAutoSaveTitle) : HvWString(u"");
-            const OrlConstants* constants = dynamic_cast<const OrlConstants*>(GetConstants());
-            SaveGame(HvFileName(constants ? constants->checkpointFileName.CStr() : "checkpoint.sav"));
+        if (!(net && net->IsPlaying())) {
+            checkpointOwed_ = true;
+            // The command line's mission is not loaded yet: its load's end writes it.
+            if (!HasFlags(kFlagMission)) WriteOwedCheckpoint();
         }
     }
     const uint8_t before = GetPreviousLevel2();
     if (Level2Changed() && GetCurrentLevel2() == kSinglePlayer && (before == 2 || before == 3))
         if (OrlPlayerInfo* local = GetLocalPlayerInfo()) local->Reset();
+}
+
+void OrlStateMgr::WriteOwedCheckpoint()
+{
+    if (!checkpointOwed_) return;
+    checkpointOwed_ = false;
+    HvStrMgr* strings = HvStrMgr::Get();
+    pendingSaveTitle_ = strings ? strings->GetText(kTextAutoSaveTitle) : HvWString(u"");
+    const OrlConstants* constants = dynamic_cast<const OrlConstants*>(GetConstants());
+    SaveGame(HvFileName(constants ? constants->checkpointFileName.CStr() : "checkpoint.sav"));
 }
 
 void OrlStateMgr::SignalMissionEntry()

@@ -113,6 +113,13 @@ std::string Flashbang()
     return Held("flashbang", {{-0.02f, 0.08f, -0.025f, 0.025f, 0.025f, kSteel}, {0.08f, 0.1f, -0.01f, 0.035f, 0.008f, kBlack}});
 }
 
+// The frag grenade in the hand ("frag.qob"): its body, lever and pin; the
+// thrown one is the world model "frag.pob" of the same base name.
+std::string FragGrenade()
+{
+    return Held("frag", {{-0.02f, 0.07f, -0.04f, 0.04f, 0.04f, kOlive}, {0.07f, 0.09f, -0.01f, 0.045f, 0.008f, kBlack}});
+}
+
 std::string Medkit()
 {
     return Held("medkit", {{-0.04f, 0.08f, -0.06f, 0.06f, 0.035f, kWhite}, {0.0f, 0.04f, -0.061f, 0.061f, 0.036f, kRed},
@@ -190,6 +197,7 @@ std::vector<ContentFile> ItemModelFiles()
             {"equip/helmet.qob", Helmet("helmet", kOlive)},
             {"equip/helmet_tan.qob", Helmet("helmet_tan", kTan)},
             {"equip/vest.qob", Vest()},
+            {"equip/frag.qob", FragGrenade()},
             {"equip/flashbang.pob", ThrownFlashbang()},
             {"equip/at4_rocket.pob", Rocket()}};
 }

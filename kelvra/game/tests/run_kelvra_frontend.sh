@@ -5,7 +5,8 @@
 # leads through the loading screen into a training mission that plays to its
 # script's win and its after-action page (whose report "spmissionstats.htm"
 # lands in the per-user state folder; SAVE keeps the mission's replay under a
-# typed name in the replay folder), the page's pop-up menu leads back to
+# typed name in the replay folder, VIEW plays it and comes back to the
+# page), the page's pop-up menu leads back to
 # the menu, and Quit ends the game with exit code 0.
 # The main menu's and the loading screen's frames (the game's own
 # screenshots) are compared with their goldens; two frames of the credits
@@ -45,6 +46,7 @@ grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing t
 expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CREDITS" "CREDITS shown" "click CREDITS" "MAIN shown"
         "click MAIN/TRAINING" "TRAINING shown" "click TRAINING/ACCEPT" "shot" "phase 6" "AFTER_ACTION shown" "shot"
         "click AFTER_ACTION/SAVE" "DIALOG_EDIT_LCD_SHORT shown" "click DIALOG_EDIT_LCD_SHORT/YES" "AFTER_ACTION shown"
+        "click AFTER_ACTION/VIEW" "phase 6" "AFTER_ACTION shown"
         "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT" "MAIN shown" "click MAIN/QUIT")
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ' -e '^click TRAINING/BOX/')
@@ -57,6 +59,10 @@ grep -q "^<CAPTION ALIGN=top>Mission Stats (" "$report" || fail "the report has 
 grep -q "^<TD>Name</TD><TD>Team</TD>" "$report" || fail "the report has no header"
 [ "$(grep -c "^<TR>" "$report")" -gt 1 ] || fail "the report has no soldier"
 [ -s "$CORVANE_HOME/data/save/replay/night run.rpf" ] || fail "the replay was not kept as night run.rpf: $(ls "$CORVANE_HOME/data/save/replay")"
+# VIEW played the kept journal, not a new mission: the network manager played
+# it back, and no second journal was recorded.
+grep -qF "HvNetworkMgr: playing back the replay journal night run.rpf" "$log" || fail "VIEW did not play the kept replay"
+[ "$(grep -c "OrlGameMgr: recording the mission's replay" "$log")" -eq 1 ] || fail "the replay recorded a journal of its own"
 ls "$shots"/ScreenShot0.bmp "$shots"/ScreenShot1.bmp "$shots"/ScreenShot2.bmp "$shots"/ScreenShot3.bmp >/dev/null 2>&1 ||
   fail "four screenshots were not taken: $(ls "$shots")"
 cd "$out"

@@ -4,7 +4,8 @@
 # script (panels.input): the menu key opens the action menu, SAVE GAME and a
 # typed name write a new save, the save dialog opened again lists it, the
 # console key opens the console and "echo hello" is run, RESTART ACTION
-# confirmed goes through loading back to play, QUIT leaves for the
+# confirmed reloads the checkpoint that the mission's start wrote and goes
+# back to play, QUIT leaves for the
 # main menu and its Quit ends the game. The save's header carries the typed
 # name. (The frames are not compared: the yard's soldiers move between runs;
 # the panels' goldens are the screens' own tests'.) Exit 77 where OpenGL
@@ -46,8 +47,13 @@ save="$(find "$CORVANE_HOME" -path "*/save/game/save0000.sav" | head -1)"
 # The header's title is the typed name, in 16-bit characters.
 tr -d '\000' <"$save" | grep -qa "Yard run" || fail "the save's header does not carry the typed name"
 grep -qF "OrlUIMgr: console line: echo hello" "$log" || fail "the console's line was not run"
-# A mission started by "-mission" writes no checkpoint at its start, so the
-# restart's load finds none (logged) and the mission plays on from the
-# phase requests; the request itself stays inside the save folder.
+# A mission started by "-mission" writes its checkpoint once its load is
+# over, and RESTART ACTION reloads it from the save folder.
 grep -q "Load request refused" "$log" && fail "the restart's load request was refused"
+checkpoint="$(find "$CORVANE_HOME" -path "*/save/game/checkpoint.sav" | head -1)"
+[ -s "$checkpoint" ] || fail "the mission's start wrote no checkpoint.sav"
+grep -q "Could not open file .*checkpoint.sav" "$log" && fail "the restart found no checkpoint"
+grep -q "HvGameStateMgr: the game is loaded from .*checkpoint.sav" "$log" || fail "the restart did not reload the checkpoint"
+# The grenade's one model name serves the hand too.
+grep -q "InventoryItem: Could not load model" "$log" && fail "an item in the hand has no model"
 echo "run_kelvra_panels: ok"

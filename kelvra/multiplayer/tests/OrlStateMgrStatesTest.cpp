@@ -104,6 +104,46 @@ TEST(OrlStateMgrStates, StateChangeAdditions)
     EXPECT_EQ(env.state->GetLocalPlayerInfo()->teams[0], 0);
 }
 
+// A command-line mission enters main state 6 before its load: its checkpoint
+// is owed and written once at the load's end; leaving the main state, or a
+// multiplayer mode, owes none.
+TEST(OrlStateMgrStates, ACommandLineMissionsCheckpointWaitsForItsLoad)
+{
+    RulesEnv env;
+    env.state->SetState(0x05010000);
+    env.state->SetPendingSaveTitle(u"before");
+    env.state->SetFlags(HvGameStateMgr::kFlagMission, true);
+    env.state->SetState(0x06011A00);
+    env.state->SetFlags(HvGameStateMgr::kFlagMission, false);
+    env.state->FillSaveGameHeader(HvFileName("probe.sav"));
+    EXPECT_EQ(Narrow(env.state->GetSaveGameHeader().title), "before") << "written before the load";
+    env.state->SetPendingSaveTitle(u"kept");
+    const int32_t saves = env.state->GetSaveCount();
+    env.state->WriteOwedCheckpoint();
+    EXPECT_EQ(Narrow(env.state->GetSaveGameHeader().title), TextOf(0x2600038));
+    EXPECT_STREQ(env.state->GetCurrentSaveName().CStr(), "checkpoint.sav");
+    EXPECT_EQ(env.state->GetSaveCount(), saves);
+    // Once only.
+    env.state->SetPendingSaveTitle(u"kept");
+    env.state->WriteOwedCheckpoint();
+    env.state->FillSaveGameHeader(HvFileName("probe.sav"));
+    EXPECT_EQ(Narrow(env.state->GetSaveGameHeader().title), "kept");
+
+    // Left before the load's end, or in a multiplayer mode: nothing owed.
+    for (const uint32_t after : {0x07010000u, 0x06021A00u}) {
+        env.state->SetState(0x05010000);
+        if (after >> 16 == 0x0602) env.state->SetState(0x05020000);
+        env.state->SetFlags(HvGameStateMgr::kFlagMission, true);
+        env.state->SetState(after >> 16 == 0x0602 ? after : 0x06011A00u);
+        env.state->SetFlags(HvGameStateMgr::kFlagMission, false);
+        if (after >> 16 == 0x0701) env.state->SetState(after);
+        env.state->SetPendingSaveTitle(u"kept");
+        env.state->WriteOwedCheckpoint();
+        env.state->FillSaveGameHeader(HvFileName("probe.sav"));
+        EXPECT_EQ(Narrow(env.state->GetSaveGameHeader().title), "kept") << std::hex << after;
+    }
+}
+
 TEST(OrlStateMgrStates, LoadPostsTheLoadedFiles)
 {
     RulesEnv env;
