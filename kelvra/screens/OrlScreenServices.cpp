@@ -98,14 +98,6 @@ bool OrlScreenServices::IsTrainingMission() const { return g_training; }
 
 void OrlScreenServices::ReturnToMainMenu()
 {
-    // The front end of a single-player game (0x03010000), as the game
-    // manager's return to the menu asks for: without it the first main menu
-    // after the start-up videos ran in state 0, and a mission started from
-    // it never left its load (its start synch asks for mode 1).
-    if (HvGameMessage* m = HvGameMessage::Create(37)) {
-        m->AddParam(HvULong::Create(0x03010000u));
-        PostToLocal(m);
-    }
     PostToLocal(HvGameMessage::Create(183));
     if (HvGameMessage* m = HvGameMessage::Create(181)) {
         m->AddParam(HvUIStr::Create(HvWString("")));

@@ -1,3 +1,4 @@
+#include "screens/SPCommon.h"
 #include "screens/SPBriefing.h"
 
 #include <cstdio>
@@ -286,7 +287,7 @@ void SPBriefing::Accept()
     OrlScreenServices& screens = OrlScreenServices::Get();
     screens.PushState();
     if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
-        m->AddParam(HvULong::Create((screens.GetState() & 0x00FFFFFFu) | 0x04000000u));
+        m->AddParam(HvULong::Create(SPCommon::SinglePlayerState(screens.GetState(), 0x04)));
         PostToLocal(m);
     }
     SPServices::Get().PlaySound(kLaunchSound, 0.25f);

@@ -57,6 +57,13 @@ std::vector<std::string> ReplayFiles()
     return MergedFiles(services.DefaultReplayFolder(), services.CurrentReplayFolder(), "*.rpf");
 }
 
+uint32_t SinglePlayerState(uint32_t current, uint32_t phase)
+{
+    uint32_t low = current & 0x00FFFFFFu;
+    if ((low & 0x00FF0000u) == 0) low |= 0x00010000u;
+    return low | (phase << 24);
+}
+
 bool IsCheckpoint(const std::string& path) { return SPLists::SameName(SPLists::FilePart(path), "checkpoint.sav"); }
 
 bool AnySave(bool (*test)(const std::string& campaign, const void* with), const void* with, bool unreadableAsEmpty)

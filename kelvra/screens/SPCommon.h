@@ -3,6 +3,7 @@
 // rows they drive themselves.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ std::vector<std::string> SaveFiles();
 // The same for the replays ("*.rpf") of the default and current replay folders.
 std::vector<std::string> ReplayFiles();
 bool IsCheckpoint(const std::string& path);
+// The state a single-player page asks for: the main state `phase` over the
+// current state's low 24 bits, whose game mode is single player (1) where the
+// current state names none (the first main menu after the start-up videos
+// runs in state 0, and a mission asked for in mode 0 never leaves its load).
+uint32_t SinglePlayerState(uint32_t current, uint32_t phase);
 // Whether a save other than "checkpoint.sav" (any case) of the save folders
 // has a header whose campaign field the test takes; a header that does not
 // read gives the field "" when unreadableAsEmpty, else the save is passed over.

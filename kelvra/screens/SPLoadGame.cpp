@@ -1,3 +1,4 @@
+#include "screens/SPCommon.h"
 #include "screens/SPLoadGame.h"
 
 #include <algorithm>
@@ -221,7 +222,7 @@ void SPLoadGame::Accept()
     }
     services.PushState();
     if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
-        m->AddParam(HvULong::Create((services.GetState() & 0x00FFFFFFu) | 0x06000000u));
+        m->AddParam(HvULong::Create(SPCommon::SinglePlayerState(services.GetState(), 0x06)));
         PostToLocal(m);
     }
 }

@@ -112,7 +112,7 @@ void SPReplayList::Accept()
         screens.SetPlayMode(6);
         screens.PushState();
         if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
-            m->AddParam(HvULong::Create((screens.GetState() & 0x00FFFFFFu) | 0x04000000u));
+            m->AddParam(HvULong::Create(SPCommon::SinglePlayerState(screens.GetState(), 0x04)));
             PostToLocal(m);
         }
         return;

@@ -4,7 +4,8 @@
 # briefed sample mission "Ambush Drill" accepted, its briefing, CONTINUE; the
 # squad's organisation file (data\temp\avatar.toe) holds the briefing's
 # three team members in the outfit's kits; the mission plays to its
-# script's win and back to the menu, and Quit ends the game with exit code 0.
+# script's win, the debriefing's menu QUIT leads back to the menu (in a
+# campaign after its question), and Quit ends the game with exit code 0.
 # With "campaign" the campaign road instead (campaign.input), on the sample
 # mod laid beside the data and switched on in the game folder's
 # "ModsSet.txt": CAMPAIGN, NEW CAMPAIGN on the mod's campaign, the briefing
@@ -42,12 +43,15 @@ grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing t
 if [ "$road" = campaign ]; then
   expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CAMPAIGN" "SINGLE_SETUP shown" "click SINGLE_SETUP/BOX/NEW_CAMPAIGN"
           "NEW_CAMPAIGN shown" "click NEW_CAMPAIGN/ACCEPT" "SINGLE_BRIEFING shown" "click SINGLE_BRIEFING/DETAILTAB_INTEL"
-          "click SINGLE_BRIEFING/CONTINUE" "phase 6" "MAIN shown" "click MAIN/QUIT")
+          "click SINGLE_BRIEFING/CONTINUE" "phase 6" "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER"
+          "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT" "DIALOG_YESNO_LCD shown" "click DIALOG_YESNO_LCD/YES"
+          "MAIN shown" "click MAIN/QUIT")
 else
   expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CUSTOM_MISSION" "QUICK_MISSION shown"
           "click QUICK_MISSION/BOX/MISSION_LIST/MISSION_0" "click QUICK_MISSION/ACCEPT" "SINGLE_BRIEFING shown"
-          "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6" "MAIN shown"
-          "click MAIN/QUIT")
+          "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
+          "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
+          "MAIN shown" "click MAIN/QUIT")
 fi
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ')

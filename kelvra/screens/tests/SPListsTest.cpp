@@ -6,6 +6,7 @@
 #include <set>
 
 #include "foundation/HvRandom.h"
+#include "screens/SPCommon.h"
 #include "screens/SPLists.h"
 
 namespace {
@@ -240,3 +241,18 @@ TEST(Paths, PartsOfAnEnginePath)
 }
 
 } // namespace
+
+// The state a single-player page asks for keeps the current state's low bits
+// and names single-player mode where the current state names no mode.
+TEST(SPCommonState, APageAsksForItsPhaseInSinglePlayerMode)
+{
+    struct Case {
+        uint32_t current, phase, expected;
+    } const cases[] = {
+        {0x00000000u, 0x04, 0x04010000u}, // the first main menu after the videos
+        {0x03010F00u, 0x04, 0x04010F00u}, // the single-player front end
+        {0x03021000u, 0x06, 0x06021000u}, // a mode already named stays
+        {0x03000F00u, 0x06, 0x06010F00u},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SPCommon::SinglePlayerState(c.current, c.phase), c.expected) << std::hex << c.current;
+}

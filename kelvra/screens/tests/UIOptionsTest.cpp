@@ -1096,8 +1096,8 @@ protected:
     }
 };
 
-// The committed mods are the generator's; the tab lists both as available by
-// their container names, and once both are active the later one moves ahead of the other by PRIORITY
+// The committed mods are the generator's; the tab lists them as available by
+// their container names (the campaign pages' sample mod among them), and once both are active the later one moves ahead of the other by PRIORITY
 // and ACCEPT writes that order.
 TEST_F(SampleModsTab, BothSampleModsActivateAndTheirOrderIsKept)
 {
@@ -1106,7 +1106,8 @@ TEST_F(SampleModsTab, BothSampleModsActivateAndTheirOrderIsKept)
     Show();
     Click("TAB2_MODS");
     EXPECT_TRUE(screen->GetActiveMods().empty());
-    EXPECT_EQ(Names(screen->GetAvailableMods()), (std::vector<std::string>{"Desert Operations", "Night Raid"}));
+    EXPECT_EQ(Names(screen->GetAvailableMods()),
+              (std::vector<std::string>{"Desert Operations", "Night Raid", "Sample Campaign"}));
     EXPECT_EQ(TextAt("MODS/AVAILBOX/MODSAVAIL_LIST/AV_1"), "Night Raid");
     Row("AVAILBOX", "MODSAVAIL_LIST", "AV_0");
     Click("MODS/SWAP0");
