@@ -3054,6 +3054,14 @@ D3D8RecordingConfig D3D8GLConfig()
     config.adapters[0].description = "Corvane OpenGL adapter";
     D3DDISPLAYMODE desktop = config.adapters[0].current;
     if (auto modes = D3D8ModesFromDisplay(SdlDisplayModes(&desktop)); !modes.empty()) {
+        // The fixed table's sizes stay listed beside the display's: a window of
+        // any of them can be made, and a display offering one size alone (a
+        // virtual X server) must not refuse the game's own window size.
+        for (const D3DDISPLAYMODE& fixed : config.adapters[0].modes)
+            if (std::none_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+                    return m.Width == fixed.Width && m.Height == fixed.Height && m.Format == fixed.Format;
+                }))
+                modes.push_back(fixed);
         config.adapters[0].modes = std::move(modes);
         config.adapters[0].current = desktop;
     }
