@@ -3,6 +3,7 @@
 #include "data/CampaignFile.h"
 #include "data/CampaignStateFile.h"
 #include "foundation/HvLog.h"
+#include "framework/HvGameMessage.h"
 #include "screens/SPCommon.h"
 #include "screens/SPLists.h"
 #include "screens/ScreenText.h"
