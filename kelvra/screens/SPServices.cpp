@@ -570,14 +570,15 @@ bool SPServices::WriteTeamFile(const std::vector<TeamMember>& members, bool camp
     file.teams.Append(team);
     file.companies.Append(company);
     file.platoons.Append(platoon);
-    const std::string target = OrlScreenServices::Get().TempFolder() + "/avatar.toe";
     CreateDirectoryPath(HvString((OrlScreenServices::Get().TempFolder() + "/").c_str()));
     // The record of "avatar.toe" names the written file, so the mission load
     // reads this one.
     const int32_t out = finder->Open(HvString("avatar.toe"));
     HvFileDataEntry* entry = finder->GetEntry(out);
     if (!entry) return false;
-    entry->path.SetPath(HvString(target.c_str()));
+    // In the game's own form: the write maps it to the per-user place as every
+    // other save does (a host path there is read as a game path and missed).
+    entry->path.SetPath(HvString("data\\temp\\avatar.toe"));
     entry->found = 1;
     const bool ok = toe->SaveToFile(out);
     finder->CloseIndex(out);
