@@ -72,6 +72,7 @@ bool ChildProcess::Start(const StartOptions& options, std::string* error)
     };
     if (m_running) return fail("start", EBUSY);
     if (argv.empty() || argv[0].empty()) return fail("start", ENOENT);
+    const std::string& program = options.program.empty() ? argv[0] : options.program;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -103,7 +104,7 @@ bool ChildProcess::Start(const StartOptions& options, std::string* error)
         if (!folder.empty() && chdir(folder.c_str()) != 0) err = errno;
         if (!err && options.inheritFd >= 0 && fcntl(options.inheritFd, F_SETFD, 0) != 0) err = errno;
         if (!err) {
-            execve(args[0], args.data(), envp.data());
+            execve(program.c_str(), args.data(), envp.data());
             err = errno;
         }
         ssize_t w = write(pipefd[1], &err, sizeof err);

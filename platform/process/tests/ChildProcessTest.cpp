@@ -54,6 +54,24 @@ TEST(ChildProcess, RunsArgumentVectorInFolder)
     std::filesystem::remove_all(dir);
 }
 
+// A program given apart from the argument vector runs with the vector's own
+// first word as its name ("child" for a game the lobby starts).
+TEST(ChildProcess, ProgramApartFromItsName)
+{
+    const auto dir = TempDir();
+    process::StartOptions o;
+    o.program = "/bin/sh";
+    o.argv = {"child", "-c", "printf '%s' \"$0\" > name.txt"};
+    o.folder = dir.string();
+    ChildProcess p;
+    ASSERT_TRUE(p.Start(o));
+    ASSERT_TRUE(WaitEnd(p, 5000));
+    std::string name;
+    std::getline(std::ifstream(dir / "name.txt"), name);
+    EXPECT_EQ(name, "child");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ChildProcess, ReportsExitCodeAndSignal)
 {
     ChildProcess p;

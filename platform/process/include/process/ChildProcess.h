@@ -20,8 +20,11 @@
 namespace process {
 
 struct StartOptions {
-    // argv[0] is the host path of the program.
+    // argv[0] is the host path of the program unless program is given.
     std::vector<std::string> argv;
+    // The host path of the program when argv[0] names something else (a
+    // game that is told it was started by the lobby with "child").
+    std::string program;
     // The host working folder; empty: the caller's.
     std::string folder;
     // Set in the child's environment (over an inherited entry of the name).
