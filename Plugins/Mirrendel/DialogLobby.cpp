@@ -10,6 +10,7 @@
 #include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/DialogRoomDirectPlay.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
+#include "Mirrendel/DialogRoomSdk.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/LobbyText.h"
@@ -780,7 +781,7 @@ HRESULT CDialogLobby::OpenGame()
     if (roomFactory_) room_ = roomFactory_(info.gameType, this);
     else if (info.gameType == 3) room_ = std::make_unique<CDialogRoomHybridExe>(this);
     else if (info.gameType == 0) room_ = std::make_unique<CDialogRoomDirectPlay>(this);
-    else if (info.gameType == 1) room_ = std::make_unique<CDialogRoomPending>(this);
+    else if (info.gameType == 1) room_ = std::make_unique<CDialogRoomSdk>(this);
     if (!room_) {
         SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
         return static_cast<HRESULT>(0x8004080A);

@@ -37,6 +37,8 @@ constexpr COLORREF kMagenta = RGB(0xFF, 0x00, 0xFF);
 
 using mirrendel::As;
 using mirrendel::S;
+using mirrendel::BstrArg;
+using mirrendel::TakeBstr;
 
 std::string g_timedOut; // the translated operation-timed-out text
 
@@ -478,6 +480,13 @@ void CDialogRoom::WriteProfileLong(const char* key, LONG value) const
 }
 
 // --- The room-type combo -----------------------------------------------------
+
+std::string CDialogRoom::Extended(const std::string& game, const char* key) const
+{
+    BSTR value = nullptr;
+    if (!m_supportedGames || FAILED(m_supportedGames->GetExtendedGameInfo(BstrArg(game), BstrArg(key), &value))) return {};
+    return TakeBstr(value);
+}
 
 bool CDialogRoom::IsSeparateProduct(const GameInfo* game) const
 {
@@ -2394,7 +2403,3 @@ void CDialogRoom::TqNetGroupPing(CMessage* message)
 
 // --- The window of the game types without a starter yet ---------------------------
 
-void CDialogRoomPending::LaunchGame(CGroupEntry*, const std::string&, int, const std::string&)
-{
-    Box(Text("DialogSession.Error.RunApplication"), MB_ICONHAND);
-}

@@ -203,8 +203,10 @@ protected:
     void RefreshLocalVersion(bool force, const GameInfo& game);
     int FindGameEntry(const std::string& key, const GameInfo** game) const;
     void Refilter();
-    void ReadProfileSettings();
+    virtual void ReadProfileSettings();
     void SaveListLayout();
+    // The catalogue's extended value of a game ("ExePath", "Exec" ...); empty when none.
+    std::string Extended(const std::string& game, const char* key) const;
 
     void Send(const CMessage& message);
     // The session's group data (a session) or game data (a room or lobby).
@@ -313,17 +315,4 @@ protected:
     RequestSink m_send;
     std::string m_statusShown;
     bool m_gameTabMarked = false, m_folderTabMarked = false;
-};
-
-// Until the publisher-SDK starter lands: room type 1 gets this window, whose
-// launch tells the user the game cannot be run.
-class CDialogRoomPending : public CDialogRoom {
-public:
-    using CDialogRoom::CDialogRoom;
-
-protected:
-    void TqNetGroupData(CMessage*, CMessage*) override {}
-    void LaunchGame(mirrendel::CGroupEntry* record, const std::string& address, int port, const std::string& alternate) override;
-    bool PrepareGame(mirrendel::CGroupEntry*) override { return true; }
-    int GetRoomType() override { return 0; }
 };

@@ -68,13 +68,6 @@ const GameInfo& CDialogRoomHybridExe::LaunchGameInfo() const
     return IsSeparateProduct(selected) ? *selected : m_currentGame;
 }
 
-std::string CDialogRoomHybridExe::Extended(const std::string& game, const char* key) const
-{
-    BSTR value = nullptr;
-    if (!m_supportedGames || FAILED(m_supportedGames->GetExtendedGameInfo(BstrArg(game), BstrArg(key), &value))) return {};
-    return TakeBstr(value);
-}
-
 void CDialogRoomHybridExe::SaveExtended(const std::string& game, const char* key, const std::string& value)
 {
     if (m_supportedGames) m_supportedGames->SaveExtendedGameInfo(BstrArg(game), BstrArg(key), BstrArg(value));

@@ -52,7 +52,6 @@ protected:
 private:
     // The game of the room, or its separate product chosen in the combo.
     const GameInfo& LaunchGameInfo() const;
-    std::string Extended(const std::string& game, const char* key) const;
     void SaveExtended(const std::string& game, const char* key, const std::string& value);
     // The game's XML file opened in the component; null after the box.
     ICoGameConfig* OpenGameConfig(const std::string& game, bool boxes);

@@ -10,7 +10,7 @@
 #include "LobbyTestSupport.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
-#include "Mirrendel/DialogRoom.h"
+#include "Mirrendel/DialogRoomSdk.h"
 #include "Mirrendel/GroupEntry.h"
 #include "Ossary/Messages.h"
 #include "testsupport/WindowDriver.h"
@@ -34,7 +34,7 @@ protected:
         parent_ = CreateWindowExA(0, "RoomGoldenLobby", "", WS_POPUP | WS_VISIBLE, 20, 20, 480, 320, nullptr, nullptr,
                                   nullptr, nullptr);
         host_.Attach(parent_);
-        room_ = std::make_unique<CDialogRoomPending>(&host_);
+        room_ = std::make_unique<CDialogRoomSdk>(&host_);
         room_->SetRoomTypeKeys("KELVRA");
         room_->SetRequestSink([](const CMessage&) {});
         ASSERT_TRUE(room_->Create(IDD_ROOM, &host_));

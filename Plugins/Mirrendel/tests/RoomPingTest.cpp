@@ -12,7 +12,7 @@
 #include "Brasswick/Utilities.h"
 #include "LobbyTestSupport.h"
 #include "RecordingPings.h"
-#include "Mirrendel/DialogRoom.h"
+#include "Mirrendel/DialogRoomSdk.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Ossary/Messages.h"
 #include "testsupport/WindowDriver.h"
@@ -51,7 +51,7 @@ protected:
         const std::string file = mirrendel::AppText(app_, &ICoAppInfo::GetCurrentUserConfigFile);
         mirrendel::WriteConfigLong(config_, file, "Profile", "DigitPing", digits ? 1 : 0);
         first_ = pings_->Count();
-        room_ = std::make_unique<CDialogRoomPending>(&host_);
+        room_ = std::make_unique<CDialogRoomSdk>(&host_);
         room_->SetRoomTypeKeys("KELVRA");
         room_->SetRequestSink([](const CMessage&) {});
         ASSERT_TRUE(room_->Create(IDD_ROOM, &host_));
