@@ -163,7 +163,7 @@ std::string CDialogRoomSdk::GameDirectory(const CGroupEntry& session) const
     CString value;
     if (!registry.ReadString("directory", &value)) return {};
     std::string dir = S(value);
-    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
     return dir;
 }
 

@@ -94,7 +94,8 @@ inline void RegisterAll()
         CoUninitialize();
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/Games.ini", std::ios::binary)
-            << "[Games]\nGame1=SOLO\nGame30=KELVRA\nGame31=KELVRA_CTF\nGame32=KELVRA_ARENA\nGame40=SKIRMISH\n\n"
+            << "[Games]\nGame1=SOLO\nGame30=KELVRA\nGame31=KELVRA_CTF\nGame32=KELVRA_ARENA\nGame40=SKIRMISH\n"
+               "Game50=LINKPEER\nGame51=LINKPIPE\n\n"
                "[Game-SOLO]\nPrettyName=Solo Run\nGameType=3rdPartyExe\nExeName=solo.exe\n\n"
                // The room window's game, a room type of it and a separate product.
                "[Game-KELVRA]\nPrettyName=Kelvra\nId=30\nGameType=HybridExe\nGameArenaMode=Open\nExeName=kelvra\n"
@@ -104,7 +105,12 @@ inline void RegisterAll()
                "GameArenaMode=Close\nExeName=kelvra_arena\n\n"
                // A DirectPlay game: the DirectPlay room's tests start the fake application registered under it.
                "[Game-SKIRMISH]\nPrettyName=Skirmish\nId=40\nGameType=DirectPlay\nMinPlayers=2\nMaxPlayers=8\n"
-               "DPGUID={5E1A0C11-2B3D-4E5F-8A9B-0C1D2E3F4A5B}\n";
+               "DPGUID={5E1A0C11-2B3D-4E5F-8A9B-0C1D2E3F4A5B}\n\n"
+               // Publisher-SDK games played by the fake game linkpeer, over each link.
+               "[Game-LINKPEER]\nPrettyName=Link Peer\nId=50\nGameType=Oberane\nLinkVersion=1.0\n"
+               "CommandLine=--name LINKPEER --state done --exit 0\nGameRoomTypes=5,6\nMaxPlayers=8\n\n"
+               "[Game-LINKPIPE]\nPrettyName=Link Pipe\nId=51\nGameType=Oberane\nLinkVersion=2.0\n"
+               "CommandLine=--link pipe --name LINKPIPE --exit 0\nGameRoomTypes=6\nMaxPlayers=8\n";
         return true;
     }();
     (void)catalogue;

@@ -9,7 +9,8 @@
 //   --never              never register (and end after --live MS)
 //   --state TEXT         post "linkpeer@<name>@TEXT" as its state once informed
 //   --exit CODE          end with CODE once informed (and its state sent)
-//   --out FILE           append what it is told, a line each
+//   --out FILE           append what it is told, a line each ($LINKPEER_OUT
+//                        when not given)
 //   --live MS            the longest it runs (30000)
 //   --die-holding-lock   take the block's lock and end at once
 #include <signal.h>
@@ -140,6 +141,8 @@ int main(int argc, char** argv)
         else if (a == "--never") o.never = true;
         else if (a == "--die-holding-lock") o.dieHoldingLock = true;
     }
+    if (o.out.empty())
+        if (const char* out = std::getenv("LINKPEER_OUT")) o.out = out;
     signal(SIGTERM, OnTerm);
     signal(SIGINT, OnTerm);
     Note(o, std::string("started as ") + (argc > 0 ? argv[0] : "?"));
