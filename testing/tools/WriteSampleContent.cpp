@@ -32,6 +32,7 @@
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleMulti.h"
+#include "testing/SampleLobbyOptions.h"
 #include "testing/SampleScreens.h"
 #include "testing/SampleSinglePlayer.h"
 #include "testing/SampleUi.h"
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
         for (const sample::ContentFile& f : sample::UiFuzzSeeds()) ok = Put(std::filesystem::path(argv[2]) / f.path, f.bytes) && ok;
         return ok ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "--lobby-samples")
+        return Put(std::filesystem::path(argv[2]) / "LINKPEER.gsc", sample::LinkPeerOptionFile()) ? 0 : 1;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
         return 2;

@@ -232,6 +232,18 @@ TEST_F(RoomInfoTest, ComboWithoutSelectionEmptiesTheText)
     EXPECT_EQ(pages_->Description(true), "");
 }
 
+// The generator's sheet of the fake game (script/make-sample-content).
+TEST_F(RoomInfoTest, GeneratedSampleLoads)
+{
+    const std::string folder = std::string(MIRRENDEL_SOURCE_DIR) + "/clinkc/tests/linkpeer/";
+    pages_->SetLanguageCode("de");
+    ASSERT_TRUE(pages_->LoadGame("LINKPEER", folder));
+    EXPECT_EQ(pages_->PageCount(), 2);
+    EXPECT_EQ(pages_->BuildConfig(false), "Peer|Yard 0 0 1 1 0 1 1 1 50");
+    EXPECT_EQ(pages_->BuildConfig(true), "Peer|Yard 0 0 | 1 1 0 1 1 1 50");
+    EXPECT_NE(pages_->Description(true).find("Karte: Hof\n"), std::string::npos);
+}
+
 TEST_F(RoomInfoTest, TallPageScrolls)
 {
     ASSERT_TRUE(pages_->LoadGame("SAMPLE", Dir()));

@@ -13,6 +13,8 @@
 //                        when not given)
 //   --live MS            the longest it runs (30000)
 //   --die-holding-lock   take the block's lock and end at once
+//   --install DIR        record DIR as the game's folder (its option file is
+//                        there) in the user's registry, as an installer does
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include <thread>
 
 #include "clinkc/QueuedPipe.h"
+#include "registry/Registry.h"
 #include "clinkc/SharedMemory.h"
 
 namespace {
@@ -36,6 +39,7 @@ struct Options {
     std::string link = "shm", name = "linkpeer", state, out;
     int after = 0, live = 30000, exitCode = -1;
     bool never = false, dieHoldingLock = false;
+    std::string install;
 };
 
 void Note(const Options& o, const std::string& line)
@@ -140,9 +144,20 @@ int main(int argc, char** argv)
         else if (a == "--live" && more) o.live = std::atoi(argv[++i]);
         else if (a == "--never") o.never = true;
         else if (a == "--die-holding-lock") o.dieHoldingLock = true;
+        else if (a == "--install" && more) o.install = argv[++i];
     }
     if (o.out.empty())
         if (const char* out = std::getenv("LINKPEER_OUT")) o.out = out;
+    if (!o.install.empty()) {
+        HKEY key = nullptr;
+        const std::string path = "SOFTWARE\\Oberane\\Tessary Games\\" + o.name;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
+            return 1;
+        const LONG rc = RegSetValueExA(key, "directory", 0, REG_SZ, reinterpret_cast<const BYTE*>(o.install.c_str()),
+                                       static_cast<DWORD>(o.install.size() + 1));
+        RegCloseKey(key);
+        return rc == 0 ? 0 : 1;
+    }
     signal(SIGTERM, OnTerm);
     signal(SIGINT, OnTerm);
     Note(o, std::string("started as ") + (argc > 0 ? argv[0] : "?"));
