@@ -16,6 +16,7 @@
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "ui/CommonControls.h"
+#include "ui/ToolTip.h"
 
 using mirrendel::As;
 using mirrendel::CGameLink;
@@ -27,6 +28,7 @@ constexpr UINT kPublishMs = 4000, kWatchMs = 2500, kRegistrationPollMs = 100;
 constexpr int kStatusHeight = 40;
 constexpr int kClientHostRoomType = 5;
 constexpr int kShowMinimized = 6;
+constexpr LPARAM kTipWidth = 300;
 
 // A game key names a registry key and a file: nothing that could leave either.
 bool PlainKey(const std::string& key)
@@ -241,6 +243,9 @@ BOOL CDialogRoomSdk::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         if (r && IsSessionType(r->GetGroupType())) {
             const std::string text = TipFor(*r);
             if (!text.empty()) {
+                // One line a setting: the list's tip breaks at the line feeds.
+                if (HWND tips = reinterpret_cast<HWND>(SendMessageA(m_list.GetSafeHwnd(), LVM_GETTOOLTIPS, 0, 0)))
+                    SendMessageA(tips, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
                 std::snprintf(tip->pszText, static_cast<size_t>(std::max(tip->cchTextMax, 1)), "%s", text.c_str());
                 return TRUE;
             }

@@ -45,6 +45,12 @@ std::string ScopedName(const char* base)
 
 uint32_t OwnToken() { return static_cast<uint32_t>(getpid()); }
 
+void UnlinkScopeObjects()
+{
+    for (const char* base : {"TessaryShareMemBlock", "TessaryShareMemMutex", "TqPIPE", "TqPipeProtection"})
+        shm_unlink(("/" + ScopedName(base)).c_str());
+}
+
 bool TokenLive(uint32_t token)
 {
     if (token == 0 || token > 0x3FFFFFFF) return false;

@@ -25,6 +25,9 @@ std::string ScopedName(const char* base);
 // A process token: the process id of a party, live while that process runs
 // (not a zombie) under the user's id.
 uint32_t OwnToken();
+// Removes the names of the link's objects of this scope (the block, its
+// lock, the pipe's record and lock); mapped objects live on.
+void UnlinkScopeObjects();
 bool TokenLive(uint32_t token);
 
 class SharedObject {

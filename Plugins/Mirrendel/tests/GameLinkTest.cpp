@@ -46,8 +46,7 @@ protected:
         link_.Stop();
         clinkc::StopStartedGames();
         DestroyWindow(window_);
-        for (const char* base : {"TessaryShareMemBlock", "TessaryShareMemMutex", "TqPIPE", "TqPipeProtection"})
-            clinkc::SharedObject::Unlink(clinkc::ScopedName(base));
+        clinkc::UnlinkScopeObjects();
         unsetenv("CORVANE_LINK_SCOPE");
     }
     template <class F>

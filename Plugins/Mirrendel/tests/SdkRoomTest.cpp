@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "GoldenImage.h"
 #include "LobbyTestSupport.h"
 #include "StarterRoomTestSupport.h"
 #include "Brasswick/CRegistry.h"
@@ -52,8 +53,7 @@ protected:
     {
         StarterRoomTest::TearDown();
         clinkc::StopStartedGames();
-        for (const char* base : {"TessaryShareMemBlock", "TessaryShareMemMutex", "TqPIPE", "TqPipeProtection"})
-            clinkc::SharedObject::Unlink(clinkc::ScopedName(base));
+        clinkc::UnlinkScopeObjects();
         if (games_) games_->Release();
         unsetenv("CORVANE_LINK_SCOPE");
         unsetenv("LINKPEER_OUT");
@@ -203,6 +203,38 @@ TEST_F(SdkRoomTest, FailedSetInfoIsReported)
     EXPECT_TRUE(room_->boxes.empty());
     In(new CMessageTqNetInSessionSetInfo(39, 3, 20));
     EXPECT_EQ(room_->boxes.size(), 1u);
+}
+
+// The list's tooltip of a session the user has not joined: its pages'
+// description from the session's info text, as a person sees it.
+TEST_F(SdkRoomTest, TooltipOfAListedSessionAsSeen)
+{
+    MoveWindow(lobbyWindow_, 0, 0, 480, 320, TRUE);
+    MoveWindow(room_->GetSafeHwnd(), 0, 0, 480, 320, TRUE);
+    ShowWindow(room_->GetSafeHwnd(), SW_SHOW);
+    room_->Connect(1);
+    In(new CMessageTqNetInSessionNewBasicGroup("Games", 10, 0, 500, 0, 0, 0, "", 0, "", key_.c_str(), ""));
+    room_->JoinGroup(10);
+    In(new CMessageTqNetInSessionJoinSession(1, 0, 10));
+    NewSession(1);
+    room_->Groups().Lookup(20)->SetInfo("Docks 1");
+    room_->SetViewMode(1);
+    driver_.Pump();
+    const int item = room_->FindItem(20);
+    ASSERT_GE(item, 0);
+    RECT r{};
+    r.left = LVIR_BOUNDS;
+    SendMessageA(room_->List().GetSafeHwnd(), LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r));
+    driver_.MoveTo(room_->List().GetSafeHwnd(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    driver_.Advance(1500);
+    driver_.Pump();
+    HWND tip = FindWindowA("tooltips_class32", nullptr);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(IsWindowVisible(tip));
+    char text[256] = {};
+    GetWindowTextA(tip, text, sizeof text);
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(tip), std::string(MIRRENDEL_GOLDEN_DIR) + "/sdk_session_tip.png", 0))
+        << text;
 }
 
 class SdkPipeRoomTest : public SdkRoomTest {

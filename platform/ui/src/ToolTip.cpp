@@ -26,6 +26,7 @@ struct TipState {
     int shown = -1;   // the tool whose tip is up
     POINT screen;     // where the mouse rested
     std::string text;
+    int maxWidth = -1; // above 0: a multi-line tip
 };
 
 std::mutex g_lock;
@@ -96,8 +97,10 @@ void Pop(HWND h)
     SetWindowTextA(h, text.c_str());
     HDC dc = GetDC(h);
     SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    RECT size{0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    const int maxWidth = With(h, [](TipState& s) { return s.maxWidth; });
+    RECT size{0, 0, maxWidth > 0 ? maxWidth : 0, 0};
+    DrawTextA(dc, text.c_str(), -1, &size,
+              DT_CALCRECT | DT_NOPREFIX | (maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
     ReleaseDC(h, dc);
     SetWindowPos(h, HWND_TOPMOST, at.x, at.y + 20, size.right + 8, size.bottom + 4, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(h, nullptr, TRUE);
@@ -156,7 +159,13 @@ void Paint(HWND h)
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     const std::string text = With(h, [](TipState& s) { return s.text; });
     RECT t = c;
-    DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (With(h, [](TipState& s) { return s.maxWidth; }) > 0) {
+        t.left += 4;
+        t.top += 2;
+        DrawTextA(dc, text.c_str(), -1, &t, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    } else {
+        DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
     EndPaint(h, &ps);
 }
 
@@ -205,6 +214,12 @@ LRESULT ToolTipProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (lp) Relay(h, *reinterpret_cast<const MSG*>(lp));
         return 0;
     case TTM_POP: Hide(h); return 0;
+    case TTM_SETMAXTIPWIDTH:
+        return With(h, [&](TipState& s) {
+            const int old = s.maxWidth;
+            s.maxWidth = static_cast<int>(lp) > 0 ? static_cast<int>(lp) : -1;
+            return static_cast<LRESULT>(old);
+        });
     default: return DefWindowProcA(h, m, wp, lp);
     }
 }

@@ -120,6 +120,37 @@ TEST_F(ComboEditAndToolTipTest, EditableBoxKeepsItsTextAndItsFieldTheSame)
     EXPECT_EQ(g_seen.commands, (std::vector<std::pair<int, int>>{{1202, CBN_SELCHANGE}}));
 }
 
+// A tip with a width breaks its lines: two lines are twice as tall as one.
+TEST_F(ComboEditAndToolTipTest, ToolTipWithAWidthBreaksItsLines)
+{
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0, dialog_, nullptr,
+                               nullptr, nullptr);
+    TOOLINFOA tool;
+    tool.hwnd = dialog_;
+    tool.uId = 0;
+    GetClientRect(dialog_, &tool.rect);
+    tool.lpszText = const_cast<char*>("First line\nSecond");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    auto shownHeight = [&] {
+        MSG msg;
+        msg.hwnd = dialog_;
+        msg.message = WM_MOUSEMOVE;
+        msg.lParam = MAKELPARAM(5, 5);
+        SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+        driver_.Advance(kToolTipInitialDelayMs);
+        RECT r{};
+        GetWindowRect(tip, &r);
+        SendMessageA(tip, TTM_POP, 0, 0);
+        return r.bottom - r.top;
+    };
+    const int single = shownHeight();
+    EXPECT_EQ(SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 300), -1);
+    const int multi = shownHeight();
+    EXPECT_EQ(multi - 4, 2 * (single - 4));
+    EXPECT_EQ(SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 0), 300);
+    DestroyWindow(tip);
+}
+
 TEST_F(ComboEditAndToolTipTest, ToolTipAsksItsToolAfterTheMouseRests)
 {
     HWND tip = CreateWindowExA(WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0, dialog_, nullptr,

@@ -37,8 +37,7 @@ void Scope()
 
 void Unlink()
 {
-    for (const char* base : {"TessaryShareMemBlock", "TessaryShareMemMutex", "TqPIPE", "TqPipeProtection"})
-        clinkc::SharedObject::Unlink(clinkc::ScopedName(base));
+    clinkc::UnlinkScopeObjects();
 }
 
 void Percentiles(benchmark::State& state, std::vector<double>& us)

@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     raw.Close();
-    clinkc::SharedObject::Unlink(clinkc::ScopedName("TessaryShareMemBlock"));
-    clinkc::SharedObject::Unlink(clinkc::ScopedName("TessaryShareMemMutex"));
+    clinkc::UnlinkScopeObjects();
     return 0;
 }

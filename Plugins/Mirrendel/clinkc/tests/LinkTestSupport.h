@@ -28,8 +28,7 @@ protected:
     void TearDown() override
     {
         clinkc::StopStartedGames();
-        for (const char* base : {"TessaryShareMemBlock", "TessaryShareMemMutex", "TqPIPE", "TqPipeProtection"})
-            clinkc::SharedObject::Unlink(clinkc::ScopedName(base));
+        clinkc::UnlinkScopeObjects();
         unsetenv("CORVANE_LINK_SCOPE");
     }
     static int& Count()

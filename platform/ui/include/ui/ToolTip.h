@@ -11,6 +11,9 @@
 // lpszText at its own text). An empty text shows nothing. The tip is shown
 // 20 pixels below the mouse, as wide as its text, and stays until the mouse
 // leaves the tool. TTM_ACTIVATE with FALSE hides it and ignores relays.
+// TTM_SETMAXTIPWIDTH (lParam pixels, above 0) makes it a multi-line tip:
+// its text breaks at each line feed and where a line would pass the width,
+// left-aligned; it returns the width set before (-1 none).
 #pragma once
 
 #include "ui/Controls.h"
@@ -21,6 +24,7 @@ constexpr UINT TTM_ADDTOOLA = WM_USER + 4;
 constexpr UINT TTM_DELTOOLA = WM_USER + 5;
 constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
 constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
 constexpr UINT TTM_POP = WM_USER + 28;
 constexpr UINT TTN_FIRST = static_cast<UINT>(-520);
 constexpr UINT TTN_NEEDTEXTA = TTN_FIRST;
