@@ -406,8 +406,20 @@ void VoDialog::AddAnchor(HWND child, POINT topLeft, POINT bottomRight)
         GetClientRect(m_hWnd, &c);
         anchorBase_ = CSize(c.right, c.bottom);
     }
-    anchors_[child] = Anchor{CRect(tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)), topLeft,
-                             bottomRight};
+    // The child is where it is now, after the dialog's growth so far: its
+    // start is where it would be at the base size, or a later size change
+    // would leave out the growth it was anchored after.
+    RECT c;
+    GetClientRect(m_hWnd, &c);
+    const LONG dx = c.right - anchorBase_.cx, dy = c.bottom - anchorBase_.cy;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int left = tl.x - ShareOf(dx, topLeft.x), top = tl.y - ShareOf(dy, topLeft.y);
+    CRect start(left, top, left + w, top + h);
+    if (bottomRight.x >= 0 && bottomRight.y >= 0) {
+        start.right = tl.x + w - ShareOf(dx, bottomRight.x);
+        start.bottom = tl.y + h - ShareOf(dy, bottomRight.y);
+    }
+    anchors_[child] = Anchor{start, topLeft, bottomRight};
 }
 
 void VoDialog::AddAnchor(UINT id, POINT topLeft, POINT bottomRight)

@@ -13,7 +13,8 @@
 // Anchors keep a child's corners at a share of the dialog's growth: with top-
 // left (30, 0) and bottom-right (100, 100) a child's left edge moves by 30 %
 // of the width gained, its right edge by all of it and its bottom by all of
-// the height; a bottom-right of (-1, -1) keeps the child's size.
+// the height; a bottom-right of (-1, -1) keeps the child's size. A child
+// anchored after the dialog has grown follows the later changes alone.
 //
 // Save and restore keep the window's rectangle in the current user's registry
 // key named by the folder, as the value named by the name, in the text form

@@ -200,6 +200,10 @@ void CDialogRoomSdk::EnterGroup(int32_t id)
             MoveWindow(status, m_statusRect.left, m_statusRect.top, width, kStatusHeight, TRUE);
             MoveWindow(m_pages->GetSafeHwnd(), m_statusRect.left, m_statusRect.top + kStatusHeight, width,
                        std::max(0, static_cast<int>(m_statusRect.bottom - m_statusRect.top) - kStatusHeight), TRUE);
+            // The status text now stretches across only; the pages take the rest.
+            RemoveAnchor(status);
+            AddAnchor(status, POINT{0, 0}, POINT{100, 0});
+            AddAnchor(m_pages->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
             m_pages->ShowPages(false);
             m_pages->SetMode(r->IsMaster() ? 0 : 1);
         } else if (m_pages && !m_pages->Loaded()) {
@@ -428,9 +432,22 @@ void CDialogRoomSdk::DetachPages()
     if (!m_pages) return;
     m_pages->Reset();
     m_configText.clear();
-    if (HWND status = m_statusText.GetSafeHwnd(); status && m_statusRect.right > m_statusRect.left)
-        MoveWindow(status, m_statusRect.left, m_statusRect.top, m_statusRect.right - m_statusRect.left,
-                   m_statusRect.bottom - m_statusRect.top, TRUE);
+    HWND status = m_statusText.GetSafeHwnd();
+    if (status && m_pages->GetSafeHwnd()) {
+        // The status text gets the pages' place back and stretches both ways again.
+        RECT box{};
+        GetWindowRect(m_pages->GetSafeHwnd(), &box);
+        POINT bottom{box.right, box.bottom};
+        ScreenToClient(m_hWnd, &bottom);
+        RECT own{};
+        GetWindowRect(status, &own);
+        POINT topLeft{own.left, own.top};
+        ScreenToClient(m_hWnd, &topLeft);
+        RemoveAnchor(m_pages->GetSafeHwnd());
+        RemoveAnchor(status);
+        MoveWindow(status, topLeft.x, topLeft.y, bottom.x - topLeft.x, bottom.y - topLeft.y, TRUE);
+        AddAnchor(status, POINT{0, 0}, POINT{100, 100});
+    }
     if (m_pages->GetSafeHwnd()) m_pages->DestroyWindow();
     m_pages.reset();
 }

@@ -93,5 +93,6 @@ private:
     CDialogRoomInfo m_tipPages;
     std::string m_configText;
     PendingLaunch m_pending;
+    // The status text's rectangle before the pages took its lower part.
     RECT m_statusRect{};
 };

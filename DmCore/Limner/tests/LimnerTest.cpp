@@ -282,6 +282,11 @@ TEST_F(LimnerDialogTest, AnchorsFollowTheSize)
     EXPECT_EQ(place(edit), CRect(editAt.left, editAt.top, editAt.right + 50, editAt.bottom + 40));
     EXPECT_EQ(place(check), checkAt);
     EXPECT_EQ(dialog.GetMinTrackSize(), CSize(d.right - d.left, d.bottom - d.top));
+    // Anchored now, after the growth: only what comes after moves it.
+    const CRect checkNow = place(check);
+    dialog.AddAnchor(13, POINT{0, 0}, POINT{100, 100});
+    SetWindowPos(dialog, nullptr, 0, 0, d.right - d.left + 130, d.bottom - d.top + 50, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(place(check), CRect(checkNow.left, checkNow.top, checkNow.right + 30, checkNow.bottom + 10));
     dialog.DestroyWindow();
 }
 

@@ -146,6 +146,30 @@ TEST_F(SdkRoomTest, MemberSeesTheSharedTextReadOnly)
     EXPECT_EQ(room_->TipFor(*room_->Groups().Lookup(20)), "Name: Docks\nFF\n");
 }
 
+// The pages take the status text's lower part and grow with the room; the
+// game's end gives the status text its whole place back.
+TEST_F(SdkRoomTest, PagesSitUnderTheStatusTextAndGrowWithTheRoom)
+{
+    MoveWindow(room_->GetSafeHwnd(), 0, 0, 400, 300, TRUE);
+    ASSERT_NO_FATAL_FAILURE(JoinSession(false));
+    ASSERT_NE(room_->Pages(), nullptr);
+    HWND status = driver_.Find(room_->GetSafeHwnd(), IDC_ROOM_STATUS);
+    auto size = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    const SIZE pages = size(room_->Pages()->GetSafeHwnd());
+    EXPECT_EQ(size(status).cy, 40);
+    MoveWindow(room_->GetSafeHwnd(), 0, 0, 500, 350, TRUE);
+    EXPECT_EQ(size(status).cy, 40);
+    EXPECT_EQ(size(room_->Pages()->GetSafeHwnd()).cx, pages.cx + 100);
+    EXPECT_EQ(size(room_->Pages()->GetSafeHwnd()).cy, pages.cy + 50);
+    room_->OnGameEnd();
+    EXPECT_EQ(room_->Pages(), nullptr);
+    EXPECT_EQ(size(status).cy, 40 + pages.cy + 50);
+}
+
 TEST_F(SdkRoomTest, RoomTypeFiveAsksForAClientHostBegin)
 {
     ASSERT_NO_FATAL_FAILURE(JoinSession(true));
