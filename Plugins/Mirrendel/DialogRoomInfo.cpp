@@ -285,10 +285,32 @@ LRESULT CDialogRoomInfo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             const int length = bar.bottom - bar.top;
             const int thumb = std::max(8, length * m_pageSize / m_range);
             const int top = (length - thumb) * m_scroll / std::max(1, m_range - m_pageSize);
-            if (y < top) ScrollTo(m_scroll - m_pageSize);
-            else if (y > top + thumb) ScrollTo(m_scroll + m_pageSize);
+            if (y < top) {
+                ScrollTo(m_scroll - m_pageSize);
+            } else if (y > top + thumb) {
+                ScrollTo(m_scroll + m_pageSize);
+            } else {
+                // On the thumb: it follows the mouse until the button is up.
+                m_dragFrom = y;
+                m_dragStart = m_scroll;
+                SetCapture(m_hWnd);
+            }
             return 0;
         }
+    }
+    if (message == WM_MOUSEMOVE && m_dragFrom >= 0) {
+        const RECT bar = ScrollBarRect();
+        const int length = bar.bottom - bar.top;
+        const int thumb = std::max(8, length * m_pageSize / std::max(1, m_range));
+        const int travel = std::max(1, length - thumb);
+        const int y = static_cast<short>(HIWORD(lParam));
+        ScrollTo(m_dragStart + (y - m_dragFrom) * std::max(0, m_range - m_pageSize) / travel);
+        return 0;
+    }
+    if (message == WM_LBUTTONUP && m_dragFrom >= 0) {
+        m_dragFrom = -1;
+        ReleaseCapture();
+        return 0;
     }
     return VoDialog::WindowProc(message, wParam, lParam);
 }

@@ -75,4 +75,6 @@ private:
     int m_current = 0;
     HWND m_previous = nullptr, m_next = nullptr;
     int m_scroll = 0, m_range = 0, m_pageSize = 0;
+    // Dragging the thumb: the mouse's y where it began (-1 none) and the offset then.
+    int m_dragFrom = -1, m_dragStart = 0;
 };

@@ -252,6 +252,19 @@ TEST_F(RoomInfoTest, TallPageScrolls)
     EXPECT_EQ(pages_->ScrollRange(), 320);
     pages_->ScrollTo(1000);
     EXPECT_EQ(pages_->ScrollOffset(), 320 - 240);
+    // On the bar: above the thumb a page up; the thumb dragged down to the end.
+    HWND w = pages_->GetSafeHwnd();
+    auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); };
+    SendMessageA(w, WM_LBUTTONDOWN, 0, at(214, 2));
+    EXPECT_EQ(pages_->ScrollOffset(), 0);
+    SendMessageA(w, WM_LBUTTONDOWN, 0, at(214, 100)); // the thumb spans 0 to 180
+    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 130));
+    EXPECT_EQ(pages_->ScrollOffset(), 40);
+    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 400));
+    SendMessageA(w, WM_LBUTTONUP, 0, at(214, 400));
+    EXPECT_EQ(pages_->ScrollOffset(), 80);
+    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 0)); // released: nothing follows
+    EXPECT_EQ(pages_->ScrollOffset(), 80);
 }
 
 TEST_F(RoomInfoTest, TwoPageSheetInModesZeroAndOne)
