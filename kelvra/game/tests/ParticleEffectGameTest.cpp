@@ -9,11 +9,20 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "GoldenImage.h"
+#include "CorvaneBuildPaths.h"
+#include "core/UserFolders.h"
+#include "display/OrlDisplayMgr.h"
+#include "display/tests/ScreenShotImage.h"
+#include "foundation/HvQuaternion.h"
+#include "sim/camera/SimCamera.h"
+#include "world/HvSimScene.h"
 #include "effects/EffectManager.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
@@ -393,6 +402,92 @@ TEST(EffectJoinsGame, SoldiersVehiclesAndPropsMakeTheirEffectsThroughTheInstalle
     EXPECT_EQ(j.doorHolesBack, 1) << "the door's hole comes back from its saved state";
     EXPECT_GE(j.doorScorchesBack, 1) << "and its scorch";
     EXPECT_EQ(j.wreckLook, 1) << "broken, it shows its \"[d]\" fire";
+}
+
+
+// The door of the sample building, shot three times and scorched by a blast
+// beside it, seen from 2.5 m in front once the sparks have gone: its golden
+// shows the three holes (white: the sample data has no "bulletholes.hvb"
+// atlas yet). The scorch is made as a part of the leaf (counted) but does not
+// show in the picture yet.
+struct Marked {
+    int32_t skipped = 0, door = 0, holes = 0, scorches = 0, shot = 0, matched = 0;
+};
+
+constexpr const char* kMarkedShot = "building_door_bullet_holes";
+
+Marked ShootTheDoor()
+{
+    Marked out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    auto* door = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_door01<door>")));
+    HvGeometryNode* leaf = door ? FirstGeometry(door->Model()) : nullptr;
+    SimCamera* camera = sim->GetCamera();
+    if (!leaf || !camera) return out;
+    out.door = 1;
+    HvNode* model = door->Model();
+    model->UpdateTransform();
+    // The leaf's face toward +x in its own frame, at three heights.
+    const HvSphere s = leaf->worldSphere;
+    const float hits[3][2] = {{0.5f, 1.0f}, {1.2f, 1.4f}, {0.8f, 1.8f}};
+    HvNode* holder = HvNode::AsGroup(leaf->parent) ? HvNode::AsGroup(leaf->parent) : model;
+    for (const auto& h : hits) Impact(holder, HvVector3(0.05f, h[0], h[1]), HvVector3(1, 0, 0));
+    out.holes = Holes(holder);
+    effects->ScorchModel(model, s.centre + HvVector3(s.radius + 0.5f, 0, 0), 1);
+    out.scorches = DynamicParts(leaf);
+
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const HvVector3 eye = s.centre + HvVector3(2.5f, 0, 0.2f);
+    HvVector3 look = s.centre - eye;
+    look = look * (1.0f / look.Length());
+    const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
+    // The shot when the impacts' sparks have gone.
+    for (int32_t f = 0; f < 40; ++f) {
+        camera->position = eye;
+        camera->rotation = facing;
+        camera->displacement = HvVector3();
+        // A camera put down in another room is told its room.
+        if (HvSimScene* scene = HvSimScene::Get()) camera->room = scene->FindRoomAtPoint(eye);
+        if (f == 39) HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        PlayFrame();
+    }
+    const std::string path = folder + "/ScreenShot0.bmp";
+    out.shot = std::filesystem::exists(path) ? 1 : 0;
+    if (out.shot)
+        out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
+                                                 std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + kMarkedShot + ".png", 3)
+                          ? 1
+                          : 0;
+    return out;
+}
+
+TEST(EffectJoinsGolden, TheBuildingsDoorShowsItsBulletHoles)
+{
+    Marked m;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            Marked skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return ShootTheDoor();
+        },
+        m));
+    SKIP_UNLESS_BUILT_ON_OPENGL(m.skipped);
+    ASSERT_EQ(m.door, 1);
+    EXPECT_EQ(m.holes, 3);
+    EXPECT_GE(m.scorches, 1);
+    ASSERT_EQ(m.shot, 1);
+    EXPECT_EQ(m.matched, 1) << "see " << kMarkedShot << ".actual.png in the game test's folder";
 }
 
 } // namespace effectjoinsgame
