@@ -36,18 +36,6 @@ HvGeometryNode* FirstGeometryChild(const HvNode& tree)
     return nullptr;
 }
 
-void WriteVector(std::ostream& out, const HvVector3& v)
-{
-    WriteLE(out, v.x);
-    WriteLE(out, v.y);
-    WriteLE(out, v.z);
-}
-
-bool ReadVector(std::istream& in, HvVector3& v)
-{
-    return ReadLE(in, v.x) && ReadLE(in, v.y) && ReadLE(in, v.z);
-}
-
 // The geometry's parts are rebuilt on the device when they change.
 void DropDeviceSide(HvGeometryNode& g)
 {
@@ -120,8 +108,8 @@ void OrlEffectsMgr::WriteModelHoles(std::ostream& out, HvNode* tree)
         WriteLE(out, slot >= 0 ? uint32_t(holes_.Slot(slot).surface) : 0u);
         HvVector3 normal;
         HvMatrix3::Transform(normal, quad->localRotation, up);
-        WriteVector(out, quad->localPosition - normal * OrlBulletHoles::kLift);
-        WriteVector(out, normal);
+        (quad->localPosition - normal * OrlBulletHoles::kLift).Write(out);
+        normal.Write(out);
     }
     // The flag says whether the dynamic block follows: it does whenever the
     // tree has a geometry child (its count may be 0).
@@ -145,7 +133,7 @@ bool OrlEffectsMgr::ReadModelHoles(std::istream& in, HvNode* tree)
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t surface = 0;
         HvVector3 point, normal;
-        if (!ReadLE(in, surface) || !ReadVector(in, point) || !ReadVector(in, normal)) return false;
+        if (!ReadLE(in, surface) || !point.Read(in) || !normal.Read(in)) return false;
         PlaceBulletHole(point, normal, surface, tree);
     }
     uint32_t dynamic = 0;

@@ -9,17 +9,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
-#include "GoldenImage.h"
-#include "CorvaneBuildPaths.h"
-#include "core/UserFolders.h"
 #include "display/OrlDisplayMgr.h"
-#include "display/tests/ScreenShotImage.h"
 #include "foundation/HvQuaternion.h"
 #include "sim/camera/SimCamera.h"
 #include "world/HvSimScene.h"
@@ -442,9 +437,7 @@ Marked ShootTheDoor()
     effects->ScorchModel(model, s.centre + HvVector3(s.radius + 0.5f, 0, 0), 1);
     out.scorches = DynamicParts(leaf);
 
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    RemoveScreenShots();
     camera->SetTargetId(-1);
     camera->extraViews = 1;
     camera->SetMode(SimCamera::kGhost);
@@ -462,13 +455,9 @@ Marked ShootTheDoor()
         if (f == 39) HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
         PlayFrame();
     }
-    const std::string path = folder + "/ScreenShot0.bmp";
-    out.shot = std::filesystem::exists(path) ? 1 : 0;
-    if (out.shot)
-        out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
-                                                 std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + kMarkedShot + ".png", 3)
-                          ? 1
-                          : 0;
+    const ShotMatch shot = MatchScreenShot(kMarkedShot, 3);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
     return out;
 }
 

@@ -16,16 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
-#include "GoldenImage.h"
-#include "core/UserFolders.h"
 #include "display/OrlDisplayMgr.h"
-#include "display/tests/ScreenShotImage.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvSpotlightElement.h"
@@ -113,9 +108,7 @@ Lights PlayPatrolOnce(bool shoot, View view = View::kAhead)
 
     // A free camera 9 m ahead of the jeep and 2 m up, looking back over it,
     // for ten frames (the halos sample their visibility every 200 ms).
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    RemoveScreenShots();
     camera->SetTargetId(-1);
     camera->extraViews = 1;
     camera->SetMode(SimCamera::kGhost);
@@ -141,15 +134,9 @@ Lights PlayPatrolOnce(bool shoot, View view = View::kAhead)
     if (OrlEffectsMgr* mgr = OrlEffectsMgr::Existing(); mgr && mgr->QueuedLightTemplate())
         out.shadowTriangles = int32_t(mgr->QueuedLightTemplate()->indexCount / 3);
     if (shoot) {
-        const std::string path = folder + "/ScreenShot0.bmp";
-        out.shot = std::filesystem::exists(path) ? 1 : 0;
-        if (out.shot)
-            out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
-                                                     std::string(KELVRA_GAME_GOLDEN_DIR) + "/" +
-                                                         (behind ? kPoolShot : kShot) + ".png",
-                                                     kTolerance)
-                              ? 1
-                              : 0;
+        const ShotMatch shot = MatchScreenShot(behind ? kPoolShot : kShot, kTolerance);
+        out.shot = shot.shot;
+        out.matched = shot.matched;
     }
     for (HvEffectElement* e = HvSpotlightElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* spot = static_cast<HvSpotlightElement*>(e);
