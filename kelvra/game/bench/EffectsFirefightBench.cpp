@@ -49,7 +49,12 @@ public:
     ~EffectsTiming() { Publish(&inner_); }
     bool IsSceneSetUp() const override { return inner_.IsSceneSetUp(); }
     void SetUpSceneEffects() override { inner_.SetUpSceneEffects(); }
-    void UpdateEffects(HvCamera* c) override { updateMs += Timed([&] { inner_.UpdateEffects(c); }); }
+    void UpdateEffects(HvCamera* c) override
+    {
+        const uint64_t before = allocations;
+        updateMs += Timed([&] { inner_.UpdateEffects(c); });
+        updateAllocations += allocations - before;
+    }
     void BeginNightVisionView() override { inner_.BeginNightVisionView(); }
     void DrawEffects(HvCamera* c) override { drawMs += Timed([&] { inner_.DrawEffects(c); }); }
     void DrawLateEffects(HvCamera* c) override { drawMs += Timed([&] { inner_.DrawLateEffects(c); }); }
@@ -62,7 +67,7 @@ public:
     void RestoreDeviceResources() override { inner_.RestoreDeviceResources(); }
 
     double updateMs = 0, drawMs = 0;
-    uint64_t allocations = 0;
+    uint64_t allocations = 0, updateAllocations = 0;
 
 private:
     template <class F>
@@ -139,7 +144,7 @@ void BM_EffectsFirefight(benchmark::State& state)
     EffectsTiming timing(*IOrlEffectsMgr::Existing());
     for (int32_t i = 0; i < 240; ++i) play(); // the ring and the pools filled
     timing.updateMs = timing.drawMs = 0;
-    timing.allocations = 0;
+    timing.allocations = timing.updateAllocations = 0;
     double whole = 0;
     for (auto _ : state) {
         play();
@@ -150,6 +155,7 @@ void BM_EffectsFirefight(benchmark::State& state)
     state.counters["effects_update_ms"] = update;
     state.counters["effects_ms"] = (timing.updateMs + timing.drawMs) / n;
     state.counters["effects_allocs_per_frame"] = double(timing.allocations) / n;
+    state.counters["update_allocs_per_frame"] = double(timing.updateAllocations) / n;
     state.counters["frame_ms"] = whole / n;
     state.counters["effects_share"] = whole > 0 ? (timing.updateMs + timing.drawMs) / whole : 0.0;
     state.counters["rounds"] = double(round);
