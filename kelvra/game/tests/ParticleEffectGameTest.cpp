@@ -402,9 +402,8 @@ TEST(EffectJoinsGame, SoldiersVehiclesAndPropsMakeTheirEffectsThroughTheInstalle
 
 // The door of the sample building, shot three times and scorched by a blast
 // beside it, seen from 2.5 m in front once the sparks have gone: its golden
-// shows the three holes (white: the sample data has no "bulletholes.hvb"
-// atlas yet). The scorch is made as a part of the leaf (counted) but does not
-// show in the picture yet.
+// shows the three holes (the stone cell of "bulletholes.hvb"). The scorch is
+// made as a part of the leaf (counted) but does not show in the picture yet.
 struct Marked {
     int32_t skipped = 0, door = 0, holes = 0, scorches = 0, shot = 0, matched = 0;
 };
