@@ -402,8 +402,9 @@ TEST(EffectJoinsGame, SoldiersVehiclesAndPropsMakeTheirEffectsThroughTheInstalle
 
 // The door of the sample building, shot three times and scorched by a blast
 // beside it, seen from 2.5 m in front once the sparks have gone: its golden
-// shows the three holes (the stone cell of "bulletholes.hvb"). The scorch is
-// made as a part of the leaf (counted) but does not show in the picture yet.
+// shows the three holes (the stone cell of "bulletholes.hvb") and the scorch,
+// a part laid on the leaf's face (counted), whose faint sample image only
+// darkens the wood of the leaf's right half a little.
 struct Marked {
     int32_t skipped = 0, door = 0, holes = 0, scorches = 0, shot = 0, matched = 0;
 };
