@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "effects/OrlEffectsMgr.h"
-#include "effects/tests/EffectMessageFakes.h"
+#include "effects/tests/RecordingManager.h"
 #include "foundation/HvStreamIO.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
@@ -74,27 +74,20 @@ struct StateSets {
     ~StateSets() { HvGraphNode::InstallStateSetBinding(before); }
 };
 
-struct ModelHoles : ::testing::Test {
+struct ModelHoles : RecordingManager {
     StateSets sets;
-    const bool made = OrlEffectsMgr::Existing() == nullptr;
-    OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
     HvNode root;
     HvNode* arm = new HvNode;
     void SetUp() override
     {
-        mgr->Reset(false, true);
-        mgr->ApplySettings(OrlEffectsSettings{});
-        InstallRecorders();
+        RecordingManager::SetUp();
         mgr->PrepareMission();
         root.AddChild(arm);
     }
     void TearDown() override
     {
         mgr->ClearModelHoles(&root);
-        mgr->Reset(false, true);
-        EffectManager::ClearRegistries();
-        Log().clear();
-        if (made) delete mgr;
+        RecordingManager::TearDown();
     }
     std::string Write()
     {

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "effects/OrlEffectsMgr.h"
-#include "effects/tests/EffectMessageFakes.h"
+#include "effects/tests/RecordingManager.h"
 #include "framework/HvEffectTypes.h"
 
 using namespace effectmsg;
@@ -20,23 +20,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 int32_t TypeOf(const char* name) { return OrlEffectsMgr::FindEffectType(name); }
 
-struct TypedEffects : ::testing::Test {
-    const bool made = OrlEffectsMgr::Existing() == nullptr;
-    OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
-    void SetUp() override
-    {
-        mgr->Reset(false, true);
-        mgr->ApplySettings(OrlEffectsSettings{});
-        InstallRecorders();
-    }
-    void TearDown() override
-    {
-        mgr->Reset(false, true);
-        EffectManager::ClearRegistries();
-        Log().clear();
-        if (made) delete mgr;
-    }
-};
+struct TypedEffects : RecordingManager {};
 
 TEST_F(TypedEffects, AOneOffEffectIsAParticleEffectOrABillboardAtThePoint)
 {
