@@ -128,6 +128,13 @@ void OrlBulletHoles::Reset(bool full)
     if (full) slots_.SetSize(0);
 }
 
+void OrlBulletHoles::TakeOff(HvGeometryNode* quad)
+{
+    if (!quad || !quad->parent) return;
+    Detach(quad);
+    if (quad->refCount <= 0) delete quad;
+}
+
 int32_t OrlBulletHoles::SlotOf(const HvGeometryNode* node) const
 {
     for (int32_t i = 0; node && i < slots_.Count(); ++i)

@@ -60,6 +60,9 @@ public:
     const BulletHoleSlot& Slot(int32_t i) const { return slots_[i]; }
     // The slot whose quad this is, -1 for none.
     int32_t SlotOf(const HvGeometryNode* node) const;
+    // Takes a hole off the node it hangs under, giving that reference back
+    // (a quad no ring holds is then destroyed).
+    static void TakeOff(HvGeometryNode* quad);
 
 private:
     HvArray<BulletHoleSlot> slots_{16};

@@ -109,7 +109,34 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         const HvVector3 o = scene->GetPosition();
         mgr.QueueHumanShadow(node, floor - o, normal, left - o, right - o, scene);
     }
-    void ReleaseExtraParts(HvNodeInterface*) override {}
+    // The parts a held model carries past its first (what was hung on the
+    // weapon) go with their effects.
+    void ReleaseExtraParts(HvNodeInterface* model) override
+    {
+        HvNode* node = model ? model->AsNode() : nullptr;
+        while (node && node->children.Count() > 1) {
+            HvTransformNode* last = node->children[node->children.Count() - 1];
+            mgr.StopNodeEffects(last);
+            node->RemoveChild(last);
+        }
+    }
+    // The effect is one of the lights the manager handed out, or nothing.
+    void RemoveAttachedEffect(HvSceneNode*, void* effect) override
+    {
+        auto* e = static_cast<HvEffectElement*>(effect);
+        if (mgr.HoldsLight(e)) mgr.ReleaseLight(e);
+    }
+    // The scorches on a detail level of the soldier's mesh.
+    void WriteMeshEffects(HvGeometryNode* mesh, std::ostream& out) override { WriteDynamicParts(out, mesh); }
+    void ReadMeshEffects(HvGeometryNode* mesh, std::istream& in) override
+    {
+        if (!ReadDynamicParts(in, mesh)) in.setstate(std::ios::failbit);
+    }
+    // The rear blast of a launcher: no room is named, none is lit.
+    void StartEffect(int32_t type, const HvVector3& point) override
+    {
+        mgr.StartTypedEffect(type, point, HvVector3(0.0f, 0.0f, 1.0f), nullptr, 1.0f);
+    }
     // The head effect: particle kind 49 at the point along the orientation.
     void EmitHeadEffect(const HvVector3& point, const HvVector3& orientation) override
     {
@@ -206,6 +233,11 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
         HvSimScene* sim = HvSimScene::Get();
         HvSimRoom* room = sim && roomId >= 0 && roomId <= 0xFFFF ? sim->FindRoomById(uint16_t(roomId)) : nullptr;
         return room ? room->RenderRoom() : nullptr;
+    }
+    void StartEffect(int32_t type, const HvVector3& point, const HvVector3& direction, int32_t roomId,
+                     float scale) override
+    {
+        mgr.StartTypedEffect(type, point, direction, RenderRoomOf(roomId), scale);
     }
     void CreateLight(const HvVector3& point, int32_t roomId, const float (&values)[4], float time) override
     {

@@ -280,6 +280,23 @@ public:
     // nor saved: the vehicle starts them on its first run, after a load too.
     // Answers how many were made.
     int32_t StartNodeEffects(HvNode* node, const char* tag, HvRoom* room);
+    // A one-off effect of the type (0 to 99) at the world point, turned from
+    // (0, 0, 1) onto the direction: a particle effect at its natural length
+    // or a billboard, at the scale (billboard sizes by type on top). Types of
+    // the other families (spot lights and halos would never end, decals need
+    // a surface) and values that are not finite make nothing.
+    HvEffectElement* StartTypedEffect(int32_t type, const HvVector3& point, const HvVector3& direction,
+                                      HvRoom* room, float scale);
+    // A prop's model joins the effects: its nodes become effect hosts and,
+    // when it is shown, the helpers its parts name start (those it had
+    // running are stopped first, so registering again never doubles them);
+    // a hidden (destroyed) model keeps what it carries, its wreck's look.
+    // Releasing it stops them and forgets the hosts. Answers the effects made.
+    int32_t RegisterModel(HvNode* model, HvRoom* room);
+    void ReleaseModel(HvNode* model);
+    // Stops the effects on the model's groups and on their geometries, where
+    // its helpers' particle effects and billboards hang.
+    void StopModelEffects(HvNode* model);
 
     // ---- muzzle flashes ----
     void CreateMuzzleFlash(HvNode* owner, float intensity, float period, uint32_t cycleLimit,
@@ -326,6 +343,34 @@ public:
     // ring with the options' "BulletHoleMax".
     void PlaceBulletHole(const HvVector3& point, const HvVector3& normal, uint32_t surface, HvNode* node);
     OrlBulletHoles& BulletHoles() { return holes_; }
+
+    // ---- holes and scorches on object models (OrlModelHoles.cpp) ----
+    // A model tree's form: the hole count H and H records (surface from the
+    // ring slot holding the hole, 0 for a hole no slot holds; the point 0.02
+    // behind the quad, the normal), the dynamic flag and the first geometry
+    // child's dynamic parts, the node's saved word when its flag34 is clear,
+    // then each group child the same way. Holes are the tree's own
+    // "bullethole" children (a deeper one is written with its group). The
+    // read places the holes through the ring (its cursor moves) and fails on
+    // a short stream, more than kMostModelHoles holes or kMostDynamicParts
+    // parts, a part that does not read or whose positions its geometry lacks,
+    // or a dynamic block with no geometry child to take it.
+    static constexpr uint32_t kMostModelHoles = 4096;
+    static constexpr uint32_t kMostDynamicParts = 256;
+    void WriteModelHoles(std::ostream& out, HvNode* tree);
+    bool ReadModelHoles(std::istream& in, HvNode* tree);
+    // The geometry's dynamic parts (flag34 set): a count, then each in its
+    // own form; read ones are added after the geometry's own parts.
+    static void WriteDynamicParts(std::ostream& out, const HvGeometryNode* geometry);
+    static bool ReadDynamicParts(std::istream& in, HvGeometryNode* geometry);
+    // Takes the tree's holes off (each quad's reference given back) and
+    // destroys its first geometry child's dynamic parts, in every group.
+    void ClearModelHoles(HvNode* tree);
+    // An explosion of kind 1 or 4 (radius 3) or 2 (radius 4) at the world
+    // point scorches each geometry of the tree its sphere meets (not the
+    // holes): a scorch decal laid on the node as a dynamic part. Answers how
+    // many geometries a scorch was asked for.
+    int32_t ScorchModel(HvNode* tree, const HvVector3& point, int32_t kind);
     void SetParticleDetail(int32_t level);
     // Replaces the weather (0 none and the rain sound off, 1 rain, 2 snow and
     // the rain sound off, other kinds none). Rain and snow draw from the

@@ -238,6 +238,68 @@ int32_t OrlEffectsMgr::StartNodeEffects(HvNode* node, const char* tag, HvRoom* r
     return made;
 }
 
+HvEffectElement* OrlEffectsMgr::StartTypedEffect(int32_t type, const HvVector3& point, const HvVector3& direction,
+                                                 HvRoom* room, float scale)
+{
+    const EffectFamilyKind f = FamilyOfEffectType(type);
+    if (f.family != kHeParticle && f.family != kHeBillboard) return nullptr;
+    const bool finite = std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z) &&
+                        std::isfinite(direction.x) && std::isfinite(direction.y) && std::isfinite(direction.z) &&
+                        std::isfinite(scale);
+    if (!finite) return nullptr;
+    // The helper the request stands for: a particle effect's duration and
+    // fades of 0 take its own length (a bare name would last 1000 s).
+    char number[32];
+    const std::to_chars_result end = std::to_chars(number, number + sizeof number, scale);
+    const std::string value(number, end.ptr);
+    HvNamedLocator helper;
+    helper.name = HvString((std::string(GetEffectTypeName(type).CStr()) +
+                            (f.family == kHeParticle ? "(0)(0)(0)(0)(" : "(0)(") + value + ")")
+                               .c_str());
+    helper.position = point;
+    const float length = direction.Length();
+    if (length > 0.0f) helper.rotation.FromTwoVectors(HvVector3(0.0f, 0.0f, 1.0f), direction * (1.0f / length));
+    return CreateModelHelperEffect(type, helper, room, false, false);
+}
+
+int32_t OrlEffectsMgr::RegisterModel(HvNode* model, HvRoom* room)
+{
+    if (!model) return 0;
+    AssignHostIds(model);
+    RegisterHosts(model);
+    // A hidden model is a destroyed one: it keeps its wreck's look.
+    if (model->hidden) return 0;
+    StopModelEffects(model);
+    return StartNodeEffects(model, "", room);
+}
+
+void OrlEffectsMgr::ReleaseModel(HvNode* model)
+{
+    if (!model) return;
+    StopModelEffects(model);
+    UnregisterHosts(model);
+}
+
+namespace {
+
+void StopGeometryEffects(OrlEffectsMgr& mgr, HvNode& node, int32_t depth)
+{
+    if (depth > HvNode::kMaxDepth) return;
+    for (HvTransformNode* c : node.children) {
+        if (HvNode* group = HvNode::AsGroup(c)) StopGeometryEffects(mgr, *group, depth + 1);
+        else if (c && c->IsGeometry()) mgr.StopNodeEffects(c);
+    }
+}
+
+} // namespace
+
+void OrlEffectsMgr::StopModelEffects(HvNode* model)
+{
+    if (!model) return;
+    StopNodeEffects(model);
+    StopGeometryEffects(*this, *model, 0);
+}
+
 namespace {
 
 // A foliage helper's quality: its first text read as an integer (C locale,

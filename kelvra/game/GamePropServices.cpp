@@ -7,6 +7,7 @@
 #include "effects/elements/HvSpotlightElement.h"
 #include "foundation/HvMatrix3.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "world/ANMLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "scene/nodes/HvKeyframedNode.h"
@@ -41,6 +42,14 @@ float AnimationEnd(const HvKeyframedNode& node)
     if (!HasKeys(node) || !(node.speed > 0.0f)) return 0.0f;
     const float end = (node.endTime - node.offset) / node.speed;
     return std::isfinite(end) && end > 0.0f ? end : 0.0f;
+}
+
+// The render room of the simulation's room id, or none.
+HvRoom* RenderRoomOf(int32_t roomId)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* room = scene && roomId >= 0 && roomId <= 0xFFFF ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+    return room ? room->RenderRoom() : nullptr;
 }
 
 OrlSoundEffect* KeptSource(void* handle)
@@ -182,9 +191,7 @@ void GamePropServices::CreateShatterEffect(HvNode* model, int32_t objectId, int3
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
     HvGeometryNode* pane = PaneOf(model);
     if (!effects || !pane) return;
-    HvSimScene* scene = HvSimScene::Get();
-    HvSimRoom* room = scene && roomId >= 0 && roomId <= 0xFFFF ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
-    effects->AddCrackedGlass(pane, objectId, room ? room->RenderRoom() : nullptr, size, spray, PaneLocal(*pane, point),
+    effects->AddCrackedGlass(pane, objectId, RenderRoomOf(roomId), size, spray, PaneLocal(*pane, point),
                              PaneDirection(*pane, direction));
 }
 
@@ -207,6 +214,53 @@ void GamePropServices::AddShatterHole(int32_t objectId, const HvVector3& point, 
         if (geometry) effects->HitCrackedGlass(objectId, PaneLocal(*geometry, point), direction, size);
         return;
     }
+}
+
+// ---- the models' effects --------------------------------------------------------
+
+bool GamePropServices::LoadAnimationFile(HvNode* model, const HvString& name)
+{
+    return model && ANMLoader().Load(name, model);
+}
+
+int32_t GamePropServices::FindEffectType(const HvString& name)
+{
+    return OrlEffectsMgr::FindEffectType(name.CStr() ? name.CStr() : "");
+}
+
+void GamePropServices::RemoveModelEffects(HvNode* model)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing(); effects && model) effects->StopModelEffects(model);
+}
+
+void GamePropServices::RegisterModel(HvNode* model, int32_t roomId)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) effects->RegisterModel(model, RenderRoomOf(roomId));
+}
+
+void GamePropServices::ReleaseModel(HvNode* model)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) effects->ReleaseModel(model);
+}
+
+// Decided: a destroyed prop's look is what its helpers tagged with the
+// marker name ("[d]fire_small_type1", the smoke of a wreck), started in the
+// prop's room; the model keeps its one render part.
+void GamePropServices::ShowMarkedPart(HvNode* model, int32_t roomId, const char* marker)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing(); effects && model && marker)
+        effects->StartNodeEffects(model, marker, RenderRoomOf(roomId));
+}
+
+void GamePropServices::WriteEffectState(HvNode* model, std::ostream& out)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing(); effects && model) effects->WriteModelHoles(out, model);
+}
+
+bool GamePropServices::ReadEffectState(HvNode* model, std::istream& in)
+{
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    return !effects || !model || effects->ReadModelHoles(in, model);
 }
 
 // ---- lights -----------------------------------------------------------------

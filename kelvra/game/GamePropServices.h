@@ -18,11 +18,13 @@
 // - scripts: a door opened or closed reaches the script manager, whose door
 //   triggers watch the door by its object id;
 // - awareness: a broken pane opens its portal to the room sound graph;
-// - effects: a shot pane's cracked glass, and the spotlights' projections.
-// Not answered, their owners offer nothing yet (the interface's defaults):
-// every other effects call (animation files, effect-type names, model
-// registration and release, the destroyed look, the effect state in saves) and the script manager's destroyed-
-// object notice, which the script manager does not take.
+// - effects: a shot pane's cracked glass, the spotlights' projections,
+//   animation files (the world's ANM loader), effect-type names, a model's
+//   registration (host ids, its helpers' effects) and release, the destroyed
+//   look (the helpers tagged with the marker) and the holes and scorches in
+//   saves.
+// Not answered, its owner offers nothing yet (the interface's default): the
+// script manager's destroyed-object notice, which it does not take.
 // Main thread only.
 #pragma once
 
@@ -48,6 +50,15 @@ public:
     void OnDoorClosed(int32_t objectId) override;
 
     void OnGlassBroken(OrlSimController* pane) override;
+
+    bool LoadAnimationFile(HvNode* model, const HvString& name) override;
+    int32_t FindEffectType(const HvString& name) override;
+    void RemoveModelEffects(HvNode* model) override;
+    void RegisterModel(HvNode* model, int32_t roomId) override;
+    void ReleaseModel(HvNode* model) override;
+    void ShowMarkedPart(HvNode* model, int32_t roomId, const char* marker) override;
+    void WriteEffectState(HvNode* model, std::ostream& out) override;
+    bool ReadEffectState(HvNode* model, std::istream& in) override;
 
     // Glass: a shot pane cracks (the effects' cracked glass), runs while the
     // effect lives, and takes further holes.

@@ -228,6 +228,24 @@ std::vector<ContentFile> EffectLightFiles()
     files.push_back(Image("simpleshadow_01.hvb", alpha,
                           [](float u, float v) { return Rgba{0, 0, 0, 0.6f * Glow(u, v, 1.0f)}; }));
     files.push_back({"effects/halo_billboard.qob", mapwriter::WriteQOB(HaloModel())});
+    // The bullet holes' 2 x 2 atlas, a cell a surface kind: a dark hole with
+    // a grey rim (stone), a splintered brown one (wood), a bright torn rim
+    // (metal) and a small hole in a cracked star (glass and the rest).
+    files.push_back(Image("bulletholes.hvb", alpha, [](float u, float v) {
+        const int32_t cell = (u < 0.0f ? 0 : 1) + (v < 0.0f ? 0 : 2);
+        const float cu = (u < 0.0f ? u + 0.5f : u - 0.5f) * 2.0f, cv = (v < 0.0f ? v + 0.5f : v - 0.5f) * 2.0f;
+        const float r = std::sqrt(cu * cu + cv * cv), t = std::atan2(cv, cu) * 5.0f / 3.14159265f;
+        const float hole = std::clamp((0.35f - r) / 0.08f, 0.0f, 1.0f);
+        const float rim = std::clamp((0.75f - r) / 0.3f, 0.0f, 1.0f);
+        const float ray = std::clamp(1.0f - std::fabs(t - std::round(t)) * r * 10.0f, 0.0f, 1.0f) *
+                          std::clamp((0.95f - r) / 0.2f, 0.0f, 1.0f);
+        static const Rgba kRim[4] = {{0.45f, 0.43f, 0.4f, 1}, {0.35f, 0.22f, 0.1f, 1}, {0.8f, 0.8f, 0.85f, 1},
+                                     {0.85f, 0.9f, 0.95f, 1}};
+        const Rgba c = kRim[cell];
+        const float edge = cell == 3 ? std::max(ray, rim * 0.3f) : cell == 1 ? std::max(rim, ray * 0.8f) : rim;
+        const float k = 1.0f - hole;
+        return Rgba{c.r * k, c.g * k, c.b * k, std::max(hole, edge * 0.85f)};
+    }));
     return files;
 }
 

@@ -12,6 +12,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/rooms/HvPortal.h"
 #include "effects/tests/EffectMessageFakes.h"
+#include "effects/tests/RecordingManager.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvMessageOrigin.h"
@@ -34,23 +35,11 @@ struct Row {
     std::vector<int32_t> roomParams = {};
 };
 
-struct EffectMessages : ::testing::Test {
-    // Made here and deleted after, so other cases find no manager.
-    const bool made = OrlEffectsMgr::Existing() == nullptr;
-    OrlEffectsMgr* mgr = OrlEffectsMgr::GetInstance();
+struct EffectMessages : RecordingManager {
     void SetUp() override
     {
-        mgr->Reset(false, true);
-        mgr->ApplySettings(OrlEffectsSettings{});
+        RecordingManager::SetUp();
         mgr->Library().Random().Seed(1); // the rustle's draw: its common leaves
-        InstallRecorders();
-    }
-    void TearDown() override
-    {
-        mgr->Reset(false, true);
-        EffectManager::ClearRegistries();
-        Log().clear();
-        if (made) delete mgr;
     }
     void Send(uint16_t id, const std::vector<HvObject*>& params)
     {

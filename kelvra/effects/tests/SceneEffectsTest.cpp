@@ -84,7 +84,9 @@ TEST_F(SceneEffects, TheRoomsHelpersMakeTheirEffects)
         EXPECT_EQ(Log()[i].family, expected[i].family);
         EXPECT_EQ(Log()[i].position, expected[i].position);
         EXPECT_FLOAT_EQ(Log()[i].size, expected[i].size);
-        if (expected[i].family == 0) EXPECT_EQ(Log()[i].room, expected[i].room) << "the decal's room";
+        if (expected[i].family == 0) {
+            EXPECT_EQ(Log()[i].room, expected[i].room) << "the decal's room";
+        }
     }
     EXPECT_EQ(mgr->Foliage(), nullptr);
     // Each explosion sounds after its own delay, in no room; the decal is

@@ -48,6 +48,25 @@ inline void PlayBenchFrames(BenchGame& g, int32_t frames)
     }
 }
 
+// Six teams of four: "Red 1" belongs to the player.
+inline std::string BenchOrganisation32()
+{
+    std::string teams;
+    int32_t id = 10;
+    for (int t = 0; t < 6; ++t) {
+        teams += "\t\t\t<Team VaskId=\"" + std::to_string(id++) + "\" Name=\"Team " + std::to_string(t + 1) + "\">\n";
+        for (int a = 0; a < 4; ++a)
+            teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(id++) + "\" Name=\"Soldier " + std::to_string(t + 1) +
+                     "-" + std::to_string(a + 1) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
+                     (t == 0 && a == 0 ? " Owner=\"0\"" : "") + "/>\n";
+        teams += "\t\t\t</Team>\n";
+    }
+    return "<TOEFile>\n\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Company VaskId=\"1\" Name=\"Bench Company\" Allied=\"1\">\n"
+           "\t\t<Platoon VaskId=\"2\" Name=\"Platoon 1\">\n" +
+           teams + "\t\t</Platoon>\n\t</Company>\n</TOEFile>\n";
+}
+
 // The simulated humans of the running mission.
 inline int32_t CountBenchHumans()
 {

@@ -27,28 +27,9 @@
 
 namespace {
 
-// Six teams of four: "Red 1" belongs to the player.
-std::string Organisation()
-{
-    std::string teams;
-    int32_t id = 10;
-    for (int t = 0; t < 6; ++t) {
-        teams += "\t\t\t<Team VaskId=\"" + std::to_string(id++) + "\" Name=\"Team " + std::to_string(t + 1) + "\">\n";
-        for (int a = 0; a < 4; ++a)
-            teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(id++) + "\" Name=\"Soldier " + std::to_string(t + 1) +
-                     "-" + std::to_string(a + 1) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
-                     (t == 0 && a == 0 ? " Owner=\"0\"" : "") + "/>\n";
-        teams += "\t\t\t</Team>\n";
-    }
-    return "<TOEFile>\n\t<VersionNumber>2.000000</VersionNumber>\n"
-           "\t<Company VaskId=\"1\" Name=\"Bench Company\" Allied=\"1\">\n"
-           "\t\t<Platoon VaskId=\"2\" Name=\"Platoon 1\">\n" +
-           teams + "\t\t</Platoon>\n\t</Company>\n</TOEFile>\n";
-}
-
 void BM_GameFrame32Soldiers(benchmark::State& state)
 {
-    BenchGame* found = StartBenchGame("mission\\building.mis", "bench32.toe", Organisation());
+    BenchGame* found = StartBenchGame("mission\\building.mis", "bench32.toe", BenchOrganisation32());
     if (!found) {
         state.SkipWithError("the process's game plays another mission: run this benchmark alone");
         return;

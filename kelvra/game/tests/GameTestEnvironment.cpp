@@ -20,6 +20,9 @@
 #include <string>
 #include <unistd.h>
 #include "CorvaneBuildPaths.h"
+#include "GoldenImage.h"
+#include "core/UserFolders.h"
+#include "display/tests/ScreenShotImage.h"
 
 void MessageRecorder::Listen(std::initializer_list<uint16_t> ids)
 {
@@ -167,4 +170,24 @@ void LoadMissionWithOrganisation(const char* mission, const char* organisation)
     load->AddParam(HvStr::Create(HvString(mission)));
     HvGameMessageMgr::Existing()->PostAndRelease(load);
     FlushMessages();
+}
+
+void RemoveScreenShots()
+{
+    const std::string folder = core::UserDataFolder();
+    std::error_code ec;
+    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+}
+
+ShotMatch MatchScreenShot(const char* golden, int tolerance)
+{
+    ShotMatch out;
+    const std::string path = core::UserDataFolder() + "/ScreenShot0.bmp";
+    out.shot = std::filesystem::exists(path) ? 1 : 0;
+    if (out.shot)
+        out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
+                                                 std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + golden + ".png", tolerance)
+                          ? 1
+                          : 0;
+    return out;
 }

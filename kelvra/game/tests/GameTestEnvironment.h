@@ -56,6 +56,15 @@ int32_t BuildGameOnOpenGL();
         }                                                                                                      \
         if ((skipped) == 2) GTEST_SKIP() << "no OpenGL back end";                                              \
     } while (0)
+// The screenshots of the user folder ("ScreenShotN.bmp") removed, so that the
+// next one asked for (OrlDisplayMgr::kMsgScreenShot) is "ScreenShot0.bmp";
+// then whether it exists and matches the game tests' golden "<name>.png"
+// within the tolerance (MatchesGolden writes "<name>.actual.png" when not).
+void RemoveScreenShots();
+struct ShotMatch {
+    int32_t shot = 0, matched = 0;
+};
+ShotMatch MatchScreenShot(const char* golden, int tolerance);
 // Delivers what was queued (the router's Update).
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.

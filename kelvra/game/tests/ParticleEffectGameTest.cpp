@@ -9,20 +9,36 @@
 
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "display/OrlDisplayMgr.h"
+#include "foundation/HvQuaternion.h"
+#include "sim/camera/SimCamera.h"
+#include "world/HvSimScene.h"
 #include "effects/EffectManager.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/ParticleElement.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "game/GamePropServices.h"
 #include "game/GameSessionRules.h"
+#include "scene/animation/IOrlMotionMgr.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleSystemNode.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/IHumanEffects.h"
+#include "sim/human/SimHuman.h"
+#include "sim/human/SimHumanFiring.h"
+#include "sim/props/SimDynamic.h"
+#include "sim/vehicles/IVehicleEffects.h"
 #include "sound/OrlSoundMgr.h"
 
 namespace {
@@ -201,3 +217,266 @@ TEST(EffectMessagesGame, DamageRequestsAndTheBlastAndLeafSoundsReachTheGamesMana
     EXPECT_EQ(o.blastBefore, 0);
     EXPECT_EQ(o.blast, 1) << "a medium blast sounds";
 }
+
+// The soldiers', vehicles' and props' effects in the running game, through
+// the interfaces the game installs: on the sample building mission a
+// launcher's rear blast (IHumanEffects::StartEffect) and a vehicle's effect
+// (IVehicleEffects::StartEffect) make particle effects at their points; a
+// soldier hit (message 387 on his node) carries the hole and his mesh's
+// scorches go through its saved form; a
+// door's model registered with a helper starts its effect once however
+// often it is registered, its holes and scorches go through the prop's saved
+// effect state, and the door broken shows the helpers tagged "[d]". Run in a
+// child process, as the other game tests are.
+namespace effectjoinsgame {
+
+struct Joins {
+    int32_t loaded = 0, installed = 0;
+    int32_t rearBlast = -1, vehicleEffect = -1;                  // particle effects made
+    int32_t soldierHole = 0, meshTree = 0, soldierScorches = 0, scorchesBack = 0, meshFormBytes = 0;
+    int32_t door = 0, helperRuns = -1, afterRelease = -1;
+    int32_t doorHoles = 0, doorHolesBack = 0, doorScorchesBack = 0, stateRead = 0;
+    int32_t wreckLook = -1;
+};
+
+int32_t Live(HvEffectElementList& list)
+{
+    int32_t n = 0;
+    for (HvEffectElement* e = list.Head(); e; e = HvEffectElementList::Next(e)) ++n;
+    return n;
+}
+
+int32_t Particles() { return Live(HvParticleElement::Live()); }
+
+int32_t DynamicParts(const HvGeometryNode* g)
+{
+    int32_t n = 0;
+    for (const HvMeshPart* p : g ? g->parts : HvArray<HvMeshPart*>{1}) n += p->flag34 ? 1 : 0;
+    return n;
+}
+
+// The first geometry of the tree, depth first (the door's leaf hangs under
+// its hinge).
+HvGeometryNode* FirstGeometry(HvNode* n)
+{
+    for (HvTransformNode* c : n ? n->children : HvArray<HvTransformNode*>{1}) {
+        if (c->IsGeometry() && !(c->name == HvString("bullethole"))) return dynamic_cast<HvGeometryNode*>(c);
+        if (HvGeometryNode* g = FirstGeometry(HvNode::AsGroup(c))) return g;
+    }
+    return nullptr;
+}
+
+int32_t Holes(const HvNode* n)
+{
+    int32_t k = 0;
+    for (const HvTransformNode* c : n->children) k += c->name == HvString("bullethole") ? 1 : 0;
+    return k;
+}
+
+void Impact(HvNode* node, const HvVector3& point, const HvVector3& normal)
+{
+    HvGameMessage* m = HvGameMessage::Create(387);
+    m->AddParam(HvFloat3::Create(point));
+    m->AddParam(HvFloat3::Create(normal));
+    m->AddParam(HvUShort::Create(uint16_t(1 << 8)));
+    m->AddParam(HvVoidPtr::Create(node->AsInterface()));
+    HvGameMessageMgr::Existing()->PostAndRelease(m);
+    FlushMessages();
+}
+
+Joins PlayOnce()
+{
+    Joins out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    IHumanEffects* human = IHumanEffects::Installed();
+    IVehicleEffects* vehicle = IVehicleEffects::Installed();
+    ISimPropServices* props = ISimPropServices::Installed();
+    if (!sim || !effects || !human || !vehicle || props != &GamePropServices::Instance()) return out;
+    out.installed = 1;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+
+    int32_t before = Particles();
+    human->StartEffect(SoldierFiring::kRearBlastNear, HvVector3(4, 5, 1));
+    out.rearBlast = Particles() - before;
+    before = Particles();
+    vehicle->StartEffect(52, HvVector3(4, 6, 1), HvVector3(1, 0, 0), -1, 1.0f); // "general_type35"
+    out.vehicleEffect = Particles() - before;
+
+    SimHuman* soldier = nullptr;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail && !soldier; c = c->GetNextObject())
+        soldier = dynamic_cast<SimHuman*>(c);
+    // The sample building's prop: the door of room 3.
+    auto* door = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_door01<door>")));
+    if (door && !FirstGeometry(door->Model())) door = nullptr;
+    if (soldier && soldier->displayNode && soldier->displayNode->GetNode()) {
+        HvNode* node = soldier->displayNode->GetNode();
+        node->UpdateTransform();
+        Impact(node, HvVector3(0, 0, 1), HvVector3(1, 0, 0));
+        out.soldierHole = Holes(node);
+        HvGeometryNode* mesh =
+            soldier->motion && soldier->motion->motionMgr ? soldier->motion->Mgr().GetCurrentNode() : nullptr;
+        if (mesh) {
+            // The mesh hangs in the character's own tree, not under the
+            // soldier's scene node.
+            out.meshTree = HvNode::AsGroup(mesh->parent) ? 1 : 0;
+            out.soldierScorches = DynamicParts(mesh);
+            std::ostringstream saved(std::ios::binary);
+            human->WriteMeshEffects(mesh, saved);
+            effects->ClearModelHoles(node);
+            std::istringstream in(saved.str(), std::ios::binary);
+            human->ReadMeshEffects(mesh, in);
+            out.scorchesBack = in ? DynamicParts(mesh) : -1;
+            out.meshFormBytes = int32_t(saved.str().size());
+        }
+    }
+    if (door) {
+        out.door = 1;
+        HvNode* model = door->Model();
+        HvGeometryNode* body = FirstGeometry(model);
+        HvNamedLocator smoke;
+        smoke.name = HvString("smoke_small_type1(1000)");
+        smoke.owner = body;
+        body->locators.Append(smoke);
+        HvNamedLocator wreck;
+        wreck.name = HvString("[d]fire_small_type1(1000)");
+        wreck.owner = body;
+        body->locators.Append(wreck);
+        before = Particles();
+        props->RegisterModel(model, door->GetRoomId());
+        props->RegisterModel(model, door->GetRoomId());
+        PlayFrame();
+        out.helperRuns = Particles() - before;
+        props->ReleaseModel(model);
+        PlayFrame();
+        out.afterRelease = Particles() - before;
+
+        // A hole and a scorch on the door, through its saved effect state.
+        model->UpdateTransform();
+        Impact(model, HvVector3(0, 0.5f, 0.5f), HvVector3(0, 1, 0));
+        out.doorHoles = Holes(model);
+        effects->ScorchModel(model, body->worldSphere.centre + HvVector3(body->worldSphere.radius + 0.5f, 0, 0), 2);
+        std::ostringstream saved(std::ios::binary);
+        props->WriteEffectState(model, saved);
+        effects->ClearModelHoles(model);
+        std::istringstream in(saved.str(), std::ios::binary);
+        out.stateRead = props->ReadEffectState(model, in) ? 1 : 0;
+        out.doorHolesBack = Holes(model);
+        out.doorScorchesBack = DynamicParts(body);
+
+        before = Particles();
+        door->Destroy(0, HvVector3(), HvVector3(), HvVector3());
+        PlayFrame();
+        out.wreckLook = Particles() - before;
+    }
+    return out;
+}
+
+TEST(EffectJoinsGame, SoldiersVehiclesAndPropsMakeTheirEffectsThroughTheInstalledFaces)
+{
+    Joins j;
+    ASSERT_TRUE(RunInChild([] { return PlayOnce(); }, j));
+    ASSERT_EQ(j.installed, 1) << "the effects manager's faces and the game's prop services";
+    ASSERT_EQ(j.loaded, 1);
+    EXPECT_EQ(j.rearBlast, 1) << "the launcher's rear blast";
+    EXPECT_EQ(j.vehicleEffect, 1) << "the vehicle's effect";
+    EXPECT_EQ(j.soldierHole, 1) << "the soldier carries the hole";
+    EXPECT_EQ(j.meshTree, 1);
+    EXPECT_EQ(j.meshFormBytes, 4) << "his unscorched mesh's saved form: a count of 0";
+    EXPECT_EQ(j.scorchesBack, 0) << "read back, it adds nothing";
+    ASSERT_EQ(j.door, 1) << "the building has its door";
+    EXPECT_EQ(j.helperRuns, 1) << "registered twice, the door's smoke runs once";
+    EXPECT_EQ(j.afterRelease, 0) << "released, it stops";
+    EXPECT_EQ(j.doorHoles, 1);
+    EXPECT_EQ(j.stateRead, 1);
+    EXPECT_EQ(j.doorHolesBack, 1) << "the door's hole comes back from its saved state";
+    EXPECT_GE(j.doorScorchesBack, 1) << "and its scorch";
+    EXPECT_EQ(j.wreckLook, 1) << "broken, it shows its \"[d]\" fire";
+}
+
+
+// The door of the sample building, shot three times and scorched by a blast
+// beside it, seen from 2.5 m in front once the sparks have gone: its golden
+// shows the three holes (the stone cell of "bulletholes.hvb") and the scorch,
+// a part laid on the leaf's face (counted), whose faint sample image only
+// darkens the wood of the leaf's right half a little.
+struct Marked {
+    int32_t skipped = 0, door = 0, holes = 0, scorches = 0, shot = 0, matched = 0;
+};
+
+constexpr const char* kMarkedShot = "building_door_bullet_holes";
+
+Marked ShootTheDoor()
+{
+    Marked out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    auto* door = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_door01<door>")));
+    HvGeometryNode* leaf = door ? FirstGeometry(door->Model()) : nullptr;
+    SimCamera* camera = sim->GetCamera();
+    if (!leaf || !camera) return out;
+    out.door = 1;
+    HvNode* model = door->Model();
+    model->UpdateTransform();
+    // The leaf's face toward +x in its own frame, at three heights.
+    const HvSphere s = leaf->worldSphere;
+    const float hits[3][2] = {{0.5f, 1.0f}, {1.2f, 1.4f}, {0.8f, 1.8f}};
+    HvNode* holder = HvNode::AsGroup(leaf->parent) ? HvNode::AsGroup(leaf->parent) : model;
+    for (const auto& h : hits) Impact(holder, HvVector3(0.05f, h[0], h[1]), HvVector3(1, 0, 0));
+    out.holes = Holes(holder);
+    effects->ScorchModel(model, s.centre + HvVector3(s.radius + 0.5f, 0, 0), 1);
+    out.scorches = DynamicParts(leaf);
+
+    RemoveScreenShots();
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const HvVector3 eye = s.centre + HvVector3(2.5f, 0, 0.2f);
+    HvVector3 look = s.centre - eye;
+    look = look * (1.0f / look.Length());
+    const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
+    // The shot when the impacts' sparks have gone.
+    for (int32_t f = 0; f < 40; ++f) {
+        camera->position = eye;
+        camera->rotation = facing;
+        camera->displacement = HvVector3();
+        // A camera put down in another room is told its room.
+        if (HvSimScene* scene = HvSimScene::Get()) camera->room = scene->FindRoomAtPoint(eye);
+        if (f == 39) HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        PlayFrame();
+    }
+    const ShotMatch shot = MatchScreenShot(kMarkedShot, 3);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
+    return out;
+}
+
+TEST(EffectJoinsGolden, TheBuildingsDoorShowsItsBulletHoles)
+{
+    Marked m;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            Marked skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return ShootTheDoor();
+        },
+        m));
+    SKIP_UNLESS_BUILT_ON_OPENGL(m.skipped);
+    ASSERT_EQ(m.door, 1);
+    EXPECT_EQ(m.holes, 3);
+    EXPECT_GE(m.scorches, 1);
+    ASSERT_EQ(m.shot, 1);
+    EXPECT_EQ(m.matched, 1) << "see " << kMarkedShot << ".actual.png in the game test's folder";
+}
+
+} // namespace effectjoinsgame

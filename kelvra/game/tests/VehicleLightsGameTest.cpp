@@ -16,16 +16,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "CorvaneBuildPaths.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
-#include "GoldenImage.h"
-#include "core/UserFolders.h"
 #include "display/OrlDisplayMgr.h"
-#include "display/tests/ScreenShotImage.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvSpotlightElement.h"
@@ -42,6 +37,12 @@
 namespace {
 
 constexpr const char* kShot = "patrol_jeep_headlights";
+constexpr const char* kPoolShot = "patrol_jeep_headlight_pools";
+
+// Where the free camera stands: ahead of the jeep looking back over it (the
+// lamps' glow), or behind and above it looking down the road (the pools the
+// lamps throw on the ground ahead).
+enum class View { kAhead, kBehind };
 constexpr int kTolerance = 3;
 
 struct Lights {
@@ -50,6 +51,8 @@ struct Lights {
     int32_t headlights = 0;       // the jeep's light nodes
     int32_t spots = 0, halos = 0; // live, following a headlight node
     int32_t spotsAimed = 0;       // from the lamp, ahead of the jeep and down to the ground
+    int32_t spotsLighting = 0;    // holding triangles of the map's room (the pool on the ground)
+    int32_t shadowTriangles = 0;  // the queued-light stamp's room triangles at the last shadow draw
     int32_t halosDrawn = 0;       // sampled visible, drawn with a size
     int32_t shadowRequests = 0;   // the jeep's shadow asked for, over the frames seen
     int32_t frames = 0;
@@ -80,7 +83,7 @@ private:
 
 // The patrol ten ticks in, then ten frames from a free camera ahead of the
 // jeep; with shoot, the last frame's screenshot against its golden image.
-Lights PlayPatrolOnce(bool shoot)
+Lights PlayPatrolOnce(bool shoot, View view = View::kAhead)
 {
     Lights out;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
@@ -105,16 +108,15 @@ Lights PlayPatrolOnce(bool shoot)
 
     // A free camera 9 m ahead of the jeep and 2 m up, looking back over it,
     // for ten frames (the halos sample their visibility every 200 ms).
-    const std::string folder = core::UserDataFolder();
-    std::error_code ec;
-    for (int n = 0; n < 10; ++n) std::filesystem::remove(folder + "/ScreenShot" + std::to_string(n) + ".bmp", ec);
+    RemoveScreenShots();
     camera->SetTargetId(-1);
     camera->extraViews = 1;
     camera->SetMode(SimCamera::kGhost);
     const HvVector3 at = jeep->currentState.position;
     const HvVector3 ahead = jeep->currentState.headingDir;
-    const HvVector3 eye = at + ahead * 9.0f + HvVector3(0, 0, 2.0f);
-    HvVector3 look = at + HvVector3(0, 0, 4.0f) - eye;
+    const bool behind = view == View::kBehind;
+    const HvVector3 eye = behind ? at - ahead * 4.0f + HvVector3(0, 0, 5.0f) : at + ahead * 9.0f + HvVector3(0, 0, 2.0f);
+    HvVector3 look = (behind ? at + ahead * 10.0f : at + HvVector3(0, 0, 4.0f)) - eye;
     look = look * (1.0f / look.Length());
     const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
     {
@@ -129,15 +131,12 @@ Lights PlayPatrolOnce(bool shoot)
         }
         out.shadowRequests = shadows.requests;
     }
+    if (OrlEffectsMgr* mgr = OrlEffectsMgr::Existing(); mgr && mgr->QueuedLightTemplate())
+        out.shadowTriangles = int32_t(mgr->QueuedLightTemplate()->indexCount / 3);
     if (shoot) {
-        const std::string path = folder + "/ScreenShot0.bmp";
-        out.shot = std::filesystem::exists(path) ? 1 : 0;
-        if (out.shot)
-            out.matched = testsupport::MatchesGolden(displaytest::ReadScreenShot(path),
-                                                     std::string(KELVRA_GAME_GOLDEN_DIR) + "/" + kShot + ".png",
-                                                     kTolerance)
-                              ? 1
-                              : 0;
+        const ShotMatch shot = MatchScreenShot(behind ? kPoolShot : kShot, kTolerance);
+        out.shot = shot.shot;
+        out.matched = shot.matched;
     }
     for (HvEffectElement* e = HvSpotlightElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* spot = static_cast<HvSpotlightElement*>(e);
@@ -148,6 +147,7 @@ Lights PlayPatrolOnce(bool shoot)
         if (spot->placed && (spot->currentStart - at).Dot(ahead) > 2.0f && forward > 9.0f && spot->currentStart.z > 1.0f &&
             spot->currentEnd.z < 0.0f)
             ++out.spotsAimed;
+        if (spot->indexCount >= 3) ++out.spotsLighting;
     }
     for (HvEffectElement* e = HvHaloElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         auto* halo = static_cast<HvHaloElement*>(e);
@@ -173,6 +173,8 @@ TEST(VehicleLightsGame, ThePatrolsJeepShowsItsHeadlightsAndAsksForItsShadowAtNig
     EXPECT_EQ(l.headlights, 2);
     EXPECT_EQ(l.spots, 2) << "a spot light follows each headlight";
     EXPECT_EQ(l.spotsAimed, 2) << "from the lamp, forward and down to the ground";
+    EXPECT_EQ(l.spotsLighting, 2) << "each throws its pool on the map's ground";
+    EXPECT_GT(l.shadowTriangles, 0) << "the jeep's shadow lies on the map's ground";
     EXPECT_EQ(l.halos, 2) << "a halo at each lamp";
     EXPECT_EQ(l.halosDrawn, 2) << "both lamps glow towards the camera";
     // The first frame from the new place has not yet seen the jeep.
@@ -194,6 +196,23 @@ TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsGlowAtNight)
     EXPECT_EQ(l.halosDrawn, 2);
     ASSERT_EQ(l.shot, 1);
     EXPECT_EQ(l.matched, 1) << "see " << kShot << ".actual.png in the game test's folder";
+}
+
+TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsThrowPoolsOnTheGround)
+{
+    Lights l;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            Lights skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return PlayPatrolOnce(true, View::kBehind);
+        },
+        l));
+    SKIP_UNLESS_BUILT_ON_OPENGL(l.skipped);
+    ASSERT_EQ(l.jeep, 1);
+    EXPECT_EQ(l.spotsLighting, 2);
+    ASSERT_EQ(l.shot, 1);
+    EXPECT_EQ(l.matched, 1) << "see " << kPoolShot << ".actual.png in the game test's folder";
 }
 
 } // namespace

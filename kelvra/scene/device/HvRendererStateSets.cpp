@@ -81,7 +81,11 @@ void HvRendererStateSets::Pop(HvRenderStateSet* set)
 
 int32_t HvRendererStateSets::ProjectionTexture(const HvRenderStateSet* set)
 {
+    // The model loader gives every part, map rooms too, its image as a
+    // first-texture state; a base-texture state, where a part has one, wins.
     const HvRenderState* state = set ? set->FindState(HvRenderState::kBaseTexture) : nullptr;
+    if (set && (!state || !static_cast<const HvTextureState*>(state)->surface))
+        state = set->FindState(HvRenderState::kFirstTexture);
     const auto* texture = static_cast<const HvTextureState*>(state);
     if (!texture || !texture->surface) return -1;
     return (texture->surface->oneBitAlpha ? 1 : 0) | (texture->surface->fullAlpha ? 2 : 0);

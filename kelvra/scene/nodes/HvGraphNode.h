@@ -59,8 +59,8 @@ public:
     virtual void Resolve(HvRenderStateSet*) {}
     virtual void Pop(HvRenderStateSet*) {}
     // The texture a projection is laid with: -1 when the set holds no
-    // kind-6 texture state with a surface, else the image's two alpha flags
-    // (bit 0 the first, bit 1 the second).
+    // kind-6 (else kind-1) texture state with a surface, else the image's two
+    // alpha flags (bit 0 the first, bit 1 the second).
     virtual int32_t ProjectionTexture(const HvRenderStateSet*) { return -1; }
 };
 
@@ -139,6 +139,9 @@ public:
     // of the stream form: the manager saves its own counter and assigns ids
     // again when a map's nodes are made.
     int32_t hostId = -1;
+    // A word the effects save with a model's holes (a node whose dynamic-part
+    // flag, flag34, is clear); outside the stream form, like the host id.
+    uint32_t savedWord = 0;
     // Called by the destructor of a node whose host id is set, so that the
     // effects can forget a host that goes away; installed by the effects.
     static inline void (*hostDestroyed)(HvGraphNode* node) = nullptr;

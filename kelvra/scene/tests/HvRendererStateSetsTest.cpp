@@ -182,13 +182,20 @@ TEST_F(RendererStateSets, ProjectionTextureGivesTheBaseTexturesAlphaFlags)
         {"one-bit alpha", device.GetState9(&Surface("fence", false, true), 0, 0, 1), 1},
         {"full alpha", device.GetState9(&Surface("smoke", false, false, true), 0, 0, 1), 2},
         {"both", device.GetState9(&Surface("leaf", false, true, true), 0, 0, 1), 3},
-        {"alpha surface in the first texture", device.GetState2(&Surface("grid", false, true), 0, 0, 0), -1},
+        // A map room's part: its image in the first-texture state.
+        {"alpha surface in the first texture", device.GetState2(&Surface("grid", false, true), 0, 0, 0), 1},
+        {"first texture without a surface", device.GetState2(nullptr, 0, 0, 0), -1},
     };
     for (const Case& c : cases) {
         HvRenderStateSet set;
         if (c.state) set.AddState(c.state);
         EXPECT_EQ(sets.ProjectionTexture(&set), c.answer) << c.what;
     }
+    // Both kinds: the base texture's flags count.
+    HvRenderStateSet both;
+    both.AddState(device.GetState2(&Surface("grid", false, true), 0, 0, 0));
+    both.AddState(device.GetState9(&Surface("smoke", false, false, true), 0, 0, 1));
+    EXPECT_EQ(sets.ProjectionTexture(&both), 2);
     EXPECT_EQ(sets.ProjectionTexture(nullptr), -1);
 }
 

@@ -1,0 +1,193 @@
+// A firefight's effects in the whole game frame: the 32 soldiers of the
+// building benchmark (BM_GameFrame32Soldiers, the same process's game) fire
+// full-automatic, ten rounds a second each, at the door of room 3: every
+// round a tracer from the soldier to the door and a bullet impact there
+// (message 387: the hole through the ring and the puff by surface). The
+// effects manager is timed where the display calls it (its update and draw
+// passes, through a timing stand-in published in its place), with the heap
+// allocations made inside those calls.
+//
+// Reported per frame: effects_ms (update and draw passes), effects_update_ms,
+// the allocations of those calls (goal 0 in steady state), frame_ms and the
+// effects' share of the frame; then the live particle effects' own systems
+// updated alone over as many frames (particle_nodes_ms) and the ratio of the
+// effects' update to it (goal at most 1.5; the effects' update also runs the
+// wind, the tracers, billboards, decals and holes). Run it alone, pinned, in
+// the release build:
+//
+//     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench
+//         --benchmark_filter=EffectsFirefight
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "../../scene/bench/AllocationCounter.h"
+#include "BenchGame.h"
+#include "display/IOrlEffectsMgr.h"
+#include "effects/OrlEffectsMgr.h"
+#include "effects/elements/ParticleElement.h"
+#include "foundation/HvMatrix3.h"
+#include "framework/HvClock.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
+#include "sim/props/SimDynamic.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Stands in for the effects manager where the display calls it, timing the
+// frame's update and draw passes and counting their allocations.
+class EffectsTiming : public IOrlEffectsMgr {
+public:
+    explicit EffectsTiming(IOrlEffectsMgr& inner) : inner_(inner) { Publish(this); }
+    ~EffectsTiming() { Publish(&inner_); }
+    bool IsSceneSetUp() const override { return inner_.IsSceneSetUp(); }
+    void SetUpSceneEffects() override { inner_.SetUpSceneEffects(); }
+    void UpdateEffects(HvCamera* c) override
+    {
+        const uint64_t before = allocations;
+        updateMs += Timed([&] { inner_.UpdateEffects(c); });
+        updateAllocations += allocations - before;
+    }
+    void BeginNightVisionView() override { inner_.BeginNightVisionView(); }
+    void DrawEffects(HvCamera* c) override { drawMs += Timed([&] { inner_.DrawEffects(c); }); }
+    void DrawLateEffects(HvCamera* c) override { drawMs += Timed([&] { inner_.DrawLateEffects(c); }); }
+    void DrawWeather(HvCamera* c) override { drawMs += Timed([&] { inner_.DrawWeather(c); }); }
+    void EndNightVisionView() override { inner_.EndNightVisionView(); }
+    void DrawScreenOverlays(HvCamera* c) override { inner_.DrawScreenOverlays(c); }
+    void SetViewCamera(HvCamera* c) override { inner_.SetViewCamera(c); }
+    void ReleaseRenderObjects() override { inner_.ReleaseRenderObjects(); }
+    void ReleaseDeviceResources() override { inner_.ReleaseDeviceResources(); }
+    void RestoreDeviceResources() override { inner_.RestoreDeviceResources(); }
+
+    double updateMs = 0, drawMs = 0;
+    uint64_t allocations = 0, updateAllocations = 0;
+
+private:
+    template <class F>
+    double Timed(F&& f)
+    {
+        const uint64_t before = BenchAllocationCount();
+        const Clock::time_point t0 = Clock::now();
+        f();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        allocations += BenchAllocationCount() - before;
+        return ms;
+    }
+    IOrlEffectsMgr& inner_;
+};
+
+struct Shooter {
+    HvVector3 muzzle;
+};
+
+// A round from the shooter at the door: the tracer and the impact, at a
+// point of the leaf that moves with the round's number.
+void Fire(OrlEffectsMgr& effects, HvNode& door, const Shooter& s, uint32_t round)
+{
+    const HvVector3 local(0.05f, 0.2f + 0.1f * float(round % 16), 0.3f + 0.1f * float((round / 16) % 16));
+    HvVector3 turned;
+    HvMatrix3::Transform(turned, door.worldRotation, local);
+    const HvVector3 world = door.worldPosition + turned * door.worldScale;
+    static const float kColour[4] = {1.0f, 0.9f, 0.5f, 1.0f};
+    effects.AddTracer(s.muzzle, world, 0.02f, kColour, 600.0f);
+    HvGameMessage* m = HvGameMessage::Create(387);
+    m->AddParam(HvFloat3::Create(local));
+    m->AddParam(HvFloat3::Create(HvVector3(1, 0, 0)));
+    m->AddParam(HvUShort::Create(uint16_t(2 << 8))); // wood
+    m->AddParam(HvVoidPtr::Create(door.AsInterface()));
+    HvGameMessageMgr::Existing()->PostAndRelease(m);
+}
+
+std::vector<HvParticleElement*> LiveParticleEffects()
+{
+    std::vector<HvParticleElement*> out;
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e))
+        out.push_back(static_cast<HvParticleElement*>(e));
+    return out;
+}
+
+void BM_EffectsFirefight(benchmark::State& state)
+{
+    BenchGame* found = StartBenchGame("mission\\building.mis", "bench32.toe", BenchOrganisation32());
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!found || !sim || !effects || !IOrlEffectsMgr::Existing()) {
+        state.SkipWithError("the process's game plays another mission: run this benchmark alone");
+        return;
+    }
+    BenchGame& g = *found;
+    auto* door = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_door01<door>")));
+    if (g.humans != 32 || !door || !door->Model()) {
+        state.SkipWithError("the building mission has not its 32 soldiers and its door");
+        return;
+    }
+    std::vector<Shooter> shooters;
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != sim->GetListTail();
+         c = c->GetNextObject())
+        if (c->GetSimHuman()) shooters.push_back({*c->GetWorldPosition() + HvVector3(0, 0, 1.4f)});
+    uint32_t round = 0, frame = 0;
+    // Ten rounds a second at 60 frames a second: each soldier every sixth
+    // frame, the soldiers spread over the six.
+    auto play = [&] {
+        for (size_t i = 0; i < shooters.size(); ++i)
+            if ((frame + i) % 6 == 0) Fire(*effects, *door->Model(), shooters[i], round++);
+        PlayBenchFrames(g, 1);
+        ++frame;
+    };
+    EffectsTiming timing(*IOrlEffectsMgr::Existing());
+    for (int32_t i = 0; i < 240; ++i) play(); // the ring and the pools filled
+    timing.updateMs = timing.drawMs = 0;
+    timing.allocations = timing.updateAllocations = 0;
+    double whole = 0;
+    for (auto _ : state) {
+        play();
+        whole += g.game->lastUpdateTime;
+    }
+    const double n = double(state.iterations());
+    const double update = timing.updateMs / n;
+    state.counters["effects_update_ms"] = update;
+    state.counters["effects_ms"] = (timing.updateMs + timing.drawMs) / n;
+    state.counters["effects_allocs_per_frame"] = double(timing.allocations) / n;
+    state.counters["update_allocs_per_frame"] = double(timing.updateAllocations) / n;
+    state.counters["frame_ms"] = whole / n;
+    state.counters["effects_share"] = whole > 0 ? (timing.updateMs + timing.drawMs) / whole : 0.0;
+    state.counters["rounds"] = double(round);
+
+    // The same live particle effects' systems updated alone, frame by frame.
+    const std::vector<HvParticleElement*> live = LiveParticleEffects();
+    std::vector<HvParticleSystemNode*> systems;
+    std::vector<float> origins;
+    for (HvParticleElement* e : live)
+        if (e->System()) {
+            systems.push_back(e->System());
+            origins.push_back(e->startTime + e->delay);
+        }
+    // The library's time: the game clock in milliseconds.
+    float t = HvClock::Existing() ? HvClock::Existing()->gameTime * 1000.0f : 0.0f;
+    uint32_t particles = 0;
+    for (HvParticleSystemNode* s : systems) particles += s->liveCount;
+    const Clock::time_point t0 = Clock::now();
+    for (int64_t f = 0; f < state.iterations(); ++f) {
+        for (size_t i = 0; i < systems.size(); ++i) {
+            const float elapsed = t - origins[i];
+            systems[i]->Update((elapsed > 0.0f ? elapsed : 0.0f) * HvParticleElement::kTicksPerMs);
+        }
+        t += 1000.0f / 60.0f;
+    }
+    const double alone = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
+    state.counters["particle_effects"] = double(systems.size());
+    state.counters["live_particles"] = double(particles);
+    state.counters["particle_nodes_ms"] = alone;
+    state.counters["update_vs_particle_nodes"] = alone > 0 ? update / alone : 0.0;
+    state.counters["opengl"] = g.gl ? 1 : 0;
+}
+BENCHMARK(BM_EffectsFirefight)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+} // namespace
