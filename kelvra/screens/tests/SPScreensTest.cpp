@@ -585,6 +585,13 @@ TEST_F(Briefing, OutfitsListedOnceWithoutTheTwoKitOneAndOneDescriptionPerItem)
     EXPECT_EQ(Text(page, "OUTFIT_NAME"), "Woods");
     const std::string text = PageText(ScreenText::Get(Detail("EQUIPMENT_VIEW")->FindComponent("TEXT")));
     EXPECT_EQ(text, "Green.{br}{br}Rifle{br}Shoots.{br}{br}Medkit{br}Heals.{br}");
+    // The box breaks its lines at the tags instead of showing them.
+    auto* box = dynamic_cast<HvTextBox8*>(Detail("EQUIPMENT_VIEW")->FindComponent("TEXT"));
+    ASSERT_NE(box, nullptr) << "the description's box reads the line tags";
+    std::vector<std::string> lines;
+    for (const HvWString& l : box->storedLines) lines.push_back(PageText(l));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Green.", "", "Rifle", "Shoots.", "", "Medkit", "Heals."}))
+        << "a break after a break is an empty line";
     HvContainer* grid = Box(Box(page, "IMAGEBOX"), "EQUIPMENT");
     EXPECT_EQ(Text(grid, "PRIMARY_COUNT0"), "120/4");
     EXPECT_EQ(Text(grid, "PRIMARY_NAME2"), "Medkit");
