@@ -46,48 +46,20 @@ void SinglePlayerStrings(stringsres::File& strings)
 namespace sample {
 namespace {
 
-// The drill's script: the yard's texts and win, and its two objectives
-// (50 and 51, open from the start) completed on the way: the first at 8 s,
+// The drill's script: the yard's, with its two objectives (50 and 51, open
+// from the start) completed on the way: the first by a third timer at 8 s,
 // the second with the win at 14 s, so the action menu shows them change.
 std::string DrillScript()
 {
-    return R"(string 1 "Cross the yard to the exit."
-string 2 "Keep moving: the exit is in the far corner."
-string 3 "Training complete."
-
-block 38                  # start: no end by elimination, the task, three timers
-  cmd 81
-  push 1
-  cmd 17                  # show text 1
-  push 1
-  pushf 5.0
-  cmd 0                   # timer 1 in 5 s
-  push 3
-  pushf 8.0
-  cmd 0                   # timer 3 in 8 s
-  push 2
-  pushf 14.0
-  cmd 0                   # timer 2 in 14 s
-end
-
-block 2 1                 # timer 1: a timed message for 4 s
-  push 2
-  pushf 4.0
-  cmd 31
-end
-
-block 2 3                 # timer 3: the yard is crossed
-  push 50
-  cmd 56                  # CompleteObjective 50
-end
-
-block 2 2                 # timer 2: the exit is reached, the mission won; it ends 3 s later
-  push 51
-  cmd 56                  # CompleteObjective 51
-  push 3
-  cmd 20
-end
-)";
+    std::string s = YardScript();
+    const auto after = [&s](const std::string& at, const std::string& what) {
+        const size_t p = s.find(at);
+        if (p != std::string::npos) s.insert(p + at.size(), what);
+    };
+    after("# timer 2 in 14 s\n", "  push 3\n  pushf 8.0\n  cmd 0                   # timer 3 in 8 s\n");
+    after("# timer 2: the mission is won; it ends 3 s later\n", "  push 51\n  cmd 56                  # CompleteObjective 51\n");
+    s += "\nblock 2 3                 # timer 3: the yard is crossed\n  push 50\n  cmd 56                  # CompleteObjective 50\nend\n";
+    return s;
 }
 
 // An objective of the drill: its title and text in the missions' table.

@@ -600,6 +600,24 @@ TEST_F(Briefing, OutfitsListedOnceWithoutTheTwoKitOneAndOneDescriptionPerItem)
     EXPECT_FALSE(grid->FindComponent("SECONDARY_IMAGE0")->IsVisible());
 }
 
+TEST(ScreenTextTags, FieldsWithoutTheTagReaderShowABlankForEachLineTag)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a{br}b", "a b"}, {"a{p}b{br}", "a b "}, {"{br}{br}", "  "}, {"{b}r{", "{b}r{"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(PageText(ScreenText::WithoutLineTags(HvWString(c.in))), c.out) << c.in;
+    HvTextComponent label;
+    ScreenText::Set(&label, HvWString("Reach{br}the exit"));
+    EXPECT_EQ(PageText(label.label), "Reach the exit");
+    HvTextBox plain;
+    ScreenText::Set(&plain, HvWString("one{p}two"));
+    EXPECT_EQ(PageText(plain.GetText()), "one two");
+    HvTextBox8 tagged;
+    ScreenText::Set(&tagged, HvWString("one{p}two"));
+    EXPECT_EQ(PageText(tagged.GetText()), "one{p}two") << "the tagged box reads them itself";
+}
+
 TEST_F(Briefing, ContinueWritesTheTeamAndSendsOne37KeepingTheLowBits)
 {
     services.state = 0x03ABCDEFu;
