@@ -665,6 +665,8 @@ bool HvGameStateMgr::OpenJournalInputStream()
 {
     const HvString folder = directories_ ? directories_->currentReplayFolder : HvString();
     const HvString path = Join(folder, FilePart(journalInputName_));
+    // A journal still being written is read as far as it has been written, not as far as the file stood.
+    if (journalOutput_.is_open()) journalOutput_.flush();
     errno = 0;
     journalInput_ = std::make_unique<std::ifstream>(core::ToHostPath(path.CStr()), std::ios::binary);
     if (journalInput_->good()) return true;
@@ -704,8 +706,9 @@ float HvGameStateMgr::PeekJournalVersion(const HvFileName& fileName)
 {
     journalInputName_ = AsIs(FilePart(fileName));
     if (!OpenJournalInputStream()) return 0.0f;
+    // The version stands behind the game's own snapshot header, as in the check before playback.
     float version = 0.0f;
-    ReadLE(*journalInput_, version);
+    if (!SkipSnapshotHeader(*journalInput_) || !ReadLE(*journalInput_, version)) version = 0.0f;
     CloseJournalInputStream();
     return version;
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "foundation/HvFileException.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClassUtils.h"
 #include "framework/HvClock.h"
@@ -56,6 +57,8 @@ void HvNetMessagePlayer::Start()
     if (mState != 0) return;
     mState = 5;
     mEnded = 0;
+    mEndLogged = 0;
+    mDelivered = 0;
     mStartTime = ClockNow();
     if (!mStream || !ReadLE(*mStream, mRecordedStart)) mEnded = 1;
 }
@@ -114,6 +117,7 @@ void HvNetMessagePlayer::Update()
         if (mPending) {
             if (mReplayTime < mPendingTime) return;
             dynamic_cast<IHvNetGameCarrier*>(mPending)->DeliverLocally();
+            ++mDelivered;
             DropPending();
         }
         if (!mStream || mStream->peek() == std::char_traits<char>::eof()) {
@@ -121,6 +125,12 @@ void HvNetMessagePlayer::Update()
             break;
         }
         ReadNext();
+    }
+    if (!mEndLogged) {
+        // Told once: a replay that ends at once shows here as 0 messages.
+        mEndLogged = 1;
+        HvLog::Line("HvNetMessagePlayer: the journal ended after ", mDelivered, " messages at replay time ",
+                    mReplayTime - mRecordedStart, " s");
     }
     HvGameMessage* end = HvGameMessage::Create(kMsgPlaybackEnded);
     if (!end) return;

@@ -48,6 +48,8 @@ public:
     uint16_t GetState() const { return mState; }
     float GetReplayTime() const { return mReplayTime; }
     bool HasEnded() const { return mEnded != 0; }
+    // The game messages delivered since Start.
+    int32_t GetDelivered() const { return mDelivered; }
 
 private:
     void ReadNext();
@@ -61,4 +63,6 @@ private:
     HvObject* mPending = nullptr;
     float mPendingTime = 0.0f;
     uint8_t mEnded = 0;
+    uint8_t mEndLogged = 0;
+    int32_t mDelivered = 0;
 };

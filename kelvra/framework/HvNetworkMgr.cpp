@@ -558,6 +558,8 @@ void HvNetworkMgr::StartPlayback()
     PostToLocal(137, HvChar::Create(kPlaybackPlayer), HvUChar::Create(1), HvUChar::Create(3));
 }
 
+int32_t HvNetworkMgr::GetPlaybackDelivered() const { return mJournalPlayer ? mJournalPlayer->GetDelivered() : 0; }
+
 void HvNetworkMgr::StopPlayback()
 {
     UserLeft(kPlaybackPlayer);

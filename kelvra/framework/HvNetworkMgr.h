@@ -93,6 +93,8 @@ public:
     uint8_t GetOption() const { return mOption; }
 
     virtual bool IsRecording() const { return mRecording != 0; }
+    // The game messages the journal being played back has delivered so far; 0 when none plays.
+    int32_t GetPlaybackDelivered() const;
     virtual bool IsPlaying() const { return mPlaying != 0; }
     int8_t GetPlayerId() const { return mPlayerId; }
     int8_t GetRecorderId() const { return mRecorderId; }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
+#include "data/KitRestriction.h"
 #include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
@@ -63,7 +65,8 @@ MPPCPregame::MPPCPregame() = default;
 MPPCPregame::~MPPCPregame()
 {
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing(); router && registered_)
-        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo})
+        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo, kMsgAskSoldier, kMsgKitAssigned,
+                            kMsgSoldierAssigned})
             router->UnregisterProcessor(id, static_cast<const void*>(this));
 }
 
@@ -72,7 +75,8 @@ int32_t MPPCPregame::Initialize()
     const OrlStateMgr* state = OrlStateMgr::Existing();
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (router && !registered_ && !(state && state->HasFlags(0x20))) {
-        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo})
+        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo, kMsgAskSoldier, kMsgKitAssigned,
+                            kMsgSoldierAssigned})
             router->RegisterProcessor(id, new HvGameMessageHandler<MPPCPregame>(this, &MPPCPregame::OnMessage), 0,
                                       true);
         registered_ = true;
@@ -116,6 +120,24 @@ void MPPCPregame::Activate()
     observe_ = rosterView_ ? rosterView_->FindComponent("OBSERVE") : nullptr;
     continue_ = FindComponent("CONTINUE");
     mapShots_ = info ? info->FindComponent("MAP_SHOTS") : nullptr;
+    soldierView_ = roster ? dynamic_cast<HvContainer*>(roster->FindComponent("SOLDIER_VIEW")) : nullptr;
+    chatBox_ = dynamic_cast<HvContainer*>(FindChild("CHATBOX"));
+}
+
+void MPPCPregame::ShowRosterPage(bool roster)
+{
+    if (rosterView_) rosterView_->SetVisible(roster);
+    if (soldierView_) soldierView_->SetVisible(!roster);
+    if (roster) FocusChat();
+    else ShowKit();
+}
+
+void MPPCPregame::FocusChat()
+{
+    HvComponent* edit = chatBox_ ? chatBox_->FindComponent("EDIT") : nullptr;
+    if (!edit) return;
+    ScreenText::Set(edit, HvWString(""));
+    chatBox_->SendClick(edit);
 }
 
 HvComponent* MPPCPregame::Row(int32_t r) const { return r < 0 || r >= kSlotRows ? nullptr : rows_[size_t(r)]; }
@@ -202,6 +224,8 @@ void MPPCPregame::SetVisible(bool visible)
         ScreenText::Set(go, MultiText::Text(kContinueText));
     }
     RefreshAll();
+    LoadChoice();
+    ShowRosterPage(true);
     const OrlStateMgr* state = OrlStateMgr::Existing();
     const OrlOptions* options = state ? state->GetOptions() : nullptr;
     if (options) ScreenText::Set(InView("SOLDIER_VIEW", "NAME"), HvWString(options->playerName.CStr()));
@@ -377,6 +401,9 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
     case kLobbyMsgHostInfo:
         if (const OrlGameInfo* s = Settings()) launching = s->countdownActive != 0;
         break;
+    case kMsgAskSoldier: SendSoldierChoice(); break;
+    case kMsgKitAssigned: HandleKitAssignment(message); break;
+    case kMsgSoldierAssigned: HandleActorAssignment(message); break;
     default: break;
     }
 }
@@ -468,6 +495,16 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
         if (p < 1 || p > 4) return;
         selectedPlatoon = p;
         FillPlatoon(p);
+    } else if (is("ROSTERTAB0") || is("ROSTERTAB1")) {
+        ShowRosterPage(is("ROSTERTAB0"));
+    } else if (is("LEFTSOLDIER")) {
+        PreviousSoldier();
+    } else if (is("RIGHTSOLDIER")) {
+        NextSoldier();
+    } else if (is("LEFTKIT")) {
+        PreviousKit();
+    } else if (is("RIGHTKIT")) {
+        NextKit();
     } else if (starts("OBSERVE")) {
         if (!clicked) return;
         if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgObserver)) {
@@ -478,4 +515,206 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
     } else {
         HvScreen::HandleGameMessage(message);
     }
+}
+
+// ---- the soldier and kit page ----------------------------------------------
+
+const KitRestriction* MPPCPregame::Kits() const
+{
+    const OrlGameInfo* s = Settings();
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return s && data ? data->GetKitRestriction(s->kitRestrictionFile) : nullptr;
+}
+
+bool MPPCPregame::IsDataSynchronised() const
+{
+    const OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && (IsServer() || data->WasSynchDataReceived());
+}
+
+void MPPCPregame::StoreChoice()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    if (OrlOptions* options = state ? state->GetOptions() : nullptr) {
+        options->charIndex = soldierIndex;
+        options->kitIndex = kitIndex;
+    }
+}
+
+void MPPCPregame::LoadChoice()
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    if (const OrlOptions* options = state ? state->GetOptions() : nullptr) {
+        soldierIndex = options->charIndex;
+        kitIndex = options->kitIndex;
+    }
+}
+
+int32_t MPPCPregame::GetKitClass() const
+{
+    const OrlGameInfo* s = Settings();
+    for (const LobbyPlayer& p : Players()) {
+        if (p.id != LocalPlayer()) continue;
+        if (!p.assigned || !s || p.platoon < 0 || uint32_t(p.platoon) >= s->platoonCompanies.size()) return 1;
+        switch (s->platoonCompanies[size_t(p.platoon)]) {
+        case 1: return 2;
+        case 3: return 3;
+        case 4: return 4;
+        default: return 1;
+        }
+    }
+    return 1;
+}
+
+int32_t MPPCPregame::ClassSoldierCount() const
+{
+    const KitRestriction* kits = Kits();
+    const int32_t k = GetKitClass();
+    return kits && k >= 0 && k < KitRestriction::kPlatoonCount ? kits->platoons[k].Count() : 0;
+}
+
+const KitRestrictionEntry* MPPCPregame::ChosenEntry() const
+{
+    const KitRestriction* kits = Kits();
+    return kits ? kits->GetEntry(GetKitClass(), soldierIndex < 0 ? 0 : soldierIndex) : nullptr;
+}
+
+void MPPCPregame::PreviousSoldier()
+{
+    if (Kits()) {
+        --soldierIndex;
+        if (soldierIndex < 0) soldierIndex = std::max(ClassSoldierCount() - 1, 0);
+    }
+    StoreChoice();
+    ShowKit();
+}
+
+void MPPCPregame::NextSoldier()
+{
+    if (Kits()) {
+        ++soldierIndex;
+        if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0;
+    }
+    StoreChoice();
+    ShowKit();
+}
+
+void MPPCPregame::PreviousKit()
+{
+    const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
+    const int32_t n = e ? e->kits.Count() : -1;
+    --kitIndex;
+    if (kitIndex < 0) kitIndex = std::max(n - 1, 0);
+    StoreChoice();
+    ShowKit();
+}
+
+void MPPCPregame::NextKit()
+{
+    const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
+    const int32_t n = e ? e->kits.Count() : -1;
+    ++kitIndex;
+    if (kitIndex > n - 1) kitIndex = 0;
+    StoreChoice();
+    ShowKit();
+}
+
+void MPPCPregame::NormaliseChoice()
+{
+    bool changed = false;
+    if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0, changed = true;
+    const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
+    const int32_t n = e ? e->kits.Count() : -1;
+    if (n <= kitIndex) kitIndex = std::max(n - 1, 0), changed = true;
+    if (changed) StoreChoice();
+}
+
+HvString MPPCPregame::ChosenSoldierFile() const
+{
+    const KitRestrictionEntry* e = ChosenEntry();
+    return e ? e->actorName : HvString("");
+}
+
+HvString MPPCPregame::ChosenKitFile() const
+{
+    const KitRestrictionEntry* e = ChosenEntry();
+    if (!e || e->kits.Count() == 0) return HvString("");
+    const bool chosen = soldierIndex != -1 && kitIndex != -1 && kitIndex < e->kits.Count();
+    const std::string kit = e->kits[chosen ? kitIndex : 0].CStr();
+    const size_t slash = kit.find_last_of('\\');
+    return HvString(slash == std::string::npos ? kit.c_str() : kit.c_str() + slash + 1);
+}
+
+void MPPCPregame::SendSoldierChoice()
+{
+    if (!IsDataSynchronised()) return;
+    for (const LobbyPlayer& p : Players())
+        if (p.id == LocalPlayer() && p.observer) return;
+    NormaliseChoice();
+    const HvString soldier = ChosenSoldierFile(), kit = ChosenKitFile();
+    // Without a soldier the restriction offers this class (no restriction,
+    // an empty class) nothing is asked: the server's own choice stands.
+    if (soldier.Length() == 0) return;
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgSoldierRequest)) {
+        m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+        m->AddParam(HvStr::Create(soldier));
+        PostToServer(m);
+    }
+    if (kit.Length() == 0) return;
+    if (HvGameMessage* m = HvGameMessage::Create(kMsgKitRequest)) {
+        m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+        m->AddParam(HvStr::Create(kit));
+        PostToServer(m);
+    }
+}
+
+namespace {
+
+// The assigned player and file of a 256 or 258; false when either is missing.
+bool Assignment(HvGameMessage* message, int32_t& player, HvString& file)
+{
+    const HvObject* who = message ? message->GetParam(0) : nullptr;
+    const HvObject* what = message ? message->GetParam(1) : nullptr;
+    if (!who || !what) return false;
+    player = who->AsChar();
+    file = HvString(what->AsStr());
+    return true;
+}
+
+} // namespace
+
+void MPPCPregame::HandleKitAssignment(HvGameMessage* message)
+{
+    int32_t player = -1;
+    HvString kit;
+    if (!Assignment(message, player, kit) || player != LocalPlayer()) return;
+    const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
+    kitIndex = 0;
+    for (int32_t i = 0; e && i < e->kits.Count(); ++i)
+        if (e->kits[i] == kit) {
+            kitIndex = i;
+            break;
+        }
+    StoreChoice();
+}
+
+void MPPCPregame::HandleActorAssignment(HvGameMessage* message)
+{
+    int32_t player = -1;
+    HvString soldier;
+    if (!Assignment(message, player, soldier) || player != LocalPlayer()) return;
+    // The class the restriction lists the soldier under: a name without
+    // "mp_plt1" to "mp_plt3" stands in the fourth list there.
+    const int32_t k = KitRestriction::PlatoonOf(soldier);
+    const KitRestriction* kits = Kits();
+    const int32_t found = kits ? kits->FindActorIndex(k, soldier) : -1;
+    soldierIndex = found < 0 ? 0 : found;
+    StoreChoice();
+}
+
+void MPPCPregame::ShowKit()
+{
+    HvWString number = MultiText::Text(kTextKitNumber);
+    number += MultiText::Wide(std::to_string((kitIndex < 0 ? 0 : kitIndex) + 1));
+    ScreenText::Set(InView("SOLDIER_VIEW", "KITNUMBER"), number);
 }

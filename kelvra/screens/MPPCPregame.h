@@ -19,8 +19,9 @@
 // - Until the server-setup screen exists the auto-start deadline is the
 //   lobby's own: now + the settings' remaining setup time, restarted by
 //   every RefreshAll (280).
-// - The soldier and kit choice and the 3-D preview are not built here yet:
-//   the server's 297 goes unanswered and the server's defaults stand.
+// - The soldier and kit choice answers the server's
+//   297 and follows its 256 and 258; the kit's item rows and the soldier in
+//   the 3-D preview are not built yet (the page shows the kit's number).
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@
 #include "foundation/HvWString.h"
 #include "screens/HvScreen.h"
 
+class KitRestriction;
 class OrlGameInfo;
 
 // One player record as the lobby reads it.
@@ -100,11 +102,57 @@ public:
 
     static void ResetDedicatedStart();
 
+    // ---- the soldier and kit page
+    static constexpr uint16_t kMsgAskSoldier = 297, kMsgSoldierRequest = 257, kMsgKitRequest = 255,
+                              kMsgKitAssigned = 256, kMsgSoldierAssigned = 258;
+    static constexpr uint32_t kTextKitNumber = 0x02600071u;
+    // The local player's kit class (1 to 4) from his platoon's company:
+    // company 2 is class 1, 1 is 2, 3 and 4 themselves, anything else 1, as
+    // is a missing record or one without a place.
+    int32_t GetKitClass() const;
+    // LEFTSOLDIER / RIGHTSOLDIER and LEFTKIT / RIGHTKIT: wrap within the
+    // class's soldiers and the soldier's kits, stored in the options.
+    void PreviousSoldier();
+    void NextSoldier();
+    void PreviousKit();
+    void NextKit();
+    // The soldier file of the chosen entry (the class's first for index -1)
+    // and the file part of its chosen kit (kit 0 when the kit index is -1 or
+    // past the entry's kits); "" without a restriction or entry.
+    HvString ChosenSoldierFile() const;
+    HvString ChosenKitFile() const;
+    // Indices the restriction no longer holds come back within it.
+    void NormaliseChoice();
+    // 297: 257 with the soldier, then 255 with the kit, once the data is
+    // synchronised and unless the local player observes; nothing without a
+    // soldier to name, no 255 without a kit.
+    void SendSoldierChoice();
+    // 256 and 258 for the local player: the indices of the assigned kit and
+    // soldier (0 when none matches).
+    void HandleKitAssignment(HvGameMessage* message);
+    void HandleActorAssignment(HvGameMessage* message);
+    // "KITNUMBER": text 0x02600071 and the kit index + 1.
+    void ShowKit();
+    // ROSTERTAB0 / ROSTERTAB1: the roster page (the chat entry takes the
+    // keyboard) or the soldier page.
+    void ShowRosterPage(bool roster);
+    // The chat box's entry emptied and clicked, so typing goes to the chat.
+    void FocusChat();
+    // The kit restriction the settings name (the data manager's; a test's own).
+    virtual const KitRestriction* Kits() const;
+    virtual bool IsDataSynchronised() const;
+    // The choice into the options, and back when the page is shown.
+    virtual void StoreChoice();
+    virtual void LoadChoice();
+    int32_t soldierIndex = -1, kitIndex = -1;
+
 private:
     void OnMessage(HvGameMessage* message);
     void RunDedicatedStart();
     HvComponent* Row(int32_t r) const;
     HvComponent* InView(const char* view, const char* name) const;
+    const struct KitRestrictionEntry* ChosenEntry() const;
+    int32_t ClassSoldierCount() const;
 
     std::vector<LobbyPlayer> players_;
     HvContainer* rosterView_ = nullptr;
@@ -119,5 +167,7 @@ private:
     HvComponent* continue_ = nullptr;
     HvComponent* mapShots_ = nullptr;
     HvComponent* highlight_ = nullptr;
+    HvContainer* soldierView_ = nullptr;
+    HvContainer* chatBox_ = nullptr;
     bool registered_ = false;
 };

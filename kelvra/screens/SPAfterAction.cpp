@@ -153,12 +153,16 @@ void SPAfterAction::SetVisible(bool visible)
     WriteReport();
 }
 
+float SPAfterAction::ClampElapsed(float seconds)
+{
+    return std::isnan(seconds) ? 0.0f : seconds < 0 ? 0.0f : seconds > kMaxElapsed ? kMaxElapsed : seconds;
+}
+
 HvWString SPAfterAction::FormatTime(float seconds)
 {
     // Clamped before the conversion: a float past the integer's range (or
     // NaN) would make it undefined.
-    const float clamped = std::isnan(seconds) ? 0.0f : seconds < 0 ? 0.0f : seconds > kMaxElapsed ? kMaxElapsed : seconds;
-    const int32_t total = static_cast<int32_t>(clamped);
+    const int32_t total = static_cast<int32_t>(ClampElapsed(seconds));
     const int32_t hours = total / 60 / 60, minutes = (total / 60) % 60, secs = total % 60;
     char text[32];
     if (hours > 0) std::snprintf(text, sizeof text, "%d:%02d:%02d", hours, minutes, secs);
@@ -171,7 +175,9 @@ void SPAfterAction::FillMissionSummary()
     AfterActionServices& aa = AfterActionServices::Get();
     OrlScreenServices& services = OrlScreenServices::Get();
     const int32_t result = aa.GetMissionResult();
-    const float elapsed = aa.GetElapsedTime();
+    // The time shown is the one kept as a best time: a NaN or negative clock
+    // would otherwise be written into "best_times.xml" and beat every later run.
+    const float elapsed = ClampElapsed(aa.GetElapsedTime());
     const HvWString timeText = FormatTime(elapsed);
     won_ = false;
     campaignFinished_ = false;

@@ -100,6 +100,8 @@ public:
     void WriteReport();
 
     // "%d:%02d:%02d" or "%02d:%02d" of the clamped, truncated time.
+    // The elapsed time within [0, 10^7] s, NaN as 0.
+    static float ClampElapsed(float seconds);
     static HvWString FormatTime(float seconds);
     // The report's table from the services' soldiers and the mission.
     static MissionStatsTable GatherReport();

@@ -10,9 +10,13 @@ class HvComponent;
 class HvContainer;
 
 namespace ScreenText {
+// A field that does not read the line tags ("{br}", "{p}") shows a blank
+// for each; the tagged box (HvTextBox8) takes them as they are.
 void Set(HvComponent* component, const HvWString& text);
 HvWString Get(const HvComponent* component);
 // A child of the container; a missing one is logged with the screen's name.
 HvComponent* FindLogged(const HvContainer& screen, const char* name);
 HvComponent* FindLogged(const HvContainer& screen, const char* box, const char* name);
+// The text with a blank for each line tag.
+HvWString WithoutLineTags(const HvWString& text);
 } // namespace ScreenText

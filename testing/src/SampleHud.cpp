@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/images/HvImage.h"
+#include "testing/SampleSinglePlayer.h"
 #include "testsupport/StringsResWriter.h"
 #include "testsupport/UiResourceWriter.h"
 
@@ -250,6 +251,7 @@ ContentFile HudShellStrings()
         {"ITM_MEDKIT", "Medkit"},    {"PRJ_FRAG", "Frag"},             {"PRJ_AT4", "AT4 rocket"}};
     std::string text = "// The sample items' names, by the catalogue's name tokens.\r\n";
     for (const auto& [key, name] : names) text += std::string(key) + " \"" + name + "\"\r\n";
+    text += SinglePlayerKeyedTexts();
     return {"shell/strings.txt", text};
 }
 

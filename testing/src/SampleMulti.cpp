@@ -148,9 +148,22 @@ std::string PregameXml()
     s += Pager("UNASSIGNED_LIST", "PLAYER_", 6, 230, 236, 100, "32");
     s += Push("OBSERVE", 8, 220, 100, "OBSERVE", " style=\"0x100F\"");
     s += "</container>\n";
+    // The soldier page: the name, the soldier and kit with their arrows.
     s += "<container name=\"SOLDIER_VIEW\"" + At(0, 0, 330, 370) + " flags=\"0x12\" pass-parent=\"1\">\n";
     s += Field("NAME", 8, 30, 200);
+    s += Push("LEFTSOLDIER", 8, 60, 30, "&lt;") + Caption("SOLDIERNUMBER", 44, 63, 180) + Push("RIGHTSOLDIER", 230, 60, 30, "&gt;");
+    s += Push("LEFTKIT", 8, 90, 30, "&lt;") + Caption("KITNUMBER", 44, 93, 180) + Push("RIGHTKIT", 230, 90, 30, "&gt;");
     s += "</container>\n</container>\n";
+    // The page tabs over the roster box, and the chat below the roster.
+    s += Push("ROSTERTAB0", 10, 28, 90, "ROSTER") + Push("ROSTERTAB1", 104, 28, 90, "SOLDIER");
+    s += "<container type=\"21\" name=\"CHATBOX\"" + At(14, 300, 200, 122) + " flags=\"0x13\" draws=\"1\" texture=\"ui_frame.hvb\" texture-w=\"64\" texture-h=\"64\" "
+         "rects=\"0,0,16,16;0,0,16,16;0,16,16,48;16,0,48,16;16,16,48,48\" "
+         "colour-ids=\"white,white,white,highlight,white,selected\">\n";
+    for (int i = 0; i < 5; ++i)
+        s += "<box name=\"CHAT_TEXT" + std::to_string(i) + "\"" + At(4, 2 + i * 18, 192, 18) +
+             " font=\"1\" left=\"2\" highlight=\"1,0.85,0.2,1\" normal=\"0.8,0.8,0.8,1\"/>\n";
+    s += Field("EDIT", 4, 98, 192);
+    s += "</container>\n";
     s += "<container name=\"INFOBOX\"" + At(350, 50, 280, 370) + " flags=\"0x13\" pass-parent=\"1\">\n";
     s += "<component type=\"10\" name=\"MAP_SHOTS\"" + At(0, 0, 185, 140) + "/>\n";
     s += "<container name=\"MAP_INFO_VIEW\"" + At(0, 150, 280, 220) + " flags=\"0x13\" pass-parent=\"1\">\n";

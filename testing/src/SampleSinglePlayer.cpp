@@ -1,8 +1,11 @@
 #include "testing/SampleSinglePlayer.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
 #include "testing/SampleUi.h"
+#include "testsupport/ScriptAssembler.h"
 
 namespace sample {
 
@@ -24,6 +27,18 @@ void SinglePlayerStrings(stringsres::File& strings)
         if (t.entries.size() <= e.index) t.entries.resize(e.index + 1, {"", 0});
         if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};
     }
+    // The sample missions' own texts (their objectives) stand in a table of
+    // their own, so the screens' table keeps its indices.
+    while (strings.tables.size() <= kMissionTextTable) strings.tables.push_back({});
+    stringsres::Table& mission = strings.tables[kMissionTextTable];
+    const char* const kMissionTexts[] = {
+        "Cross yard",
+        "Lead the squad from the start across the open yard.",
+        "Reach exit",
+        "Bring the squad to the exit in the far corner{br}before the time runs out.",
+    };
+    if (mission.entries.size() < std::size(kMissionTexts)) mission.entries.resize(std::size(kMissionTexts), {"", 0});
+    for (size_t i = 0; i < std::size(kMissionTexts); ++i) mission.entries[i] = {kMissionTexts[i], 0};
 }
 
 } // namespace sample
@@ -31,10 +46,43 @@ void SinglePlayerStrings(stringsres::File& strings)
 namespace sample {
 namespace {
 
-// The yard mission's text with the briefing's fields put in.
+// The drill's script: the yard's, with its two objectives (50 and 51, open
+// from the start) completed on the way: the first by a third timer at 8 s,
+// the second with the win at 14 s, so the action menu shows them change.
+std::string DrillScript()
+{
+    std::string s = YardScript();
+    const auto after = [&s](const std::string& at, const std::string& what) {
+        const size_t p = s.find(at);
+        if (p != std::string::npos) s.insert(p + at.size(), what);
+    };
+    after("# timer 2 in 14 s\n", "  push 3\n  pushf 8.0\n  cmd 0                   # timer 3 in 8 s\n");
+    after("# timer 2: the mission is won; it ends 3 s later\n", "  push 51\n  cmd 56                  # CompleteObjective 51\n");
+    s += "\nblock 2 3                 # timer 3: the yard is crossed\n  push 50\n  cmd 56                  # CompleteObjective 50\nend\n";
+    return s;
+}
+
+// An objective of the drill: its title and text in the missions' table.
+std::string Objective(int scriptId, uint32_t title)
+{
+    const auto id = [](uint32_t index) { return std::to_string((kMissionTextTable << 20) | index); };
+    return "\t\t\t<Objective ScriptId=\"" + std::to_string(scriptId) + "\" StringId=\"" + id(title) +
+           "\" DescriptionId=\"" + id(title + 1) + "\" AddPregame=\"1\"/>\n";
+}
+
+// The yard mission's text with the briefing's fields, the drill's script and
+// its objectives put in.
 std::string DrillMission()
 {
     std::string m = YardMission();
+    const std::string compiled = "<ScriptCompiled>", compiledEnd = "</ScriptCompiled>";
+    const size_t from = m.find(compiled) + compiled.size();
+    m.replace(from, m.find(compiledEnd) - from, scriptasm::Assemble(DrillScript()));
+    // In the editor section, which the mission's selection reads: the
+    // briefing lists them before the mission loads.
+    const std::string editor = "<Editor>";
+    m.insert(m.find(editor) + editor.size(),
+             "\n\t\t<Objectives>\n" + Objective(50, 0) + Objective(51, 2) + "\t\t</Objectives>");
     const auto insertAfter = [&m](const std::string& at, const std::string& what) {
         const size_t p = m.find(at);
         if (p != std::string::npos) m.insert(p + at.size(), what);
@@ -79,6 +127,21 @@ std::string Picture(uint16_t rim, uint16_t field, int band)
 }
 
 } // namespace
+
+std::string SinglePlayerKeyedTexts()
+{
+    return "// The single-player samples' keyed texts: the outfit's and the campaign's intelligence.\r\n"
+           "OUTFIT_SQUAD \"Yard squad\"\r\n"
+           "OUTFIT_SQUAD_DESC \"Two riflemen and a medic, light kit for the yard.\"\r\n"
+           "INTEL_0 \"Gate guard\"\r\n"
+           "INTEL_0_DESC \"Two sentries watch the gate{br}from dawn on.\"\r\n"
+           "INTEL_1 \"Patrol route\"\r\n"
+           "INTEL_1_DESC \"A patrol crosses the yard every ten minutes.\"\r\n"
+           "INTEL_2 \"Supply shed\"\r\n"
+           "INTEL_2_DESC \"The shed by the fence holds ammunition.\"\r\n"
+           "INTEL_3 \"Exit\"\r\n"
+           "INTEL_3_DESC \"The exit in the far corner is unguarded.\"\r\n";
+}
 
 std::vector<ContentFile> SinglePlayerFiles()
 {

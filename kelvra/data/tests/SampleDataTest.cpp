@@ -13,6 +13,7 @@
 #include "data/KitRestriction.h"
 #include "data/OutfitFile.h"
 #include "data/MissionFile.h"
+#include "data/MissionScriptBlock.h"
 #include "data/OrlSoundEnvironment.h"
 #include "foundation/HvFileData.h"
 #include "data/ProjectileFile.h"
@@ -73,6 +74,20 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     ASSERT_NE(drill, nullptr);
     EXPECT_TRUE(drill->singlePlayer);
     EXPECT_EQ(drill->missionName, "Ambush Drill");
+    {
+        // Its two objectives stand in the section a mission's selection
+        // reads, so the briefing lists them before the mission loads; their
+        // texts are in the missions' table (40), open from the start.
+        MissionFile selected;
+        ASSERT_TRUE(selected.LoadEditorSection(HvFileData::Get()->Open(HvString("drill.mis"))));
+        const HvArray<MissionObjective>& objectives = selected.GetScriptBlock().objectives;
+        ASSERT_EQ(objectives.Count(), 2);
+        EXPECT_EQ(objectives[0].scriptId, 50);
+        EXPECT_EQ(objectives[1].scriptId, 51);
+        EXPECT_EQ(objectives[0].stringId, (40 << 20) | 0);
+        EXPECT_EQ(objectives[1].descriptionId, (40 << 20) | 3);
+        EXPECT_TRUE(objectives[0].addPregame && objectives[1].addPregame);
+    }
     EXPECT_NE(d.GetMission(HvFileName("reinforce.mis")), nullptr);
     EXPECT_NE(d.GetMission(HvFileName("compound_assault.mis")), nullptr);
     const MissionFile* t07 = d.GetMission(HvFileName("t07.mis"));

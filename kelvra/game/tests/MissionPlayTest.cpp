@@ -296,6 +296,8 @@ struct Replay {
     int32_t journalBytes = 0;
     int32_t finalKind = 0;
     int32_t playingFrames = 0; // frames the playback stayed on
+    float version = 0.0f;      // as the replay list reads it, behind the game's header
+    int32_t delivered = 0;     // recorded messages played back
 };
 
 uint64_t HashPositions(OrlSimulationMgr& sim, int32_t& humans)
@@ -353,6 +355,8 @@ Replay RecordOnce()
     std::error_code error;
     const auto size = std::filesystem::file_size("data/save/replay/defaultReplay.rpf", error);
     out.journalBytes = error ? -1 : int32_t(size);
+    core::DropListingCache();
+    out.version = states->PeekJournalVersion(HvFileName(HvGameStateMgr::kDefaultJournalName));
     return out;
 }
 
@@ -373,6 +377,7 @@ Replay PlayBackOnce()
     for (int32_t t = 30; t < 331; ++t) {
         PlayFrame();
         if (net->IsPlaying()) out.recording = 1, ++out.playingFrames;
+        out.delivered = std::max(out.delivered, net->GetPlaybackDelivered());
     }
     out.positions = HashPositions(*sim, out.humans);
     out.finalKind = HvGameStateMgr::Level3(states->GetCurrentState());
@@ -403,6 +408,11 @@ TEST(MissionPlay, TheReplayJournalOfTheRunPlaysBackToItsEnd)
     EXPECT_EQ(played.humans, recorded.humans) << "the journal's save holds the mission's force";
     // 300 frames were recorded; playback ends in their last few, not the first.
     EXPECT_GE(played.playingFrames, 290);
+    // The replay list plays a journal only with the program's version; the
+    // game's header stands before it. Played back, the recorded traffic
+    // reaches the game, not just the snapshot.
+    EXPECT_FLOAT_EQ(recorded.version, 1.06f);
+    EXPECT_GT(played.delivered, 10);
     EXPECT_EQ(played.finalKind, 7) << "after action once the journal has ended";
 }
 

@@ -5,7 +5,8 @@
 # squad's organisation file (data\temp\avatar.toe) holds the briefing's
 # three team members in the outfit's kits; the mission plays to its
 # script's win, the debriefing's menu QUIT leads back to the menu (in a
-# campaign after its question), and Quit ends the game with exit code 0.
+# campaign after its question); on the custom road REPLAYS then plays the
+# mission's journal to its end; Quit ends the game with exit code 0.
 # With "campaign" the campaign road instead (campaign.input), on the sample
 # mod laid beside the data and switched on in the game folder's
 # "ModsSet.txt": CAMPAIGN, NEW CAMPAIGN on the mod's campaign, the briefing
@@ -51,7 +52,8 @@ else
           "click QUICK_MISSION/BOX/MISSION_LIST/MISSION_0" "click QUICK_MISSION/ACCEPT" "SINGLE_BRIEFING shown"
           "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
           "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
-          "MAIN shown" "click MAIN/QUIT")
+          "MAIN shown" "click MAIN/REPLAYS" "REPLAY shown" "click REPLAY/BOX/REPLAY0" "click REPLAY/ACCEPT"
+          "phase 6" "MAIN shown" "click MAIN/QUIT")
 fi
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ')
@@ -62,6 +64,13 @@ grep -q 'Name = "_Alpha"' "$toe" || fail "the squad's team is not in $toe: $(cat
 [ "$(grep -c '<Actor ' "$toe")" -eq 3 ] || fail "the squad is not three soldiers: $(cat "$toe")"
 grep -q 'Name = "_Pvt\. [A-Za-z]*" File = "[a-z]*\.atr" Kit = "medic\.kit"' "$toe" || fail "the outfit's third kit is not in $toe: $(cat "$toe")"
 grep -qF 'Mission ended: result 1' "$log" || fail "the mission did not end in its win"
+if [ "$road" = custom ]; then
+  # The replay list's Play ran the recorded traffic, not only the snapshot.
+  played="$(sed -n 's/^HvNetMessagePlayer: the journal ended after \([0-9]*\) messages at replay time \([0-9]*\).*/\1 \2/p' "$log" | tail -1)"
+  [ -n "$played" ] || fail "the replay list played no journal"
+  read -r messages seconds <<<"$played"
+  [ "$messages" -gt 10 ] && [ "$seconds" -ge 10 ] || fail "the replay stopped early: $messages messages, $seconds s"
+fi
 if [ "$road" = campaign ]; then
   # The mod's save folder (writes go to the per-user copy of the game folder).
   state="$(find "$dir/mods" "$CORVANE_HOME" -ipath "*mods/sample/save/game/campaign.csf" | head -1)"

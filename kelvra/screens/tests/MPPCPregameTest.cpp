@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "SampleRoot.h"
+#include "data/KitRestriction.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "screens/MPPCPregame.h"
 #include "screens/MultiText.h"
+#include "ui/components/HvTextBox.h"
 
 using namespace screentest;
 
@@ -23,11 +27,27 @@ public:
     bool IsServer() const override { return server; }
     int32_t MissionCount() const override { return 3; }
     std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
+    const KitRestriction* Kits() const override { return withKits ? &kits : nullptr; }
+    bool IsDataSynchronised() const override { return synchronised; }
+    void StoreChoice() override { ++stores; }
+    void LoadChoice() override {}
     std::vector<LobbyPlayer> players;
     OrlGameInfo settings;
     int32_t local = 0;
     bool server = false;
+    KitRestriction kits;
+    bool withKits = true, synchronised = true;
+    int32_t stores = 0;
 };
+
+// A soldier entry of the test's restriction, listed in class k.
+void AddSoldier(KitRestriction& r, int32_t k, const char* actor, std::vector<const char*> kitFiles)
+{
+    KitRestrictionEntry e;
+    e.actorName = HvString(actor);
+    for (const char* kit : kitFiles) e.kits.Append(HvString(kit));
+    r.platoons[k].Append(r.entries.Append(e));
+}
 
 HvComponent* MakeLobby() { return new TestLobby(); }
 
@@ -171,6 +191,174 @@ TEST_F(Lobby, TheCountdownIsHighlightedInItsLastSixSeconds)
     lobby->shownCountdown = -1;
     lobby->ShowCountdown(0);
     EXPECT_EQ(Narrow(ScreenText::Get(label)), Narrow(MultiText::Text(0x02600210u)));
+}
+
+TEST_F(Lobby, TheChatEntryTakesTheKeyboardAndTheTabsSwitchPages)
+{
+    lobby->SetVisible(true);
+    auto* chat = dynamic_cast<HvContainer*>(lobby->FindComponent("CHATBOX"));
+    ASSERT_NE(chat, nullptr) << "the lobby's chat box";
+    auto* edit = dynamic_cast<HvTextBox6*>(chat->FindComponent("EDIT"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->editing) << "shown, the chat entry takes the keyboard";
+    EXPECT_TRUE(View("ROSTERBOX", "ROSTER_VIEW")->IsVisible());
+    EXPECT_FALSE(View("ROSTERBOX", "SOLDIER_VIEW")->IsVisible());
+    lobby->SendClick(lobby->FindComponent("ROSTERTAB1"));
+    EXPECT_FALSE(View("ROSTERBOX", "ROSTER_VIEW")->IsVisible());
+    HvContainer* soldier = View("ROSTERBOX", "SOLDIER_VIEW");
+    EXPECT_TRUE(soldier->IsVisible());
+    lobby->kitIndex = 0;
+    lobby->ShowKit();
+    EXPECT_EQ(Narrow(ScreenTextOf(soldier, "KITNUMBER")), Narrow(MultiText::Text(MPPCPregame::kTextKitNumber)) + "1");
+    edit->editing = 0;
+    lobby->SendClick(lobby->FindComponent("ROSTERTAB0"));
+    EXPECT_TRUE(View("ROSTERBOX", "ROSTER_VIEW")->IsVisible());
+    EXPECT_TRUE(edit->editing) << "back on the roster, typing goes to the chat again";
+}
+
+// The soldier and kit page over a restriction of three soldiers in class 1
+// (kits: two, one, none), one in class 2.
+class LobbyKits : public Lobby {
+protected:
+    void SetUp() override
+    {
+        Lobby::SetUp();
+        AddSoldier(lobby->kits, 1, "mp_plt1_rifleman.atr", {"kits\\rifle.kit", "kits\\carbine.kit"});
+        AddSoldier(lobby->kits, 1, "mp_plt1_medic.atr", {"medic.kit"});
+        AddSoldier(lobby->kits, 1, "mp_plt1_empty.atr", {});
+        AddSoldier(lobby->kits, 2, "mp_plt2_scout.atr", {"scout.kit"});
+        lobby->local = 4;
+        lobby->players[4].assigned = true;
+        lobby->players[4].platoon = 1;
+        lobby->settings.platoonCompanies = {5, 2, 1, 3, 4};
+        lobby->RefreshPlayers();
+    }
+    std::string Param(HvGameMessage* m, int i) { return Show(m->GetParam(i)); }
+    void Assign(uint16_t id, int32_t player, const char* file)
+    {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        m->AddParam(HvChar::Create(static_cast<int8_t>(player)));
+        m->AddParam(HvStr::Create(HvString(file)));
+        if (id == MPPCPregame::kMsgKitAssigned) lobby->HandleKitAssignment(m);
+        else lobby->HandleActorAssignment(m);
+        m->Release();
+    }
+};
+
+TEST_F(LobbyKits, TheKitClassFollowsThePlatoonsCompany)
+{
+    // Platoon p's company in the settings: 2 is class 1, 1 is 2, 3 and 4 themselves, else 1.
+    const struct {
+        int platoon;
+        bool assigned;
+        int kitClass;
+    } cases[] = {{1, true, 1}, {2, true, 2}, {3, true, 3}, {4, true, 4}, {0, true, 1}, {7, true, 1}, {2, false, 1}};
+    for (const auto& c : cases) {
+        lobby->players[4].platoon = c.platoon;
+        lobby->players[4].assigned = c.assigned;
+        lobby->RefreshPlayers();
+        EXPECT_EQ(lobby->GetKitClass(), c.kitClass) << c.platoon << " " << c.assigned;
+    }
+    lobby->local = 99; // no record
+    EXPECT_EQ(lobby->GetKitClass(), 1);
+}
+
+TEST_F(LobbyKits, SoldiersAndKitsWrapWithinTheClass)
+{
+    lobby->soldierIndex = 0;
+    lobby->PreviousSoldier();
+    EXPECT_EQ(lobby->soldierIndex, 2) << "LEFTSOLDIER from the first gives the last of three";
+    lobby->NextSoldier();
+    EXPECT_EQ(lobby->soldierIndex, 0) << "RIGHTSOLDIER from the last gives the first";
+    lobby->kitIndex = 1;
+    lobby->NextKit();
+    EXPECT_EQ(lobby->kitIndex, 0);
+    lobby->PreviousKit();
+    EXPECT_EQ(lobby->kitIndex, 1);
+    EXPECT_EQ(lobby->ChosenKitFile(), "carbine.kit") << "the file part of the kit";
+    // The soldier without kits: kit 0 on either side, and no kit file.
+    lobby->soldierIndex = 2;
+    lobby->NextKit();
+    EXPECT_EQ(lobby->kitIndex, 0);
+    lobby->PreviousKit();
+    EXPECT_EQ(lobby->kitIndex, 0);
+    EXPECT_EQ(lobby->ChosenKitFile(), "");
+    EXPECT_GE(lobby->stores, 6) << "every change reaches the options";
+    // A class without soldiers (company 4 gives class 4) keeps index 0.
+    lobby->players[4].platoon = 4;
+    lobby->RefreshPlayers();
+    lobby->soldierIndex = 0;
+    lobby->PreviousSoldier();
+    EXPECT_EQ(lobby->soldierIndex, 0);
+    EXPECT_EQ(lobby->ChosenSoldierFile(), "");
+    // Without a restriction the index stays where it is.
+    lobby->withKits = false;
+    lobby->soldierIndex = 5;
+    lobby->NextSoldier();
+    EXPECT_EQ(lobby->soldierIndex, 5);
+}
+
+TEST_F(LobbyKits, TheServersAskIsAnsweredWithSoldierThenKitUnlessObserving)
+{
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 1;
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    const std::string ch = "?" + std::to_string(HvChar::kTypeId);
+    EXPECT_EQ(spy.posted, (std::vector<std::string>{"257(" + ch + " mp_plt1_rifleman.atr)", "255(" + ch + " carbine.kit)"}));
+    // Index -1: the class's first soldier and his first kit.
+    lobby->soldierIndex = -1;
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    EXPECT_EQ(spy.posted, (std::vector<std::string>{"257(" + ch + " mp_plt1_rifleman.atr)", "255(" + ch + " rifle.kit)"}));
+    // A kit index the soldier lacks comes back within his kits first.
+    lobby->soldierIndex = 1;
+    lobby->kitIndex = 3;
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    EXPECT_EQ(lobby->kitIndex, 0);
+    EXPECT_EQ(spy.posted.back(), "255(" + ch + " medic.kit)");
+    // A soldier without kits: his 257 alone; a class without soldiers: nothing.
+    lobby->soldierIndex = 2;
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    EXPECT_EQ(spy.posted, (std::vector<std::string>{"257(" + ch + " mp_plt1_empty.atr)"}));
+    lobby->players[4].platoon = 4;
+    lobby->RefreshPlayers();
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    EXPECT_TRUE(spy.posted.empty());
+    lobby->players[4].platoon = 1;
+    // An observer, or data not yet synchronised: nothing.
+    lobby->players[4].observer = true;
+    lobby->RefreshPlayers();
+    spy.posted.clear();
+    lobby->SendSoldierChoice();
+    EXPECT_TRUE(spy.posted.empty());
+    lobby->players[4].observer = false;
+    lobby->RefreshPlayers();
+    lobby->synchronised = false;
+    lobby->SendSoldierChoice();
+    EXPECT_TRUE(spy.posted.empty());
+}
+
+TEST_F(LobbyKits, TheServersAssignmentsSetTheIndices)
+{
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 0;
+    Assign(MPPCPregame::kMsgKitAssigned, 4, "kits\\carbine.kit");
+    EXPECT_EQ(lobby->kitIndex, 1) << "compared with the entry's kit names as held";
+    Assign(MPPCPregame::kMsgKitAssigned, 3, "kits\\rifle.kit");
+    EXPECT_EQ(lobby->kitIndex, 1) << "another player's assignment changes nothing";
+    Assign(MPPCPregame::kMsgKitAssigned, 4, "unknown.kit");
+    EXPECT_EQ(lobby->kitIndex, 0);
+    Assign(MPPCPregame::kMsgSoldierAssigned, 4, "mp_plt1_empty.atr");
+    EXPECT_EQ(lobby->soldierIndex, 2);
+    Assign(MPPCPregame::kMsgSoldierAssigned, 4, "mp_plt2_scout.atr");
+    EXPECT_EQ(lobby->soldierIndex, 0) << "the index in the soldier's own class";
+    lobby->soldierIndex = 2;
+    Assign(MPPCPregame::kMsgSoldierAssigned, 4, "someone.atr");
+    EXPECT_EQ(lobby->soldierIndex, 0) << "an unknown soldier reads as the first";
 }
 
 } // namespace

@@ -232,6 +232,18 @@ TEST_F(AfterAction, BestTimes)
     EXPECT_EQ(Text("INFO_BOX", "BESTELAPSEDTIME"), "Best time: ");
     Close("AFTER_ACTION");
     EXPECT_FALSE(Has(aa.calls, "save best times"));
+
+    // A won run with a broken clock keeps the clamped time, not NaN or a
+    // negative one that every later run would fail to beat.
+    for (const float broken : {std::numeric_limits<float>::quiet_NaN(), -5.0f, 3e9f}) {
+        aa.bestTimes.clear();
+        aa.result = 1;
+        aa.elapsed = broken;
+        Show();
+        ASSERT_EQ(aa.bestTimes.count("night.mis"), 1u) << broken;
+        EXPECT_FLOAT_EQ(aa.bestTimes["night.mis"].time, broken > 0 ? 1e7f : 0.0f) << broken;
+        Close("AFTER_ACTION");
+    }
 }
 
 TEST_F(AfterAction, ObjectiveRows)

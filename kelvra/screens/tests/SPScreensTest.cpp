@@ -585,12 +585,37 @@ TEST_F(Briefing, OutfitsListedOnceWithoutTheTwoKitOneAndOneDescriptionPerItem)
     EXPECT_EQ(Text(page, "OUTFIT_NAME"), "Woods");
     const std::string text = PageText(ScreenText::Get(Detail("EQUIPMENT_VIEW")->FindComponent("TEXT")));
     EXPECT_EQ(text, "Green.{br}{br}Rifle{br}Shoots.{br}{br}Medkit{br}Heals.{br}");
+    // The box breaks its lines at the tags instead of showing them.
+    auto* box = dynamic_cast<HvTextBox8*>(Detail("EQUIPMENT_VIEW")->FindComponent("TEXT"));
+    ASSERT_NE(box, nullptr) << "the description's box reads the line tags";
+    std::vector<std::string> lines;
+    for (const HvWString& l : box->storedLines) lines.push_back(PageText(l));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Green.", "", "Rifle", "Shoots.", "", "Medkit", "Heals."}))
+        << "a break after a break is an empty line";
     HvContainer* grid = Box(Box(page, "IMAGEBOX"), "EQUIPMENT");
     EXPECT_EQ(Text(grid, "PRIMARY_COUNT0"), "120/4");
     EXPECT_EQ(Text(grid, "PRIMARY_NAME2"), "Medkit");
     EXPECT_EQ(Text(grid, "SECONDARY_COUNT2"), "120/4");
     EXPECT_EQ(PageText(grid->FindComponent("PRIMARY_IMAGE2")->text), "medkit.hvb");
     EXPECT_FALSE(grid->FindComponent("SECONDARY_IMAGE0")->IsVisible());
+}
+
+TEST(ScreenTextTags, FieldsWithoutTheTagReaderShowABlankForEachLineTag)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"a{br}b", "a b"}, {"a{p}b{br}", "a b "}, {"{br}{br}", "  "}, {"{b}r{", "{b}r{"}, {"", ""}};
+    for (const auto& c : cases) EXPECT_EQ(PageText(ScreenText::WithoutLineTags(HvWString(c.in))), c.out) << c.in;
+    HvTextComponent label;
+    ScreenText::Set(&label, HvWString("Reach{br}the exit"));
+    EXPECT_EQ(PageText(label.label), "Reach the exit");
+    HvTextBox plain;
+    ScreenText::Set(&plain, HvWString("one{p}two"));
+    EXPECT_EQ(PageText(plain.GetText()), "one two");
+    HvTextBox8 tagged;
+    ScreenText::Set(&tagged, HvWString("one{p}two"));
+    EXPECT_EQ(PageText(tagged.GetText()), "one{p}two") << "the tagged box reads them itself";
 }
 
 TEST_F(Briefing, ContinueWritesTheTeamAndSendsOne37KeepingTheLowBits)

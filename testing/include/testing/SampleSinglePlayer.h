@@ -3,22 +3,32 @@
 // team members, three-kit outfit and briefed mission with its pictures.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "testing/SampleContent.h"
 #include "testsupport/StringsResWriter.h"
 
 namespace sample {
-// Table 38's entries for the single-player pages; entries already used stay.
+// The string table of the sample missions' own texts: ids (table << 20) | index.
+constexpr uint32_t kMissionTextTable = 40;
+// Table 38's entries for the single-player pages (entries already used
+// stay), and the drill's objective titles and texts in the missions' table.
 void SinglePlayerStrings(stringsres::File& strings);
-// The briefed quick mission "mission/drill.mis": the yard mission (its map,
-// zones and script, won 14 s after the start) named "Ambush Drill", single
+// The briefed quick mission "mission/drill.mis": the yard mission (its map
+// and zones; a script of its own that completes its two objectives, "Cross
+// yard" at 8 s and "Reach exit" with the win 14 s after the start)
+// named "Ambush Drill", single
 // player, offering the outfit "squad.off", with a briefing text and the map
 // shot "shell/drill_shot.hvb"; its pictures "drill_briefing.hvb",
 // "drill_obj_0.hvb" and "drill_obj_1.hvb" (64 x 64); the three-kit outfit
 // "outfits/squad.off"; three team members in "actor/team members" (the
 // sample soldier under three names).
 std::vector<ContentFile> SinglePlayerFiles();
+// The keyed texts the outfit and the campaign's intelligence name, as lines
+// of the shell's "strings.txt" (the game reads keyed texts only from there).
+std::string SinglePlayerKeyedTexts();
 // The sample mod "mods/sample" (paths below the game folder): its container
 // information "ModsCont.txt" (title "Sample Campaign"), its campaign
 // "mission/campaign.xml" of two missions ("sample_m01.mis", the drill under
