@@ -47,7 +47,13 @@ void BuildWorld(ScriptTestEnv& env)
                 for (int m = 0; m < 5; ++m, ++id) {
                     env.world.AddObject(id, "s" + std::to_string(id), float(id % 20), float(c * 3), 0);
                     env.world.AddMember(c, p, t, id);
+                    env.world.activeMembers[id] = true;
                 }
+    // The player's company has soldiers standing in a "_Platoon" platoon, so
+    // the elimination check finds the mission still being fought: without
+    // them it ends the mission, and every frame after measures its end.
+    env.world.companies[0].flagged = true;
+    for (int p = 0; p < 2; ++p) env.world.companies[0].platoons[p].name = "_Platoon" + std::to_string(p + 1);
     env.world.AddSphere(100, 10, 3, 0, 4.0f);
 }
 
@@ -79,6 +85,11 @@ void RunFrames(benchmark::State& state, float step)
     const auto it = env.mgr->intVariables.find(1);
     if (env.mgr->Blocks().size() != 500 || it == env.mgr->intVariables.end() || it->second == 0) {
         state.SkipWithError("the area watches never fired");
+        return;
+    }
+    if (env.mgr->ending || env.mgr->eliminationDone || env.state->GetStateStackCount() != 0 ||
+        HvGameStateMgr::Level3(env.state->GetCurrentState()) != 6) {
+        state.SkipWithError("the mission ended: the frames measured its end, not its play");
         return;
     }
     state.counters["watch_firings"] = it->second;
