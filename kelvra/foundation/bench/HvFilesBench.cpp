@@ -376,6 +376,25 @@ void BM_HvFileData_Resolve10000(benchmark::State& state)
 }
 BENCHMARK(BM_HvFileData_Resolve10000)->Unit(benchmark::kMillisecond);
 
+// The same names resolved outside a batch, as at start-up or in a tool: every
+// miss may look at the watch.
+void BM_HvFileData_Resolve10000OutsideBatch(benchmark::State& state)
+{
+    FinderTree tree;
+    HvFileData* fd = HvFileData::Get();
+    std::vector<HvString> names;
+    for (const std::string& n : tree.names) names.emplace_back(n.c_str());
+    for (const HvString& n : names) fd->Open(n);
+    for (auto _ : state) {
+        fd->ResetAll();
+        for (const HvString& n : names) benchmark::DoNotOptimize(fd->FindFile(n));
+    }
+    const std::string wrong = tree.FirstWrong([&](size_t i) { return std::string(fd->GetPath(names[i]).CStr()); });
+    if (!wrong.empty()) state.SkipWithError(wrong.c_str());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
+}
+BENCHMARK(BM_HvFileData_Resolve10000OutsideBatch)->Unit(benchmark::kMillisecond);
+
 // The floor: the same names, folded to lower case, looked up in a hash map of
 // lower-case name to a path, built once. Compare the two in one run
 // with --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true,
