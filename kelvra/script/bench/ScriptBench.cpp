@@ -107,6 +107,8 @@ BENCHMARK(BM_ScriptFrameWithAreaChecks);
 // Each step is seven script instructions: four pushes, AddInt, CompareInt
 // and StopIfTrue.
 constexpr int kSteps = 1000;
+// What both sides answer: the sum of the last step.
+constexpr int32_t kLastSum = kSteps - 1 + 7;
 
 void BM_ScriptInterpreterLoop(benchmark::State& state)
 {
@@ -114,6 +116,9 @@ void BM_ScriptInterpreterLoop(benchmark::State& state)
     std::string listing = "block 21\n";
     for (int i = 0; i < kSteps; ++i)
         listing += " push " + std::to_string(i) + "\n push 7\n call 2\n push 1000000000\n push 2\n call 12\n cmd 11\n";
+    // The answer Lua's side returns, the last step's sum, into variable 10;
+    // then the count of runs.
+    listing += " push 10\n push " + std::to_string(kSteps - 1) + "\n push 7\n call 2\n cmd 3\n";
     listing += " push 9\n cmd 4\n cmd 13\nend\n";
     if (!env.Load(listing)) {
         state.SkipWithError("the loop script did not load");
@@ -128,9 +133,15 @@ void BM_ScriptInterpreterLoop(benchmark::State& state)
         state.SkipWithError("the loop block did not run to its end");
         return;
     }
+    const auto sum = env.mgr->intVariables.find(10);
+    if (sum == env.mgr->intVariables.end() || sum->second != kLastSum) {
+        state.SkipWithError("the loop's sum is not Lua's");
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["last_sum"] = sum->second;
     state.counters["instructions_per_s"] =
-        benchmark::Counter(double(state.iterations()) * (kSteps * 7 + 3), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * (kSteps * 7 + 8), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptInterpreterLoop);
 
@@ -162,11 +173,12 @@ void BM_LuaLoop(benchmark::State& state)
         lua_pop(L, 1);
     }
     lua_close(L);
-    if (total != static_cast<lua_Integer>(state.iterations()) * (kSteps - 1 + 7)) {
-        state.SkipWithError("the Lua loop did not run every step");
+    if (total != static_cast<lua_Integer>(state.iterations()) * kLastSum) {
+        state.SkipWithError("the Lua loop's sum is not the interpreter's");
         return;
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["last_sum"] = double(total / state.iterations());
 }
 BENCHMARK(BM_LuaLoop);
 #endif
