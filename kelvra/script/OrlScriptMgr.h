@@ -104,11 +104,13 @@ public:
     uint32_t GetTriggerParamCount(uint32_t type) const override;
     void ActivateBlock(Block* block) override;
     void DeactivateBlock(Block* block) override;
-    bool ExecuteCommand(uint32_t id) override;
-    uint32_t CallFunction(uint32_t id) override;
+    // Final: the instruction loop binds them at compile time.
+    bool ExecuteCommand(uint32_t id) final;
+    uint32_t CallFunction(uint32_t id) final;
     void BeginBlock(Block* block) override;
     void EndBlock(Block* block) override;
     void OnBlockDeleted(Block* block) override;
+    void RunInstructions(Block* block) override { RunInstructionsOf(*this, block); }
 
     // Runnable face.
     void Update() override;
