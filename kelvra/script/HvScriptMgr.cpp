@@ -191,13 +191,6 @@ void HvScriptMgr::DisableGroup(int32_t group)
 
 // ---- interpreter ---------------------------------------------------------------
 
-uint32_t HvScriptMgr::PopOperand()
-{
-    if (stack_.empty()) return 0;
-    const uint32_t word = stack_.back();
-    stack_.pop_back();
-    return word;
-}
 
 void HvScriptMgr::QueueBlock(Block* block)
 {

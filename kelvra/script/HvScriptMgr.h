@@ -99,7 +99,14 @@ public:
 
     void PushOperand(uint32_t word) { stack_.push_back(word); }
     uint32_t TopOperand() const { return stack_.empty() ? 0u : stack_.back(); }
-    uint32_t PopOperand();
+    // The top word, removed; 0 when the stack is empty.
+    uint32_t PopOperand()
+    {
+        if (stack_.empty()) return 0;
+        const uint32_t word = stack_.back();
+        stack_.pop_back();
+        return word;
+    }
     size_t OperandCount() const { return stack_.size(); }
 
     void SetKeepBlock(bool on) { keepBlock_ = on; }

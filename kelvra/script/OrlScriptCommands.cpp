@@ -319,16 +319,10 @@ bool OrlScriptMgr::FindUnitVariable(uint32_t id, uint32_t& address) const
     return true;
 }
 
-bool OrlScriptMgr::ExecuteCommand(uint32_t id)
+bool OrlScriptMgr::ExecuteOtherCommand(uint32_t id)
 {
     // Unsigned: a negative id is above 143 too.
     if (id >= static_cast<uint32_t>(kCommandCount)) return true;
-    // The conditions' stops (11 and 12), which every condition ends in: one
-    // word off the stack, none of the other commands' set-up.
-    if (id == 11 || id == 12) {
-        const bool word = T(PopOperand());
-        return id == 11 ? !word : word;
-    }
     uint32_t a[5] = {0, 0, 0, 0, 0};
     for (int32_t i = kArgCounts[id] - 1; i >= 0; --i) a[i] = PopOperand();
     return RunCommand(id, a);
