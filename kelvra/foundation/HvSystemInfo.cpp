@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+void HvSystemInfo::StartGathering() { HvCpuInfo::BeginSpeedMeasure(); }
+
+bool HvSystemInfo::IsGathered() { return HvCpuInfo::IsSpeedMeasured(); }
+
 HvSystemInfo& HvSystemInfo::Get()
 {
     static HvSystemInfo info(GatherFigures());

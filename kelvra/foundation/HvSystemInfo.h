@@ -7,6 +7,8 @@
 // operating system ("%s %d.%d %s build %d": name, major, minor, service-pack
 // text, build). The one instance is built on the first Get and destroyed with
 // the program's statics. A second constructor takes the figures, for tests.
+// The game gathers them beside its start-up (StartGathering) and writes them
+// to the log on the first frame they are there.
 #pragma once
 
 #include "core/SystemInfo.h"
@@ -27,7 +29,14 @@ public:
         std::string versionError; // the system's text when the version could not be read
     };
 
+    // The figures, gathered on the first call (which waits for what is left
+    // of the processor's second).
     static HvSystemInfo& Get();
+    // Starts the processor's second of measuring, which start-up and the
+    // first frames then run through rather than wait for. Once only.
+    static void StartGathering();
+    // True when Get will not wait (the second has passed, or none began).
+    static bool IsGathered();
     // What the machine reports now.
     static Figures GatherFigures();
     // The operating system's name for a version record.
@@ -40,7 +49,7 @@ public:
     // The block in two steps for start-up: its heading before the figures are
     // gathered (the processor's speed takes a second to measure), so a game
     // ended in that second leaves a log that says how far it came; then the
-    // figures. The log reads as Dump writes it.
+    // figures, once they are there.
     static void DumpHeading();
     void DumpFigures() const;
 

@@ -367,7 +367,15 @@ void HvGameStateMgr::OnMapFile(HvGameMessage* message)
 
 void HvGameStateMgr::ClearStateStack() { stateStack_.SetSize(0); }
 
-int32_t HvGameStateMgr::PushState() { return stateStack_.Append(currentState_); }
+// A caller that pushes before asking for a change may push again every frame
+// while the change does not come (a mission end waiting on its state): the
+// state already on top is not pushed twice, so the stack stays as it is.
+int32_t HvGameStateMgr::PushState()
+{
+    const int32_t n = stateStack_.Count();
+    if (n > 0 && stateStack_[n - 1] == currentState_) return n - 1;
+    return stateStack_.Append(currentState_);
+}
 
 uint32_t HvGameStateMgr::PopState()
 {

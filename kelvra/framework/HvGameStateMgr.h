@@ -61,6 +61,8 @@ public:
     static constexpr const char* kQuickSaveName = "quick_save.sav";
     static constexpr const char* kNoSaveName = "none.sav";
     static constexpr const char* kDefaultJournalName = "defaultReplay.rpf";
+    // The state stack grows by whole steps, not by one element and a copy.
+    static constexpr int32_t kStateStackStep = 16;
 
     // Start-up switches (SetFlags / HasFlags).
     static constexpr uint32_t kFlagMission = 0x1;
@@ -186,7 +188,8 @@ public:
 
     // State stack.
     void ClearStateStack();
-    // The index of the pushed entry, or -1 when the stack cannot grow.
+    // The index of the pushed entry (that of the top when the current state is
+    // already there: it is not pushed twice), or -1 when the stack cannot grow.
     int32_t PushState();
     // The top, removed; the current state (nothing removed) when empty.
     uint32_t PopState();
@@ -315,7 +318,7 @@ private:
     bool commandLineHandled_ = false;
     uint32_t previousState_ = 1;
     uint32_t currentState_ = 1;
-    HvArray<uint32_t> stateStack_{1};
+    HvArray<uint32_t> stateStack_{kStateStackStep};
     bool playbackActive_ = false;
     bool quickSaveLocked_ = false;
     int32_t trackedObjectA_ = -1;

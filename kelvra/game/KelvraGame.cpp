@@ -36,8 +36,20 @@ int32_t FoundationSetup()
     if (log) log->Open(ClaimGameLog(core::ToHostPath("Game.log"), &logLock).c_str());
     HvBuildSqrtTables();
     HvSystemInfo::DumpHeading();
-    HvSystemInfo::Get().DumpFigures();
+    HvSystemInfo::StartGathering();
     return 0;
+}
+
+// The system figures follow their heading in the log on the first frame they
+// are there (the processor's speed takes a second); a game ended sooner waits
+// for them before its log closes.
+bool g_systemFiguresLogged = false;
+
+void LogSystemFigures(bool wait)
+{
+    if (g_systemFiguresLogged || (!wait && !HvSystemInfo::IsGathered())) return;
+    HvSystemInfo::Get().DumpFigures();
+    g_systemFiguresLogged = true;
 }
 
 int32_t FoundationTeardown()
@@ -248,6 +260,7 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
             core::ResolveBatch frameBatch;
             game->Update();
         }
+        LogSystemFigures(false);
         if (!DrainWindowMessages()) break;
         const DWORD spent = timeGetTime() - frameStart;
         if (spent < kFrameMs) Sleep(kFrameMs - spent);
@@ -260,6 +273,7 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
     game->Release();
     HvMemoryLog::WriteLine("Main: Game released");
     LogLine("RunGame: Game shut down");
+    LogSystemFigures(true);
     r = FoundationTeardown();
     if (r != 0) return r;
     HvMemoryLog::WriteLine("Main: Leaving main");

@@ -191,13 +191,6 @@ void HvScriptMgr::DisableGroup(int32_t group)
 
 // ---- interpreter ---------------------------------------------------------------
 
-uint32_t HvScriptMgr::PopOperand()
-{
-    if (stack_.empty()) return 0;
-    const uint32_t word = stack_.back();
-    stack_.pop_back();
-    return word;
-}
 
 void HvScriptMgr::QueueBlock(Block* block)
 {
@@ -225,18 +218,7 @@ void HvScriptMgr::RunQueue()
             continue;
         }
         keepBlock_ = false;
-        // Indexing (not iterators): a command may not change the block's code,
-        // but the size is read once per step all the same.
-        for (size_t i = 0; i < block->instructions.size(); ++i) {
-            const Instruction ins = block->instructions[i];
-            if (ins.opcode >= 1 && ins.opcode <= 4) {
-                PushOperand(ins.operand);
-            } else if (ins.opcode == 6) {
-                if (!ExecuteCommand(ins.operand)) break;
-            } else if (ins.opcode == 7) {
-                PushOperand(CallFunction(ins.operand));
-            }
-        }
+        RunInstructions(block);
         EndBlock(block);
     }
     s_running = false;

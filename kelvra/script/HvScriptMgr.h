@@ -99,7 +99,14 @@ public:
 
     void PushOperand(uint32_t word) { stack_.push_back(word); }
     uint32_t TopOperand() const { return stack_.empty() ? 0u : stack_.back(); }
-    uint32_t PopOperand();
+    // The top word, removed; 0 when the stack is empty.
+    uint32_t PopOperand()
+    {
+        if (stack_.empty()) return 0;
+        const uint32_t word = stack_.back();
+        stack_.pop_back();
+        return word;
+    }
     size_t OperandCount() const { return stack_.size(); }
 
     void SetKeepBlock(bool on) { keepBlock_ = on; }
@@ -113,6 +120,27 @@ public:
     uint32_t GetUserValue() const { return userValue_; }
 
 protected:
+    // Runs the block's instructions until a command stops it. The game's
+    // manager runs the same loop with its own commands and functions bound
+    // when it is compiled (RunInstructionsOf), saving a call per instruction.
+    virtual void RunInstructions(Block* block) { RunInstructionsOf(*this, block); }
+    template <class Mgr>
+    static void RunInstructionsOf(Mgr& mgr, Block* block)
+    {
+        // Indexing (not iterators): a command may not change the block's code,
+        // but the size is read once per step all the same.
+        for (size_t i = 0; i < block->instructions.size(); ++i) {
+            const Instruction ins = block->instructions[i];
+            if (ins.opcode >= 1 && ins.opcode <= 4) {
+                mgr.PushOperand(ins.operand);
+            } else if (ins.opcode == 6) {
+                if (!mgr.ExecuteCommand(ins.operand)) break;
+            } else if (ins.opcode == 7) {
+                mgr.PushOperand(mgr.CallFunction(ins.operand));
+            }
+        }
+    }
+
     // Called just before a finished block is deleted, to drop every pointer to it.
     virtual void OnBlockDeleted(Block* block);
     // Deletes the program's blocks and empties the program containers.

@@ -319,7 +319,7 @@ bool OrlScriptMgr::FindUnitVariable(uint32_t id, uint32_t& address) const
     return true;
 }
 
-bool OrlScriptMgr::ExecuteCommand(uint32_t id)
+bool OrlScriptMgr::ExecuteOtherCommand(uint32_t id)
 {
     // Unsigned: a negative id is above 143 too.
     if (id >= static_cast<uint32_t>(kCommandCount)) return true;

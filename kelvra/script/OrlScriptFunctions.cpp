@@ -441,6 +441,8 @@ void OrlScriptMgr::ReleaseTemporaries()
 
 // ---- functions -----------------------------------------------------------------------------------
 
+void OrlScriptMgr::RunInstructions(Block* block) { RunInstructionsOf(*this, block); }
+
 uint32_t OrlScriptMgr::CallFunction(uint32_t id)
 {
     if (id >= static_cast<uint32_t>(kFunctionCount)) return 0;

@@ -104,11 +104,24 @@ public:
     uint32_t GetTriggerParamCount(uint32_t type) const override;
     void ActivateBlock(Block* block) override;
     void DeactivateBlock(Block* block) override;
-    bool ExecuteCommand(uint32_t id) override;
-    uint32_t CallFunction(uint32_t id) override;
+    // Final: the instruction loop binds them at compile time. The conditions'
+    // stops (11 and 12), which every condition ends in, take their one word
+    // here, inlined into the loop; the other commands take their set-up.
+    bool ExecuteCommand(uint32_t id) final
+    {
+        if (id == 11 || id == 12) {
+            const bool word = (PopOperand() & 0xFF) != 0;
+            return id == 11 ? !word : word;
+        }
+        return ExecuteOtherCommand(id);
+    }
+    uint32_t CallFunction(uint32_t id) final;
     void BeginBlock(Block* block) override;
     void EndBlock(Block* block) override;
     void OnBlockDeleted(Block* block) override;
+    // Beside the functions, so that their fast path is inlined into the loop.
+    void RunInstructions(Block* block) override;
+    bool ExecuteOtherCommand(uint32_t id);
 
     // Runnable face.
     void Update() override;

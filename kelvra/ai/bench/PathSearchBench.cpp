@@ -124,6 +124,7 @@ void BM_PathSearch(benchmark::State& state, bool literal)
     search.SetLiteralScan(literal);
     int searches = 0, steps = 0;
     double seconds = 0.0;
+    float length = 0.0f;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const Run r = SearchOnce(search, &s.level, &s.level, s.start, s.goal);
@@ -135,8 +136,10 @@ void BM_PathSearch(benchmark::State& state, bool literal)
         ++searches;
         steps += r.steps;
         benchmark::DoNotOptimize(r.length);
+        length = r.length;
     }
     Report(state, searches, steps, seconds);
+    state.counters["length_m"] = length;
 }
 
 void BM_PathSearchHeap(benchmark::State& state) { BM_PathSearch(state, false); }
@@ -193,8 +196,11 @@ void BM_PlainAStar(benchmark::State& state)
         state.SkipWithError("the plain A* found another route");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(PlainAStar(s.level, s.start, s.goal, expanded));
+    float last = plain;
+    for (auto _ : state) benchmark::DoNotOptimize(last = PlainAStar(s.level, s.start, s.goal, expanded));
+    if (last != plain) state.SkipWithError("the plain A* answered differently on a later search");
     state.counters["expanded"] = expanded;
+    state.counters["length_m"] = plain;
 }
 BENCHMARK(BM_PlainAStar)->Arg(50)->Arg(200)->Arg(1000);
 
@@ -243,6 +249,7 @@ void BM_PathSearchBuilding(benchmark::State& state)
     search.SetSightTest(&WallSight);
     int searches = 0, steps = 0;
     double seconds = 0.0;
+    float length = 0.0f;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const Run r = SearchOnce(search, &b.levels[0], &b.levels[Building::kLevels - 1], {1, 1, 0},
@@ -254,8 +261,10 @@ void BM_PathSearchBuilding(benchmark::State& state)
         }
         ++searches;
         steps += r.steps;
+        length = r.length;
     }
     Report(state, searches, steps, seconds);
+    state.counters["length_m"] = length;
 }
 BENCHMARK(BM_PathSearchBuilding);
 
@@ -349,11 +358,44 @@ void BM_DetourFindPath(benchmark::State& state)
         state.SkipWithError("Detour found no complete path");
         return;
     }
-    for (auto _ : state) {
-        query->findPath(ra, rb, na, nb, &filter, path.data(), &count, 4096);
-        benchmark::DoNotOptimize(count);
+    // The answers compared: Detour's straight path along its corridor is no
+    // longer than our route, and ours is within 15 % of the corridor walked
+    // from cell centre to cell centre (a 2 m step a cell): the two floors are
+    // one, but ours cuts corners where the start and goal see points, and
+    // the two searches' ends lie up to a metre apart.
+    OrlAIMgr::GetInstance();
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    const Run ours = SearchOnce(search, &s.level, &s.level, s.start, s.goal);
+    std::vector<float> corners(3 * 4096);
+    int cornerCount = 0;
+    query->findStraightPath(na, nb, path.data(), count, corners.data(), nullptr, nullptr, &cornerCount, 4096);
+    float straight = 0.0f;
+    for (int i = 1; i < cornerCount; ++i) {
+        const float* p0 = &corners[size_t(3 * (i - 1))];
+        const float* p1 = &corners[size_t(3 * i)];
+        straight += Dist(HvVector3(p0[0], p0[1], p0[2]), HvVector3(p1[0], p1[1], p1[2]));
     }
+    const float walked = float(count - 1) * kSpacing;
+    if (!ours.ok || cornerCount < 2 || straight > ours.length + 2.0f ||
+        std::fabs(ours.length - walked) > 0.15f * walked) {
+        dtFreeNavMeshQuery(query);
+        dtFreeNavMesh(mesh);
+        state.SkipWithError(("the routes disagree: Detour straight " + std::to_string(straight) + " m, corridor " +
+                             std::to_string(walked) + " m, ours " + std::to_string(ours.length) + " m")
+                                .c_str());
+        return;
+    }
+    int lastCount = count;
+    for (auto _ : state) {
+        query->findPath(ra, rb, na, nb, &filter, path.data(), &lastCount, 4096);
+        benchmark::DoNotOptimize(lastCount);
+    }
+    if (lastCount != count) state.SkipWithError("findPath answered differently on a later search");
     state.counters["polygons"] = count;
+    state.counters["detour_straight_m"] = straight;
+    state.counters["detour_corridor_m"] = walked;
+    state.counters["ours_m"] = ours.length;
     dtFreeNavMeshQuery(query);
     dtFreeNavMesh(mesh);
 }

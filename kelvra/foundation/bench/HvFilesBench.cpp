@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -358,7 +359,10 @@ struct FinderTree {
     }
 };
 
-void BM_HvFileData_Resolve10000(benchmark::State& state)
+// The 10,000 names resolved afresh each iteration, inside one batch (as a
+// frame or a level load does) or outside any (as at start-up or in a tool:
+// every miss may look at the watch).
+void ResolveNames(benchmark::State& state, bool batched)
 {
     FinderTree tree;
     HvFileData* fd = HvFileData::Get();
@@ -367,14 +371,20 @@ void BM_HvFileData_Resolve10000(benchmark::State& state)
     for (const HvString& n : names) fd->Open(n);
     for (auto _ : state) {
         fd->ResetAll(); // every name resolves again
-        core::ResolveBatch batch; // as a frame or a level load does
+        std::optional<core::ResolveBatch> batch;
+        if (batched) batch.emplace();
         for (const HvString& n : names) benchmark::DoNotOptimize(fd->FindFile(n));
     }
     const std::string wrong = tree.FirstWrong([&](size_t i) { return std::string(fd->GetPath(names[i]).CStr()); });
     if (!wrong.empty()) state.SkipWithError(wrong.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(names.size()));
 }
+
+void BM_HvFileData_Resolve10000(benchmark::State& state) { ResolveNames(state, true); }
 BENCHMARK(BM_HvFileData_Resolve10000)->Unit(benchmark::kMillisecond);
+
+void BM_HvFileData_Resolve10000OutsideBatch(benchmark::State& state) { ResolveNames(state, false); }
+BENCHMARK(BM_HvFileData_Resolve10000OutsideBatch)->Unit(benchmark::kMillisecond);
 
 // The floor: the same names, folded to lower case, looked up in a hash map of
 // lower-case name to a path, built once. Compare the two in one run

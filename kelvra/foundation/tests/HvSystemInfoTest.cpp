@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+
+#include "time/CpuInfo.h"
 
 namespace {
 
@@ -105,6 +109,24 @@ TEST(HvSystemInfo, GetDescribesThisMachine)
     EXPECT_FALSE(std::string(info.GetCpuType().CStr()).empty());
     EXPECT_NE(std::string(info.GetRam().CStr()), "1 MB");
     EXPECT_NE(std::string(info.GetOs().CStr()).find(" build "), std::string::npos);
+}
+
+// The game starts the gathering and goes on; the figures arrive, and Get
+// gives them (the processor's speed is the measured one) without a second
+// measurement.
+TEST(HvSystemInfo, GatheringBesideStartUpArrives)
+{
+    HvSystemInfo::StartGathering();
+    HvSystemInfo::StartGathering(); // once only: a second call starts nothing
+    for (int i = 0; i < 1000 && !HvSystemInfo::IsGathered(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(HvSystemInfo::IsGathered());
+    const HvSystemInfo& info = HvSystemInfo::Get();
+    EXPECT_TRUE(HvSystemInfo::IsGathered());
+    const HvCpuInfo& cpu = HvCpuInfo::GetCpuInfo();
+    const uint32_t mhz = cpu.speed != 0 ? cpu.speed : core::ReadCpuDescription().mhz;
+    EXPECT_EQ(std::string(info.GetCpuSpeed().CStr()), std::to_string(mhz) + " MHz");
+    EXPECT_FALSE(std::string(info.GetCpuVendor().CStr()).empty());
 }
 
 } // namespace

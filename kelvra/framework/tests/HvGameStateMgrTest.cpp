@@ -65,10 +65,11 @@ TEST(HvGameStateMgr, StackSurvivesChangesBelowLevel3Only)
     StateFixture f;
     f.Send(37, HvUInt::Create(Code(6, 1, 26, 0)));
     EXPECT_EQ(f.state.PushState(), 0);
-    EXPECT_EQ(f.state.PushState(), 1);
     f.Send(37, HvUInt::Create(Code(6, 1, 38, 0)));
+    EXPECT_EQ(f.state.PushState(), 1);
     EXPECT_EQ(f.state.GetStateStackCount(), 2);
-    EXPECT_EQ(f.state.PeekState(1), Code(6, 1, 26, 0));
+    EXPECT_EQ(f.state.PeekState(1), Code(6, 1, 38, 0));
+    EXPECT_EQ(f.state.PeekState(2), Code(6, 1, 26, 0));
     EXPECT_EQ(f.state.PeekState(3), 0u);
     f.Send(37, HvUInt::Create(Code(3, 2, 22, 0)));
     EXPECT_EQ(f.state.GetStateStackCount(), 0);
@@ -79,6 +80,34 @@ TEST(HvGameStateMgr, StackSurvivesChangesBelowLevel3Only)
     f.state.PushState();
     EXPECT_EQ(f.state.PopState(), Code(3, 2, 22, 0));
     EXPECT_EQ(f.state.GetStateStackCount(), 0);
+}
+
+// A mission end pushes and asks for the after-action state on every frame
+// until the change comes: the stack keeps one entry, and a long run of pushes
+// of new states grows it in whole steps.
+TEST(HvGameStateMgr, StateAlreadyOnTopIsNotPushedAgain)
+{
+    StateFixture f;
+    f.Send(37, HvUInt::Create(Code(6, 1, 26, 0)));
+    for (int frame = 0; frame < 1000; ++frame) ASSERT_EQ(f.state.PushState(), 0);
+    EXPECT_EQ(f.state.GetStateStackCount(), 1);
+    EXPECT_EQ(f.state.PopState(), Code(6, 1, 26, 0));
+    EXPECT_EQ(f.state.GetStateStackCount(), 0);
+
+    // A different state is pushed again once something else lies between.
+    f.state.PushState();
+    f.Send(37, HvUInt::Create(Code(6, 1, 27, 0)));
+    f.state.PushState();
+    f.Send(37, HvUInt::Create(Code(6, 1, 26, 0)));
+    EXPECT_EQ(f.state.PushState(), 2);
+    EXPECT_EQ(f.state.GetStateStackCount(), 3);
+    for (uint8_t l1 = 0; l1 < 40; ++l1) {
+        f.Send(37, HvUInt::Create(Code(6, 2, l1, 1)));
+        f.state.PushState();
+    }
+    EXPECT_EQ(f.state.GetStateStackCount(), 43);
+    EXPECT_EQ(f.state.PeekState(1), Code(6, 2, 39, 1));
+    EXPECT_EQ(f.state.PeekState(43), Code(6, 1, 26, 0));
 }
 
 TEST(HvGameStateMgr, StateBroadcastIsTakenFromTheServerOnly)

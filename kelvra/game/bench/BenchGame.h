@@ -17,6 +17,8 @@
 
 #include "CorvaneBuildPaths.h"
 #include "d3d8/GLDevice.h"
+#include "display/OrlDisplayMgr.h"
+#include "render/backends/HvD3D8RenderDevice.h"
 #include "dinput/DInput.h"
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvLog.h"
@@ -34,6 +36,17 @@ struct BenchGame {
     bool gl = false;
     int32_t humans = 0;
     std::string commandLine;
+    // The game's temporary folder. Built before any of the game's statics,
+    // this object goes after them, so nothing writes into the folder once it
+    // is removed.
+    std::string folder;
+    ~BenchGame()
+    {
+        if (folder.empty()) return;
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(folder, ec);
+    }
 };
 
 inline double g_benchNowMs = 1000.0;
@@ -92,6 +105,7 @@ inline BenchGame* StartBenchGame(const std::string& mission, const std::string& 
     char pattern[] = "/tmp/kelvra_bench_XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir || chdir(dir) != 0) std::abort();
+    g.folder = dir;
     std::filesystem::create_directories("data/save/game");
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);
     if (!toeName.empty()) std::ofstream("data/mission/" + toeName) << toeText;
@@ -132,13 +146,24 @@ inline BenchGame* StartBenchGame(const std::string& mission, const std::string& 
 // its children: the simulation, the AI, the script and the drawing step (the
 // UI manager's update) in ms a frame, the first three's sum, the whole frame
 // and its frames per second.
+// The frames must be the mission's play drawn on the OpenGL device: every
+// measured frame in the playing state, and draw calls reaching the device on
+// every frame (its own count of those it handed to OpenGL).
 inline void MeasureBenchFrames(benchmark::State& state, BenchGame& g)
 {
     OrlGameMgr& game = *g.game;
     HvGameStateMgr* states = HvGameStateMgr::Existing();
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    IDirect3DDevice8* device = display && display->GetDevice() ? display->GetDevice()->Device() : nullptr;
+    if (!g.gl || !device || !D3D8GLAccess::IsGL(device)) {
+        state.SkipWithError("the frames do not draw on the OpenGL device (no OpenGL back end here)");
+        return;
+    }
+    const uint64_t drawsBefore = D3D8GLAccess::Draws(device);
     double sim = 0, ai = 0, script = 0, draw = 0, whole = 0;
-    int64_t frames = 0, playing = 0;
+    int64_t frames = 0, playing = 0, framesDrawing = 0;
     for (auto _ : state) {
+        const uint64_t drawsAtStart = D3D8GLAccess::Draws(device);
         PlayBenchFrames(g, 1);
         ++frames;
         if (states && states->GetCurrentLevel3() == 6) ++playing;
@@ -151,6 +176,19 @@ inline void MeasureBenchFrames(benchmark::State& state, BenchGame& g)
             else if (name == "Scripting") script += child->lastUpdateTime;
             else if (name == "UI") draw += child->lastUpdateTime;
         }
+        framesDrawing += D3D8GLAccess::Draws(device) > drawsAtStart;
+    }
+    if (playing != frames) {
+        state.SkipWithError(("only " + std::to_string(playing) + " of " + std::to_string(frames) +
+                             " frames played the mission")
+                                .c_str());
+        return;
+    }
+    if (framesDrawing != frames) {
+        state.SkipWithError(("only " + std::to_string(framesDrawing) + " of " + std::to_string(frames) +
+                             " frames reached the OpenGL device with a draw")
+                                .c_str());
+        return;
     }
     const double n = double(frames);
     state.counters["sim_ms"] = sim / n;
@@ -163,4 +201,5 @@ inline void MeasureBenchFrames(benchmark::State& state, BenchGame& g)
     state.counters["playing_frames"] = double(playing);
     state.counters["opengl"] = g.gl ? 1 : 0;
     state.counters["soldiers"] = g.humans;
+    state.counters["draws"] = double(D3D8GLAccess::Draws(device) - drawsBefore) / n;
 }

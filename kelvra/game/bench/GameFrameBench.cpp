@@ -16,7 +16,9 @@
 //
 //     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench
 //
-// Without an OpenGL back end it runs on the recording device and says so.
+// Each run checks its frames: all of them the mission playing, each drawing
+// on the OpenGL device (without an OpenGL back end it stops and says so);
+// the temporary game folder goes with the process.
 #include <benchmark/benchmark.h>
 
 #include <fstream>

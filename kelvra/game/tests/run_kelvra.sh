@@ -50,6 +50,9 @@ for line in "***** User's system configuration *****" "Corvane" "RunGame: Game s
             "RunGame: Game shut down"; do
   grep -qF "$line" "$log" || fail "Game.log lacks: $line"
 done
+# The system figures, measured beside the start-up, still follow their heading.
+sed -n "/User's system configuration/,\$p" "$log" | grep -Eq '^      CPU: .* [0-9]+ MHz' ||
+  fail "Game.log lacks the processor's figures after the system heading"
 grep -q "Could not initialize" "$log" && fail "a start-up step failed"
 [ -f "$memlog" ] || fail "memdump made no memory.log"
 expected=("Main: Memory at start" "Main: Initial Halvorn setup" "Main: Window class" "Main: Game initialized"

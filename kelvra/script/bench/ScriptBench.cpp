@@ -47,7 +47,13 @@ void BuildWorld(ScriptTestEnv& env)
                 for (int m = 0; m < 5; ++m, ++id) {
                     env.world.AddObject(id, "s" + std::to_string(id), float(id % 20), float(c * 3), 0);
                     env.world.AddMember(c, p, t, id);
+                    env.world.activeMembers[id] = true;
                 }
+    // The player's company has soldiers standing in a "_Platoon" platoon, so
+    // the elimination check finds the mission still being fought: without
+    // them it ends the mission, and every frame after measures its end.
+    env.world.companies[0].flagged = true;
+    for (int p = 0; p < 2; ++p) env.world.companies[0].platoons[p].name = "_Platoon" + std::to_string(p + 1);
     env.world.AddSphere(100, 10, 3, 0, 4.0f);
 }
 
@@ -81,6 +87,11 @@ void RunFrames(benchmark::State& state, float step)
         state.SkipWithError("the area watches never fired");
         return;
     }
+    if (env.mgr->ending || env.mgr->eliminationDone || env.state->GetStateStackCount() != 0 ||
+        HvGameStateMgr::Level3(env.state->GetCurrentState()) != 6) {
+        state.SkipWithError("the mission ended: the frames measured its end, not its play");
+        return;
+    }
     state.counters["watch_firings"] = it->second;
 }
 
@@ -96,6 +107,8 @@ BENCHMARK(BM_ScriptFrameWithAreaChecks);
 // Each step is seven script instructions: four pushes, AddInt, CompareInt
 // and StopIfTrue.
 constexpr int kSteps = 1000;
+// What both sides answer: the sum of the last step.
+constexpr int32_t kLastSum = kSteps - 1 + 7;
 
 void BM_ScriptInterpreterLoop(benchmark::State& state)
 {
@@ -103,6 +116,9 @@ void BM_ScriptInterpreterLoop(benchmark::State& state)
     std::string listing = "block 21\n";
     for (int i = 0; i < kSteps; ++i)
         listing += " push " + std::to_string(i) + "\n push 7\n call 2\n push 1000000000\n push 2\n call 12\n cmd 11\n";
+    // The answer Lua's side returns, the last step's sum, into variable 10;
+    // then the count of runs.
+    listing += " push 10\n push " + std::to_string(kSteps - 1) + "\n push 7\n call 2\n cmd 3\n";
     listing += " push 9\n cmd 4\n cmd 13\nend\n";
     if (!env.Load(listing)) {
         state.SkipWithError("the loop script did not load");
@@ -117,9 +133,15 @@ void BM_ScriptInterpreterLoop(benchmark::State& state)
         state.SkipWithError("the loop block did not run to its end");
         return;
     }
+    const auto sum = env.mgr->intVariables.find(10);
+    if (sum == env.mgr->intVariables.end() || sum->second != kLastSum) {
+        state.SkipWithError("the loop's sum is not Lua's");
+        return;
+    }
     state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["last_sum"] = sum->second;
     state.counters["instructions_per_s"] =
-        benchmark::Counter(double(state.iterations()) * (kSteps * 7 + 3), benchmark::Counter::kIsRate);
+        benchmark::Counter(double(state.iterations()) * (kSteps * 7 + 8), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ScriptInterpreterLoop);
 
@@ -151,11 +173,12 @@ void BM_LuaLoop(benchmark::State& state)
         lua_pop(L, 1);
     }
     lua_close(L);
-    if (total != static_cast<lua_Integer>(state.iterations()) * (kSteps - 1 + 7)) {
-        state.SkipWithError("the Lua loop did not run every step");
+    if (total != static_cast<lua_Integer>(state.iterations()) * kLastSum) {
+        state.SkipWithError("the Lua loop's sum is not the interpreter's");
         return;
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["last_sum"] = double(total / state.iterations());
 }
 BENCHMARK(BM_LuaLoop);
 #endif

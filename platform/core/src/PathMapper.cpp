@@ -56,6 +56,11 @@ struct UserPlace {
     bool isFolder = false;
 };
 
+struct WatchEvent {
+    int wd;
+    uint32_t mask;
+};
+
 struct MapperState {
     std::mutex mutex;
     std::string gameFolder;
@@ -73,6 +78,8 @@ struct MapperState {
     // inotify_add_watch: gone when its watch reports the folder moved or gone,
     // or when the same watch came back for another path to the same folder.
     std::unordered_map<std::string, int> watchOf;
+    // Events read but not yet applied (see TakeEventsOf).
+    std::vector<WatchEvent> pending;
 
     ~MapperState()
     {
@@ -162,8 +169,32 @@ bool ShouldDrain()
     return true;
 }
 
-// Under the mutex: drops the listings of every folder that changed.
-void DrainEvents(MapperState& s)
+// Under the mutex: what one watch event says of its folder.
+void ApplyEvent(MapperState& s, int wd, uint32_t mask)
+{
+    auto it = s.watchedFolders.find(wd);
+    if (it != s.watchedFolders.end() && mask == IN_MODIFY) {
+        // New contents or a new time alone (a write still open, or a time
+        // set without the access time): the names stand, the statuses go.
+        auto listing = s.listings.find(it->second);
+        if (listing != s.listings.end()) {
+            std::lock_guard statLock(listing->second->statMutex);
+            listing->second->statState.clear();
+        }
+    } else if (it != s.watchedFolders.end()) {
+        s.listings.erase(it->second);
+        s.generation.fetch_add(1, std::memory_order_release);
+        if (mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) s.watchOf.erase(it->second);
+        if (mask & IN_IGNORED) s.watchedFolders.erase(it);
+    }
+    if (mask & IN_Q_OVERFLOW) {
+        s.listings.clear();
+        s.generation.fetch_add(1, std::memory_order_release);
+    }
+}
+
+// Under the mutex: moves what the watch holds into s.pending.
+void ReadEvents(MapperState& s)
 {
     if (s.inotifyFd < 0) return;
     alignas(struct inotify_event) char buf[8192];
@@ -172,28 +203,64 @@ void DrainEvents(MapperState& s)
         if (n <= 0) return;
         for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
             auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-            auto it = s.watchedFolders.find(ev->wd);
-            if (it != s.watchedFolders.end() && ev->mask == IN_MODIFY) {
-                // New contents or a new time alone (a write still open, or a time
-                // set without the access time): the names stand, the statuses go.
-                auto listing = s.listings.find(it->second);
-                if (listing != s.listings.end()) {
-                    std::lock_guard statLock(listing->second->statMutex);
-                    listing->second->statState.clear();
-                }
-            } else if (it != s.watchedFolders.end()) {
-                s.listings.erase(it->second);
-                s.generation.fetch_add(1, std::memory_order_release);
-                if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) s.watchOf.erase(it->second);
-                if (ev->mask & IN_IGNORED) s.watchedFolders.erase(it);
-            }
-            if (ev->mask & IN_Q_OVERFLOW) {
-                s.listings.clear();
-                s.generation.fetch_add(1, std::memory_order_release);
-            }
+            s.pending.push_back({ev->wd, ev->mask});
             at += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
         }
     }
+}
+
+// Under the mutex: drops the listings of every folder that changed.
+void DrainEvents(MapperState& s)
+{
+    ReadEvents(s);
+    for (const WatchEvent& e : s.pending) ApplyEvent(s, e.wd, e.mask);
+    s.pending.clear();
+}
+
+// Under the mutex, before a watched folder is listed anew: the events of
+// that folder that are already there (most often those of the program's own
+// writes, which dropped its listing at once) are taken now, so that they do
+// not drop the new listing once more. The other folders' events wait for the
+// next ordinary read, as a batch expects.
+void TakeEventsOf(MapperState& s, const std::string& hostFolder)
+{
+    const auto watch = s.watchOf.find(hostFolder);
+    if (watch == s.watchOf.end()) return;
+    const int wd = watch->second;
+    ReadEvents(s);
+    size_t kept = 0;
+    for (size_t i = 0; i < s.pending.size(); ++i) {
+        const WatchEvent e = s.pending[i];
+        if (e.wd == wd && !(e.mask & IN_Q_OVERFLOW)) ApplyEvent(s, e.wd, e.mask);
+        else s.pending[kept++] = e;
+    }
+    s.pending.resize(kept);
+}
+
+bool Within(const std::string& folder, std::string_view root)
+{
+    while (root.size() > 1 && root.back() == '/') root.remove_suffix(1);
+    if (root.empty() || !folder.starts_with(root)) return false;
+    return folder.size() == root.size() || root == "/" || folder[root.size()] == '/';
+}
+
+std::string HostWorkingFolder();
+
+// Under the mutex: whether the folder is one of the game's own, which are
+// watched: the game folder (the working folder when none is set) and what it
+// holds (the data and the mods), and the per-user places. Any other folder (a
+// parent of those, up to "/") is compared by its time on a miss instead, so
+// that writes elsewhere on the machine do not wake the game.
+bool IsGameFolder(const MapperState& s, const std::string& hostFolder)
+{
+    if (Within(hostFolder, s.gameFolder.empty() ? HostWorkingFolder() : s.gameFolder)) return true;
+    for (const UserPlace& place : s.userPlaces) {
+        // A place "mods/*/save" is watched below "mods/", where its names vary.
+        std::string_view root = place.hostFolder;
+        if (const size_t star = root.find('*'); star != std::string_view::npos) root = root.substr(0, star);
+        if (Within(hostFolder, root)) return true;
+    }
+    return false;
 }
 
 std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
@@ -204,7 +271,11 @@ std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
         // Watch first, so a change made while scanning is not lost.
         MapperState& s = State();
         std::lock_guard lock(s.mutex);
-        listing->watched = WatchFolder(s, hostFolder);
+        // Its waiting events first: one saying that its watch is gone (the
+        // folder replaced) makes WatchFolder set a new one.
+        const bool own = IsGameFolder(s, hostFolder);
+        if (own) TakeEventsOf(s, hostFolder);
+        listing->watched = own && WatchFolder(s, hostFolder);
     }
     DIR* dir = ::opendir(hostFolder.c_str());
     if (!dir) return listing;
@@ -278,9 +349,12 @@ const Listing* Remember(MapperState& s, const std::string& hostFolder, std::shar
     return t_lastListing.listing.get();
 }
 
-// Valid until the calling thread's next GetListing.
-const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged)
+// Valid until the calling thread's next GetListing. *scanned, when given, is
+// set when the listing was made by this call: as new as a read of the watch
+// would make it, so a second look at it is of no use.
+const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged, bool* scanned = nullptr)
 {
+    if (scanned) *scanned = false;
     MapperState& s = State();
     const bool drain = rescanIfChanged && ShouldDrain();
     const LastListing& t_lastListing = ThisThreadsListing();
@@ -300,6 +374,7 @@ const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged)
         }
     }
     auto fresh = Scan(hostFolder);
+    if (scanned) *scanned = true;
     std::lock_guard lock(s.mutex);
     s.listings[hostFolder] = fresh;
     s.generation.fetch_add(1, std::memory_order_release);
@@ -345,15 +420,17 @@ bool AppendMatch(std::string& hostFolder, const std::string& component)
     lower.assign(component);
     for (char& c : lower) c = Lower(c);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto listing = GetListing(hostFolder, attempt == 1);
+        bool scanned = false;
+        auto listing = GetListing(hostFolder, attempt == 1, &scanned);
         auto it = listing->folded.find(lower);
         if (it != listing->folded.end()) {
             const std::string& first = listing->entries[it->second].name;
             AppendHost(hostFolder, first == component || listing->exact.count(component) ? component : first);
             return true;
         }
-        // A second look finds nothing new when the watch may not be read now.
-        if (listing->watched && !DrainPending()) break;
+        // A second look finds nothing new when the watch may not be read now,
+        // or when the listing was made just now.
+        if (scanned || (listing->watched && !DrainPending())) break;
     }
     return false;
 }
@@ -372,9 +449,13 @@ struct SplitPath {
     std::string drive; // "C:" when given
     bool rooted = false;
     std::vector<std::string> components;
+    // The leading components that are the working folder's own (a relative
+    // path without a game folder): a real host path, taken as it stands.
+    size_t workingComponents = 0;
 };
 
-void PushComponents(std::string_view text, std::vector<std::string>& out)
+// lowest, when given, follows the fewest components the list held on the way.
+void PushComponents(std::string_view text, std::vector<std::string>& out, size_t* lowest = nullptr)
 {
     size_t i = 0;
     while (i < text.size()) {
@@ -386,6 +467,7 @@ void PushComponents(std::string_view text, std::vector<std::string>& out)
         if (c == ".") continue;
         if (c == "..") {
             if (!out.empty()) out.pop_back();
+            if (lowest) *lowest = std::min(*lowest, out.size());
             continue;
         }
         out.emplace_back(c);
@@ -403,8 +485,11 @@ SplitPath Normalise(std::string_view path, const std::string& gameFolder)
         out.rooted = true;
     }
     if (!path.empty() && IsSeparator(path[0])) out.rooted = true;
-    if (!out.rooted && gameFolder.empty()) PushComponents(HostWorkingFolder(), out.components);
-    PushComponents(path, out.components);
+    if (!out.rooted && gameFolder.empty()) {
+        PushComponents(HostWorkingFolder(), out.components);
+        out.workingComponents = out.components.size();
+    }
+    PushComponents(path, out.components, &out.workingComponents);
     return out;
 }
 
@@ -431,6 +516,13 @@ size_t StartOf(const SplitPath& split, const std::string& game, std::string& cur
             if (const size_t star = host.find('*'); star != std::string::npos) host.replace(star, 1, w);
         cur = host;
         return place.isFolder ? n : n - 1;
+    }
+    // The working folder is where the path starts: its parents are neither
+    // listed nor watched.
+    if (split.workingComponents > 0) {
+        cur.clear();
+        for (size_t i = 0; i < split.workingComponents; ++i) cur += "/" + split.components[i];
+        return split.workingComponents;
     }
     return 0;
 }
@@ -575,6 +667,7 @@ void SetGameFolder(std::string hostFolder)
     s.inotifyFd = -1;
     s.watchedFolders.clear();
     s.watchOf.clear();
+    s.pending.clear();
 }
 
 void MapToUserFolder(std::string_view gamePlace, std::string hostFolder, bool isFolder)
@@ -708,9 +801,10 @@ std::optional<bool> BareNameExists(std::string_view name)
         if (PlaceMayHold(place, lower)) return std::nullopt;
     // As AppendMatch: the second look reads the watch when it may.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto listing = GetListing(snap.gameFolder, attempt == 1);
+        bool scanned = false;
+        auto listing = GetListing(snap.gameFolder, attempt == 1, &scanned);
         if (listing->folded.count(lower)) return true;
-        if (listing->watched && !DrainPending()) break;
+        if (scanned || (listing->watched && !DrainPending())) break;
     }
     return false;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -444,6 +445,86 @@ TEST_F(GameFolderTest, PathsOfOneFolderResolveAsAloneAfterEachOther)
 
 // Without a game folder a relative path starts at the working folder, which
 // moves without any listing changing.
+// The inodes of the folders this process watches, from inotify's fdinfo.
+std::set<unsigned long long> WatchedInodes()
+{
+    std::set<unsigned long long> out;
+    for (const auto& e : fs::directory_iterator("/proc/self/fdinfo")) {
+        std::ifstream in(e.path());
+        for (std::string line; std::getline(in, line);) {
+            const size_t ino = line.find(" ino:");
+            if (line.rfind("inotify wd:", 0) == 0 && ino != std::string::npos)
+                out.insert(std::stoull(line.substr(ino + 5), nullptr, 16));
+        }
+    }
+    return out;
+}
+
+unsigned long long InodeOf(const fs::path& p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Only the game's own folders are watched: the working folder (the game
+// folder when none is set) and what it holds. Its parents are not even
+// listed, and a folder elsewhere is compared by its time instead, so writes
+// anywhere else on the machine do not wake the game; changes there are
+// still seen.
+TEST_F(GameFolderTest, OnlyTheGameFoldersAreWatched)
+{
+    core::SetGameFolder("");
+    core::ClearUserFolders();
+    const fs::path before = fs::current_path();
+    fs::current_path(root_ / "Data");
+    EXPECT_EQ(core::ToHostPath("guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    std::set<unsigned long long> watched = WatchedInodes();
+    EXPECT_TRUE(watched.count(InodeOf(root_ / "Data")));
+    EXPECT_TRUE(watched.count(InodeOf(root_ / "Data" / "Guns")));
+    for (const fs::path& parent : {root_, root_.parent_path(), fs::path("/")})
+        EXPECT_FALSE(watched.count(InodeOf(parent))) << parent;
+    Write("Data/Guns/Behind.gun", "b");
+    EXPECT_EQ(core::ToHostPath("guns\\BEHIND.gun"), Host("Data/Guns/Behind.gun"));
+
+    const fs::path other = root_.string() + "-other";
+    fs::create_directories(other);
+    std::ofstream(other / "A.txt") << "a";
+    EXPECT_EQ(core::ToHostPath((other / "a.txt").string()), (other / "A.txt").string());
+    watched = WatchedInodes();
+    for (const fs::path& folder : {other, root_, fs::path("/")})
+        EXPECT_FALSE(watched.count(InodeOf(folder))) << folder;
+    std::ofstream(other / "B.TXT") << "b";
+    EXPECT_EQ(core::ToHostPath((other / "b.txt").string()), (other / "B.TXT").string());
+    fs::current_path(before);
+    fs::remove_all(other);
+}
+
+// A folder the program wrote into is listed once: the watch's report of its
+// own write does not drop the new listing again. The reports of other
+// folders read meanwhile are kept: outside a batch the next miss sees them,
+// inside one the next batch does.
+TEST_F(GameFolderTest, OwnWritesKeepTheOtherFoldersReports)
+{
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    Write("Data/Guns/Late.gun", "l");
+    std::ofstream(core::HostPathForWrite("data\\Mine.txt")) << "m";
+    EXPECT_TRUE(core::PathExists("data\\mine.txt"));
+    EXPECT_TRUE(core::PathExists("data\\guns\\late.gun"));
+    {
+        core::ResolveBatch batch;
+        EXPECT_FALSE(core::PathExists("data\\nothing.txt")); // the batch's one look at the watch
+        Write("Data/Guns/Later.gun", "l");
+        std::ofstream(core::HostPathForWrite("data\\Mine2.txt")) << "m";
+        EXPECT_TRUE(core::PathExists("data\\mine2.txt"));
+        EXPECT_FALSE(core::PathExists("data\\guns\\later.gun")) << "the batch keeps the listing it has";
+    }
+    {
+        core::ResolveBatch next;
+        EXPECT_TRUE(core::PathExists("data\\guns\\later.gun"));
+    }
+    EXPECT_TRUE(core::PathExists("data\\guns\\m16.gun"));
+}
+
 TEST_F(GameFolderTest, RelativePathsFollowTheWorkingFolder)
 {
     core::SetGameFolder("");

@@ -36,17 +36,46 @@ enum : DWORD {
 void Cpuid(unsigned leaf, unsigned r[4]) { __cpuid(leaf, r[0], r[1], r[2], r[3]); }
 #endif
 
-DWORD MeasureSpeed()
+// The first millisecond edge from now, and the cycle counter read at it.
+DWORD NextEdge(uint64_t& cycles)
 {
-    DWORD t0 = timeGetTime();
-    DWORD t1 = t0;
-    while (t1 - t0 < 2) t1 = timeGetTime();
-    uint64_t c0 = ReadTimeStampCounter();
-    DWORD t2 = t1;
-    while (t2 - t1 < 1001) t2 = timeGetTime();
-    uint64_t c1 = ReadTimeStampCounter();
-    uint64_t us = uint64_t(t2 - t1) * 1000;
-    return HvCpuInfo::SnapSpeed(DWORD((c1 - c0 + us / 2) / us));
+    const DWORD t0 = timeGetTime();
+    DWORD t = t0;
+    while (t == t0) t = timeGetTime();
+    cycles = ReadTimeStampCounter();
+    return t;
+}
+
+struct SpeedMeasure {
+    bool begun = false;
+    bool ended = false;
+    DWORD startMs = 0;
+    uint64_t startCycles = 0;
+    DWORD speed = 0;
+
+    void Begin()
+    {
+        if (begun) return;
+        begun = true;
+        startMs = NextEdge(startCycles);
+    }
+    bool Passed() const { return timeGetTime() - startMs >= 1001; }
+    void End()
+    {
+        if (ended) return;
+        // Slept out, not spun: the counter runs on either way.
+        for (DWORD spent; (spent = timeGetTime() - startMs) < 1001;) Sleep(spent + 5 < 1001 ? 1001 - spent - 5 : 0);
+        uint64_t endCycles = 0;
+        const DWORD endMs = NextEdge(endCycles);
+        speed = HvCpuInfo::SpeedFromCounts(endCycles - startCycles, endMs - startMs);
+        ended = true;
+    }
+};
+
+SpeedMeasure& TheSpeedMeasure()
+{
+    static SpeedMeasure measure;
+    return measure;
 }
 
 } // namespace
@@ -157,11 +186,34 @@ HvCpuInfo::HvCpuInfo()
     hasSseFpOrAmdMmx = (mask & kSseFp) != 0;
     noSecondLevelCache = (mask & kNoL2) != 0;
     type = ClassifyType(vendor, eax1, noSecondLevelCache);
-    speed = hasTimeStampCounter ? MeasureSpeed() : 0;
+    if (hasTimeStampCounter) {
+        SpeedMeasure& measure = TheSpeedMeasure();
+        measure.Begin();
+        measure.End();
+        speed = measure.speed;
+    }
 }
 
 HvCpuInfo& HvCpuInfo::GetCpuInfo()
 {
     static HvCpuInfo info;
     return info;
+}
+
+void HvCpuInfo::BeginSpeedMeasure() { TheSpeedMeasure().Begin(); }
+
+bool HvCpuInfo::IsSpeedMeasured()
+{
+    SpeedMeasure& measure = TheSpeedMeasure();
+    if (!measure.begun || measure.ended) return true;
+    if (!measure.Passed()) return false;
+    measure.End();
+    return true;
+}
+
+DWORD HvCpuInfo::SpeedFromCounts(uint64_t cycles, DWORD milliseconds)
+{
+    const uint64_t us = uint64_t(milliseconds) * 1000;
+    if (us == 0) return 0;
+    return SnapSpeed(DWORD((cycles + us / 2) / us));
 }

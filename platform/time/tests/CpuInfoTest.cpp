@@ -1,5 +1,6 @@
 #include "time/CpuInfo.h"
 #include "time/Stopwatch.h"
+#include "time/Time.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,38 @@ TEST(HvCpuInfo, OneInstanceWithAVendorText)
     if (a.hasTimeStampCounter) {
         EXPECT_GT(a.speed, 0u);
     }
+}
+
+TEST(HvCpuInfo, SpeedIsCyclesPerMicrosecondRoundedThenSnapped)
+{
+    struct Case {
+        uint64_t cycles;
+        DWORD ms;
+        DWORD speed;
+    } cases[] = {
+        {2400000000ull, 1000, 2400},         {2402400000ull, 1001, 2400},
+        {732400000ull, 1000, 733},           {866499999ull, 1000, 866}, // 866.4999 rounds down
+        {866500000ull, 1000, 866},           // 866.5 rounds up to 867, snapped to 866
+        {1001000ull * 998, 1001, 1000},      {0, 1000, 0},
+        {5000000, 0, 0},                     // no time between the edges: nothing measured
+    };
+    for (const Case& c : cases) EXPECT_EQ(HvCpuInfo::SpeedFromCounts(c.cycles, c.ms), c.speed) << c.cycles;
+}
+
+// The game begins the second at start-up and asks once a frame: the answer
+// turns true once the second has passed, and the speed is then there.
+TEST(HvCpuInfo, SpeedMeasuredAcrossFramesArrives)
+{
+    HvCpuInfo::BeginSpeedMeasure();
+    HvCpuInfo::BeginSpeedMeasure(); // once only
+    bool measured = false;
+    for (int frame = 0; frame < 300 && !(measured = HvCpuInfo::IsSpeedMeasured()); ++frame) Sleep(16);
+    ASSERT_TRUE(measured);
+    const HvCpuInfo& info = HvCpuInfo::GetCpuInfo();
+    if (info.hasTimeStampCounter) {
+        EXPECT_GT(info.speed, 0u);
+    }
+    EXPECT_TRUE(HvCpuInfo::IsSpeedMeasured());
 }
 
 TEST(HvElapsedTime, StartSetsBothWordsAndUpdateMovesNow)

@@ -24,6 +24,21 @@ namespace {
 constexpr int kBatch = 1000;
 constexpr int kPayload = 32; // bytes of each message, its id included
 int64_t g_received = 0;
+// Both sides' answer: the messages received whole, and the sum of the 30
+// bytes behind each one's 16-bit id (0 to 29: 435 a message).
+int64_t g_payloadSum = 0;
+constexpr int64_t kPayloadSum = (kPayload - 2) * (kPayload - 3) / 2;
+
+// The 30 bytes behind the id, summed; -1 when one is not its index.
+int64_t SumOfPayload(const uint8_t* bytes)
+{
+    int64_t sum = 0;
+    for (int i = 0; i < kPayload - 2; ++i) {
+        if (bytes[i] != uint8_t(i)) return -1;
+        sum += bytes[i];
+    }
+    return sum;
+}
 
 // A 32-byte message: the 16-bit id and 30 bytes.
 class Payload32 : public HvPingMessage {
@@ -33,7 +48,11 @@ public:
     {
         uint16_t id = 0;
         buffer->Rewind();
-        mValid = buffer->ReadU16(&id) && buffer->GetLength() == kPayload ? 1 : 0;
+        uint8_t bytes[kPayload - 2] = {};
+        bool whole = buffer->ReadU16(&id) && buffer->GetLength() == kPayload;
+        for (int i = 0; whole && i < kPayload - 2; ++i) whole = buffer->ReadU8(&bytes[i]);
+        sum_ = whole ? SumOfPayload(bytes) : -1;
+        mValid = sum_ >= 0 ? 1 : 0;
         mSender = sender;
     }
     bool Write(HvCommBuffer& b) const override
@@ -50,9 +69,28 @@ public:
     }
     void Handle(HvNetMessageFactory*) override
     {
-        if (mValid) ++g_received;
+        if (!mValid) return;
+        ++g_received;
+        g_payloadSum += sum_;
     }
+
+private:
+    int64_t sum_ = -1;
 };
+
+// Every message sent arrived whole, once.
+bool AllArrived(benchmark::State& state, int64_t sent, int64_t received, int64_t payloadSum)
+{
+    if (received != sent || payloadSum != sent * kPayloadSum) {
+        state.SkipWithError(("sent " + std::to_string(sent) + ", received " + std::to_string(received) +
+                             " whole with the payload sum " + std::to_string(payloadSum))
+                                .c_str());
+        return false;
+    }
+    state.counters["messages_received"] = double(received);
+    state.counters["payload_sum"] = double(payloadSum);
+    return true;
+}
 
 uint16_t FreePort(int type)
 {
@@ -91,6 +129,7 @@ void BM_TransportReliable32(benchmark::State& state)
     const Payload32 message;
     int64_t sent = 0;
     g_received = 0;
+    g_payloadSum = 0;
     for (auto _ : state) {
         for (int i = 0; i < kBatch; ++i) {
             client.SendTo(&message, 255);
@@ -105,6 +144,11 @@ void BM_TransportReliable32(benchmark::State& state)
         }
         if (g_received < sent) return state.SkipWithError("messages were lost");
     }
+    for (int spin = 0; spin < 1000; ++spin) { // a message more than was sent would show now
+        client.Pump();
+        server.Pump();
+    }
+    if (!AllArrived(state, sent, g_received, g_payloadSum)) return;
     state.SetItemsProcessed(g_received);
     // The stream's framing: a header byte and a 16-bit length before each.
     state.counters["wire_bytes_per_message"] = kPayload + 3;
@@ -123,12 +167,13 @@ void BM_EnetReliable32(benchmark::State& state)
     ENetPeer* peer = enet_host_connect(client, &address, 1, 0);
     ENetEvent event;
     bool connected = false;
-    int64_t received = 0;
+    int64_t received = 0, payloadSum = 0;
     auto service = [&](ENetHost* host) {
         while (enet_host_service(host, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT && host == client) connected = true;
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (event.packet->dataLength == kPayload) ++received;
+                const int64_t sum = event.packet->dataLength == kPayload ? SumOfPayload(event.packet->data + 2) : -1;
+                if (sum >= 0) ++received, payloadSum += sum;
                 enet_packet_destroy(event.packet);
             }
         }
@@ -140,8 +185,9 @@ void BM_EnetReliable32(benchmark::State& state)
     }
     if (!connected) return state.SkipWithError("not connected");
 
-    uint8_t data[kPayload];
-    for (int i = 0; i < kPayload; ++i) data[i] = uint8_t(i);
+    // The same message: a 16-bit id, then the bytes 0 to 29.
+    uint8_t data[kPayload] = {uint8_t(HvPingMessage::kId & 0xFF), uint8_t(HvPingMessage::kId >> 8)};
+    for (int i = 0; i < kPayload - 2; ++i) data[2 + i] = uint8_t(i);
     int64_t sent = 0;
     const uint32_t clientBytesBefore = client->totalSentData;
     const uint32_t serverBytesBefore = server->totalSentData;
@@ -156,8 +202,13 @@ void BM_EnetReliable32(benchmark::State& state)
         }
         if (received < sent) return state.SkipWithError("messages were lost");
     }
-    state.SetItemsProcessed(received);
-    if (received > 0) {
+    for (int spin = 0; spin < 1000; ++spin) {
+        service(client);
+        service(server);
+    }
+    const bool whole = AllArrived(state, sent, received, payloadSum);
+    if (whole) state.SetItemsProcessed(received);
+    if (whole && received > 0) {
         state.counters["wire_bytes_per_message"] = double(client->totalSentData - clientBytesBefore) / double(received);
         state.counters["ack_bytes_per_message"] = double(server->totalSentData - serverBytesBefore) / double(received);
     }

@@ -15,7 +15,13 @@
 //    a folder is dropped when the program creates, renames or deletes through the
 //    functions below; on a miss, a folder that changed behind the program's back
 //    (seen through an inotify watch, or its modification time where no watch can
-//    be set) is scanned again.
+//    be set) is scanned again. Only the game's own folders are watched: the game
+//    folder (the working folder when none is set) with what it holds, and the
+//    per-user places; a relative path starts at the working folder as it
+//    stands, so its parents are not listed, and any other folder is compared
+//    by its time. A folder listed anew takes the watch's reports of it that
+//    are already there (those of the program's own writes), so they do not
+//    drop the new listing again.
 //  - Looking for such changes costs a system call (a read of the watch), so a
 //    thread that resolves many names opens a ResolveBatch: while one is open
 //    the watch is read at most once, at the first miss, and names found in the

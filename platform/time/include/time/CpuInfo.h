@@ -3,9 +3,14 @@
 // in MHz. The system report prints it; the options pick default detail levels
 // from the speed.
 //
-// The first GetCpuInfo call measures the clock by busy-waiting just over one
-// second against the millisecond clock. On processors without CPUID (or without
-// x86 at all) the vendor is "UnknownVendr" and every flag is 0.
+// The clock is measured against the millisecond clock over just over one
+// second: the cycle counter is read at a millisecond edge, and again at the
+// first edge 1001 ms later. BeginSpeedMeasure starts that second and
+// IsSpeedMeasured, asked once a frame, ends it, so the game's start-up runs
+// through the second rather than waiting for it; a GetCpuInfo before then
+// sleeps out what is left (without BeginSpeedMeasure, the whole second). On
+// processors without CPUID (or without x86 at all) the vendor is
+// "UnknownVendr" and every flag is 0.
 #pragma once
 
 #include "core/Types.h"
@@ -15,6 +20,14 @@ public:
     virtual ~HvCpuInfo() = default;
 
     static HvCpuInfo& GetCpuInfo();
+    // Starts the speed's second now; once only.
+    static void BeginSpeedMeasure();
+    // True when GetCpuInfo will not wait: the second has passed (its end is
+    // read here) or no measurement was begun.
+    static bool IsSpeedMeasured();
+    // The speed from cycle counts at two millisecond edges: the measured
+    // cycles per microsecond, rounded, then snapped.
+    static DWORD SpeedFromCounts(uint64_t cycles, DWORD milliseconds);
     // The table text for a type 0..25, else null.
     static const char* GetProcessorName(int type);
 
