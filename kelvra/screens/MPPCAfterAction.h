@@ -109,8 +109,10 @@ public:
     bool continued = false;
     MPAfterActionFacts facts;
 
-private:
+    // The registered notices (212, 51, 137, 138, 508).
     void OnMessage(HvGameMessage* message);
+
+private:
     HvComponent* Cell(int32_t column, int32_t row) const;
     HvComponent* Root(const char* screen) const;
     void PostServer(HvGameMessage* m, uint8_t relation);

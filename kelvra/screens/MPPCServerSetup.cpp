@@ -952,7 +952,11 @@ void MPPCServerSetup::SelectMissionRow(int32_t row)
 
 void MPPCServerSetup::RebuildScript(bool fromCurrent)
 {
-    if (!SelectedMission()) return;
+    if (!SelectedMission()) {
+        HvLog::Line("MPPCServerSetup::RebuildScript - no mission listed for mode ", GetLobbyConfig(),
+                    ": the script stays as it is");
+        return;
+    }
     HvArray<uint16_t> list(int32_t(std::max<size_t>(missionList.size(), 1)));
     for (uint16_t m : missionList) list.Append(m);
     if (fromCurrent) Script().BuildFromCurrentGame(list, selectedMission);

@@ -1,5 +1,7 @@
 #include "testing/SampleServerSetup.h"
 
+#include "testing/SampleContent.h"
+
 namespace sample {
 
 void ServerSetupStrings(stringsres::File& strings)
@@ -74,6 +76,25 @@ void ServerSetupStrings(stringsres::File& strings)
     // Another screen's text at one of these ids is left as it is.
     for (const auto& e : texts)
         if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};
+}
+
+std::vector<ContentFile> ServerSetupFiles()
+{
+    // The yard again as a team and co-op mission playable with game types.
+    std::string outpost = YardMission();
+    const std::string at = "<MapName>Training Yard</MapName>";
+    if (const size_t p = outpost.find(at); p != std::string::npos)
+        outpost.insert(p + at.size(), "\n\t\t<Name>Outpost</Name>\n\t\t<GameTypes>1</GameTypes>\n\t\t<Coop>1</Coop>"
+                                      "\n\t\t<Team>1</Team>");
+    const std::string sweep = "<GameTypeFile>\n"
+                              "\t<VersionNumber>1.000000</VersionNumber>\n"
+                              "\t<Name>Sweep</Name>\n"
+                              "\t<Comment>Every team crosses the map; the last standing wins.</Comment>\n"
+                              "\t<LobbyCfg>4</LobbyCfg>\n"
+                              "\t<MaxNumberSinglePlayerMembers>3</MaxNumberSinglePlayerMembers>\n"
+                              "\t<Insertion>0</Insertion>\n"
+                              "</GameTypeFile>\n";
+    return {{"mission/outpost.mis", outpost}, {"mission/sweep.gtf", sweep}};
 }
 
 } // namespace sample
