@@ -203,8 +203,11 @@ void MPPCAfterAction::ColourTabs()
     if (first < 0) return;
     for (int32_t i = 1; i <= kTabs; ++i) {
         HvComponent* tab = GetComponentAt(first + i - 1);
-        if (!tab) continue;
-        const uint32_t k = 16 + (s ? std::min<uint32_t>(s->platoonCompanies[size_t(i)], 5) : 5);
+        const uint32_t company = s ? s->platoonCompanies[size_t(i)] : 5;
+        // A platoon without a company (5) has no colour of its own: the tab
+        // keeps the layout's.
+        if (!tab || company < 1 || company > 4) continue;
+        const uint32_t k = 16 + company;
         for (size_t c = 0; c < std::min<size_t>(tab->colourIds.size(), 5); ++c) tab->colourIds[c] = k;
         if (auto* text = dynamic_cast<HvTextComponent*>(tab)) {
             for (uint32_t st : {kNormal, kHighlight, kDisabled, kPressedState}) text->stateColourIds[st] = k;

@@ -18,6 +18,10 @@
 // - The automatic continue runs on the server only, once a show.
 // - Teams (game type 3) are the rules manager's companies; a team's score is
 //   its company value.
+// - A tab whose platoon has no company (5) keeps the layout's colours.
+// - The journal's stop (212 -> 51) follows the after-action services'
+//   recording flag, the network manager keeping no flag of its own for it.
+// - The hit-by column stays empty: the statistics keep no hitter's name.
 // Main thread only.
 #pragma once
 

@@ -83,6 +83,16 @@ int32_t SetupWrap(int64_t v, int64_t d, int64_t lo, int64_t hi)
     return int32_t(v);
 }
 
+// The map features a game type needs and a mission offers.
+template <class From, class To>
+void SetupTakeFeatures(const From& from, To& to)
+{
+    to.points = from.points;
+    to.bases = from.bases;
+    to.centralArea = from.centralArea;
+    to.recon = from.recon;
+}
+
 HvWString SetupNum(int64_t v) { return MultiText::Wide(std::to_string(v)); }
 
 std::string SetupLower(std::string s)
@@ -257,10 +267,7 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
             t.name = named(g->nameId, g->nameText);
             t.fileName = g->GetFileName().CStr() ? g->GetFileName().CStr() : "";
             t.lobbyConfig = g->lobbyCfg;
-            t.points = g->points;
-            t.bases = g->bases;
-            t.centralArea = g->centralArea;
-            t.recon = g->recon;
+            SetupTakeFeatures(*g, t);
             t.ownContent = g->hasDependencies;
         }
         out.gameTypes.push_back(t);
@@ -276,10 +283,7 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
             s.coop = m->coop;
             s.solo = m->solo;
             s.team = m->team;
-            s.points = m->points;
-            s.bases = m->bases;
-            s.centralArea = m->centralArea;
-            s.recon = m->recon;
+            SetupTakeFeatures(*m, s);
         }
         out.missions.push_back(s);
     }

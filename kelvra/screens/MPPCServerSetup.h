@@ -86,6 +86,22 @@ public:
     virtual bool Exists(const std::string& name) const;
 };
 
+// A script for a set-up without the display manager's document (headless
+// runs, tests): nothing is loaded, saved, built or sent.
+class DetachedSetupScript : public ServerSetupScript {
+public:
+    bool Load(const std::string&) override { return true; }
+    bool Save(const std::string&) override { return true; }
+    void Advance(bool) override {}
+    void Build(int32_t, int32_t, const HvArray<uint16_t>&, int32_t) override {}
+    void BuildFromCurrentGame(const HvArray<uint16_t>&, int32_t) override {}
+    bool IsLoaded() const override { return false; }
+    void SetLoaded(bool) override {}
+    std::string BaseName() const override { return ""; }
+    std::vector<std::string> List() const override { return {}; }
+    bool Exists(const std::string&) const override { return false; }
+};
+
 class MPPCServerSetup : public HvScreen {
 public:
     static constexpr uint16_t kMsgRedraw = 280, kMsgPlayers = 281, kMsgTakeAccess = 302, kMsgReleaseAccess = 301,

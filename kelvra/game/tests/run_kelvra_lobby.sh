@@ -7,7 +7,10 @@
 # both reach its state of play. Before the client joins, the host edits the
 # server set-up (EDIT SERVER: a time limit, a next-map mode and two
 # repetitions) and accepts it: the server rebuilds its script from the
-# mission list and keeps it as "current.but". Then both end cleanly on SIGTERM.
+# mission list and keeps it as "current.but". The mission's script wins it:
+# both see the after-action page and write "MissionStats.htm", and the host's
+# CONTINUE brings both back to the lobby with the rotation's next mission
+# locked. Then both end cleanly on SIGTERM.
 #   run_kelvra_lobby.sh KELVRA DATA
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -41,6 +44,13 @@ grep -q "OrlInputScript: .*cannot click" "$root/server/home/state/Game.log" "$ro
   fail "a click found nothing to click"
 wait_for server "OrlStateMgr: state 0x06021A00" 900 || fail "the host did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 600 || fail "the client did not reach the mission's play"
+wait_for server "MPAFTER_ACTION shown" 900 || fail "the host did not see the after-action page"
+wait_for client "MPAFTER_ACTION shown" 600 || fail "the client did not see the after-action page"
+for side in server client; do
+  [ -n "$(find "$root/$side" -iname missionstats.htm | head -1)" ] || fail "the $side wrote no MissionStats.htm"
+done
+wait_count server "MULTI_PREGAME shown" 3 600 || fail "CONTINUE did not bring the host back to the lobby"
+wait_count client "MULTI_PREGAME shown" 2 600 || fail "CONTINUE did not bring the client back to the lobby"
 script="$(find "$root/server" -iname current.but | head -1)"
 [ -n "$script" ] || fail "the accepted set-up left no current.but"
 grep -Eq 'NextMapType *= *"1"' "$script" && grep -Eq 'RepeatCount *= *"2"' "$script" &&

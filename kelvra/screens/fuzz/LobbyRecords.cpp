@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzBytes.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -16,17 +17,7 @@
 
 namespace {
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() { return n ? (--n, *p++) : 0; }
-    int32_t I32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return int32_t(v);
-    }
-};
+using Bytes = FuzzBytes;
 
 class FuzzLobby : public MPPCPregame {
 public:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzBytes.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -20,39 +21,8 @@
 
 namespace {
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() { return n ? (--n, *p++) : 0; }
-    int32_t I32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return int32_t(v);
-    }
-    float F32()
-    {
-        const int32_t i = I32();
-        float f;
-        std::memcpy(&f, &i, sizeof f);
-        return f;
-    }
-    std::string Text() { return std::string(size_t(U8() % 12), char('a' + U8() % 26)); }
-};
+using Bytes = FuzzBytes;
 
-class NoScript : public ServerSetupScript {
-public:
-    bool Load(const std::string&) override { return true; }
-    bool Save(const std::string&) override { return true; }
-    void Advance(bool) override {}
-    void Build(int32_t, int32_t, const HvArray<uint16_t>&, int32_t) override {}
-    void BuildFromCurrentGame(const HvArray<uint16_t>&, int32_t) override {}
-    bool IsLoaded() const override { return false; }
-    void SetLoaded(bool) override {}
-    std::string BaseName() const override { return "x"; }
-    std::vector<std::string> List() const override { return {}; }
-    bool Exists(const std::string&) const override { return false; }
-};
 
 class FuzzSetup : public MPPCServerSetup {
 public:
@@ -192,7 +162,7 @@ void ReadSettings(Bytes& in, OrlGameInfo& s)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in{data, size};
-    NoScript script;
+    DetachedSetupScript script;
     FuzzSetup* setup = MakeSetup(in);
     setup->script = &script;
     ReadSettings(in, setup->settings);

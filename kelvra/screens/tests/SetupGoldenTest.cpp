@@ -16,18 +16,6 @@ using namespace screentest;
 
 namespace {
 
-class NoScript : public ServerSetupScript {
-public:
-    bool Load(const std::string&) override { return true; }
-    bool Save(const std::string&) override { return true; }
-    void Advance(bool) override {}
-    void Build(int32_t, int32_t, const HvArray<uint16_t>&, int32_t) override {}
-    void BuildFromCurrentGame(const HvArray<uint16_t>&, int32_t) override {}
-    bool IsLoaded() const override { return false; }
-    void SetLoaded(bool) override {}
-    std::vector<std::string> List() const override { return {}; }
-    bool Exists(const std::string&) const override { return false; }
-};
 
 class GoldenSetup : public MPPCServerSetup {
 public:
@@ -69,7 +57,7 @@ public:
     void GatherCatalog(SetupCatalog& out) const override { out = data; }
     OrlGameInfo s;
     SetupCatalog data;
-    NoScript none;
+    DetachedSetupScript none;
 };
 
 void SetupShot(const char* golden, int tab, bool summaryOnly)

@@ -1,0 +1,29 @@
+// The fuzz targets' reader of their input: bytes, little-endian numbers and
+// short texts, zeros once the input is used up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+struct FuzzBytes {
+    const uint8_t* p;
+    size_t n;
+    uint8_t U8() { return n ? (--n, *p++) : 0; }
+    int32_t I32()
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
+        return int32_t(v);
+    }
+    float F32()
+    {
+        const int32_t i = I32();
+        float f;
+        std::memcpy(&f, &i, sizeof f);
+        return f;
+    }
+    // Up to eleven letters.
+    std::string Text() { return std::string(size_t(U8() % 12), char('a' + U8() % 26)); }
+};
