@@ -1,7 +1,5 @@
 #include "screens/MPPCServerSetup.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -114,12 +112,7 @@ bool ServerSetupScript::Load(const std::string& name)
 bool ServerSetupScript::Save(const std::string& name)
 {
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
-    if (!display || !display->SaveDedServerScript(HvFileName(name.c_str()))) return false;
-    const std::string folder = Folder();
-    const std::string host = core::ToHostPath(folder.empty() ? name : folder + "\\" + name);
-    // The format keeps the passwords plain: the owner's eyes only.
-    ::chmod(host.c_str(), 0600);
-    return true;
+    return display && display->SaveDedServerScript(HvFileName(name.c_str()));
 }
 
 void ServerSetupScript::Advance(bool apply)

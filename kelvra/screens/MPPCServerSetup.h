@@ -25,8 +25,7 @@
 //   lock (384) is sent and the script is not built; "LOADAS" and "KICK" with
 //   an empty list send nothing.
 // - Typed script names must be plain file names (OrlUIConsole's check);
-//   ".ass" is forced. Script files are made readable by the owner only
-//   (0600): their passwords stay plain in the format.
+//   ".ass" is forced (the document writes its files 0600).
 // - 302 and 307 from any peer but the server are logged and change nothing.
 // - The rows the screen fills itself (a pager's fill clicks its selected row)
 //   do not count as a change: only the player's clicks enable "OK".
