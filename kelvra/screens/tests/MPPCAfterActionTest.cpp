@@ -4,13 +4,19 @@
 // continue's messages and the report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AfterActionFake.h"
 #include "SampleRoot.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "screens/MPPCAfterAction.h"
 #include "screens/MissionStatsHtml.h"
 #include "screens/MultiText.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvComponentFactory.h"
+#include "ui/components/HvTextBox.h"
+#include "ui/widgets/HvDialog.h"
 
 using namespace screentest;
 
@@ -212,6 +218,40 @@ TEST_F(MPAfter, TheServerContinuesOnceByItselfAndTakesEveryPeerToTheLobby)
     EXPECT_TRUE(has("304()"));
     EXPECT_TRUE(has("181(MPAFTER_ACTION MULTI_PREGAME true)")) << "every peer opens the lobby";
     EXPECT_TRUE(Find<HvComponent>("MULTI_PREGAME")->IsVisible());
+}
+
+// SAVE keeps the replay under the typed name; an existing name asks first
+// and YES replaces it.
+TEST_F(MPAfter, TheReplayIsKeptUnderItsNameAndAnExistingOneIsReplacedOnYes)
+{
+    testsupport::TempFolder temp("mp-replay");
+    const std::filesystem::path dir(temp.path);
+    aa.replayFolder = dir.string();
+    const auto touch = [&](const std::string& name, const char* text) {
+        std::ofstream(dir / name) << text;
+    };
+    const auto read = [&](const std::string& name) {
+        std::ifstream in(dir / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    touch(aa.journal, "this mission");
+    touch("night.rpf", "an older one");
+    page->saveAllowed = 1;
+    Show();
+    page->SendClick(page->FindComponent("SAVE"));
+    auto* edit = Find<HvEditDialog>("DIALOG_EDIT_LCD");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->IsVisible());
+    dynamic_cast<HvTextBox*>(edit->FindComponent("EDIT"))->SetText(HvWString("Night"));
+    page->SaveReplay();
+    EXPECT_EQ(page->overwritePending, 1) << "the name exists: asked";
+    EXPECT_TRUE(Find<HvComponent>("DIALOG_YESNO_LCD")->IsVisible());
+    EXPECT_EQ(read("night.rpf"), "an older one");
+    auto* yes = Find<HvContainer>("DIALOG_YESNO_LCD");
+    yes->SendClick(yes->FindComponent("YES"));
+    EXPECT_EQ(read("night.rpf"), "this mission");
+    EXPECT_FALSE(std::filesystem::exists(dir / aa.journal));
+    EXPECT_FALSE(page->FindComponent("SAVE")->IsEnabled()) << "kept once";
 }
 
 TEST_F(MPAfter, EveryShowWritesTheReport)
