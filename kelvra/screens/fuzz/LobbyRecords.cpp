@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzBytes.h"
+#include "FuzzInput.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -30,15 +30,6 @@ public:
     int32_t local = 0;
 };
 
-HvComponent* Named(int32_t type, const std::string& name, uint32_t frame = 0)
-{
-    HvComponent* c = HvComponentFactory::Create(type);
-    if (!c) c = new HvContainer();
-    c->name = HvWString(name.c_str());
-    c->frameIndex = frame;
-    return c;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes in{data, size};
     auto* lobby = new FuzzLobby();
     lobby->name = "MULTI_PREGAME";
-    auto* roster = static_cast<HvContainer*>(Named(1, "ROSTERBOX"));
-    auto* view = static_cast<HvContainer*>(Named(1, "ROSTER_VIEW"));
-    view->AddChild(Named(3, "PLRHI"));
-    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->AddChild(Named(3, "PLAYERS" + std::to_string(r), r));
-    view->AddChild(Named(3, "OBSERVE"));
+    auto* roster = static_cast<HvContainer*>(FuzzNamed(1, "ROSTERBOX"));
+    auto* view = static_cast<HvContainer*>(FuzzNamed(1, "ROSTER_VIEW"));
+    view->AddChild(FuzzNamed(3, "PLRHI"));
+    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->AddChild(FuzzNamed(3, "PLAYERS" + std::to_string(r), r));
+    view->AddChild(FuzzNamed(3, "OBSERVE"));
     roster->AddChild(view);
     lobby->AddChild(roster);
-    lobby->AddChild(Named(3, "SUB2"));
+    lobby->AddChild(FuzzNamed(3, "SUB2"));
     const int count = in.U8() % (MPPCPregame::kMaxPlayers + 1);
     for (int i = 0; i < count; ++i) {
         LobbyPlayer p;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "FuzzBytes.h"
+#include "FuzzInput.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
@@ -22,7 +22,6 @@
 namespace {
 
 using Bytes = FuzzBytes;
-
 
 class FuzzSetup : public MPPCServerSetup {
 public:
@@ -54,16 +53,7 @@ public:
     int32_t score = 0;
 };
 
-HvComponent* Named(int32_t type, const std::string& name, uint32_t frame = 0)
-{
-    HvComponent* c = HvComponentFactory::Create(type);
-    if (!c) c = new HvContainer();
-    c->name = HvWString(name.c_str());
-    c->frameIndex = frame;
-    return c;
-}
-
-HvContainer* Box(const std::string& name) { return static_cast<HvContainer*>(Named(1, name)); }
+HvContainer* Box(const std::string& name) { return static_cast<HvContainer*>(FuzzNamed(1, name)); }
 
 const char* const kSetupNames[] = {
     "MODETEXT",          "GAMETYPETEXT",      "DIFFICULTYTEXT",     "RESPAWNTEXT",       "RESPAWNNUMBERTEXT",
@@ -85,31 +75,31 @@ FuzzSetup* MakeSetup(Bytes& in)
     HvContainer* info = Box("INFOBOX");
     for (const char* view : {"GAMEPLAY_VIEW", "MAP_VIEW", "SERVER_VIEW", "SUMMARY_VIEW"}) {
         HvContainer* v = Box(view);
-        for (const char* n : kSetupNames) v->AddChild(Named(3, n));
+        for (const char* n : kSetupNames) v->AddChild(FuzzNamed(3, n));
         if (std::string(view) == "GAMEPLAY_VIEW") {
-            for (int i = 0; i < 4; ++i) v->AddChild(Named(3, "SQUARE" + std::to_string(i)));
-            for (int i = 0; i < 4; ++i) v->AddChild(Named(28, "TEAMBTN" + std::to_string(i), uint32_t(i)));
+            for (int i = 0; i < 4; ++i) v->AddChild(FuzzNamed(3, "SQUARE" + std::to_string(i)));
+            for (int i = 0; i < 4; ++i) v->AddChild(FuzzNamed(28, "TEAMBTN" + std::to_string(i), uint32_t(i)));
         }
         if (std::string(view) == "SERVER_VIEW") {
-            v->AddChild(Named(6, "PWRD"));
-            v->AddChild(Named(6, "SNAMETEXT"));
+            v->AddChild(FuzzNamed(6, "PWRD"));
+            v->AddChild(FuzzNamed(6, "SNAMETEXT"));
         }
         if (std::string(view) == "MAP_VIEW") {
             HvContainer* box = Box("MISSIONBOX");
-            auto* pager = static_cast<HvContainer*>(Named(9, "MISSION_LIST"));
+            auto* pager = static_cast<HvContainer*>(FuzzNamed(9, "MISSION_LIST"));
             if (auto* p = dynamic_cast<HvPager*>(pager)) p->rowsPerPage = 1 + in.U8() % 10;
-            for (int r = 0; r < 8; ++r) pager->AddChild(Named(27, "MISSION_" + std::to_string(r)));
+            for (int r = 0; r < 8; ++r) pager->AddChild(FuzzNamed(27, "MISSION_" + std::to_string(r)));
             box->AddChild(pager);
-            box->AddChild(Named(3, "SCRIPT_TXT"));
-            box->AddChild(Named(3, "SCRIPT_TXT2"));
+            box->AddChild(FuzzNamed(3, "SCRIPT_TXT"));
+            box->AddChild(FuzzNamed(3, "SCRIPT_TXT2"));
             v->AddChild(box);
         }
         info->AddChild(v);
     }
     setup->AddChild(info);
-    for (const char* n : {"SUB", "SUB2", "OK", "CANCEL", "SAVE", "LOAD", "PDA_CENTER"}) setup->AddChild(Named(3, n));
-    for (int i = 0; i < 4; ++i) setup->AddChild(Named(28, "INFOTAB" + std::to_string(i), uint32_t(i)));
-    for (const char* n : kClicks) setup->AddChild(Named(28, n));
+    for (const char* n : {"SUB", "SUB2", "OK", "CANCEL", "SAVE", "LOAD", "PDA_CENTER"}) setup->AddChild(FuzzNamed(3, n));
+    for (int i = 0; i < 4; ++i) setup->AddChild(FuzzNamed(28, "INFOTAB" + std::to_string(i), uint32_t(i)));
+    for (const char* n : kClicks) setup->AddChild(FuzzNamed(28, n));
     return setup;
 }
 
@@ -118,19 +108,19 @@ FuzzAfter* MakeAfter()
     auto* page = new FuzzAfter();
     page->name = HvWString("MPAFTER_ACTION");
     HvContainer* status = Box("STATUS_BOX");
-    status->AddChild(Named(3, "WINSTATUS"));
-    status->AddChild(Named(3, "ELAPSEDTIME"));
+    status->AddChild(FuzzNamed(3, "WINSTATUS"));
+    status->AddChild(FuzzNamed(3, "ELAPSEDTIME"));
     page->AddChild(status);
-    for (int i = 1; i <= 4; ++i) page->AddChild(Named(28, "TAB" + std::to_string(i), uint32_t(i)));
+    for (int i = 1; i <= 4; ++i) page->AddChild(FuzzNamed(28, "TAB" + std::to_string(i), uint32_t(i)));
     HvContainer* soldiers = Box("SOLDIER_BOX");
     for (const char* column : MPPCAfterAction::kColumnNames) {
         const std::string base(column, std::strlen(column) - 1);
-        for (int r = 0; r < MPPCAfterAction::kRows; ++r) soldiers->AddChild(Named(3, base + std::to_string(r)));
+        for (int r = 0; r < MPPCAfterAction::kRows; ++r) soldiers->AddChild(FuzzNamed(3, base + std::to_string(r)));
     }
-    for (int i = 0; i < MPPCAfterAction::kTotals; ++i) soldiers->AddChild(Named(3, "TOTALS" + std::to_string(i)));
-    soldiers->AddChild(Named(3, "STATUS"));
+    for (int i = 0; i < MPPCAfterAction::kTotals; ++i) soldiers->AddChild(FuzzNamed(3, "TOTALS" + std::to_string(i)));
+    soldiers->AddChild(FuzzNamed(3, "STATUS"));
     page->AddChild(soldiers);
-    for (const char* n : {"CONTINUE", "SAVE", "BACK", "HITBY"}) page->AddChild(Named(28, n));
+    for (const char* n : {"CONTINUE", "SAVE", "BACK", "HITBY"}) page->AddChild(FuzzNamed(28, n));
     return page;
 }
 
