@@ -1092,6 +1092,9 @@ void MPPCServerSetup::OpenScriptList()
         pager->firstRowName = HvWString("ASBTN0");
         MultiText::FillPager(*pager, names);
     }
+    // Nothing to load: LOADAS stays off.
+    if (dialog)
+        if (HvComponent* load = dialog->FindComponent("LOADAS")) load->SetFlag(kEnabled, !names.empty());
     OpenScreen("DIALOG_LAS", true);
 }
 

@@ -424,6 +424,7 @@ TEST_F(ServerSetup, ScriptFilesLoadSaveAndRestore)
     auto* list = dynamic_cast<HvPager*>(las->FindComponent("AS_LIST"));
     ASSERT_NE(list, nullptr);
     EXPECT_FALSE(list->FindComponent("ASBTN0")->IsEnabled());
+    EXPECT_FALSE(las->FindComponent("LOADAS")->IsEnabled()) << "nothing to load";
     spy.values.clear();
     las->SendClick(las->FindComponent("LOADAS"));
     EXPECT_TRUE(script.calls.empty()) << "an empty list loads nothing";
@@ -449,6 +450,7 @@ TEST_F(ServerSetup, ScriptFilesLoadSaveAndRestore)
     // LOADAS: the script is kept in temp.but, loaded, applied, and shown.
     Click(nullptr, "LOAD");
     ASSERT_EQ(list->itemCount, 1);
+    EXPECT_TRUE(las->FindComponent("LOADAS")->IsEnabled());
     script.calls.clear();
     las->SendClick(las->FindComponent("LOADAS"));
     EXPECT_EQ(script.calls, (std::vector<std::string>{"save temp.but", "load night.ass", "advance apply", "loaded"}));
