@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/PathMapper.h"
 #include "data/GameTypeFile.h"
@@ -286,12 +287,19 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
     }
 }
 
+// The tree is fixed once read: each control is looked up once and kept.
 HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
 {
-    if (!view) return FindComponent(name);
-    for (size_t i = 0; i < 4; ++i)
-        if (std::string(kSetupViews[i]) == view) return views_[i] ? views_[i]->FindComponent(name) : nullptr;
-    return nullptr;
+    size_t v = 4;
+    if (view)
+        for (size_t i = 0; i < 4; ++i)
+            if (view == kSetupViews[i] || std::strcmp(view, kSetupViews[i]) == 0) v = i;
+    if (view && v == 4) return nullptr;
+    auto& known = controls_[v];
+    if (const auto it = known.find(std::string_view(name)); it != known.end()) return it->second;
+    HvComponent* found = v == 4 ? FindComponent(name) : views_[v] ? views_[v]->FindComponent(name) : nullptr;
+    if (v == 4 || views_[v]) known.emplace(name, found);
+    return found;
 }
 
 HvComponent* MPPCServerSetup::Dialog(const char* name) const
@@ -341,6 +349,7 @@ bool MPPCServerSetup::ToggleOn(const char* view, const char* name, bool needEnab
 void MPPCServerSetup::Activate()
 {
     HvScreen::Activate();
+    for (auto& known : controls_) known.clear();
     infoBox_ = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     for (size_t i = 0; i < 4; ++i)
         views_[i] = infoBox_ ? dynamic_cast<HvContainer*>(infoBox_->FindComponent(kSetupViews[i])) : nullptr;
@@ -650,7 +659,7 @@ void MPPCServerSetup::LoadCurrentSettings()
     SetTextId(kSetupMap, "NEXTMAPTEXT", nextMapId);
     mapRepetitions = std::clamp<int32_t>(int32_t(std::min<uint32_t>(s->mapScriptMods[1], 10)), 1, 10);
     ShowMapReps();
-    BuildGameTypeList();
+    FillGameTypeList();
     const int32_t allEntry = int32_t(catalog.gameTypes.size());
     for (size_t i = 0; i < gameTypeList.size(); ++i)
         if (gameTypeList[i] == (s->gameTypeIndex == OrlGameSettings::kNoIndex ? allEntry : int32_t(s->gameTypeIndex)))
@@ -860,6 +869,12 @@ void MPPCServerSetup::ShowGameType()
 
 void MPPCServerSetup::BuildGameTypeList()
 {
+    FillGameTypeList();
+    BuildMissionList();
+}
+
+void MPPCServerSetup::FillGameTypeList()
+{
     const int32_t mode = GetLobbyConfig();
     gameTypeList.clear();
     for (size_t i = 0; i < catalog.gameTypes.size(); ++i)
@@ -872,17 +887,14 @@ void MPPCServerSetup::BuildGameTypeList()
         }
     selectedGameType = 0;
     ShowGameType();
-    BuildMissionList();
 }
 
 void MPPCServerSetup::BuildMissionList()
 {
     const int32_t mode = GetLobbyConfig();
+    // Sorted by label; equal labels keep the order they came in.
     std::vector<std::pair<HvWString, uint16_t>> sorted;
-    const auto insert = [&](const HvWString& label, size_t index) {
-        auto at = std::find_if(sorted.begin(), sorted.end(), [&](const auto& p) { return label < p.first; });
-        sorted.insert(at, {label, uint16_t(index)});
-    };
+    const auto insert = [&](const HvWString& label, size_t index) { sorted.emplace_back(label, uint16_t(index)); };
     if (selectedGameType >= 0 && size_t(selectedGameType) < gameTypeList.size()) {
         const int32_t g = gameTypeList[size_t(selectedGameType)];
         const size_t count = std::min<size_t>(catalog.missions.size(), 0xFFFF);
@@ -901,6 +913,7 @@ void MPPCServerSetup::BuildMissionList()
             }
         }
     }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     missionList.clear();
     std::vector<HvWString> labels;
     for (const auto& [label, index] : sorted) {
@@ -940,6 +953,10 @@ void MPPCServerSetup::SelectMissionRow(int32_t row)
 {
     if (!missions_) return;
     if (row < 0 || row >= missions_->UsableRows()) return;
+    // One row shows the selection, whatever the clicks before.
+    const int32_t first = missions_->IndexOfComponent(missions_->firstRowName);
+    for (int32_t r = 0; first >= 0 && r < missions_->UsableRows(); ++r)
+        if (HvComponent* c = missions_->GetComponentAt(first + r)) c->state = r == row ? kSetupSelected : kNormal;
     missions_->selectedRow = row;
     missions_->UpdateButtons();
     selectedMission = missions_->firstVisible + row;

@@ -34,7 +34,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/HvArray.h"
@@ -200,6 +203,8 @@ private:
     bool OnOption(const HvWString& name, HvComponent* child);
     bool OnList(const HvWString& name, HvComponent* child);
     bool OnScriptOrKick(const HvWString& name, HvComponent* child);
+    // The game-type list alone (BuildGameTypeList without the missions).
+    void FillGameTypeList();
     void ShowView(int32_t index);
     void ShowScriptTexts(bool shown);
     void ShowModeText();
@@ -240,4 +245,10 @@ private:
     std::array<HvComponent*, 4> squares_{};
     bool registered_ = false;
     ServerSetupScript displayScript_;
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The controls found, by view (0 to 3) and the screen's own (4).
+    mutable std::array<std::unordered_map<std::string, HvComponent*, NameHash, std::equal_to<>>, 5> controls_;
 };
