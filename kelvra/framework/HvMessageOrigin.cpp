@@ -19,13 +19,13 @@ struct Group {
 const Group kGroups[] = {
     // Local only: the network manager's own hooks and notices (38 mode, 39
     // transport, 125 reset, 50/51 recording, 55-58 playback, 81 drop of a
-    // silent player, 90 chat shown here, 92/93 connection lost, 94 synch
+    // silent player, 92/93 connection lost, 94 synch
     // start, 99 password prompt, 101 a joined client's data request, posted
     // by the server to itself), the transport's notices 348-357, the kill
     // report 451 for the server's own rules manager; and what acts on this
     // machine alone: 37 a state request, 47 and 63 replay recording, 52 a
     // journal playback, 111 a screenshot, 151 quit, 157 back to the menu.
-    {{kLocalOnly, 0}, {37, 38, 39, 47, 50, 51, 52, 55, 56, 57, 58, 63, 81, 90, 92, 93, 94, 99, 101, 111, 125, 151,
+    {{kLocalOnly, 0}, {37, 38, 39, 47, 50, 51, 52, 55, 56, 57, 58, 63, 81, 92, 93, 94, 99, 101, 111, 125, 151,
                        157, 348, 349, 350, 351, 354, 355, 356, 357, 451}},
     // From the server only: the game's state changes (32-36, 122), the user
     // records and tags (137-140), the recipient masks and assignments, the
@@ -45,9 +45,10 @@ const Group kGroups[] = {
     // play: the mission's messages and texts (109), weather and environment
     // (113, 115, 380, 381), the mission running (171), kits (198), the
     // rules' and script's notices to the players and the mission's end (98,
-    // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505).
+    // 123, 212, 297, 319, 376, 379, 398, 401, 454, 478, 505), and the host's
+    // notices shown in every player's chat (90).
     {{kServerToPeers, 0},
-     {98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
+     {90, 98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
     // The effects: a named effect (400) and the sky's lightning (402) come
     // from the server's script and weather, as the weather (401) and the
     // mission's preparation (376) above.

@@ -415,10 +415,11 @@ void OrlGameMgr::Update()
     if (endStep_ != 0) {
         const int32_t step = endStep_;
         endStep_ = 0;
-        // A single-player mission's after-action page, when the UI has one,
-        // keeps the player until he continues or quits from it.
+        // The after-action page (single player or multiplayer), when the UI
+        // has one, keeps the player until he continues or quits from it.
         HvRootContainer* root = HvUIRoot();
-        const bool debriefing = root && root->IsScreenOpen(HvWString("AFTER_ACTION"));
+        const bool debriefing = root && (root->IsScreenOpen(HvWString("AFTER_ACTION")) ||
+                                         root->IsScreenOpen(HvWString("MPAFTER_ACTION")));
         if (step == 2) Stop();
         else if (!debriefing) PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
     }

@@ -1,7 +1,10 @@
 #include "screens/DedServerScript.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
+#include "core/PathMapper.h"
 #include "core/Text.h"
 #include "data/GameTypeFile.h"
 #include "data/HvXMLDataFile.h"
@@ -487,7 +490,11 @@ bool DedServerScript::SaveToFile(int32_t fileIndex)
     if (repeatCount != 1) WriteInt(top, "RepeatCount", repeatCount);
     if (loadedScript) top.AddAttribute("LoadedScript", "1");
     root.Write(top);
-    return SaveXMLDataFile(fileIndex, kPrefix, doc);
+    if (!SaveXMLDataFile(fileIndex, kPrefix, doc)) return false;
+    // The format keeps the passwords plain: the file is the owner's alone.
+    const HvString path = DataFilePath(fileIndex);
+    if (path.Length() > 0) ::chmod(core::ToHostPath(path.CStr()).c_str(), 0600);
+    return true;
 }
 
 bool DedServerScript::Advance(bool apply)

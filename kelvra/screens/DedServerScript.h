@@ -18,7 +18,8 @@
 //   skipped: no entry is made for it, so no slot is left empty.
 // - Loading clears the document first; a failed load leaves it cleared with
 //   its name set to the file's path. Saving goes through a temporary file that
-//   replaces the old one, so a failed save keeps the old file whole.
+//   replaces the old one, so a failed save keeps the old file whole; a saved
+//   file is made the owner's alone (0600), its passwords being plain text.
 // - A block owns its entries. RemoveAt hands the entry back to the caller.
 // - Walking (Advance): a block starts its entries in order (RepeatType 0) or
 //   at random (1), RepeatCount times in all (-1 without end), and resets its

@@ -35,6 +35,16 @@ void HvScreen::PostToLocal(HvGameMessage* m)
         m->Release();
 }
 
+void HvScreen::PostToServer(HvGameMessage* m)
+{
+    if (!m) return;
+    m->SetRecipientsRelation2(1);
+    if (HvGameMessageMgr* mgr = HvGameMessageMgr::Existing())
+        mgr->PostAndRelease(m);
+    else
+        m->Release();
+}
+
 void HvScreen::SetCursorVisible(bool visible)
 {
     if (OrlUIMgr* ui = OrlUIMgr::Existing()) ui->SetCursorShown(visible);

@@ -85,6 +85,9 @@ public:
     bool TakeClick(HvGameMessage* message, HvComponent*& child, HvWString& name, uint16_t ignored = 0);
     // Posts a message to the local player (and drops the caller's reference).
     static void PostToLocal(HvGameMessage* message);
+    // Posts a request to the server (player group 1 under relation 2) and
+    // drops the caller's reference.
+    static void PostToServer(HvGameMessage* message);
     // Sets the UI manager's cursor flag, when there is one.
     static void SetCursorVisible(bool visible);
 

@@ -8,6 +8,7 @@
 #include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
+#include "foundation/HvLog.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessage.h"
@@ -22,32 +23,38 @@
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "screens/DedicatedStart.h"
+#include "screens/MPPCServerSetup.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextBox.h"
+#include "ui/widgets/HvDialog.h"
 #include "ui/widgets/HvPager.h"
 #include "ui/widgets/HvPicture.h"
 
 namespace {
 
 constexpr uint16_t kLobbyMsgSettings = 280, kLobbyMsgLaunch = 319, kLobbyMsgHostInfo = 259, kLobbyMsgTeam = 253,
-                   kLobbyMsgObserver = 284, kLobbyMsgReady = 292, kLobbyMsgName = 315, kLobbyMsgEntry = 184;
+                   kLobbyMsgObserver = 284, kLobbyMsgReady = 292, kLobbyMsgName = 315, kLobbyMsgEntry = 184,
+                   kLobbyMsgAskAccess = 299, kLobbyMsgGiveAccess = 300, kLobbyMsgTakeAccess = 302;
+// Every message the lobby handles while it is open.
+constexpr uint16_t kHandledMessages[] = {kLobbyMsgSettings,
+                                         kLobbyMsgLaunch,
+                                         kLobbyMsgHostInfo,
+                                         kLobbyMsgGiveAccess,
+                                         kLobbyMsgTakeAccess,
+                                         MPPCPregame::kMsgAskSoldier,
+                                         MPPCPregame::kMsgKitAssigned,
+                                         MPPCPregame::kMsgSoldierAssigned};
 constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabel = 0x026001F5u,
                    kTimeLabel = 0x026000F1u, kReadyLabel = 0x0260012Cu, kCountdownLabel = 0x02600110u,
-                   kVoteText = 0x02600210u, kContinueText = 0x0260024Du;
+                   kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
+                   kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u;
 constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
 bool g_dedicatedStarted = false;
 
-void PostToServer(HvGameMessage* m)
-{
-    if (!m) return;
-    m->SetRecipientsRelation2(1);
-    if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);
-    m->Release();
-}
 
 HvWString Join(uint32_t label, const std::string& text)
 {
@@ -65,8 +72,7 @@ MPPCPregame::MPPCPregame() = default;
 MPPCPregame::~MPPCPregame()
 {
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing(); router && registered_)
-        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo, kMsgAskSoldier, kMsgKitAssigned,
-                            kMsgSoldierAssigned})
+        for (uint16_t id : kHandledMessages)
             router->UnregisterProcessor(id, static_cast<const void*>(this));
 }
 
@@ -75,8 +81,7 @@ int32_t MPPCPregame::Initialize()
     const OrlStateMgr* state = OrlStateMgr::Existing();
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (router && !registered_ && !(state && state->HasFlags(0x20))) {
-        for (uint16_t id : {kLobbyMsgSettings, kLobbyMsgLaunch, kLobbyMsgHostInfo, kMsgAskSoldier, kMsgKitAssigned,
-                            kMsgSoldierAssigned})
+        for (uint16_t id : kHandledMessages)
             router->RegisterProcessor(id, new HvGameMessageHandler<MPPCPregame>(this, &MPPCPregame::OnMessage), 0,
                                       true);
         registered_ = true;
@@ -245,8 +250,16 @@ void MPPCPregame::RefreshAll()
     RefreshPlayers();
     const OrlGameInfo* s = Settings();
     const HvClock* clock = HvClock::Existing();
-    const float setup = s ? std::clamp(s->remainingSetupTime, 0.0f, float(MultiText::kMaxSeconds)) : 0.0f;
-    deadlineMs = (clock ? clock->gameTimeMs : 0) + static_cast<uint32_t>(setup * 1000.0f);
+    if (MPPCServerSetup* setup = Setup()) {
+        setup->StartCountdown();
+        deadlineMs = uint32_t(setup->GetDeadline());
+    } else {
+        const float left = s && s->remainingSetupTime > 0.0f
+                               ? std::min(s->remainingSetupTime, float(MPPCServerSetup::kMaxCountdownSeconds))
+                               : 0.0f;
+        deadlineMs = (clock ? clock->gameTimeMs : 0) + static_cast<uint32_t>(left * 1000.0f);
+    }
+    UpdateEditServerButton();
     FillGameInformation();
     UpdateReadyCount();
     if (countdown_) countdown_->SetVisible(s && s->autoStart);
@@ -386,10 +399,114 @@ void MPPCPregame::PeriodicRefresh()
     FillPlatoon(selectedPlatoon);
 }
 
+MPPCServerSetup* MPPCPregame::Setup() const
+{
+    HvContainer* root = parent ? parent : HvUIRoot();
+    return root ? dynamic_cast<MPPCServerSetup*>(root->FindComponent("MULTI_SERVER_SETUP")) : nullptr;
+}
+
+bool MPPCPregame::ServerMode() const { return ((OrlScreenServices::Get().GetState() >> 16) & 0xFF) == 2; }
+
+void MPPCPregame::UpdateEditServerButton()
+{
+    HvComponent* edit = FindComponent("EDIT_SERVER");
+    if (!edit) return;
+    const OrlGameInfo* s = Settings();
+    bool enabled = ServerMode();
+    if (!enabled && s && s->serverSemaphore == OrlGameSettings::kNoPlayer) enabled = s->serverAccessAllowed != 0;
+    edit->SetFlag(kEnabled, enabled);
+    if (!edit->colourIds.empty()) edit->colourIds[0] = 43;
+}
+
+void MPPCPregame::EditServer()
+{
+    const OrlGameInfo* s = Settings();
+    const uint8_t holder = s ? s->serverSemaphore : OrlGameSettings::kNoPlayer;
+    HvContainer* root = parent ? parent : HvUIRoot();
+    if (ServerMode() && holder != OrlGameSettings::kNoPlayer) {
+        pendingAction = 2;
+        HvWString line = MultiText::Text(kTakeOverText);
+        const HvNetworkMgr* net = HvNetworkMgr::Existing();
+        if (const auto* r = net ? dynamic_cast<const OrlPlayerInfo*>(net->FindUserInfo(holder)) : nullptr)
+            line += MultiText::Wide(r->username.CStr() ? r->username.CStr() : "");
+        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
+            d->SetTexts(line, MultiText::Text(kTakeOverText2), HvWString());
+        OpenScreen("DIALOG_YESNO_LCD", true);
+    } else if (ServerMode()) {
+        PostToServer(HvGameMessage::Create(kLobbyMsgAskAccess));
+    } else {
+        pendingAction = 1;
+        auto* d = root ? dynamic_cast<HvEditDialog*>(root->FindComponent("DIALOG_EDIT")) : nullptr;
+        if (d) {
+            d->SetTexts(MultiText::Text(kAccessPasswordText), HvWString(), HvWString());
+            const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+            if (auto* field = dynamic_cast<HvTextBox6*>(d->FindComponent("EDIT"))) {
+                field->passwordFlag = 1;
+                field->SetText(MultiText::Wide(rules ? rules->GetPassword(1).CStr() : ""));
+            }
+        }
+        OpenScreen("DIALOG_EDIT", true);
+    }
+}
+
+void MPPCPregame::AnswerYes()
+{
+    const int32_t action = pendingAction;
+    pendingAction = 0;
+    HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (action == 1) {
+        HvContainer* root = parent ? parent : HvUIRoot();
+        auto* d = root ? dynamic_cast<HvContainer*>(root->FindComponent("DIALOG_EDIT")) : nullptr;
+        const std::string typed = MultiText::Narrow(ScreenText::Get(d ? d->FindComponent("EDIT") : nullptr));
+        if (rules) rules->SetPassword(1, HvString(typed.c_str()));
+        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgAskAccess)) {
+            m->AddParam(HvStr::Create(HvString(typed.c_str())));
+            PostToServer(m);
+        }
+    } else if (action == 2) {
+        // The rules manager takes the access from its holder on the server's
+        // own request.
+        HvGameMgr::PostToServerGroup(HvGameMessage::Create(kLobbyMsgAskAccess), 0);
+    }
+}
+
+void MPPCPregame::OnAccess(HvGameMessage* message)
+{
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    const bool give = message->GetId() == kLobbyMsgGiveAccess;
+    if (rules && message->GetSender() != rules->GetGroupPlayer(1)) {
+        HvLog::Line(give ? "MPPCPregame::HandleGiveServerAccess - Only server should send this"
+                         : "MPPCPregame::HandleTakeServerAccess - Only server should send this");
+        return;
+    }
+    const HvObject* who = message->GetParam(0);
+    const int32_t player = who ? int32_t(who->AsChar()) : -1;
+    const bool local = player == LocalPlayer();
+    if (!give) {
+        if (!local) UpdateEditServerButton();
+        return;
+    }
+    if (!IsVisible()) return;
+    if (local) {
+        Close();
+        OpenScreen("MULTI_SERVER_SETUP", true);
+        return;
+    }
+    HvComponent* edit = FindComponent("EDIT_SERVER");
+    if (!edit) return;
+    if (IsServer()) {
+        if (!edit->colourIds.empty()) edit->colourIds[0] = 0;
+    } else {
+        edit->SetFlag(kEnabled, false);
+    }
+}
+
 void MPPCPregame::OnMessage(HvGameMessage* message)
 {
     if (!message) return;
     switch (message->GetId()) {
+    case kLobbyMsgGiveAccess:
+    case kLobbyMsgTakeAccess: OnAccess(message); break;
     case kLobbyMsgSettings: RefreshAll(); break;
     case kLobbyMsgLaunch: {
         const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
@@ -462,6 +579,16 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
     const auto starts = [&](const char* n) { return child.StartsWith(HvWString(n)); };
     if (is("BACK") || is("CANCEL")) {
         Back();
+    } else if (is("EDIT_SERVER")) {
+        EditServer();
+    } else if (is("SERVER_INFO")) {
+        if (MPPCServerSetup* setup = Setup()) setup->SetSummaryOnly();
+        Close();
+        OpenScreen("MULTI_SERVER_SETUP", true);
+    } else if (is("YES")) {
+        AnswerYes();
+    } else if (is("NO")) {
+        pendingAction = 0;
     } else if (is("CONTINUE")) {
         if (!IsServer()) return;
         if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {

@@ -15,10 +15,15 @@
 // team or position is outside 1 to 3 takes no row; every count and index is
 // bounded before use.
 //
+// Server access: "EDIT_SERVER" asks the server for it (299; a client types
+// the access password first, a host with another holder takes it over), and
+// the server's 300 for this player opens "MULTI_SERVER_SETUP"; "SERVER_INFO"
+// opens it read-only.
+//
 // Decisions:
-// - Until the server-setup screen exists the auto-start deadline is the
-//   lobby's own: now + the settings' remaining setup time, restarted by
-//   every RefreshAll (280).
+// - The auto-start deadline is the server-setup screen's (StartCountdown,
+//   restarted by every RefreshAll, 280); without that screen the lobby's own
+//   with the same clamp.
 // - The soldier and kit choice answers the server's
 //   297 and follows its 256 and 258; the kit's item rows and the soldier in
 //   the 3-D preview are not built yet (the page shows the kit's number).
@@ -33,6 +38,7 @@
 #include "screens/HvScreen.h"
 
 class KitRestriction;
+class MPPCServerSetup;
 class OrlGameInfo;
 
 // One player record as the lobby reads it.
@@ -93,7 +99,15 @@ public:
     // index of 0xFFFF or past the count).
     std::string MapPicture() const;
 
+    void UpdateEditServerButton();
+    void EditServer();
+    // The answer to the password entry (1) or the take-over question (2).
+    void AnswerYes();
+    MPPCServerSetup* Setup() const;
+    bool ServerMode() const;
+
     int32_t selectedPlatoon = 1;
+    int32_t pendingAction = 0;
     bool launching = false;
     int64_t shownCountdown = -1;
     uint32_t deadlineMs = 0;
@@ -148,6 +162,7 @@ public:
 
 private:
     void OnMessage(HvGameMessage* message);
+    void OnAccess(HvGameMessage* message);
     void RunDedicatedStart();
     HvComponent* Row(int32_t r) const;
     HvComponent* InView(const char* view, const char* name) const;

@@ -31,6 +31,8 @@
 #include "screens/UIConsole.h"
 #include "screens/UISaveGame.h"
 #include "screens/UIPlayerListPager.h"
+#include "screens/MPPCServerSetup.h"
+#include "screens/MPPCAfterAction.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
@@ -107,6 +109,8 @@ void Register()
     HvComponentFactory::Register(kPlayerListType, &Make<UIPlayerListPager>);
     HvComponentFactory::Register(kClientJoinType, &Make<MPPCClientJoin>);
     for (const auto& [type, make] : kSinglePlayerScreens) HvComponentFactory::Register(type, make);
+    HvComponentFactory::Register(kServerSetupType, &Make<MPPCServerSetup>);
+    HvComponentFactory::Register(kMPAfterActionType, &Make<MPPCAfterAction>);
     OrlRootContainer::InstallHooks(&g_hooks);
 }
 
@@ -116,7 +120,8 @@ void Unregister()
                          kKeyCaptureType, kKeyMapSaveType, kKeyMapLoadType, kAfterActionType, kInGameMenuType,
                          kConsoleType, kChatBarType, kActionMenuType, kCommandModeType, kSaveGameType,
                          kLoadGameType,
-                         kMultiSetupType, kConnectType, kPregameType, kPlayerListType, kClientJoinType})
+                         kMultiSetupType, kConnectType, kPregameType, kPlayerListType, kClientJoinType,
+                         kServerSetupType, kMPAfterActionType})
         HvComponentFactory::Register(type, nullptr);
     for (const auto& entry : kSinglePlayerScreens) HvComponentFactory::Register(entry.first, nullptr);
     if (OrlRootContainer::GetHooks() == &g_hooks) OrlRootContainer::InstallHooks(nullptr);

@@ -8,7 +8,8 @@
 // 49 the campaign select, 50 the new campaign, 51 the campaign mission, 52 the
 // quick mission, 53 the single-player briefing; 57 the multiplayer main
 // screen, 61 the connect dialog, 56 the pre-game lobby, 32 the player list
-// pager, 59 the client-join screen) and installs the root hooks the game root
+// pager, 59 the client-join screen, 58 the server set-up, 60 the
+// multiplayer after-action page) and installs the root hooks the game root
 // reaches them through;
 // the game calls it once before the UI manager reads "orl.res". A type whose
 // class is not built yet stays unregistered, and its layout stays a plain
@@ -46,6 +47,8 @@ constexpr int32_t kNewCampaignType = 50;
 constexpr int32_t kCampaignMissionType = 51;
 constexpr int32_t kQuickMissionType = 52;
 constexpr int32_t kBriefingType = 53;
+constexpr int32_t kServerSetupType = 58;
+constexpr int32_t kMPAfterActionType = 60;
 
 void Register();
 void Unregister();

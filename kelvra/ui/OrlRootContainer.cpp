@@ -333,10 +333,15 @@ void OrlRootContainer::HandleGameMessage(HvGameMessage* message)
         if (HvComponent* top = TopVisible()) top->HandleGameMessage(message);
         return;
     case 181: {
+        HvObject* target = message->GetParam(1);
+        // The server names one screen to every peer (the after-action page's
+        // continue): a 181 from another peer opens the lobby and nothing else.
+        if (message->GetSender() != HvGameMessage::LocalPlayer() &&
+            !(target && HvWString(target->AsUIStr()) == u"MULTI_PREGAME"))
+            return;
         // The main menu takes the keys at once, however it was opened (its
         // opening may wait in the deferred delivery).
         HvRootContainer::HandleGameMessage(message);
-        HvObject* target = message->GetParam(1);
         if (target && HvWString(target->AsUIStr()) == u"MAIN") GiveFirstFocus(FindComponent("MAIN"));
         return;
     }

@@ -6,6 +6,7 @@
 #include "testing/SamplePanels.h"
 #include "testing/SampleMulti.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleServerSetup.h"
 #include "testing/SampleSinglePlayer.h"
 #include "testing/UiLayoutXml.h"
 
@@ -143,7 +144,7 @@ uires::File UiLayout()
     f.root.Add(KeyMapDialog(false, UiColourNames()));
     for (uires::Node& panel : PanelScreens(UiColourNames())) f.root.Add(std::move(panel));
     for (uires::Node& screen : MultiScreens(UiColourNames())) f.root.Add(std::move(screen));
-    for (const char* d : {"dialogs.xml", "afteraction.xml", "singleplayer.xml"}) {
+    for (const char* d : {"dialogs.xml", "afteraction.xml", "singleplayer.xml", "serversetup.xml"}) {
         uires::Node group = UiScreen(d);
         for (uires::Node& dialog : group.children) f.root.Add(std::move(dialog));
     }
@@ -164,6 +165,7 @@ std::vector<ContentFile> UiFiles()
     PanelStrings(strings);
     MultiStrings(strings);
     SinglePlayerStrings(strings);
+    ServerSetupStrings(strings);
     const std::vector<uint8_t> str = stringsres::Write(strings);
     return {{"orl.res", std::string(orl.begin(), orl.end())},
             {"strings.res", std::string(str.begin(), str.end())},

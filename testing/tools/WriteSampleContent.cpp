@@ -33,6 +33,7 @@
 #include "testing/SampleTextures.h"
 #include "testing/SampleMulti.h"
 #include "testing/SampleLobbyOptions.h"
+#include "testing/SampleServerSetup.h"
 #include "testing/SampleScreens.h"
 #include "testing/SampleSinglePlayer.h"
 #include "testing/SampleUi.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::ScreenFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::AfterActionFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::ServerSetupFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SampleModFiles()) ok = Put(data.parent_path() / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;

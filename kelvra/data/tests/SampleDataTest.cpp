@@ -50,7 +50,10 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     }
     EXPECT_GE(d.GetSoundVolumeCount(), 14) << "every one of the 14 sound sets has entries";
     EXPECT_TRUE(d.GetCombatModel()->loaded);
-    EXPECT_EQ(d.GetGameTypeCount(), 1);
+    // Team deathmatch and the server set-up's "Sweep" (mode 4, nothing of its own).
+    EXPECT_EQ(d.GetGameTypeCount(), 2);
+    ASSERT_NE(d.GetGameType(HvString("sweep.gtf")), nullptr);
+    EXPECT_EQ(d.GetGameType(HvString("sweep.gtf"))->lobbyCfg, 4);
     EXPECT_EQ(d.GetKitRestrictionCount(), 1);
     EXPECT_EQ(d.GetOutfitCount(), 3);
     // The briefing's three-kit outfit.
@@ -68,8 +71,12 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     // Thirteen missions: patrol, training, the yard mission of the simulation's
     // mission load, the building mission of the AI's team fight, the
     // reinforcement mission of the script's orders, the compound assault, the
-    // training page's seven, "t01.mis" to "t07.mis", and the briefed quick mission "drill.mis".
-    EXPECT_EQ(d.GetMissionCount(), 14);
+    // training page's seven, "t01.mis" to "t07.mis", the briefed quick mission "drill.mis"
+    // and the multiplayer "outpost.mis" (the yard for team and co-op play and game types).
+    EXPECT_EQ(d.GetMissionCount(), 15);
+    const MissionFile* outpost = d.GetMission(HvFileName("outpost.mis"));
+    ASSERT_NE(outpost, nullptr);
+    EXPECT_TRUE(outpost->team && outpost->coop && outpost->gameTypes);
     const MissionFile* drill = d.GetMission(HvFileName("drill.mis"));
     ASSERT_NE(drill, nullptr);
     EXPECT_TRUE(drill->singlePlayer);

@@ -161,6 +161,7 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {504, kServerToPeers, "the UI's timed notice"},
         {505, kServerToPeers, "the mission's end"},
         {98, kServerToPeers, "a rules notice"},
+        {90, kServerToPeers, "the host's notice in the chat"},
         {196, kLocalOnly, "mouse look"},
         {209, kLocalOnly, "mouse movement"},
         {474, kLocalOnly, "a key action"},
@@ -168,6 +169,10 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
     };
     for (const Row& r : rows) EXPECT_EQ(Of(r.id), r.origin) << r.id << ": " << r.what;
     EXPECT_EQ(Of(kLastId + 1), kLocalOnly) << "beyond the table";
+    // The host's notice reaches a client in the lobby; no client may send one.
+    EXPECT_TRUE(Accepts(90, false, true));
+    EXPECT_FALSE(Accepts(90, true, false));
+    EXPECT_FALSE(Accepts(90, false, false));
     EXPECT_EQ(Of(0xFFFF), kLocalOnly);
 }
 

@@ -106,9 +106,9 @@ TEST_P(UiStartupTest, LoadsWhatIsThereAndLogsWhatIsNot)
 
 // The sample "orl.res" has two screens ("MAIN", "GALLERY") and one colour table.
 const UiStartCase kStartCases[] = {
-    {"AllThere", kGameTitle, {}, "0 missing= screens=47 main=1 tables=1"},
-    {"NoStrings", kGameTitle, {"strings.res"}, "0 missing=strings.res screens=47 main=1 tables=1"},
-    {"NoFonts", kGameTitle, {"font.res"}, "0 missing=font.res screens=47 main=1 tables=1"},
+    {"AllThere", kGameTitle, {}, "0 missing= screens=49 main=1 tables=1"},
+    {"NoStrings", kGameTitle, {"strings.res"}, "0 missing=strings.res screens=49 main=1 tables=1"},
+    {"NoFonts", kGameTitle, {"font.res"}, "0 missing=font.res screens=49 main=1 tables=1"},
     {"NoScreens", kGameTitle, {"orl.res"}, "0 missing=orl.res screens=0 main=0 tables=0"},
     {"NoneOfThem",
      kGameTitle,
@@ -116,10 +116,10 @@ const UiStartCase kStartCases[] = {
      "0 missing=strings.res,font.res,orl.res screens=0 main=0 tables=0"},
     // The tool reads only the colour tables and settings; its name is exact.
     {"Tool", "Vask", {}, "0 missing= screens=0 main=0 tables=1"},
-    {"ToolNameInOtherCase", "vask", {}, "0 missing= screens=47 main=1 tables=1"},
+    {"ToolNameInOtherCase", "vask", {}, "0 missing= screens=49 main=1 tables=1"},
     // Every "strings.txt" of the shell folder, the data folder's first, then
     // the mod's over it.
-    {"KeyTextsOfDataAndMod", kGameTitle, {}, "0 missing= screens=47 main=1 tables=1 greeting=Moin farewell=Bye", true},
+    {"KeyTextsOfDataAndMod", kGameTitle, {}, "0 missing= screens=49 main=1 tables=1 greeting=Moin farewell=Bye", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),

@@ -4,7 +4,13 @@
 # goes MULTI PLAYER -> CREATE GAME into the lobby, the client MULTI PLAYER ->
 # the address list -> 127.0.0.1 -> JOIN into the same lobby; both take a
 # place and declare themselves ready, the count-down launches the mission and
-# both reach its state of play. Then both end cleanly on SIGTERM.
+# both reach its state of play. Before the client joins, the host edits the
+# server set-up (EDIT SERVER: a time limit, a next-map mode and two
+# repetitions) and accepts it: the server rebuilds its script from the
+# mission list and keeps it as "current.but". The mission's script wins it:
+# both see the after-action page and write "MissionStats.htm", and the host's
+# CONTINUE brings both back to the lobby with the rotation's next mission
+# locked. Then both end cleanly on SIGTERM.
 #   run_kelvra_lobby.sh KELVRA DATA
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -15,12 +21,21 @@ data="$2"
 root="$(mktemp -d)"
 trap cleanup EXIT
 
+wait_count() { # side, text, times, tenths of a second
+  for _ in $(seq 1 "$4"); do
+    [ "$(grep -cF "$2" "$root/$1/home/state/Game.log" 2>/dev/null)" -ge "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 steps() { sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$root/$1/home/state/Game.log" | sed 's/ at [0-9]*,[0-9]*$//' |
           grep -v -e '^waiting for' -e '^type ' -e '^key '; }
 
 KELVRA_INPUT_SCRIPT="$here/lobby_host.input" start server
 wait_for server "MULTI_PREGAME shown" 600 || fail "the host did not reach the lobby: $(steps server | tr '\n' ';')"
 wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the host did not start hosting"
+wait_for server "MULTI_SERVER_SETUP shown" 300 || fail "EDIT SERVER did not open the set-up: $(steps server | tr '\n' ';')"
+wait_count server "MULTI_PREGAME shown" 2 300 || fail "ACCEPT did not bring the lobby back: $(steps server | tr '\n' ';')"
 KELVRA_INPUT_SCRIPT="$here/lobby_client.input" start client
 wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 600 ||
   fail "the client was not admitted: $(steps client | tr '\n' ';')"
@@ -29,5 +44,17 @@ grep -q "OrlInputScript: .*cannot click" "$root/server/home/state/Game.log" "$ro
   fail "a click found nothing to click"
 wait_for server "OrlStateMgr: state 0x06021A00" 900 || fail "the host did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 600 || fail "the client did not reach the mission's play"
+wait_for server "MPAFTER_ACTION shown" 900 || fail "the host did not see the after-action page"
+wait_for client "MPAFTER_ACTION shown" 600 || fail "the client did not see the after-action page"
+for side in server client; do
+  [ -n "$(find "$root/$side" -iname missionstats.htm | head -1)" ] || fail "the $side wrote no MissionStats.htm"
+done
+wait_count server "MULTI_PREGAME shown" 3 600 || fail "CONTINUE did not bring the host back to the lobby"
+wait_count client "MULTI_PREGAME shown" 2 600 || fail "CONTINUE did not bring the client back to the lobby"
+script="$(find "$root/server" -iname current.but | head -1)"
+[ -n "$script" ] || fail "the accepted set-up left no current.but"
+grep -Eq 'NextMapType *= *"1"' "$script" && grep -Eq 'RepeatCount *= *"2"' "$script" &&
+  grep -Eq 'TimeLimit *= *"1200"' "$script" ||
+  fail "current.but does not hold the edited rotation: $(tr '\n' ' ' < "$script")"
 stop_all 1 0
 echo "run_kelvra_lobby: ok"

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzInput.h"
 #include "data/KitRestriction.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-struct Bytes {
-    const uint8_t* p;
-    size_t n;
-    uint8_t U8() { return n ? (--n, *p++) : 0; }
-    int32_t I32()
-    {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
-        return int32_t(v);
-    }
-};
+using Bytes = FuzzBytes;
 
 class FuzzLobby : public MPPCPregame {
 public:
@@ -48,15 +39,6 @@ public:
     int32_t local = 0;
 };
 
-HvComponent* Named(int32_t type, const std::string& name, uint32_t frame = 0)
-{
-    HvComponent* c = HvComponentFactory::Create(type);
-    if (!c) c = new HvContainer();
-    c->name = HvWString(name.c_str());
-    c->frameIndex = frame;
-    return c;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Bytes in{data, size};
     auto* lobby = new FuzzLobby();
     lobby->name = "MULTI_PREGAME";
-    auto* roster = static_cast<HvContainer*>(Named(1, "ROSTERBOX"));
-    auto* view = static_cast<HvContainer*>(Named(1, "ROSTER_VIEW"));
-    view->AddChild(Named(3, "PLRHI"));
-    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->AddChild(Named(3, "PLAYERS" + std::to_string(r), r));
-    view->AddChild(Named(3, "OBSERVE"));
+    auto* roster = static_cast<HvContainer*>(FuzzNamed(1, "ROSTERBOX"));
+    auto* view = static_cast<HvContainer*>(FuzzNamed(1, "ROSTER_VIEW"));
+    view->AddChild(FuzzNamed(3, "PLRHI"));
+    for (int r = 0; r < MPPCPregame::kSlotRows; ++r) view->AddChild(FuzzNamed(3, "PLAYERS" + std::to_string(r), r));
+    view->AddChild(FuzzNamed(3, "OBSERVE"));
     roster->AddChild(view);
     lobby->AddChild(roster);
-    lobby->AddChild(Named(3, "SUB2"));
+    lobby->AddChild(FuzzNamed(3, "SUB2"));
     const int count = in.U8() % (MPPCPregame::kMaxPlayers + 1);
     for (int i = 0; i < count; ++i) {
         LobbyPlayer p;

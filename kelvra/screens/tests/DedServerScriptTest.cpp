@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +141,10 @@ TEST(DedServerScript, SavedScriptLoadsBackTheSame)
     EXPECT_LT(text.find("KitRestriction"), text.find("AutoStart"));
     EXPECT_LT(text.find("ThreatIndicator"), text.find("PlatoonCompany1"));
     EXPECT_NE(text.find("-56"), std::string::npos) << text;
+    // Its password is plain: the file is the owner's alone.
+    struct stat st{};
+    ASSERT_EQ(::stat((f.path / "s.ass").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // What an options entry writes, by the fields set.

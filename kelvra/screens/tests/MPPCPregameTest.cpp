@@ -362,3 +362,43 @@ TEST_F(LobbyKits, TheServersAssignmentsSetTheIndices)
 }
 
 } // namespace
+
+namespace {
+
+// EDIT SERVER: the host asks for the access (299) and the server's answer
+// for this player (300) opens the set-up; a client types the access password.
+TEST_F(Lobby, EditServerAsksForTheAccessAndItsGrantOpensTheSetUp)
+{
+    services.state = 0x03020000u;
+    lobby->server = true;
+    Open("MULTI_PREGAME");
+    HvComponent* edit = lobby->FindComponent("EDIT_SERVER");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->IsEnabled());
+    spy.posted.clear();
+    lobby->SendClick(edit);
+    EXPECT_EQ(spy.Game(), (std::vector<std::string>{"299()"}));
+    HvGameMessage* m = HvGameMessage::Create(300);
+    m->AddParam(HvChar::Create(0));
+    m->SetRecipient(0);
+    spy.PostAndRelease(m);
+    EXPECT_TRUE(Find<HvComponent>("MULTI_SERVER_SETUP")->IsVisible());
+    EXPECT_FALSE(lobby->IsVisible());
+}
+
+TEST_F(Lobby, AClientTypesTheAccessPassword)
+{
+    lobby->settings.serverAccessAllowed = 1;
+    Open("MULTI_PREGAME");
+    lobby->SendClick(lobby->FindComponent("EDIT_SERVER"));
+    auto* dialog = Find<HvContainer>("DIALOG_EDIT");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsVisible());
+    ScreenText::Set(dialog->FindComponent("EDIT"), HvWString("open"));
+    spy.posted.clear();
+    EXPECT_EQ(lobby->pendingAction, 1);
+    lobby->AnswerYes();
+    EXPECT_EQ(spy.Game(), (std::vector<std::string>{"299(open)"}));
+}
+
+} // namespace

@@ -49,6 +49,25 @@ inline std::string Show(const HvObject* p)
     }
 }
 
+// As Show, with the values of the other scalar types too.
+inline std::string ShowValue(const HvObject* p)
+{
+    switch (p ? p->GetTypeId() : 0) {
+    case HvUShort::kTypeId: return "us" + std::to_string(p->AsUShort());
+    case HvFloat::kTypeId: return "f" + std::to_string(int(p->AsFloat()));
+    case HvChar::kTypeId: return "c" + std::to_string(p->AsChar());
+    case HvUInt::kTypeId: return "ui" + std::to_string(p->AsUInt());
+    default: return Show(p);
+    }
+}
+
+inline std::string ShowValues(const HvGameMessage* m)
+{
+    std::string s = std::to_string(m->GetId()) + "(";
+    for (int32_t i = 0; i < m->GetParamCount(); ++i) s += (i ? " " : "") + ShowValue(m->GetParam(i));
+    return s + ")";
+}
+
 inline std::string Show(const HvGameMessage* m)
 {
     std::string s = std::to_string(m->GetId()) + "(";
@@ -69,6 +88,7 @@ public:
     {
         if (!m) return;
         posted.push_back(Show(m));
+        values.push_back(ShowValues(m));
         recipients.push_back(m->GetRecipients());
         if (deliver) HvGameMessageMgr::Post(m, flush);
     }
@@ -89,6 +109,7 @@ public:
         return out;
     }
     std::vector<std::string> posted;
+    std::vector<std::string> values; // ShowValues of each post
     std::vector<uint64_t> recipients;
     bool deliver = true;
     bool serverRole = true;

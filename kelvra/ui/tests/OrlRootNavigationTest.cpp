@@ -549,4 +549,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, OrlRootNavigationTest, ::testing::ValuesIn(kCase
                              return n;
                          });
 
+// The server names one screen to every peer (the after-action page's
+// continue, 181 from the server): from another peer only the lobby opens.
+TEST_F(OrlRootScreensTest, AScreenNamedByAnotherPeerOpensOnlyTheLobby)
+{
+    const auto fromPeer = [&](const char* target) {
+        HvGameMessage* m = HvGameMessage::Create(181);
+        m->AddParam(HvUIStr::Create(HvWString("MPAFTER_ACTION")));
+        m->AddParam(HvUIStr::Create(HvWString(target)));
+        m->AddParam(HvBool::Create(true));
+        m->SetSender(uint8_t(HvGameMessage::LocalPlayer() + 1));
+        root.HandleGameMessage(m);
+        m->Release();
+    };
+    fromPeer("MULTI_SERVER_SETUP");
+    EXPECT_FALSE(root.IsScreenOpen(HvWString("MULTI_SERVER_SETUP")));
+    fromPeer("MULTI_PREGAME");
+    EXPECT_TRUE(root.IsScreenOpen(HvWString("MULTI_PREGAME")));
+}
+
 } // namespace navtest
+

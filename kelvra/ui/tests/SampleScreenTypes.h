@@ -1,7 +1,7 @@
 // The sample "orl.res" names the front-end screens' types, which the screens'
 // layer registers above the UI. The UI's own tests read the file with
 // stand-ins while one of these lives: plain containers that read past a
-// screen's record (types 37, 38, 44 to 53, 56, 57, 59), plain containers in the file
+// screen's record (types 37, 38, 44 to 53, 56 to 60), plain containers in the file
 // (33 to 36, 39 to 42, 54, 55, 61), dialogs (43, the pop-up menus) and a plain pager for the
 // player list (32). Their children load and draw as the UI's own.
 #pragma once
@@ -26,7 +26,7 @@ public:
 };
 
 struct SampleScreenTypes {
-    static constexpr int32_t kScreens[] = {37, 38, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 56, 57, 59};
+    static constexpr int32_t kScreens[] = {37, 38, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 56, 57, 59, 58, 60};
     static constexpr int32_t kContainers[] = {33, 34, 35, 36, 39, 40, 41, 42, 54, 55, 61};
     static constexpr int32_t kDialog = 43;
     // Read as the pager it derives from.
