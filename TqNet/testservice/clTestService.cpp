@@ -68,14 +68,14 @@ clTestService::clTestService()
 
 clTestService::~clTestService() = default;
 
-bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
+bool clTestService::Start(uint16_t routerPort, uint16_t waitPort, uint16_t chatPort)
 {
     // Loopback only: every socket the layer binds to address 0 takes 127.0.0.1.
     clSetLocalAddressValue(htonl(INADDR_LOOPBACK));
     m_routerPort = ChosenPort(m_router, routerPort);
     m_waitPort = ChosenPort(m_wait, waitPort);
     m_lobby.SetPort(ChosenPort(m_lobby.Listener(), 0)); // lobby
-    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port();
+    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port() && m_chat.Start(chatPort);
 }
 
 size_t clTestService::Room() const
@@ -116,6 +116,7 @@ void clTestService::Pump()
     m_routerPump.Engine([](int) {});
     m_waitPump.Engine([this](int removed) { m_players.erase(removed); });
     PumpArena();
+    m_chat.Pump();
 }
 
 void clTestService::Drain(clConnectList& list, bool wait)

@@ -5,7 +5,8 @@
 // module's address) and a wait module (answers the wait-module login, then
 // serves the main connection's later requests: player information, the
 // friends login, pages between logged-in players, peer blocks relayed
-// between them with the real sender, friend list and status).
+// between them with the real sender, friend list and status), and the chat
+// server (clTestChatServer).
 // Each is a server connection list with 30-second keep-alives. It speaks
 // only what the client speaks and is pumped from one thread with Pump; every
 // delay is measured with clNowMs, so a test clock drives it in milliseconds.
@@ -24,6 +25,7 @@
 
 #include "connection/clConnectList.h"
 #include "testservice/clReadyPump.h"
+#include "testservice/clTestChatServer.h"
 #include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
@@ -53,8 +55,8 @@ public:
     clTestService& operator=(const clTestService&) = delete;
 
     // Reserves the ports (searching upwards from the given ones, 0: any free
-    // pair the system hands out); false when a server cannot listen.
-    bool Start(uint16_t routerPort = 0, uint16_t waitPort = 0);
+    // one the system hands out); false when a server cannot listen.
+    bool Start(uint16_t routerPort = 0, uint16_t waitPort = 0, uint16_t chatPort = 0);
     uint16_t RouterPort() const { return m_routerPort; }
     uint16_t WaitModulePort() const { return m_waitPort; }
 
@@ -168,6 +170,9 @@ public:
     clTestLobbyServer& Lobby() { return m_lobby; }
     uint16_t LobbyServerPort() const { return m_lobby.Port(); }
     // ---- end lobby ----
+    // ---- chat: the chat server the clients' chat component connects to ----
+    clTestChatServer& Chat() { return m_chat; }
+    uint16_t ChatPort() const { return m_chat.Port(); }
 
 private:
     struct Refusal {
@@ -271,6 +276,7 @@ private:
     int m_pingAnswers = 0;
     int m_networkReports = 0;
     clTestLobbyServer m_lobby; // lobby
+    clTestChatServer m_chat;   // chat
 };
 
 // The time stamp a page carries: 13 digits, UTC, year - 1900 (3), month
