@@ -161,6 +161,14 @@ public:
     // (148) to the session's other members; the master's begin (40) is
     // answered and every member is told to start (99) with the master's
     // address; the master's DirectPlay-starting notice (203) is recorded.
+    // A member's ping report (216: group, ping in ms as 16 bits) is told to
+    // the session's members as the player ping (166: alias, the ping as a
+    // byte, capped at 255, group, the 16 bits) and, as the session's ping,
+    // to the members of its parent (202: group, a byte): every arena player
+    // for a top-level session, as every one hears of those. Decided here:
+    // the session's ping is the mean of its members' last reports. A report
+    // for a session the player is not in is dropped.
+    int PlayerPingReports() const { return m_pingReports; }
     // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
     const std::vector<int32_t>& DirectPlayStarts() const { return m_directPlayStarts; }
@@ -254,6 +262,7 @@ private:
         std::set<int> members; // arena connections
         std::string name, game, clientVersion, gameVersion;
         int32_t parent = 0, maxPlayers = 0;
+        std::map<int, uint16_t> pings; // member -> its last ping report
     };
     void CreateSession(int id, const clDataList& p);
     void JoinSession(int id, int32_t group);
@@ -267,6 +276,8 @@ private:
     void SetGroupData(int id, const clDataList& p);
     void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
     void ArenaPlayerGone(int id);
+    void ReportPing(int id, const clDataList& p);
+    int m_pingReports = 0;
     std::map<int, std::string> m_arenaAliases;     // arena connection -> alias after its login
     std::map<int32_t, ArenaSession> m_arenaSessions; // group id -> session
     std::vector<int32_t> m_directPlayStarts;
