@@ -1,8 +1,8 @@
-// Client processes of the loopback test service for the friends tests: the
-// service (with its chat server) on a thread of its own, pumped every
-// millisecond, and friends-preview peers, each with its own home
-// (CORVANE_HOME) and runtime folder (XDG_RUNTIME_DIR), their output in
-// out.txt and err.txt of their folder.
+// Client processes of the loopback test service: the service (with its chat
+// server) on a thread of its own, pumped every millisecond, and client
+// programs, each with its own home (CORVANE_HOME) and runtime folder
+// (XDG_RUNTIME_DIR) and no display, their output in out.txt and err.txt of
+// their folder. For the tests of client programs.
 #pragma once
 
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace peerprocesses {
+namespace testservice {
 
 class PumpedService {
 public:
@@ -66,8 +66,10 @@ private:
     std::thread thread_;
 };
 
-// friends-preview MODE ARGUMENTS... in folder (home, run, out.txt, err.txt).
-inline pid_t StartPreview(const std::string& folder, const std::string& mode, const std::vector<std::string>& arguments)
+// program ARGUMENTS... in folder (home, run, out.txt, err.txt); -1 when it
+// did not start.
+inline pid_t StartClient(const std::string& program, const std::string& folder,
+                         const std::vector<std::string>& arguments)
 {
     namespace fs = std::filesystem;
     fs::create_directories(folder + "/home");
@@ -81,7 +83,7 @@ inline pid_t StartPreview(const std::string& folder, const std::string& mode, co
     }
     env.push_back("CORVANE_HOME=" + folder + "/home");
     env.push_back("XDG_RUNTIME_DIR=" + folder + "/run");
-    std::vector<std::string> args = {FRIENDS_PREVIEW, mode};
+    std::vector<std::string> args = {program};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -93,7 +95,7 @@ inline pid_t StartPreview(const std::string& folder, const std::string& mode, co
     posix_spawn_file_actions_addopen(&actions, 1, (folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawn(&pid, FRIENDS_PREVIEW, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -106,4 +108,4 @@ inline int AwaitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace peerprocesses
+} // namespace testservice

@@ -78,7 +78,7 @@ bool WriteProfile(const ChatScript& script)
 
 int Run(const ChatScript& script)
 {
-    if (!RegisterLibrary(CORDELINE_CENRICK) || !RegisterLibrary(CORDELINE_CHATTOCK)) {
+    if (com::RegisterServerLibrary(CORDELINE_CENRICK) != S_OK || com::RegisterServerLibrary(CORDELINE_CHATTOCK) != S_OK) {
         std::fprintf(stderr, "friends-preview chat-peer: the components did not register\n");
         return 1;
     }
@@ -109,11 +109,11 @@ int Run(const ChatScript& script)
     auto lastSay = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(script.seconds);
     while (std::chrono::steady_clock::now() < end) {
-        PumpMessages();
+        win::DispatchWaiting();
         cordeline::PendingEvent head;
         for (int guard = 0; guard < 10 && window->Notices().PeekHead(head); ++guard) {
             window->OpenNextPendingEvent();
-            PumpMessages();
+            win::DispatchWaiting();
         }
         cordeline::CDialogSimpleChat* c = chatWindow();
         if (c) chat = c->GetSafeHwnd();
@@ -154,11 +154,11 @@ int Run(const ChatScript& script)
             std::fflush(stdout);
             // A moment for the friend to read the last line before the part.
             for (int i = 0; i < 100; ++i) {
-                PumpMessages();
+                win::DispatchWaiting();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             if (IsWindow(chat)) c->DestroyWindow();
-            PumpMessages();
+            win::DispatchWaiting();
             window->DestroyWindow();
             window.reset();
             win::SetModalObserver(nullptr, nullptr);

@@ -29,6 +29,7 @@
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/ProfileAccess.h"
+#include "FriendsPlugin/preview/PeerSupport.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
@@ -243,15 +244,7 @@ int RunPeer(int argc, char** argv)
         std::fprintf(stderr, "usage: %s peer --user NAME --router PORT ...\n", argv[0]);
         return 2;
     }
-    HINSTANCE self = cordeline::ResourceModule();
-    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
-    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
-    GetTranslator(self)->SetLanguage("English");
-    ui::RegisterControlClasses();
-    CoInitialize(nullptr);
-    const int result = Run(s);
-    CoUninitialize();
-    return result;
+    return RunPeerProgram([&] { return Run(s); });
 }
 
 } // namespace friendspreview

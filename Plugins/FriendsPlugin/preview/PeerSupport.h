@@ -1,9 +1,6 @@
-// What the preview's peers of the test service share: registering a
-// component library as its installer would, pumping the window queue, and
-// the start-up of a peer (sample layout and English texts, controls, COM).
+// The start-up of the preview's peers of the test service: the sample
+// layout and English texts, the controls, COM.
 #pragma once
-
-#include <dlfcn.h>
 
 #include "FriendsPlugin/FriendsModule.h"
 #include "Limner/Limner.h"
@@ -13,22 +10,6 @@
 #include "CorvaneBuildPaths.h"
 
 namespace friendspreview {
-
-inline bool RegisterLibrary(const char* library)
-{
-    void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-    return reg && reg() == S_OK;
-}
-
-inline void PumpMessages()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
 
 template <class Body> int RunPeerProgram(Body body)
 {

@@ -6,11 +6,19 @@
 #include <string>
 
 #include "FriendsTestSupport.h"
-#include "PeerProcesses.h"
+#include "testservice/clClientProcesses.h"
 
 namespace chatbetweenprocesses {
 
-using namespace peerprocesses;
+using testservice::AwaitExit;
+using testservice::PumpedService;
+
+pid_t StartPeer(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all = {"chat-peer"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return testservice::StartClient(FRIENDS_PREVIEW, folder, all);
+}
 
 TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)
 {
@@ -19,13 +27,13 @@ TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)
     testsupport::TempFolder root("chat-between");
     const std::string router = std::to_string(service.service.RouterPort());
     const std::string chat = std::to_string(service.service.ChatPort());
-    const pid_t bob = StartPreview(root.path + "/bob", "chat-peer",
+    const pid_t bob = StartPeer(root.path + "/bob",
                                    {"--user", "bob", "--router", router, "--chat", chat, "--say", "hi alice", "--say",
                                     "/me waves back", "--expect", "[alice] hello bob", "--expect", "alice grins",
                                     "--seconds", "60"});
     ASSERT_GT(bob, 0);
     ASSERT_TRUE(service.AwaitLogin("bob")); // so that alice's invitation finds him
-    const pid_t alice = StartPreview(root.path + "/alice", "chat-peer",
+    const pid_t alice = StartPeer(root.path + "/alice",
                                      {"--user", "alice", "--router", router, "--chat", chat, "--invite", "bob", "--say",
                                       "hello bob", "--say", "/me grins", "--expect", "[bob] hi alice", "--expect",
                                       "bob waves back", "--seconds", "60"});

@@ -470,10 +470,26 @@ LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
     return parent ? SendMessageA(parent, WM_NOTIFY, en.nmhdr.idFrom, reinterpret_cast<LPARAM>(&en)) : 0;
 }
 
+// A key message shown to the parent first (ENM_KEYEVENTS): true when it took it.
+bool KeyFiltered(HWND h, const RE& re, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (!(re.mask & ENM_KEYEVENTS) || (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_CHAR)) return false;
+    MSGFILTER f;
+    f.nmhdr.hwndFrom = h;
+    f.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    f.nmhdr.code = EN_MSGFILTER;
+    f.msg = m;
+    f.wParam = wp;
+    f.lParam = lp;
+    HWND parent = GetParent(h);
+    return parent && SendMessageA(parent, WM_NOTIFY, f.nmhdr.idFrom, reinterpret_cast<LPARAM>(&f)) != 0;
+}
+
 LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     RE& re = Of(h);
     const DWORD style = StyleOf(h);
+    if (KeyFiltered(h, re, m, wp, lp)) return 0;
     switch (m) {
     case WM_CREATE: {
         const int n = GetWindowTextLengthA(h);
