@@ -100,6 +100,14 @@ inline pid_t StartClient(const std::string& program, const std::string& folder,
     return pid;
 }
 
+// program MODE ARGUMENTS..., for programs that take a mode first.
+inline pid_t StartClient(const std::string& program, const char* mode, const std::string& folder,
+                         std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), mode);
+    return StartClient(program, folder, arguments);
+}
+
 // The exit code, -1 when it did not exit by itself.
 inline int AwaitExit(pid_t pid)
 {

@@ -15,9 +15,7 @@ using testservice::PumpedService;
 
 pid_t StartPeer(const std::string& folder, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> all = {"chat-peer"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    return testservice::StartClient(FRIENDS_PREVIEW, folder, all);
+    return testservice::StartClient(FRIENDS_PREVIEW, "chat-peer", folder, arguments);
 }
 
 TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)

@@ -150,6 +150,16 @@ struct Member {
         Add32(l, id);
         return l;
     }
+    // JOINSESSION: group, password, version, visitor flag.
+    static clDataList Join(int32_t id)
+    {
+        clDataList join = Group(id);
+        join.AddString("");
+        join.AddString("1.0");
+        const uint8_t visitor = 0;
+        join.AddBinary(&visitor, 1);
+        return join;
+    }
     Arena& arena;
     CConnection connection;
 };
@@ -179,11 +189,7 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSessionNew 'duel match' 1001 8 0 1 0 'ann' '0' '' 'kelvra' 1000 '1.0' '2.0' '127.0.0.1' '127.0.0.1'"); }))
         << a.seen.Last();
 
-    clDataList join = Member::Group(1001);
-    join.AddString("");
-    join.AddString("1.0");
-    const uint8_t visitor = 0;
-    join.AddBinary(&visitor, 1);
+    const clDataList join = Member::Join(1001);
     ASSERT_TRUE(bob.Send(28, join));
     ASSERT_TRUE(bob.Next(38));
     EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
@@ -273,12 +279,7 @@ TEST(clTestServiceArena, PingReportsReachTheSessionAsPlayerPingsAndItsParentAsTh
     Member bob(a), carl(a, "carl");
     ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
-    clDataList join = Member::Group(1001);
-    join.AddString("");
-    join.AddString("1.0");
-    const uint8_t visitor = 0;
-    join.AddBinary(&visitor, 1);
-    ASSERT_TRUE(bob.Send(28, join));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
     ASSERT_TRUE(bob.Next(38));
 
     // The master's 40 ms: a player ping to the members, the session's ping
