@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,12 +110,31 @@ inline pid_t StartClient(const std::string& program, const char* mode, const std
     return StartClient(program, folder, arguments);
 }
 
+// A client that ended: its exit code (-1 when it did not exit by itself)
+// and what it wrote.
+struct Ended {
+    int code = -1;
+    std::string out, err;
+};
+inline Ended AwaitClient(pid_t pid, const std::string& folder);
+
 // The exit code, -1 when it did not exit by itself.
 inline int AwaitExit(pid_t pid)
 {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline Ended AwaitClient(pid_t pid, const std::string& folder)
+{
+    Ended e;
+    e.code = AwaitExit(pid);
+    for (auto [file, into] : {std::pair<const char*, std::string*>{"/out.txt", &e.out}, {"/err.txt", &e.err}}) {
+        std::ifstream in(folder + file, std::ios::binary);
+        into->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return e;
 }
 
 } // namespace testservice

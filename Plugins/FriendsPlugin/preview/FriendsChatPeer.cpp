@@ -150,26 +150,13 @@ int Run(const ChatScript& script)
         for (const std::string& e : script.expect) all = all && log.find(e) != std::string::npos;
         if (all) {
             sayLog(c->LogText()); // the own last line too
-            std::printf("done\n");
-            std::fflush(stdout);
-            // A moment for the friend to read the last line before the part.
-            for (int i = 0; i < 100; ++i) {
-                win::DispatchWaiting();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (IsWindow(chat)) c->DestroyWindow();
-            win::DispatchWaiting();
-            window->DestroyWindow();
-            window.reset();
-            win::SetModalObserver(nullptr, nullptr);
-            net->ReleaseItf();
-            return 0;
+            // A moment for the friend to read the last line; the chat window
+            // closes with its parent.
+            return EndPeer(window, net, 1000);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::fprintf(stderr, "friends-preview chat-peer: %s timed out\n", script.user.c_str());
-    win::SetModalObserver(nullptr, nullptr);
-    return 1;
+    return PeerTimedOut("chat-peer", script.user);
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 
 namespace chatbetweenprocesses {
 
-using testservice::AwaitExit;
 using testservice::PumpedService;
 
 pid_t StartPeer(const std::string& folder, const std::vector<std::string>& arguments)
@@ -36,11 +35,11 @@ TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)
                                       "hello bob", "--say", "/me grins", "--expect", "[bob] hi alice", "--expect",
                                       "bob waves back", "--seconds", "60"});
     ASSERT_GT(alice, 0);
-    const int aliceCode = AwaitExit(alice), bobCode = AwaitExit(bob);
-    const std::string aliceSaid = friendstest::ReadAll(root.path + "/alice/out.txt");
-    const std::string bobSaid = friendstest::ReadAll(root.path + "/bob/out.txt");
-    EXPECT_EQ(aliceCode, 0) << aliceSaid << friendstest::ReadAll(root.path + "/alice/err.txt");
-    EXPECT_EQ(bobCode, 0) << bobSaid << friendstest::ReadAll(root.path + "/bob/err.txt");
+    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
+                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    EXPECT_EQ(a.code, 0) << a.out << a.err;
+    EXPECT_EQ(b.code, 0) << b.out << b.err;
+    const std::string &aliceSaid = a.out, &bobSaid = b.out;
     // Each log holds both sides: its own lines and the friend's.
     for (const char* line : {"chat: [alice] hello bob", "chat: [bob] hi alice", "alice grins", "bob waves back"}) {
         EXPECT_NE(aliceSaid.find(line), std::string::npos) << line << "\n" << aliceSaid;

@@ -18,7 +18,6 @@ namespace twoclientstest {
 namespace fs = std::filesystem;
 
 using Service = testservice::PumpedService;
-using testservice::AwaitExit;
 
 pid_t StartPeer(const std::string& folder, const std::vector<std::string>& arguments)
 {
@@ -56,11 +55,11 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
                                                           std::to_string(base), "--page", "bob", "hello bob", "--file",
                                                           "bob", file, "--seconds", "60"});
     ASSERT_GT(alice, 0);
-    const int aliceCode = AwaitExit(alice), bobCode = AwaitExit(bob);
-    const std::string aliceSaid = friendstest::ReadAll(root.path + "/alice/out.txt");
-    const std::string bobSaid = friendstest::ReadAll(root.path + "/bob/out.txt");
-    EXPECT_EQ(aliceCode, 0) << aliceSaid << friendstest::ReadAll(root.path + "/alice/err.txt");
-    EXPECT_EQ(bobCode, 0) << bobSaid << friendstest::ReadAll(root.path + "/bob/err.txt");
+    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
+                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    EXPECT_EQ(a.code, 0) << a.out << a.err;
+    EXPECT_EQ(b.code, 0) << b.out << b.err;
+    const std::string &aliceSaid = a.out, &bobSaid = b.out;
     EXPECT_NE(bobSaid.find("page from alice: hello bob"), std::string::npos) << bobSaid;
     EXPECT_NE(aliceSaid.find("page from bob: got it"), std::string::npos) << aliceSaid;
     EXPECT_NE(aliceSaid.find("box: The file was delivered."), std::string::npos) << aliceSaid;

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "testservice/clClientProcesses.h"
-#include "testsupport/ReadFile.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
 
 namespace lobbychatbetweenprocesses {
-
-std::string Said(const std::string& folder, const char* file)
-{
-    return testsupport::ReadWholeFile(folder + "/" + file);
-}
 
 TEST(LobbyChatBetweenProcesses, LinesAndAnEmoteInTheLobbysChannel)
 {
@@ -37,10 +31,11 @@ TEST(LobbyChatBetweenProcesses, LinesAndAnEmoteInTheLobbysChannel)
                                                   "hello lobby", "--repeat", "--expect", "hi alice", "--expect",
                                                   "waves", "--seconds", "60"});
     ASSERT_GT(alice, 0);
-    const int aliceCode = testservice::AwaitExit(alice), bobCode = testservice::AwaitExit(bob);
-    const std::string aliceSaid = Said(root.path + "/alice", "out.txt"), bobSaid = Said(root.path + "/bob", "out.txt");
-    EXPECT_EQ(aliceCode, 0) << aliceSaid << Said(root.path + "/alice", "err.txt");
-    EXPECT_EQ(bobCode, 0) << bobSaid << Said(root.path + "/bob", "err.txt");
+    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
+                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    EXPECT_EQ(a.code, 0) << a.out << a.err;
+    EXPECT_EQ(b.code, 0) << b.out << b.err;
+    const std::string &aliceSaid = a.out, &bobSaid = b.out;
     // Each view holds the friend's lines under the friend's name.
     EXPECT_NE(bobSaid.find("alice"), std::string::npos) << bobSaid;
     EXPECT_NE(aliceSaid.find("bob"), std::string::npos) << aliceSaid;

@@ -449,6 +449,15 @@ void Paint(HWND h)
     EndPaint(h, &ps);
 }
 
+NMHDR HeaderOf(HWND h, UINT code)
+{
+    NMHDR n;
+    n.hwndFrom = h;
+    n.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    n.code = code;
+    return n;
+}
+
 LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
 {
     if (!(re.mask & ENM_LINK) || re.links.empty()) return 0;
@@ -459,9 +468,7 @@ LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
     if (link < 0 && index > 0) link = LinkAt(re, index - 1);
     if (link < 0) return 0;
     ENLINK en;
-    en.nmhdr.hwndFrom = h;
-    en.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    en.nmhdr.code = EN_LINK;
+    en.nmhdr = HeaderOf(h, EN_LINK);
     en.msg = m;
     en.wParam = wp;
     en.lParam = lp;
@@ -475,9 +482,7 @@ bool KeyFiltered(HWND h, const RE& re, UINT m, WPARAM wp, LPARAM lp)
 {
     if (!(re.mask & ENM_KEYEVENTS) || (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_CHAR)) return false;
     MSGFILTER f;
-    f.nmhdr.hwndFrom = h;
-    f.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    f.nmhdr.code = EN_MSGFILTER;
+    f.nmhdr = HeaderOf(h, EN_MSGFILTER);
     f.msg = m;
     f.wParam = wp;
     f.lParam = lp;
