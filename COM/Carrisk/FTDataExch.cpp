@@ -82,6 +82,9 @@ void CFTDataExch::Run(const std::function<void()>& completed)
 
 namespace {
 
+// Between resends to a peer that refuses them.
+constexpr DWORD kRefusedPauseMs = 100;
+
 // Steps 3 to 5 of building a transfer, shared by both kinds.
 SOCKET OpenSocket(uint16_t localPort, const std::string& remote, uint16_t remotePort, int* code)
 {
@@ -200,13 +203,20 @@ DWORD CFTSender::Exchange()
         uint8_t ack = 0;
         ssize_t r = ::recv(socket_, &ack, 1, 0);
         if (r != 1) {
-            // The peer's port not (yet) open: the previous acknowledgement once more.
-            if (r < 0 && (errno == ECONNREFUSED || errno == ECONNRESET))
-                ack = static_cast<uint8_t>(window_.acknowledgedId | (window_.finalFlag ? 0x80 : 0));
-            else if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            // The peer's port not (yet) open. A refusal is no answer: taken
+            // as the previous acknowledgement it passed for the first
+            // frame's, and each resend, refused at once, renewed the
+            // activity, so the sender neither finished nor timed out. Now
+            // the frames go again after a pause while the inactivity clock
+            // runs on: a receiver that opens in time gets the file whole,
+            // one that never does ends the sender with a time-out.
+            if (r < 0 && (errno == ECONNREFUSED || errno == ECONNRESET)) {
+                if (WaitForSingleObject(stop_, kRefusedPauseMs) == WAIT_OBJECT_0) return kFtStopped;
+                window_.Resend();
                 continue;
-            else
-                return kFtSocketError;
+            }
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            return kFtSocketError;
         }
         if (!window_.TakeAck(ack)) {
             window_.Adapt(false, &frameSize_);

@@ -83,7 +83,11 @@ CFTManager::~CFTManager()
         std::lock_guard lk(lock_);
         left.swap(transfers_);
     }
-    left.clear(); // each stops its worker first
+    // A running worker holds its transfer too, so letting go here would not
+    // stop it, and it would report its end to a manager that is gone: each
+    // is stopped while the manager still stands.
+    for (auto& [id, t] : left) t->Stop();
+    left.clear();
 }
 
 void CFTManager::Reap()

@@ -25,6 +25,9 @@ int ShareOf(LONG grown, LONG percent) { return static_cast<int>(grown * percent 
 VoDialog::VoDialog(UINT templateId, CWnd* parent, HINSTANCE owner)
     : VoBase(owner), templateId_(templateId), parent_(parent)
 {
+    // The message loops' walk finds the dialogs by their windows.
+    static const bool finder = (CWnd::AddObjectFinder([](HWND w) -> CWnd* { return FromHandle(w); }), true);
+    (void)finder;
 }
 
 VoDialog::~VoDialog()

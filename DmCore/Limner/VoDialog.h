@@ -50,7 +50,7 @@ public:
     UINT GetTemplateId() const { return templateId_; }
 
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
-    virtual BOOL PreTranslateMessage(MSG* msg);
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     void AddAnchor(HWND child, POINT topLeft, POINT bottomRight = POINT{-1, -1});
     void AddAnchor(UINT id, POINT topLeft, POINT bottomRight = POINT{-1, -1});

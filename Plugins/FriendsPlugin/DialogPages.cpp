@@ -253,6 +253,21 @@ BOOL CDialogSendPage::OnInitDialog()
     return FALSE;
 }
 
+BOOL CDialogSendPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
+    if (nm && nm->code == EN_MSGFILTER && nm->hwndFrom == edit_.GetSafeHwnd()) {
+        const auto* f = reinterpret_cast<const MSGFILTER*>(lParam);
+        if (f->msg == WM_KEYDOWN && f->wParam == VK_RETURN && GetKeyState(VK_CONTROL) < 0 &&
+            GetKeyState(VK_RETURN) < 0) {
+            Send();
+            *result = 1; // taken: no line break
+            return TRUE;
+        }
+    }
+    return CPageWindow::OnNotify(wParam, lParam, result);
+}
+
 bool CDialogSendPage::Send()
 {
     if (m_hWnd) text_ = WindowTextOf(edit_.GetSafeHwnd());

@@ -114,6 +114,8 @@ public:
 protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Ctrl+Enter in the text box sends; Enter alone is a line break there.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnOK() override { Send(); }
     void OnCancel() override;
     void PostNcDestroy() override;

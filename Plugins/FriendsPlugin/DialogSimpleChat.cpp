@@ -22,7 +22,8 @@ namespace {
 constexpr UINT_PTR kTimerLine = 751;
 } // namespace
 
-CDialogSimpleChat::CDialogSimpleChat(CWnd* parent) : VoSnappableDialogEx(IDD_SIMPLE_CHAT, parent, ResourceModule())
+CDialogSimpleChat::CDialogSimpleChat(CWnd* parent)
+    : VoSnappableDialogEx(IDD_SIMPLE_CHAT, parent, ResourceModule()), menu_(ResourceModule())
 {
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
 }
@@ -181,9 +182,97 @@ void CDialogSimpleChat::OnObserverUpdate(int, CMessage* message)
     if (peer && session_ && session_->OnPeer(*peer)) ShowParticipants();
 }
 
+std::vector<CString> CDialogSimpleChat::Rows() const
+{
+    std::vector<CString> out;
+    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
+    const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        std::string text(static_cast<size_t>(std::max<LRESULT>(0, SendMessageA(list, LB_GETTEXTLEN, i, 0))) + 1, '\0');
+        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        out.emplace_back(text.c_str());
+    }
+    return out;
+}
+
+std::vector<CString> CDialogSimpleChat::SelectedParticipants() const
+{
+    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
+    const std::vector<CString> rows = Rows();
+    std::vector<CString> out;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (SendMessageA(list, LB_GETSEL, i, 0) > 0) out.push_back(rows[i]);
+    return out;
+}
+
+std::vector<ChatInviteItem> CDialogSimpleChat::InviteItems(const std::vector<CString>& selected) const
+{
+    std::vector<ChatInviteItem> out;
+    const bool ownSelected = std::find(selected.begin(), selected.end(), own_) != selected.end();
+    for (int n : ChatSessionTable::Get().Numbers()) {
+        const auto* other = static_cast<const CDialogSimpleChat*>(ChatSessionTable::Get().Find(n));
+        if (!other) continue;
+        const std::vector<CString> rows = other->Rows();
+        const bool inIt = std::any_of(selected.begin(), selected.end(), [&](const CString& name) {
+            return std::find(rows.begin(), rows.end(), name) != rows.end();
+        });
+        out.push_back({kCmdChatInvite + static_cast<UINT>(n), n, ownSelected || inIt || other == this});
+    }
+    return out;
+}
+
+void CDialogSimpleChat::InviteInto(int number, const std::vector<CString>& names)
+{
+    auto* target = static_cast<CDialogSimpleChat*>(ChatSessionTable::Get().Find(number));
+    if (!target || !target->session_) return;
+    const CString id(std::to_string(target->GetUniqueId()).c_str());
+    for (const CString& name : names) {
+        if (name == own_) continue;
+        target->SendPeer(CMessagePeerChatReq(id, name, own_, id, target->session_->Password()));
+        target->AddPendingInvitee(name);
+    }
+}
+
+void CDialogSimpleChat::ShowParticipantMenu(POINT screen)
+{
+    const std::vector<CString> selected = SelectedParticipants();
+    if (selected.empty()) return;
+    menu_.DestroyMenu();
+    if (!menu_.LoadODMenu(IDR_CHAT_MENU, "DialogSimpleChat.ChatMenu",
+                          GetTranslator(ResourceModule())->GetLanguage()))
+        return;
+    HMENU popup = menu_.GetSubMenu(0);
+    // The sub-menu whose first item is the new chat request takes the open sessions.
+    const CString request = Translate("DialogSimpleChat.ChatMenu.MenuChatNewChatRequest");
+    HMENU requests = nullptr;
+    for (int i = 0; i < menu_.GetMenuItemCount(popup) && !requests; ++i)
+        if (HMENU sub = ::GetSubMenu(popup, i); sub && menu_.GetMenuItemData(sub, 0) == request) requests = sub;
+    const std::vector<ChatInviteItem> items = InviteItems(selected);
+    if (requests && !items.empty()) {
+        menu_.AppendODMenu(requests, 0, 0, "", "", TRUE); // an owner-drawn separator
+        const CString format = Translate("DialogSimpleChat.ChatMenu.MenuChatSessionItem");
+        for (const ChatInviteItem& item : items)
+            menu_.AppendODMenu(requests, MF_STRING | (item.greyed ? MF_GRAYED : 0), item.command, "",
+                               client::SafeFormat(format.GetString(), {item.number}).c_str(), TRUE);
+    }
+    const bool ownSelected = std::find(selected.begin(), selected.end(), own_) != selected.end();
+    if (selected.size() != 1)
+        for (UINT c : {kCmdChatSendFile, kCmdChatUserInfo}) EnableMenuItem(popup, c, MF_BYCOMMAND | MF_GRAYED);
+    if (ownSelected)
+        for (UINT c : {kCmdChatSendPage, kCmdChatNewChat, kCmdChatSendFile, kCmdChatAddToFriends})
+            EnableMenuItem(popup, c, MF_BYCOMMAND | MF_GRAYED);
+    menu_.TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, this);
+    menu_.DestroyMenu();
+}
+
 BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    switch (LOWORD(static_cast<uintptr_t>(wParam))) {
+    const UINT command = LOWORD(static_cast<uintptr_t>(wParam));
+    if (command >= kCmdChatInvite && command <= kCmdChatInviteLast) {
+        InviteInto(static_cast<int>(command - kCmdChatInvite), SelectedParticipants());
+        return TRUE;
+    }
+    switch (command) {
     case IDC_CHAT_CLOSE: OnCancel(); return TRUE;
     case IDC_CHAT_MINIMIZE: return TRUE;
     case IDC_CHAT_HELP:
@@ -195,6 +284,10 @@ BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDialogSimpleChat::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE)) {
+        ShowParticipantMenu(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        return 0;
+    }
     if (message == OssaryWindowMessage()) {
         OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
         return 0;

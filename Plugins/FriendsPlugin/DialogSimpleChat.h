@@ -12,6 +12,7 @@
 
 #include "FriendsPlugin/ChatSession.h"
 #include "Limner/VoControls.h"
+#include "Limner/VoMenu.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Ossary/CObserverEx.h"
 
@@ -23,6 +24,18 @@ constexpr int IDC_CHAT_TITLE = 432, IDC_CHAT_PEOPLE = 285, IDC_CHAT_LOG = 278, I
 constexpr UINT WM_CHAT_PUBLIC = 0x8069, WM_CHAT_WELCOME = 0x806A, WM_CHAT_ERROR = 0x806B, WM_CHAT_ENTERED = 0x806C,
                WM_CHAT_LEFT = 0x806D;
 constexpr size_t kChatLogLimit = 32000;
+// The participant menu (menu 3004, texts under "DialogSimpleChat.ChatMenu")
+// and its commands; 51000 + n invites the selected participants into the
+// open session number n.
+constexpr UINT IDR_CHAT_MENU = 3004;
+constexpr UINT kCmdChatSendPage = 20038, kCmdChatNewChat = 20039, kCmdChatSendFile = 20040, kCmdChatSendEmail = 20041,
+               kCmdChatUserInfo = 20042, kCmdChatAddToFriends = 20044, kCmdChatInvite = 51000,
+               kCmdChatInviteLast = 51999;
+struct ChatInviteItem {
+    UINT command;
+    int number;
+    bool greyed;
+};
 
 class CDialogSimpleChat : public VoSnappableDialogEx, public ChatSides {
 public:
@@ -46,6 +59,16 @@ public:
     std::string LogText() const;
     // Enter: the typed line goes now or when 750 ms have passed since the last.
     void SendTyped();
+    // The participant rows selected, in order.
+    std::vector<CString> SelectedParticipants() const;
+    // The menu's entries for the open sessions, in number order: greyed when
+    // the own user is selected or a selected name takes part in that session
+    // (always so for this window's own).
+    std::vector<ChatInviteItem> InviteItems(const std::vector<CString>& selected) const;
+    // Invites the names into open session number (nothing when none is).
+    void InviteInto(int number, const std::vector<CString>& names);
+    // The participant menu at a screen point (right click in the list).
+    void ShowParticipantMenu(POINT screen);
 
     // ChatSides.
     void SendPeer(const CMessage& message) override;
@@ -68,6 +91,8 @@ protected:
 private:
     void ShowParticipants();
     CString Translate(const char* key) const;
+    // The participant list's rows.
+    std::vector<CString> Rows() const;
 
     std::unique_ptr<ChatSession> session_;
     ICoIrc* irc_ = nullptr;
@@ -82,6 +107,7 @@ private:
     SendFn send_;
     CObserverEx observer_;
     VoRichEditCtrl log_, input_;
+    VoMenu menu_;
 };
 
 } // namespace cordeline

@@ -117,12 +117,12 @@ HRESULT CoMirrendel::OnPTMEvent(UINT event, LONG_PTR* param)
         MSG* msg = reinterpret_cast<MSG*>(param);
         if (!msg) return S_FALSE;
         try {
-            // The plug-in's thread object: its dialogs translate their own
-            // keyboard navigation.
-            for (HWND w = msg->hwnd; w; w = GetParent(w)) {
-                if (VoDialog* dialog = VoDialog::FromHandle(w); dialog && window_ && dialog == window_.get())
-                    return dialog->PreTranslateMessage(msg) ? S_OK : S_FALSE;
-            }
+            // The plug-in's thread object: its windows translate their own
+            // keys, the innermost first (the room window's F5 before the
+            // lobby's navigation).
+            const HWND lobby = window_ ? window_->GetSafeHwnd() : nullptr;
+            for (HWND w = msg->hwnd; w && lobby; w = GetParent(w))
+                if (w == lobby) return CWnd::WalkPreTranslateTree(lobby, msg) ? S_OK : S_FALSE;
         } catch (...) {
         }
         return S_FALSE;

@@ -568,7 +568,13 @@ void CDialogChat::SendInput()
 void CDialogChat::OnWelcome()
 {
     connected_ = true;
-    if (inputState_ == 1 && motdPending_) {
+    if (g_reconnect <= 1 && inputState_ != 1 && lobbyGroup_ && !sleeping_) {
+        // The process's first chat start, and the service's join answer came
+        // before its welcome: the channel join waited for the connection and
+        // is made now (it would wait for a reconnection that never comes).
+        if (roomGroup_) JoinGroupChannel(roomGroup_, roomEntry_.get());
+        ChatPanelJoinChannel(roomViewShown_ && roomGroup_ ? roomGroup_ : lobbyGroup_);
+    } else if (inputState_ == 1 && motdPending_) {
         ClearCurrent();
         ShowPendingMotd();
     } else if (inputState_ != 1 && g_reconnect > 1) {

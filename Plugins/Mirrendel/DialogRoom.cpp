@@ -455,6 +455,16 @@ void CDialogRoom::OnDestroy()
     VoDialog::OnDestroy();
 }
 
+BOOL CDialogRoom::PreTranslateMessage(MSG* msg)
+{
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_F5 && m_hWnd &&
+        (msg->hwnd == m_hWnd || IsChild(m_hWnd, msg->hwnd))) {
+        PingGroups(0);
+        return TRUE;
+    }
+    return VoDialog::PreTranslateMessage(msg);
+}
+
 void CDialogRoom::OnOK()
 {
     // Enter while the list has the focus acts as a click on it.

@@ -144,6 +144,8 @@ protected:
     void OnDestroy() override;
     void OnOK() override;
     void OnCancel() override {}
+    // F5 anywhere in the window pings the listed groups again.
+    BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;

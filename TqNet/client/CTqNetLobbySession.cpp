@@ -48,6 +48,19 @@ void LobbyCallback_JoinRoom(uint8_t result, int32_t reason, const char* text, in
 {
     Post<CMessageTqNetInJoinRoomResult>(result, reason, S(text), groupId, server);
 }
+// Decided here, where it is left open: the lobby join's answer and a
+// member's arrival are posted too, as the room join's is. Without them the
+// lobby's windows never learn they are in the lobby (no chat channel, no
+// player list), though they read both messages.
+void LobbyCallback_JoinLobby(uint8_t result, int32_t reason, const char* text, int32_t groupId, int32_t server)
+{
+    Post<CMessageTqNetInJoinLobbyResult>(result, reason, S(text), groupId, server);
+}
+void LobbyCallback_MemberJoined(const char* member, int32_t visitor, int32_t groupId, int32_t server, const char* ip,
+                                const char* altIp, int32_t ping, const void*, int32_t, int32_t)
+{
+    Post<CMessageTqNetInMemberJoined>(S(member), visitor, groupId, server, S(ip), S(altIp), WORD(ping));
+}
 // The new-room notice gives the game where the room information gives the
 // games allowed, and the other way round.
 void LobbyCallback_NewRoom CL_ROOM_RECORD_PARAMETERS
@@ -214,6 +227,8 @@ void CTqNetLobbySession::RegisterCallbacks()
     ProxyLobbySet_OnLobbyDisconnection(&LobbyCallback_LobbyDisconnection);
     ProxyLobbySet_OnCreateRoom(&LobbyCallback_CreateRoom);
     ProxyLobbySet_OnJoinRoom(&LobbyCallback_JoinRoom);
+    ProxyLobbySet_OnJoinLobby(&LobbyCallback_JoinLobby);
+    ProxyLobbySet_OnMemberJoined(&LobbyCallback_MemberJoined);
     ProxyLobbySet_OnNewRoom(&LobbyCallback_NewRoom);
     ProxyLobbySet_OnNewLobby(&LobbyCallback_NewLobby);
     ProxyLobbySet_OnRoomInfo(&LobbyCallback_RoomInfo);

@@ -2,6 +2,7 @@
 
 #include "connection/clTrace.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -115,13 +116,14 @@ clDataList clTestLobbyServer::RoomRecord(const Room& room) const
 {
     int32_t players = 0;
     for (const auto& [id, p] : m_players) players += int32_t(p.groups.count(room.id));
+    for (const Scripted& m : m_scripted) players += int32_t(m.room == room.id);
     clDataList l;
     l.AddNumber(int32_t(3)); // group type: room
     l.AddString(room.name.c_str());
     l.AddNumber(room.id);
     l.AddNumber(ServerId);
     l.AddNumber(LobbyId);
-    l.AddNumber(int32_t(0));
+    l.AddNumber(room.config);
     l.AddNumber(int32_t(2));
     l.AddString("");
     l.AddString("kelvra");
@@ -297,20 +299,10 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         g.AddList(LobbyRecord());
         for (const Room& r : m_rooms) rooms.AddList(RoomRecord(r));
         g.AddList(rooms);
-        for (const auto& [pid, p] : m_players) {
-            if (!p.groups.count(LobbyId)) continue;
-            clDataList m, others;
-            m.AddString(p.alias.c_str());
-            m.AddNumber(int32_t(0));
-            m.AddString("127.0.0.1");
-            m.AddString("127.0.0.1");
-            m.AddBinaryItem(clDataBin());
-            for (int32_t other : p.groups)
-                if (other != LobbyId) others.AddNumber(other);
-            m.AddList(others);
-            m.AddNumber(int32_t(0));
-            members.AddList(m);
-        }
+        for (const auto& [pid, p] : m_players)
+            if (p.groups.count(LobbyId)) members.AddList(MemberEntry(p.alias, "127.0.0.1", p.groups));
+        for (const Scripted& m : m_scripted)
+            members.AddList(MemberEntry(m.alias, m.address, m.room ? std::set<int32_t>{m.room} : std::set<int32_t>{}));
         g.AddList(members);
         Notice(id, 53, g);
         return;
@@ -382,6 +374,54 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
     }
     default:
         return Fail(id, number, clTestLobbyReason::Unsupported, groupId);
+    }
+}
+
+clDataList clTestLobbyServer::MemberEntry(const std::string& alias, const std::string& address,
+                                          const std::set<int32_t>& groups)
+{
+    clDataList m, others;
+    m.AddString(alias.c_str());
+    m.AddNumber(int32_t(0));
+    m.AddString(address.c_str());
+    m.AddString(address.c_str());
+    m.AddBinaryItem(clDataBin());
+    for (int32_t other : groups)
+        if (other != LobbyId) others.AddNumber(other);
+    m.AddList(others);
+    m.AddNumber(int32_t(0));
+    return m;
+}
+
+void clTestLobbyServer::AddMemberBurst(int count, int runningEvery)
+{
+    for (int i = 0; i < count; ++i) {
+        const int n = int(m_scripted.size()) + 1;
+        char alias[16];
+        std::snprintf(alias, sizeof alias, "member%03d", n);
+        Scripted m{alias,
+                   "127.0." + std::to_string(((n - 1) / 250) % 256) + "." + std::to_string((n - 1) % 250 + 1)};
+        if (runningEvery > 0 && n % runningEvery == 0) {
+            if (!m_runningRoom) {
+                m_runningRoom = m_nextRoom++;
+                m_rooms.push_back(Room{m_runningRoom, "game in play", 16, RunningFlag});
+                ToLobby(-1, 54, RoomRecord(m_rooms.back()));
+            }
+            m.room = m_runningRoom;
+        }
+        m_scripted.push_back(m);
+        // A member joining the lobby, then (in a running game) its room.
+        for (const int32_t group : {LobbyId, m.room}) {
+            if (!group) continue;
+            clDataList joined;
+            joined.AddString(m.alias.c_str());
+            joined.AddNumber(int32_t(0));
+            joined.AddNumber(group);
+            joined.AddString(m.address.c_str());
+            joined.AddString(m.address.c_str());
+            joined.AddBinaryItem(clDataBin());
+            ToLobby(-1, 50, joined);
+        }
     }
 }
 

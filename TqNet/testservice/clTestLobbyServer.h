@@ -76,6 +76,16 @@ public:
     void SendNoticeBurst(int count);
     // Adds rooms to the lobby, named "room N".
     void AddRooms(int count);
+    // A burst of scripted lobby members (no connection behind them), told to
+    // every player in the lobby and listed to later joiners: "memberNNN" (three
+    // digits at least, numbered on from the last), at loopback addresses 127.0.X.Y (N - 1 = 250 X + Y - 1),
+    // so a client that pings them pings this machine only; every
+    // runningEvery-th one (0: none) is also in the room "game in play",
+    // whose game runs (its settings carry the running flag, 8), made with
+    // the first such member.
+    void AddMemberBurst(int count, int runningEvery = 0);
+    size_t ScriptedMembers() const { return m_scripted.size(); }
+    static constexpr int32_t RunningFlag = 8;
 
     // What it saw.
     int LobbyLogins() const { return m_lobbyLogins; }
@@ -93,6 +103,11 @@ private:
         int32_t id;
         std::string name;
         int32_t maxPlayers;
+        int32_t config = 0;
+    };
+    struct Scripted {
+        std::string alias, address;
+        int32_t room = 0; // 0: the lobby only
     };
     struct Player {
         std::string alias;
@@ -115,6 +130,8 @@ private:
     void ToLobby(int except, int32_t number, const clDataList& fields);
     clDataList LobbyRecord() const;
     clDataList RoomRecord(const Room& room) const;
+    // A member entry of the lobby's group information.
+    static clDataList MemberEntry(const std::string& alias, const std::string& address, const std::set<int32_t>& others);
     const Room* FindRoom(int32_t id) const;
 
     clConnectList m_list;
@@ -124,6 +141,8 @@ private:
     uint16_t m_port = 0;
     std::vector<Room> m_rooms;
     std::map<int, Player> m_players; // connection -> player after the lobby-server login
+    std::vector<Scripted> m_scripted;
+    int32_t m_runningRoom = 0;
     std::deque<Outgoing> m_out;
     Refusal m_refuseLogin, m_refuseJoin, m_refuseServerLogin;
     int64_t m_delayMs = 0;

@@ -68,14 +68,14 @@ clTestService::clTestService()
 
 clTestService::~clTestService() = default;
 
-bool clTestService::Start(uint16_t routerPort, uint16_t waitPort)
+bool clTestService::Start(uint16_t routerPort, uint16_t waitPort, uint16_t chatPort)
 {
     // Loopback only: every socket the layer binds to address 0 takes 127.0.0.1.
     clSetLocalAddressValue(htonl(INADDR_LOOPBACK));
     m_routerPort = ChosenPort(m_router, routerPort);
     m_waitPort = ChosenPort(m_wait, waitPort);
     m_lobby.SetPort(ChosenPort(m_lobby.Listener(), 0)); // lobby
-    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port();
+    return m_routerPort && m_waitPort && StartArena() && m_lobby.Port() && m_chat.Start(chatPort);
 }
 
 size_t clTestService::Room() const
@@ -116,6 +116,7 @@ void clTestService::Pump()
     m_routerPump.Engine([](int) {});
     m_waitPump.Engine([this](int removed) { m_players.erase(removed); });
     PumpArena();
+    m_chat.Pump();
 }
 
 void clTestService::Drain(clConnectList& list, bool wait)
@@ -497,6 +498,7 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
         if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
         return;
     case 147: return SetGroupData(id, p);
+    case 216: return ReportPing(id, p);
     case 203: { // DEFERREDGAMESTARTED: unanswered; only a master's counts
         if (!p.GetBinary(b, 4, 0)) return;
         auto session = m_arenaSessions.find(Int32(b));
@@ -538,6 +540,40 @@ void clTestService::SetGroupData(int id, const clDataList& p)
         if (member == id) continue;
         ArenaSend(member, 148, data);
         ++m_relayedGroupData;
+    }
+}
+
+void clTestService::ReportPing(int id, const clDataList& p)
+{
+    uint8_t b[4], ms[2];
+    if (!p.GetBinary(b, 4, 0) || !p.GetBinary(ms, 2, 1)) return;
+    const int32_t group = Int32(b);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.count(id)) return;
+    ++m_pingReports;
+    ArenaSession& s = session->second;
+    const uint16_t ping = uint16_t(ms[0] | ms[1] << 8);
+    s.pings[id] = ping;
+    const auto byte = [](uint32_t v) { return uint8_t(v > 255 ? 255 : v); };
+    clDataList player; // UPDATEPLAYERPING
+    player.AddString(ArenaAlias(id).c_str());
+    const uint8_t capped = byte(ping);
+    player.AddBinary(&capped, 1);
+    AddBinary32(player, group);
+    player.AddBinary(ms, 2);
+    ToMembers(s, -1, 166, player);
+    uint32_t sum = 0, count = 0;
+    for (const auto& [member, reported] : s.pings)
+        if (s.members.count(member)) sum += reported, ++count;
+    clDataList groupPing; // UPDATEGROUPPING
+    AddBinary32(groupPing, group);
+    const uint8_t mean = byte(count ? sum / count : 0);
+    groupPing.AddBinary(&mean, 1);
+    auto parent = m_arenaSessions.find(s.parent);
+    if (parent != m_arenaSessions.end()) {
+        ToMembers(parent->second, -1, 202, groupPing);
+    } else {
+        for (const auto& [arenaPlayer, alias] : m_arenaAliases) ArenaSend(arenaPlayer, 202, groupPing);
     }
 }
 

@@ -5,7 +5,8 @@
 // module's address) and a wait module (answers the wait-module login, then
 // serves the main connection's later requests: player information, the
 // friends login, pages between logged-in players, peer blocks relayed
-// between them with the real sender, friend list and status).
+// between them with the real sender, friend list and status), and the chat
+// server (clTestChatServer).
 // Each is a server connection list with 30-second keep-alives. It speaks
 // only what the client speaks and is pumped from one thread with Pump; every
 // delay is measured with clNowMs, so a test clock drives it in milliseconds.
@@ -24,6 +25,7 @@
 
 #include "connection/clConnectList.h"
 #include "testservice/clReadyPump.h"
+#include "testservice/clTestChatServer.h"
 #include "testservice/clTestLobbyServer.h"
 
 #include <cstdint>
@@ -53,8 +55,8 @@ public:
     clTestService& operator=(const clTestService&) = delete;
 
     // Reserves the ports (searching upwards from the given ones, 0: any free
-    // pair the system hands out); false when a server cannot listen.
-    bool Start(uint16_t routerPort = 0, uint16_t waitPort = 0);
+    // one the system hands out); false when a server cannot listen.
+    bool Start(uint16_t routerPort = 0, uint16_t waitPort = 0, uint16_t chatPort = 0);
     uint16_t RouterPort() const { return m_routerPort; }
     uint16_t WaitModulePort() const { return m_waitPort; }
 
@@ -159,6 +161,14 @@ public:
     // (148) to the session's other members; the master's begin (40) is
     // answered and every member is told to start (99) with the master's
     // address; the master's DirectPlay-starting notice (203) is recorded.
+    // A member's ping report (216: group, ping in ms as 16 bits) is told to
+    // the session's members as the player ping (166: alias, the ping as a
+    // byte, capped at 255, group, the 16 bits) and, as the session's ping,
+    // to the members of its parent (202: group, a byte): every arena player
+    // for a top-level session, as every one hears of those. Decided here:
+    // the session's ping is the mean of its members' last reports. A report
+    // for a session the player is not in is dropped.
+    int PlayerPingReports() const { return m_pingReports; }
     // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
     const std::vector<int32_t>& DirectPlayStarts() const { return m_directPlayStarts; }
@@ -168,6 +178,9 @@ public:
     clTestLobbyServer& Lobby() { return m_lobby; }
     uint16_t LobbyServerPort() const { return m_lobby.Port(); }
     // ---- end lobby ----
+    // ---- chat: the chat server the clients' chat component connects to ----
+    clTestChatServer& Chat() { return m_chat; }
+    uint16_t ChatPort() const { return m_chat.Port(); }
 
 private:
     struct Refusal {
@@ -249,6 +262,7 @@ private:
         std::set<int> members; // arena connections
         std::string name, game, clientVersion, gameVersion;
         int32_t parent = 0, maxPlayers = 0;
+        std::map<int, uint16_t> pings; // member -> its last ping report
     };
     void CreateSession(int id, const clDataList& p);
     void JoinSession(int id, int32_t group);
@@ -262,6 +276,8 @@ private:
     void SetGroupData(int id, const clDataList& p);
     void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
     void ArenaPlayerGone(int id);
+    void ReportPing(int id, const clDataList& p);
+    int m_pingReports = 0;
     std::map<int, std::string> m_arenaAliases;     // arena connection -> alias after its login
     std::map<int32_t, ArenaSession> m_arenaSessions; // group id -> session
     std::vector<int32_t> m_directPlayStarts;
@@ -271,6 +287,7 @@ private:
     int m_pingAnswers = 0;
     int m_networkReports = 0;
     clTestLobbyServer m_lobby; // lobby
+    clTestChatServer m_chat;   // chat
 };
 
 // The time stamp a page carries: 13 digits, UTC, year - 1900 (3), month

@@ -240,6 +240,34 @@ TEST_F(TransferTest, SilentPeerTimesOutAndLeavesNoFile)
     EXPECT_TRUE(LeftOvers().empty());
 }
 
+// A refused frame is no acknowledgement: to a port nobody opens, the sender
+// ends with a time-out (it once spun on its refused resends for ever, its
+// first frame taken as acknowledged); a receiver that opens its port late,
+// within the limit, gets the file whole.
+TEST_F(TransferTest, ARefusingPeerTimesTheSenderOutAndALateReceiverGetsTheWholeFile)
+{
+    const std::string content = RandomBytes(64 * 1024, 11);
+    std::ofstream(source_, std::ios::binary) << content;
+    UINT s = 0, r = 0;
+    ASSERT_EQ(MakeSender(&s, FreeUdpPort(), FreeUdpPort(), source_.string(), Tag(1)), S_OK);
+    ASSERT_EQ(t_->SendFile(s), S_OK);
+    ASSERT_TRUE(WaitFor([] { return EndOf(Tag(1)) >= 0; }, std::chrono::milliseconds(3 * kTestInactivityMs)));
+    EXPECT_EQ(EndOf(Tag(1)), kFtTimedOut);
+    for (const auto& [status, bytes] : Events(Tag(1)))
+        EXPECT_FALSE(status == kFtProgress && bytes > 0) << "nothing was acknowledged";
+
+    const uint16_t a = FreeUdpPort(), b = FreeUdpPort();
+    ASSERT_EQ(MakeSender(&s, a, b, source_.string(), Tag(3)), S_OK);
+    ASSERT_EQ(t_->SendFile(s), S_OK);
+    std::this_thread::sleep_for(700ms); // the first frames are refused
+    ASSERT_EQ(MakeReceiver(&r, b, a, dest_.string(), Tag(4)), S_OK);
+    ASSERT_EQ(t_->ReceiveFile(r), S_OK);
+    ASSERT_TRUE(WaitFor([] { return EndOf(Tag(3)) >= 0 && EndOf(Tag(4)) >= 0; }, 20s));
+    EXPECT_EQ(EndOf(Tag(3)), kFtDone);
+    EXPECT_EQ(EndOf(Tag(4)), kFtDone);
+    ExpectSameBytes(ReadFile(dest_), content);
+}
+
 TEST_F(TransferTest, StopEndsTheWorkerAndTheIdGoes)
 {
     const std::string content = RandomBytes(200 * 1024, 5);
@@ -412,6 +440,25 @@ TEST_F(TransferTest, SeventyRunningTransfersStayUntilEachEnds)
             EXPECT_EQ(e.back().first, kFtStopped);
         }
     }
+}
+
+// Closing the component stops every running transfer before the manager
+// goes: each reports its stop (the worker once held its transfer past the
+// manager, ran on, and reported to freed memory).
+TEST_F(TransferTest, UninitialisingStopsTheRunningTransfers)
+{
+    std::ofstream(source_, std::ios::binary) << RandomBytes(4096, 13);
+    UINT r = 0, s = 0;
+    ASSERT_EQ(MakeReceiver(&r, FreeUdpPort(), FreeUdpPort(), dest_.string(), Tag(5)), S_OK);
+    ASSERT_EQ(t_->PauseTransfer(r), S_OK); // would run for ever
+    ASSERT_EQ(t_->ReceiveFile(r), S_OK);
+    ASSERT_EQ(MakeSender(&s, FreeUdpPort(), FreeUdpPort(), source_.string(), Tag(6)), S_OK);
+    ASSERT_EQ(t_->SendFile(s), S_OK); // refused, until its time-out
+    std::this_thread::sleep_for(300ms);
+    t_->UnInitializeCarrisk();
+    EXPECT_EQ(EndOf(Tag(5)), kFtStopped);
+    EXPECT_EQ(EndOf(Tag(6)), kFtStopped);
+    EXPECT_TRUE(LeftOvers().empty());
 }
 
 TEST_F(TransferTest, NotificationsGoToTheWindowUntilACallbackIsSet)

@@ -328,7 +328,7 @@ TEST_F(IrcEngineTest, LobbyChannelsActionsSilenceAndAwayBetweenTwoClients)
     EXPECT_EQ(lb.Count("msg|") + la.Count("msg|") + la.Count("priv|") + lb.Count("priv|"), 0u);
 
     ASSERT_TRUE(a.LeaveLobby(3, 7, "bye"));
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("lobbyleave|ann|3.7|"); }));
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return lb.Has("lobbyleave|ann|3.7|bye"); }));
     EXPECT_TRUE(server_.Saw("PART #LobbyGrp3.7 :bye"));
     ASSERT_TRUE(a.Silence("bob"));
     ASSERT_TRUE(a.Unsilence("bob"));

@@ -29,6 +29,7 @@
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/ProfileAccess.h"
+#include "FriendsPlugin/preview/PeerSupport.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
@@ -192,24 +193,11 @@ int Run(const PeerScript& script)
             fileSent = true;
         }
         if (answered && fileSent && (script.file.empty() || g_delivered) && g_received >= script.files) {
-            std::printf("done\n");
-            std::fflush(stdout);
-            // A moment for what is still on its way out.
-            for (int i = 0; i < 50; ++i) {
-                Pump();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            window->DestroyWindow();
-            window.reset();
-            win::SetModalObserver(nullptr, nullptr);
-            net->ReleaseItf();
-            return 0;
+            return EndPeer(window, net, 500); // a moment for what is still on its way out
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::fprintf(stderr, "friends-preview peer: %s timed out\n", script.user.c_str());
-    win::SetModalObserver(nullptr, nullptr);
-    return 1;
+    return PeerTimedOut("peer", script.user);
 }
 
 } // namespace
@@ -243,15 +231,7 @@ int RunPeer(int argc, char** argv)
         std::fprintf(stderr, "usage: %s peer --user NAME --router PORT ...\n", argv[0]);
         return 2;
     }
-    HINSTANCE self = cordeline::ResourceModule();
-    LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
-    LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
-    GetTranslator(self)->SetLanguage("English");
-    ui::RegisterControlClasses();
-    CoInitialize(nullptr);
-    const int result = Run(s);
-    CoUninitialize();
-    return result;
+    return RunPeerProgram([&] { return Run(s); });
 }
 
 } // namespace friendspreview

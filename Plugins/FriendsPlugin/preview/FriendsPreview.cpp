@@ -1,5 +1,6 @@
 // friends-preview history|settings [PAGE] [--png OUT.png]
 // friends-preview peer ... (a client of the test service: preview/FriendsPeer.cpp)
+// friends-preview chat-peer ... (a chat between two of them: preview/FriendsChatPeer.cpp)
 // Shows the friends plug-in's history window (on the sample history with
 // bob) or its settings sheet (PAGE 0 to 3: General, Display, History,
 // Network) with the sample layout and English texts, for a person to look
@@ -207,10 +208,12 @@ int Usage(const char* self)
 }
 
 int RunPeer(int argc, char** argv);
+int RunChatPeer(int argc, char** argv);
 
 int Main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "peer") == 0) return RunPeer(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "chat-peer") == 0) return RunChatPeer(argc, argv);
     std::string what;
     long page = 0;
     bool pageGiven = false;

@@ -26,15 +26,20 @@ std::set<std::string> KeysUsed()
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = friendstest::ReadAll(entry.path().string());
         for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it)
-            if ((*it)[1] != "DialogFriends.EditMenu") keys.insert((*it)[1]); // a menu's prefix
+            if ((*it)[1] != "DialogFriends.EditMenu" && (*it)[1] != "DialogSimpleChat.ChatMenu")
+                keys.insert((*it)[1]); // a menu's prefix
     }
     const std::string rc = friendstest::ReadAll(std::string(CORDELINE_SOURCE_DIR) + "/resources/Cordeline.rc");
-    const std::regex menu("IDR_EDIT_MENU MENU([\\s\\S]*?)\\nEND");
-    const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
-    for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
-        const std::string body = (*m)[1];
-        for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
-            keys.insert("DialogFriends.EditMenu." + (*i)[2].str());
+    const std::regex item("(?:MENUITEM|POPUP) \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
+    // The menus' items, under each menu's prefix (the menus' own popup titles aside).
+    for (const auto& [name, prefix] : {std::pair<const char*, const char*>{"IDR_EDIT_MENU", "DialogFriends.EditMenu."},
+                                       {"3004", "DialogSimpleChat.ChatMenu."}}) {
+        const std::regex menu(std::string("\\n") + name + " MENU\\s*BEGIN\\s*POPUP \"[A-Za-z]+\"([\\s\\S]*?)\\nEND");
+        for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
+            const std::string body = (*m)[1];
+            for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
+                keys.insert(prefix + (*i)[2].str());
+        }
     }
     // The state and mood lines: the keys under the user menu's prefix.
     for (uint32_t mood = 0; mood <= 47; ++mood) keys.insert(std::string("DialogFriends.UserMenu.") + MoodKeyOf(mood));

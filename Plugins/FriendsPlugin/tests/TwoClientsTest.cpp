@@ -3,100 +3,25 @@
 // loopback test service: alice pages bob, bob's reply comes back, alice
 // sends bob a 1 MB file over the direct link, and both histories hold the
 // page and its reply. The clients are friends-preview peers.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FriendsTestSupport.h"
-#include "testservice/clTestService.h"
-
-extern char** environ;
+#include "testservice/clClientProcesses.h"
 
 namespace twoclientstest {
 
 namespace fs = std::filesystem;
 
-// The service on a thread of its own, pumped every millisecond.
-class Service {
-public:
-    Service()
-    {
-        started_ = service_.Start();
-        thread_ = std::thread([this] {
-            while (!quit_.load()) {
-                {
-                    std::lock_guard lk(lock_);
-                    service_.Pump();
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-    }
-    ~Service() { Stop(); }
-    void Stop()
-    {
-        quit_.store(true);
-        if (thread_.joinable()) thread_.join();
-    }
-    bool LoggedIn(const char* alias)
-    {
-        std::lock_guard lk(lock_);
-        return service_.IsLoggedIn(alias);
-    }
-    bool started_ = false;
-    std::mutex lock_;
-    clTestService service_;
-    std::atomic<bool> quit_{false};
-    std::thread thread_;
-};
+using Service = testservice::PumpedService;
 
-// A peer process; its output goes to out.txt in its folder.
 pid_t StartPeer(const std::string& folder, const std::vector<std::string>& arguments)
 {
-    fs::create_directories(folder + "/home");
-    fs::create_directories(folder + "/run");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string v = *e;
-        if (v.rfind("CORVANE_HOME=", 0) != 0 && v.rfind("XDG_RUNTIME_DIR=", 0) != 0 && v.rfind("DISPLAY=", 0) != 0 &&
-            v.rfind("WAYLAND_DISPLAY=", 0) != 0)
-            env.push_back(v);
-    }
-    env.push_back("CORVANE_HOME=" + folder + "/home");
-    env.push_back("XDG_RUNTIME_DIR=" + folder + "/run");
-    std::vector<std::string> args = {FRIENDS_PREVIEW, "peer"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = folder + "/out.txt";
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, FRIENDS_PREVIEW, &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int WaitPeer(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testservice::StartClient(FRIENDS_PREVIEW, "peer", folder, arguments);
 }
 
 // The history file of user with friend, as its bytes.
@@ -110,14 +35,14 @@ std::string History(const std::string& folder, const std::string& user, const st
 TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
 {
     Service service;
-    ASSERT_TRUE(service.started_);
+    ASSERT_TRUE(service.started);
     testsupport::TempFolder root("two-clients");
     std::string content(1 << 20, '\0');
     std::mt19937 rng(7);
     for (char& c : content) c = static_cast<char>(rng());
     const std::string file = root.path + "/map.bin";
     friendstest::WriteAll(file, content);
-    const std::string router = std::to_string(service.service_.RouterPort()); // set before the thread ran
+    const std::string router = std::to_string(service.service.RouterPort()); // set before the thread ran
     // Transfer ports apart from other tests' and from each other.
     const int base = 43000 + static_cast<int>(getpid() % 400) * 4;
     const pid_t bob = StartPeer(root.path + "/bob", {"--user", "bob", "--router", router, "--port",
@@ -125,22 +50,16 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
                                                       "--seconds", "60"});
     ASSERT_GT(bob, 0);
     // Bob logs in first, so that alice's page finds him.
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 3000; ++i) {
-            if (service.LoggedIn("bob")) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }());
+    ASSERT_TRUE(service.AwaitLogin("bob"));
     const pid_t alice = StartPeer(root.path + "/alice", {"--user", "alice", "--router", router, "--port",
                                                           std::to_string(base), "--page", "bob", "hello bob", "--file",
                                                           "bob", file, "--seconds", "60"});
     ASSERT_GT(alice, 0);
-    const int aliceCode = WaitPeer(alice), bobCode = WaitPeer(bob);
-    const std::string aliceSaid = friendstest::ReadAll(root.path + "/alice/out.txt");
-    const std::string bobSaid = friendstest::ReadAll(root.path + "/bob/out.txt");
-    EXPECT_EQ(aliceCode, 0) << aliceSaid << friendstest::ReadAll(root.path + "/alice/err.txt");
-    EXPECT_EQ(bobCode, 0) << bobSaid << friendstest::ReadAll(root.path + "/bob/err.txt");
+    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
+                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    EXPECT_EQ(a.code, 0) << a.out << a.err;
+    EXPECT_EQ(b.code, 0) << b.out << b.err;
+    const std::string &aliceSaid = a.out, &bobSaid = b.out;
     EXPECT_NE(bobSaid.find("page from alice: hello bob"), std::string::npos) << bobSaid;
     EXPECT_NE(aliceSaid.find("page from bob: got it"), std::string::npos) << aliceSaid;
     EXPECT_NE(aliceSaid.find("box: The file was delivered."), std::string::npos) << aliceSaid;
@@ -163,7 +82,7 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
         EXPECT_NE(h.find("got it"), std::string::npos) << who;
     }
     service.Stop();
-    EXPECT_GE(service.service_.RelayedPeerBlocks(), 5); // offer, answer, two addresses, done
+    EXPECT_GE(service.service.RelayedPeerBlocks(), 5); // offer, answer, two addresses, done
 }
 
 } // namespace twoclientstest

@@ -198,6 +198,17 @@ for mood in MOODS:
     TEXTS["DialogFriends.UserMenu.MenuUserMood" + mood] = split_words(mood)
 for key, text in STATUSES.items():
     TEXTS["DialogFriends.UserMenu.MenuUserStatus" + key] = text
+# The chat window's participant menu.
+TEXTS.update({
+    "DialogSimpleChat.ChatMenu.MenuChatSendPage": "Send a page",
+    "DialogSimpleChat.ChatMenu.MenuChatRequest": "Invite to a chat",
+    "DialogSimpleChat.ChatMenu.MenuChatNewChatRequest": "A new chat",
+    "DialogSimpleChat.ChatMenu.MenuChatSessionItem": "Chat %d",
+    "DialogSimpleChat.ChatMenu.MenuChatSendFile": "Send a file",
+    "DialogSimpleChat.ChatMenu.MenuChatSendEmail": "Send an e-mail",
+    "DialogSimpleChat.ChatMenu.MenuChatUserInfo": "User information",
+    "DialogSimpleChat.ChatMenu.MenuChatAddToFriends": "Add to my friends",
+})
 
 
 def xml_escape(text):

@@ -190,6 +190,21 @@ TEST_F(ChatPanelTest, ALobbyJoinJoinsItsChannelAndEnablesTheInput)
     EXPECT_EQ(chat_->InputText(), lobbytest::Translated("DialogChat.General.CommandDisabled"));
 }
 
+// (The first chat start of a process is the case that once stayed out of
+// the channel: the two lobby processes of LobbyChatBetweenProcesses pin it.)
+TEST_F(ChatPanelTest, ALobbyJoinBeforeTheWelcomeJoinsItsChannelAtTheWelcome)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(false, false));
+    In(new CMessageTqNetInJoinLobbyResult(38, 0, "", 5, 3));
+    EXPECT_TRUE(irc_.Take().empty()) << "not connected yet";
+    EXPECT_NE(chat_->InputState(), 1);
+    SendMessageA(chat_->GetSafeHwnd(), WM_APP_CHAT_WELCOME, 0, 0);
+    EXPECT_EQ(irc_.Take(), std::vector<std::string>{"Join(5,KELVRA)"});
+    EXPECT_EQ(chat_->InputState(), 1);
+    SendMessageA(chat_->GetSafeHwnd(), WM_APP_CHAT_WELCOME, 0, 0);
+    EXPECT_TRUE(irc_.Take().empty()) << "a second welcome joins nothing again";
+}
+
 TEST_F(ChatPanelTest, LinesShowByTheirKindAndEveryObserverGetsItsCopy)
 {
     ASSERT_NO_FATAL_FAILURE(Open());

@@ -274,3 +274,24 @@ TEST(RealPingComponent, AnswersForTheLoopbackAddress)
 }
 
 } // namespace roompingtest
+
+namespace roompingtest {
+
+// F5 anywhere in the room window pings the listed groups at once, through
+// the message loops' walk from the key's window up; other keys go on.
+TEST_F(RoomPingTest, F5PingsTheListedGroupsAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true));
+    Session(20, "10.0.0.5", "");
+    pings_->TakeLog(list_);
+    MSG f5{room_->List().GetSafeHwnd(), WM_KEYDOWN, VK_F5, 0, 0, {}};
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(parent_, &f5));
+    EXPECT_EQ(pings_->TakeLog(list_), "AddHost(10.0.0.5,20);Resume;");
+    MSG other{room_->List().GetSafeHwnd(), WM_KEYDOWN, 'A', 0, 0, {}};
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(parent_, &other));
+    MSG outside{parent_, WM_KEYDOWN, VK_F5, 0, 0, {}};
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(parent_, &outside)) << "not in the room window";
+    EXPECT_EQ(pings_->TakeLog(list_), "");
+}
+
+} // namespace roompingtest

@@ -116,6 +116,32 @@ TEST_F(CTqNetSessionTest, ALobbyLoginPostsItsResultAndARefusalStoresTheReason)
     EXPECT_FALSE(net->IsListenerRunning(eLobbyThread));
 }
 
+// The lobby join's answer and the members already there reach the observers.
+TEST_F(CTqNetSessionTest, ALobbyJoinPostsItsResultAndTheMembers)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    service.With([](clTestService& s) {
+        s.Lobby().AddMemberBurst(2);
+        return 0;
+    });
+    CString error;
+    ASSERT_TRUE(net->ConnectToLobbySession("kel", error, nullptr));
+    ASSERT_TRUE(window->WaitFor<CMessageTqNetInNewLobby>()); // the lobby's server is named
+    net->NetSendMessage(CMessageTqNetOutJoinLobby(clTestLobbyServer::LobbyId, "", 0x180, clTestLobbyServer::ServerId));
+    const auto* joined = window->WaitFor<CMessageTqNetInJoinLobbyResult>();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetResult(), 38);
+    EXPECT_EQ(joined->GetGroupId(), clTestLobbyServer::LobbyId);
+    EXPECT_EQ(joined->GetLobbySrvId(), clTestLobbyServer::ServerId);
+    const auto* member = window->WaitFor<CMessageTqNetInMemberJoined>();
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->GetGroupId(), clTestLobbyServer::LobbyId);
+    EXPECT_EQ(member->GetLobbySrvId(), clTestLobbyServer::ServerId);
+    EXPECT_FALSE(member->GetMember().IsEmpty());
+    net->DisconnectFromSession();
+}
+
 TEST_F(CTqNetSessionTest, DestructionStopsTheLobbyListenerToo)
 {
     ServiceThread service;

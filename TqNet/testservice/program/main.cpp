@@ -1,11 +1,16 @@
 // Runs the loopback test service until interrupted:
-//   tqnet_testservice_run [router port] [wait-module port] [--games NAME,NAME...]
-// then point the client at 127.0.0.1 and the router port it prints. With
+//   tqnet_testservice_run [router port] [wait-module port] [--chat PORT] [--members N]
+//                         [--games NAME,NAME...]
+// then point the client at 127.0.0.1 and the router port it prints (and its
+// Tq.ini's IRCPort0 at the chat server's port: from PORT upwards, any free
+// one without it). --members puts N scripted members in the lobby (every
+// fifth in a running game), as a busy lobby would have. With
 // --games the router offers one group ("Loopback", id 1) to the dedicated-
 // server launcher for each game named, and prints the sessions it registers
 // and unregisters.
 #include "testservice/clTestService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -29,8 +34,12 @@ int main(int argc, char** argv)
 {
     std::vector<const char*> ports;
     std::string games;
+    uint16_t chat = 0;
+    int members = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--games" && i + 1 < argc) games = argv[++i];
+        else if (std::string(argv[i]) == "--chat" && i + 1 < argc) chat = PortArgument(argv[++i]);
+        else if (std::string(argv[i]) == "--members" && i + 1 < argc) members = std::atoi(argv[++i]);
         else ports.push_back(argv[i]);
     }
     const uint16_t router = ports.size() > 0 ? PortArgument(ports[0]) : 0;
@@ -42,12 +51,13 @@ int main(int argc, char** argv)
         if (comma > at) service.SetDedicatedGroups(games.substr(at, comma - at), {{1, 1, "Loopback", 0}});
         at = comma + 1;
     }
-    if (!service.Start(router, wait)) {
+    if (!service.Start(router, wait, chat)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
-    std::printf("router 127.0.0.1:%u, wait module 127.0.0.1:%u, lobby server 127.0.0.1:%u\n", service.RouterPort(),
-                service.WaitModulePort(), service.LobbyServerPort());
+    if (members > 0) service.Lobby().AddMemberBurst(std::min(members, 10000), 5);
+    std::printf("router 127.0.0.1:%u, wait module 127.0.0.1:%u, lobby server 127.0.0.1:%u, chat 127.0.0.1:%u\n",
+                service.RouterPort(), service.WaitModulePort(), service.LobbyServerPort(), service.ChatPort());
     std::fflush(stdout);
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);

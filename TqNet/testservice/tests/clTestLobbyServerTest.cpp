@@ -169,3 +169,33 @@ TEST(clTestLobbyServer, NoticeBurstIsDeliveredWhole)
     service.Lobby().SendNoticeBurst(500);
     EXPECT_TRUE(p.Pump([] { return Count("OnMatchReady 100 7") == 500; }));
 }
+
+TEST(clTestLobbyServer, AMemberBurstReachesTheLobbyAndLaterJoinersWithSomeInARunningGame)
+{
+    loopback::LocalOnly local;
+    Service service;
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 38 0 '' 100 7"); }));
+    g_calls.clear();
+    // 251 members: the 251st is at 127.0.1.1; every fifth is in the running game.
+    service.Lobby().AddMemberBurst(251, 5);
+    EXPECT_EQ(service.Lobby().ScriptedMembers(), 251u);
+    ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") == 251 + 50; })) << Count("OnMemberJoined ");
+    EXPECT_TRUE(Saw("OnMemberJoined member001 0 100 7 127.0.0.1 127.0.0.1 65535 null 0 1"));
+    EXPECT_TRUE(Saw("OnMemberJoined member250 0 100 7 127.0.0.250 127.0.0.250 65535 null 0 1"));
+    EXPECT_TRUE(Saw("OnMemberJoined member251 0 100 7 127.0.1.1 127.0.1.1 65535 null 0 1"));
+    // The running game's room came first, its settings carrying the flag.
+    EXPECT_EQ(Count("OnNewRoom 3 game in play 1000 7 100 8 "), 1);
+    EXPECT_TRUE(Saw("OnMemberJoined member005 0 1000 7 127.0.0.5 127.0.0.5 65535 null 0 1"));
+    EXPECT_FALSE(Saw("OnMemberJoined member004 0 1000 7 127.0.0.4 127.0.0.4 65535 null 0 1"));
+
+    // A later joiner hears of them in the lobby's group information.
+    g_calls.clear();
+    ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(p.Pump([] { return Saw("OnJoinLobby 38 0 '' 100 7"); }));
+    ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") >= 1 + 251 + 50; })) << Count("OnMemberJoined ");
+    EXPECT_TRUE(Saw("OnMemberJoined member010 0 1000 7 127.0.0.10 127.0.0.10 0 null 0 0"));
+    EXPECT_EQ(Count("OnRoomInfo ") + Count("OnNewRoom 3 game in play 1000 7 100 8 "), 1);
+}

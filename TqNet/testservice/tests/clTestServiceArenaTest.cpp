@@ -150,6 +150,16 @@ struct Member {
         Add32(l, id);
         return l;
     }
+    // JOINSESSION: group, password, version, visitor flag.
+    static clDataList Join(int32_t id)
+    {
+        clDataList join = Group(id);
+        join.AddString("");
+        join.AddString("1.0");
+        const uint8_t visitor = 0;
+        join.AddBinary(&visitor, 1);
+        return join;
+    }
     Arena& arena;
     CConnection connection;
 };
@@ -179,11 +189,7 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnSessionNew 'duel match' 1001 8 0 1 0 'ann' '0' '' 'kelvra' 1000 '1.0' '2.0' '127.0.0.1' '127.0.0.1'"); }))
         << a.seen.Last();
 
-    clDataList join = Member::Group(1001);
-    join.AddString("");
-    join.AddString("1.0");
-    const uint8_t visitor = 0;
-    join.AddBinary(&visitor, 1);
+    const clDataList join = Member::Join(1001);
     ASSERT_TRUE(bob.Send(28, join));
     ASSERT_TRUE(bob.Next(38));
     EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
@@ -265,4 +271,52 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     ASSERT_TRUE(ProxySessionSend_SetGroupData(1001, record.data(), uint32_t(record.size())));
     ASSERT_TRUE(a.Pump([&] { return std::count(a.seen.calls.begin(), a.seen.calls.end(), "OnSetGroupData 38 0 1001") == 2; }));
     EXPECT_EQ(a.service.RelayedGroupData(), 2u);
+}
+
+TEST(clTestServiceArena, PingReportsReachTheSessionAsPlayerPingsAndItsParentAsTheSessionsPing)
+{
+    Arena a;
+    Member bob(a), carl(a, "carl");
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
+    ASSERT_TRUE(bob.Next(38));
+
+    // The master's 40 ms: a player ping to the members, the session's ping
+    // (its members' mean) to every arena player, the top-level group being
+    // the session's parent.
+    ASSERT_TRUE(ProxySessionSend_UpdatePlayerGroupPing(1001, 40));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnUpdatePlayerPing 'ann' 1001 40 40"); })) << a.seen.Last();
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnUpdateGroupPing 1001 40"); })) << a.seen.Last();
+    auto heard = bob.Next(166);
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(Items(*heard->m_data), "s:ann b:28 b:e9030000 b:2800");
+    auto outside = carl.Next(202);
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(Items(*outside->m_data), "b:e9030000 b:28");
+    EXPECT_FALSE(carl.Next(166, 200)) << "not a member";
+
+    // 300 ms: the byte is capped, the 16 bits carry it; the mean is 170.
+    clDataList report = Member::Group(1001);
+    report.AddBinary("\x2c\x01", 2);
+    ASSERT_TRUE(bob.Send(216, report));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnUpdatePlayerPing 'bob' 1001 255 300"); })) << a.seen.Last();
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnUpdateGroupPing 1001 170"); })) << a.seen.Last();
+    outside = carl.Next(202);
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(Items(*outside->m_data), "b:e9030000 b:aa");
+    EXPECT_EQ(a.service.PlayerPingReports(), 2);
+    heard = bob.Next(166); // his own, as every member hears it
+    ASSERT_TRUE(heard);
+    EXPECT_EQ(Items(*heard->m_data), "s:bob b:ff b:e9030000 b:2c01");
+
+    // A report from outside the session, for no session, or without its
+    // ping is dropped.
+    ASSERT_TRUE(carl.Send(216, report));
+    clDataList nowhere = Member::Group(4711);
+    nowhere.AddBinary("\x01\x00", 2);
+    ASSERT_TRUE(bob.Send(216, nowhere));
+    ASSERT_TRUE(bob.Send(216, Member::Group(1001)));
+    EXPECT_FALSE(bob.Next(166, 300));
+    EXPECT_EQ(a.service.PlayerPingReports(), 2);
 }

@@ -355,6 +355,17 @@ bool DeleteKeyTree(void* rootKey, const std::string& path)
     return RegDeleteKeyA(root, path.c_str()) == ERROR_SUCCESS;
 }
 
+HRESULT RegisterServerLibrary(const std::string& libraryPath)
+{
+    void* lib = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
+    if (!reg) {
+        std::fprintf(stderr, "com: cannot register %s: %s\n", libraryPath.c_str(), lib ? "no DllRegisterServer" : dlerror());
+        return E_FAIL;
+    }
+    return reg();
+}
+
 HRESULT RegisterServerClass(const ClassRegistration& reg, const std::string& libraryPath)
 {
     if (!reg.clsid || !reg.progId || !reg.versionIndependentProgId || !reg.description) return E_INVALIDARG;

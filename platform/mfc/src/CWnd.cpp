@@ -1,5 +1,7 @@
 #include "mfc/CWnd.h"
 
+#include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "win/WindowClass.h"
@@ -13,6 +15,46 @@ void CWnd::GetWindowText(CString& text) const
     std::vector<char> buf(static_cast<size_t>(n) + 1);
     ::GetWindowTextA(m_hWnd, buf.data(), n + 1);
     text = buf.data();
+}
+
+namespace {
+std::mutex g_findersLock;
+std::vector<CWnd::ObjectFinder>& Finders()
+{
+    static std::vector<CWnd::ObjectFinder> finders;
+    return finders;
+}
+} // namespace
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWnd::AddObjectFinder(ObjectFinder finder)
+{
+    std::lock_guard lk(g_findersLock);
+    auto& f = Finders();
+    if (finder && std::find(f.begin(), f.end(), finder) == f.end()) f.push_back(finder);
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window)
+{
+    std::vector<ObjectFinder> finders;
+    {
+        std::lock_guard lk(g_findersLock);
+        finders = Finders();
+    }
+    for (ObjectFinder find : finders)
+        if (CWnd* w = window ? find(window) : nullptr) return w;
+    return nullptr;
+}
+
+BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* msg)
+{
+    if (!msg) return FALSE;
+    for (HWND h = msg->hwnd; h; h = GetParent(h)) {
+        if (CWnd* w = FromHandlePermanent(h); w && w->PreTranslateMessage(msg)) return TRUE;
+        if (h == stop) break;
+    }
+    return FALSE;
 }
 
 BOOL CWnd::CreateHeadless(WNDPROC proc)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
@@ -98,4 +100,60 @@ TEST(CWnd, APlacementReadAndSetAgainKeepsTheWindowAndAnotherMovesIt)
     EXPECT_FALSE(parent.GetWindowPlacement(&p));
     EXPECT_FALSE(CWnd().GetWindowPlacement(nullptr));
     DestroyWindow(top);
+}
+
+namespace {
+// A window object that takes one key and notes every message it was shown.
+struct Taker : CWnd {
+    explicit Taker(WPARAM key) : key(key) {}
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        seen.push_back(msg->wParam);
+        return msg->wParam == key;
+    }
+    WPARAM key;
+    std::vector<WPARAM> seen;
+};
+std::vector<Taker*> g_takers;
+CWnd* FindTaker(HWND w)
+{
+    for (Taker* t : g_takers)
+        if (t->m_hWnd == w) return t;
+    return nullptr;
+}
+} // namespace
+
+// The walk goes from the message's window up, the innermost object first,
+// past windows without one, and ends at the first that takes the message or
+// at the stop window.
+TEST(CWnd, WalkPreTranslateTreeAsksTheInnermostFirstUpToTheStop)
+{
+    Taker outer('O'), inner('I');
+    ASSERT_TRUE(outer.CreateHeadless());
+    ASSERT_TRUE(inner.CreateHeadless());
+    HWND plain = CreateHeadlessWindow(nullptr, "plain");
+    SetParent(inner.m_hWnd, outer.m_hWnd);
+    SetParent(plain, inner.m_hWnd);
+    g_takers = {&outer, &inner};
+    CWnd::AddObjectFinder(&FindTaker);
+    CWnd::AddObjectFinder(&FindTaker); // once only
+    EXPECT_EQ(CWnd::FromHandlePermanent(inner.m_hWnd), &inner);
+    EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);
+    MSG m{plain, WM_KEYDOWN, 'I', 0, 0, {}};
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(outer.m_hWnd, &m));
+    EXPECT_EQ(inner.seen, std::vector<WPARAM>{'I'});
+    EXPECT_TRUE(outer.seen.empty()) << "taken inside";
+    m.wParam = 'O';
+    EXPECT_TRUE(CWnd::WalkPreTranslateTree(outer.m_hWnd, &m));
+    EXPECT_EQ(outer.seen, std::vector<WPARAM>{'O'});
+    m.wParam = 'O';
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(inner.m_hWnd, &m)) << "the stop ends the walk";
+    m.wParam = 'Z';
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, &m));
+    EXPECT_EQ(inner.seen.size(), 4u);
+    EXPECT_FALSE(CWnd::WalkPreTranslateTree(nullptr, nullptr));
+    g_takers.clear();
+    DestroyWindow(plain);
+    inner.DestroyWindow();
+    outer.DestroyWindow();
 }

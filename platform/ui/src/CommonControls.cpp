@@ -18,7 +18,6 @@ namespace {
 constexpr int kHeaderHeight = 20;
 constexpr int kEditableComboHeight = 21;
 constexpr int kComboEditId = 1001; // the edit field's id, as on Windows
-constexpr int kRowHeight = kListRowHeight;
 
 struct Column {
     std::string text;
@@ -129,7 +128,6 @@ void Command(HWND h, WORD code)
 // --- List view ------------------------------------------------------------
 
 constexpr int kCheckWidth = 16;
-constexpr int kSmallIconWidth = 16;
 
 int HeaderHeight(HWND h)
 {
@@ -204,12 +202,21 @@ SIZE ImageSize(HIMAGELIST list)
     return size;
 }
 
+// A report row is as tall as the small images with a pixel to spare, and
+// never below kListRowHeight (the text's height); the images of any size
+// (21 x 10 pings, a 2 x 10 spacer) are as wide as they are.
+int RowHeight(const ListState& s)
+{
+    return std::max<int>(kListRowHeight, s.smallImages ? ImageSize(s.smallImages).cy + 1 : 0);
+}
+SIZE SmallSize(const ListState& s) { return s.smallImages ? ImageSize(s.smallImages) : SIZE{0, 0}; }
+
 // The pixels before a report row's first text: check box or state image, small icon.
 int ReportLead(const ListState& s)
 {
     const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
     int lead = checks ? kCheckWidth : (s.stateImages ? ImageSize(s.stateImages).cx : 0);
-    if (s.smallImages) lead += kSmallIconWidth;
+    if (s.smallImages) lead += SmallSize(s).cx;
     return lead;
 }
 
@@ -230,7 +237,8 @@ RECT ItemRect(HWND h, const ListState& s, int index, int column, int code)
         if (code == LVIR_LABEL) return {x + 2, y + 38, x + kListIconCellWidth - 2, y + kListIconCellHeight - 2};
         return {x, y, x + kListIconCellWidth, y + kListIconCellHeight};
     }
-    const int y = HeaderHeight(h) + index * kRowHeight;
+    const int rowHeight = RowHeight(s);
+    const int y = HeaderHeight(h) + index * rowHeight;
     int left = 0, total = 0;
     for (size_t i = 0; i < s.columns.size(); ++i) {
         if (static_cast<int>(i) < column) left += s.columns[i].width;
@@ -238,14 +246,14 @@ RECT ItemRect(HWND h, const ListState& s, int index, int column, int code)
     }
     if (column > 0) {
         const int width = static_cast<size_t>(column) < s.columns.size() ? s.columns[static_cast<size_t>(column)].width : 0;
-        return {left, y, left + width, y + kRowHeight};
+        return {left, y, left + width, y + rowHeight};
     }
-    if (code == LVIR_ICON) return {0, y, ReportLead(s), y + kRowHeight};
+    if (code == LVIR_ICON) return {0, y, ReportLead(s), y + rowHeight};
     if (code == LVIR_LABEL)
-        return {ReportLead(s), y, s.columns.empty() ? ReportLead(s) : s.columns[0].width, y + kRowHeight};
+        return {ReportLead(s), y, s.columns.empty() ? ReportLead(s) : s.columns[0].width, y + rowHeight};
     RECT c;
     GetClientRect(h, &c);
-    return {0, y, std::max<int>(total, c.right), y + kRowHeight};
+    return {0, y, std::max<int>(total, c.right), y + rowHeight};
 }
 
 // The item and report column under a client point; -1 for no item.
@@ -261,7 +269,7 @@ std::pair<int, int> HitItem(HWND h, const ListState& s, int x, int y)
     }
     const int top = HeaderHeight(h);
     if (y < top) return {-1, 0};
-    const int index = (y - top) / kRowHeight;
+    const int index = (y - top) / RowHeight(s);
     if (index >= count) return {-1, 0};
     int left = 0, column = 0;
     for (size_t i = 0; i < s.columns.size(); ++i) {
@@ -311,34 +319,38 @@ void PaintReportRow(HWND h, HDC dc, ListState& s, int index, Row& row, COLORREF 
 {
     const bool checks = (s.exStyle & LVS_EX_CHECKBOXES) != 0;
     const int lead = ReportLead(s);
-    const int y = HeaderHeight(h) + index * kRowHeight;
+    const int rowHeight = RowHeight(s);
+    const SIZE small = SmallSize(s);
+    const int y = HeaderHeight(h) + index * rowHeight;
     RECT c;
     GetClientRect(h, &c);
-    RECT line{lead, y, c.right, y + kRowHeight};
+    RECT line{lead, y, c.right, y + rowHeight};
     if (row.selected) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
     int x = 0;
     if (checks) {
-        PaintCheck(dc, 2, y + (kRowHeight - 13) / 2, row.stateImage == 2);
+        PaintCheck(dc, 2, y + (rowHeight - 13) / 2, row.stateImage == 2);
         x = kCheckWidth;
     } else if (s.stateImages) {
         const SIZE st = ImageSize(s.stateImages);
         if (row.stateImage > 0)
-            ImageList_Draw(s.stateImages, static_cast<int>(row.stateImage) - 1, dc, 0, y + (kRowHeight - st.cy) / 2,
+            ImageList_Draw(s.stateImages, static_cast<int>(row.stateImage) - 1, dc, 0, y + (rowHeight - st.cy) / 2,
                            ILD_TRANSPARENT);
         x = st.cx;
     }
     if (s.smallImages && row.image >= 0)
-        ImageList_Draw(s.smallImages, row.image, dc, x, y + (kRowHeight - 16) / 2, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(row.overlay));
+        ImageList_Draw(s.smallImages, row.image, dc, x, y + (rowHeight - small.cy) / 2,
+                       ILD_TRANSPARENT | INDEXTOOVERLAYMASK(row.overlay));
     SetTextColor(dc, row.selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
     const bool subImages = (s.exStyle & LVS_EX_SUBITEMIMAGES) && s.smallImages;
     int cx = 0;
     for (size_t i = 0; i < s.columns.size(); ++i) {
         int left = cx + 4 + (i == 0 ? lead : 0);
         if (i > 0 && subImages && i - 1 < row.subImages.size() && row.subImages[i - 1] >= 0) {
-            ImageList_Draw(s.smallImages, row.subImages[i - 1], dc, cx + 2, y + (kRowHeight - 16) / 2, ILD_TRANSPARENT);
-            left = cx + 2 + kSmallIconWidth + 2;
+            ImageList_Draw(s.smallImages, row.subImages[i - 1], dc, cx + 2, y + (rowHeight - small.cy) / 2,
+                           ILD_TRANSPARENT);
+            left = cx + 2 + small.cx + 2;
         }
-        RECT cell{left, y, cx + s.columns[i].width - 4, y + kRowHeight};
+        RECT cell{left, y, cx + s.columns[i].width - 4, y + rowHeight};
         DrawTextA(dc, CellText(h, row, static_cast<int>(i)).c_str(), -1, &cell,
                   DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         cx += s.columns[i].width;

@@ -481,6 +481,15 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         Click(h, wp, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
         return 0;
     case WM_LBUTTONDBLCLK: Notify(h, LBN_DBLCLK); return 0;
+    case WM_RBUTTONUP: {
+        // The context menu is the parent's, as Windows asks for it.
+        POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+        ClientToScreen(h, &p);
+        if (HWND parent = GetParent(h))
+            SendMessageA(parent, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h),
+                         MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+        return 0;
+    }
     case WM_MOUSEWHEEL: {
         ListState& s = StateOf(h);
         const int delta = static_cast<short>(HIWORD(wp));

@@ -449,6 +449,15 @@ void Paint(HWND h)
     EndPaint(h, &ps);
 }
 
+NMHDR HeaderOf(HWND h, UINT code)
+{
+    NMHDR n;
+    n.hwndFrom = h;
+    n.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
+    n.code = code;
+    return n;
+}
+
 LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
 {
     if (!(re.mask & ENM_LINK) || re.links.empty()) return 0;
@@ -459,9 +468,7 @@ LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
     if (link < 0 && index > 0) link = LinkAt(re, index - 1);
     if (link < 0) return 0;
     ENLINK en;
-    en.nmhdr.hwndFrom = h;
-    en.nmhdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    en.nmhdr.code = EN_LINK;
+    en.nmhdr = HeaderOf(h, EN_LINK);
     en.msg = m;
     en.wParam = wp;
     en.lParam = lp;
@@ -470,10 +477,24 @@ LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
     return parent ? SendMessageA(parent, WM_NOTIFY, en.nmhdr.idFrom, reinterpret_cast<LPARAM>(&en)) : 0;
 }
 
+// A key message shown to the parent first (ENM_KEYEVENTS): true when it took it.
+bool KeyFiltered(HWND h, const RE& re, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (!(re.mask & ENM_KEYEVENTS) || (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_CHAR)) return false;
+    MSGFILTER f;
+    f.nmhdr = HeaderOf(h, EN_MSGFILTER);
+    f.msg = m;
+    f.wParam = wp;
+    f.lParam = lp;
+    HWND parent = GetParent(h);
+    return parent && SendMessageA(parent, WM_NOTIFY, f.nmhdr.idFrom, reinterpret_cast<LPARAM>(&f)) != 0;
+}
+
 LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     RE& re = Of(h);
     const DWORD style = StyleOf(h);
+    if (KeyFiltered(h, re, m, wp, lp)) return 0;
     switch (m) {
     case WM_CREATE: {
         const int n = GetWindowTextLengthA(h);

@@ -619,4 +619,46 @@ TEST_F(ListViewTest, WithoutSingleSelectionCtrlTogglesAndShiftTakesARange)
     EXPECT_EQ(selected(), std::vector<int>{2});
 }
 
+// A report row is as tall as its small images with a pixel to spare (never
+// below the text's 17), and the images keep their own width: the lead before
+// the first text, the icon centred in its row.
+TEST_F(ListViewTest, ReportRowsTakeTheirHeightAndLeadFromTheSmallImages)
+{
+    struct Case {
+        int w, h, rowHeight;
+    } cases[] = {{21, 10, 17}, {2, 10, 17}, {16, 16, 17}, {12, 24, 25}};
+    for (const Case& c : cases) {
+        HWND list = MakeList(LVS_REPORT);
+        HIMAGELIST images = List(c.w, c.h, {kSmall});
+        SendMessageA(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+        LVCOLUMNA col;
+        col.mask = LVCF_WIDTH;
+        col.cx = 120;
+        SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+        Insert(list, 0, "a", 0, 0);
+        Insert(list, 1, "b", 1, 0);
+        RECT first{}, second{}, icon{}, label{};
+        first.left = second.left = LVIR_BOUNDS;
+        icon.left = LVIR_ICON;
+        label.left = LVIR_LABEL;
+        ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)));
+        ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
+        SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&icon));
+        SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&label));
+        EXPECT_EQ(first.bottom - first.top, c.rowHeight) << c.w << "x" << c.h;
+        EXPECT_EQ(second.top, first.bottom) << c.w << "x" << c.h;
+        EXPECT_EQ(icon.right, c.w) << c.w << "x" << c.h;
+        EXPECT_EQ(label.left, c.w) << c.w << "x" << c.h;
+        // Hit-testing follows the rows.
+        LVHITTESTINFO hit{};
+        hit.pt = POINT{c.w + 10, second.top + 1};
+        EXPECT_EQ(SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1) << c.w << "x" << c.h;
+        const testsupport::Image image = driver.Snapshot(parent);
+        const int middle = first.top + (c.rowHeight - c.h) / 2 + c.h / 2;
+        EXPECT_EQ(At(image, c.w - 1, middle), Px(kSmall)) << c.w << "x" << c.h << ": the image's right edge, centred";
+        DestroyWindow(list);
+        ImageList_Destroy(images);
+    }
+}
+
 } // namespace listviewtest

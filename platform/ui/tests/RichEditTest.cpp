@@ -18,6 +18,8 @@ struct Log {
     std::vector<std::pair<int, int>> commands; // (id, code)
     std::vector<std::pair<UINT, CHARRANGE>> links;
     LRESULT linkAnswer = 0;
+    std::vector<std::pair<UINT, WPARAM>> filtered; // EN_MSGFILTER: message, key
+    WPARAM takeKey = 0;                            // the key the parent takes
 };
 Log g_log;
 
@@ -27,6 +29,11 @@ LRESULT ParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_COMMAND: g_log.commands.push_back({LOWORD(wp), HIWORD(wp)}); return 0;
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == EN_MSGFILTER) {
+            auto* f = reinterpret_cast<MSGFILTER*>(lp);
+            g_log.filtered.push_back({f->msg, f->wParam});
+            return f->wParam == g_log.takeKey ? 1 : 0;
+        }
         if (hdr->code != EN_LINK) return 0;
         auto* en = reinterpret_cast<ENLINK*>(lp);
         if (en->msg != WM_MOUSEMOVE) g_log.links.push_back({en->msg, en->chrg});
@@ -185,6 +192,26 @@ TEST_F(RichEditTest, TypingNotifiesOnlyWhenAskedAndReadOnlyRefuses)
     SetFocus(line);
     driver.Type("q\rw");
     EXPECT_EQ(Text(line), "qw");
+}
+
+// With ENM_KEYEVENTS each key message goes to the parent first; a key it
+// takes never reaches the text.
+TEST_F(RichEditTest, KeyEventsAreFilteredByTheParentWhenAsked)
+{
+    SetFocus(edit);
+    g_log.filtered.clear();
+    g_log.takeKey = 'x';
+    driver.Type("ax");
+    EXPECT_TRUE(g_log.filtered.empty()) << "not asked";
+    EXPECT_EQ(Text(edit), "ax");
+    SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_KEYEVENTS);
+    driver.Type("bx");
+    driver.Key(VK_LEFT);
+    EXPECT_EQ(Text(edit), "axb") << "the taken x stays out";
+    using Seen = std::vector<std::pair<UINT, WPARAM>>;
+    EXPECT_EQ(g_log.filtered, (Seen{{WM_CHAR, 'b'}, {WM_CHAR, 'x'}, {WM_KEYDOWN, VK_LEFT}, {WM_KEYUP, VK_LEFT}}));
+    g_log.takeKey = 0;
+    SendMessageA(edit, EM_SETEVENTMASK, 0, 0);
 }
 
 TEST_F(RichEditTest, LinksAreFoundAndReportedToTheParent)

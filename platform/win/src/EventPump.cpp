@@ -89,6 +89,16 @@ void Translate(const SDL_Event& e)
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // The modifiers' state, whichever window has the keys.
+        switch (e.key.keysym.sym) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: win::SetKeyDown(0x10, e.type == SDL_KEYDOWN); break;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: win::SetKeyDown(0x11, e.type == SDL_KEYDOWN); break;
+        case SDLK_LALT:
+        case SDLK_RALT: win::SetKeyDown(0x12, e.type == SDL_KEYDOWN); break;
+        default: break;
+        }
         if (HWND h = win_sdl::WindowOfId(e.key.windowID); h && h == g_keyWindow.load())
             if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym))
                 PostMessageA(h, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, e.key.repeat ? 0x40000000 : 0);

@@ -617,9 +617,43 @@ BOOL WaitMessageTimeout(DWORD ms)
     return TRUE;
 }
 
+namespace {
+std::mutex g_keysLock;
+uint8_t g_keys[256] = {}; // bit 7 down, bit 0 toggled
+} // namespace
+
+void win::SetKeyDown(UINT vk, bool down)
+{
+    if (vk > 0xFF) return;
+    std::lock_guard lk(g_keysLock);
+    uint8_t& k = g_keys[vk];
+    if (down && !(k & 0x80)) k ^= 0x01;
+    k = static_cast<uint8_t>(down ? (k | 0x80) : (k & ~0x80));
+}
+
+SHORT GetKeyState(int vk)
+{
+    if (vk < 0 || vk > 0xFF) return 0;
+    std::lock_guard lk(g_keysLock);
+    const uint8_t k = g_keys[vk];
+    return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}
+
+void win::DispatchWaiting()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
 LRESULT DispatchMessageA(const MSG* msg)
 {
     if (!msg) return 0;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN || msg->message == WM_KEYUP ||
+        msg->message == WM_SYSKEYUP)
+        win::SetKeyDown(static_cast<UINT>(msg->wParam), msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
     if (msg->message == WM_TIMER && msg->lParam) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, msg->wParam, msg->time);

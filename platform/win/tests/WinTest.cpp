@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sync/Sync.h"
+#include "win/WindowTree.h"
 
 namespace {
 std::atomic<int> g_seen{0};
@@ -114,4 +115,36 @@ TEST(Win, MessagesPostedToADestroyedWindowReachTheirDropHandler)
     ASSERT_TRUE(PostMessageA(again, owning, 0, 14));
     DestroyWindow(again);
     EXPECT_EQ(g_dropped.size(), 1u) << "a removed handler is not called";
+}
+
+// The key state follows the key messages as they are dispatched: bit 15
+// while down, bit 0 toggled at each press.
+TEST(Win, KeyStateFollowsTheDispatchedKeyMessages)
+{
+    HWND w = CreateHeadlessWindow(nullptr, "keys");
+    SetFocus(w);
+    const auto pump = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    const SHORT before = GetKeyState(0x11);
+    EXPECT_GE(before, 0);
+    win::InjectKey(0x11, true);
+    EXPECT_GE(GetKeyState(0x11), 0) << "a queued press counts once dispatched";
+    pump();
+    EXPECT_LT(GetKeyState(0x11), 0);
+    EXPECT_NE(GetKeyState(0x11) & 1, before & 1);
+    win::InjectKey(0x11, true, 0x40000000); // a repeat: no new toggle
+    pump();
+    EXPECT_NE(GetKeyState(0x11) & 1, before & 1);
+    win::InjectKey(0x11, false, static_cast<LPARAM>(0xC0000001u));
+    pump();
+    EXPECT_GE(GetKeyState(0x11), 0);
+    win::SetKeyDown(0x10, true);
+    EXPECT_LT(GetKeyState(0x10), 0);
+    win::SetKeyDown(0x10, false);
+    EXPECT_GE(GetKeyState(0x10), 0);
+    EXPECT_EQ(GetKeyState(-1), 0);
+    EXPECT_EQ(GetKeyState(0x100), 0);
+    DestroyWindow(w);
 }

@@ -137,6 +137,9 @@ struct ClassRegistration {
     const char* threadingModel; // "Apartment"
 };
 HRESULT RegisterServerClass(const ClassRegistration& reg, const std::string& libraryPath);
+// What an installer does for an in-process server: loads the library and
+// calls its DllRegisterServer. E_FAIL when it does not load or has none.
+HRESULT RegisterServerLibrary(const std::string& libraryPath);
 // Removes the ProgID keys and "CLSID\{id}" with all below it; "CLSID" stays.
 HRESULT UnregisterServerClass(const ClassRegistration& reg);
 // Deletes a key and everything below it (false when it was not there).

@@ -37,5 +37,19 @@ public:
     BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
     BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
 
+    // A message before the loop translates and dispatches it: TRUE when this
+    // window took it (a shortcut key, dialog navigation). Loops reach it
+    // through WalkPreTranslateTree.
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // The PreTranslateMessage of each window object from the message's window
+    // up through its parents to stop (included, null: the top); TRUE at the
+    // first that took it.
+    static BOOL WalkPreTranslateTree(HWND stop, MSG* msg);
+    // The object of a window, as each library that makes window objects finds
+    // its own (it adds its finder once); null for a window without one.
+    using ObjectFinder = CWnd* (*)(HWND window);
+    static void AddObjectFinder(ObjectFinder finder);
+    static CWnd* FromHandlePermanent(HWND window);
+
     HWND m_hWnd = nullptr;
 };

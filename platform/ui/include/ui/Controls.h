@@ -95,6 +95,9 @@ constexpr WORD EN_MAXTEXT = 0x0501;
 constexpr UINT VK_BACK = 0x08;
 constexpr UINT VK_TAB = 0x09;
 constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_SHIFT = 0x10;
+constexpr UINT VK_CONTROL = 0x11;
+constexpr UINT VK_MENU = 0x12;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
 constexpr UINT VK_END = 0x23;
@@ -102,6 +105,7 @@ constexpr UINT VK_HOME = 0x24;
 constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_RIGHT = 0x27;
 constexpr UINT VK_DELETE = 0x2E;
+constexpr UINT VK_F5 = 0x74;
 
 // Message box
 constexpr UINT MB_OK = 0x00;

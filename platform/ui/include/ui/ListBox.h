@@ -4,7 +4,8 @@
 // control (toggle) and shift (range from the anchor) keys, else one entry
 // at a time; LBS_OWNERDRAWVARIABLE asks the parent each entry's height
 // (WM_MEASUREITEM, when added) and has the parent draw each visible entry
-// (WM_DRAWITEM, ODT_LISTBOX); LBS_HASSTRINGS keeps the texts either way.
+// (WM_DRAWITEM, ODT_LISTBOX); LBS_HASSTRINGS keeps the texts either way. A
+// right-button release asks the parent for its context menu (WM_CONTEXTMENU).
 #pragma once
 
 #include "win/WindowTree.h"

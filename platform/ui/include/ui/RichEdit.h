@@ -53,7 +53,9 @@ constexpr UINT EM_GETAUTOURLDETECT = WM_USER + 92;
 
 constexpr DWORD ENM_CHANGE = 0x00000001;
 constexpr DWORD ENM_UPDATE = 0x00000002;
+constexpr DWORD ENM_KEYEVENTS = 0x00010000;
 constexpr DWORD ENM_LINK = 0x04000000;
+constexpr UINT EN_MSGFILTER = 0x0700;
 constexpr UINT EN_LINK = 0x070B;
 
 constexpr WPARAM SCF_DEFAULT = 0x0000;
@@ -98,6 +100,15 @@ struct CHARFORMATA {
 struct TEXTRANGEA {
     CHARRANGE chrg;
     LPSTR lpstrText = nullptr; // room for the range and a terminator
+};
+
+// EN_MSGFILTER (with ENM_KEYEVENTS): a key message before the control acts
+// on it; a parent that answers non-zero takes it and the control ignores it.
+struct MSGFILTER {
+    NMHDR nmhdr;
+    UINT msg = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
 };
 
 struct ENLINK {

@@ -86,6 +86,12 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 BOOL WaitMessageTimeout(DWORD milliseconds);
 LRESULT DispatchMessageA(const MSG* msg);
 BOOL TranslateMessage(const MSG* msg);
+// A virtual key's state as the key messages left it (bit 15 while down, bit
+// 0 toggled at each press), as Windows keeps it: key messages update it as
+// they are dispatched, the host's modifier keys (Shift, Ctrl, Alt) as the
+// event pump takes them. One state for the process: its windows share the
+// one keyboard.
+SHORT GetKeyState(int virtualKey);
 
 namespace win {
 // Called, on the destroying thread and without the window layer's lock, for
@@ -94,6 +100,11 @@ namespace win {
 // losing it with the queue entry. One handler a message number; null removes it.
 using PostedDropHandler = void (*)(const MSG& message);
 void SetPostedDropHandler(UINT message, PostedDropHandler handler);
+// Sets a key's state, as a key message would (the event pump; tests).
+void SetKeyDown(UINT virtualKey, bool down);
+// Translates and dispatches every message waiting for the calling thread, as
+// a loop that must not block does between its own work.
+void DispatchWaiting();
 } // namespace win
 
 #define RegisterWindowMessage RegisterWindowMessageA
