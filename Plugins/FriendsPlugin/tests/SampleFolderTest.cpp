@@ -18,6 +18,19 @@ namespace samplefoldertest {
 
 namespace fs = std::filesystem;
 
+// The sections the menus' texts are looked up under, by menu.
+const std::pair<const char*, const char*> kMenus[] = {
+    {"IDR_EDIT_MENU", "DialogFriends.EditMenu"}, {"211", "DialogFriends.FriendsMenu"},
+    {"215", "DialogFriends.FriendGroupMenu"},   {"3028", "DialogFriends.UserMenu"},
+    {"3035", "DialogFriends.UserMenu"},         {"3007", "DialogAddFriends.AddFriendMenu"}};
+
+bool IsMenuPrefix(const std::string& text)
+{
+    for (const auto& [id, prefix] : kMenus)
+        if (text == prefix) return true;
+    return false;
+}
+
 std::set<std::string> KeysUsed()
 {
     std::set<std::string> keys;
@@ -26,15 +39,17 @@ std::set<std::string> KeysUsed()
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = friendstest::ReadAll(entry.path().string());
         for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it)
-            if ((*it)[1] != "DialogFriends.EditMenu") keys.insert((*it)[1]); // a menu's prefix
+            if (!IsMenuPrefix((*it)[1])) keys.insert((*it)[1]);
     }
     const std::string rc = friendstest::ReadAll(std::string(CORDELINE_SOURCE_DIR) + "/resources/Cordeline.rc");
-    const std::regex menu("IDR_EDIT_MENU MENU([\\s\\S]*?)\\nEND");
-    const std::regex item("MENUITEM \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
-    for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
-        const std::string body = (*m)[1];
-        for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
-            keys.insert("DialogFriends.EditMenu." + (*i)[2].str());
+    const std::regex item("(MENUITEM|POPUP) \"(\\{[0-9]+,[0-9]+\\})?(Menu[A-Za-z]+)\"");
+    for (const auto& [id, prefix] : kMenus) {
+        const std::regex menu(std::string("\\n") + id + " MENU([\\s\\S]*?)\\nEND");
+        for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
+            const std::string body = (*m)[1];
+            for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
+                keys.insert(std::string(prefix) + "." + (*i)[3].str());
+        }
     }
     // The state and mood lines: the keys under the user menu's prefix.
     for (uint32_t mood = 0; mood <= 47; ++mood) keys.insert(std::string("DialogFriends.UserMenu.") + MoodKeyOf(mood));
