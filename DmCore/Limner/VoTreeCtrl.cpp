@@ -479,7 +479,6 @@ LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
-    case WM_RBUTTONDOWN: SetFocus(m_hWnd); return 0;
     case WM_RBUTTONUP:
         if (!leftMenu_) ContextMenuAt(PointOf(lParam));
         return 0;
@@ -490,7 +489,7 @@ LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         nm.hdr.code = wParam == VK_RETURN ? NM_RETURN : TVN_KEYDOWN;
         nm.wVKey = static_cast<WORD>(wParam);
         if (HWND parent = GetParent(m_hWnd)) SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-        return 0;
+        return Default(message, wParam, lParam);
     }
     case WM_LBUTTONDBLCLK: {
         HTREEITEM item = HitTest(PointOf(lParam));
