@@ -12,6 +12,7 @@
 #include "Brasswick/SafeFormat.h"
 #include "FriendsPlugin/ChatSession.h"
 #include "FriendsPlugin/DialogAddFriendToGroup.h"
+#include "FriendsPlugin/DialogAddFriends.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/DialogSimpleChat.h"
@@ -252,8 +253,25 @@ void CDialogFriends::OnUserHistory()
 
 void CDialogFriends::OnAddNewFriend()
 {
-    // The directory search window is not built yet: an open one is focused.
-    if (HWND open = FindWindowA(nullptr, Text("DialogAddFriends.General.Title").GetString())) SetFocus(open);
+    std::lock_guard lk(itemsLock_);
+    if (HWND open = FindWindowA(nullptr, Text("DialogAddFriends.General.Title").GetString())) {
+        SetFocus(open);
+        return;
+    }
+    std::vector<CString> groups;
+    CollectGroupNames(groups, true);
+    auto* search = new CDialogAddFriends(nullptr);
+    search->SetGroupNames(groups);
+    search->SetFriendsWindow(this);
+    search->SetOwnName(userName_);
+    search->SetSender(send_);
+    search->SetWindowHook(windowHook_);
+    if (windowHook_) windowHook_(*search);
+    if (!search->Create(IDD_ADD_FRIENDS, this)) {
+        delete search;
+        return;
+    }
+    ShowWindow(search->GetSafeHwnd(), SW_SHOW);
 }
 
 void CDialogFriends::OnAddToFriends() { OpenAddToGroup({}); }

@@ -10,6 +10,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "Ossary/Messages.h"
+#include "Limner/Limner.h"
 #include "Polyvar/VoTranslator.h"
 #include "client/CTqNet.h"
 
@@ -26,7 +27,7 @@ void Enable(HMENU menu, UINT command, bool on) { EnableMenuItem(menu, command, M
 void Check(HMENU menu, UINT command, bool on) { CheckMenuItem(menu, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED)); }
 bool IsChecked(HMENU menu, UINT command) { return (GetMenuState(menu, command, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
-CString Language() { return GetTranslator(ResourceModule())->GetLanguage(); }
+CString MenuLanguage() { return GetTranslator(ResourceModule())->GetLanguage(); }
 
 } // namespace
 
@@ -56,7 +57,7 @@ void CDialogFriends::BuildFriendMenu(HTREEITEM item)
         tree_.ClearSelection();
         tree_.SelectItem(item);
     }
-    if (!itemMenu_->LoadODMenu(IDR_FRIEND_MENU, "DialogFriends.FriendsMenu", Language())) {
+    if (!itemMenu_->LoadODMenu(IDR_FRIEND_MENU, "DialogFriends.FriendsMenu", MenuLanguage())) {
         itemMenu_ = nullptr;
         return;
     }
@@ -136,7 +137,7 @@ void CDialogFriends::BuildFriendMenu(HTREEITEM item)
 void CDialogFriends::BuildGroupMenu(HTREEITEM item)
 {
     tree_.SelectItem(item);
-    if (!itemMenu_->LoadODMenu(IDR_GROUP_MENU, "DialogFriends.FriendGroupMenu", Language())) {
+    if (!itemMenu_->LoadODMenu(IDR_GROUP_MENU, "DialogFriends.FriendGroupMenu", MenuLanguage())) {
         itemMenu_ = nullptr;
         return;
     }
@@ -155,7 +156,7 @@ void CDialogFriends::OnChangeStatusButton()
     POINT at{};
     GetCursorPos(&at);
     VoMenu menu(ResourceModule());
-    if (!menu.LoadODMenu(IDR_STATUS_MENU, "DialogFriends.UserMenu", Language())) return;
+    if (!menu.LoadODMenu(IDR_STATUS_MENU, "DialogFriends.UserMenu", MenuLanguage())) return;
     if (!MayUseObraMood(userName_)) menu.RemoveMenu(kCmdMood46, MF_BYCOMMAND);
     HMENU top = menu.GetSubMenu(0);
     const int32_t status = CurrentStatus();
@@ -181,7 +182,7 @@ void CDialogFriends::OnMyInformationButton()
     POINT at{};
     GetCursorPos(&at);
     VoMenu menu(ResourceModule());
-    if (!menu.LoadODMenu(IDR_MYINFO_MENU, "DialogFriends.UserMenu", Language())) return;
+    if (!menu.LoadODMenu(IDR_MYINFO_MENU, "DialogFriends.UserMenu", MenuLanguage())) return;
     menu.TrackPopupMenu(menu.GetSubMenu(0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);
     PostMessageA(m_hWnd, WM_NULL, 0, 0);
 }

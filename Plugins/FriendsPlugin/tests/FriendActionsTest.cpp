@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FriendsPlugin/ChatSession.h"
+#include "FriendsPlugin/DialogAddFriends.h"
 #include "FriendsPlugin/DialogFiles.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogPages.h"
@@ -116,6 +117,10 @@ protected:
                 info->SetObserveNetwork(false);
                 opened_.push_back("info");
             }
+            if (auto* search = dynamic_cast<cordeline::CDialogAddFriends*>(&w)) {
+                search->SetObserveNetwork(false);
+                search_ = search;
+            }
             if (auto* chat = dynamic_cast<cordeline::CDialogSimpleChat*>(&w)) {
                 chat->SetObserveNetwork(false);
                 chat->SetChat(&irc_);
@@ -220,6 +225,7 @@ protected:
     std::vector<std::unique_ptr<CMessage>> sent_;
     std::vector<std::string> opened_, boxes_;
     std::vector<cordeline::CDialogSimpleChat*> chats_;
+    cordeline::CDialogAddFriends* search_ = nullptr;
 };
 
 // ---- menu state ----
@@ -661,6 +667,106 @@ TEST_F(FriendActionsTest, TheNonFriendsGroupIsNotRenamed)
     w_->Tree().SelectItem(w_->FindGroupItem(w_->NonFriendsGroup().GetString()));
     Command(cordeline::kCmdRenameGroup);
     EXPECT_EQ(w_->GroupNameEdit(), nullptr);
+}
+
+// ---- the friend search ----
+
+struct SearchAnswer {
+    uint8_t result;
+    int32_t reason;
+    const char* player;
+    int32_t status;
+};
+constexpr uint8_t kOk = 38, kFail = 39;
+constexpr int32_t kEnd = 48;
+
+struct SearchCase {
+    const char* name;
+    std::vector<SearchAnswer> answers;
+    int players; // generated answers "p000".. before those above, with status 0
+    std::vector<std::string> rows; // the first rows' texts, with "*" for the fail and "#" for the notice row
+    size_t count;
+    std::vector<int> selected;
+    bool criteriaEnabled;
+};
+
+class SearchTest : public FriendActionsTest, public ::testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchTest, AnswersFillTheListAsTheDirectorySendsThem)
+{
+    const SearchCase& c = GetParam();
+    Command(cordeline::kCmdAddNewFriend);
+    ASSERT_NE(search_, nullptr);
+    HWND dialog = search_->GetSafeHwnd();
+    SetWindowTextA(GetDlgItem(dialog, cordeline::IDC_AF_NICK), "p");
+    driver_.Click(GetDlgItem(dialog, cordeline::IDC_AF_SEARCH));
+    const auto asks = SentOf<CMessageTqNetOutFriendsSearchPlayer>(50);
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_STREQ(asks[0]->GetAlias().GetString(), "p");
+    EXPECT_EQ(asks[0]->GetSex(), 2);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, cordeline::IDC_AF_NICK)));
+    for (int i = 0; i < c.players; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%03d", i);
+        search_->OnAnswer(kOk, 0, name, 0);
+    }
+    for (const SearchAnswer& a : c.answers)
+        search_->OnAnswer(a.result, a.reason, std::string(a.player) == "@self" ? w_->UserName() : CString(a.player), a.status);
+    const auto& rows = search_->Rows();
+    EXPECT_EQ(rows.size(), c.count);
+    for (size_t i = 0; i < c.rows.size() && i < rows.size(); ++i) {
+        const std::string shown = rows[i].kind == cordeline::CDialogAddFriends::FailRow     ? "*"
+                                  : rows[i].kind == cordeline::CDialogAddFriends::NoticeRow ? "#"
+                                                                                            : rows[i].text.GetString();
+        EXPECT_EQ(shown, c.rows[i]) << i;
+    }
+    EXPECT_EQ(search_->SelectedRows(), c.selected);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, cordeline::IDC_AF_NICK)) != 0, c.criteriaEnabled);
+    GetStatusPopupManager()->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchTest,
+    ::testing::Values(
+        SearchCase{"SortedOnce", {{kOk, 0, "pia", 0}, {kOk, 0, "Pat", 1}, {kOk, 0, "pat", 2}, {kFail, kEnd, "", 0}}, 0,
+                   {"Pat", "pia"}, 2, {0}, true},
+        SearchCase{"OnlyHimself", {{kOk, 0, "@self", 0}, {kFail, kEnd, "", 0}}, 0, {"*"}, 1, {}, true},
+        SearchCase{"Failure", {{kOk, 0, "pia", 0}, {kFail, 3, "", 0}}, 0, {"*"}, 1, {}, true},
+        SearchCase{"StillRunning", {{kOk, 0, "pia", 0}}, 0, {"pia"}, 1, {}, false},
+        SearchCase{"TwentyPlayers", {{kFail, kEnd, "", 0}}, 20, {"#", "p000", "p001"}, 21, {1}, true},
+        // A player named like the notice is a player.
+        SearchCase{"NamedLikeTheNotice", {{kOk, 0, "More than 20 players: narrow the search", 0}, {kFail, kEnd, "", 0}}, 0,
+                   {"More than 20 players: narrow the search"}, 1, {0}, true},
+        SearchCase{"RowCap", {{kFail, kEnd, "", 0}}, 600, {"#", "p000"}, 501, {1}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FriendActionsTest, SearchAddAndInfoSkipTheSpecialRows)
+{
+    Command(cordeline::kCmdAddNewFriend);
+    ASSERT_NE(search_, nullptr);
+    Command(cordeline::kCmdAddNewFriend); // the open one is focused, no second
+    EXPECT_EQ(cordeline::CDialogAddFriends::kMaxCountries, 300);
+    EXPECT_EQ(search_->CountryCount(), 4) << "the empty entry and the three with a code";
+    search_->Search();
+    for (int i = 0; i < 20; ++i) search_->OnAnswer(kOk, 0, ("q" + std::to_string(10 + i)).c_str(), 0);
+    search_->OnAnswer(kFail, kEnd, "", 0);
+    // Only the notice: nothing.
+    search_->SelectRow(1, false);
+    search_->SelectRow(0, true);
+    driver_.OnModal([&](HWND) { FAIL() << "no window for the notice row"; });
+    search_->Add();
+    search_->Info();
+    driver_.OnModal(nullptr);
+    // Sorting by the first column keeps the notice on top.
+    NMLISTVIEW nm{};
+    nm.hdr.hwndFrom = GetDlgItem(search_->GetSafeHwnd(), cordeline::IDC_AF_LIST);
+    nm.hdr.idFrom = cordeline::IDC_AF_LIST;
+    nm.hdr.code = LVN_COLUMNCLICK;
+    SendMessageA(search_->GetSafeHwnd(), WM_NOTIFY, cordeline::IDC_AF_LIST, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_EQ(search_->Rows()[0].kind, cordeline::CDialogAddFriends::NoticeRow);
+    EXPECT_STREQ(search_->Rows()[1].text.GetString(), "q29");
+    GetStatusPopupManager()->Close();
+    search_->DestroyWindow();
 }
 
 } // namespace friendactionstest
