@@ -21,6 +21,7 @@
 #include "FakeChat.h"
 #include "FakeTransfer.h"
 #include "FriendsTestSupport.h"
+#include "GoldenImage.h"
 #include "Limner/StatusPopup.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -766,6 +767,62 @@ TEST_F(FriendActionsTest, SearchAddAndInfoSkipTheSpecialRows)
     EXPECT_EQ(search_->Rows()[0].kind, cordeline::CDialogAddFriends::NoticeRow);
     EXPECT_STREQ(search_->Rows()[1].text.GetString(), "q29");
     GetStatusPopupManager()->Close();
+    search_->DestroyWindow();
+}
+
+// ---- what a person sees ----
+
+TEST_F(FriendActionsTest, GoldensOfTheMenusAndTheSearchWindow)
+{
+    Friend("pat", "Team", 1);
+    Friend("olly", "Team", 11, 1);
+    // openAt: a row of the menu whose pop-up is opened and shown instead.
+    auto menuGolden = [&](const char* item, const char* name, int openAt = -1) {
+        HTREEITEM at = w_->FindFriendItem(item);
+        if (!at) at = w_->FindGroupItem(item);
+        RECT row{};
+        ASSERT_TRUE(w_->Tree().GetItemRect(at, row));
+        driver_.OnModal([&](HWND menu) {
+            driver_.Pump();
+            HWND shown = menu;
+            if (openAt >= 0) {
+                driver_.MoveTo(menu, 40, openAt);
+                driver_.Pump();
+                char cls[64] = "";
+                GetClassNameA(menu, cls, sizeof cls);
+                for (HWND h = FindWindowExA(nullptr, nullptr, cls, nullptr); h; h = FindWindowExA(nullptr, h, cls, nullptr))
+                    if (h != menu && IsWindowVisible(h)) shown = h;
+                EXPECT_NE(shown, menu) << "the pop-up opened";
+            }
+            EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(shown), std::string(CORDELINE_GOLDEN_DIR) + "/" + name, 0))
+                << name;
+            EndMenu();
+        });
+        SendMessageA(w_->Tree().GetSafeHwnd(), WM_RBUTTONUP, 0, MAKELPARAM(30, static_cast<WORD>(row.top + 4)));
+        driver_.Pump();
+        driver_.OnModal(nullptr);
+    };
+    menuGolden("pat", "friend-menu.png");
+    menuGolden("Team", "group-menu.png");
+    int dummy = 0;
+    auto& table = cordeline::ChatSessionTable::Get();
+    std::vector<int> taken;
+    for (int i = 0; i < 3; ++i) taken.push_back(table.Take(&dummy));
+    menuGolden("pat", "friend-menu-chats.png", 90);
+    menuGolden("olly", "friend-menu-chats-offline.png", 90); // offline: the chats greyed
+    for (int n : taken) table.Release(n);
+
+    Command(cordeline::kCmdAddNewFriend);
+    ASSERT_NE(search_, nullptr);
+    search_->Search();
+    const char* names[] = {"amber", "Blake", "cody", "Dana", "eli", "Fay", "gus", "Hana", "ivo", "Jade",
+                           "kit", "Lee", "mo", "Nia", "oz", "Pia", "quin", "Rae", "sol", "Tam"};
+    int status = 0;
+    for (const char* n : names) search_->OnAnswer(kOk, 0, n, status++ % 4);
+    search_->OnAnswer(kFail, kEnd, "", 0);
+    driver_.Pump();
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(search_->GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/search-20.png", 0));
     search_->DestroyWindow();
 }
 

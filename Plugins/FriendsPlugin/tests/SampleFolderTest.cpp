@@ -109,7 +109,7 @@ TEST(SampleFolder, TheFilesAreWhatTheGeneratorWrites)
     const std::string command = "python3 '" + std::string(CORDELINE_SOURCE_DIR) + "/tools/make_sample_folder.py' '" +
                                 out.path + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "alice%bob.his"}) {
+    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "images/MenuIcons.bmp", "alice%bob.his"}) {
         const std::string fresh = friendstest::ReadAll(out.path + "/Plugins/FriendsPlugin/sample/" + file);
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_EQ(fresh, friendstest::ReadAll(std::string(CORDELINE_SAMPLE_DIR) + "/" + file)) << file;

@@ -348,6 +348,25 @@ def icon_sheet():
     return bmp(width, height, pixel)
 
 
+# The menus' icon strip (16 by 16 tiles, 12 columns by 7 rows, magenta
+# transparent): each tile a small square of its own colour with a darker
+# rim, so that every "{column,row}" of the menus shows a distinct icon.
+def menu_icons():
+    width, height = 16 * 12, 16 * 7
+
+    def pixel(x, y):
+        column, row, ix, iy = x // 16, y // 16, x % 16, y % 16
+        if not (2 <= ix <= 13 and 2 <= iy <= 13):
+            return (255, 0, 255)
+        i = row * 12 + column
+        r, g, b = ((i * 71) % 180 + 60, (i * 113) % 180 + 60, (i * 37) % 180 + 60)
+        if ix in (2, 13) or iy in (2, 13):
+            return (r // 2, g // 2, b // 2)
+        return (r, g, b)
+
+    return bmp(width, height, pixel)
+
+
 def layout_file():
     tiles = ""
     return f"""<?xml version="1.0" encoding="utf-8"?>
@@ -388,6 +407,14 @@ def layout_file():
   <dialog id="3041">
     <entry key="color.background">F0F0F0</entry>
   </dialog>
+  <menu id="0">
+    <entry key="image.icons">MenuIcons.bmp</entry>
+    <entry key="size.icon" cx="16" cy="16"/>
+    <entry key="color.text">1C2438</entry>
+    <entry key="color.background">F4F4F8</entry>
+    <entry key="color.highlight">3C5A96</entry>
+    <entry key="color.highlighttext">FFFFFF</entry>
+  </menu>
 {tiles}</limner>
 """
 
@@ -461,6 +488,8 @@ def main():
         f.write(tile_sheet())
     with open(os.path.join(folder, "images", "FriendsIcons.bmp"), "wb") as f:
         f.write(icon_sheet())
+    with open(os.path.join(folder, "images", "MenuIcons.bmp"), "wb") as f:
+        f.write(menu_icons())
     with open(os.path.join(folder, "alice%bob.his"), "wb") as f:
         f.write(history(SAMPLE_HISTORY))
 
