@@ -371,6 +371,7 @@ private:
     void TrackMenu(HMENU popup, POINT screen, bool leftButton);
     void ToggleOptionWalk(int index, uint32_t clearFirst, uint32_t addFirst);
     void RemoveFriendFromTree(HTREEITEM item);
+    void RemoveFriend(HTREEITEM item);
     void SendChatInvitation(CDialogSimpleChat& chat, const CString& nick);
     CString StatusTextOf(uint32_t status) const;
     int Ask(const CString& text, UINT style);

@@ -24,6 +24,7 @@
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
 #include "Ossary/Messages.h"
+#include "client/CTqNet.h"
 #include "shell/DropFiles.h"
 
 namespace cordeline {
@@ -432,20 +433,28 @@ void CDialogFriends::RemoveFriendFromTree(HTREEITEM item)
     if (g && !FindGroupItem(group)) DeleteProfileKey("Groups", GroupKey(group));
 }
 
+// The service forgets the friend, his notices go, and he leaves the tree.
+void CDialogFriends::RemoveFriend(HTREEITEM item)
+{
+    CFriendItem* f = FriendOf(item);
+    if (!f) return;
+    const CString nick = f->GetEntry()->GetFriend();
+    Send(CMessageTqNetOutFriendsDelFriend(nick));
+    SendMessageA(m_hWnd, FriendsMessages::Get().removeUserNotices, reinterpret_cast<WPARAM>(&nick), 0);
+    RemoveFriendFromTree(item);
+}
+
 void CDialogFriends::OnRemoveUser()
 {
     HTREEITEM first = tree_.GetFirstSelectedItem();
     CFriendItem* f = FriendOf(first);
     if (!f) return;
-    const FriendsMessages& m = FriendsMessages::Get();
     if (tree_.GetSelectedCount() <= 1) {
         const CString nick = f->GetEntry()->GetFriend();
         const std::string q =
             client::SafeFormat(Text("DialogFriends.General.RemoveUserConfirm").GetString(), {nick.GetString()});
         if (Ask(CString(q.c_str()), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
-        SendMessageA(m_hWnd, m.removeUserNotices, reinterpret_cast<WPARAM>(&nick), 0);
-        Send(CMessageTqNetOutFriendsDelFriend(nick));
-        RemoveFriendFromTree(first);
+        RemoveFriend(first);
         return;
     }
     // This question's caption is the key "AppName".
@@ -454,12 +463,7 @@ void CDialogFriends::OnRemoveUser()
         return;
     for (HTREEITEM item = first; item;) {
         HTREEITEM next = tree_.GetNextSelectedItem(item);
-        if (CFriendItem* friendItem = FriendOf(item)) {
-            const CString nick = friendItem->GetEntry()->GetFriend();
-            Send(CMessageTqNetOutFriendsDelFriend(nick));
-            SendMessageA(m_hWnd, m.removeUserNotices, reinterpret_cast<WPARAM>(&nick), 0);
-            RemoveFriendFromTree(item);
-        }
+        RemoveFriend(item);
         item = next;
     }
 }
@@ -473,15 +477,9 @@ void CDialogFriends::OnRemoveGroup()
     const std::string q = client::SafeFormat(Text("DialogFriends.General.RemoveGroupConfirm").GetString(), {name.GetString()});
     if (Ask(CString(q.c_str()), MB_YESNO | MB_ICONQUESTION) == IDNO) return;
     if (!tree_.ItemHasChildren(group)) return;
-    const FriendsMessages& m = FriendsMessages::Get();
     for (HTREEITEM c = tree_.GetChildItem(group); c && FindGroupItem(name);) {
         HTREEITEM next = tree_.GetNextSiblingItem(c);
-        if (CFriendItem* f = FriendOf(c)) {
-            const CString nick = f->GetEntry()->GetFriend();
-            Send(CMessageTqNetOutFriendsDelFriend(nick));
-            SendMessageA(m_hWnd, m.removeUserNotices, reinterpret_cast<WPARAM>(&nick), 0);
-            RemoveFriendFromTree(c);
-        }
+        RemoveFriend(c);
         c = next;
     }
     if (HTREEITEM left = FindGroupItem(name)) {
