@@ -66,7 +66,16 @@ void DragFinish(HDROP drop) { delete drop; }
 
 namespace shell {
 
-HDROP MakeDrop(const std::vector<std::string>& paths, POINT client) { return new DropHandle{paths, client}; }
+HDROP MakeDrop(const std::vector<std::string>& paths, POINT client)
+{
+    // A drop still posted to a window that goes is freed with it.
+    static const bool freed = [] {
+        win::SetPostedDropHandler(WM_DROPFILES, [](const MSG& m) { DragFinish(reinterpret_cast<HDROP>(m.wParam)); });
+        return true;
+    }();
+    (void)freed;
+    return new DropHandle{paths, client};
+}
 
 bool DropFilesAt(POINT screen, const std::vector<std::string>& paths)
 {
