@@ -15,10 +15,19 @@ std::string Trim(const std::string& s)
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
+// The client writes its arguments into its command line with their double
+// quotes escaped ("\""): such a quote counts as a quote here.
+std::string Unescaped(const CString& argument)
+{
+    std::string text = argument.GetString();
+    for (size_t at = text.find("\\\""); at != std::string::npos; at = text.find("\\\"", at)) text.erase(at, 1);
+    return text;
+}
+
 bool HasControlOrBar(const std::string& s)
 {
     for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F || c == '"' || c == '|') return true;
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '|' || c == '\\') return true;
     return false;
 }
 
@@ -39,7 +48,7 @@ bool IsServiceGroupName(const CString& name)
 std::vector<CString> SwitchNames(const CString& argument)
 {
     std::vector<CString> names;
-    const std::string text = argument.GetString();
+    const std::string text = Unescaped(argument);
     const size_t open = text.find('"');
     const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
     if (close == std::string::npos) return names;
@@ -56,7 +65,7 @@ std::vector<CString> SwitchNames(const CString& argument)
 
 bool SwitchGroup(const CString& argument, CString& group)
 {
-    const std::string text = argument.GetString();
+    const std::string text = Unescaped(argument);
     const size_t open = text.find('"');
     const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
     std::string rest = close == std::string::npos ? std::string() : text.substr(close + 1);

@@ -2,7 +2,7 @@
 // client's command line ("af", "sp", "cr", "sf", "ui" with a quoted name
 // list) and the lobby's web-game notices. The text comes from web pages and
 // other programs, so only names the service allows are kept: at most 20
-// characters, no control characters, double quotes or "|".
+// characters, no control characters, double quotes, backslashes or "|".
 #pragma once
 
 #include <cstdint>

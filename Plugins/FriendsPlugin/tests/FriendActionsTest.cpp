@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NamesCase{"\"a\tb|c\x01|ok\"", {"ok"}, "Who's On"},
                       NamesCase{"\"x\" SixteenCharsWXYZ", {"x"}, nullptr},
                       NamesCase{"\"x\" Fifteen_Chars_", {"x"}, "Fifteen_Chars_"},
-                      NamesCase{"\"x\" a|b", {"x"}, nullptr}));
+                      NamesCase{"\"x\" a|b", {"x"}, nullptr},
+                      // The client's own quoting of an argument: \" is a quote.
+                      NamesCase{"\\\"alice|bob\\\"\"", {"alice", "bob"}, "Who's On"},
+                      NamesCase{"\"a\\b|c\"", {"c"}, "Who's On"}));
 
 TEST(WebGameNotice, OnlyADecimalIdFromOneTo999999Counts)
 {
