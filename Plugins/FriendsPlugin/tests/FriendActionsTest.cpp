@@ -324,6 +324,38 @@ TEST_F(FriendActionsTest, AMenuCommandReachesTheWindow)
     EXPECT_EQ(opened_, std::vector<std::string>{"page"});
 }
 
+TEST_F(FriendActionsTest, TheChangeStatusMenuOffersTheObraMoodOnlyToObraUsers)
+{
+    auto moodOffered = [&](CDialogFriends& w) {
+        bool offered = false, statusChecked = false;
+        driver_.OnModal([&](HWND menu) {
+            HMENU top = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+            offered = GetMenuState(top, cordeline::kCmdMood46, MF_BYCOMMAND) != static_cast<UINT>(-1);
+            statusChecked = (GetMenuState(top, cordeline::kCmdStatusOnline, MF_BYCOMMAND) & MF_CHECKED) != 0;
+            EndMenu();
+        });
+        SendMessageA(w.GetSafeHwnd(), WM_COMMAND, cordeline::IDC_FRIENDS_STATUS_S, 0);
+        driver_.Pump();
+        driver_.OnModal(nullptr);
+        EXPECT_TRUE(statusChecked) << "the own status is checked";
+        return offered;
+    };
+    EXPECT_FALSE(moodOffered(*w_));
+    const std::string own = w_->UserName().GetString();
+    friendstest::Bstr obra("ObRaJoe"), back(own);
+    cfg_.app->SetCurrentUser(obra.b);
+    auto w = std::make_unique<CDialogFriends>();
+    w->SetObserveNetwork(false);
+    w->SetSender([](const CMessage&) {});
+    w->SetSoundPlayer([](const char*) {});
+    w->SetLobbyFinder([] { return HWND(nullptr); });
+    ASSERT_TRUE(w->Create(cordeline::IDD_FRIENDS));
+    driver_.Pump();
+    EXPECT_TRUE(moodOffered(*w));
+    w->DestroyWindow();
+    cfg_.app->SetCurrentUser(back.b);
+}
+
 // ---- option toggles ----
 
 struct ToggleCase {
