@@ -416,6 +416,15 @@ void VoTreeCtrl::Paint()
     EndPaint(m_hWnd, &ps);
 }
 
+void VoTreeCtrl::ContextMenuAt(POINT client)
+{
+    POINT screen = client;
+    ClientToScreen(m_hWnd, &screen);
+    if (HWND parent = GetParent(m_hWnd))
+        SendMessageA(parent, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd),
+                     MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
+}
+
 LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -465,8 +474,22 @@ LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (dropped) {
             DropItem(dragged, target);
             if (endDrag_) endDrag_();
+        } else if (leftMenu_ && dragged) {
+            ContextMenuAt(PointOf(lParam));
         }
         return 0;
+    }
+    case WM_RBUTTONUP:
+        if (!leftMenu_) ContextMenuAt(PointOf(lParam));
+        return 0;
+    case WM_KEYDOWN: {
+        NMTVKEYDOWN nm{};
+        nm.hdr.hwndFrom = m_hWnd;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(m_hWnd));
+        nm.hdr.code = wParam == VK_RETURN ? NM_RETURN : TVN_KEYDOWN;
+        nm.wVKey = static_cast<WORD>(wParam);
+        if (HWND parent = GetParent(m_hWnd)) SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+        return Default(message, wParam, lParam);
     }
     case WM_LBUTTONDBLCLK: {
         HTREEITEM item = HitTest(PointOf(lParam));

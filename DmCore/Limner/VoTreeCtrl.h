@@ -19,6 +19,10 @@
 // dragged item's text, tells the owner (who moves the item data over) and
 // deletes the dragged item. The drag ends with the end-of-drag call.
 //
+// A right click (a left click in left-click menu mode) sends the parent
+// WM_CONTEXTMENU with the tree and the screen point; keys go to the parent
+// as TVN_KEYDOWN, Enter as NM_RETURN.
+//
 // The owner's calls are std::functions, so that they carry their owner.
 #pragma once
 
@@ -140,6 +144,7 @@ private:
     std::vector<Row> VisibleRows() const;
     void Walk(HTREEITEM first, std::vector<HTREEITEM>& out) const;
     void Paint();
+    void ContextMenuAt(POINT client);
     void Forget(HTREEITEM item);
     static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -12,6 +12,7 @@
 
 #include "ClientApp.h"
 #include "DialogLogin.h"
+#include "shell/DropFiles.h"
 #include "shell/Tray.h"
 #include "ui/Display.h"
 #include "win/EventPump.h"
@@ -106,8 +107,13 @@ int main(int argc, char** argv)
     // the tray menu (and from it the settings).
     // Headless, a message box nobody sees would hold the client for ever:
     // its text goes to standard error and its default button is taken.
-    if (ui::StartDisplay()) shell::ShowTrayStandIns(true);
-    else ui::AnswerMessageBoxesHeadless(true);
+    // Files dropped on a window go to it when it accepts files.
+    if (ui::StartDisplay()) {
+        shell::ShowTrayStandIns(true);
+        ui::SetFileDropSink([](POINT at, const char* path) { shell::DropFilesAt(at, {path}); });
+    } else {
+        ui::AnswerMessageBoxesHeadless(true);
+    }
     win::InstallQuitSignalHandlers();
     win::LeaveQuitSignalsToProgram(true);
     const UINT_PTR quitTimer = SetTimer(nullptr, 0, 50, &CALLBACK_QuitSignal);

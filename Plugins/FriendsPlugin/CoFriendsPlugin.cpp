@@ -181,7 +181,7 @@ HRESULT CoFriendsPlugin::OnEvent(const CLSID* destination, UINT event, LONG_PTR*
     case 14: OnCommandLine(reinterpret_cast<const char*>(param)); return S_OK;
     case 15:
         if (mainWindow_ && param)
-            mainWindow_->OnWebGame(CString(reinterpret_cast<const char*>(param)),
+            mainWindow_->OnWebGameNotice(CString(reinterpret_cast<const char*>(param)),
                                    param2 && *reinterpret_cast<const int*>(param2) == 1);
         return S_OK;
     case 19: {

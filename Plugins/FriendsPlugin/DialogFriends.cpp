@@ -15,6 +15,9 @@
 
 #include "Brasswick/SoundEvents.h"
 #include "FriendsPlugin/DialogAddFriendToGroup.h"
+#include "FriendsPlugin/DialogHistory.h"
+#include "Limner/StatusPopup.h"
+#include "shell/DropFiles.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/ProfileAccess.h"
@@ -274,6 +277,8 @@ BOOL CDialogFriends::OnInitDialog()
 {
     VoSnappableDialogEx::OnInitDialog();
     tree_.Subclass(GetDlgItem(m_hWnd, IDC_FRIENDS_TREE));
+    // Files dropped on a friend are sent to him.
+    DragAcceptFiles(m_hWnd, TRUE);
     tree_.SetTileId(treeSheet_);
     tree_.SetBkColor(backgroundColor_);
     tree_.SetTextColor(textColor_);
@@ -362,6 +367,9 @@ BOOL CDialogFriends::OnInitDialog()
 
 void CDialogFriends::OnDestroy()
 {
+    DragAcceptFiles(m_hWnd, FALSE);
+    if (groupEdit_) OnGroupLabelEditEnd(nullptr);
+    if (history_ && history_->GetSafeHwnd()) history_->DestroyWindow();
     // The receive-page windows go with their owner; they no longer report back.
     const auto pages = std::move(receivePages_);
     receivePages_.clear();
@@ -632,36 +640,6 @@ void CDialogFriends::OnPowerBroadcast(WPARAM event)
     }
 }
 
-void CDialogFriends::OnCommandLineSwitch(const CString& name, const CString& value)
-{
-    if (switches_) switches_(name, value);
-}
-
-void CDialogFriends::OnWebGame(const CString& text, bool joined)
-{
-    if (!games_) return;
-    if (!joined) {
-        SetOwnStatus(CurrentStatus(), false);
-        return;
-    }
-    GameInfo info;
-    ProfileBstr name(SafeText(text.GetString(), kGameTextLimit).GetString());
-    LONG id = 0;
-    // The game is named by its key; its id comes from the catalogue.
-    GameList all;
-    if (SUCCEEDED(games_->GetAllGames(&all))) {
-        POSITION pos = all.GetStartPosition();
-        while (pos) {
-            LONG key = 0;
-            CString value;
-            all.GetNextAssoc(pos, key, value);
-            if (value == text) id = key;
-        }
-    }
-    if (id <= 0) return;
-    Send(CMessageTqNetOutFriendsStatusChange(id + 1000000, CurrentMood()));
-}
-
 void CDialogFriends::OnPluginState(const CLSID& plugin, LONG state)
 {
     if (std::memcmp(&plugin, &CLSID_LobbyPlugin, sizeof plugin) != 0 || !m_hWnd) return;
@@ -801,6 +779,10 @@ void CDialogFriends::OnTimer(UINT_PTR id)
 {
     if (id == kTimerAutoAway) AutoAwayTick();
     else if (id == kTimerBlink) BlinkTick();
+    else if (id == kTimerGroupRedraw) {
+        KillTimer(m_hWnd, id);
+        InvalidateRect(tree_.GetSafeHwnd(), nullptr, TRUE);
+    }
     VoSnappableDialogEx::OnTimer(id);
 }
 
@@ -816,14 +798,32 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdSortByName:
     case kCmdSortByStatus: OnSortCommand(id); return TRUE;
     case kCmdAcceptFile: AcceptNextAutoOffer(); return TRUE;
-    case kCmdFriendSendPage: OpenSendPage(SelectedFriends()); return TRUE;
-    case kCmdFriendNewChat: OpenChat(SelectedFriends()); return TRUE;
-    case kCmdFriendSendFile:
-        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenSendFile(names.front());
-        return TRUE;
-    case kCmdFriendUserInfo:
-        if (const std::vector<CString> names = SelectedFriends(); !names.empty()) OpenUserInfo(names.front());
-        return TRUE;
+    case kCmdFriendIncoming: OpenNextFriendEvent(false); return TRUE;
+    case kCmdFriendSendPage: OnSendPage(); return TRUE;
+    case kCmdFriendNewChat: OnNewChatRequest(); return TRUE;
+    case kCmdFriendSendFile: OnSendFile(); return TRUE;
+    case kCmdFriendUserInfo: OnFriendUserInfo(); return TRUE;
+    case kCmdAcceptPages: ToggleFriendOption(0); return TRUE;
+    case kCmdAcceptFiles: OnAcceptFiles(); return TRUE;
+    case kCmdAutoFiles: OnAutoFiles(); return TRUE;
+    case kCmdAppearInvisible: OnAppearInvisible(); return TRUE;
+    case kCmdAppearAway: OnAppearAway(); return TRUE;
+    case kCmdAddToFriends: OnAddToFriends(); return TRUE;
+    case kCmdAddToNewGroup: OnAddToNewGroup(); return TRUE;
+    case kCmdRemoveUser: OnRemoveUser(); return TRUE;
+    case kCmdGroupSendPage: OnSendPageToGroup(); return TRUE;
+    case kCmdRenameGroup: OnRenameGroup(); return TRUE;
+    case kCmdRemoveGroup: OnRemoveGroup(); return TRUE;
+    case kCmdJoinGame: OnJoinGame(); return TRUE;
+    case kCmdMyInfo: OnMyUserInfo(); return TRUE;
+    case kCmdMyHistory: OnUserHistory(); return TRUE;
+    case kCmdAddNewFriend:
+    case IDC_FRIENDS_ADD_S:
+    case IDC_FRIENDS_ADD_L: OnAddNewFriend(); return TRUE;
+    case IDC_FRIENDS_STATUS_S:
+    case IDC_FRIENDS_STATUS_L: OnChangeStatusButton(); return TRUE;
+    case IDC_FRIENDS_INFO_S:
+    case IDC_FRIENDS_INFO_L: OnMyInformationButton(); return TRUE;
     case IDC_FRIENDS_CLOSE: OnCancel(); return TRUE;
     case IDC_FRIENDS_MINIMIZE:
         if (snapped_) {
@@ -838,6 +838,10 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
         OnMoodCommand(id);
         return TRUE;
     }
+    if (id >= kCmdChatSessionBase && id <= kCmdChatSessionBase + kMaxInviteSession) {
+        InviteToChatSession(static_cast<int>(id - kCmdChatSessionBase));
+        return TRUE;
+    }
     // The other buttons and menu commands come with the friend actions.
     return VoSnappableDialogEx::OnCommand(wParam, lParam);
 }
@@ -845,8 +849,13 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
 BOOL CDialogFriends::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     const auto* nm = reinterpret_cast<const NMHDR*>(lParam);
-    if (nm && nm->code == NM_DBLCLK && nm->idFrom == IDC_FRIENDS_TREE) {
-        OpenNextFriendEvent(false);
+    if (nm && (nm->code == NM_DBLCLK || nm->code == NM_RETURN) && nm->idFrom == IDC_FRIENDS_TREE) {
+        OnTreeDefaultAction();
+        *result = nm->code == NM_DBLCLK ? -1 : 0;
+        return TRUE;
+    }
+    if (nm && nm->code == TVN_KEYDOWN && nm->idFrom == IDC_FRIENDS_TREE) {
+        if (reinterpret_cast<const NMTVKEYDOWN*>(nm)->wVKey == VK_DELETE) OnRemoveUser();
         *result = 0;
         return TRUE;
     }
@@ -888,6 +897,11 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnShowRequest();
         return 0;
     }
+    if (message == CDialogStatus::CancelMessage()) return OnStatusPopupCancel(static_cast<UINT>(wParam));
+    if (message == AddChatUsersMessage()) {
+        OnAddChatUsersAsFriends(reinterpret_cast<const std::vector<CString>*>(wParam));
+        return 0;
+    }
     if (message == m.iconReady) {
         UpdateStatusImage(CurrentStatus());
         return 0;
@@ -896,6 +910,18 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_APP_TRAY: OnTrayNotify(lParam); return 0;
     case WM_APP_SNAP_NOTICE: OnSnapNotice(wParam, reinterpret_cast<const LONG*>(lParam)); return 0;
     case WM_POWERBROADCAST: OnPowerBroadcast(wParam); return 0;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
+    case WM_CONTEXTMENU:
+        if (reinterpret_cast<HWND>(wParam) == tree_.GetSafeHwnd()) {
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            POINT client = at;
+            ScreenToClient(tree_.GetSafeHwnd(), &client);
+            // With fewer than two selected, the item under the mouse is the one.
+            HTREEITEM item = tree_.GetSelectedCount() < 2 ? tree_.HitTest(client) : tree_.GetFirstSelectedItem();
+            if (item) ShowTreeItemMenu(item, at);
+            return 0;
+        }
+        break;
     case WM_SIZING:
         if (lParam) OnSizingDocked(static_cast<UINT>(wParam), *reinterpret_cast<RECT*>(lParam));
         break;

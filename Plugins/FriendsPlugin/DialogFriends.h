@@ -37,11 +37,15 @@
 #include "FriendsPlugin/PendingEvents.h"
 #include "FriendsPlugin/TrayIcon.h"
 #include "Limner/VoControls.h"
+#include "Limner/VoMenu.h"
+#include "shell/DropFiles.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Limner/VoTreeCtrl.h"
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
 #include "Ossary/CObserverEx.h"
+
+class CDialogHistory;
 
 namespace cordeline {
 
@@ -74,6 +78,24 @@ constexpr UINT kCmdStatusOnline = 2818, kCmdStatusAway = 2819, kCmdStatusBrb = 2
 constexpr UINT kCmdOpenIncoming = 20050;
 constexpr UINT kCmdSortByName = 2987, kCmdSortByStatus = 2988;
 constexpr UINT kCmdFriendSendPage = 20001, kCmdFriendNewChat = 20002, kCmdFriendSendFile = 20003, kCmdFriendUserInfo = 20006;
+// The friend menu (211), the group menu (215), the change-status (3028) and
+// my-information (3035) menus, the join pop-up the button bar fills (3048).
+constexpr UINT IDR_FRIEND_MENU = 211, IDR_GROUP_MENU = 215, IDR_STATUS_MENU = 3028, IDR_MYINFO_MENU = 3035,
+               IDR_JOIN_MENU = 3048;
+constexpr UINT kCmdFriendIncoming = 20000, kCmdFriendSendEmail = 20004, kCmdFriendHistory = 20007,
+               kCmdFriendMultiGrey = 20008, kCmdAcceptPages = 20009, kCmdAcceptFiles = 20010, kCmdAutoFiles = 20011,
+               kCmdAppearInvisible = 20012, kCmdAppearAway = 20013, kCmdAddToFriends = 20014,
+               kCmdAddToNewGroup = 20015, kCmdRemoveUser = 20016, kCmdGroupSendPage = 20021,
+               kCmdRenameGroup = 20022, kCmdRemoveGroup = 20023, kCmdFriendTitle = 20053, kCmdJoinGame = 20056,
+               kCmdMyInfo = 2899, kCmdMyHistory = 2998, kCmdAddNewFriend = 2811, kCmdMood46 = 10046;
+// Invitations into open chat 1 to 999: 51000 + its number.
+constexpr UINT kCmdChatSessionBase = 51000;
+constexpr int kMaxInviteSession = 999;
+constexpr UINT kTimerGroupRedraw = 51967, kTimerJoinGame = 51914;
+constexpr UINT kJoinPopupId = 804;
+constexpr UINT kJoinTimeoutMs = 20000;
+constexpr UINT IDD_ADD_FRIENDS = 3005, IDD_SEND_PAGE_TEMPLATE = 209;
+constexpr UINT WM_APP_BUTTONBAR_FILL = 0x8000 + 13;
 // Messages between the client's windows.
 constexpr UINT WM_APP_TRAY = 0x8000 + 1;
 constexpr UINT WM_APP_OPEN_URL = 0x8000 + 12;
@@ -83,6 +105,10 @@ constexpr UINT WM_APP_SNAP_NOTICE = 0x8000 + 17;
 constexpr UINT WM_APP_PLUGIN_ACTIVATED = 0x8000 + 18;
 // The lobby plug-in's class.
 inline constexpr CLSID CLSID_LobbyPlugin = {0xF70F8A55, 0xC490, 0x11D4, {0x97, 0x70, 0x00, 0x50, 0x04, 0x6C, 0x59, 0x95}};
+
+// "{BC2AA565-3565-4d9d-B367-3CE73381AB43}": a chat window asks to add its
+// users as friends (wParam a std::vector<CString>*).
+UINT AddChatUsersMessage();
 
 // The registered messages of the window, by their names.
 struct FriendsMessages {
@@ -138,8 +164,15 @@ public:
     void OnStatusChangedByHost(int32_t status);
     void SetOwnMood(int32_t mood);
     void OnMoodCommand(UINT id);
+    // Host event 14: each switch of the client's command line (a test may
+    // watch them through the switch handler).
     void OnCommandLineSwitch(const CString& name, const CString& value);
-    void OnWebGame(const CString& text, bool joined);
+    void HandleCommandLineSwitch(const CString& name, const CString& argument);
+    void AddFriendsFromText(const CString& argument);
+    bool IsFriendInGroup(const CString& nick, const CString& group) const;
+    // Host event 15: a web game started or ended.
+    void OnWebGameNotice(const CString& text, bool started);
+    int32_t WebGameId() const { return webGameId_; }
     void OnPluginState(const CLSID& plugin, LONG state);
     int32_t CurrentStatus() const;
     int32_t CurrentMood() const;
@@ -205,6 +238,52 @@ public:
     const CString& TrayTip() const { return trayTip_; }
     // The icon resource the window and the tray show now (0 none yet).
     UINT CurrentIconId() const { return iconId_; }
+
+    // The menus of the tree and of the buttons; the friend options.
+    void ShowTreeItemMenu(HTREEITEM item, POINT screen);
+    void OnChangeStatusButton();
+    void OnMyInformationButton();
+    void ToggleFriendOption(int index);
+    void OnAcceptFiles();
+    void OnAutoFiles();
+    void OnAppearInvisible();
+    void OnAppearAway();
+
+    // Friend actions. True means go ahead.
+    bool ConfirmSendToSelection(const char* key);
+    void OnSendPage();
+    void OnSendPageToGroup();
+    void OnSendFile();
+    // Files dropped on the tree (at a point in tree coordinates).
+    void OnDropFiles(HDROP drop);
+    void OnNewChatRequest();
+    void InviteToChatSession(int number);
+    void OnJoinGame();
+    void OnJoinGameTimeout();
+    LRESULT OnStatusPopupCancel(UINT id);
+    void OnFriendUserInfo();
+    void OnMyUserInfo();
+    void OnUserHistory();
+    void OnAddNewFriend();
+    void OnAddToFriends();
+    void OnAddToNewGroup();
+    // The add-to-group window for friends (name, options); with none, the
+    // focused friend leaves the tree and is the one.
+    void OpenAddToGroup(std::vector<std::pair<CString, LONG>> friends);
+    void OnAddChatUsersAsFriends(const std::vector<CString>* names);
+    // A double click or Enter on the tree.
+    void OnTreeDefaultAction();
+    bool MenuJoinPending() const { return joinPending_ != 0; }
+    int MenuJoinCommand() const { return joinKey_; }
+    const CString& WebGameFriend() const { return webGamePlayer_; }
+
+    // Removing friends and groups, renaming groups.
+    void OnRemoveUser();
+    void OnRemoveGroup();
+    void OnRenameGroup();
+    // The end of a rename: the new name, or null when it was cancelled.
+    void OnGroupLabelEditEnd(const CString* text);
+    HWND GroupNameEdit() const { return groupEdit_; }
 
     // Display and docking.
     void ApplyProfileSettings();
@@ -286,6 +365,19 @@ private:
     CString Text(const char* key) const;
     CString TextWith(const char* key, const CString& value) const;
 
+    // Menus and actions.
+    void BuildFriendMenu(HTREEITEM item);
+    void BuildGroupMenu(HTREEITEM item);
+    void TrackMenu(HMENU popup, POINT screen, bool leftButton);
+    void ToggleOptionWalk(int index, uint32_t clearFirst, uint32_t addFirst);
+    void RemoveFriendFromTree(HTREEITEM item);
+    void RemoveFriend(HTREEITEM item);
+    void SendChatInvitation(CDialogSimpleChat& chat, const CString& nick);
+    CString StatusTextOf(uint32_t status) const;
+    int Ask(const CString& text, UINT style);
+    void DeleteProfileKey(const char* section, const CString& key) const;
+    static LRESULT GroupEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+
     // Display and docking.
     void FindLobbyWindow();
     void OnSnapNotice(WPARAM docked, const LONG* limits);
@@ -338,6 +430,13 @@ private:
     bool onlineBlinking_ = false;
     std::deque<std::pair<CString, CString>> withdrawnChats_; // GUID, user
     CString webGamePlayer_;
+    int32_t webGameId_ = -1;
+    VoMenu* itemMenu_ = nullptr;
+    std::unique_ptr<CDialogHistory> history_;
+    HWND groupEdit_ = nullptr;
+    WNDPROC groupEditProc_ = nullptr;
+    CString oldGroupName_;
+    HTREEITEM renamed_ = nullptr;
     CString accountQuery_;
     int joinPending_ = 0, joinKey_ = -1;
     bool friendBlinking_ = false, systemBlinking_ = false, blinkPhase_ = false;

@@ -13,6 +13,7 @@
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/ProfileAccess.h"
 #include "Limner/Limner.h"
+#include "Limner/StatusPopup.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
 #include "core/PathMapper.h"
@@ -301,6 +302,7 @@ void CDialogFriends::OnGetSession(CMessage* message)
 {
     std::unique_ptr<CMessage> owned(message);
     auto* m = static_cast<CMessageTqNetInGetSession*>(message);
+    GetStatusPopupManager()->Close();
     HWND bar = FindWindowA("DmButtonbar v4", nullptr);
     if (!bar) return;
     if (m->GetResult() == kJoinSuccess && joinKey_ != -1 && joinPending_) {

@@ -302,6 +302,7 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
     case 81:  // STATUSCHANGE
     case 133: // CHANGEFRIEND
         return Answer(true, id, type, nullptr);
+    case 8: return HandleSearch(id, p);
     case 19: { // PLAYERINFO: nickname, alias, names, country, e-mail, address
         std::string alias;
         if (!Text(p, 0, alias)) return Refuse(true, id, 19, clTestReason::Malformed);

@@ -103,6 +103,15 @@ public:
         std::string nickname, lastName, firstName, country, email;
     };
     void SetPlayerRecord(const std::string& alias, PlayerRecord record) { m_records[alias] = std::move(record); }
+    // The directory search (8): every player of the records and every one
+    // logged in whose fields begin with the criteria given (any case), as
+    // one answer each (player, status 0 online or 1 offline), at most
+    // SearchAnswerLimit, then the end marker (a failure with reason 48); a
+    // search that finds nobody, or names the scripted alias, fails (39).
+    static constexpr size_t SearchAnswerLimit = 500;
+    static constexpr int32_t SearchEndReason = 48;
+    void FailSearchesFor(const std::string& alias) { m_failingSearch = alias; }
+    int Searches() const { return m_searches; }
     // Peer blocks (91) relayed to their friend as 90 with the real sender.
     int RelayedPeerBlocks() const { return m_relayedPeerBlocks; }
 
@@ -203,6 +212,9 @@ private:
     void Drain(clConnectList& list, bool wait);
     bool Take(Refusal& refusal, int32_t& reason);
     int FindPlayer(const std::string& alias) const;
+    void HandleSearch(int id, const clDataList& p);
+    std::string m_failingSearch;
+    int m_searches = 0;
     size_t Room() const;
 
     clInputBudget m_budget; // before the pumps that share it

@@ -1,5 +1,6 @@
 // friends-preview peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT]
 //                      [--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S]
+//                      [--by-window]
 // One client of the service on 127.0.0.1:PORT (the test service's router)
 // with the friends window, run without a person: it logs in as NAME, pages
 // FRIEND, answers every page it opens with TEXT, sends FRIEND the file,
@@ -9,6 +10,10 @@
 // ("received N of M"). It ends (0) when it has done what it was given: its
 // page answered, its file delivered, N files received; 1 when S seconds
 // (30 unless given) passed first. It keeps to CORVANE_HOME as set.
+// With --by-window it works the friends window as a person does: the friend
+// it pages or sends to is on its list, the page goes out through the friend
+// menu's command, the file is dropped on the friend's row, and what arrives
+// is opened from the tray icon.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -33,6 +38,7 @@
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
+#include "shell/DropFiles.h"
 #include "com/Com.h"
 #include "core/PathMapper.h"
 #include "ui/Controls.h"
@@ -46,6 +52,7 @@ namespace {
 struct PeerScript {
     std::string user, friendToPage, pageText, reply, friendForFile, file;
     int router = 0, port = 0, files = 0, seconds = 30;
+    bool byWindow = false;
 };
 
 bool g_delivered = false;
@@ -129,7 +136,11 @@ int Run(const PeerScript& script)
     };
     int lastState = -1;
     auto window = std::make_unique<cordeline::CDialogFriends>();
+    cordeline::CDialogSendPage* madePage = nullptr;
+    cordeline::CDialogSendFile* madeFile = nullptr;
     window->SetWindowHook([&](CWnd& w) {
+        if (auto* p = dynamic_cast<cordeline::CDialogSendPage*>(&w)) madePage = p;
+        if (auto* f = dynamic_cast<cordeline::CDialogSendFile*>(&w)) madeFile = f;
         if (auto* f = dynamic_cast<cordeline::CFileWindow*>(&w)) opened.push_back(f);
         if (auto* f = dynamic_cast<cordeline::CFileWindow*>(&w))
             f->SetSender([](const CMessage& m) {
@@ -139,8 +150,21 @@ int Run(const PeerScript& script)
             });
     });
     if (!window->Create(cordeline::IDD_FRIENDS)) return 1;
+    ShowWindow(window->GetSafeHwnd(), SW_SHOW);
+    // The friends this peer works with are on its list (the test service keeps none).
+    for (const std::string& f : {script.friendToPage, script.friendForFile})
+        if (script.byWindow && !f.empty() && !window->FindFriendItem(f.c_str()))
+            window->OnObserverUpdate(36, new CMessageTqNetInUpdateFriend(f.c_str(), 1, "Friends", 0, 3));
+    Pump();
     if (!script.friendToPage.empty()) {
-        cordeline::CDialogSendPage* page = window->OpenSendPage({script.friendToPage.c_str()});
+        cordeline::CDialogSendPage* page = nullptr;
+        if (script.byWindow) {
+            window->Tree().SelectItem(window->FindFriendItem(script.friendToPage.c_str()));
+            SendMessageA(window->GetSafeHwnd(), WM_COMMAND, cordeline::kCmdFriendSendPage, 0);
+            page = madePage;
+        } else {
+            page = window->OpenSendPage({script.friendToPage.c_str()});
+        }
         if (!page) return 1;
         SetWindowTextA(GetDlgItem(page->GetSafeHwnd(), cordeline::IDC_SP_TEXT), script.pageText.c_str());
         page->Send();
@@ -153,7 +177,8 @@ int Run(const PeerScript& script)
         // Every page and offer waiting is opened; pages are read and answered.
         cordeline::PendingEvent head;
         for (int guard = 0; guard < 50 && window->Notices().PeekHead(head); ++guard) {
-            window->OpenNextPendingEvent();
+            if (script.byWindow) SendMessageA(window->GetSafeHwnd(), cordeline::WM_APP_TRAY, 0, WM_LBUTTONDBLCLK);
+            else window->OpenNextPendingEvent();
             takeHandles();
             if (cordeline::CDialogReceivePage* r = window->ReceivePageOf(head.name)) {
                 std::printf("page from %s: %s\n", r->Sender().GetString(), r->PageText().GetString());
@@ -187,7 +212,20 @@ int Run(const PeerScript& script)
             }
         }
         if (answered && !fileSent && !script.file.empty()) {
-            cordeline::CDialogSendFile* send = window->OpenSendFile(script.friendForFile.c_str(), script.file.c_str());
+            cordeline::CDialogSendFile* send = nullptr;
+            if (script.byWindow) {
+                HTREEITEM item = window->FindFriendItem(script.friendForFile.c_str());
+                RECT row{};
+                if (!item || !window->Tree().GetItemRect(item, row)) return 1;
+                POINT at{20, row.top + 4};
+                ClientToScreen(window->Tree().GetSafeHwnd(), &at);
+                madeFile = nullptr;
+                if (!shell::DropFilesAt(at, {script.file})) return 1;
+                Pump();
+                send = madeFile;
+            } else {
+                send = window->OpenSendFile(script.friendForFile.c_str(), script.file.c_str());
+            }
             takeHandles();
             if (!send || !send->Send()) return 1;
             fileSent = true;
@@ -214,6 +252,7 @@ int RunPeer(int argc, char** argv)
         else if (a == "--reply" && one) s.reply = argv[++i];
         else if (a == "--files" && one) s.files = std::atoi(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
+        else if (a == "--by-window") s.byWindow = true;
         else if (a == "--page" && two) {
             s.friendToPage = argv[++i];
             s.pageText = argv[++i];
@@ -222,7 +261,7 @@ int RunPeer(int argc, char** argv)
             s.file = argv[++i];
         } else {
             std::fprintf(stderr, "usage: %s peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT] "
-                                 "[--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S]\n",
+                                 "[--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S] [--by-window]\n",
                          argv[0]);
             return 2;
         }

@@ -18,6 +18,19 @@ namespace samplefoldertest {
 
 namespace fs = std::filesystem;
 
+// The sections the menus' texts are looked up under, by menu.
+const std::pair<const char*, const char*> kMenus[] = {
+    {"IDR_EDIT_MENU", "DialogFriends.EditMenu"}, {"211", "DialogFriends.FriendsMenu"},
+    {"215", "DialogFriends.FriendGroupMenu"},   {"3028", "DialogFriends.UserMenu"},
+    {"3035", "DialogFriends.UserMenu"},         {"3007", "DialogAddFriends.AddFriendMenu"}, {"3004", "DialogSimpleChat.ChatMenu"}};
+
+bool IsMenuPrefix(const std::string& text)
+{
+    for (const auto& [id, prefix] : kMenus)
+        if (text == prefix) return true;
+    return false;
+}
+
 std::set<std::string> KeysUsed()
 {
     std::set<std::string> keys;
@@ -26,19 +39,16 @@ std::set<std::string> KeysUsed()
         if (entry.path().extension() != ".cpp") continue;
         const std::string text = friendstest::ReadAll(entry.path().string());
         for (std::sregex_iterator it(text.begin(), text.end(), quoted), end; it != end; ++it)
-            if ((*it)[1] != "DialogFriends.EditMenu" && (*it)[1] != "DialogSimpleChat.ChatMenu")
-                keys.insert((*it)[1]); // a menu's prefix
+            if (!IsMenuPrefix((*it)[1])) keys.insert((*it)[1]);
     }
     const std::string rc = friendstest::ReadAll(std::string(CORDELINE_SOURCE_DIR) + "/resources/Cordeline.rc");
-    const std::regex item("(?:MENUITEM|POPUP) \"(\\{[0-9]+,[0-9]+\\})?([A-Za-z]+)\"");
-    // The menus' items, under each menu's prefix (the menus' own popup titles aside).
-    for (const auto& [name, prefix] : {std::pair<const char*, const char*>{"IDR_EDIT_MENU", "DialogFriends.EditMenu."},
-                                       {"3004", "DialogSimpleChat.ChatMenu."}}) {
-        const std::regex menu(std::string("\\n") + name + " MENU\\s*BEGIN\\s*POPUP \"[A-Za-z]+\"([\\s\\S]*?)\\nEND");
+    const std::regex item("(MENUITEM|POPUP) \"(\\{[0-9]+,[0-9]+\\})?(Menu[A-Za-z]+)\"");
+    for (const auto& [id, prefix] : kMenus) {
+        const std::regex menu(std::string("\\n") + id + " MENU([\\s\\S]*?)\\nEND");
         for (std::sregex_iterator m(rc.begin(), rc.end(), menu), end; m != end; ++m) {
             const std::string body = (*m)[1];
             for (std::sregex_iterator i(body.begin(), body.end(), item), e; i != e; ++i)
-                keys.insert(prefix + (*i)[2].str());
+                keys.insert(std::string(prefix) + "." + (*i)[3].str());
         }
     }
     // The state and mood lines: the keys under the user menu's prefix.
@@ -99,7 +109,7 @@ TEST(SampleFolder, TheFilesAreWhatTheGeneratorWrites)
     const std::string command = "python3 '" + std::string(CORDELINE_SOURCE_DIR) + "/tools/make_sample_folder.py' '" +
                                 out.path + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "alice%bob.his"}) {
+    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "images/MenuIcons.bmp", "alice%bob.his"}) {
         const std::string fresh = friendstest::ReadAll(out.path + "/Plugins/FriendsPlugin/sample/" + file);
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_EQ(fresh, friendstest::ReadAll(std::string(CORDELINE_SAMPLE_DIR) + "/" + file)) << file;

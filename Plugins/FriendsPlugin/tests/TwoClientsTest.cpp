@@ -1,8 +1,8 @@
 // Two clients on one machine, each a process of its own with its own home
 // (CORVANE_HOME) and runtime folder (XDG_RUNTIME_DIR), logged in to the
-// loopback test service: alice pages bob, bob's reply comes back, alice
-// sends bob a 1 MB file over the direct link, and both histories hold the
-// page and its reply. The clients are friends-preview peers.
+// loopback test service: one pages the other, the reply comes back, a 1 MB
+// file goes over the direct link, and both histories hold the page and its
+// reply. The clients are friends-preview peers.
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,7 +32,11 @@ std::string History(const std::string& folder, const std::string& user, const st
     return {};
 }
 
-TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
+// The sender pages the receiver, whose reply comes back; the sender sends
+// the receiver a 1 MB file. By window: each works its friends window as a
+// person does (the friend menu's command, a file dropped on the friend, what
+// arrives opened from the tray).
+void PageReplyAndFile(const std::string& sender, const std::string& receiver, bool byWindow)
 {
     Service service;
     ASSERT_TRUE(service.started);
@@ -45,30 +49,33 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
     const std::string router = std::to_string(service.service.RouterPort()); // set before the thread ran
     // Transfer ports apart from other tests' and from each other.
     const int base = 43000 + static_cast<int>(getpid() % 400) * 4;
-    const pid_t bob = StartPeer(root.path + "/bob", {"--user", "bob", "--router", router, "--port",
-                                                      std::to_string(base + 2), "--reply", "got it", "--files", "1",
-                                                      "--seconds", "60"});
-    ASSERT_GT(bob, 0);
-    // Bob logs in first, so that alice's page finds him.
-    ASSERT_TRUE(service.AwaitLogin("bob"));
-    const pid_t alice = StartPeer(root.path + "/alice", {"--user", "alice", "--router", router, "--port",
-                                                          std::to_string(base), "--page", "bob", "hello bob", "--file",
-                                                          "bob", file, "--seconds", "60"});
-    ASSERT_GT(alice, 0);
-    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
-                             b = testservice::AwaitClient(bob, root.path + "/bob");
-    EXPECT_EQ(a.code, 0) << a.out << a.err;
-    EXPECT_EQ(b.code, 0) << b.out << b.err;
-    const std::string &aliceSaid = a.out, &bobSaid = b.out;
-    EXPECT_NE(bobSaid.find("page from alice: hello bob"), std::string::npos) << bobSaid;
-    EXPECT_NE(aliceSaid.find("page from bob: got it"), std::string::npos) << aliceSaid;
-    EXPECT_NE(aliceSaid.find("box: The file was delivered."), std::string::npos) << aliceSaid;
-    EXPECT_NE(bobSaid.find("received "), std::string::npos) << bobSaid; // progress while it came
-    EXPECT_NE(bobSaid.find("box: The file has arrived."), std::string::npos) << bobSaid;
+    std::vector<std::string> receiverArgs = {"--user", receiver, "--router", router, "--port", std::to_string(base + 2),
+                                             "--reply", "got it", "--files", "1", "--seconds", "60"};
+    if (byWindow) receiverArgs.push_back("--by-window");
+    const pid_t receiverPid = StartPeer(root.path + "/" + receiver, receiverArgs);
+    ASSERT_GT(receiverPid, 0);
+    // The receiver logs in first, so that the page finds him.
+    ASSERT_TRUE(service.AwaitLogin(receiver.c_str()));
+    std::vector<std::string> senderArgs = {"--user", sender, "--router", router, "--port", std::to_string(base),
+                                           "--page", receiver, "hello " + receiver, "--file", receiver, file,
+                                           "--seconds", "60"};
+    if (byWindow) senderArgs.push_back("--by-window");
+    const pid_t senderPid = StartPeer(root.path + "/" + sender, senderArgs);
+    ASSERT_GT(senderPid, 0);
+    const testservice::Ended s = testservice::AwaitClient(senderPid, root.path + "/" + sender),
+                             r = testservice::AwaitClient(receiverPid, root.path + "/" + receiver);
+    EXPECT_EQ(s.code, 0) << s.out << s.err;
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    const std::string &senderSaid = s.out, &receiverSaid = r.out;
+    EXPECT_NE(receiverSaid.find("page from " + sender + ": hello " + receiver), std::string::npos) << receiverSaid;
+    EXPECT_NE(senderSaid.find("page from " + receiver + ": got it"), std::string::npos) << senderSaid;
+    EXPECT_NE(senderSaid.find("box: The file was delivered."), std::string::npos) << senderSaid;
+    EXPECT_NE(receiverSaid.find("received "), std::string::npos) << receiverSaid; // progress while it came
+    EXPECT_NE(receiverSaid.find("box: The file has arrived."), std::string::npos) << receiverSaid;
     // Byte for byte, under its offered name, and no temporary name left.
     std::string received;
     std::vector<std::string> downloads;
-    for (const auto& e : fs::recursive_directory_iterator(root.path + "/bob/home"))
+    for (const auto& e : fs::recursive_directory_iterator(root.path + "/" + receiver + "/home"))
         if (e.is_regular_file() && e.path().parent_path().filename() == "Download") {
             downloads.push_back(e.path().filename().string());
             received = friendstest::ReadAll(e.path().string());
@@ -76,13 +83,21 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses)
     EXPECT_EQ(downloads, std::vector<std::string>{"map.bin"});
     EXPECT_TRUE(received == content) << received.size() << " bytes";
     // Both histories hold the page and its reply.
-    for (const auto& [who, with] : {std::pair<std::string, std::string>{"alice", "bob"}, {"bob", "alice"}}) {
+    for (const auto& [who, with] : {std::pair<std::string, std::string>{sender, receiver}, {receiver, sender}}) {
         const std::string h = History(root.path + "/" + who, who, with);
-        EXPECT_NE(h.find("hello bob"), std::string::npos) << who;
+        EXPECT_NE(h.find("hello " + receiver), std::string::npos) << who;
         EXPECT_NE(h.find("got it"), std::string::npos) << who;
     }
     service.Stop();
     EXPECT_GE(service.service.RelayedPeerBlocks(), 5); // offer, answer, two addresses, done
 }
+
+TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses) { PageReplyAndFile("alice", "bob", false); }
+
+// The friends demo as two people run it: bob pages alice from his friend
+// menu, alice opens it from the tray and replies, both histories hold both
+// pages; bob drops a 1 MB file on alice, who takes it with progress, byte for
+// byte. (Chat between two processes: ChatBetweenProcesses.)
+TEST(Friends, EndToEnd) { PageReplyAndFile("bob", "alice", true); }
 
 } // namespace twoclientstest

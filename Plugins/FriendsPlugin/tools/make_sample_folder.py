@@ -188,6 +188,66 @@ TEXTS = {
     "DialogSimpleChat.General.IRCError": "The chat connection was lost.",
     "DialogSimpleChat.General.CommandDisabled": "Chat is not available.",
     "DialogSimpleChat.Error.ComFailed": "The chat component could not be started.",
+    "AppName": "Friends List",
+    "DialogFriends.FriendsMenu.MenuFriendsTitle": "Friend",
+    "DialogFriends.FriendsMenu.MenuFriendsIncomingEvent": "Open the next event",
+    "DialogFriends.FriendsMenu.MenuFriendsSendPage": "Send a page",
+    "DialogFriends.FriendsMenu.MenuFriendsChatRequest": "Chat",
+    "DialogFriends.FriendsMenu.MenuFriendsNewChatRequest": "New chat",
+    "DialogFriends.FriendsMenu.MenuFriendsChatSessionItem": "Invite into chat %d",
+    "DialogFriends.FriendsMenu.MenuFriendsSendFile": "Send a file",
+    "DialogFriends.FriendsMenu.MenuFriendsSendEmail": "Send an e-mail",
+    "DialogFriends.FriendsMenu.MenuFriendsJoinGame": "Join the game",
+    "DialogFriends.FriendsMenu.MenuFriendsUserInfo": "Information",
+    "DialogFriends.FriendsMenu.MenuFriendsUserHistory": "History",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptions": "Options",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptionsAcceptPages": "Accept pages",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptionsAcceptFiles": "Accept files",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptionsAutoFiles": "Accept files without asking",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptionsInvisible": "Appear invisible",
+    "DialogFriends.FriendsMenu.MenuFriendsUserOptionsAway": "Appear away",
+    "DialogFriends.FriendsMenu.MenuFriendsAddToFriends": "Add to my friends",
+    "DialogFriends.FriendsMenu.MenuFriendsAddToNewGroup": "Move to a group",
+    "DialogFriends.FriendsMenu.MenuFriendsRemoveUser": "Remove",
+    "DialogFriends.FriendGroupMenu.MenuGroupsSendPage": "Page the group",
+    "DialogFriends.FriendGroupMenu.MenuGroupsRenameGroup": "Rename the group",
+    "DialogFriends.FriendGroupMenu.MenuGroupsRemoveGroup": "Remove the group",
+    "DialogFriends.FriendGroupMenu.MenuGroupsSortUsers": "Sort friends",
+    "DialogFriends.FriendGroupMenu.MenuGroupsSortUsersByName": "By name",
+    "DialogFriends.FriendGroupMenu.MenuGroupsSortUsersByStatus": "By status",
+    "DialogFriends.UserMenu.MenuUserTitleChangeStatus": "Change status",
+    "DialogFriends.UserMenu.MenuUserMyInfos": "My information",
+    "DialogFriends.General.PageConfirm": "%s is %s. Page anyway?",
+    "DialogFriends.General.PageConfirmMultiple": "A friend is %s. Page anyway?",
+    "DialogFriends.General.ChatConfirm": "%s is %s. Ask to chat anyway?",
+    "DialogFriends.General.ChatConfirmMultiple": "A friend is %s. Ask to chat anyway?",
+    "DialogSendFile.FileConfirm": "%s is %s. Send the file anyway?",
+    "DialogSendFile.FileConfirmMultiple": "A friend is %s. Send the file anyway?",
+    "DialogFriends.General.GettingFriendGameInfo": "Looking up your friend's game...",
+    "DialogFriends.General.GettingFriendGameInfoFail": "Your friend's game could not be found.",
+    "DialogFriends.General.RemoveUserConfirm": "Remove %s from your friends?",
+    "DialogFriends.General.RemoveMultipleUserConfirm": "Remove the selected friends?",
+    "DialogFriends.General.RemoveGroupConfirm": "Remove the group %s and its friends?",
+    "DialogFriends.Error.EditGroupNameDuplicate": "There is a group of that name already.",
+    "DialogFriends.General.CommandLineAddConfirm": "Another program asks to add %s to your friends, in %s. Add them?",
+    "DialogFriends.General.CommandLineChatConfirm": "Another program asks to invite %s to a chat. Invite them?",
+    "DialogAddFriends.General.Title": "Find friends",
+    "DialogAddFriends.General.LabelNickname": "Nickname",
+    "DialogAddFriends.General.LabelName": "First name",
+    "DialogAddFriends.General.LabelLastname": "Last name",
+    "DialogAddFriends.General.LabelCountry": "Country",
+    "DialogAddFriends.General.LabelEmail": "E-mail",
+    "DialogAddFriends.General.ListColumnHeader": "Player",
+    "DialogAddFriends.General.ListColumnHeaderStatus": "Status",
+    "DialogAddFriends.General.ButtonSearch": "Search",
+    "DialogAddFriends.General.ButtonAdd": "Add",
+    "DialogAddFriends.General.ButtonInfo": "Information",
+    "DialogAddFriends.General.ButtonClose": "Close",
+    "DialogAddFriends.General.SearchFail": "No player found",
+    "DialogAddFriends.General.MoreThan20Items": "More than 20 players: narrow the search",
+    "DialogAddFriends.General.Searching": "Searching the directory...",
+    "DialogAddFriends.AddFriendMenu.MenuAddFriendsInfo": "Information",
+    "DialogAddFriends.AddFriendMenu.MenuAddFriendsAddToFriends": "Add to my friends",
     "Countries.NumberOfCountries": "4",
     "Countries.Country0": "US,United States",
     "Countries.Country1": "FR,France",
@@ -299,6 +359,25 @@ def icon_sheet():
     return bmp(width, height, pixel)
 
 
+# The menus' icon strip (16 by 16 tiles, 12 columns by 7 rows, magenta
+# transparent): each tile a small square of its own colour with a darker
+# rim, so that every "{column,row}" of the menus shows a distinct icon.
+def menu_icons():
+    width, height = 16 * 12, 16 * 7
+
+    def pixel(x, y):
+        column, row, ix, iy = x // 16, y // 16, x % 16, y % 16
+        if not (2 <= ix <= 13 and 2 <= iy <= 13):
+            return (255, 0, 255)
+        i = row * 12 + column
+        r, g, b = ((i * 71) % 180 + 60, (i * 113) % 180 + 60, (i * 37) % 180 + 60)
+        if ix in (2, 13) or iy in (2, 13):
+            return (r // 2, g // 2, b // 2)
+        return (r, g, b)
+
+    return bmp(width, height, pixel)
+
+
 def layout_file():
     tiles = ""
     return f"""<?xml version="1.0" encoding="utf-8"?>
@@ -339,6 +418,14 @@ def layout_file():
   <dialog id="3041">
     <entry key="color.background">F0F0F0</entry>
   </dialog>
+  <menu id="0">
+    <entry key="image.icons">MenuIcons.bmp</entry>
+    <entry key="size.icon" cx="16" cy="16"/>
+    <entry key="color.text">1C2438</entry>
+    <entry key="color.background">F4F4F8</entry>
+    <entry key="color.highlight">3C5A96</entry>
+    <entry key="color.highlighttext">FFFFFF</entry>
+  </menu>
 {tiles}</limner>
 """
 
@@ -412,6 +499,8 @@ def main():
         f.write(tile_sheet())
     with open(os.path.join(folder, "images", "FriendsIcons.bmp"), "wb") as f:
         f.write(icon_sheet())
+    with open(os.path.join(folder, "images", "MenuIcons.bmp"), "wb") as f:
+        f.write(menu_icons())
     with open(os.path.join(folder, "alice%bob.his"), "wb") as f:
         f.write(history(SAMPLE_HISTORY))
 

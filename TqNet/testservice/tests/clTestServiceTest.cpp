@@ -504,3 +504,49 @@ TEST(clTestServicePages, APageCarriesThe13DigitUtcStamp)
     EXPECT_EQ(clPagerStampOf(1017253805), "1020227183005"); // 27 March 2002 18:30:05 UTC
     EXPECT_EQ(clPagerStampOf(946684799), "0991131235959");  // 31 December 1999 23:59:59
 }
+
+// ---- the directory search ----
+
+namespace {
+void Found(uint8_t result, int32_t reason, const char* player, int32_t status)
+{
+    g_friends.push_back(std::to_string(result) + " " + std::to_string(reason) + " " + player + " " +
+                        std::to_string(status));
+}
+} // namespace
+
+// Each player whose fields begin with the criteria is one answer, online or
+// not, and the end marker follows; nobody found, or the scripted name, fails.
+TEST(clTestService, TheDirectorySearchAnswersEachPlayerThenTheEndMarker)
+{
+    LocalOnly local;
+    Service service;
+    service.SetPlayerRecord("carol", {"Caro", "Lane", "Carol", "US", "carol@example.com"});
+    service.SetPlayerRecord("carl", {"Carl", "Ode", "Carl", "FR", ""});
+    service.FailSearchesFor("broken");
+    g_friends.clear();
+    Client alice;
+    ASSERT_TRUE(alice.Login(service));
+    ProxyInstance()->m_friends->Register(&clFriendsCB::SetOnSearchPlayer, &Found);
+    CProxyClient cara;
+    ASSERT_TRUE(LogInDirectly(cara, service, "Cara"));
+    ASSERT_TRUE(ProxyFriendsSend_Login(1, 0));
+    ASSERT_TRUE(ProxyFriendsSend_SearchPlayer("CAR", "", "", "", "", 2, ""));
+    auto pumpTo = [&](size_t n) {
+        return PumpUntil([&] {
+            service.Pump();
+            ProxyFriends_Engine(500, 800);
+            cara.FriendsEngine(500, 800);
+            return g_friends.size() == n;
+        });
+    };
+    ASSERT_TRUE(pumpTo(4));
+    EXPECT_EQ(g_friends, (std::vector<std::string>{"38 0 Cara 0", "38 0 carl 1", "38 0 carol 1", "39 48  0"}));
+    g_friends.clear();
+    ASSERT_TRUE(ProxyFriendsSend_SearchPlayer("", "lane", "", "US", "", 2, ""));
+    ASSERT_TRUE(ProxyFriendsSend_SearchPlayer("zed", "", "", "", "", 2, ""));
+    ASSERT_TRUE(ProxyFriendsSend_SearchPlayer("broken", "", "", "", "", 2, ""));
+    ASSERT_TRUE(pumpTo(4));
+    EXPECT_EQ(g_friends, (std::vector<std::string>{"38 0 carol 1", "39 48  0", "39 3  0", "39 3  0"}));
+    EXPECT_EQ(service.Searches(), 4);
+}

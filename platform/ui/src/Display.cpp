@@ -15,6 +15,7 @@
 #include "sync/Sync.h"
 #include "ui/Controls.h"
 #include "win/EventPump.h"
+#include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
 namespace ui {
@@ -45,6 +46,8 @@ struct DisplayState {
     DWORD thread = 0;
     UINT_PTR timer = 0;
     WPARAM buttons = 0; // the mouse buttons held, as MK_ flags
+    std::map<HWND, POINT> lastMouse; // in each tree window's client area
+    ui::FileDropSink dropSink = nullptr;
 };
 
 DisplayState& display()
@@ -113,9 +116,21 @@ void OnEvent(const SDL_Event& e, void*)
     DisplayState& s = display();
     switch (e.type) {
     case SDL_MOUSEMOTION:
-        if (HWND h = TreeWindowOf(e.motion.windowID))
+        if (HWND h = TreeWindowOf(e.motion.windowID)) {
+            s.lastMouse[h] = POINT{e.motion.x, e.motion.y};
             win::InjectMouse(h, WM_MOUSEMOVE, e.motion.x, e.motion.y, s.buttons);
+        }
         break;
+    case SDL_DROPFILE: {
+        HWND h = e.drop.file ? TreeWindowOf(e.drop.windowID) : nullptr;
+        if (h && s.dropSink) {
+            POINT at = s.lastMouse.count(h) ? s.lastMouse[h] : POINT{0, 0};
+            ClientToScreen(h, &at);
+            s.dropSink(at, e.drop.file);
+        }
+        SDL_free(e.drop.file);
+        break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         HWND h = TreeWindowOf(e.button.windowID);
@@ -317,5 +332,7 @@ SDL_Window* DisplayWindowOf(HWND top)
     auto it = s.shown.find(top);
     return it == s.shown.end() ? nullptr : it->second.window;
 }
+
+void SetFileDropSink(FileDropSink sink) { display().dropSink = sink; }
 
 } // namespace ui

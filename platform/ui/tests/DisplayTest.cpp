@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gdi/DeviceContext.h"
@@ -91,6 +92,30 @@ TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
         const size_t at = static_cast<size_t>(y * w + x);
         EXPECT_EQ(screen[at] & 0xFFFFFFu, painted[at] & 0xFFFFFFu) << "exposed " << x << "," << y;
     }
+
+    // A file dropped after the mouse moved over the window goes to the sink
+    // at that point, in screen coordinates.
+    static std::vector<std::string> drops;
+    drops.clear();
+    ui::SetFileDropSink([](POINT at, const char* path) {
+        drops.push_back(std::string(path) + "@" + std::to_string(at.x) + "," + std::to_string(at.y));
+    });
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = SDL_GetWindowID(shown);
+    move.motion.x = 12;
+    move.motion.y = 8;
+    Push(move);
+    SDL_Event dropped{};
+    dropped.type = SDL_DROPFILE;
+    dropped.drop.windowID = SDL_GetWindowID(shown);
+    dropped.drop.file = SDL_strdup("/tmp/map.bin");
+    Push(dropped);
+    ui::PumpDisplay();
+    POINT origin{12, 8};
+    ClientToScreen(top, &origin);
+    EXPECT_EQ(drops, std::vector<std::string>{"/tmp/map.bin@" + std::to_string(origin.x) + "," + std::to_string(origin.y)});
+    ui::SetFileDropSink(nullptr);
 
     // A click on the SDL2 window reaches the button; a close request, the window.
     SDL_Event e{};

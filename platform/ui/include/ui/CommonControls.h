@@ -153,6 +153,7 @@ constexpr UINT WM_SETREDRAW = 0x000B;
 constexpr UINT NM_FIRST = 0;
 constexpr UINT NM_CLICK = NM_FIRST - 2;
 constexpr UINT NM_DBLCLK = NM_FIRST - 3;
+constexpr UINT NM_RETURN = NM_FIRST - 4;
 constexpr UINT NM_RCLICK = NM_FIRST - 5;
 constexpr UINT NM_CUSTOMDRAW = NM_FIRST - 12;
 constexpr DWORD CDDS_PREPAINT = 0x00000001;
@@ -416,6 +417,7 @@ constexpr UINT TVN_FIRST = static_cast<UINT>(-400);
 constexpr UINT TVN_SELCHANGEDA = TVN_FIRST - 2;
 constexpr UINT TVN_ITEMEXPANDINGA = TVN_FIRST - 5;
 constexpr UINT TVN_ITEMEXPANDEDA = TVN_FIRST - 6;
+constexpr UINT TVN_KEYDOWN = TVN_FIRST - 12;
 constexpr DWORD TVS_HASBUTTONS = 0x1;
 constexpr DWORD TVS_HASLINES = 0x2;
 constexpr DWORD TVS_LINESATROOT = 0x4;
@@ -445,6 +447,13 @@ struct TVSORTCB {
     HTREEITEM hParent = nullptr;
     PFNTVCOMPARE lpfnCompare = nullptr;
     LPARAM lParam = 0;
+};
+
+// A key pressed in a tree (TVN_KEYDOWN).
+struct NMTVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey = 0;
+    UINT flags = 0;
 };
 
 struct NMTREEVIEWA {

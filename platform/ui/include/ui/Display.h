@@ -38,5 +38,11 @@ void StopDisplay();
 void AnswerMessageBoxesHeadless(bool answer);
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
+// A file dropped on a shown window (SDL2's drop event) goes to the sink with
+// the screen point of the mouse's last place over that window; the program
+// installs it (the shell's drop of files, shell/DropFiles.h). Null: dropped
+// files are ignored.
+using FileDropSink = void (*)(POINT screen, const char* path);
+void SetFileDropSink(FileDropSink sink);
 
 } // namespace ui
