@@ -309,6 +309,15 @@ BOOL CDialogFriends::OnInitDialog()
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME), userName_.GetString());
     for (int id : {IDC_FRIENDS_STATUS, IDC_FRIENDS_MOOD, IDC_FRIENDS_MINIMIZE, IDC_FRIENDS_HELP, IDC_FRIENDS_CLOSE})
         ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    // The small buttons and the title buttons show the module's icons in
+    // place of their emptied captions.
+    const std::pair<int, WORD> pictures[] = {{IDC_FRIENDS_STATUS_S, 3050}, {IDC_FRIENDS_ADD_S, 3051},
+                                             {IDC_FRIENDS_INFO_S, 3052},   {IDC_FRIENDS_CONFIG_S, 3053},
+                                             {IDC_FRIENDS_WHOSON_S, 3054}, {IDC_FRIENDS_CLOSE, 3055},
+                                             {IDC_FRIENDS_MINIMIZE, 3056}, {IDC_FRIENDS_HELP, 3057}};
+    for (const auto& [id, icon] : pictures)
+        SendMessageA(GetDlgItem(m_hWnd, id), BM_SETIMAGE, IMAGE_ICON,
+                     reinterpret_cast<LPARAM>(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(icon))));
 
     // The sound events of the scheme, registered once and translated again
     // when the language changed.
