@@ -144,7 +144,7 @@ BOOL VoTooltipsManager::MouseStopped(HWND window, UINT type)
         return FALSE;
     }
     Type& t = kind->second;
-    if (!t.card || !t.card->GetSafeHwnd()) {
+    if (!t.card || VoDialog::FromHandle(t.card->GetSafeHwnd()) != t.card.get()) {
         t.card = t.make ? t.make() : std::make_unique<VoTooltip>(t.templateId, t.owner);
         if (!t.card || !t.card->Create(t.templateId, nullptr)) {
             t.card.reset();
@@ -197,7 +197,9 @@ void VoTooltipsManager::Poll()
         restTold_ = false;
         return;
     }
-    if (!restTold_ && registered && enabled_ && !overCard && win::ClockNow() - restSince_ >= kRestMs) {
+    const DWORD now = win::ClockNow();
+    if (now < restSince_) restSince_ = now; // a clock set back counts from now
+    if (!restTold_ && registered && enabled_ && !overCard && now - restSince_ >= kRestMs) {
         restTold_ = true;
         if (VoITooltipsFiller* filler = windows_[registered]) filler->OnMouseRested(registered);
     }
@@ -214,10 +216,14 @@ LRESULT VoTooltipsManager::Proc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void VoTooltipsManager::StartPolling()
 {
-    if (clock_ && IsWindow(clock_)) return;
-    clock_ = CreateHeadlessWindow(&Proc, "LimnerTooltips");
-    if (!clock_) return;
-    SetWindowLongPtrA(clock_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // A handle may come back as another window once ours is gone.
+    if (!clock_ || !IsWindow(clock_) || GetWindowLongPtrA(clock_, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(this)) {
+        clock_ = CreateHeadlessWindow(&Proc, "LimnerTooltips");
+        if (!clock_) return;
+        SetWindowLongPtrA(clock_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    // Armed again with each registration: a clock set back (tests) would
+    // otherwise hold the next tick far ahead.
     SetTimer(clock_, 1, kPollMs, nullptr);
 }
 

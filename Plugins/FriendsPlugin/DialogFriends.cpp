@@ -346,6 +346,7 @@ BOOL CDialogFriends::OnInitDialog()
     }
     if (!profilePath_.IsEmpty()) EnableSaveRestore(profilePath_.GetString(), "DlgFriendsWndPlacement");
     ShowWindow(m_hWnd, SW_SHOW);
+    CreateTips();
     tray_.Create(this, WM_APP_TRAY, trayIdleText_.GetString(), nullptr, 205);
     trayTip_ = trayIdleText_;
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -385,6 +386,7 @@ void CDialogFriends::OnDestroy()
         appInfo_->SetCurrentStatus(kStatusCoreOnline);
         appInfo_->SetCurrentMood(0);
     }
+    DestroyTips();
     notices_.Clear();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
     if (observe_) CHistoryStore::Instance().Stop();

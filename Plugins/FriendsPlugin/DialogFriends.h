@@ -38,6 +38,7 @@
 #include "FriendsPlugin/TrayIcon.h"
 #include "Limner/VoControls.h"
 #include "Limner/VoSnappableDialog.h"
+#include "Limner/VoTooltips.h"
 #include "Limner/VoTreeCtrl.h"
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
@@ -53,6 +54,9 @@ class CDialogReceiveFile;
 class CDialogSimpleChat;
 
 constexpr UINT IDD_FRIENDS = 201;
+// The friend card's template and its tooltip type.
+constexpr UINT IDD_FRIEND_TOOLTIP = 3026;
+constexpr UINT kFriendTooltipType = 100;
 constexpr int IDC_FRIENDS_TREE = 202;
 constexpr int IDC_FRIENDS_USERNAME = 204;
 constexpr int IDC_FRIENDS_STATUS = 422;
@@ -90,7 +94,7 @@ struct FriendsMessages {
     static const FriendsMessages& Get();
 };
 
-class CDialogFriends : public VoSnappableDialogEx {
+class CDialogFriends : public VoSnappableDialogEx, public VoITooltipsFiller {
 public:
     static constexpr size_t kMaxQueued = 50;
     static constexpr size_t kMaxStrangers = 100;
@@ -163,6 +167,14 @@ public:
     unsigned GetRightImageIndex(HTREEITEM item, unsigned key) const;
     COLORREF GetFriendTextColor(HTREEITEM item, COLORREF colour) const;
     CString GetGameStatusText(int64_t code) const;
+
+    // Tips: the card of the friend at a screen point (null over a group or
+    // nothing), and the rich tips switched off and on.
+    VoTooltipData* GetTooltipData(int x, int y) override;
+    void OnMouseRested(HWND window) override;
+    void DisableToolTips();
+    void EnableToolTips();
+    HWND ButtonTips() const { return buttonTips_; }
 
     // Incoming events.
     void OpenIncomingEvent(int32_t kind, const CString& name);
@@ -281,6 +293,8 @@ private:
     void UpdateStatusIcon(int32_t status);
     void SetTrayToolTip(const CString& text);
     void LoadImages();
+    void CreateTips();
+    void DestroyTips();
     void AutoAwayTick();
     void OnPowerBroadcast(WPARAM event);
     CString Text(const char* key) const;
@@ -312,6 +326,7 @@ private:
     std::map<CString, CDialogReceivePage*> receivePages_;
 
     int displayFlags_ = 0;
+    HWND buttonTips_ = nullptr;
     int displayWhere_ = 0;
     int simpleMode_ = 1;
     int transparencyLevel_ = 0;

@@ -677,6 +677,65 @@ TEST_F(FriendsWindowTest, GoldensNormalAndSimpleWithBlinkingItems)
     }
 }
 
+// ---- tips ----
+
+// The mouse resting over a small button shows its text; over a friend (with
+// the window focused) the friend card of tooltip type 100; over a group, or
+// with the rich tips off in the profile, no card.
+TEST_F(FriendsWindowTest, ButtonTipsAndTheFriendCardAppearWhereTheMouseRests)
+{
+    cfg_.WriteLong("SimpleMode", 0); // the small buttons
+    CDialogFriends& w = Open();
+    Feed(Update("alice", "Team", 1, 18));
+    Feed(Update("carol", "Team", 2));
+    driver_.Pump();
+    auto rest = [&](HWND over, POINT local) {
+        POINT screen = local;
+        ClientToScreen(over, &screen);
+        SetCursorPos(screen.x, screen.y);
+        POINT top = screen;
+        ScreenToClient(w.GetSafeHwnd(), &top);
+        EXPECT_EQ(win::InjectMouse(w.GetSafeHwnd(), WM_MOUSEMOVE, top.x, top.y, 0), over);
+        driver_.Pump();
+        driver_.Advance(VoTooltipsManager::kPollMs);
+        driver_.Advance(VoTooltipsManager::kRestMs + VoTooltipsManager::kPollMs);
+        driver_.Pump();
+    };
+    rest(GetDlgItem(w.GetSafeHwnd(), cordeline::IDC_FRIENDS_ADD_S), POINT{5, 5});
+    ASSERT_NE(w.ButtonTips(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(w.ButtonTips()));
+    char text[64] = {};
+    GetWindowTextA(w.ButtonTips(), text, sizeof text);
+    EXPECT_STREQ(text, "Add a friend");
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.ButtonTips()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friends-button-tip.png", 0));
+
+    SetFocus(w.Tree().GetSafeHwnd());
+    RECT row{};
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("alice"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    VoTooltip* card = GetTooltipsManager()->ShownTooltip();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(IsWindowVisible(card->GetSafeHwnd()));
+    EXPECT_EQ(card->GetTooltipData()->title, CString("alice"));
+    ASSERT_EQ(card->GetTooltipData()->lines.size(), 2u);
+    EXPECT_EQ(card->GetTooltipData()->lines[0], CString("Online"));
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(card->GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friend-card.png", 0));
+
+    // Over the group: the card goes and no other comes.
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindGroupItem("Team"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    EXPECT_TRUE(GetTooltipsManager()->ShownTooltip() == nullptr ||
+                !IsWindowVisible(GetTooltipsManager()->ShownTooltip()->GetSafeHwnd()));
+    // Switched off (as the rename command does): nothing over a friend either.
+    w.DisableToolTips();
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("carol"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    EXPECT_EQ(GetTooltipsManager()->ShownTooltip(), nullptr);
+    w.EnableToolTips();
+}
+
 // ---- the web game's address ----
 
 TEST_F(FriendsWindowTest, TheAccountQueryNeverHoldsThePassword)
