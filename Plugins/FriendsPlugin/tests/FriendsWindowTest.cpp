@@ -677,6 +677,27 @@ TEST_F(FriendsWindowTest, GoldensNormalAndSimpleWithBlinkingItems)
     }
 }
 
+// A list longer than the window: the tree's scroll bar comes along its right
+// edge and the wheel brings the last friends into view.
+TEST_F(FriendsWindowTest, ALongListScrollsWithTheTreesBar)
+{
+    Bstr user("goldie");
+    cfg_.app->SetCurrentUser(user.b);
+    cfg_.WriteLong("SimpleMode", 0);
+    CDialogFriends& w = Open();
+    for (int i = 0; i < 30; ++i) Feed(Update(("friend" + std::to_string(10 + i)).c_str(), "Team", i % 3 ? 1 : 11));
+    driver_.Pump();
+    driver_.Snapshot(w.GetSafeHwnd());
+    ASSERT_NE(w.Tree().ScrollBar().GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(w.Tree().ScrollBar().GetSafeHwnd()));
+    SendMessageA(w.Tree().GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1200)), 0);
+    EXPECT_GT(w.Tree().GetTopIndex(), 0);
+    RECT row{};
+    EXPECT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("friend39"), row)) << "the last friend in view";
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friends-scrolled.png", 0));
+}
+
 // ---- tips ----
 
 // The mouse resting over a small button shows its text; over a friend (with
