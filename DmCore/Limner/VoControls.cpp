@@ -136,9 +136,32 @@ int TextCompare(LPARAM a, LPARAM b, LPARAM sort)
 
 } // namespace
 
+int VoListCtrl::GetSelectedStrings(std::vector<CString>& out, int column) const
+{
+    int n = 0;
+    for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED), ++n)
+        out.push_back(GetItemText(i, column));
+    return n;
+}
+
+int VoListCtrl::GetAllStrings(std::vector<CString>& out, int column) const
+{
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) out.push_back(GetItemText(i, column));
+    return count;
+}
+
 BOOL VoListCtrl::VoSortItems()
 {
     if (!m_hWnd) return FALSE;
+    if (beginSort_) beginSort_(beginContext_);
+    const BOOL sorted = SortRows();
+    if (endSort_) endSort_(endContext_);
+    return sorted;
+}
+
+BOOL VoListCtrl::SortRows()
+{
     if (compare_) {
         CustomSort sort{compare_, compareData_, ascending_};
         return static_cast<BOOL>(Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort),

@@ -278,7 +278,8 @@ void VoMenu::Draw(Item& item, const DRAWITEMSTRUCT& draw)
                               ((back >> 16) & 0xFFu);
         MemoryCanvas tile(tileSize_.cx, tileSize_.cy, fill);
         GetImgBroker()->DisplayTileTransparent(strip_, tile, 0, 0, item.tile.x, item.tile.y);
-        gdi::DrawCanvas(dc, iconX, iconY, tile);
+        gdi::DrawCanvas(dc, iconX, iconY, tile);    } else if (win::IconPixels(item.icon, nullptr, nullptr)) { // an icon resource given to the item
+        DrawIconEx(dc, iconX, iconY, item.icon, tileSize_.cx, tileSize_.cy, 0, nullptr, DI_NORMAL);
     }
     if (draw.itemState & ODS_CHECKED) { // a frame round the icon column
         RECT frame{iconX - 1, iconY - 1, iconX + tileSize_.cx + 1, iconY + tileSize_.cy + 1};

@@ -13,9 +13,9 @@
 //   "size.icon"        cx, cy of one tile (16 by 16 when absent)
 //   "color.text", "color.background", "color.highlight", "color.highlighttext"
 //                      (the system's menu colours when absent)
-// An item given an icon handle (SetItemIcon) keeps it, but icons are tokens
-// in this platform and have no pixels, so such an item shows its tile, if
-// any, or none.
+// An item given an icon handle (SetItemIcon) keeps it and shows it when it
+// has no tile and the icon is a module's icon resource (a picture); an icon
+// token has no pixels and shows nothing.
 //
 // The texts the items show stay valid until the menu is released
 // (DestroyMenu, or the object's end); every call works on the calling

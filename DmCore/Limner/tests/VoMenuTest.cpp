@@ -135,7 +135,11 @@ TEST_F(VoMenuTest, LoadedItemsAreTranslatedWithTheirTiles)
     EXPECT_EQ(menu.GetMenuItemData(plugins, 2), CString("Exit")) << "translated unless literal";
     EXPECT_EQ(menu.GetMenuItemTileId(plugins, 1).y, 1);
     EXPECT_EQ(GetMenuState(plugins, 1, MF_BYPOSITION) & MF_GRAYED, MF_GRAYED);
-    HICON icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x99));
+    // An icon resource shows on an item without a tile (a token would show nothing).
+    std::vector<uint32_t> green(16 * 16, 0xFF20A040);
+    green[0] = 0;
+    win::RegisterIconResource(reinterpret_cast<HINSTANCE>(uintptr_t(0x1c0)), 1, 16, 16, green);
+    HICON icon = LoadIconA(reinterpret_cast<HINSTANCE>(uintptr_t(0x1c0)), MAKEINTRESOURCEA(1));
     EXPECT_TRUE(menu.SetItemIcon(20000, icon));
     EXPECT_EQ(menu.GetItemIcon(20000), icon);
     EXPECT_FALSE(menu.SetItemIcon(4242, icon));
@@ -164,6 +168,12 @@ TEST_F(VoMenuTest, TrayMenuDrawsThroughItsDialogAndPicksAPlugIn)
     HMENU plugins = GetSubMenu(popup, 2);
     menu.AppendODMenu(plugins, 0, 20000, "{0,1}Lobby", "Lobby", TRUE);
     menu.AppendODMenu(plugins, MF_GRAYED, 20001, "Friends", "Friends", TRUE);
+    // Without a tile, an icon resource shows in the icon column.
+    std::vector<uint32_t> dot(16 * 16, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) dot[static_cast<size_t>(y * 16 + x)] = 0xFF20A040;
+    win::RegisterIconResource(module_, 3042, 16, 16, dot);
+    menu.SetItemIcon(20001, LoadIconA(module_, MAKEINTRESOURCEA(3042)));
     bool shot = false;
     driver_.OnModal([&](HWND window) {
         RECT r, w;
