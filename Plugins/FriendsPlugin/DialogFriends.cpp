@@ -263,6 +263,7 @@ int CDialogFriends::OnCreate(CREATESTRUCTA* create)
     });
     tree_.SetLeftImgIndexReqCB([this](HTREEITEM item, unsigned& key) { key = GetLeftImageIndex(item, key); });
     tree_.SetRightImgIndexReqCB([this](HTREEITEM item, unsigned& key) { key = GetRightImageIndex(item, key); });
+    tree_.SetLeftImgReqCB([this](HTREEITEM item, Pictrel*& image) { GetFriendGameImage(item, image); });
     tree_.SetPrePaintTextColorCB(
         [this](HTREEITEM item, COLORREF& colour) { colour = GetFriendTextColor(item, colour); });
     mainWindow_ = FindWindowA("DmMain v4", nullptr);
@@ -387,6 +388,7 @@ void CDialogFriends::OnDestroy()
         appInfo_->SetCurrentMood(0);
     }
     DestroyTips();
+    iconThread_.Join(); // its outcome is no longer taken up
     notices_.Clear();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
     if (observe_) CHistoryStore::Instance().Stop();
@@ -900,6 +902,7 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == m.iconReady) {
+        OnIconDownloaded(wParam);
         UpdateStatusImage(CurrentStatus());
         return 0;
     }

@@ -39,6 +39,7 @@
 #include "Limner/VoControls.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Limner/VoTooltips.h"
+#include "sync/OwnThread.h"
 #include "Limner/VoTreeCtrl.h"
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
@@ -167,6 +168,12 @@ public:
     unsigned GetRightImageIndex(HTREEITEM item, unsigned key) const;
     COLORREF GetFriendTextColor(HTREEITEM item, COLORREF colour) const;
     CString GetGameStatusText(int64_t code) const;
+    // The game's icon for a presence code, with its open or closed mark: a
+    // new picture the caller owns, or null. A missing or day-old copy starts
+    // one download (the generic in-game tile meanwhile); a failed one is
+    // tried again after ten minutes (IconNeedsDownload).
+    Pictrel* GetGameIcon(int64_t code);
+    bool IconDownloading() const { return iconDownloading_; }
 
     // Tips: the card of the friend at a screen point (null over a group or
     // nothing), and the rich tips switched off and on.
@@ -295,6 +302,9 @@ private:
     void LoadImages();
     void CreateTips();
     void DestroyTips();
+    void GetFriendGameImage(HTREEITEM item, Pictrel*& image);
+    void StartIconDownload(const CString& address, const CString& target);
+    void OnIconDownloaded(WPARAM outcome);
     void AutoAwayTick();
     void OnPowerBroadcast(WPARAM event);
     CString Text(const char* key) const;
@@ -327,6 +337,9 @@ private:
 
     int displayFlags_ = 0;
     HWND buttonTips_ = nullptr;
+    OwnThread iconThread_;
+    bool iconDownloading_ = false;
+    int64_t iconFailedAt_ = 0; // the last failed download's time, 0 none
     int displayWhere_ = 0;
     int simpleMode_ = 1;
     int transparencyLevel_ = 0;
