@@ -423,7 +423,19 @@ void CDialogFriends::OnPaint()
         ScreenToClient(m_hWnd, &p);
         broker->DisplayTileTransparent(imageSheet_, canvas, p.x, p.y, at->second.x, at->second.y);
     };
-    put(IDC_FRIENDS_STATUS, statusImages_, static_cast<unsigned>(shownStatus_));
+    // In a game the user's own image is the game's icon, else the generic in-game tile.
+    Pictrel* game = IsGameStatus(shownStatus_) ? GetGameIcon(shownStatus_) : nullptr;
+    if (game) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(m_hWnd, IDC_FRIENDS_STATUS), &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(m_hWnd, &p);
+        game->DisplayTransparent(canvas, p.x, p.y);
+        delete game;
+    } else {
+        put(IDC_FRIENDS_STATUS, statusImages_,
+            IsGameStatus(shownStatus_) ? unsigned(kStatusInGameImage) : static_cast<unsigned>(shownStatus_));
+    }
     put(IDC_FRIENDS_MOOD, moodImages_, static_cast<unsigned>(CurrentMood()));
     gdi::DrawCanvas(dc, 0, 0, canvas);
     EndPaint(m_hWnd, &ps);

@@ -776,6 +776,9 @@ TEST_F(FriendsWindowTest, GameIconsAreFetchedOnceAndDrawnWithTheirMark)
     std::unique_ptr<Pictrel> playing(w.GetGameIcon(5000077));
     ASSERT_NE(playing, nullptr);
     EXPECT_EQ(playing->GetPixel(12, 12) & 0xFFFFFF, 0xC81E1Eu) << "playing: no mark";
+    // The user in a playing session of the game: the same icon as the own status image.
+    cfg_.app->SetCurrentStatus(5000077);
+    SendMessageA(w.GetSafeHwnd(), cordeline::FriendsMessages::Get().iconReady, 1, 0); // redraws the own image
     EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.GetSafeHwnd()),
                                            std::string(CORDELINE_GOLDEN_DIR) + "/friends-game-icon.png", 0));
     // A present copy is not fetched again; a name that is no plain picture
@@ -797,6 +800,7 @@ TEST_F(FriendsWindowTest, GameIconsAreFetchedOnceAndDrawnWithTheirMark)
     EXPECT_EQ(gone, 1u) << "the failed fetch is not repeated at once";
     window_->DestroyWindow();
     window_.reset();
+    cfg_.app->SetCurrentStatus(1);
     std::ofstream(games, std::ios::binary) << oldGames;
     reloadCatalogue();
     if (oldGames.empty()) std::filesystem::remove(games);
