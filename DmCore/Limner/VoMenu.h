@@ -67,8 +67,14 @@ public:
     // point, owned by the window; the result of TrackPopupMenuEx.
     BOOL TrackPopupMenu(HMENU popup, UINT flags, int x, int y, CWnd* owner);
 
+    // The answer to WM_MENUCHAR for a menu of VoMenu items: execute the first
+    // enabled item whose shown text has the
+    // character after its '&', else begins with it, without regard to case;
+    // MNC_IGNORE (0) when none does.
+    static LRESULT FindKeyboardShortcut(UINT character, UINT flags, HMENU menu);
     // For an owner window procedure: serves WM_MEASUREITEM and WM_DRAWITEM of
-    // any VoMenu's items; false for other messages and other items.
+    // any VoMenu's items (and WM_MENUCHAR by FindKeyboardShortcut); false for
+    // other messages and other items.
     static bool HandleOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     // Drawing: the icon column, gap and the least item height, in pixels.

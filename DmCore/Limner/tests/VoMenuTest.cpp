@@ -1,4 +1,5 @@
 #include "Limner/VoMenu.h"
+#include "ui/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,34 @@ TEST_F(VoMenuTest, TrayMenuDrawsThroughItsDialogAndPicksAPlugIn)
     // A grayed plug-in is not picked.
     driver_.OnModal([&](HWND window) {
         EXPECT_FALSE(driver_.PickMenuCommand(window, 20001) && !ui::MenuWindow(popup)) << "still open";
+        EndMenu();
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 0);
+    owner.DestroyWindow();
+}
+
+// A typed letter picks the owner-drawn item whose shown text begins with it
+// (through the dialog's WM_MENUCHAR); a letter no item has does nothing.
+TEST_F(VoMenuTest, ATypedLetterPicksTheItemItBeginsWith)
+{
+    VoDialog owner(kOwnerDialog, nullptr, module_);
+    ASSERT_TRUE(owner.Create());
+    VoMenu menu(module_);
+    ASSERT_TRUE(menu.LoadODMenu(kTrayMenu, "TrayMenu", "English"));
+    HMENU popup = menu.GetSubMenu(0);
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('e', MF_POPUP, popup), MAKELPARAM(4, MNC_EXECUTE)) << "Exit";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, popup), 0) << "only the first letter";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('L', MF_POPUP, popup), MAKELPARAM(3, MNC_EXECUTE))
+        << "Log off, without regard to case";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('q', MF_POPUP, popup), 0);
+    EnableMenuItem(popup, 103, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('e', MF_POPUP, popup), 0) << "a grayed item is not picked";
+    EnableMenuItem(popup, 103, MF_BYCOMMAND | MF_ENABLED);
+    driver_.OnModal([&](HWND) { driver_.Type("l"); });
+    EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 101);
+    driver_.OnModal([&](HWND) {
+        driver_.Type("q");
+        EXPECT_NE(ui::MenuWindow(popup), nullptr) << "still open";
         EndMenu();
     });
     EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 0);
