@@ -76,6 +76,32 @@ public:
 
 class VoStatic : public VoControl {};
 
+// A link: the control's text drawn as a link (blue, underlined, on the
+// face colour) with the hand cursor over it. A click still tells the parent
+// (BN_CLICKED); with an address set (SetURL, "http://" or "https://" only)
+// it opens that address in the desktop's browser instead.
+class VoURLStatic : public VoControl {
+public:
+    static constexpr COLORREF kLinkColour = RGB(0x00, 0x33, 0xCC);
+    static constexpr WORD kHandCursor = 32649; // IDC_HAND
+
+    VoURLStatic() = default;
+    ~VoURLStatic() override;
+    VoURLStatic(const VoURLStatic&) = delete;
+    VoURLStatic& operator=(const VoURLStatic&) = delete;
+    // Binds the object to the control and draws it from now on.
+    void Subclass(HWND control);
+    void SetURL(const char* address) { url_ = address ? address : ""; }
+    const CString& GetURL() const { return url_; }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    WNDPROC original_ = nullptr;
+    CString url_;
+    HFONT underlined_ = nullptr;
+};
+
 class VoEdit : public VoControl {
 public:
     void SetLimitText(UINT limit) { Send(EM_LIMITTEXT, limit); }
