@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "Limner/Limner.h"
+#include "shell/WebOpener.h"
 
 CString VoComboBox::GetLBText(int index) const
 {
@@ -136,9 +138,32 @@ int TextCompare(LPARAM a, LPARAM b, LPARAM sort)
 
 } // namespace
 
+int VoListCtrl::GetSelectedStrings(std::vector<CString>& out, int column) const
+{
+    int n = 0;
+    for (int i = GetNextItem(-1, LVNI_SELECTED); i >= 0; i = GetNextItem(i, LVNI_SELECTED), ++n)
+        out.push_back(GetItemText(i, column));
+    return n;
+}
+
+int VoListCtrl::GetAllStrings(std::vector<CString>& out, int column) const
+{
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) out.push_back(GetItemText(i, column));
+    return count;
+}
+
 BOOL VoListCtrl::VoSortItems()
 {
     if (!m_hWnd) return FALSE;
+    if (beginSort_) beginSort_(beginContext_);
+    const BOOL sorted = SortRows();
+    if (endSort_) endSort_(endContext_);
+    return sorted;
+}
+
+BOOL VoListCtrl::SortRows()
+{
     if (compare_) {
         CustomSort sort{compare_, compareData_, ascending_};
         return static_cast<BOOL>(Send(LVM_SORTITEMS, reinterpret_cast<WPARAM>(&sort),
@@ -271,4 +296,82 @@ void VoButtonRadio::SetCheck(int check)
     for (VoButtonRadio* other : Radios())
         if (other != this && other->group_ == group_ && other->m_hWnd && GetParent(other->m_hWnd) == parent)
             other->Send(BM_SETCHECK, BST_UNCHECKED);
+}
+
+namespace {
+// The link objects by their control; window thread only.
+std::map<HWND, VoURLStatic*>& Links()
+{
+    static std::map<HWND, VoURLStatic*> links;
+    return links;
+}
+} // namespace
+
+VoURLStatic::~VoURLStatic()
+{
+    if (m_hWnd) {
+        Links().erase(m_hWnd);
+        if (IsWindow(m_hWnd) && original_) SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+    }
+    if (underlined_) DeleteObject(underlined_);
+}
+
+void VoURLStatic::Subclass(HWND control)
+{
+    Attach(control);
+    if (!control) return;
+    Links()[control] = this;
+    original_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_WNDPROC));
+    SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
+    InvalidateRect(control, nullptr, TRUE);
+}
+
+void VoURLStatic::Paint()
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT c{};
+    GetClientRect(m_hWnd, &c);
+    FillRect(dc, &c, GetSysColorBrush(COLOR_BTNFACE));
+    if (!underlined_) {
+        LOGFONTA font{};
+        HFONT shown = reinterpret_cast<HFONT>(Send(WM_GETFONT));
+        if (!shown || !GetObjectA(shown, sizeof font, &font)) GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+        font.lfUnderline = 1;
+        underlined_ = CreateFontIndirectA(&font);
+    }
+    SelectObject(dc, underlined_);
+    SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, IsWindowEnabled(m_hWnd) ? kLinkColour : GetSysColor(COLOR_GRAYTEXT));
+    char text[512] = {};
+    ::GetWindowTextA(m_hWnd, text, sizeof text);
+    DrawTextA(dc, text, -1, &c, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    EndPaint(m_hWnd, &ps);
+}
+
+LRESULT VoURLStatic::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto at = Links().find(window);
+    if (at == Links().end()) return DefWindowProcA(window, message, wParam, lParam);
+    VoURLStatic* self = at->second;
+    const WNDPROC original = self->original_;
+    switch (message) {
+    case WM_PAINT: self->Paint(); return 0;
+    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(kHandCursor))); return TRUE;
+    case WM_MOUSEMOVE: SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(kHandCursor))); break;
+    case WM_LBUTTONUP:
+        if (!self->url_.IsEmpty() && shell::IsWebAddress(self->url_.GetString())) {
+            if (GetCapture() == window) ReleaseCapture();
+            shell::OpenWebAddress(self->url_.GetString());
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        Links().erase(at);
+        self->m_hWnd = nullptr;
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        break;
+    default: break;
+    }
+    return original ? original(window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
 }

@@ -7,8 +7,12 @@
 // is set (SetCompareCB; its answer is turned round for a descending sort), or
 // by default by the texts of the sort column, compared without regard to
 // case. ToggleSort is what a click on a column header does: the same column
-// turns the direction round, another column sorts ascending by it.
+// turns the direction round, another column sorts ascending by it. The
+// callbacks of SetBeginSortCB and SetEndSortCB run before and after each
+// sort, with the context they were given.
 #pragma once
+
+#include <vector>
 
 #include "Limner/VoBase.h"
 #include "mfc/CRect.h"
@@ -71,6 +75,32 @@ public:
 };
 
 class VoStatic : public VoControl {};
+
+// A link: the control's text drawn as a link (blue, underlined, on the
+// face colour) with the hand cursor over it. A click still tells the parent
+// (BN_CLICKED); with an address set (SetURL, "http://" or "https://" only)
+// it opens that address in the desktop's browser instead.
+class VoURLStatic : public VoControl {
+public:
+    static constexpr COLORREF kLinkColour = RGB(0x00, 0x33, 0xCC);
+    static constexpr WORD kHandCursor = 32649; // IDC_HAND
+
+    VoURLStatic() = default;
+    ~VoURLStatic() override;
+    VoURLStatic(const VoURLStatic&) = delete;
+    VoURLStatic& operator=(const VoURLStatic&) = delete;
+    // Binds the object to the control and draws it from now on.
+    void Subclass(HWND control);
+    void SetURL(const char* address) { url_ = address ? address : ""; }
+    const CString& GetURL() const { return url_; }
+
+private:
+    static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    WNDPROC original_ = nullptr;
+    CString url_;
+    HFONT underlined_ = nullptr;
+};
 
 class VoEdit : public VoControl {
 public:
@@ -162,10 +192,29 @@ public:
         compareData_ = data;
     }
     void SetCompareCBDefault() { compare_ = nullptr; }
+    using SortCB = void (*)(void* context);
+    void SetBeginSortCB(SortCB cb, void* context)
+    {
+        beginSort_ = cb;
+        beginContext_ = context;
+    }
+    void SetEndSortCB(SortCB cb, void* context)
+    {
+        endSort_ = cb;
+        endContext_ = context;
+    }
     void ToggleSort(int column);
     BOOL VoSortItems();
+    // The texts of a column of the selected rows (in row order), or of all
+    // rows, appended to `out`; the count appended.
+    int GetSelectedStrings(std::vector<CString>& out, int column = 0) const;
+    int GetAllStrings(std::vector<CString>& out, int column = 0) const;
 
 private:
+    BOOL SortRows();
+    SortCB beginSort_ = nullptr, endSort_ = nullptr;
+    void* beginContext_ = nullptr;
+    void* endContext_ = nullptr;
     int sortColumn_ = 0;
     bool ascending_ = true;
     PFNLVCOMPARE compare_ = nullptr;

@@ -1,12 +1,14 @@
 #include "Limner/VoMenu.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 
 #include "Limner/Limner.h"
 #include "gdi/DeviceContext.h"
+#include "ui/Controls.h"
 
 namespace {
 
@@ -144,6 +146,29 @@ VoMenu::Item* VoMenu::ItemAt(HMENU menu, UINT item, UINT flags) const
     return g_items.count(found) && found->menu == this ? found : nullptr;
 }
 
+LRESULT VoMenu::FindKeyboardShortcut(UINT character, UINT, HMENU menu)
+{
+    const int count = menu ? ::GetMenuItemCount(menu) : 0;
+    if (count <= 0 || character == 0 || character > 0xFF) return 0;
+    const int want = std::tolower(static_cast<int>(character));
+    auto letter = [&](int position) {
+        MENUITEMINFOA info;
+        info.fMask = MIIM_DATA | MIIM_FTYPE | MIIM_STATE;
+        if (!GetMenuItemInfoA(menu, static_cast<UINT>(position), TRUE, &info) || !(info.fType & MFT_OWNERDRAW) ||
+            (info.fState & (MF_GRAYED | MF_DISABLED)))
+            return -1;
+        auto* item = reinterpret_cast<Item*>(info.dwItemData);
+        std::lock_guard lk(g_lock);
+        if (!g_items.count(item) || item->text.empty()) return -1;
+        const size_t amp = item->text.find('&');
+        const char c = amp != std::string::npos && amp + 1 < item->text.size() ? item->text[amp + 1] : item->text[0];
+        return std::tolower(static_cast<unsigned char>(c));
+    };
+    for (int position = 0; position < count; ++position)
+        if (letter(position) == want) return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(position), MNC_EXECUTE));
+    return 0;
+}
+
 int VoMenu::FindMenuPos(const char* text, HMENU menu) const
 {
     if (!menu) menu = menu_;
@@ -231,8 +256,12 @@ BOOL VoMenu::TrackPopupMenu(HMENU popup, UINT flags, int x, int y, CWnd* owner)
     return TrackPopupMenuEx(popup, flags, x, y, owner ? owner->GetSafeHwnd() : nullptr, nullptr);
 }
 
-bool VoMenu::HandleOwnerMessage(UINT message, WPARAM, LPARAM lParam, LRESULT* result)
+bool VoMenu::HandleOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (message == WM_MENUCHAR) {
+        *result = FindKeyboardShortcut(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam));
+        return *result != 0;
+    }
     if ((message != WM_MEASUREITEM && message != WM_DRAWITEM) || !lParam) return false;
     Item* item = nullptr;
     {
@@ -278,7 +307,8 @@ void VoMenu::Draw(Item& item, const DRAWITEMSTRUCT& draw)
                               ((back >> 16) & 0xFFu);
         MemoryCanvas tile(tileSize_.cx, tileSize_.cy, fill);
         GetImgBroker()->DisplayTileTransparent(strip_, tile, 0, 0, item.tile.x, item.tile.y);
-        gdi::DrawCanvas(dc, iconX, iconY, tile);
+        gdi::DrawCanvas(dc, iconX, iconY, tile);    } else if (win::IconPixels(item.icon, nullptr, nullptr)) { // an icon resource given to the item
+        DrawIconEx(dc, iconX, iconY, item.icon, tileSize_.cx, tileSize_.cy, 0, nullptr, DI_NORMAL);
     }
     if (draw.itemState & ODS_CHECKED) { // a frame round the icon column
         RECT frame{iconX - 1, iconY - 1, iconX + tileSize_.cx + 1, iconY + tileSize_.cy + 1};

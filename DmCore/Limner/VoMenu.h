@@ -13,9 +13,9 @@
 //   "size.icon"        cx, cy of one tile (16 by 16 when absent)
 //   "color.text", "color.background", "color.highlight", "color.highlighttext"
 //                      (the system's menu colours when absent)
-// An item given an icon handle (SetItemIcon) keeps it, but icons are tokens
-// in this platform and have no pixels, so such an item shows its tile, if
-// any, or none.
+// An item given an icon handle (SetItemIcon) keeps it and shows it when it
+// has no tile and the icon is a module's icon resource (a picture); an icon
+// token has no pixels and shows nothing.
 //
 // The texts the items show stay valid until the menu is released
 // (DestroyMenu, or the object's end); every call works on the calling
@@ -67,8 +67,14 @@ public:
     // point, owned by the window; the result of TrackPopupMenuEx.
     BOOL TrackPopupMenu(HMENU popup, UINT flags, int x, int y, CWnd* owner);
 
+    // The answer to WM_MENUCHAR for a menu of VoMenu items: execute the first
+    // enabled item whose shown text has the
+    // character after its '&', else begins with it, without regard to case;
+    // MNC_IGNORE (0) when none does.
+    static LRESULT FindKeyboardShortcut(UINT character, UINT flags, HMENU menu);
     // For an owner window procedure: serves WM_MEASUREITEM and WM_DRAWITEM of
-    // any VoMenu's items; false for other messages and other items.
+    // any VoMenu's items (and WM_MENUCHAR by FindKeyboardShortcut); false for
+    // other messages and other items.
     static bool HandleOwnerMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
     // Drawing: the icon column, gap and the least item height, in pixels.

@@ -312,7 +312,7 @@ HTREEITEM VoTreeCtrl::HitTest(POINT client) const
 {
     if (client.y < 0) return nullptr;
     const std::vector<Row> rows = VisibleRows();
-    const size_t index = static_cast<size_t>(client.y / kRowHeight);
+    const size_t index = static_cast<size_t>(top_ + client.y / kRowHeight);
     return index < rows.size() ? rows[index].item : nullptr;
 }
 
@@ -323,8 +323,8 @@ bool VoTreeCtrl::GetItemRect(HTREEITEM item, RECT& rect) const
     const std::vector<Row> rows = VisibleRows();
     for (size_t k = 0; k < rows.size(); ++k) {
         if (rows[k].item != item) continue;
-        const int top = static_cast<int>(k) * kRowHeight;
-        if (top >= c.bottom) return false;
+        const int top = (static_cast<int>(k) - top_) * kRowHeight;
+        if (top < 0 || top >= c.bottom) return false;
         rect = RECT{0, top, c.right, top + kRowHeight};
         return true;
     }
@@ -362,8 +362,10 @@ void VoTreeCtrl::Paint()
     };
     std::vector<Label> labels;
     const std::vector<Row> rows = VisibleRows();
+    c.right = FitScrollBar(rows.size());
     int y = 0;
-    for (const Row& row : rows) {
+    for (size_t k = static_cast<size_t>(top_); k < rows.size(); ++k) {
+        const Row& row = rows[k];
         if (y >= c.bottom) break;
         const int x = row.level * kIndent + 2;
         const int imageY = y + (kRowHeight - tile.cy) / 2;
@@ -425,10 +427,72 @@ void VoTreeCtrl::ContextMenuAt(POINT client)
                      MAKELPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)));
 }
 
+int VoTreeCtrl::FitScrollBar(size_t rows)
+{
+    RECT c{};
+    GetClientRect(m_hWnd, &c);
+    const int fit = std::max<int>(1, c.bottom / kRowHeight);
+    if (static_cast<int>(rows) <= fit) {
+        top_ = 0;
+        if (bar_.GetSafeHwnd() && IsWindowVisible(bar_.GetSafeHwnd())) ShowWindow(bar_.GetSafeHwnd(), SW_HIDE);
+        return c.right;
+    }
+    const RECT place{c.right - VoNCScrollBar::kWidth, 0, c.right, c.bottom};
+    if (!bar_.GetSafeHwnd() && !bar_.Create(m_hWnd, place)) return c.right;
+    top_ = std::clamp(top_, 0, static_cast<int>(rows) - fit);
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = static_cast<int>(rows) - 1;
+    info.nPage = static_cast<UINT>(fit);
+    info.nPos = top_;
+    bar_.SetScrollInfo(info, FALSE);
+    RECT now{};
+    GetWindowRect(bar_.GetSafeHwnd(), &now);
+    if (now.right - now.left != place.right - place.left || now.bottom - now.top != place.bottom)
+        MoveWindow(bar_.GetSafeHwnd(), place.left, place.top, place.right - place.left, place.bottom, FALSE);
+    else
+        SetWindowPos(bar_.GetSafeHwnd(), nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsWindowVisible(bar_.GetSafeHwnd())) ShowWindow(bar_.GetSafeHwnd(), SW_SHOW);
+    bar_.RefreshScrollInfo();
+    return c.right - VoNCScrollBar::kWidth;
+}
+
+void VoTreeCtrl::SetTopIndex(int row)
+{
+    const int rows = static_cast<int>(VisibleRows().size());
+    RECT c{};
+    GetClientRect(m_hWnd, &c);
+    const int fit = std::max<int>(1, c.bottom / kRowHeight);
+    const int top = std::clamp(row, 0, std::max(0, rows - fit));
+    if (top == top_) return;
+    top_ = top;
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_PAINT: Paint(); return 0;
+    case WM_VSCROLL: {
+        RECT c{};
+        GetClientRect(m_hWnd, &c);
+        const int page = std::max<int>(1, c.bottom / kRowHeight);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: SetTopIndex(top_ - 1); break;
+        case SB_LINEDOWN: SetTopIndex(top_ + 1); break;
+        case SB_PAGEUP: SetTopIndex(top_ - page); break;
+        case SB_PAGEDOWN: SetTopIndex(top_ + page); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: SetTopIndex(static_cast<short>(HIWORD(wParam))); break;
+        case SB_TOP: SetTopIndex(0); break;
+        case SB_BOTTOM: SetTopIndex(0x7FFF); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_MOUSEWHEEL: // three rows a notch
+        SetTopIndex(top_ - 3 * static_cast<short>(HIWORD(wParam)) / 120);
+        return 0;
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN: {
         SetFocus(m_hWnd);
@@ -437,7 +501,7 @@ LRESULT VoTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (!item) return 0;
         // The image column of an item with children opens and closes it.
         const std::vector<Row> rows = VisibleRows();
-        const Row& row = rows[static_cast<size_t>(at.y / kRowHeight)];
+        const Row& row = rows[static_cast<size_t>(top_ + at.y / kRowHeight)];
         if (ItemHasChildren(item) && at.x < row.level * kIndent + 2 + kIndent) {
             Expand(item, TVE_TOGGLE);
             return 0;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
+#include "Limner/VoNCScrollBar.h"
 #include "ui/CommonControls.h"
 
 class Pictrel;
@@ -124,6 +125,11 @@ public:
     // The row's rectangle in client coordinates; false when the item is not
     // on a shown row (a collapsed parent, or scrolled past the bottom).
     bool GetItemRect(HTREEITEM item, RECT& rect) const;
+    // Scrolling: rows that do not fit bring the library's scroll bar along the
+    // right edge; the wheel and the bar move the first row shown.
+    int GetTopIndex() const { return top_; }
+    void SetTopIndex(int row);
+    const VoNCScrollBar& ScrollBar() const { return bar_; }
     // The drop of `dragged` on `target` as the end of a drag makes it: the
     // new item, or null when refused.
     HTREEITEM DropItem(HTREEITEM dragged, HTREEITEM target);
@@ -170,4 +176,8 @@ private:
     bool dragging_on_ = false;
     HTREEITEM dropTarget_ = nullptr;
     HFONT bold_ = nullptr;
+    VoNCScrollBar bar_;
+    int top_ = 0; // the first row shown
+    // Lays the scroll bar out for the rows; the width left for them.
+    int FitScrollBar(size_t rows);
 };

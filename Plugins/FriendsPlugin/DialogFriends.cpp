@@ -266,6 +266,7 @@ int CDialogFriends::OnCreate(CREATESTRUCTA* create)
     });
     tree_.SetLeftImgIndexReqCB([this](HTREEITEM item, unsigned& key) { key = GetLeftImageIndex(item, key); });
     tree_.SetRightImgIndexReqCB([this](HTREEITEM item, unsigned& key) { key = GetRightImageIndex(item, key); });
+    tree_.SetLeftImgReqCB([this](HTREEITEM item, Pictrel*& image) { GetFriendGameImage(item, image); });
     tree_.SetPrePaintTextColorCB(
         [this](HTREEITEM item, COLORREF& colour) { colour = GetFriendTextColor(item, colour); });
     mainWindow_ = FindWindowA("DmMain v4", nullptr);
@@ -314,6 +315,15 @@ BOOL CDialogFriends::OnInitDialog()
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME), userName_.GetString());
     for (int id : {IDC_FRIENDS_STATUS, IDC_FRIENDS_MOOD, IDC_FRIENDS_MINIMIZE, IDC_FRIENDS_HELP, IDC_FRIENDS_CLOSE})
         ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    // The small buttons and the title buttons show the module's icons in
+    // place of their emptied captions.
+    const std::pair<int, WORD> pictures[] = {{IDC_FRIENDS_STATUS_S, 3050}, {IDC_FRIENDS_ADD_S, 3051},
+                                             {IDC_FRIENDS_INFO_S, 3052},   {IDC_FRIENDS_CONFIG_S, 3053},
+                                             {IDC_FRIENDS_WHOSON_S, 3054}, {IDC_FRIENDS_CLOSE, 3055},
+                                             {IDC_FRIENDS_MINIMIZE, 3056}, {IDC_FRIENDS_HELP, 3057}};
+    for (const auto& [id, icon] : pictures)
+        SendMessageA(GetDlgItem(m_hWnd, id), BM_SETIMAGE, IMAGE_ICON,
+                     reinterpret_cast<LPARAM>(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(icon))));
 
     // The sound events of the scheme, registered once and translated again
     // when the language changed.
@@ -342,6 +352,7 @@ BOOL CDialogFriends::OnInitDialog()
     }
     if (!profilePath_.IsEmpty()) EnableSaveRestore(profilePath_.GetString(), "DlgFriendsWndPlacement");
     ShowWindow(m_hWnd, SW_SHOW);
+    CreateTips();
     tray_.Create(this, WM_APP_TRAY, trayIdleText_.GetString(), nullptr, 205);
     trayTip_ = trayIdleText_;
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -384,6 +395,8 @@ void CDialogFriends::OnDestroy()
         appInfo_->SetCurrentStatus(kStatusCoreOnline);
         appInfo_->SetCurrentMood(0);
     }
+    DestroyTips();
+    iconThread_.Join(); // its outcome is no longer taken up
     notices_.Clear();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
     if (observe_) CHistoryStore::Instance().Stop();
@@ -418,7 +431,19 @@ void CDialogFriends::OnPaint()
         ScreenToClient(m_hWnd, &p);
         broker->DisplayTileTransparent(imageSheet_, canvas, p.x, p.y, at->second.x, at->second.y);
     };
-    put(IDC_FRIENDS_STATUS, statusImages_, static_cast<unsigned>(shownStatus_));
+    // In a game the user's own image is the game's icon, else the generic in-game tile.
+    Pictrel* game = IsGameStatus(shownStatus_) ? GetGameIcon(shownStatus_) : nullptr;
+    if (game) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(m_hWnd, IDC_FRIENDS_STATUS), &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(m_hWnd, &p);
+        game->DisplayTransparent(canvas, p.x, p.y);
+        delete game;
+    } else {
+        put(IDC_FRIENDS_STATUS, statusImages_,
+            IsGameStatus(shownStatus_) ? unsigned(kStatusInGameImage) : static_cast<unsigned>(shownStatus_));
+    }
     put(IDC_FRIENDS_MOOD, moodImages_, static_cast<unsigned>(CurrentMood()));
     gdi::DrawCanvas(dc, 0, 0, canvas);
     EndPaint(m_hWnd, &ps);
@@ -903,6 +928,7 @@ LRESULT CDialogFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == m.iconReady) {
+        OnIconDownloaded(wParam);
         UpdateStatusImage(CurrentStatus());
         return 0;
     }

@@ -40,6 +40,8 @@
 #include "Limner/VoMenu.h"
 #include "shell/DropFiles.h"
 #include "Limner/VoSnappableDialog.h"
+#include "Limner/VoTooltips.h"
+#include "sync/OwnThread.h"
 #include "Limner/VoTreeCtrl.h"
 #include "Ossary/CMessage.h"
 #include "Ossary/CMessageQueue.h"
@@ -57,6 +59,9 @@ class CDialogReceiveFile;
 class CDialogSimpleChat;
 
 constexpr UINT IDD_FRIENDS = 201;
+// The friend card's template and its tooltip type.
+constexpr UINT IDD_FRIEND_TOOLTIP = 3026;
+constexpr UINT kFriendTooltipType = 100;
 constexpr int IDC_FRIENDS_TREE = 202;
 constexpr int IDC_FRIENDS_USERNAME = 204;
 constexpr int IDC_FRIENDS_STATUS = 422;
@@ -116,7 +121,7 @@ struct FriendsMessages {
     static const FriendsMessages& Get();
 };
 
-class CDialogFriends : public VoSnappableDialogEx {
+class CDialogFriends : public VoSnappableDialogEx, public VoITooltipsFiller {
 public:
     static constexpr size_t kMaxQueued = 50;
     static constexpr size_t kMaxStrangers = 100;
@@ -196,6 +201,20 @@ public:
     unsigned GetRightImageIndex(HTREEITEM item, unsigned key) const;
     COLORREF GetFriendTextColor(HTREEITEM item, COLORREF colour) const;
     CString GetGameStatusText(int64_t code) const;
+    // The game's icon for a presence code, with its open or closed mark: a
+    // new picture the caller owns, or null. A missing or day-old copy starts
+    // one download (the generic in-game tile meanwhile); a failed one is
+    // tried again after ten minutes (IconNeedsDownload).
+    Pictrel* GetGameIcon(int64_t code);
+    bool IconDownloading() const { return iconDownloading_; }
+
+    // Tips: the card of the friend at a screen point (null over a group or
+    // nothing), and the rich tips switched off and on.
+    VoTooltipData* GetTooltipData(int x, int y) override;
+    void OnMouseRested(HWND window) override;
+    void DisableToolTips();
+    void EnableToolTips();
+    HWND ButtonTips() const { return buttonTips_; }
 
     // Incoming events.
     void OpenIncomingEvent(int32_t kind, const CString& name);
@@ -360,6 +379,11 @@ private:
     void UpdateStatusIcon(int32_t status);
     void SetTrayToolTip(const CString& text);
     void LoadImages();
+    void CreateTips();
+    void DestroyTips();
+    void GetFriendGameImage(HTREEITEM item, Pictrel*& image);
+    void StartIconDownload(const CString& address, const CString& target);
+    void OnIconDownloaded(WPARAM outcome);
     void AutoAwayTick();
     void OnPowerBroadcast(WPARAM event);
     CString Text(const char* key) const;
@@ -404,6 +428,10 @@ private:
     std::map<CString, CDialogReceivePage*> receivePages_;
 
     int displayFlags_ = 0;
+    HWND buttonTips_ = nullptr;
+    OwnThread iconThread_;
+    bool iconDownloading_ = false;
+    int64_t iconFailedAt_ = 0; // the last failed download's time, 0 none
     int displayWhere_ = 0;
     int simpleMode_ = 1;
     int transparencyLevel_ = 0;

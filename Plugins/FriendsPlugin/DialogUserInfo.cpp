@@ -58,6 +58,7 @@ BOOL CDialogUserInfo::OnInitDialog()
                                                   {IDC_UI_DONE, "DialogUserInfo.General.ButtonClose"}};
     for (const auto& [id, key] : labels) ::SetWindowTextA(GetDlgItem(m_hWnd, id), Text(key).GetString());
     for (int id : {IDC_UI_CLOSE, IDC_UI_MINIMIZE, IDC_UI_HELP}) ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    mailLink_.Subclass(GetDlgItem(m_hWnd, IDC_UI_MAIL));
     ShowWindow(GetDlgItem(m_hWnd, IDC_UI_MAIL), SW_HIDE);
     SetFocus(GetDlgItem(m_hWnd, IDC_UI_CLOSE));
     SetCursor(LoadCursorA(nullptr, kWaitCursor));

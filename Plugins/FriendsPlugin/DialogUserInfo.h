@@ -63,6 +63,7 @@ private:
     CString user_;
     bool waiting_ = true, observe_ = true;
     std::string mailto_, email_;
+    VoURLStatic mailLink_; // the e-mail link, drawn as a link
     SendFn send_;
     CObserverEx observer_;
 };

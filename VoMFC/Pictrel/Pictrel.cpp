@@ -457,12 +457,7 @@ void Pictrel::Resample(const RECT& source, Pictrel& out) const
 void Pictrel::DisplayTransparent(Canvas& canvas, int x, int y) const
 {
     if (!created_ || x < 0 || y < 0) return;
-    Pictrel under;
-    if (!under.Create(width_, height_)) return;
-    under.GetImage(canvas, x, y, width_, height_);
-    for (size_t i = 0; i < pixels_.size(); ++i)
-        if (pixels_[i] >> 24) under.pixels_[i] = pixels_[i];
-    under.Display(canvas, x, y);
+    DisplayTransparent(canvas, RECT{x, y, x + width_, y + height_}, RECT{0, 0, width_, height_});
 }
 
 void Pictrel::DisplayTransparent(Canvas& canvas, const RECT& destination, const RECT& source) const
@@ -472,19 +467,23 @@ void Pictrel::DisplayTransparent(Canvas& canvas, const RECT& destination, const 
     int64_t sw = int64_t(source.right) - source.left, sh = int64_t(source.bottom) - source.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !SizeAllowed(dw, dh)) return;
     if (source.left < 0 || source.top < 0) return;
-    Pictrel under;
-    if (!under.Create(static_cast<int>(dw), static_cast<int>(dh))) return;
-    under.GetImage(canvas, destination.left, destination.top, static_cast<int>(dw), static_cast<int>(dh));
-    // Storage rows of the source from its bottom, one picture row per row.
+    // Only the opaque pixels are written: the canvas keeps its own words (and
+    // their alpha) under the transparent ones, so a tile that is transparent
+    // all over leaves the window as it was. Storage rows of the source count
+    // from its bottom, so storage row r lands on the destination's row dh-1-r.
+    const RECT clip = canvas.ClipBox();
     for (int64_t r = 0; r < dh; ++r) {
-        int64_t row = int64_t(source.top) + r;
+        const int64_t row = int64_t(source.top) + r, cy = int64_t(destination.top) + dh - 1 - r;
         if (row >= height_) break;
+        if (cy < clip.top || cy >= clip.bottom) continue;
+        uint32_t* out = canvas.Row(static_cast<int>(cy));
         for (int64_t k = 0; k < dw && source.left + k < width_; ++k) {
-            uint32_t word = pixels_[static_cast<size_t>(row * width_ + source.left + k)];
-            if (word >> 24) under.pixels_[static_cast<size_t>(r * dw + k)] = word;
+            const int64_t cx = int64_t(destination.left) + k;
+            if (cx < clip.left || cx >= clip.right) continue;
+            const uint32_t word = pixels_[static_cast<size_t>(row * width_ + source.left + k)];
+            if (word >> 24) out[cx] = word;
         }
     }
-    under.Display(canvas, destination.left, destination.top);
 }
 
 void Pictrel::DisplayTransparentOnBackground(const Pictrel& background, Canvas& canvas, int x, int y,

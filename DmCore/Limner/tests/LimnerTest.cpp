@@ -440,6 +440,25 @@ TEST_F(LimnerDialogTest, ListControlSorts)
     list.VoSortItems();
     EXPECT_EQ(column(0), "carol Alice bob "); // data 102, 101, 100 descending
     list.SetCompareCBDefault();
+    // The sort callbacks run around each sort, with their context.
+    std::vector<std::string> calls;
+    list.SetBeginSortCB([](void* c) { static_cast<std::vector<std::string>*>(c)->push_back("begin"); }, &calls);
+    list.SetEndSortCB([](void* c) { static_cast<std::vector<std::string>*>(c)->push_back("end"); }, &calls);
+    list.ToggleSort(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"begin", "end"}));
+    EXPECT_EQ(column(0), "Alice bob carol ");
+    // The texts of the selected rows in row order, and of all rows.
+    for (int row : {2, 0}) {
+        LVITEMA state;
+        state.state = state.stateMask = LVIS_SELECTED;
+        SendMessageA(list.GetSafeHwnd(), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    }
+    std::vector<CString> picked;
+    EXPECT_EQ(list.GetSelectedStrings(picked, 1), 2);
+    EXPECT_EQ(picked, (std::vector<CString>{"10", "30"}));
+    std::vector<CString> all{"kept"};
+    EXPECT_EQ(list.GetAllStrings(all), 3);
+    EXPECT_EQ(all, (std::vector<CString>{"kept", "Alice", "bob", "carol"}));
     list.RemoveAllColumns();
     EXPECT_EQ(list.GetColumnCount(), 0);
     dialog.DestroyWindow();

@@ -1,4 +1,5 @@
 #include "Limner/VoMenu.h"
+#include "ui/Controls.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,11 @@ TEST_F(VoMenuTest, LoadedItemsAreTranslatedWithTheirTiles)
     EXPECT_EQ(menu.GetMenuItemData(plugins, 2), CString("Exit")) << "translated unless literal";
     EXPECT_EQ(menu.GetMenuItemTileId(plugins, 1).y, 1);
     EXPECT_EQ(GetMenuState(plugins, 1, MF_BYPOSITION) & MF_GRAYED, MF_GRAYED);
-    HICON icon = reinterpret_cast<HICON>(static_cast<uintptr_t>(0x99));
+    // An icon resource shows on an item without a tile (a token would show nothing).
+    std::vector<uint32_t> green(16 * 16, 0xFF20A040);
+    green[0] = 0;
+    win::RegisterIconResource(reinterpret_cast<HINSTANCE>(uintptr_t(0x1c0)), 1, 16, 16, green);
+    HICON icon = LoadIconA(reinterpret_cast<HINSTANCE>(uintptr_t(0x1c0)), MAKEINTRESOURCEA(1));
     EXPECT_TRUE(menu.SetItemIcon(20000, icon));
     EXPECT_EQ(menu.GetItemIcon(20000), icon);
     EXPECT_FALSE(menu.SetItemIcon(4242, icon));
@@ -164,6 +169,12 @@ TEST_F(VoMenuTest, TrayMenuDrawsThroughItsDialogAndPicksAPlugIn)
     HMENU plugins = GetSubMenu(popup, 2);
     menu.AppendODMenu(plugins, 0, 20000, "{0,1}Lobby", "Lobby", TRUE);
     menu.AppendODMenu(plugins, MF_GRAYED, 20001, "Friends", "Friends", TRUE);
+    // Without a tile, an icon resource shows in the icon column.
+    std::vector<uint32_t> dot(16 * 16, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x) dot[static_cast<size_t>(y * 16 + x)] = 0xFF20A040;
+    win::RegisterIconResource(module_, 3042, 16, 16, dot);
+    menu.SetItemIcon(20001, LoadIconA(module_, MAKEINTRESOURCEA(3042)));
     bool shot = false;
     driver_.OnModal([&](HWND window) {
         RECT r, w;
@@ -183,6 +194,34 @@ TEST_F(VoMenuTest, TrayMenuDrawsThroughItsDialogAndPicksAPlugIn)
     // A grayed plug-in is not picked.
     driver_.OnModal([&](HWND window) {
         EXPECT_FALSE(driver_.PickMenuCommand(window, 20001) && !ui::MenuWindow(popup)) << "still open";
+        EndMenu();
+    });
+    EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 0);
+    owner.DestroyWindow();
+}
+
+// A typed letter picks the owner-drawn item whose shown text begins with it
+// (through the dialog's WM_MENUCHAR); a letter no item has does nothing.
+TEST_F(VoMenuTest, ATypedLetterPicksTheItemItBeginsWith)
+{
+    VoDialog owner(kOwnerDialog, nullptr, module_);
+    ASSERT_TRUE(owner.Create());
+    VoMenu menu(module_);
+    ASSERT_TRUE(menu.LoadODMenu(kTrayMenu, "TrayMenu", "English"));
+    HMENU popup = menu.GetSubMenu(0);
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('e', MF_POPUP, popup), MAKELPARAM(4, MNC_EXECUTE)) << "Exit";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, popup), 0) << "only the first letter";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('L', MF_POPUP, popup), MAKELPARAM(3, MNC_EXECUTE))
+        << "Log off, without regard to case";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('q', MF_POPUP, popup), 0);
+    EnableMenuItem(popup, 103, MF_BYCOMMAND | MF_GRAYED);
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('e', MF_POPUP, popup), 0) << "a grayed item is not picked";
+    EnableMenuItem(popup, 103, MF_BYCOMMAND | MF_ENABLED);
+    driver_.OnModal([&](HWND) { driver_.Type("l"); });
+    EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 101);
+    driver_.OnModal([&](HWND) {
+        driver_.Type("q");
+        EXPECT_NE(ui::MenuWindow(popup), nullptr) << "still open";
         EndMenu();
     });
     EXPECT_EQ(menu.TrackPopupMenu(popup, TPM_RETURNCMD, 30, 40, &owner), 0);

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "GoldenImage.h"
 #include "Limner/VoTreeCtrl.h"
+#include "CorvaneBuildPaths.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -157,6 +159,74 @@ TEST_F(VoTreeCtrlTest, ADragAsksForTheTargetThenMovesTheItemOnlyWhenAllowed)
     SendMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, At(60, 8));
     SendMessageA(h, WM_LBUTTONUP, 0, At(60, 8));
     EXPECT_TRUE(log.empty());
+}
+
+LRESULT TopProc(HWND h, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(h, m, wp, lp); }
+
+// Rows that do not fit bring the scroll bar: its arrows, its track and the
+// wheel move the first row shown, and hit tests and row rectangles follow.
+TEST(VoTreeCtrlScrollTest, RowsBelowTheEdgeAreReachedThroughTheBarAndTheWheel)
+{
+    testsupport::WindowDriver driver;
+    ui::RegisterControlClasses();
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = TopProc;
+    wc.lpszClassName = "VoTreeScrollTop";
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "VoTreeScrollTop", "", WS_POPUP | WS_VISIBLE, 0, 0, 150, 120, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND h = CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 150, 120, top, nullptr, nullptr,
+                             nullptr);
+    VoTreeCtrl tree;
+    tree.Subclass(h);
+    std::vector<HTREEITEM> items;
+    for (int i = 0; i < 20; ++i) items.push_back(tree.InsertItem(("friend " + std::to_string(i)).c_str(), i));
+    driver.Snapshot(top); // paints: 7 rows fit in 120 pixels
+    const HWND bar = tree.ScrollBar().GetSafeHwnd();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    SCROLLINFO info;
+    tree.ScrollBar().GetScrollInfo(info);
+    EXPECT_EQ(info.nMax, 19);
+    EXPECT_EQ(info.nPage, 7u);
+    EXPECT_EQ(info.nPos, 0);
+    // The lower arrow: one row; the track below the thumb: one page.
+    win::InjectMouse(top, WM_LBUTTONDOWN, 142, 115, MK_LBUTTON);
+    win::InjectMouse(top, WM_LBUTTONUP, 142, 115, 0);
+    driver.Pump();
+    EXPECT_EQ(tree.GetTopIndex(), 1);
+    EXPECT_EQ(tree.HitTest(POINT{5, 5}), items[1]);
+    RECT row{};
+    EXPECT_FALSE(tree.GetItemRect(items[0], row)) << "scrolled past the top";
+    ASSERT_TRUE(tree.GetItemRect(items[2], row));
+    EXPECT_EQ(row.top, VoTreeCtrl::kRowHeight);
+    win::InjectMouse(top, WM_LBUTTONDOWN, 142, 95, MK_LBUTTON);
+    win::InjectMouse(top, WM_LBUTTONUP, 142, 95, 0);
+    driver.Pump();
+    EXPECT_EQ(tree.GetTopIndex(), 8);
+    // The wheel: three rows a notch, held inside the rows.
+    SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(tree.GetTopIndex(), 11);
+    SendMessageA(h, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-360)), 0);
+    EXPECT_EQ(tree.GetTopIndex(), 13) << "the last row at the bottom";
+    driver.Snapshot(top);
+    tree.ScrollBar().GetScrollInfo(info);
+    EXPECT_EQ(info.nPos, 13);
+    EXPECT_TRUE(testsupport::MatchesGolden(driver.Snapshot(top), std::string(LIMNER_GOLDEN_DIR) + "/votree_scrolled.png", 0));
+    // Dragging the thumb back to the top.
+    const RECT thumb = tree.ScrollBar().ThumbRect();
+    win::InjectMouse(top, WM_LBUTTONDOWN, 142, thumb.top + 2, MK_LBUTTON);
+    win::InjectMouse(top, WM_MOUSEMOVE, 142, 0, MK_LBUTTON);
+    win::InjectMouse(top, WM_LBUTTONUP, 142, 0, 0);
+    driver.Pump();
+    EXPECT_EQ(tree.GetTopIndex(), 0);
+    // Fewer rows than fit: no bar, the first row on top.
+    for (size_t i = 5; i < items.size(); ++i) tree.DeleteItem(items[i]);
+    tree.SetTopIndex(3);
+    driver.Snapshot(top);
+    EXPECT_EQ(tree.GetTopIndex(), 0);
+    EXPECT_FALSE(IsWindowVisible(bar));
+    DestroyWindow(top);
 }
 
 } // namespace

@@ -4,10 +4,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "GoldenImage.h"
 #include "Limner/Limner.h"
 #include "Limner/VoControls.h"
 #include "testsupport/WindowDriver.h"
+#include "shell/WebOpener.h"
 #include "ui/Controls.h"
 
 namespace {
@@ -92,5 +95,57 @@ const BoxCase kBoxes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Types, DoMsgBoxTest, ::testing::ValuesIn(kBoxes));
+
+LRESULT LinkParentProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_COMMAND) {
+        *reinterpret_cast<int*>(GetWindowLongPtrA(h, GWLP_USERDATA)) += 1;
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+// A link draws its text in the link colour, keeps telling its parent of a
+// click, and opens its address (a web address only) when it has one.
+TEST(VoURLStaticTest, DrawsAsALinkAndOpensOnlyAWebAddress)
+{
+    testsupport::WindowDriver driver;
+    ui::RegisterControlClasses();
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = LinkParentProc;
+    wc.lpszClassName = "VoURLStaticTestParent";
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "VoURLStaticTestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr,
+                               nullptr, nullptr);
+    int clicks = 0;
+    SetWindowLongPtrA(top, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&clicks));
+    HWND button = CreateWindowExA(0, "Button", "Write to joe", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 200, 20,
+                                  top, reinterpret_cast<void*>(uintptr_t(7)), nullptr, nullptr);
+    VoURLStatic link;
+    link.Subclass(button);
+    const testsupport::Image shot = driver.Snapshot(button);
+    size_t blue = 0;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x) blue += (shot.Rgba(x, y) >> 8) == (0x0033CCu);
+    EXPECT_GT(blue, 20u) << "the text and its line in the link colour";
+    EXPECT_EQ(shot.Rgba(0, 0), shot.Rgba(199, 19)) << "no button edge";
+    std::vector<std::string> opened;
+    shell::SetWebLauncher([&](const std::string& program, const std::string& address) {
+        opened.push_back(program + " " + address);
+        return true;
+    });
+    driver.Click(button);
+    EXPECT_EQ(clicks, 1);
+    link.SetURL("https://example.com/joe");
+    driver.Click(button);
+    EXPECT_EQ(opened, (std::vector<std::string>{"xdg-open https://example.com/joe"}));
+    EXPECT_EQ(clicks, 1) << "an address is opened in place of the notice";
+    link.SetURL("file:///etc/passwd");
+    driver.Click(button);
+    EXPECT_EQ(opened.size(), 1u) << "not a web address: never opened";
+    EXPECT_EQ(clicks, 2);
+    shell::SetWebLauncher(nullptr);
+    DestroyWindow(top);
+}
 
 } // namespace

@@ -2,7 +2,10 @@
 // messages, the tree (find, sort, drag), incoming events with their notices
 // and blinking, the bounds on what strangers leave, display settings,
 // docking to a stand-in lobby window, automatic away, and the host's events.
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
+#include "testsupport/LoopbackHttp.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -675,6 +679,191 @@ TEST_F(FriendsWindowTest, GoldensNormalAndSimpleWithBlinkingItems)
         window_->DestroyWindow();
         window_.reset();
     }
+}
+
+// A list longer than the window: the tree's scroll bar comes along its right
+// edge and the wheel brings the last friends into view.
+TEST_F(FriendsWindowTest, ALongListScrollsWithTheTreesBar)
+{
+    Bstr user("goldie");
+    cfg_.app->SetCurrentUser(user.b);
+    cfg_.WriteLong("SimpleMode", 0);
+    CDialogFriends& w = Open();
+    for (int i = 0; i < 30; ++i) Feed(Update(("friend" + std::to_string(10 + i)).c_str(), "Team", i % 3 ? 1 : 11));
+    driver_.Pump();
+    driver_.Snapshot(w.GetSafeHwnd());
+    ASSERT_NE(w.Tree().ScrollBar().GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(w.Tree().ScrollBar().GetSafeHwnd()));
+    SendMessageA(w.Tree().GetSafeHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1200)), 0);
+    EXPECT_GT(w.Tree().GetTopIndex(), 0);
+    RECT row{};
+    EXPECT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("friend39"), row)) << "the last friend in view";
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friends-scrolled.png", 0));
+}
+
+// ---- game icons ----
+
+// A 16 x 16 BMP of one colour (24 bits, rows from the bottom).
+std::string SolidBmp(uint8_t r, uint8_t g, uint8_t b)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string pixels;
+    for (int i = 0; i < 16 * 16; ++i) pixels += std::string{char(b), char(g), char(r)};
+    std::string out = "BM" + u32(54 + uint32_t(pixels.size())) + u32(0) + u32(54);
+    out += u32(40) + u32(16) + u32(16) + std::string{1, 0, 24, 0} + u32(0) + u32(uint32_t(pixels.size())) + u32(2835) +
+           u32(2835) + u32(0) + u32(0);
+    return out + pixels;
+}
+
+// A friend in a game shows the game's icon from the catalogue, fetched once
+// into the profile from the games data address (the generic in-game tile
+// until then), with the open mark for an open session; a catalogue icon
+// name that is not a plain picture name is never fetched; a failed fetch is
+// not tried again at once.
+TEST_F(FriendsWindowTest, GameIconsAreFetchedOnceAndDrawnWithTheirMark)
+{
+    testsupport::LoopbackHttp http;
+    http.Set("/data/icons/1.0/kelvra77.bmp", {200, "", SolidBmp(200, 30, 30)});
+    http.Set("/data/icons/1.0/gone.bmp", {404, "", ""});
+    const std::string core = core::ToHostPath((cfg_.ProfileFolder() + "Core\\q").c_str());
+    const std::string folder = core.substr(0, core.size() - 1);
+    const std::string games = folder + "Games.ini";
+    const std::string oldGames = friendstest::ReadAll(games);
+    std::ofstream(games, std::ios::binary)
+        << "[Games]\nGame77=K77\nGame78=K78\nGame79=K79\n\n"
+        << "[Game-K77]\nPrettyName=Kelvra\nId=77\nSmallIconFile=kelvra77.bmp\nSmallIconIndex=0,0\n\n"
+        << "[Game-K78]\nPrettyName=Sneaky\nId=78\nSmallIconFile=../../escape.bmp\nSmallIconIndex=0,0\n\n"
+        << "[Game-K79]\nPrettyName=Gone\nId=79\nSmallIconFile=gone.bmp\nSmallIconIndex=0,0\n";
+    // Through the configuration component, which may hold the file read before.
+    auto setUrl = [&](const std::string& url) {
+        Bstr file(cfg_.ProfileFolder() + "Core\\Tq.ini"), section("Games"), key("VantorGamesDataURL"), value(url);
+        EXPECT_EQ(cfg_.config->SetConfigStringEx(file.b, section.b, key.b, value.b), S_OK);
+    };
+    setUrl(http.Url("/data"));
+    // The catalogue is one object of the process: it reads the file again.
+    auto reloadCatalogue = [&] {
+        ICoSupportedGames* catalogue = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
+                                   reinterpret_cast<void**>(&catalogue)),
+                  S_OK);
+        Bstr file(cfg_.ProfileFolder() + "Core\\Games.ini");
+        catalogue->DownloadConfigFile(file.b);
+        catalogue->Release();
+    };
+    reloadCatalogue();
+    std::filesystem::remove(folder + "icons/kelvra77.bmp");
+    std::filesystem::remove(folder + "icons/gone.bmp");
+    Bstr user("goldie");
+    cfg_.app->SetCurrentUser(user.b);
+    cfg_.WriteLong("SimpleMode", 0);
+    CDialogFriends& w = Open();
+    auto settle = [&] {
+        for (int i = 0; i < 200 && w.IconDownloading(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            driver_.Pump();
+        }
+    };
+    Feed(Update("carol", "Team", 1000077)); // in an open session of game 77
+    driver_.Snapshot(w.GetSafeHwnd());     // the tree asks: the fetch starts
+    settle();
+    EXPECT_FALSE(w.IconDownloading());
+    EXPECT_TRUE(std::filesystem::exists(folder + "icons/kelvra77.bmp"));
+    std::unique_ptr<Pictrel> icon(w.GetGameIcon(1000077));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->GetPixel(2, 2) & 0xFFFFFF, 0xC81E1Eu) << "the game's picture";
+    EXPECT_EQ(icon->GetPixel(12, 12) & 0xFFFFFF, 0x28DC28u) << "the open mark";
+    std::unique_ptr<Pictrel> playing(w.GetGameIcon(5000077));
+    ASSERT_NE(playing, nullptr);
+    EXPECT_EQ(playing->GetPixel(12, 12) & 0xFFFFFF, 0xC81E1Eu) << "playing: no mark";
+    // The user in a playing session of the game: the same icon as the own status image.
+    cfg_.app->SetCurrentStatus(5000077);
+    SendMessageA(w.GetSafeHwnd(), cordeline::FriendsMessages::Get().iconReady, 1, 0); // redraws the own image
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friends-game-icon.png", 0));
+    // A present copy is not fetched again; a name that is no plain picture
+    // name never; a failure waits before the next try.
+    EXPECT_EQ(w.GetGameIcon(1000078), nullptr);
+    std::unique_ptr<Pictrel> generic(w.GetGameIcon(1000079)); // the fetch starts: the generic tile meanwhile
+    EXPECT_NE(generic, nullptr);
+    settle();
+    EXPECT_EQ(w.GetGameIcon(1000079), nullptr) << "failed: no copy, no new fetch yet";
+    settle();
+    const std::vector<std::string> asked = http.Requests();
+    size_t gone = 0, kelvra = 0;
+    for (const std::string& r : asked) {
+        gone += r.find("gone.bmp") != std::string::npos;
+        kelvra += r.find("kelvra77.bmp") != std::string::npos;
+        EXPECT_EQ(r.find("escape"), std::string::npos) << r;
+    }
+    EXPECT_EQ(kelvra, 1u);
+    EXPECT_EQ(gone, 1u) << "the failed fetch is not repeated at once";
+    window_->DestroyWindow();
+    window_.reset();
+    cfg_.app->SetCurrentStatus(1);
+    std::ofstream(games, std::ios::binary) << oldGames;
+    reloadCatalogue();
+    if (oldGames.empty()) std::filesystem::remove(games);
+    setUrl("");
+}
+
+// ---- tips ----
+
+// The mouse resting over a small button shows its text; over a friend (with
+// the window focused) the friend card of tooltip type 100; over a group, or
+// with the rich tips off in the profile, no card.
+TEST_F(FriendsWindowTest, ButtonTipsAndTheFriendCardAppearWhereTheMouseRests)
+{
+    cfg_.WriteLong("SimpleMode", 0); // the small buttons
+    CDialogFriends& w = Open();
+    Feed(Update("alice", "Team", 1, 18));
+    Feed(Update("carol", "Team", 2));
+    driver_.Pump();
+    auto rest = [&](HWND over, POINT local) {
+        POINT screen = local;
+        ClientToScreen(over, &screen);
+        SetCursorPos(screen.x, screen.y);
+        POINT top = screen;
+        ScreenToClient(w.GetSafeHwnd(), &top);
+        EXPECT_EQ(win::InjectMouse(w.GetSafeHwnd(), WM_MOUSEMOVE, top.x, top.y, 0), over);
+        driver_.Pump();
+        driver_.Advance(VoTooltipsManager::kPollMs);
+        driver_.Advance(VoTooltipsManager::kRestMs + VoTooltipsManager::kPollMs);
+        driver_.Pump();
+    };
+    rest(GetDlgItem(w.GetSafeHwnd(), cordeline::IDC_FRIENDS_ADD_S), POINT{5, 5});
+    ASSERT_NE(w.ButtonTips(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(w.ButtonTips()));
+    char text[64] = {};
+    GetWindowTextA(w.ButtonTips(), text, sizeof text);
+    EXPECT_STREQ(text, "Add a friend");
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w.ButtonTips()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friends-button-tip.png", 0));
+
+    SetFocus(w.Tree().GetSafeHwnd());
+    RECT row{};
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("alice"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    VoTooltip* card = GetTooltipsManager()->ShownTooltip();
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(IsWindowVisible(card->GetSafeHwnd()));
+    EXPECT_EQ(card->GetTooltipData()->title, CString("alice"));
+    ASSERT_EQ(card->GetTooltipData()->lines.size(), 2u);
+    EXPECT_EQ(card->GetTooltipData()->lines[0], CString("Online"));
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(card->GetSafeHwnd()),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/friend-card.png", 0));
+
+    // Over the group: the card goes and no other comes.
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindGroupItem("Team"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    EXPECT_TRUE(GetTooltipsManager()->ShownTooltip() == nullptr ||
+                !IsWindowVisible(GetTooltipsManager()->ShownTooltip()->GetSafeHwnd()));
+    // Switched off (as the rename command does): nothing over a friend either.
+    w.DisableToolTips();
+    ASSERT_TRUE(w.Tree().GetItemRect(w.FindFriendItem("carol"), row));
+    rest(w.Tree().GetSafeHwnd(), POINT{row.left + 30, (row.top + row.bottom) / 2});
+    EXPECT_EQ(GetTooltipsManager()->ShownTooltip(), nullptr);
+    w.EnableToolTips();
 }
 
 // ---- the web game's address ----

@@ -11,6 +11,7 @@
 #include "Limner/Limner.h"
 #include "com/ComServer.h"
 #include "registry/Registry.h"
+#include "ui/Strings.h"
 
 namespace {
 
@@ -184,6 +185,10 @@ TEST(VersionRecord, CarriesTheModulesNamesAndVersions)
     EXPECT_EQ(info->iValue4, 0);
     client::FreeModuleVersionInfo(info);
     client::FreeModuleVersionInfo(nullptr);
+    // String resource 100: the project's name.
+    char name[32] = {};
+    EXPECT_EQ(LoadStringA(cordeline::ResourceModule(), 100, name, sizeof name), 9);
+    EXPECT_STREQ(name, "Cordeline");
 }
 
 TEST(ClassObject, ServesOneObjectAndRefusesAnOuterObject)

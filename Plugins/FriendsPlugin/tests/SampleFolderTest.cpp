@@ -12,6 +12,9 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/StatusKeys.h"
 #include "FriendsTestSupport.h"
+#include "GoldenImage.h"
+#include "gdi/Gdi.h"
+#include "testsupport/TempFolder.h"
 #include "Limner/Limner.h"
 
 namespace samplefoldertest {
@@ -120,6 +123,55 @@ TEST(SampleFolder, TheFilesAreWhatTheGeneratorWrites)
     EXPECT_EQ(his.substr(0, 27), std::string("\x16ListCtrl - StoreObject\x03\x00\x00\x00", 27));
     EXPECT_EQ(his.substr(27, 16), std::string("\x01\x00\x00\x00\x2D\x78\x9B\x3C\x00\x00\x00\x00\x1F\x00\x00\x00", 16));
     EXPECT_EQ(his.substr(43, 4), std::string("\x03" "bob"));
+}
+
+} // namespace samplefoldertest
+
+namespace samplefoldertest {
+
+// The icons the windows load: every id of the resource script is a real 16 x
+// 16 picture (not a token), and the files are what tools/make_icons.py writes.
+TEST(SampleFolder, TheIconsAreResourcesOfTheModuleAsTheGeneratorWritesThem)
+{
+    const WORD ids[] = {3010, 3011, 3012, 3013, 3014, 3015, 3016, 3017, 3018, 3040,
+                        3042, 3050, 3051, 3052, 3053, 3054, 3055, 3056, 3057};
+    testsupport::TempFolder out;
+    const std::string command =
+        "python3 '" + std::string(CORDELINE_SOURCE_DIR) + "/tools/make_icons.py' '" + out.path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(out.path)) files += entry.path().extension() == ".ico";
+    EXPECT_EQ(files, std::size(ids)) << "one file per icon of the script";
+    // Drawn twice their size: the strip shows them large, and the scaling is tested.
+    MemoryCanvas strip(34 * static_cast<int>(std::size(ids)), 34, 0xFF1C2438);
+    HDC dc = gdi::CreateCanvasDC(strip);
+    int at = 0;
+    for (WORD id : ids) {
+        const std::string name = std::to_string(id) + ".ico";
+        EXPECT_EQ(friendstest::ReadAll(out.path + "/" + name),
+                  friendstest::ReadAll(std::string(CORDELINE_SOURCE_DIR) + "/resources/icons/" + name))
+            << name;
+        HICON icon = LoadIconA(cordeline::ResourceModule(), MAKEINTRESOURCEA(id));
+        int w = 0, h = 0;
+        const uint32_t* pixels = win::IconPixels(icon, &w, &h);
+        ASSERT_NE(pixels, nullptr) << id;
+        EXPECT_EQ(w, 16);
+        EXPECT_EQ(h, 16);
+        size_t opaque = 0;
+        for (int i = 0; i < w * h; ++i) opaque += (pixels[i] >> 24) != 0;
+        EXPECT_GT(opaque, 8u) << id << " draws something";
+        EXPECT_LT(opaque, 256u) << id << " keeps a transparent edge";
+        EXPECT_TRUE(DrawIconEx(dc, 1 + 34 * at++, 1, icon, 32, 32, 0, nullptr, DI_NORMAL));
+    }
+    DeleteDC(dc);
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < strip.Height(); ++y)
+        for (int x = 0; x < strip.Width(); ++x) {
+            const uint32_t word = strip.At(x, y);
+            rgba.insert(rgba.end(), {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24)});
+        }
+    EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(uint32_t(strip.Width()), uint32_t(strip.Height()), rgba),
+                                           std::string(CORDELINE_GOLDEN_DIR) + "/icons.png", 0));
 }
 
 } // namespace samplefoldertest

@@ -408,6 +408,12 @@ TEST(PictrelDraw, TransparentShowsTheBackground)
     EXPECT_EQ(c.At(0, 0), 0x00ABCDEFu);
     p.DisplayTransparent(c, -1, 0); // negative: nothing
     EXPECT_EQ(c.At(0, 0), 0x00ABCDEFu);
+    // Under a transparent pixel an opaque window stays opaque: a tile that is
+    // transparent all over draws nothing (it once showed as a white square).
+    MemoryCanvas opaque(2, 2, 0xFF1C2438);
+    p.DisplayTransparent(opaque, 0, 0);
+    EXPECT_EQ(opaque.At(0, 0), 0xFF1C2438u);
+    EXPECT_EQ(opaque.At(1, 1), 0xFF123456u);
 
     // The rectangle form reads storage rows from the bottom.
     Pictrel sheet = Numbered(2, 4);

@@ -372,6 +372,25 @@ BOOL DrawCanvas(HDC dc, int x, int y, const Canvas& picture)
 
 } // namespace gdi
 
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, UINT)
+{
+    int w = 0, h = 0;
+    const uint32_t* pixels = win::IconPixels(icon, &w, &h);
+    if (!pixels) return FALSE;
+    if (cx <= 0) cx = w;
+    if (cy <= 0) cy = h;
+    if (cx > 4096 || cy > 4096) return FALSE;
+    MemoryCanvas picture(cx, cy);
+    for (int row = 0; row < cy; ++row) {
+        const uint32_t* from = pixels + static_cast<size_t>(row * h / cy) * static_cast<size_t>(w);
+        uint32_t* to = picture.Row(row);
+        for (int col = 0; col < cx; ++col) to[col] = from[col * w / cx];
+    }
+    return gdi::DrawCanvas(dc, x, y, picture);
+}
+
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon) { return DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
 BOOL DrawFocusRect(HDC dc, const RECT* rect)
 {
     if (!rect) return FALSE;

@@ -26,6 +26,8 @@ struct ControlState {
     char password = 0;
     bool caretHidden = false;
     int firstLine = 0; // a multi-line edit's first visible line
+    HANDLE image = nullptr; // a push button's picture (BM_SETIMAGE)
+    WPARAM imageType = 0;
 };
 
 struct States {
@@ -173,6 +175,20 @@ void PaintRadioBox(HDC dc, int top, bool enabled, bool checked)
     }
 }
 
+// The picture centred on the face; a bitmap's pixels are blended by their alpha.
+void PaintButtonImage(HDC dc, const RECT& face, const ControlState& st)
+{
+    if (st.imageType == IMAGE_ICON) {
+        int w = 0, h = 0;
+        if (!win::IconPixels(static_cast<HICON>(st.image), &w, &h)) return;
+        DrawIconEx(dc, (face.left + face.right - w) / 2, (face.top + face.bottom - h) / 2, static_cast<HICON>(st.image),
+                   0, 0, 0, nullptr, DI_NORMAL);
+    } else if (MemoryCanvas* picture = BitmapCanvas(static_cast<HBITMAP>(st.image))) {
+        gdi::DrawCanvas(dc, (face.left + face.right - picture->Width()) / 2,
+                        (face.top + face.bottom - picture->Height()) / 2, *picture);
+    }
+}
+
 void PaintButton(HWND h)
 {
     PAINTSTRUCT ps;
@@ -241,7 +257,8 @@ void PaintButton(HWND h)
         DrawEdge(dc, &e, st.pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         RECT t = r;
         if (st.pressed) OffsetRect(&t, 1, 1);
-        DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (st.image) PaintButtonImage(dc, t, st);
+        else DrawTextA(dc, text.c_str(), -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (st.focused) {
             RECT f = r;
             InflateRect(&f, -4, -4);
@@ -286,6 +303,18 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (IsWindowEnabled(h)) Click(h);
         return 0;
     case BM_GETCHECK: return Get(h).checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETIMAGE: return Get(h).imageType == wp ? reinterpret_cast<LRESULT>(Get(h).image) : 0;
+    case BM_SETIMAGE: {
+        if (wp != IMAGE_BITMAP && wp != IMAGE_ICON) return 0;
+        HANDLE old = nullptr;
+        Update(h, [&](ControlState& s) {
+            old = s.imageType == wp ? s.image : nullptr;
+            s.image = reinterpret_cast<HANDLE>(lp);
+            s.imageType = wp;
+        });
+        InvalidateRect(h, nullptr, TRUE);
+        return reinterpret_cast<LRESULT>(old);
+    }
     case BM_SETCHECK: SetChecked(h, wp == BST_CHECKED); return 0;
     case BM_GETSTATE: {
         ControlState s = Get(h);

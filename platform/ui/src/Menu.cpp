@@ -5,6 +5,7 @@
 #include "ui/Controls.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -422,9 +423,52 @@ void Mouse(const MSG& msg)
     if (release && Selectable(x) && !(x.flags & MF_POPUP)) End(x.id);
 }
 
+// A typed character: the item whose text has it after '&' (without regard
+// to case), else what the owner answers to WM_MENUCHAR (owner-drawn menus
+// have no texts of their own): execute or select an item, close, or nothing.
+void MenuChar(const MSG& msg)
+{
+    Tracker& t = *t_tracker;
+    if (t.levels.empty()) return;
+    const size_t li = t.levels.size() - 1;
+    Level& l = t.levels[li];
+    const auto ch = static_cast<unsigned char>(msg.wParam);
+    int found = -1;
+    for (size_t i = 0; i < l.items.size() && found < 0; ++i) {
+        const Item& x = l.items[i];
+        if (!Selectable(x) || (x.flags & MF_OWNERDRAW)) continue;
+        const size_t amp = x.text.find('&');
+        if (amp != std::string::npos && amp + 1 < x.text.size() &&
+            std::tolower(static_cast<unsigned char>(x.text[amp + 1])) == std::tolower(ch))
+            found = static_cast<int>(i);
+    }
+    WORD action = MNC_EXECUTE;
+    if (found < 0) {
+        if (!t.owner) return;
+        const LRESULT answer = SendMessageA(t.owner, WM_MENUCHAR, MAKEWPARAM(ch, MF_POPUP), reinterpret_cast<LPARAM>(l.menu));
+        action = HIWORD(static_cast<uintptr_t>(answer));
+        found = static_cast<int>(LOWORD(static_cast<uintptr_t>(answer)));
+        if (action == MNC_CLOSE) {
+            End(0);
+            return;
+        }
+        if ((action != MNC_EXECUTE && action != MNC_SELECT) || found >= static_cast<int>(l.items.size())) return;
+    }
+    const Item x = l.items[static_cast<size_t>(found)];
+    if (!Selectable(x)) return;
+    SetHot(l, found);
+    if (action != MNC_EXECUTE) return;
+    if (x.flags & MF_POPUP) OpenSub(li, found);
+    else End(x.id);
+}
+
 void Keys(const MSG& msg)
 {
     Tracker& t = *t_tracker;
+    if (msg.message == WM_CHAR) {
+        MenuChar(msg);
+        return;
+    }
     if (msg.message != WM_KEYDOWN || t.levels.empty()) return;
     const size_t li = t.levels.size() - 1;
     Level& l = t.levels[li];

@@ -12,7 +12,8 @@ namespace {
 constexpr UINT_PTR kDelayTimer = 1;
 
 struct Tool {
-    HWND window = nullptr;
+    HWND window = nullptr; // told (TTN_NEEDTEXT)
+    HWND area = nullptr;   // whose client space `rect` is in: the window, or uId with TTF_IDISHWND
     UINT_PTR id = 0;
     RECT rect;
     std::string text; // used unless callback
@@ -44,11 +45,11 @@ int ToolAt(const TipState& s, HWND window, POINT p)
 {
     for (size_t i = 0; i < s.tools.size(); ++i) {
         const Tool& t = s.tools[i];
-        if (t.window != window && !IsChild(t.window, window)) continue;
+        if (t.area != window && !IsChild(t.area, window)) continue;
         POINT local = p;
-        if (t.window != window) {
+        if (t.area != window) {
             ClientToScreen(window, &local);
-            ScreenToClient(t.window, &local);
+            ScreenToClient(t.area, &local);
         }
         if (PtInRect(&t.rect, local)) return static_cast<int>(i);
     }
@@ -146,6 +147,66 @@ void Relay(HWND h, const MSG& msg)
     else if (hide) KillTimer(h, kDelayTimer);
 }
 
+// TTF_SUBCLASS: the tool windows whose messages tips watch, with the
+// procedure each had before. Its own lock: relaying takes g_lock.
+struct Watched {
+    WNDPROC original = nullptr;
+    std::vector<HWND> tips;
+};
+std::mutex g_watchLock;
+std::unordered_map<HWND, Watched> g_watched;
+
+LRESULT WatchedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    WNDPROC original = nullptr;
+    std::vector<HWND> tips;
+    {
+        std::lock_guard lk(g_watchLock);
+        auto at = g_watched.find(w);
+        if (at == g_watched.end()) return DefWindowProcA(w, m, wp, lp);
+        original = at->second.original;
+        tips = at->second.tips;
+        if (m == WM_DESTROY) {
+            SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+            g_watched.erase(at);
+        }
+    }
+    if (m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_KEYDOWN ||
+        m == WM_SYSKEYDOWN) {
+        MSG msg{};
+        msg.hwnd = w;
+        msg.message = m;
+        msg.wParam = wp;
+        msg.lParam = lp;
+        for (HWND tip : tips)
+            if (IsWindow(tip)) Relay(tip, msg);
+    }
+    return original ? original(w, m, wp, lp) : DefWindowProcA(w, m, wp, lp);
+}
+
+void Watch(HWND window, HWND tip)
+{
+    std::lock_guard lk(g_watchLock);
+    auto at = g_watched.find(window);
+    if (at == g_watched.end()) {
+        Watched watched;
+        watched.original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_WNDPROC));
+        watched.tips.push_back(tip);
+        g_watched.emplace(window, std::move(watched));
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WatchedProc));
+    } else if (std::find(at->second.tips.begin(), at->second.tips.end(), tip) == at->second.tips.end()) {
+        at->second.tips.push_back(tip);
+    }
+}
+
+// A tip going away stops watching; the windows keep the watching procedure,
+// which passes everything on, until they go.
+void Unwatch(HWND tip)
+{
+    std::lock_guard lk(g_watchLock);
+    for (auto& [window, watched] : g_watched) std::erase(watched.tips, tip);
+}
+
 void Paint(HWND h)
 {
     PAINTSTRUCT ps;
@@ -179,6 +240,7 @@ LRESULT ToolTipProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (wp == kDelayTimer) Pop(h);
         return 0;
     case WM_DESTROY: {
+        Unwatch(h);
         std::lock_guard lk(g_lock);
         g_tips.erase(h);
         return 0;
@@ -192,9 +254,15 @@ LRESULT ToolTipProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (!info || !info->hwnd) return FALSE;
         Tool tool;
         tool.window = info->hwnd;
+        tool.area = info->hwnd;
         tool.id = info->uId;
         tool.rect = info->rect;
-        if (info->uFlags & TTF_IDISHWND) GetClientRect(reinterpret_cast<HWND>(info->uId), &tool.rect);
+        if (info->uFlags & TTF_IDISHWND) {
+            tool.area = reinterpret_cast<HWND>(info->uId);
+            if (!IsWindow(tool.area)) return FALSE;
+            tool.rect = RECT{0, 0, 0x7FFF, 0x7FFF}; // the whole client area, however the window grows
+        }
+        if (info->uFlags & TTF_SUBCLASS) Watch(tool.area, h);
         tool.callback = info->lpszText == LPSTR_TEXTCALLBACKA;
         if (!tool.callback && info->lpszText) tool.text = info->lpszText;
         With(h, [&](TipState& s) { s.tools.push_back(tool); });

@@ -212,4 +212,42 @@ TEST_F(ComboEditAndToolTipTest, ToolTipAsksItsToolAfterTheMouseRests)
     DestroyWindow(tip);
 }
 
+// A tool that is a child window, watched by the tip itself (TTF_SUBCLASS):
+// the mouse resting over the button shows its text with no relay by the
+// owner; over the rest of the dialog nothing shows; the button works as before.
+TEST_F(ComboEditAndToolTipTest, ASubclassingToolTipWatchesItsChildToolItself)
+{
+    HWND tip = CreateWindowExA(WS_EX_TOPMOST, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0, dialog_, nullptr,
+                               nullptr, nullptr);
+    HWND login = GetDlgItem(dialog_, 1192);
+    TOOLINFOA tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog_;
+    tool.uId = reinterpret_cast<UINT_PTR>(login);
+    tool.lpszText = const_cast<char*>("Log in now");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+    tool.uId = reinterpret_cast<UINT_PTR>(HWND(nullptr));
+    EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool))) << "no such window";
+
+    win::InjectMouse(login, WM_MOUSEMOVE, 4, 4, 0);
+    driver_.Pump();
+    driver_.Advance(kToolTipInitialDelayMs);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(Text(tip), "Log in now");
+    win::InjectMouse(login, WM_LBUTTONDOWN, 4, 4, MK_LBUTTON); // a press hides it, and still presses
+    driver_.Pump();
+    EXPECT_FALSE(IsWindowVisible(tip));
+    win::InjectMouse(login, WM_LBUTTONUP, 4, 4, 0);
+    driver_.Pump();
+    EXPECT_EQ(g_seen.commands, (std::vector<std::pair<int, int>>{{1192, BN_CLICKED}}));
+
+    // The tip gone, the button goes on working and nothing is shown.
+    DestroyWindow(tip);
+    win::InjectMouse(login, WM_MOUSEMOVE, 5, 5, 0);
+    driver_.Pump();
+    driver_.Advance(kToolTipInitialDelayMs);
+    driver_.Click(login);
+    EXPECT_EQ(g_seen.commands.size(), 2u);
+}
+
 } // namespace

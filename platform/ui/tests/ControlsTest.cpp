@@ -142,6 +142,49 @@ TEST_F(ControlsTest, SetStyleHandsTheDefaultRingOver)
     EXPECT_NE(corner(remove), black);
 }
 
+// An icon resource is a real picture: LoadIconA finds it by module and id, a
+// push button draws it centred over its face, blended by its alpha, in place
+// of the caption; an unknown id stays a token that draws nothing.
+TEST_F(ControlsTest, ButtonsDrawTheirIconResourceCentred)
+{
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(0x7e57);
+    std::vector<uint32_t> argb(4 * 4, 0xFFC02030);
+    argb[0] = 0x00000000; // transparent top-left
+    argb[5] = 0x80FFFFFF; // half white
+    win::RegisterIconResource(module, 3010, 4, 4, argb);
+    win::RegisterIconResource(module, 3011, 0, 4, argb);   // no size: nothing
+    win::RegisterIconResource(module, 3012, 4, 4, {1, 2}); // short: nothing
+    HICON icon = LoadIconA(module, MAKEINTRESOURCEA(3010));
+    int w = 0, h = 0;
+    ASSERT_NE(win::IconPixels(icon, &w, &h), nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(reinterpret_cast<HANDLE>(icon), LoadImageA(module, MAKEINTRESOURCEA(3010), IMAGE_ICON, 16, 16, 0));
+    for (WORD other : {3011, 3012, 3013})
+        EXPECT_EQ(win::IconPixels(LoadIconA(module, MAKEINTRESOURCEA(other)), nullptr, nullptr), nullptr) << other;
+    EXPECT_EQ(win::IconPixels(LoadIconA(nullptr, MAKEINTRESOURCEA(3010)), nullptr, nullptr), nullptr)
+        << "another module's id";
+
+    HWND button = Make("Button", "Caption", BS_PUSHBUTTON, 5, {10, 10, 30, 30}); // 20 x 20
+    EXPECT_EQ(SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon)), 0);
+    EXPECT_EQ(SendMessageA(button, BM_GETIMAGE, IMAGE_ICON, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessageA(button, BM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    const testsupport::Image shot = driver.Snapshot(button);
+    const uint32_t face = shot.Rgba(3, 3);
+    EXPECT_EQ(shot.Rgba(8, 8), face) << "the transparent pixel shows the face";
+    EXPECT_EQ(shot.Rgba(9, 8), 0xC02030FFu);
+    EXPECT_EQ(shot.Rgba(11, 11), 0xC02030FFu);
+    EXPECT_EQ(shot.Rgba(12, 12), face) << "the picture ends";
+    const uint32_t half = shot.Rgba(9, 9);
+    EXPECT_GT(half >> 24, 0xC0u) << "half white over the red";
+    // No caption is drawn over the picture: the face beside it is plain.
+    for (int y = 3; y < 17; ++y)
+        for (int x : {3, 4, 5, 6, 7, 12, 13, 14, 15, 16}) EXPECT_EQ(shot.Rgba(x, y), face) << x << "," << y;
+    // A null image gives the caption back.
+    SendMessageA(button, BM_SETIMAGE, IMAGE_ICON, 0);
+    EXPECT_NE(driver.Snapshot(button).Rgba(9, 8), 0xC02030FFu);
+}
+
 TEST_F(ControlsTest, EditsTypeDeleteKeepTheirLimitAndLetTheParentRewrite)
 {
     HWND edit = Make("Edit", "", WS_TABSTOP, 30, {10, 10, 190, 30});

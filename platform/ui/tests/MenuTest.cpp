@@ -240,6 +240,28 @@ TEST_F(MenuTest, KeysMoveOverEnabledItemsOpenSubMenusAndDismiss)
     DestroyMenu(menu);
 }
 
+// A typed character picks the enabled item that names it after '&'; one that
+// no item names goes to the owner as WM_MENUCHAR, whose answer is followed.
+TEST_F(MenuTest, ATypedCharacterPicksItsMnemonicOrAsksTheOwner)
+{
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 101, "&Open");
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, 102, "&Save");
+    AppendMenuA(menu, MF_STRING, 103, "E&xit");
+    const struct {
+        const char* typed;
+        int picked;
+    } cases[] = {{"o", 101}, {"X", 103}, {"s", 0} /* grayed: the owner is asked, and ignores it */};
+    for (const auto& c : cases) {
+        driver.OnModal([&](HWND) {
+            driver.Type(c.typed);
+            if (ui::MenuWindow(menu)) EndMenu();
+        });
+        EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, 10, 10, owner, nullptr), c.picked) << c.typed;
+    }
+    DestroyMenu(menu);
+}
+
 TEST_F(MenuTest, OwnerDrawnItemsAreMeasuredAndDrawnByTheOwner)
 {
     HMENU menu = CreatePopupMenu();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 #include <string>
@@ -184,6 +185,74 @@ TEST(ResourceScriptTest, StringTablesRegisterTheirTexts)
         << out;
     EXPECT_TRUE(Has(out, "ui::RegisterStringResource(module, static_cast<UINT>(120), \"Say \\\"hi\\\"\");")) << out;
     EXPECT_TRUE(Has(out, "#include \"ui/Strings.h\""));
+}
+
+// A one-picture icon file: BGRA (32 bits) or BGR (24 bits) rows from the
+// bottom, then the AND mask (a set bit is transparent).
+std::string IconFile(int width, int height, int bits, const std::vector<uint32_t>& argbTopDown,
+                     const std::vector<uint8_t>& maskRowsBottomUp)
+{
+    auto put16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
+    auto put32 = [&](std::string& s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); };
+    std::string image;
+    put32(image, 40), put32(image, uint32_t(width)), put32(image, uint32_t(height * 2));
+    put16(image, 1), put16(image, uint32_t(bits));
+    for (int k = 0; k < 6; ++k) put32(image, 0);
+    const size_t row = ((size_t(width) * size_t(bits) + 31) / 32) * 4;
+    for (int y = height - 1; y >= 0; --y) {
+        std::string line;
+        for (int x = 0; x < width; ++x) {
+            const uint32_t w = argbTopDown[size_t(y * width + x)];
+            line += char(w & 0xFF), line += char((w >> 8) & 0xFF), line += char((w >> 16) & 0xFF);
+            if (bits == 32) line += char(w >> 24);
+        }
+        line.resize(row, '\0');
+        image += line;
+    }
+    for (uint8_t m : maskRowsBottomUp) image += char(m), image += std::string(3, '\0');
+    std::string file;
+    put16(file, 0), put16(file, 1), put16(file, 1);
+    file += char(width), file += char(height), file += '\0', file += '\0';
+    put16(file, 1), put16(file, uint32_t(bits)), put32(file, uint32_t(image.size())), put32(file, 22);
+    return file + image;
+}
+
+TEST(ResourceScriptTest, IconsBecomeWordsFromTheTopRow)
+{
+    testsupport::TempFolder folder;
+    std::filesystem::create_directories(folder.path + "/icons");
+    // 32 bits: the alpha is the file's own.
+    std::ofstream(folder.path + "/icons/a.ico", std::ios::binary)
+        << IconFile(2, 2, 32, {0xFF112233, 0x00000000, 0x80445566, 0xFFFFFFFF}, {0, 0});
+    // 24 bits: the AND mask's set bit (the left pixel of the top row) is transparent.
+    std::ofstream(folder.path + "/b.ico", std::ios::binary)
+        << IconFile(2, 2, 24, {0x00AABBCC, 0x00010203, 0x00040506, 0x00070809}, {0x00, 0x80});
+    const std::string out = Compiled("3010 ICON \"icons/a.ico\"\n3011 ICON \"b.ico\"\n", folder.path);
+    EXPECT_TRUE(Has(out, "const uint32_t kIcon0[] = {\n    0xFF112233, 0x00000000, 0x80445566, 0xFFFFFFFF,\n};"))
+        << out;
+    EXPECT_TRUE(Has(out, "const uint32_t kIcon1[] = {\n    0x00AABBCC, 0xFF010203, 0xFF040506, 0xFF070809,\n};"))
+        << out;
+    EXPECT_TRUE(Has(out, "win::RegisterIconResource(module, static_cast<WORD>(3010), 2, 2, std::vector<uint32_t>("
+                         "kIcon0, kIcon0 + sizeof kIcon0 / sizeof kIcon0[0]));"));
+    EXPECT_TRUE(Has(out, "#include \"win/WindowClass.h\""));
+
+    // What is not a usable icon fails the script with the file's name.
+    std::string eight = IconFile(2, 2, 32, {0, 0, 0, 0}, {0, 0});
+    eight[22 + 14] = 8; // an 8-bit picture
+    std::ofstream(folder.path + "/eight.ico", std::ios::binary) << eight;
+    std::ofstream(folder.path + "/text.ico", std::ios::binary) << "not an icon";
+    std::ofstream(folder.path + "/short.ico", std::ios::binary) << IconFile(2, 2, 32, {0, 0, 0, 0}, {0, 0}).substr(0, 60);
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 ICON \"eight.ico\"\n", "t.rc:1: eight.ico: only uncompressed 24- and 32-bit pictures up to 256 pixels"},
+        {"1 ICON \"text.ico\"\n", "t.rc:1: text.ico: not an icon file"},
+        {"1 ICON \"short.ico\"\n", "t.rc:1: short.ico: the picture is not a bitmap within the file"},
+        {"1 ICON \"../x.ico\"\n", "t.rc:1: the icon file must lie beside the script: ../x.ico"},
+    };
+    for (const auto& [script, why] : bad) {
+        std::string text, error;
+        EXPECT_FALSE(rc::Compile(script, "t.rc", folder.path, "F", &text, &error)) << script;
+        EXPECT_EQ(error, why);
+    }
 }
 
 TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)

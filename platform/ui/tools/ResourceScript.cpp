@@ -180,7 +180,7 @@ public:
 
     void Run(std::string& includes, std::string& data, std::string& body)
     {
-        int avis = 0;
+        int avis = 0, icons = 0;
         while (Peek().kind != Kind::End) {
             if (Peek().kind == Kind::Include) {
                 includes += "#include " + Take().text + "\n";
@@ -195,6 +195,7 @@ public:
             if (what.text == "DIALOG" || what.text == "DIALOGEX") body += Dialog(id);
             else if (what.text == "MENU" || what.text == "MENUEX") body += Menu(id);
             else if (what.text == "AVI") body += Avi(id, avis++, data);
+            else if (what.text == "ICON") body += Icon(id, icons++, data);
             else if (what.text == "VERSIONINFO") VersionInfo(what, data);
             else throw Failure{what.line, "unknown resource type " + what.text};
         }
@@ -341,14 +342,69 @@ private:
         return out;
     }
 
+    // The bytes of a file the script embeds, which lies beside it or below.
+    std::string Embedded(const Token& file, const char* kind)
+    {
+        if (file.text.find("..") != std::string::npos || file.text.empty() || file.text[0] == '/')
+            throw Failure{file.line, std::string("the ") + kind + " file must lie beside the script: " + file.text};
+        std::ifstream in(folder_ + "/" + file.text, std::ios::binary);
+        if (!in) throw Failure{file.line, "cannot read " + file.text};
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // An icon file's first picture, 32 bits (its alpha) or 24 bits (with the
+    // AND mask for transparency), as 0xAARRGGBB words from the top row.
+    std::string Icon(const Token& id, int n, std::string& data)
+    {
+        const Token file = Expect(Kind::String, "the icon file's name");
+        const std::string bytes = Embedded(file, "icon");
+        auto u16 = [&](size_t at) {
+            if (at + 2 > bytes.size()) throw Failure{file.line, file.text + ": cut short"};
+            return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) |
+                                         (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        };
+        auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+        if (u16(0) != 0 || u16(2) != 1 || u16(4) == 0) throw Failure{file.line, file.text + ": not an icon file"};
+        const uint32_t size = u32(6 + 8), offset = u32(6 + 12);
+        if (offset > bytes.size() || size > bytes.size() - offset || size < 40 || u32(offset) != 40)
+            throw Failure{file.line, file.text + ": the picture is not a bitmap within the file"};
+        const int32_t width = static_cast<int32_t>(u32(offset + 4)), doubled = static_cast<int32_t>(u32(offset + 8));
+        const uint32_t bits = u16(offset + 14), compression = u32(offset + 16);
+        const int32_t height = doubled / 2;
+        if (width < 1 || width > 256 || height < 1 || height > 256 || (bits != 32 && bits != 24) || compression != 0)
+            throw Failure{file.line, file.text + ": only uncompressed 24- and 32-bit pictures up to 256 pixels"};
+        const size_t colourRow = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+        const size_t maskRow = ((static_cast<size_t>(width) + 31) / 32) * 4;
+        const size_t colours = offset + 40, mask = colours + colourRow * static_cast<size_t>(height);
+        if (mask + maskRow * static_cast<size_t>(height) > offset + size)
+            throw Failure{file.line, file.text + ": cut short"};
+        const std::string name = "kIcon" + std::to_string(n);
+        data += "const uint32_t " + name + "[] = {";
+        for (int32_t y = 0; y < height; ++y) {
+            const size_t row = static_cast<size_t>(height - 1 - y); // bottom-up in the file
+            for (int32_t x = 0; x < width; ++x) {
+                const size_t at = colours + row * colourRow + static_cast<size_t>(x) * (bits / 8);
+                const uint32_t b = static_cast<unsigned char>(bytes[at]), g = static_cast<unsigned char>(bytes[at + 1]),
+                               r = static_cast<unsigned char>(bytes[at + 2]);
+                uint32_t a = bits == 32 ? static_cast<unsigned char>(bytes[at + 3]) : 0xFFu;
+                const unsigned char m = static_cast<unsigned char>(bytes[mask + row * maskRow + static_cast<size_t>(x) / 8]);
+                if (bits == 24 && (m & (0x80 >> (x % 8)))) a = 0;
+                if ((y * width + x) % 8 == 0) data += "\n   ";
+                char word[16];
+                std::snprintf(word, sizeof word, " 0x%08X,", (a << 24) | (r << 16) | (g << 8) | b);
+                data += word;
+            }
+        }
+        data += "\n};\n";
+        return "    win::RegisterIconResource(module, static_cast<WORD>(" + id.text + "), " + std::to_string(width) +
+               ", " + std::to_string(height) + ", std::vector<uint32_t>(" + name + ", " + name + " + sizeof " + name +
+               " / sizeof " + name + "[0]));\n";
+    }
+
     std::string Avi(const Token& id, int n, std::string& data)
     {
         const Token file = Expect(Kind::String, "the AVI file's name");
-        if (file.text.find("..") != std::string::npos || file.text.empty() || file.text[0] == '/')
-            throw Failure{file.line, "the AVI file must lie beside the script: " + file.text};
-        std::ifstream in(folder_ + "/" + file.text, std::ios::binary);
-        if (!in) throw Failure{file.line, "cannot read " + file.text};
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = Embedded(file, "AVI");
         const std::string name = "kAvi" + std::to_string(n);
         data += "const uint8_t " + name + "[] = {";
         for (size_t i = 0; i < bytes.size(); ++i) {
@@ -558,7 +614,7 @@ bool Compile(const std::string& script, const std::string& scriptName, const std
           << "#include <cstdint>\n#include <vector>\n\n"
           << "#include \"ui/Animate.h\"\n#include \"ui/CommonControls.h\"\n#include \"ui/Controls.h\"\n"
           << "#include \"ui/Dialog.h\"\n#include \"ui/Menu.h\"\n#include \"ui/Progress.h\"\n#include \"ui/RichEdit.h\"\n"
-          << "#include \"ui/Strings.h\"\n#include \"ui/Toolbar.h\"\n"
+          << "#include \"ui/Strings.h\"\n#include \"ui/Toolbar.h\"\n#include \"win/WindowClass.h\"\n"
           << includes << "\nnamespace {\n" << data << "} // namespace\n\n"
           << "void " << function << "(HINSTANCE module)\n{\n" << body << "    (void)module;\n}\n";
         *out = o.str();

@@ -1,5 +1,5 @@
 // The resource-script compiler: turns a module's resource script into C++
-// that registers its dialog templates, menus, AVI clips and string tables with platform/ui
+// that registers its dialog templates, menus, AVI clips, icons and string tables with platform/ui
 // when the module loads, and that holds its version resource. It runs on the
 // build host (corvane_rc), so the tables are written once, in the script, and
 // checked as the module builds.
@@ -25,6 +25,8 @@
 //       END
 //   END
 //   367 AVI "Status.avi"                  a file beside the script, embedded
+//   3010 ICON "icons/3010.ico"            an icon file beside the script (or below): its first
+//                                         picture, 24 or 32 bits, for LoadIconA (win/WindowClass.h)
 //   STRINGTABLE                           texts for LoadString (ui/Strings.h)
 //   BEGIN
 //       119, "Obranet Auto Patcher"       the comma is optional
@@ -51,7 +53,7 @@
 //
 // Ids are names (from the included headers) or numbers. Strings take ""
 // or \" for a quote and \\, \n, \t. Comments: // to the line's end, /* */.
-// Any other statement, a missing END, an unterminated string or an AVI file
+// Any other statement, a missing END, an unterminated string or an AVI or icon file
 // that cannot be read fails the whole script with "file:line: reason".
 #pragma once
 
@@ -59,7 +61,7 @@
 
 namespace rc {
 
-// `scriptFolder` is where AVI files are looked for; `function` names the
+// `scriptFolder` is where AVI and icon files are looked for; `function` names the
 // generated registration function: void <function>(HINSTANCE module).
 bool Compile(const std::string& script, const std::string& scriptName, const std::string& scriptFolder,
              const std::string& function, std::string* out, std::string* error);

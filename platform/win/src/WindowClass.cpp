@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -169,8 +171,72 @@ HWND GetForegroundWindow()
     return t.foreground;
 }
 
-HICON LoadIconA(HINSTANCE, LPCSTR)
+namespace {
+
+struct IconRecord {
+    int width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+
+struct IconTable {
+    std::mutex lock;
+    std::map<std::pair<HINSTANCE, WORD>, std::unique_ptr<IconRecord>> byId;
+    std::set<const IconRecord*> live;
+};
+
+IconTable& icons()
 {
+    static IconTable t;
+    return t;
+}
+
+// The record's address is the handle: records are never freed, so a handle
+// stays valid for the life of the process.
+HICON FindIcon(HINSTANCE module, LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    IconTable& t = icons();
+    std::lock_guard lk(t.lock);
+    auto at = t.byId.find({module, static_cast<WORD>(reinterpret_cast<uintptr_t>(name))});
+    return at == t.byId.end() ? nullptr : reinterpret_cast<HICON>(at->second.get());
+}
+
+} // namespace
+
+namespace win {
+
+void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb)
+{
+    if (width < 1 || height < 1 || width > 256 || height > 256) return;
+    if (argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    IconTable& t = icons();
+    std::lock_guard lk(t.lock);
+    auto& slot = t.byId[{module, id}];
+    if (!slot) {
+        slot = std::make_unique<IconRecord>();
+        t.live.insert(slot.get());
+    }
+    slot->width = width;
+    slot->height = height;
+    slot->argb = std::move(argb);
+}
+
+const uint32_t* IconPixels(HICON icon, int* width, int* height)
+{
+    IconTable& t = icons();
+    std::lock_guard lk(t.lock);
+    auto* record = reinterpret_cast<const IconRecord*>(icon);
+    if (!icon || !t.live.count(record)) return nullptr;
+    if (width) *width = record->width;
+    if (height) *height = record->height;
+    return record->argb.data();
+}
+
+} // namespace win
+
+HICON LoadIconA(HINSTANCE instance, LPCSTR name)
+{
+    if (HICON icon = FindIcon(instance, name)) return icon;
     return Token<HICON>(0x1001);
 }
 
@@ -179,8 +245,10 @@ HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
     return Token<HCURSOR>(name == IDC_ARROW ? 0x2001 : 0x2002);
 }
 
-HANDLE LoadImageA(HINSTANCE, LPCSTR, UINT type, int, int, UINT)
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT)
 {
+    if (type == IMAGE_ICON)
+        if (HICON icon = FindIcon(instance, name)) return reinterpret_cast<HANDLE>(icon);
     return Token<HANDLE>(type == IMAGE_ICON ? 0x1002 : 0x1003);
 }
 

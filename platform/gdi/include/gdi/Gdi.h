@@ -181,6 +181,13 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // text ends at its terminator.
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 
+// Icons: an icon resource's picture (win::RegisterIconResource) at (x, y),
+// scaled to cx by cy by the nearest pixel (0 keeps its own size) and blended
+// by its alpha. FALSE, drawing nothing, for a token or a null icon.
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
 namespace gdi {
 // Draws the picture's pixels at (x, y), blending by their alpha (a picture
 // with transparency); a fully opaque picture is a copy.

@@ -47,6 +47,13 @@ constexpr UINT BM_SETSTATE = 0x00F3;
 constexpr UINT BM_CLICK = 0x00F5;
 // Sets the button's type bits (BS_PUSHBUTTON, BS_DEFPUSHBUTTON); lParam TRUE repaints.
 constexpr UINT BM_SETSTYLE = 0x00F4;
+// A push button's picture: wParam IMAGE_BITMAP (an HBITMAP) or IMAGE_ICON (an
+// icon resource, win/WindowClass.h), lParam the handle (null: none); the old
+// handle comes back. The picture is drawn centred, blended by its alpha, in
+// place of the caption; the button does not own it.
+constexpr UINT BM_GETIMAGE = 0x00F6;
+constexpr UINT BM_SETIMAGE = 0x00F7;
+constexpr WPARAM IMAGE_BITMAP = 0;
 constexpr WPARAM BST_UNCHECKED = 0;
 constexpr WPARAM BST_CHECKED = 1;
 constexpr LRESULT BST_PUSHED = 4;

@@ -73,6 +73,15 @@ constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 
 constexpr UINT WM_DRAWITEM = 0x002B;
+// A character typed into a tracked menu that no item's "&" names goes to the
+// owner: wParam low word the character, high word MF_POPUP; lParam the menu.
+// The answer's high word: MNC_IGNORE, MNC_CLOSE, MNC_EXECUTE or MNC_SELECT
+// the item at the low word's position.
+constexpr UINT WM_MENUCHAR = 0x0120;
+constexpr WORD MNC_IGNORE = 0;
+constexpr WORD MNC_CLOSE = 1;
+constexpr WORD MNC_EXECUTE = 2;
+constexpr WORD MNC_SELECT = 3;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
 constexpr UINT WM_MENUSELECT = 0x011F;

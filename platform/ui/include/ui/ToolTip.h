@@ -1,7 +1,10 @@
 // The tool-tip control ("tooltips_class32"): a pop-up that shows a short text
 // for a tool, a rectangle of a window, after the mouse has rested over it.
 //
-// The owner relays its mouse messages (TTM_RELAYEVENT, lParam the MSG).
+// The owner relays its mouse messages (TTM_RELAYEVENT, lParam the MSG), or
+// adds the tool with TTF_SUBCLASS: the tip then watches the tool window's
+// messages itself (until the window or the tip goes). A tool with
+// TTF_IDISHWND is the whole client area of the window uId (hwnd is told).
 // A mouse move inside a tool's rectangle (in the tool window's client space)
 // starts the initial delay of 500 ms; a move to another tool starts it again,
 // a move outside every tool, a button press or a key hides the tip. When the
@@ -30,6 +33,7 @@ constexpr UINT TTN_FIRST = static_cast<UINT>(-520);
 constexpr UINT TTN_NEEDTEXTA = TTN_FIRST;
 #define TTN_NEEDTEXT TTN_NEEDTEXTA
 constexpr UINT TTF_IDISHWND = 0x0001;
+constexpr UINT TTF_SUBCLASS = 0x0010;
 constexpr UINT kToolTipInitialDelayMs = 500;
 inline char* const LPSTR_TEXTCALLBACKA = reinterpret_cast<char*>(-1);
 

@@ -11,9 +11,15 @@
 //
 // Icons, cursors and brushes are tokens: LoadIconA/LoadCursorA/LoadImageA and
 // GetStockObject hand out a non-null value for any name, and SetCursor only
-// remembers its argument. DefWindowProcA destroys the window on WM_CLOSE and
+// remembers its argument. A module's icon resources (ICON in its resource
+// script, registered with win::RegisterIconResource) are the exception:
+// LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a handle whose
+// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws. DefWindowProcA destroys the window on WM_CLOSE and
 // answers 0 to everything else. Class names compare without regard to case.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "core/Types.h"
 #include "win/Win.h"
@@ -99,6 +105,18 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
 HGDIOBJ GetStockObject(int object);
+
+namespace win {
+// The picture of icon `id` of `module`: width x height 0xAARRGGBB words, rows
+// from the top. Registering an id again replaces the picture; handles given
+// out before stay valid and show the new one. Sizes outside 1..256 or a
+// short picture register nothing.
+void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb);
+// The words of an icon resource's picture and its size; null for any other
+// handle (a token, a null icon).
+const uint32_t* IconPixels(HICON icon, int* width, int* height);
+} // namespace win
+
 // Returns the previous cursor.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -1,0 +1,79 @@
+// The friends window's tips: the plain tips of its buttons and the card of
+// the friend under a resting mouse (tooltip type 100 of the widget library).
+#include "FriendsPlugin/DialogFriends.h"
+
+#include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/Presence.h"
+#include "FriendsPlugin/StatusKeys.h"
+#include "Limner/VoTooltips.h"
+#include "ui/ToolTip.h"
+
+namespace cordeline {
+
+void CDialogFriends::CreateTips()
+{
+    GetTooltipsManager()->RegisterType(kFriendTooltipType, IDD_FRIEND_TOOLTIP, {}, ResourceModule());
+    GetTooltipsManager()->Register(tree_.GetSafeHwnd(), this);
+    buttonTips_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
+                                  m_hWnd, nullptr, nullptr, nullptr);
+    if (!buttonTips_) return;
+    const std::pair<int, const char*> tips[] = {
+        {IDC_FRIENDS_MINIMIZE, "DialogFriends.ToolTips.ButtonMinimizeToolTip"},
+        {IDC_FRIENDS_CLOSE, "DialogFriends.ToolTips.ButtonCloseToolTip"},
+        {IDC_FRIENDS_HELP, "DialogFriends.ToolTips.ButtonHelpToolTip"},
+        {IDC_FRIENDS_ADD_S, "DialogFriends.Buttons.AddNewFriend"},
+        {IDC_FRIENDS_INFO_S, "DialogFriends.Buttons.MyInfo"},
+        {IDC_FRIENDS_CONFIG_S, "DialogFriends.Buttons.Config"},
+        {IDC_FRIENDS_STATUS_S, "DialogFriends.Buttons.ChangeStatus"},
+        {IDC_FRIENDS_WHOSON_S, "DialogFriends.Buttons.WhosOn"}};
+    for (const auto& [id, key] : tips) {
+        const CString text = Text(key);
+        TOOLINFOA tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = m_hWnd;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(m_hWnd, id));
+        tool.lpszText = const_cast<char*>(text.GetString());
+        SendMessageA(buttonTips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void CDialogFriends::DestroyTips()
+{
+    GetTooltipsManager()->Unregister(tree_.GetSafeHwnd());
+    if (buttonTips_ && IsWindow(buttonTips_)) ::DestroyWindow(buttonTips_);
+    buttonTips_ = nullptr;
+}
+
+void CDialogFriends::DisableToolTips() { GetTooltipsManager()->DisableTooltips(); }
+
+void CDialogFriends::EnableToolTips() { GetTooltipsManager()->EnableTooltips(); }
+
+// Rich tips are display flag 1, and shown only while this window, its tree
+// or its user-name label has the focus.
+void CDialogFriends::OnMouseRested(HWND)
+{
+    if (!(displayFlags_ & 1)) return;
+    const HWND focus = GetFocus();
+    if (focus != m_hWnd && focus != tree_.GetSafeHwnd() && focus != GetDlgItem(m_hWnd, IDC_FRIENDS_USERNAME)) return;
+    GetTooltipsManager()->MouseStopped(tree_.GetSafeHwnd(), kFriendTooltipType);
+}
+
+VoTooltipData* CDialogFriends::GetTooltipData(int x, int y)
+{
+    POINT p{x, y};
+    ScreenToClient(tree_.GetSafeHwnd(), &p);
+    const HTREEITEM item = tree_.HitTest(p);
+    CFriendItem* f = item && !tree_.GetChildItem(item) ? FriendOf(item) : nullptr;
+    if (!f) return nullptr;
+    const FriendEntry* e = f->GetEntry();
+    auto* data = new VoTooltipData;
+    data->title = e->GetFriend();
+    const uint32_t status = e->GetStatus();
+    CString statusText = status > 13 ? GetGameStatusText(status) : CString();
+    if (statusText.IsEmpty()) statusText = Text((CString("DialogFriends.UserMenu.") + StatusMenuKey(status)).GetString());
+    data->lines.push_back(statusText);
+    if (e->GetMood() != 0) data->lines.push_back(Text((CString("DialogFriends.UserMenu.") + GetMoodKey(f)).GetString()));
+    return data;
+}
+
+} // namespace cordeline
