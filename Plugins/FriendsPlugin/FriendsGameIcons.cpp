@@ -14,6 +14,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/ProfileAccess.h"
+#include "Limner/Limner.h"
 #include "core/PathMapper.h"
 
 namespace cordeline {
