@@ -179,7 +179,7 @@ std::string PregameXml()
     s += Push("CONTINUE", 500, 440, 120, "START");
     s += Push("BACK", 20, 440, 120, "BACK");
     s += Push("EDIT_SERVER", 150, 440, 120, "EDIT SERVER");
-    s += Push("SERVER_INFO", 150, 414, 120, "SETTINGS");
+    s += Push("SERVER_INFO", 280, 440, 120, "SETTINGS");
     return s + "</screen>\n";
 }
 

@@ -211,13 +211,15 @@ TEST_F(StartTest, ATeamGameStartsOnlyWithTwoTeams)
         for (int i = 0; i < 4; ++i) session.teamEntries[i] = c.entries[i];
         Capture seen({37, 90, 263, 385});
         const int32_t stacked = states->GetStateStackCount();
+        // A start pushes the state it leaves, unless that state is on top already.
+        const bool onTop = stacked > 0 && states->PeekState(1) == states->GetCurrentState();
         HvGameMessage* m = Msg(97);
         m->AddParam(HvInt::Create(0));
         m->AddParam(HvULong::Create(OrlSimulationMgr::kStateMissionStart));
         Send(m);
         if (c.starts) {
             EXPECT_EQ(seen.Ids(), (std::vector<uint16_t>{37, 385}));
-            EXPECT_EQ(states->GetStateStackCount(), stacked + 1);
+            EXPECT_EQ(states->GetStateStackCount(), stacked + (onTop ? 0 : 1));
         } else {
             EXPECT_EQ(seen.Ids(), (std::vector<uint16_t>{90, 263, 385}));
             EXPECT_EQ(states->GetStateStackCount(), stacked);
