@@ -1,6 +1,8 @@
 // The client program itself, headless, against the loopback test service:
 // it logs in from its command line, reaches the button bar, and a quit
-// signal ends it as the person's Exit does (a log-off, exit code 0).
+// signal ends it as the person's Exit does (a log-off, exit code 0). With
+// the games catalogue served (as script/run-friends serves it) no message
+// box stops it on the way; without, the failed download's box is told.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 
 #include "CorvaneBuildPaths.h"
 #include "testservice/clTestService.h"
+#include "testsupport/LoopbackHttp.h"
 #include "testsupport/TempFolder.h"
 
 extern char** environ;
@@ -86,6 +90,7 @@ struct Case {
     const char* name;
     bool passwordFile;
     int signal;
+    bool gamesData; // the catalogue is served where "Tq.ini" says
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -98,10 +103,19 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
     testsupport::TempFolder home("vantor-headless");
     clTestService service;
     ASSERT_TRUE(service.Start());
+    testsupport::LoopbackHttp http;
+    std::string catalogue;
     fs::create_directories(home.path + "/data/Core");
     {
         std::ofstream ini(home.path + "/data/Core/Tq.ini");
         ini << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << service.RouterPort() << "\r\n";
+        if (c.gamesData) {
+            std::ifstream sample(std::string(VANTOR_SAMPLE_DIR) + "/Core/Games.ini", std::ios::binary);
+            catalogue.assign(std::istreambuf_iterator<char>(sample), {});
+            ASSERT_FALSE(catalogue.empty());
+            http.Set("/gamesdata/config/1.0/Games.ini", {200, "", catalogue});
+            ini << "[Games]\r\nVantorGamesDataURL=" << http.Url("/gamesdata/") << "\r\n";
+        }
     }
     const std::vector<std::string> env = ChildEnvironment(home.path);
     const std::string folder = fs::path(VANTOR_PROGRAM).parent_path().string();
@@ -142,6 +156,13 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
         kBoundSeconds);
     EXPECT_TRUE(in) << vantor.text;
     EXPECT_EQ(service.LastPassword(), "secret");
+    EXPECT_EQ(vantor.text.find("could not be downloaded") == std::string::npos, c.gamesData) << vantor.text;
+    if (c.gamesData) {
+        const std::vector<std::string> requests = http.Requests();
+        EXPECT_EQ(requests, std::vector<std::string>{"GET /gamesdata/config/1.0/Games.ini HTTP/1.1"});
+        std::ifstream got(home.path + "/data/Core/Games.ini", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), catalogue);
+    }
 
     kill(vantor.pid, c.signal);
     int status = -1;
@@ -163,8 +184,9 @@ TEST_P(VantorProgram, LogsInHeadlessAndLogsOffOnAQuitSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
-                         ::testing::Values(Case{"PasswordSwitchSigterm", false, SIGTERM},
-                                           Case{"PasswordFileSigint", true, SIGINT}),
+                         ::testing::Values(Case{"PasswordSwitchSigterm", false, SIGTERM, false},
+                                           Case{"PasswordFileSigint", true, SIGINT, false},
+                                           Case{"GamesDataServedSigterm", true, SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
