@@ -14,6 +14,7 @@
 #include "clinkc/SharedMemory.h"
 #include "clinkc/Spawn.h"
 #include "CorvaneBuildPaths.h"
+#include "win/WindowClass.h"
 
 namespace gamelinktest {
 

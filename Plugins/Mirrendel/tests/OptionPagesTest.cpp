@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "GoldenImage.h"
+#include "Limner/VoControls.h"
 #include "LobbyTestSupport.h"
 #include "Mirrendel/DialogRoomInfo.h"
 #include "Mirrendel/OptionControls.h"
 #include "Mirrendel/OptionFile.h"
 #include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/Controls.h"
 
 namespace optiontest {
 

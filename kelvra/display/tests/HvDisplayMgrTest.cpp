@@ -24,6 +24,7 @@
 #include "render/images/HvBitmapImage.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvCameraGroup.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvInstanceGroup.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"

@@ -1,6 +1,7 @@
 #include "GameTestEnvironment.h"
 
 #include "framework/HvTypedValue.h"
+#include "framework/HvGameMessageMgr.h"
 #include "display/OrlDisplayMgr.h"
 #include "ui/hud/HudElements.h"
 #include "ui/hud/HudMessageLog.h"

@@ -14,6 +14,7 @@
 #include "data/InventoryItem.h"
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvRandom.h"
+#include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/SimHuman.h"
 

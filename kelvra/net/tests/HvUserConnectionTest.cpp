@@ -3,6 +3,7 @@
 // machine, with the clock's real time set by the tests.
 #include "net/HvUserConnection.h"
 #include "net/HvConnection.h"
+#include "net/HvSocketPort.h"
 
 #include <gtest/gtest.h>
 

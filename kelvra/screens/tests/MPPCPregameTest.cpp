@@ -11,6 +11,7 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "screens/MPPCPregame.h"
+#include "ui/components/HvComponentFactory.h"
 #include "screens/MultiText.h"
 #include "ui/components/HvTextBox.h"
 
