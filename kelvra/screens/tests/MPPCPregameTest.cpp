@@ -5,7 +5,11 @@
 // name entry's text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "SampleRoot.h"
+#include "data/tests/DataTestFolder.h"
 #include "data/KitRestriction.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -244,6 +248,52 @@ protected:
         m->Release();
     }
 };
+
+// The sample folder's "no_restrictions.kil", the restriction the default
+// settings name, fills the soldier page: each class has a soldier and kits
+// to send and to cycle through.
+TEST_F(Lobby, TheSampleRestrictionFillsTheSoldierPage)
+{
+    std::ifstream in(std::string(CORVANE_SAMPLE_DATA_DIR) + "/kits/no_restrictions.kil", std::ios::binary);
+    ASSERT_TRUE(in) << "the sample data holds the default kit restriction";
+    std::ostringstream text;
+    text << in.rdbuf();
+    DataTestFolder f;
+    ASSERT_TRUE(lobby->kits.LoadFromFile(f.Put("no_restrictions.kil", text.str())));
+    EXPECT_EQ(lobby->settings.kitRestrictionFile, "no_restrictions.kil");
+    lobby->local = 4;
+    lobby->players[4].assigned = true;
+    lobby->players[4].platoon = 1; // company 2: class 1
+    lobby->RefreshPlayers();
+    lobby->SetVisible(true);
+    lobby->SendClick(lobby->FindComponent("ROSTERTAB1"));
+    ASSERT_TRUE(View("ROSTERBOX", "SOLDIER_VIEW")->IsVisible());
+    const std::string ch = "?" + std::to_string(HvChar::kTypeId);
+    const auto sent = [&] {
+        spy.posted.clear();
+        lobby->SendSoldierChoice();
+        return spy.posted;
+    };
+    lobby->soldierIndex = -1;
+    lobby->kitIndex = -1;
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt1_male.atr)", "255(" + ch + " multi_01.kit)"}));
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 0;
+    HvContainer* page = View("ROSTERBOX", "SOLDIER_VIEW");
+    for (const char* arrow : {"RIGHTSOLDIER", "RIGHTKIT"}) {
+        ASSERT_NE(page->FindComponent(arrow), nullptr) << arrow;
+        page->SendClick(page->FindComponent(arrow));
+    }
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt1_rifleman.atr)", "255(" + ch + " medic.kit)"}));
+    EXPECT_EQ(Narrow(ScreenTextOf(View("ROSTERBOX", "SOLDIER_VIEW"), "KITNUMBER")),
+              Narrow(MultiText::Text(MPPCPregame::kTextKitNumber)) + "2");
+    // Class 3 (company 3) has its own soldier.
+    lobby->players[4].platoon = 2;
+    lobby->RefreshPlayers();
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 0;
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt3_male.atr)", "255(" + ch + " multi_01.kit)"}));
+}
 
 TEST_F(LobbyKits, TheKitClassFollowsThePlatoonsCompany)
 {
