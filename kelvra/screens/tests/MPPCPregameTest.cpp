@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "SampleRoot.h"
 #include "data/tests/DataTestFolder.h"
+#include "data/ActorFile.h"
 #include "data/KitRestriction.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -33,6 +35,13 @@ public:
     std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
     const KitRestriction* Kits() const override { return withKits ? &kits : nullptr; }
     bool IsDataSynchronised() const override { return synchronised; }
+    // The test's soldier records by file name.
+    const ActorFile* SelectedSoldier() const override
+    {
+        const auto found = soldiers.find(ChosenSoldierFile().CStr());
+        return found == soldiers.end() ? nullptr : &found->second;
+    }
+    std::map<std::string, ActorFile> soldiers;
     void StoreChoice() override { ++stores; }
     void LoadChoice() override {}
     std::vector<LobbyPlayer> players;
@@ -285,8 +294,15 @@ TEST_F(Lobby, TheSampleRestrictionFillsTheSoldierPage)
         page->SendClick(page->FindComponent(arrow));
     }
     EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt1_rifleman.atr)", "255(" + ch + " medic.kit)"}));
-    EXPECT_EQ(Narrow(ScreenTextOf(View("ROSTERBOX", "SOLDIER_VIEW"), "KITNUMBER")),
-              Narrow(MultiText::Text(MPPCPregame::kTextKitNumber)) + "2");
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "KITNUMBER")), Narrow(MultiText::Text(MPPCPregame::kTextKitNumber)) + "2");
+    // The soldier's name shows once the data lists him; a soldier it does
+    // not know leaves the last name standing.
+    lobby->soldiers["mp_plt1_male.atr"].actorName = "Platoon 1 Rifleman";
+    lobby->soldierIndex = 0;
+    lobby->ShowKit();
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "SOLDIERNUMBER")), "Platoon 1 Rifleman");
+    page->SendClick(page->FindComponent("RIGHTSOLDIER"));
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "SOLDIERNUMBER")), "Platoon 1 Rifleman");
     // Class 3 (company 3) has its own soldier.
     lobby->players[4].platoon = 2;
     lobby->RefreshPlayers();
