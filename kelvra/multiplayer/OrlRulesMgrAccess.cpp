@@ -120,6 +120,10 @@ void OrlRulesMgr::HandleRequestToLockMission(HvGameMessage* m)
         return;
     }
 
+    // Named in the log so that a run (and the lobby's end-to-end test) can
+    // tell which mission the rotation moved to.
+    HvLog::Line("OrlRulesMgr: mission locked: ", mission.CStr(), hasGameType ? " game type " : "",
+                hasGameType ? gameType.CStr() : "");
     HvGameMessage* load = HvGameMessage::Create(383);
     if (load) {
         load->AddParam(HvStr::Create(mission));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/ActorFile.h"
 #include "data/KitRestriction.h"
 #include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
@@ -839,8 +840,23 @@ void MPPCPregame::HandleActorAssignment(HvGameMessage* message)
     StoreChoice();
 }
 
+const ActorFile* MPPCPregame::SelectedSoldier() const
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const KitRestrictionEntry* e = ChosenEntry();
+    if (!data || !e) return nullptr;
+    const uint16_t id = data->FindActorIndex(e->actorName);
+    const HvArray<uint16_t>* listed = data->GetPlatoonActors(GetKitClass());
+    if (id == OrlDataMgr::kNoIndex || !listed) return nullptr;
+    for (uint16_t a : *listed)
+        if (a == id) return data->GetActor(int64_t(id));
+    return nullptr;
+}
+
 void MPPCPregame::ShowKit()
 {
+    if (const ActorFile* s = SelectedSoldier())
+        ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));
     HvWString number = MultiText::Text(kTextKitNumber);
     number += MultiText::Wide(std::to_string((kitIndex < 0 ? 0 : kitIndex) + 1));
     ScreenText::Set(InView("SOLDIER_VIEW", "KITNUMBER"), number);

@@ -37,6 +37,7 @@
 #include "foundation/HvWString.h"
 #include "screens/HvScreen.h"
 
+class ActorFile;
 class KitRestriction;
 class MPPCServerSetup;
 class OrlGameInfo;
@@ -145,7 +146,9 @@ public:
     // soldier (0 when none matches).
     void HandleKitAssignment(HvGameMessage* message);
     void HandleActorAssignment(HvGameMessage* message);
-    // "KITNUMBER": text 0x02600071 and the kit index + 1.
+    // "SOLDIERNUMBER": the chosen soldier's name, when he is one of the
+    // class's multiplayer soldiers; "KITNUMBER": text 0x02600071 and the kit
+    // index + 1.
     void ShowKit();
     // ROSTERTAB0 / ROSTERTAB1: the roster page (the chat entry takes the
     // keyboard) or the soldier page.
@@ -155,6 +158,9 @@ public:
     // The kit restriction the settings name (the data manager's; a test's own).
     virtual const KitRestriction* Kits() const;
     virtual bool IsDataSynchronised() const;
+    // The data manager's record of the chosen soldier when it lists him among
+    // the multiplayer soldiers of his class, else null.
+    virtual const ActorFile* SelectedSoldier() const;
     // The choice into the options, and back when the page is shown.
     virtual void StoreChoice();
     virtual void LoadChoice();

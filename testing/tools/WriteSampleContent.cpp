@@ -4,7 +4,8 @@
 // the missions "mission/yard.mis" and "mission/building.mis" with their
 // organisation "mission/training.toe"
 // and its soldier "actor/rifleman.atr", the multiplayer soldiers and their kit
-// ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit"),
+// ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit") and the
+// lobby's kit restriction "kits/no_restrictions.kil",
 // the sample character under "characters/soldier" with its motion set under
 // "motion/" (a motion for every row of the human's registration table), the
 // sample vehicle's model "actor/jeep.pob", the props' models "equip/frag.pob"
@@ -32,6 +33,7 @@
 #include "testing/SampleSounds.h"
 #include "testing/SampleTextures.h"
 #include "testing/SampleMulti.h"
+#include "testing/SampleLobbyKits.h"
 #include "testing/SampleLobbyOptions.h"
 #include "testing/SampleServerSetup.h"
 #include "testing/SampleScreens.h"
@@ -176,6 +178,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::AfterActionFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::MultiFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ServerSetupFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::LobbyKitFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SampleModFiles()) ok = Put(data.parent_path() / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;

@@ -54,7 +54,7 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_EQ(d.GetGameTypeCount(), 2);
     ASSERT_NE(d.GetGameType(HvString("sweep.gtf")), nullptr);
     EXPECT_EQ(d.GetGameType(HvString("sweep.gtf"))->lobbyCfg, 4);
-    EXPECT_EQ(d.GetKitRestrictionCount(), 1);
+    EXPECT_EQ(d.GetKitRestrictionCount(), 2);
     EXPECT_EQ(d.GetOutfitCount(), 3);
     // The briefing's three-kit outfit.
     ASSERT_NE(d.GetOutfit(HvString("squad.off")), nullptr);
@@ -65,6 +65,29 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     ASSERT_NE(at4, nullptr);
     EXPECT_NE(d.FindProjectileIndex(at4->projectileFileName), OrlDataMgr::kNoIndex);
     EXPECT_TRUE(d.GetKitRestriction(HvString("standard.kil"))->IsKitAllowed("mp_plt1_rifleman.atr", "medic.kit"));
+    {
+        // The restriction the default settings name: every class offers the
+        // platoon's lobby soldier first with his own kit first, and every
+        // soldier and kit it lists is one the folder holds.
+        const KitRestriction* open = d.GetKitRestriction(HvString("no_restrictions.kil"));
+        ASSERT_NE(open, nullptr) << DataGameFolder::LogText();
+        const std::filesystem::path kits = std::filesystem::path(KELVRA_SAMPLE_DATA) / "kits";
+        for (int32_t k = 1; k <= 4; ++k) {
+            const KitRestrictionEntry* first = open->GetEntry(k, 0);
+            ASSERT_NE(first, nullptr) << "class " << k;
+            EXPECT_EQ(first->actorName, HvString(("mp_plt" + std::to_string(k) + "_male.atr").c_str()));
+            ASSERT_GT(first->kits.Count(), 1) << "class " << k << " offers a choice of kits";
+            EXPECT_EQ(first->kits[0], "multi_01.kit");
+            for (int32_t i = 0; const KitRestrictionEntry* e = open->GetEntry(k, i); ++i) {
+                EXPECT_NE(d.GetActor(e->actorName), nullptr) << e->actorName.CStr();
+                EXPECT_EQ(KitRestriction::PlatoonOf(e->actorName), k) << e->actorName.CStr();
+                for (const HvString& kit : e->kits)
+                    EXPECT_TRUE(std::filesystem::exists(kits / kit.CStr())) << kit.CStr();
+            }
+        }
+        EXPECT_EQ(open->GetEntry(1, 1)->actorName, "mp_plt1_rifleman.atr");
+        EXPECT_EQ(open->GetEntry(3, 1), nullptr);
+    }
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.

@@ -10,7 +10,7 @@
 # mission list and keeps it as "current.but". The mission's script wins it:
 # both see the after-action page and write "MissionStats.htm", and the host's
 # CONTINUE brings both back to the lobby with the rotation's next mission
-# locked. Then both end cleanly on SIGTERM.
+# locked (the server's log names it). Then both end cleanly on SIGTERM.
 #   run_kelvra_lobby.sh KELVRA DATA
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -56,5 +56,16 @@ script="$(find "$root/server" -iname current.but | head -1)"
 grep -Eq 'NextMapType *= *"1"' "$script" && grep -Eq 'RepeatCount *= *"2"' "$script" &&
   grep -Eq 'TimeLimit *= *"1200"' "$script" ||
   fail "current.but does not hold the edited rotation: $(tr '\n' ' ' < "$script")"
+# The mission the server locks once CONTINUE has been given (the first lock
+# after the after-action page) is the rotation's next: a map of current.but.
+log="$root/server/home/state/Game.log"
+after="$(grep -nF "MPAFTER_ACTION shown" "$log" | tail -1 | cut -d: -f1)"
+locked="$(tail -n +"${after:-1}" "$log" | sed -n 's/^OrlRulesMgr: mission locked: \([^ ]*\).*/\1/p' | head -1)"
+[ -n "$locked" ] || fail "CONTINUE locked no mission: $(grep -F 'mission locked' "$log" | tr '\n' ';')"
+maps="$(sed -n 's/.*MapName *= *"\([^"]*\)".*/\1/p' "$script" | sed 's|.*[\\/]||')"
+[ -n "$maps" ] || fail "current.but names no map: $(tr '\n' ' ' < "$script")"
+printf '%s\n' "$maps" | grep -qxF "$locked" ||
+  fail "CONTINUE locked $locked, not a mission of the rotation ($(echo $maps))"
+echo "run_kelvra_lobby: CONTINUE locked $locked (rotation: $(echo $maps))"
 stop_all 1 0
 echo "run_kelvra_lobby: ok"

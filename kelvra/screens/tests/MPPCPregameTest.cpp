@@ -5,7 +5,13 @@
 // name entry's text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include "SampleRoot.h"
+#include "data/tests/DataTestFolder.h"
+#include "data/ActorFile.h"
 #include "data/KitRestriction.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
@@ -30,6 +36,13 @@ public:
     std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
     const KitRestriction* Kits() const override { return withKits ? &kits : nullptr; }
     bool IsDataSynchronised() const override { return synchronised; }
+    // The test's soldier records by file name.
+    const ActorFile* SelectedSoldier() const override
+    {
+        const auto found = soldiers.find(ChosenSoldierFile().CStr());
+        return found == soldiers.end() ? nullptr : &found->second;
+    }
+    std::map<std::string, ActorFile> soldiers;
     void StoreChoice() override { ++stores; }
     void LoadChoice() override {}
     std::vector<LobbyPlayer> players;
@@ -245,6 +258,59 @@ protected:
         m->Release();
     }
 };
+
+// The sample folder's "no_restrictions.kil", the restriction the default
+// settings name, fills the soldier page: each class has a soldier and kits
+// to send and to cycle through.
+TEST_F(Lobby, TheSampleRestrictionFillsTheSoldierPage)
+{
+    std::ifstream in(std::string(CORVANE_SAMPLE_DATA_DIR) + "/kits/no_restrictions.kil", std::ios::binary);
+    ASSERT_TRUE(in) << "the sample data holds the default kit restriction";
+    std::ostringstream text;
+    text << in.rdbuf();
+    DataTestFolder f;
+    ASSERT_TRUE(lobby->kits.LoadFromFile(f.Put("no_restrictions.kil", text.str())));
+    EXPECT_EQ(lobby->settings.kitRestrictionFile, "no_restrictions.kil");
+    lobby->local = 4;
+    lobby->players[4].assigned = true;
+    lobby->players[4].platoon = 1; // company 2: class 1
+    lobby->RefreshPlayers();
+    lobby->SetVisible(true);
+    lobby->SendClick(lobby->FindComponent("ROSTERTAB1"));
+    ASSERT_TRUE(View("ROSTERBOX", "SOLDIER_VIEW")->IsVisible());
+    const std::string ch = "?" + std::to_string(HvChar::kTypeId);
+    const auto sent = [&] {
+        spy.posted.clear();
+        lobby->SendSoldierChoice();
+        return spy.posted;
+    };
+    lobby->soldierIndex = -1;
+    lobby->kitIndex = -1;
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt1_male.atr)", "255(" + ch + " multi_01.kit)"}));
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 0;
+    HvContainer* page = View("ROSTERBOX", "SOLDIER_VIEW");
+    for (const char* arrow : {"RIGHTSOLDIER", "RIGHTKIT"}) {
+        ASSERT_NE(page->FindComponent(arrow), nullptr) << arrow;
+        page->SendClick(page->FindComponent(arrow));
+    }
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt1_rifleman.atr)", "255(" + ch + " medic.kit)"}));
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "KITNUMBER")), Narrow(MultiText::Text(MPPCPregame::kTextKitNumber)) + "2");
+    // The soldier's name shows once the data lists him; a soldier it does
+    // not know leaves the last name standing.
+    lobby->soldiers["mp_plt1_male.atr"].actorName = "Platoon 1 Rifleman";
+    lobby->soldierIndex = 0;
+    lobby->ShowKit();
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "SOLDIERNUMBER")), "Platoon 1 Rifleman");
+    page->SendClick(page->FindComponent("RIGHTSOLDIER"));
+    EXPECT_EQ(Narrow(ScreenTextOf(page, "SOLDIERNUMBER")), "Platoon 1 Rifleman");
+    // Class 3 (company 3) has its own soldier.
+    lobby->players[4].platoon = 2;
+    lobby->RefreshPlayers();
+    lobby->soldierIndex = 0;
+    lobby->kitIndex = 0;
+    EXPECT_EQ(sent(), (std::vector<std::string>{"257(" + ch + " mp_plt3_male.atr)", "255(" + ch + " multi_01.kit)"}));
+}
 
 TEST_F(LobbyKits, TheKitClassFollowsThePlatoonsCompany)
 {

@@ -541,4 +541,42 @@ TEST_F(ServerSetup, AccessAndKickMessagesComeOnlyFromTheServer)
         EXPECT_TRUE(id != "233" && id != "317" && id != "301") << id << ": nothing of the edit was sent";
 }
 
+// The sample security dialog's kick list: a row picks the player and KICK
+// asks the server for the vote on him; the other two buttons only close.
+TEST_F(ServerSetup, KickOnTheSampleDialogAsksForTheChosenPlayer)
+{
+    Show();
+    auto* dialog = Find<HvEditDialog>("DIALOG_SECURITY");
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dynamic_cast<HvPager*>(dialog->FindComponent("KICK_LIST"));
+    ASSERT_NE(list, nullptr) << "the set-up reads the pager KICK_LIST";
+    list->firstRowName = HvWString("KICK_0");
+    list->SetItemCount(2);
+    list->SetItem(0, HvWString("Alpha"));
+    list->SetItem(1, HvWString("Bravo"));
+    list->Fill();
+    setup->OpenScreen("DIALOG_SECURITY", true);
+    dialog->keepOpen = 1;
+    ASSERT_TRUE(dialog->IsVisible());
+    HvComponent* row = list->FindComponent("KICK_1");
+    ASSERT_NE(row, nullptr);
+    list->SendClick(row);
+    EXPECT_EQ(list->selectedRow, 1);
+    for (const char* button : {"DONTKICK", "CANCELKICK"}) {
+        ASSERT_NE(dialog->FindComponent(button), nullptr) << button;
+        spy.posted.clear();
+        dialog->SendClick(dialog->FindComponent(button));
+        EXPECT_EQ(dialog->keepOpen, 0) << button;
+        for (const std::string& post : spy.posted) EXPECT_NE(Id(post), "298") << button;
+        setup->OpenScreen("DIALOG_SECURITY", true);
+        dialog->keepOpen = 1;
+    }
+    ASSERT_NE(dialog->FindComponent("KICK"), nullptr);
+    spy.posted.clear();
+    dialog->SendClick(dialog->FindComponent("KICK"));
+    EXPECT_EQ(dialog->keepOpen, 0);
+    ASSERT_FALSE(spy.posted.empty());
+    EXPECT_EQ(spy.posted[0], "298(Bravo)");
+}
+
 } // namespace
