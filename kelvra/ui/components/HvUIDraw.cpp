@@ -4,6 +4,8 @@
 #include <map>
 #include <vector>
 
+#include "foundation/HvFileData.h"
+#include "foundation/HvFileName.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/images/HvImage.h"
@@ -31,6 +33,25 @@ uint32_t Argb(const HvColor& c)
     return byte(c.alpha) << 24 | byte(c.red) << 16 | byte(c.green) << 8 | byte(c.blue);
 }
 
+// A name missing from the texture folder is asked of the data finder, which
+// knows the data's sub-folders and the mods (the screens' pictures lie in
+// "shell\").
+bool ReadFoundImage(const std::string& file, HvImage& image)
+{
+    HvFileData* finder = HvFileData::Get();
+    if (!finder) return false;
+    std::string game = file;
+    for (char& c : game)
+        if (c == '/') c = '\\';
+    HvFileName found;
+    found.SetFileNameAndResolve(HvString(game.c_str()));
+    if (!found.IsFound()) return false;
+    std::istream* in = found.OpenReadBinary();
+    const bool read = in && in->good() && image.Read(*in);
+    finder->CloseStreams(found.GetFileName());
+    return read;
+}
+
 IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
 {
     if (name.empty()) return nullptr;
@@ -50,7 +71,9 @@ IDirect3DTexture8* Texture(IDirect3DDevice8* d3d, const std::u16string& name)
     for (char16_t c : name) file += c == u'\\' ? '/' : char(c < 128 ? c : '_');
     std::ifstream in(g_folder + "/" + file, std::ios::binary);
     HvImage image;
-    if (in && image.Read(in) && image.width && image.height && !image.indexed) {
+    bool read = in && image.Read(in);
+    if (!in.is_open()) read = ReadFoundImage(file, image);
+    if (read && image.width && image.height && !image.indexed) {
         if (SUCCEEDED(d3d->CreateTexture(image.width, image.height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                          &texture))) {
             D3DLOCKED_RECT lock{};

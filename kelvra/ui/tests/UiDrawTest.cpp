@@ -13,6 +13,8 @@
 
 #include "../../render/tests/RenderTestDevice.h"
 #include "UiTestEnv.h"
+#include "foundation/HvModsSystem.h"
+#include "foundation/tests/GameFolder.h"
 #include "render/device/HvPrimitiveSubmitter.h"
 #include "render/images/HvImage.h"
 #include "testsupport/TempFolder.h"
@@ -330,3 +332,32 @@ TEST_F(UiDrawFrame, ADeviceResetInsideItTakesTheStatesBackFirst)
 }
 
 } // namespace
+
+// A picture the texture folder lacks is found where the data finder finds it
+// (the screens' pictures lie in the data's "shell" folder); a name found
+// nowhere still draws with the vertex colours alone.
+TEST(UiDraw, APictureOutsideTheTextureFolderComesFromTheDataFinder)
+{
+    GameFolder game("uidraw");
+    game.Write("data/shell/readme.txt", "");
+    WriteTexture((game.Root() / "data/shell/picture.hvb").string());
+    testsupport::TempFolder textures;
+    CreateModsSystem(nullptr);
+    GetModsSystem()->ScanMods();
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvUIDraw::Install(textures.path);
+    for (const auto& [name, found] : {std::pair{"picture.hvb", true}, std::pair{"nowhere.hvb", false}}) {
+        HvComponent c;
+        c.width = c.height = 16;
+        c.drawsSurface = 1;
+        c.text = name;
+        c.Activate();
+        device.Log().Clear();
+        c.Render();
+        const auto textures = device.Log().Of("SetTexture");
+        ASSERT_EQ(!textures.empty() && textures[0].args[1] != 0u, found) << name << device.Log().ToString();
+    }
+    HvUIDraw::Uninstall();
+    DestroyModsSystem();
+}
