@@ -490,8 +490,12 @@ bool DedServerScript::SaveToFile(int32_t fileIndex)
     if (repeatCount != 1) WriteInt(top, "RepeatCount", repeatCount);
     if (loadedScript) top.AddAttribute("LoadedScript", "1");
     root.Write(top);
-    if (!SaveXMLDataFile(fileIndex, kPrefix, doc)) return false;
-    // The format keeps the passwords plain: the file is the owner's alone.
+    // The format keeps the passwords plain: the file is the owner's alone,
+    // from its creation on (the mask), and also when it was there before.
+    const mode_t mask = ::umask(077);
+    const bool saved = SaveXMLDataFile(fileIndex, kPrefix, doc);
+    ::umask(mask);
+    if (!saved) return false;
     const HvString path = DataFilePath(fileIndex);
     if (path.Length() > 0) ::chmod(core::ToHostPath(path.CStr()).c_str(), 0600);
     return true;
