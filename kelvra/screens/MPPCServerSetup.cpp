@@ -480,6 +480,15 @@ int32_t MPPCServerSetup::AfterActionIndex(float seconds)
     return 5;
 }
 
+namespace {
+// A settings record's time limit in whole seconds within what the texts show;
+// a damaged record's value that is no number is no limit.
+int32_t LimitSeconds(float seconds)
+{
+    return std::isnan(seconds) ? 0 : int32_t(std::clamp(seconds, 0.0f, float(MultiText::kMaxSeconds)));
+}
+} // namespace
+
 int32_t MPPCServerSetup::TimeLimitIndex(float seconds)
 {
     for (int32_t i = 0; i < 9; ++i)
@@ -690,8 +699,8 @@ void MPPCServerSetup::LoadCurrentSettings()
     for (const char* view : {kSetupGameplay, kSetupSummary}) SetToggle("THREATINDICATOR", threat, view);
     iffIndex = std::clamp<int32_t>(s->iff, 0, kIffCount - 1);
     ShowIff();
-    timeIndex = TimeLimitIndex(s->gameTimeLimit);
-    ShowTimeLimit(int32_t(std::clamp(s->gameTimeLimit, 0.0f, float(MultiText::kMaxSeconds))));
+    timeIndex = TimeLimitIndex(std::isnan(s->gameTimeLimit) ? 0.0f : s->gameTimeLimit);
+    ShowTimeLimit(LimitSeconds(s->gameTimeLimit));
     kitIndex = 0;
     const std::string kit = SetupLower(s->kitRestrictionFile.CStr() ? s->kitRestrictionFile.CStr() : "");
     for (size_t i = 0; i < catalog.kitRestrictions.size(); ++i) {
@@ -729,7 +738,7 @@ void MPPCServerSetup::ShowAssignedSettings()
     SetToggle("RANDOMTEAMS", s->randomTeams, kSetupSummary);
     SetText(kSetupSummary, "MAXPLAYERSTEXT", SetupNum(maxPlayers));
     SetTextId(kSetupSummary, "IFFTEXT", kIffBase + uint32_t(std::clamp<int32_t>(s->iff, 0, kIffCount - 1)));
-    const int32_t limit = int32_t(std::clamp(s->gameTimeLimit, 0.0f, float(MultiText::kMaxSeconds)));
+    const int32_t limit = LimitSeconds(s->gameTimeLimit);
     SetText(kSetupSummary, "TIMELIMITTEXT", limit > 0 ? MultiText::Wide(MinutesSeconds(limit)) : MultiText::Text(kNoTime));
     HvWString kit;
     if (kitIndex >= 0 && size_t(kitIndex) < catalog.kitRestrictions.size())
