@@ -451,10 +451,34 @@ void VoDialog::Restore()
     if (read != ERROR_SUCCESS || type != REG_SZ) return;
     text[std::min<DWORD>(size, sizeof text - 1)] = '\0';
     int l = 0, t = 0, r = 0, b = 0, used = 0;
+    if (std::sscanf(text, "%d,%d%n", &l, &t, &used) == 2 && text[used] == '\0') {
+        // A corner alone (SeedPlace): the dialog keeps its size.
+        SetWindowPos(m_hWnd, nullptr, l, t, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    used = 0;
     if (std::sscanf(text, "%d,%d,%d,%d%n", &l, &t, &r, &b, &used) != 4 || text[used] != '\0') return;
     const int w = std::clamp<int>(r - l, minTrack_.cx, std::max(minTrack_.cx, maxTrack_.cx));
     const int h = std::clamp<int>(b - t, minTrack_.cy, std::max(minTrack_.cy, maxTrack_.cy));
     SetWindowPos(m_hWnd, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool VoDialog::SeedPlace(const char* folder, const char* name, POINT topLeft)
+{
+    if (!folder || !*folder || !name || !*name) return false;
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, folder, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    bool written = false;
+    if (RegQueryValueExA(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) {
+        const std::string text = std::to_string(topLeft.x) + "," + std::to_string(topLeft.y);
+        written = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    }
+    RegCloseKey(key);
+    return written;
 }
 
 void VoDialog::Save()

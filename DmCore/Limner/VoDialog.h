@@ -56,6 +56,10 @@ public:
     void AddAnchor(UINT id, POINT topLeft, POINT bottomRight = POINT{-1, -1});
     void RemoveAnchor(HWND child);
     void EnableSaveRestore(const char* folder, const char* name);
+    // Writes a first place for a dialog that has none saved under the folder
+    // and name: its top-left corner alone, so that it keeps its own size.
+    // False when a placement is there already or the store cannot be written.
+    static bool SeedPlace(const char* folder, const char* name, POINT topLeft);
     CSize GetMinTrackSize() const { return minTrack_; }
     CSize GetMaxTrackSize() const { return maxTrack_; }
     void SetMinTrackSize(const CSize& size) { minTrack_ = size; }

@@ -1,6 +1,7 @@
 #include "testservice/clTestLobbyServer.h"
 
 #include "connection/clTrace.h"
+#include "testservice/clTestWire.h"
 
 #include <cstdio>
 #include <vector>
@@ -39,13 +40,7 @@ clDataList Refused(int32_t number, int32_t reason, int32_t tail)
     return Wrap(Failure, r);
 }
 
-bool Text(const clDataList& l, uint32_t i, std::string& out)
-{
-    clDataStr* s = nullptr;
-    if (!l.GetStringItem(s, i)) return false;
-    out.assign(s->data(), s->size());
-    return true;
-}
+using cltest::Text;
 
 clDataList One(int32_t v)
 {

@@ -1,4 +1,5 @@
 #include "testservice/clTestService.h"
+#include "testservice/clTestWire.h"
 
 #include "connection/clSocket.h"
 #include "connection/clTrace.h"
@@ -17,22 +18,9 @@ constexpr uint8_t KindRouter = 1, KindPlayer = 4;
 constexpr int32_t KeepAliveSeconds = 30;
 constexpr int32_t ReceiveTimeout = 180;
 
-void AddBinary32(clDataList& list, int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    list.AddBinary(b, 4);
-}
-
-int32_t Int32(const uint8_t b[4]) { return int32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24); }
-
-bool Text(const clDataList& list, uint32_t index, std::string& out)
-{
-    clDataStr* s = nullptr;
-    if (!list.GetStringItem(s, index)) return false;
-    out.assign(s->data(), s->size());
-    return true;
-}
+using cltest::AddBinary32;
+using cltest::Int32;
+using cltest::Text;
 
 uint16_t ChosenPort(clConnectList& list, uint16_t wanted)
 {
@@ -114,7 +102,13 @@ void clTestService::Pump()
     m_lobby.SetLimits(m_perListener, Room() + m_lobby.Connections());
     m_lobby.Pump(); // lobby
     m_routerPump.Engine([](int) {});
-    m_waitPump.Engine([this](int removed) { m_players.erase(removed); });
+    m_waitPump.Engine([this](int removed) {
+        auto gone = m_players.find(removed);
+        if (gone == m_players.end()) return;
+        const std::string alias = gone->second;
+        m_players.erase(gone);
+        if (m_presence.erase(alias) && !FindPlayer(alias)) TellListers(alias);
+    });
     PumpArena();
     m_chat.Pump();
 }
@@ -294,14 +288,11 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
     auto self = m_players.find(id);
     if (self == m_players.end()) return Refuse(true, id, type, clTestReason::NotLoggedIn);
     if (HandleSessionOnWait(id, type, p)) return;
+    if (HandleFriends(id, self->second, type, p)) return;
     switch (type) {
     case 209: // LOBBY_MSG: the router's lobby answers travel back the same way
         for (const clDataList& answer : m_lobby.RouterAnswers(self->second, p)) Queue(true, id, 209, answer);
         return;
-    case 78:  // LOGINFRIENDS
-    case 81:  // STATUSCHANGE
-    case 133: // CHANGEFRIEND
-        return Answer(true, id, type, nullptr);
     case 8: return HandleSearch(id, p);
     case 19: { // PLAYERINFO: nickname, alias, names, country, e-mail, address
         std::string alias;
@@ -366,6 +357,7 @@ void clTestService::DropAll()
     for (auto& [id, e] : m_wait) ids.push_back(id);
     for (int id : ids) m_wait.Disconnect(id);
     m_players.clear();
+    m_presence.clear();
     m_out.clear();
     DropArenas();
 }

@@ -115,6 +115,31 @@ public:
     // Peer blocks (91) relayed to their friend as 90 with the real sender.
     int RelayedPeerBlocks() const { return m_relayedPeerBlocks; }
 
+    // ---- friends lists ----
+    // Each user's friends, kept as he adds (75), changes (133) and deletes
+    // (76) them, in the order added. The friend list (89) is answered with
+    // one update (74) per friend: the friend's status and mood while he is
+    // logged in (the friends login, 78, and status changes, 81, set them),
+    // offline (1) otherwise. An add, a change and a delete are answered and
+    // the changed entry told back as an update (a delete: none); an add
+    // tells the added player, when logged in, by a system page (subtype 0,
+    // the adder's alias). A friends login, a status change and a logout are
+    // told to every logged-in user who lists the player.
+    struct FriendLink {
+        std::string name, group;
+        int32_t options = 0;
+    };
+    void SetFriends(const std::string& alias, std::vector<FriendLink> friends)
+    {
+        m_friendLists[alias] = std::move(friends);
+    }
+    std::vector<FriendLink> Friends(const std::string& alias) const;
+    // The demo's users: alice, bob and carol, each with a player record and
+    // the other two as friends in the group "Friends", pages and files
+    // allowed.
+    void AddSampleUsers();
+    static constexpr int32_t ServiceOnline = 0, ServiceOffline = 1;
+
     // ---- dedicated sessions (the launcher's router messages) ----
     struct DedicatedGroup {
         int32_t first;
@@ -213,6 +238,16 @@ private:
     bool Take(Refusal& refusal, int32_t& reason);
     int FindPlayer(const std::string& alias) const;
     void HandleSearch(int id, const clDataList& p);
+    // The friends requests (78, 81, 75, 76, 133, 89); false for other types.
+    bool HandleFriends(int id, const std::string& self, uint8_t type, const clDataList& p);
+    void SendUpdate(int to, const FriendLink& link);
+    // Tells every logged-in user who lists alias of his presence now.
+    void TellListers(const std::string& alias);
+    struct Presence {
+        int32_t status = ServiceOffline, mood = 0;
+    };
+    std::map<std::string, std::vector<FriendLink>> m_friendLists;
+    std::map<std::string, Presence> m_presence; // while logged in to the friends service
     std::string m_failingSearch;
     int m_searches = 0;
     size_t Room() const;

@@ -316,10 +316,13 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         return CRect(r);
     };
     EXPECT_EQ(restoredRect(), CRect(33, 44, 433, 344));
-    // Too small a size is held at the size the dialog was made with; a damaged value is ignored.
+    // Too small a size is held at the size the dialog was made with; a
+    // corner alone keeps the size; a damaged value is ignored.
     const std::vector<std::pair<std::string, CRect>> cases = {
         {"5,6,7,8", CRect(5, 6, 5 + 240, 6 + 163)},
+        {"70,80", CRect(70, 80, 70 + 240, 80 + 163)},
         {"1,2,3", CRect(15, 16, 15 + 240, 16 + 163)},
+        {"1,2,", CRect(15, 16, 15 + 240, 16 + 163)},
         {"1,2,300,400x", CRect(15, 16, 15 + 240, 16 + 163)},
     };
     RegCloseKey(key);
@@ -337,6 +340,30 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         again.DestroyWindow();
     }
     RegCloseKey(key);
+}
+
+// A first place written ahead is taken once and never replaces a saved one.
+TEST_F(LimnerDialogTest, ASeededPlaceIsAFirstPlaceOnly)
+{
+    const char* folder = "Software\\Oberane\\Tessary\\Seeded";
+    RegDeleteKeyA(HKEY_CURRENT_USER, folder);
+    EXPECT_TRUE(VoDialog::SeedPlace(folder, "Friends", POINT{640, 20}));
+    EXPECT_FALSE(VoDialog::SeedPlace(folder, "Friends", POINT{1, 1}));
+    EXPECT_FALSE(VoDialog::SeedPlace(folder, "", POINT{1, 1}));
+    auto opened = [&] {
+        VoDialog dialog(kDialogId, nullptr, module_);
+        dialog.Create();
+        dialog.EnableSaveRestore(folder, "Friends");
+        RECT r;
+        GetWindowRect(dialog, &r);
+        SetWindowPos(dialog, nullptr, 90, 91, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        dialog.DestroyWindow();
+        return CRect(r);
+    };
+    EXPECT_EQ(opened(), CRect(640, 20, 640 + 240, 20 + 163));
+    EXPECT_FALSE(VoDialog::SeedPlace(folder, "Friends", POINT{640, 20}));
+    EXPECT_EQ(opened(), CRect(90, 91, 90 + 240, 91 + 163));
+    RegDeleteKeyA(HKEY_CURRENT_USER, folder);
 }
 
 TEST_F(LimnerDialogTest, SnappedWindowsMoveWithTheDialog)

@@ -1,6 +1,7 @@
 // friends-preview history|settings [PAGE] [--png OUT.png]
 // friends-preview peer ... (a client of the test service: preview/FriendsPeer.cpp)
 // friends-preview chat-peer ... (a chat between two of them: preview/FriendsChatPeer.cpp)
+// friends-preview place LEFT TOP (the first place of the user's windows, below)
 // Shows the friends plug-in's history window (on the sample history with
 // bob) or its settings sheet (PAGE 0 to 3: General, Display, History,
 // Network) with the sample layout and English texts, for a person to look
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
 #include "Limner/Limner.h"
+#include "Limner/VoDialog.h"
 #include "com/Com.h"
 #include "core/PathMapper.h"
 #include "gdi/DeviceContext.h"
@@ -210,10 +213,48 @@ int Usage(const char* self)
 int RunPeer(int argc, char** argv);
 int RunChatPeer(int argc, char** argv);
 
+// The friends windows of the user whose data CORVANE_HOME holds open at
+// (LEFT, TOP) the first time: each that has no placement saved gets that
+// corner (script/run-friends puts the second client's windows beside the
+// first's). Later runs restore where the person left them.
+int RunPlace(int argc, char** argv)
+{
+    char* end = nullptr;
+    const long left = argc == 4 ? std::strtol(argv[2], &end, 10) : 0;
+    const bool leftRead = end && *end == '\0';
+    const long top = argc == 4 ? std::strtol(argv[3], &end, 10) : 0;
+    if (argc != 4 || !leftRead || *end != '\0' || left < 0 || top < 0 || left > 32767 || top > 32767) {
+        std::fprintf(stderr, "usage: %s place LEFT TOP\n", argv[0]);
+        return 2;
+    }
+    void* cenrick = dlopen(CORDELINE_CENRICK, RTLD_NOW | RTLD_LOCAL);
+    auto reg = cenrick ? reinterpret_cast<HRESULT (*)()>(dlsym(cenrick, "DllRegisterServer")) : nullptr;
+    ICoAppInfo* app = nullptr;
+    CoInitialize(nullptr);
+    int result = 1;
+    if (reg && reg() == S_OK &&
+        SUCCEEDED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                   reinterpret_cast<void**>(&app)))) {
+        BSTR b = nullptr;
+        app->GetAppUserProfilePath(&b);
+        const std::string folder = BstrText(b);
+        for (const char* name : {"DlgFriendsWndPlacement", "DlgSendPageWndPlacement", "DlgReceivePageWndPlacement",
+                                 "DlgHistoryWndPlacement"})
+            VoDialog::SeedPlace(folder.c_str(), name, POINT{static_cast<LONG>(left), static_cast<LONG>(top)});
+        result = folder.empty() ? 1 : 0;
+        app->Release();
+    } else {
+        std::fprintf(stderr, "friends-preview: the configuration component did not start\n");
+    }
+    CoUninitialize();
+    return result;
+}
+
 int Main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "peer") == 0) return RunPeer(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "chat-peer") == 0) return RunChatPeer(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "place") == 0) return RunPlace(argc, argv);
     std::string what;
     long page = 0;
     bool pageGiven = false;

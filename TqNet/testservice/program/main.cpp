@@ -1,13 +1,14 @@
 // Runs the loopback test service until interrupted:
 //   tqnet_testservice_run [router port] [wait-module port] [--chat PORT] [--members N]
-//                         [--games NAME,NAME...]
+//                         [--games NAME,NAME...] [--sample-users]
 // then point the client at 127.0.0.1 and the router port it prints (and its
 // Tq.ini's IRCPort0 at the chat server's port: from PORT upwards, any free
 // one without it). --members puts N scripted members in the lobby (every
 // fifth in a running game), as a busy lobby would have. With
 // --games the router offers one group ("Loopback", id 1) to the dedicated-
 // server launcher for each game named, and prints the sessions it registers
-// and unregisters.
+// and unregisters. --sample-users makes alice, bob and carol each other's
+// friends, as the friends demo starts (any password logs in).
 #include "testservice/clTestService.h"
 
 #include <algorithm>
@@ -36,15 +37,18 @@ int main(int argc, char** argv)
     std::string games;
     uint16_t chat = 0;
     int members = 0;
+    bool sampleUsers = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--games" && i + 1 < argc) games = argv[++i];
         else if (std::string(argv[i]) == "--chat" && i + 1 < argc) chat = PortArgument(argv[++i]);
         else if (std::string(argv[i]) == "--members" && i + 1 < argc) members = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--sample-users") sampleUsers = true;
         else ports.push_back(argv[i]);
     }
     const uint16_t router = ports.size() > 0 ? PortArgument(ports[0]) : 0;
     const uint16_t wait = ports.size() > 1 ? PortArgument(ports[1]) : 0;
     clTestService service;
+    if (sampleUsers) service.AddSampleUsers();
     for (size_t at = 0; !games.empty() && at <= games.size();) {
         size_t comma = games.find(',', at);
         if (comma == std::string::npos) comma = games.size();

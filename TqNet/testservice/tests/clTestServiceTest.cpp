@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,99 @@ TEST(clTestService, PeerBlocksAreRelayedWithTheRealSenderAndRecordsAnswer)
                                                    "info 39 3 |||||",
                                                    "paged 38 0 bob", "paged 39 3 dave", "peer alice from carol"}));
     EXPECT_EQ(service.RelayedPeerBlocks(), 1);
+}
+
+namespace {
+void Updated(const char* name, int32_t status, const char* group, int32_t mood, int32_t options)
+{
+    g_friends.push_back("update " + std::string(name) + " " + std::to_string(status) + " " + group + " " +
+                        std::to_string(mood) + " " + std::to_string(options));
+}
+void Added(uint8_t result, int32_t reason, const char* who)
+{
+    g_friends.push_back("add " + std::to_string(result) + " " + std::to_string(reason) + " " + who);
+}
+void Deleted(uint8_t result, int32_t reason, const char* who)
+{
+    g_friends.push_back("del " + std::to_string(result) + " " + std::to_string(reason) + " " + who);
+}
+void Changed(uint8_t result, int32_t reason)
+{
+    g_friends.push_back("change " + std::to_string(result) + " " + std::to_string(reason));
+}
+} // namespace
+
+// The friends lists the service keeps: the sample users' list answered with
+// their presence, adds, changes and deletes kept and told back, a friend's
+// login, status change and logout told to who lists him, and an add told to
+// the added player by a system page.
+TEST(clTestService, FriendsListsAreKeptAndPresenceIsToldToWhoListsAPlayer)
+{
+    LocalOnly local;
+    Service service;
+    service.AddSampleUsers();
+    g_friends.clear();
+    Client alice;
+    ASSERT_TRUE(alice.Login(service));
+    CProxyClient* aliceClient = ProxyInstance();
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnUpdateFriend, &Updated);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnAddFriend, &Added);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnDelFriend, &Deleted);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnChangeFriend, &Changed);
+    aliceClient->m_friends->Register(&clFriendsCB::SetOnLoginFriends, &FriendsLogin);
+    auto pumpUntil = [&](size_t n, CProxyClient* other = nullptr) {
+        const bool done = PumpUntil([&] {
+            service.Pump();
+            ProxyFriends_Engine(500, 800);
+            ProxyLogin_Engine(500, 800);
+            if (other) other->FriendsEngine(500, 800);
+            return g_friends.size() >= n;
+        });
+        std::vector<std::string> got = g_friends;
+        g_friends.clear();
+        return done ? got : std::vector<std::string>{"timed out"};
+    };
+    ASSERT_TRUE(ProxyFriendsSend_Login(clTestService::ServiceOnline, 5));
+    ASSERT_TRUE(ProxyFriendsSend_FriendList());
+    EXPECT_EQ(pumpUntil(3), (std::vector<std::string>{"friends 38", "update bob 1 Friends 0 3",
+                                                      "update carol 1 Friends 0 3"}));
+
+    // Bob comes online (the friends login's status and mood) and changes his status.
+    auto bob = std::make_unique<CProxyClient>();
+    ASSERT_TRUE(LogInDirectly(*bob, service, "bob"));
+    EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 0 Friends 0 3"}));
+    ASSERT_TRUE(bob->m_friends->StatusChange(2, 7));
+    EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 2 Friends 7 3"}));
+
+    // Alice's own changes, each answered and told back.
+    ASSERT_TRUE(ProxyFriendsSend_AddFriend("dave", "Work", 1));
+    ASSERT_TRUE(ProxyFriendsSend_ChangeFriend("bob", "Work", 7));
+    ASSERT_TRUE(ProxyFriendsSend_ChangeFriend("nobody", "Work", 7));
+    ASSERT_TRUE(ProxyFriendsSend_DelFriend("carol"));
+    ASSERT_TRUE(ProxyFriendsSend_DelFriend("nobody"));
+    EXPECT_EQ(pumpUntil(7, bob.get()),
+              (std::vector<std::string>{"add 38 0 dave", "update dave 1 Work 0 1", "change 38 0",
+                                        "update bob 2 Work 7 7", "change 39 3", "del 38 0 carol", "del 39 3 "}));
+    const std::vector<clTestService::FriendLink> kept = service.Friends("alice");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].name + " " + kept[0].group + " " + std::to_string(kept[0].options), "bob Work 7");
+    EXPECT_EQ(kept[1].name + " " + kept[1].group + " " + std::to_string(kept[1].options), "dave Work 1");
+
+    // Bob adds a player who is logged in: she hears of it by a system page
+    // (a change of an entry he has is no add).
+    ASSERT_TRUE(bob->m_friends->AddFriend("alice", "Old", 3));
+    ASSERT_TRUE(bob->m_friends->DelFriend("alice"));
+    ASSERT_TRUE(bob->m_friends->AddFriend("alice", "Friends", 3));
+    EXPECT_TRUE(Client::Pump(service, [&] {
+        ProxyFriends_Engine(500, 800);
+        bob->FriendsEngine(500, 800);
+        return g_road.pages.size() == 1;
+    }));
+    EXPECT_EQ(g_road.pages, (std::vector<std::string>{"bob"}));
+
+    // Bob goes: alice hears he is offline.
+    bob.reset();
+    EXPECT_EQ(pumpUntil(1), (std::vector<std::string>{"update bob 1 Work 0 7"}));
 }
 
 // ---- what the service holds: caps, readiness, bounded input, frame deadlines ----
