@@ -19,6 +19,7 @@
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
+#include "shell/Tray.h"
 #include "testsupport/LoopbackHttp.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
@@ -579,6 +580,19 @@ TEST_P(DisplayWhereTest, TrayAndTaskbarFollowTheSetting)
     const bool taskbar = (GetWindowLongPtrA(w.GetSafeHwnd(), GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0;
     if (c.where <= 2) {
         EXPECT_EQ(taskbar, c.taskbar);
+    }
+    // What the desktop shows are the module's pictures: the status icon in
+    // the tray, the window's icon (3010) on the taskbar.
+    int iw = 0, ih = 0;
+    if (c.tray && c.where <= 2) {
+        HICON trayIcon = nullptr;
+        for (const shell::TrayIcon& icon : shell::TrayIcons())
+            if (icon.window == w.GetSafeHwnd()) trayIcon = icon.icon;
+        EXPECT_NE(win::IconPixels(trayIcon, &iw, &ih), nullptr) << "tray";
+    }
+    if (c.taskbar) {
+        EXPECT_EQ(win::WindowIcon(w.GetSafeHwnd()), LoadIconA(cordeline::ResourceModule(), MAKEINTRESOURCEA(3010)));
+        EXPECT_NE(win::IconPixels(win::WindowIcon(w.GetSafeHwnd()), &iw, &ih), nullptr) << "taskbar";
     }
 }
 

@@ -38,6 +38,15 @@ struct StandInTarget {
     UINT callback;
 };
 
+HICON StandInIcon(HWND owner, UINT id)
+{
+    Tray& t = tray();
+    std::lock_guard lk(t.lock);
+    for (const shell::TrayIcon& i : t.icons)
+        if (i.window == owner && i.id == id) return i.icon;
+    return nullptr;
+}
+
 LRESULT StandInProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     auto* target = reinterpret_cast<StandInTarget*>(GetWindowLongPtrA(h, GWLP_USERDATA));
@@ -55,8 +64,14 @@ LRESULT StandInProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         RECT r;
         GetClientRect(h, &r);
         FillRaisedPanel(dc, r);
-        RECT mark{4, 4, 20, 20}; // where the icon would be
-        FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
+        // The icon's picture, 16 by 16; a mark where it has none to show.
+        RECT mark{4, 4, 20, 20};
+        HICON icon = target ? StandInIcon(target->owner, target->id) : nullptr;
+        int iw = 0, ih = 0;
+        if (icon && win::IconPixels(icon, &iw, &ih))
+            DrawIconEx(dc, mark.left, mark.top, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        else
+            FillRect(dc, &mark, GetSysColorBrush(COLOR_HIGHLIGHT));
         char tip[128] = {};
         GetWindowTextA(h, tip, sizeof tip);
         SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));

@@ -1,5 +1,6 @@
 #include "shell/Tray.h"
 
+#include "gdi/DeviceContext.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -93,6 +94,31 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
     ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
     GetWindowTextA(standIn, tip, sizeof tip);
     EXPECT_STREQ(tip, "Vantor - alice");
+    // The stand-in shows the icon's picture, and a changed icon at once.
+    auto shownAt = [&](int x, int y) {
+        UpdateWindow(standIn);
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(gdi::CopyWindowPixels(standIn, &w, &h, &pixels));
+        return pixels.size() > size_t(y * w + x) ? pixels[size_t(y * w + x)] & 0xFFFFFFu : 0u;
+    };
+    const auto module = reinterpret_cast<HINSTANCE>(uintptr_t(0x7A7));
+    win::RegisterIconResource(module, 1, 16, 16, std::vector<uint32_t>(256, 0xFF10C040u));
+    win::RegisterIconResource(module, 2, 32, 32, std::vector<uint32_t>(1024, 0xFFC02010u));
+    const uint32_t before = shownAt(10, 10);
+    EXPECT_NE(before, 0x10C040u);
+    d.uFlags = NIF_ICON;
+    d.hIcon = LoadIconA(module, MAKEINTRESOURCEA(1));
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    EXPECT_EQ(shownAt(10, 10), 0x10C040u);
+    EXPECT_EQ(shownAt(19, 19), 0x10C040u);
+    EXPECT_NE(shownAt(21, 10), 0x10C040u) << "16 by 16 at (4, 4)";
+    d.hIcon = LoadIconA(module, MAKEINTRESOURCEA(2));
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &d));
+    EXPECT_EQ(shownAt(10, 10), 0xC02010u) << "scaled to 16 by 16";
+    GetWindowTextA(standIn, tip, sizeof tip);
+    EXPECT_STREQ(tip, "Vantor - alice") << "an icon change keeps the tip";
+    d.uFlags = NIF_MESSAGE | NIF_TIP;
     g_notified.clear();
     win::InjectMouse(standIn, WM_RBUTTONDOWN, 30, 10, MK_RBUTTON);
     driver.Pump();

@@ -36,6 +36,7 @@ struct Shown {
     int width = 0, height = 0;
     int left = 0, top = 0;
     std::string title;
+    HICON icon = nullptr; // the icon given to the desktop
 };
 
 struct DisplayState {
@@ -267,6 +268,18 @@ void PumpDisplay()
         } else if (shown.width != w || shown.height != ht) {
             SDL_SetWindowSize(shown.window, w, ht);
         }
+        // The desktop's taskbar and title bar show the window's icon.
+        if (HICON icon = win::WindowIcon(h); icon != shown.icon) {
+            shown.icon = icon;
+            int iw = 0, ih = 0;
+            if (const uint32_t* px = win::IconPixels(icon, &iw, &ih)) {
+                if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+                        const_cast<uint32_t*>(px), iw, ih, 32, iw * 4, SDL_PIXELFORMAT_ARGB8888)) {
+                    SDL_SetWindowIcon(shown.window, picture);
+                    SDL_FreeSurface(picture);
+                }
+            }
+        }
         // The title follows the window's text (a dialog sets it after it is made).
         char text[256] = {};
         GetWindowTextA(h, text, sizeof text);
@@ -331,6 +344,13 @@ SDL_Window* DisplayWindowOf(HWND top)
     DisplayState& s = display();
     auto it = s.shown.find(top);
     return it == s.shown.end() ? nullptr : it->second.window;
+}
+
+HICON DisplayIconOf(HWND top)
+{
+    DisplayState& s = display();
+    auto it = s.shown.find(top);
+    return it == s.shown.end() ? nullptr : it->second.icon;
 }
 
 void SetFileDropSink(FileDropSink sink) { display().dropSink = sink; }

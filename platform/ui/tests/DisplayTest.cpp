@@ -161,4 +161,45 @@ TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
     ui::StopDisplay();
 }
 
+// A window's icon (WM_SETICON, the big one before the small one) is what
+// the desktop's taskbar is given for its window.
+TEST(DisplayTest, AWindowsIconGoesToTheDesktop)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!ui::StartDisplay()) GTEST_SKIP() << "SDL2's video cannot start here";
+    testsupport::WindowDriver driver;
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "DisplayTestIcon";
+    wc.lpfnWndProc = &TopProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "DisplayTestIcon", "Icon", WS_POPUP | WS_VISIBLE, 10, 10, 80, 60, nullptr, nullptr,
+                               nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    const auto module = reinterpret_cast<HINSTANCE>(uintptr_t(0x1C0));
+    win::RegisterIconResource(module, 1, 16, 16, std::vector<uint32_t>(256, 0xFF2060A0u));
+    win::RegisterIconResource(module, 2, 32, 32, std::vector<uint32_t>(1024, 0xFFA06020u));
+    HICON small = LoadIconA(module, MAKEINTRESOURCEA(1)), big = LoadIconA(module, MAKEINTRESOURCEA(2));
+    ASSERT_TRUE(small && big);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayIconOf(top), nullptr);
+    EXPECT_EQ(SendMessageA(top, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small)), 0);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayIconOf(top), small);
+    EXPECT_EQ(SendMessageA(top, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big)), 0);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayIconOf(top), big);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(top, WM_GETICON, ICON_SMALL, 0)), small);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(top, WM_GETICON, ICON_SMALL2, 0)), small);
+    // Setting gives back the icon it replaces; without a big one the small one shows.
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(top, WM_SETICON, ICON_BIG, 0)), big);
+    EXPECT_EQ(SendMessageA(top, WM_SETICON, 7, reinterpret_cast<LPARAM>(big)), 0) << "no such icon kind";
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayIconOf(top), small);
+    EXPECT_EQ(win::WindowIcon(top), small);
+    DestroyWindow(top);
+    ui::PumpDisplay();
+    EXPECT_EQ(ui::DisplayIconOf(top), nullptr);
+    ui::StopDisplay();
+}
+
 } // namespace

@@ -89,6 +89,7 @@ struct Window {
     bool erase = false;
     RECT update;                 // in the window's client space
     unsigned invalidations = 0;  // counts InvalidateRect calls, so a paint can tell a new one
+    HICON icons[2] = {};         // WM_SETICON's small and big icon
 };
 
 struct Timer {

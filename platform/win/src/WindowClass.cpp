@@ -125,15 +125,41 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return h;
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
     case WM_NCHITTEST: return HTCLIENT;
+    case WM_SETICON:
+    case WM_GETICON: {
+        if (wParam > ICON_BIG && !(message == WM_GETICON && wParam == ICON_SMALL2)) return 0;
+        win_detail::State& s = win_detail::state();
+        std::lock_guard lk(s.lock);
+        win_detail::Window* w = win_detail::Find(s, window);
+        if (!w) return 0;
+        if (message == WM_GETICON) {
+            // ICON_SMALL2: the small icon, else the big one.
+            HICON icon = wParam == ICON_SMALL2 ? (w->icons[0] ? w->icons[0] : w->icons[1]) : w->icons[wParam];
+            return reinterpret_cast<LRESULT>(icon);
+        }
+        HICON previous = w->icons[wParam];
+        w->icons[wParam] = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(previous);
+    }
     default: return 0;
     }
 }
+
+namespace win {
+HICON WindowIcon(HWND window)
+{
+    win_detail::State& s = win_detail::state();
+    std::lock_guard lk(s.lock);
+    const win_detail::Window* w = win_detail::Find(s, window);
+    return w ? (w->icons[1] ? w->icons[1] : w->icons[0]) : nullptr;
+}
+} // namespace win
 
 // Windows' answer: nonzero when the window was visible before.
 BOOL ShowWindow(HWND window, int showCommand)

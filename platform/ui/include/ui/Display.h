@@ -16,6 +16,7 @@
 
 #include "core/Types.h"
 #include "win/Win.h"
+#include "win/WindowClass.h"
 
 struct SDL_Window;
 
@@ -38,6 +39,9 @@ void StopDisplay();
 void AnswerMessageBoxesHeadless(bool answer);
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
+// The icon the desktop was given for a shown top-level window (its
+// WM_SETICON icon, win::WindowIcon), or null. Only on the display's thread.
+HICON DisplayIconOf(HWND topLevel);
 // A file dropped on a shown window (SDL2's drop event) goes to the sink with
 // the screen point of the mouse's last place over that window; the program
 // installs it (the shell's drop of files, shell/DropFiles.h). Null: dropped

@@ -14,7 +14,8 @@
 // remembers its argument. A module's icon resources (ICON in its resource
 // script, registered with win::RegisterIconResource) are the exception:
 // LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a handle whose
-// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws. DefWindowProcA destroys the window on WM_CLOSE and
+// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws. DefWindowProcA destroys the window on WM_CLOSE,
+// keeps WM_SETICON's small and big icon (WM_GETICON gives them back) and
 // answers 0 to everything else. Class names compare without regard to case.
 #pragma once
 
@@ -115,6 +116,9 @@ void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std:
 // The words of an icon resource's picture and its size; null for any other
 // handle (a token, a null icon).
 const uint32_t* IconPixels(HICON icon, int* width, int* height);
+// The icon a window shows on the desktop's taskbar and title (WM_SETICON's
+// big one, else its small one); null when it set none.
+HICON WindowIcon(HWND window);
 } // namespace win
 
 // Returns the previous cursor.

@@ -124,6 +124,8 @@ constexpr LRESULT HTBOTTOMRIGHT = 17;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr WPARAM ICON_SMALL = 0;
 constexpr WPARAM ICON_BIG = 1;
+constexpr WPARAM ICON_SMALL2 = 2;
+constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_POWERBROADCAST = 0x0218;
 // A window's edge is dragged: wParam the side (WMSZ_), lParam the new RECT to change.
 constexpr UINT WM_SIZING = 0x0214;
