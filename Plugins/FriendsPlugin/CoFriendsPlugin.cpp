@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <new>
 
 #include "DmCore/IPluginLink.h"
@@ -10,6 +11,7 @@
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/ProfileAccess.h"
 #include "client/CTqNet.h"
+#include "shell/ScreenSaver.h"
 #include "time/Time.h"
 #include "FriendsPlugin/FriendsModule.h"
 
@@ -42,6 +44,9 @@ HRESULT CoFriendsPlugin::CreateMainWindow()
     if (!hostWindow_ || !IsWindow(hostWindow_->GetSafeHwnd()) || mainWindow_) return E_FAIL;
     CWnd* parent = ownerWindow_ && IsWindow(ownerWindow_->GetSafeHwnd()) ? ownerWindow_ : nullptr;
     mainWindow_ = new CDialogFriends(parent);
+    // Away while the desktop's screen saver runs or the machine sleeps.
+    auto desktop = std::make_shared<shell::ScreenSaverWatch>();
+    mainWindow_->SetIdleSource([desktop] { return desktop->Poll(); });
     if (WindowHook()) WindowHook()(*mainWindow_);
     if (!mainWindow_->Create(IDD_FRIENDS, parent)) {
         delete mainWindow_;

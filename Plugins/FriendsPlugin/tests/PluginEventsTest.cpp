@@ -13,6 +13,7 @@
 #include "FriendsTestSupport.h"
 #include "Limner/Limner.h"
 #include "core/PathMapper.h"
+#include "platform/shell/tests/PrivateBus.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -142,6 +143,37 @@ TEST_F(PluginEventsTest, HostStatusAndPluginStatesReachTheWindow)
     EXPECT_FALSE(IsWindowEnabled(whosOn)) << "its own start is not handed on";
     EXPECT_EQ(Fire(21, reinterpret_cast<LONG_PTR*>(&lobby), reinterpret_cast<LONG_PTR*>(0)), S_OK);
     EXPECT_TRUE(IsWindowEnabled(whosOn));
+}
+
+// The window the plug-in makes reads the desktop's screen saver on the
+// session bus: online turns away while it runs, and back after.
+TEST_F(PluginEventsTest, TheScreenSaverOnTheSessionBusMakesTheUserAway)
+{
+    busfixture::PrivateBus bus;
+    if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon cannot start here";
+    DBusConnection* saver = busfixture::Connect(bus.address);
+    ASSERT_TRUE(saver && busfixture::OwnScreenSaverName(saver));
+    const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string kept = before ? before : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+    Fire(6, Host());
+    ASSERT_EQ(Fire(9), S_OK);
+    if (before) setenv("DBUS_SESSION_BUS_ADDRESS", kept.c_str(), 1);
+    else unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(Window()->CurrentStatus(), 1);
+    // Each 2-second look asks again and takes the answer to the look before.
+    auto lookWhile = [&](busfixture::Answer answer, int32_t status) {
+        for (int i = 0; i < 20 && Window()->CurrentStatus() != status; ++i) {
+            driver_.Advance(2000);
+            driver_.Pump();
+            usleep(20000);
+            busfixture::Serve(saver, answer);
+        }
+        return Window()->CurrentStatus();
+    };
+    EXPECT_EQ(lookWhile(busfixture::Answer::Running, 3), 3);
+    EXPECT_EQ(lookWhile(busfixture::Answer::Stopped, 1), 1);
+    busfixture::Drop(saver);
 }
 
 TEST_F(PluginEventsTest, AStandInLobbyFindsTheWindowAndDocksIt)
