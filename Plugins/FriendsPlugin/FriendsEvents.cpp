@@ -314,6 +314,11 @@ void CDialogFriends::OnGetSession(CMessage* message)
         }
         joinKey_ = -1;
         joinPending_ = 0;
+    } else if (m->GetResult() != kJoinSuccess) {
+        // The wait has ended for the user: a later answer must not start a
+        // game he no longer waits for.
+        joinKey_ = -1;
+        joinPending_ = 0;
     }
 }
 
@@ -321,6 +326,7 @@ void CDialogFriends::OnFriendsGetWebGame(CMessage* message)
 {
     std::unique_ptr<CMessage> owned(message);
     auto* m = static_cast<CMessageTqNetInFriendsGetWebGame*>(message);
+    GetStatusPopupManager()->Close();
     if (m->GetPlayer() != webGamePlayer_ || webGamePlayer_.IsEmpty()) return;
     const CString hosts = ReadConfigString(extConfig_, profilePath_ + "Core\\Tq.ini", "Games", "WebGameHosts");
     std::string address = m->GetURL().GetString();

@@ -540,6 +540,130 @@ TEST_F(FriendActionsTest, JoiningWaitsTwentySecondsOnTheWindowClockThenResets)
     GetStatusPopupManager()->Close();
 }
 
+// Joining through the desktop's windows: a stand-in main window ("DmMain
+// v4") takes the addresses to open, a stand-in button bar ("DmButtonbar
+// v4") fills the join menu with its game's command and runs it. The test
+// home's catalogue has a web game (60) and a game of the button bar (61).
+namespace {
+std::vector<std::string> g_joinSeen;
+LRESULT JoinStandInProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == cordeline::WM_APP_OPEN_URL) {
+        g_joinSeen.push_back(std::string("open ") + reinterpret_cast<const char*>(w));
+        return 0;
+    }
+    if (m == cordeline::WM_APP_BUTTONBAR_FILL) {
+        AppendMenuA(reinterpret_cast<HMENU>(l), MF_STRING, 4711, "Kelvra");
+        return 0;
+    }
+    if (m == cordeline::WM_APP_BUTTONBAR_RUN) {
+        g_joinSeen.push_back("run " + std::to_string(w) + " " + reinterpret_cast<const char*>(l));
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+} // namespace
+
+class JoinGameTest : public FriendActionsTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"DmMain v4", "DmButtonbar v4"}) {
+            WNDCLASSEXA wc;
+            wc.lpszClassName = name;
+            wc.lpfnWndProc = &JoinStandInProc;
+            RegisterClassExA(&wc);
+        }
+        main_ = CreateWindowExA(0, "DmMain v4", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        bar_ = CreateWindowExA(0, "DmButtonbar v4", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        oldGames_ = friendstest::SetGamesCatalogue(cfg_.ProfileFolder(),
+                                                   "[Games]\nGame60=WEBDARTS\nGame61=KELVRA\n\n"
+                                                   "[Game-WEBDARTS]\nPrettyName=Web Darts\nId=60\nGameType=WebBased\n\n"
+                                                   "[Game-KELVRA]\nPrettyName=Kelvra\nId=61\nGameType=Oberane\n");
+        SetHosts("games.example");
+        g_joinSeen.clear();
+        FriendActionsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        FriendActionsTest::TearDown();
+        GetStatusPopupManager()->Close();
+        DestroyWindow(main_);
+        DestroyWindow(bar_);
+        SetHosts("");
+        friendstest::SetGamesCatalogue(cfg_.ProfileFolder(), oldGames_);
+    }
+    void SetHosts(const std::string& hosts)
+    {
+        friendstest::Bstr file(cfg_.ProfileFolder() + "Core\\Tq.ini"), section("Games"), key("WebGameHosts"), v(hosts);
+        EXPECT_EQ(cfg_.config->SetConfigStringEx(file.b, section.b, key.b, v.b), S_OK);
+    }
+    static CMessageTqNetInGetSession* Session(const char* game, const char* info, LONG group, BYTE result = 38)
+    {
+        return new CMessageTqNetInGetSession(result, 0, "pat", "pat's game", group, 0, 8, 0, 2, 0, 0, info, game);
+    }
+    HWND main_ = nullptr, bar_ = nullptr;
+    std::string oldGames_;
+};
+
+// A friend in a web game: his address is opened, with the user's name only
+// for https addresses on the configured hosts; an address for another
+// player is not ours.
+TEST_F(JoinGameTest, AWebGameOpensTheFriendsAddress)
+{
+    Friend("pat", "Team", 1000060);
+    Select({"pat"});
+    Command(cordeline::kCmdJoinGame);
+    EXPECT_EQ(w_->WebGameId(), 60);
+    ASSERT_EQ(SentOf<CMessageTqNetOutFriendsGetSession>(56).size(), 1u);
+    EXPECT_FALSE(w_->MenuJoinPending()) << "no button-bar command for a web game";
+    EXPECT_TRUE(GetStatusPopupManager()->IsOpen());
+    Feed(new CMessageTqNetInFriendsGetWebGame("sam", "https://games.example/darts"));
+    EXPECT_FALSE(GetStatusPopupManager()->IsOpen()) << "the answer ends the wait";
+    Feed(new CMessageTqNetInFriendsGetWebGame("pat", "https://games.example/darts?table=3"));
+    Feed(new CMessageTqNetInFriendsGetWebGame("pat", "https://elsewhere.example/darts"));
+    Feed(new CMessageTqNetInFriendsGetWebGame("pat", "http://games.example/darts"));
+    const std::string user = w_->UserName().GetString();
+    ASSERT_FALSE(user.empty());
+    EXPECT_EQ(g_joinSeen, (std::vector<std::string>{"open https://games.example/darts?table=3&u=" + user,
+                                                   "open https://elsewhere.example/darts",
+                                                   "open http://games.example/darts"}));
+}
+
+// A friend in a game of the button bar: the bar's join command runs with
+// "game|group"; "FOLDER" stands for the info text; a game that is not a
+// plain key, a failure or an answer after the wait reach nothing (a failure
+// ends the wait too: a later success would start a game nobody waits for).
+TEST_F(JoinGameTest, AButtonBarGameRunsTheBarsJoinCommand)
+{
+    struct Case {
+        const char* game;
+        const char* info;
+        BYTE result;
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"KELVRA", "", 38, {"run 4711 KELVRA|1234"}},
+        {"folder", "KELVRA_CTF", 38, {"run 4711 KELVRA_CTF|1234"}},
+        {"KEL VRA;x", "", 38, {}},
+        {"KELVRA", "", 39, {}},
+    };
+    for (const Case& c : cases) {
+        g_joinSeen.clear();
+        Friend("pat", "Team", 1000061);
+        Select({"pat"});
+        Command(cordeline::kCmdJoinGame);
+        EXPECT_EQ(w_->WebGameId(), -1);
+        EXPECT_TRUE(w_->MenuJoinPending());
+        EXPECT_EQ(w_->MenuJoinCommand(), 4711);
+        Feed(Session(c.game, c.info, 1234, c.result));
+        EXPECT_EQ(g_joinSeen, c.seen) << c.game;
+        EXPECT_FALSE(GetStatusPopupManager()->IsOpen()) << "the answer closes the wait";
+        Feed(Session("KELVRA", "", 1234));
+        EXPECT_EQ(g_joinSeen, c.seen) << "a second answer runs nothing";
+    }
+}
+
 // ---- the command line ----
 
 struct SwitchCase {

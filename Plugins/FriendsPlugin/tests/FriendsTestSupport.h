@@ -13,9 +13,11 @@
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Cenrick/ICoSupportedGames.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "Limner/Limner.h"
 #include "com/Com.h"
+#include "core/PathMapper.h"
 #include "ui/Controls.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
@@ -136,6 +138,28 @@ inline std::string ReadAll(const std::string& path)
 inline void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Writes the profile's games catalogue ("Core\\Games.ini" of the folder) and
+// has the process's one catalogue read it again; gives back the text it
+// replaced. An empty text removes the file.
+inline std::string SetGamesCatalogue(const std::string& profileFolder, const std::string& text)
+{
+    const std::string windowsPath = profileFolder + "Core\\Games.ini";
+    const std::string path = core::ToHostPath(windowsPath.c_str());
+    const std::string old = ReadAll(path);
+    WriteAll(path, text);
+    ICoSupportedGames* catalogue = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
+                               reinterpret_cast<void**>(&catalogue)),
+              S_OK);
+    if (catalogue) {
+        Bstr file(windowsPath);
+        catalogue->DownloadConfigFile(file.b);
+        catalogue->Release();
+    }
+    if (text.empty()) std::filesystem::remove(path);
+    return old;
 }
 
 } // namespace friendstest

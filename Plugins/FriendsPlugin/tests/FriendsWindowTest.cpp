@@ -742,30 +742,17 @@ TEST_F(FriendsWindowTest, GameIconsAreFetchedOnceAndDrawnWithTheirMark)
     http.Set("/data/icons/1.0/gone.bmp", {404, "", ""});
     const std::string core = core::ToHostPath((cfg_.ProfileFolder() + "Core\\q").c_str());
     const std::string folder = core.substr(0, core.size() - 1);
-    const std::string games = folder + "Games.ini";
-    const std::string oldGames = friendstest::ReadAll(games);
-    std::ofstream(games, std::ios::binary)
-        << "[Games]\nGame77=K77\nGame78=K78\nGame79=K79\n\n"
-        << "[Game-K77]\nPrettyName=Kelvra\nId=77\nSmallIconFile=kelvra77.bmp\nSmallIconIndex=0,0\n\n"
-        << "[Game-K78]\nPrettyName=Sneaky\nId=78\nSmallIconFile=../../escape.bmp\nSmallIconIndex=0,0\n\n"
-        << "[Game-K79]\nPrettyName=Gone\nId=79\nSmallIconFile=gone.bmp\nSmallIconIndex=0,0\n";
+    const std::string oldGames = friendstest::SetGamesCatalogue(cfg_.ProfileFolder(),
+        std::string("[Games]\nGame77=K77\nGame78=K78\nGame79=K79\n\n")
+        + "[Game-K77]\nPrettyName=Kelvra\nId=77\nSmallIconFile=kelvra77.bmp\nSmallIconIndex=0,0\n\n"
+        + "[Game-K78]\nPrettyName=Sneaky\nId=78\nSmallIconFile=../../escape.bmp\nSmallIconIndex=0,0\n\n"
+        + "[Game-K79]\nPrettyName=Gone\nId=79\nSmallIconFile=gone.bmp\nSmallIconIndex=0,0\n");
     // Through the configuration component, which may hold the file read before.
     auto setUrl = [&](const std::string& url) {
         Bstr file(cfg_.ProfileFolder() + "Core\\Tq.ini"), section("Games"), key("VantorGamesDataURL"), value(url);
         EXPECT_EQ(cfg_.config->SetConfigStringEx(file.b, section.b, key.b, value.b), S_OK);
     };
     setUrl(http.Url("/data"));
-    // The catalogue is one object of the process: it reads the file again.
-    auto reloadCatalogue = [&] {
-        ICoSupportedGames* catalogue = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
-                                   reinterpret_cast<void**>(&catalogue)),
-                  S_OK);
-        Bstr file(cfg_.ProfileFolder() + "Core\\Games.ini");
-        catalogue->DownloadConfigFile(file.b);
-        catalogue->Release();
-    };
-    reloadCatalogue();
     std::filesystem::remove(folder + "icons/kelvra77.bmp");
     std::filesystem::remove(folder + "icons/gone.bmp");
     Bstr user("goldie");
@@ -815,9 +802,7 @@ TEST_F(FriendsWindowTest, GameIconsAreFetchedOnceAndDrawnWithTheirMark)
     window_->DestroyWindow();
     window_.reset();
     cfg_.app->SetCurrentStatus(1);
-    std::ofstream(games, std::ios::binary) << oldGames;
-    reloadCatalogue();
-    if (oldGames.empty()) std::filesystem::remove(games);
+    friendstest::SetGamesCatalogue(cfg_.ProfileFolder(), oldGames);
     setUrl("");
 }
 
