@@ -227,6 +227,7 @@ void PumpDisplay()
     DisplayState& s = display();
     if (!s.running || s.thread != GetCurrentThreadId()) return;
     win::PumpWindowEvents(); // input first: it goes to the windows shown so far
+    win::ShowCurrentCursor(); // a cursor set by another thread
 
     const std::vector<HWND> visible = VisibleTopLevels();
     for (auto it = s.shown.begin(); it != s.shown.end();) {

@@ -125,12 +125,38 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     return h;
 }
 
+namespace {
+// The cursor of a window's class (WNDCLASSEXA's hCursor), or null.
+HCURSOR ClassCursor(HWND window)
+{
+    char name[256] = {};
+    if (!GetClassNameA(window, name, sizeof name)) return nullptr;
+    WNDCLASSEXA wc;
+    return GetClassInfoExA(nullptr, name, &wc) ? wc.hCursor : nullptr;
+}
+} // namespace
+
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
     case WM_NCHITTEST: return HTCLIENT;
+    case WM_SETCURSOR: {
+        if (HWND parent = GetAncestor(window, GA_PARENT); parent && parent != window &&
+            SendMessageA(parent, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        const LRESULT hit = static_cast<int16_t>(lParam & 0xFFFF);
+        LPCSTR shape = IDC_ARROW;
+        if (hit == HTLEFT || hit == HTRIGHT) shape = IDC_SIZEWE;
+        else if (hit == HTTOP || hit == HTBOTTOM) shape = IDC_SIZENS;
+        else if (hit == HTTOPLEFT || hit == HTBOTTOMRIGHT) shape = MAKEINTRESOURCEA(32642);
+        else if (hit == HTTOPRIGHT || hit == HTBOTTOMLEFT) shape = MAKEINTRESOURCEA(32643);
+        HCURSOR cursor = nullptr;
+        if (hit == HTCLIENT) cursor = ClassCursor(window);
+        SetCursor(cursor ? cursor : LoadCursorA(nullptr, shape));
+        return FALSE;
+    }
     case WM_SETICON:
     case WM_GETICON: {
         if (wParam > ICON_BIG && !(message == WM_GETICON && wParam == ICON_SMALL2)) return 0;
@@ -266,9 +292,65 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name)
     return Token<HICON>(0x1001);
 }
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR name)
+namespace {
+
+// The system cursors by their ids and the desktop's shapes for them.
+struct SystemCursor {
+    uintptr_t id;
+    SDL_SystemCursor shape;
+};
+constexpr SystemCursor kSystemCursors[] = {
+    {32512, SDL_SYSTEM_CURSOR_ARROW},    {32513, SDL_SYSTEM_CURSOR_IBEAM},     {32514, SDL_SYSTEM_CURSOR_WAIT},
+    {32515, SDL_SYSTEM_CURSOR_CROSSHAIR}, {32516, SDL_SYSTEM_CURSOR_ARROW},    {32642, SDL_SYSTEM_CURSOR_SIZENWSE},
+    {32643, SDL_SYSTEM_CURSOR_SIZENESW},  {32644, SDL_SYSTEM_CURSOR_SIZEWE},   {32645, SDL_SYSTEM_CURSOR_SIZENS},
+    {32646, SDL_SYSTEM_CURSOR_SIZEALL},   {32648, SDL_SYSTEM_CURSOR_NO},       {32649, SDL_SYSTEM_CURSOR_HAND},
+    {32650, SDL_SYSTEM_CURSOR_WAITARROW},
+};
+// A system cursor's handle is its id above this base: stable, and told from
+// any other handle.
+constexpr uintptr_t kCursorBase = 0x20000;
+
+// The desktop's cursors, made once on the video thread and kept.
+std::map<int, SDL_Cursor*>& DesktopCursors()
 {
-    return Token<HCURSOR>(name == IDC_ARROW ? 0x2001 : 0x2002);
+    static std::map<int, SDL_Cursor*> made;
+    return made;
+}
+
+// Shows the cursor on the desktop; only on the video thread.
+void ShowOnDesktop(HCURSOR cursor)
+{
+    static HCURSOR shown = nullptr;
+    if (!cursor || cursor == shown || !win_sdl::OnVideoThread()) return;
+    const int shape = win::SystemCursorShape(cursor);
+    if (shape < 0) return;
+    shown = cursor;
+    SDL_Cursor*& c = DesktopCursors()[shape];
+    if (!c) c = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(shape));
+    if (c) SDL_SetCursor(c);
+}
+
+} // namespace
+
+namespace win {
+int SystemCursorShape(HCURSOR cursor)
+{
+    const uintptr_t v = reinterpret_cast<uintptr_t>(cursor);
+    for (const SystemCursor& c : kSystemCursors)
+        if (v == kCursorBase + c.id) return static_cast<int>(c.shape);
+    return -1;
+}
+} // namespace win
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
+    // The system's cursors; a module has no cursor resources here, and an
+    // unknown cursor is none, as Windows answers.
+    const uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (instance || id > 0xFFFF) return nullptr;
+    for (const SystemCursor& c : kSystemCursors)
+        if (c.id == id) return Token<HCURSOR>(kCursorBase + id);
+    return nullptr;
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT)
@@ -286,12 +368,21 @@ HGDIOBJ GetStockObject(int object)
 
 HCURSOR SetCursor(HCURSOR cursor)
 {
-    ClassTable& t = table();
-    std::lock_guard lk(t.lock);
-    HCURSOR old = t.cursor;
-    t.cursor = cursor;
+    HCURSOR old = nullptr;
+    {
+        ClassTable& t = table();
+        std::lock_guard lk(t.lock);
+        old = t.cursor;
+        t.cursor = cursor;
+    }
+    // Off the video thread the display shows it at its next pump.
+    ShowOnDesktop(cursor);
     return old;
 }
+
+namespace win {
+void ShowCurrentCursor() { ShowOnDesktop(GetCursor()); }
+} // namespace win
 
 HCURSOR GetCursor()
 {

@@ -894,6 +894,10 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             if (!IsWindowEnabled(p)) return nullptr;
     }
     const bool press = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    // The window under the mouse picks the cursor (not while one has the capture).
+    if (!capture && message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP)
+        SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                     static_cast<LPARAM>((static_cast<uint32_t>(hit) & 0xFFFF) | (static_cast<uint32_t>(message) << 16)));
     if (press) {
         HWND root = GetAncestor(target, GA_ROOT);
         if (root && GetActiveWindow() != root) SetActiveWindow(root);

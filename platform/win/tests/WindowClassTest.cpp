@@ -1,5 +1,8 @@
 #include "win/EventPump.h"
 #include "win/WindowClass.h"
+#include "win/WindowTree.h"
+
+#include <SDL2/SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,96 @@ TEST(WindowClassTest, ModuleFileNameIsTheExecutableInWindowsForm)
     EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, sizeof tiny), 3u);
     EXPECT_EQ(tiny[3], '\0');
     EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, 0), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The system cursors each have one handle and a desktop shape; a module's
+// cursor or an unknown id is none, as Windows answers.
+TEST(CursorTest, SystemCursorsHaveStableHandlesAndDesktopShapes)
+{
+    struct Case {
+        WORD id;
+        int shape;
+    };
+    const Case cases[] = {
+        {32512, SDL_SYSTEM_CURSOR_ARROW},   {32513, SDL_SYSTEM_CURSOR_IBEAM},    {32514, SDL_SYSTEM_CURSOR_WAIT},
+        {32644, SDL_SYSTEM_CURSOR_SIZEWE},  {32645, SDL_SYSTEM_CURSOR_SIZENS},   {32649, SDL_SYSTEM_CURSOR_HAND},
+        {32642, SDL_SYSTEM_CURSOR_SIZENWSE}, {32650, SDL_SYSTEM_CURSOR_WAITARROW},
+    };
+    for (const Case& c : cases) {
+        HCURSOR h = LoadCursorA(nullptr, MAKEINTRESOURCEA(c.id));
+        ASSERT_NE(h, nullptr) << c.id;
+        EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(c.id)), h) << "one handle per cursor";
+        EXPECT_EQ(win::SystemCursorShape(h), c.shape) << c.id;
+    }
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_HAND));
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(30980)), nullptr) << "no such system cursor";
+    EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(uintptr_t(0x40)), IDC_ARROW), nullptr) << "no module cursors";
+    EXPECT_EQ(LoadCursorA(nullptr, "named"), nullptr);
+    EXPECT_EQ(win::SystemCursorShape(nullptr), -1);
+    EXPECT_EQ(win::SystemCursorShape(reinterpret_cast<HCURSOR>(LoadIconA(nullptr, MAKEINTRESOURCEA(1)))), -1);
+}
+
+LRESULT HandOnTheLeftProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Claims the cursor over its left half; the default rule elsewhere.
+    if (message == WM_SETCURSOR && GetWindowLongPtrA(window, GWLP_USERDATA) == 1) {
+        SetCursor(LoadCursorA(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    if (message == WM_NCHITTEST) {
+        POINT p{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+        ScreenToClient(window, &p);
+        RECT r;
+        GetClientRect(window, &r);
+        if (p.x >= r.right - 3) return HTRIGHT;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The window under the mouse picks the cursor through WM_SETCURSOR: a
+// child's parent is asked first, the class cursor shows over the client
+// area (the arrow without one) and the sizing cursor over an edge; a
+// cursor set by a link does not stay once the mouse has left it.
+TEST(CursorTest, TheWindowUnderTheMouseSetsTheCursor)
+{
+    WNDCLASSEXA top;
+    top.lpszClassName = "CursorTestTop";
+    top.lpfnWndProc = &HandOnTheLeftProc;
+    RegisterClassExA(&top);
+    WNDCLASSEXA beam;
+    beam.lpszClassName = "CursorTestEdit";
+    beam.lpfnWndProc = &DefWindowProcA;
+    beam.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
+    RegisterClassExA(&beam);
+    HWND parent = CreateWindowExA(0, "CursorTestTop", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "CursorTestEdit", "", WS_CHILD | WS_VISIBLE, 100, 10, 60, 20, parent, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(parent && edit);
+    SetCursor(nullptr);
+    win::InjectMouse(parent, WM_MOUSEMOVE, 20, 50);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "no class cursor: the arrow";
+    win::InjectMouse(parent, WM_MOUSEMOVE, 110, 15);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM)) << "the child's class cursor";
+    win::InjectMouse(parent, WM_MOUSEMOVE, 198, 50);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_SIZEWE)) << "the sizing edge";
+    SetWindowLongPtrA(parent, GWLP_USERDATA, 1);
+    win::InjectMouse(parent, WM_MOUSEMOVE, 110, 15);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_HAND)) << "the parent is asked first and claims it";
+    SetWindowLongPtrA(parent, GWLP_USERDATA, 0);
+    win::InjectMouse(parent, WM_MOUSEMOVE, 20, 50);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "the hand does not stay";
+    SetCapture(edit);
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    win::InjectMouse(parent, WM_MOUSEMOVE, 20, 50);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT)) << "no WM_SETCURSOR under the capture";
+    ReleaseCapture();
+    DestroyWindow(parent);
+    SetCursor(nullptr);
 }
 
 } // namespace

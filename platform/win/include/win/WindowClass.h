@@ -87,6 +87,11 @@ inline bool IS_INTRESOURCE(LPCSTR name)
     return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0;
 }
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
+inline const LPCSTR IDC_IBEAM = MAKEINTRESOURCEA(32513);
+inline const LPCSTR IDC_WAIT = MAKEINTRESOURCEA(32514);
+inline const LPCSTR IDC_SIZEWE = MAKEINTRESOURCEA(32644);
+inline const LPCSTR IDC_SIZENS = MAKEINTRESOURCEA(32645);
+inline const LPCSTR IDC_HAND = MAKEINTRESOURCEA(32649);
 
 // The class atom, or 0 when the description lacks a procedure or a name, or a
 // class of that name is registered already.
@@ -116,12 +121,20 @@ void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std:
 // The words of an icon resource's picture and its size; null for any other
 // handle (a token, a null icon).
 const uint32_t* IconPixels(HICON icon, int* width, int* height);
+// The desktop's shape (an SDL_SystemCursor) of a system cursor
+// (LoadCursorA(nullptr, IDC_...)); -1 for any other handle.
+int SystemCursorShape(HCURSOR cursor);
+// Shows the current cursor (GetCursor) on the desktop; only on the video
+// thread, where the display calls it.
+void ShowCurrentCursor();
 // The icon a window shows on the desktop's taskbar and title (WM_SETICON's
 // big one, else its small one); null when it set none.
 HICON WindowIcon(HWND window);
 } // namespace win
 
-// Returns the previous cursor.
+// Returns the previous cursor. A system cursor set on the video thread is
+// shown on the desktop at once, one set elsewhere at the display's next pump
+// (win::ShowCurrentCursor).
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 

@@ -119,6 +119,11 @@ constexpr LRESULT HTTOPRIGHT = 14;
 constexpr LRESULT HTBOTTOM = 15;
 constexpr LRESULT HTBOTTOMLEFT = 16;
 constexpr LRESULT HTBOTTOMRIGHT = 17;
+// wParam the window under the mouse, lParam its hit test (low word) and the
+// mouse message (high word); sent before the mouse message when nothing has
+// the capture. DefWindowProcA asks a child's parent first, then sets the
+// class cursor (the arrow without one) or the sizing cursor of the edge.
+constexpr UINT WM_SETCURSOR = 0x0020;
 
 // A window's icons (lParam the icon) and the power notices.
 constexpr UINT WM_SETICON = 0x0080;
