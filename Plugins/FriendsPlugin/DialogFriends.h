@@ -349,6 +349,8 @@ private:
     HTREEITEM AddPendingEvent(const CString& sender, CMessage* message);
     void StartBlinking();
     void BlinkTick();
+    // The tray tip of a pending event.
+    void SetNoticeTip(const PendingEvent& head);
     void RemoveBlinkEntry(const CString& name);
     void ShowSystemPage(int32_t subtype, const CString& text, bool taken);
     void OnNextPageRequest(CDialogReceivePage* window, const CString& sender);

@@ -107,6 +107,18 @@ HTREEITEM CDialogFriends::AddPendingEvent(const CString& sender, CMessage* messa
     return item;
 }
 
+void CDialogFriends::SetNoticeTip(const PendingEvent& head)
+{
+    switch (head.kind) {
+    case kEventPage: SetTrayToolTip(TextWith("DialogFriends.ToolTips.TrayPage", head.name)); break;
+    case kEventChat: SetTrayToolTip(TextWith("DialogFriends.ToolTips.ChatRequest", head.name)); break;
+    case kEventFile: SetTrayToolTip(TextWith("DialogFriends.ToolTips.FileTransfer", head.name)); break;
+    case kEventSystemPage: SetTrayToolTip(Text("DialogFriends.ToolTips.SystemPage")); break;
+    case kEventOffline: SetTrayToolTip(Text("DialogFriends.ToolTips.Offline")); break;
+    default: SetTrayToolTip(CString()); break;
+    }
+}
+
 void CDialogFriends::Announce(int32_t kind, const CString& sender, CMessage* message, bool lock)
 {
     {
@@ -116,6 +128,10 @@ void CDialogFriends::Announce(int32_t kind, const CString& sender, CMessage* mes
         blinkItems_.push_back(sender);
     }
     notices_.Add(kind, sender);
+    // The tray's tip names the oldest event at once, not only from the first
+    // blink tick (a caret blink later).
+    PendingEvent head;
+    if (notices_.PeekHead(head)) SetNoticeTip(head);
     StartBlinking();
 }
 
@@ -424,14 +440,7 @@ void CDialogFriends::BlinkTick()
         UpdateStatusIcon(s);
     } else {
         UpdateStatusIcon(head.kind);
-        switch (head.kind) {
-        case kEventPage: SetTrayToolTip(TextWith("DialogFriends.ToolTips.TrayPage", head.name)); break;
-        case kEventChat: SetTrayToolTip(TextWith("DialogFriends.ToolTips.ChatRequest", head.name)); break;
-        case kEventFile: SetTrayToolTip(TextWith("DialogFriends.ToolTips.FileTransfer", head.name)); break;
-        case kEventSystemPage: SetTrayToolTip(Text("DialogFriends.ToolTips.SystemPage")); break;
-        case kEventOffline: SetTrayToolTip(Text("DialogFriends.ToolTips.Offline")); break;
-        default: SetTrayToolTip(CString()); break;
-        }
+        SetNoticeTip(head);
     }
     auto stopUnless = [&](bool other) {
         if (!other) KillTimer(m_hWnd, kTimerBlink);

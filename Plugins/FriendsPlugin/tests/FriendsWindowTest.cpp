@@ -482,6 +482,7 @@ TEST_F(FriendsWindowTest, APendingPageBlinksTheFriendTheCollapsedGroupAndTheTray
     w.ApplyProfileSettings();
     Feed(Update("bob", "Team", 1));
     Feed(Page("bob", "hi"));
+    EXPECT_EQ(w.TrayTip(), "Page from bob") << "at once, before the first tick";
     HTREEITEM bob = w.FindFriendItem("bob"), team = w.FindGroupItem("Team");
     w.Tree().Expand(team, TVE_COLLAPSE);
     Tick();
