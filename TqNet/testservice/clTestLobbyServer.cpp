@@ -392,7 +392,7 @@ void clTestLobbyServer::AddMemberBurst(int count, int runningEvery)
 {
     for (int i = 0; i < count; ++i) {
         const int n = int(m_scripted.size()) + 1;
-        char alias[16];
+        char alias[24];
         std::snprintf(alias, sizeof alias, "member%03d", n);
         Scripted m{alias,
                    "127.0." + std::to_string(((n - 1) / 250) % 256) + "." + std::to_string((n - 1) % 250 + 1)};

@@ -1,6 +1,6 @@
 // friends-preview peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT]
 //                      [--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S]
-//                      [--by-window]
+//                      [--by-window] [--tips]
 // One client of the service on 127.0.0.1:PORT (the test service's router)
 // with the friends window, run without a person: it logs in as NAME, pages
 // FRIEND, answers every page it opens with TEXT, sends FRIEND the file,
@@ -14,7 +14,11 @@
 // it pages or sends to is on its list, the page goes out through the friend
 // menu's command, the file is dropped on the friend's row, and what arrives
 // is opened from the tray icon.
+// With --tips it says every change of its tray icon's tip ("tip: TEXT"),
+// looking every millisecond, opens what arrives and runs until S seconds
+// passed or its standard input closes (the tray-tip benchmark).
 #include <dlfcn.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +56,7 @@ namespace {
 struct PeerScript {
     std::string user, friendToPage, pageText, reply, friendForFile, file;
     int router = 0, port = 0, files = 0, seconds = 30;
-    bool byWindow = false;
+    bool byWindow = false, tips = false;
 };
 
 bool g_delivered = false;
@@ -110,6 +114,8 @@ int Run(const PeerScript& script)
     hr = app->GetCurrentUserConfigFile(&b);
     const CString profile = cordeline::TakeBstr(hr, b);
     if (script.port) cordeline::WriteConfigLong(config, profile, "Profile", "FileTransferPort", script.port);
+    // The tray icon (with its tip) beside the taskbar's.
+    if (script.tips) cordeline::WriteConfigLong(config, profile, "Profile", "DisplayWhere", 2);
     const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
     std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
     std::ofstream(ini, std::ios::binary | std::ios::trunc)
@@ -172,8 +178,19 @@ int Run(const PeerScript& script)
     bool answered = script.friendToPage.empty(), fileSent = script.file.empty();
     uint32_t lastDone = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(script.seconds);
+    CString lastTip;
     while (std::chrono::steady_clock::now() < end) {
         Pump();
+        if (script.tips) {
+            if (window->TrayTip() != lastTip) {
+                lastTip = window->TrayTip();
+                std::printf("tip: %s\n", lastTip.GetString());
+                std::fflush(stdout);
+            }
+            pollfd in{0, POLLIN, 0};
+            char c;
+            if (poll(&in, 1, 0) == 1 && read(0, &c, 1) <= 0) return EndPeer(window, net, 0);
+        }
         // Every page and offer waiting is opened; pages are read and answered.
         cordeline::PendingEvent head;
         for (int guard = 0; guard < 50 && window->Notices().PeekHead(head); ++guard) {
@@ -230,10 +247,11 @@ int Run(const PeerScript& script)
             if (!send || !send->Send()) return 1;
             fileSent = true;
         }
-        if (answered && fileSent && (script.file.empty() || g_delivered) && g_received >= script.files) {
+        if (!script.tips && answered && fileSent && (script.file.empty() || g_delivered) &&
+            g_received >= script.files) {
             return EndPeer(window, net, 500); // a moment for what is still on its way out
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.tips ? 1 : 5));
     }
     return PeerTimedOut("peer", script.user);
 }
@@ -253,6 +271,7 @@ int RunPeer(int argc, char** argv)
         else if (a == "--files" && one) s.files = std::atoi(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
         else if (a == "--by-window") s.byWindow = true;
+        else if (a == "--tips") s.tips = true;
         else if (a == "--page" && two) {
             s.friendToPage = argv[++i];
             s.pageText = argv[++i];
@@ -261,7 +280,7 @@ int RunPeer(int argc, char** argv)
             s.file = argv[++i];
         } else {
             std::fprintf(stderr, "usage: %s peer --user NAME --router PORT [--port BASE] [--page FRIEND TEXT] "
-                                 "[--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S] [--by-window]\n",
+                                 "[--reply TEXT] [--file FRIEND PATH] [--files N] [--seconds S] [--by-window] [--tips]\n",
                          argv[0]);
             return 2;
         }

@@ -1,0 +1,175 @@
+// A page reaching the recipient's tray tip, across processes, run by hand
+// from the release build:
+//   BM_PageToTrayTip  bob (a service client in this process) pages alice,
+//                     whose client runs in its own process (friends-preview
+//                     peer --tips) with the friends window; timed from the
+//                     send to the moment alice's tray tip names bob (goal:
+//                     under 150 ms, within 2x the page alone). Between runs
+//                     alice opens the page and her tip goes back to idle.
+//   BM_RelayedPage    the same page between two service clients in this
+//                     process: the service's relay alone, the floor.
+// Both pump the loopback test service in this thread, so the clock covers
+// the same relay. (Measured: about 255 ms against 0.17 ms: alice's friends
+// listener waits 250 ms between its pumps of the service connection.)
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "client/CProxyClient.h"
+#include "testservice/clTestService.h"
+#include "testsupport/TempFolder.h"
+#include "CorvaneBuildPaths.h"
+
+extern char** environ;
+
+namespace traytipbench {
+
+bool Until(const std::function<bool()>& done, clTestService& service, int ms = 10000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        service.Pump();
+        if (done()) return true;
+    }
+    return false;
+}
+
+bool LogIn(CProxyClient& client, clTestService& service, const char* alias)
+{
+    if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
+    client.LoginWaitModule(alias);
+    if (!Until([&] {
+            client.LoginEngine(0, 5);
+            return service.IsLoggedIn(alias);
+        }, service))
+        return false;
+    return client.ConnectFriends(0, 0);
+}
+
+// alice's client in a process of its own; its lines are read as they come.
+struct Recipient {
+    pid_t pid = -1;
+    int out = -1, in = -1;
+    std::string pending;
+    bool Start(uint16_t router, const std::string& home)
+    {
+        int o[2], i[2];
+        if (pipe(o) != 0 || pipe(i) != 0) return false;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, o[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, i[0], 0);
+        posix_spawn_file_actions_addclose(&fa, o[0]);
+        posix_spawn_file_actions_addclose(&fa, i[1]);
+        setenv("CORVANE_HOME", home.c_str(), 1);
+        const std::string port = std::to_string(router);
+        const char* argv[] = {FRIENDS_PREVIEW, "peer", "--user", "alice", "--router", port.c_str(),
+                              "--tips", "--seconds", "600", nullptr};
+        const bool ok = posix_spawn(&pid, FRIENDS_PREVIEW, &fa, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&fa);
+        close(o[1]);
+        close(i[0]);
+        out = o[0];
+        in = i[1];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+        return ok;
+    }
+    // The next whole line, if one has arrived.
+    bool Line(std::string& line)
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(out, buffer, sizeof buffer);
+            if (n <= 0) break;
+            pending.append(buffer, size_t(n));
+        }
+        const size_t end = pending.find('\n');
+        if (end == std::string::npos) return false;
+        line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        return true;
+    }
+    ~Recipient()
+    {
+        if (in >= 0) close(in); // its end: it logs off
+        if (pid > 0) {
+            for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(10000);
+            if (waitpid(pid, nullptr, WNOHANG) == 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        if (out >= 0) close(out);
+    }
+};
+
+void BM_PageToTrayTip(benchmark::State& state)
+{
+    testsupport::TempFolder home("tray-tip-bench");
+    clTestService service;
+    if (!service.Start()) return state.SkipWithError("the test service did not start");
+    Recipient alice;
+    if (!alice.Start(service.RouterPort(), home.path)) return state.SkipWithError("alice's client did not start");
+    std::string line;
+    auto waitTip = [&](const std::string& tip, CProxyClient* pumped) {
+        return Until([&] {
+            if (pumped) pumped->FriendsEngine(0, 5);
+            while (alice.Line(line))
+                if (line == "tip: " + tip) return true;
+            return false;
+        }, service, 30000);
+    };
+    if (!waitTip("Friends List", nullptr)) return state.SkipWithError("alice's friends window did not show");
+    CProxyClient bob;
+    if (!LogIn(bob, service, "bob")) return state.SkipWithError("bob did not log in");
+    int64_t pages = 0;
+    for (auto _ : state) {
+        bob.m_friends->PagePlayer("alice", "ping");
+        if (!waitTip("Page from bob", &bob)) return state.SkipWithError("the tip never named bob");
+        ++pages;
+        state.PauseTiming();
+        // Opened by alice: her tip goes back to idle at the next blink tick.
+        if (!waitTip("Friends List", &bob)) return state.SkipWithError("the tip did not go back");
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = double(pages);
+}
+BENCHMARK(BM_PageToTrayTip)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+int g_paged = 0;
+void Paged(const char*, const char*, const char*) { ++g_paged; }
+
+void BM_RelayedPage(benchmark::State& state)
+{
+    clTestService service;
+    if (!service.Start()) return state.SkipWithError("the test service did not start");
+    CProxyClient bob;
+    CProxyClient carol;
+    carol.m_friends->Register(&clFriendsCB::SetOnPager, &Paged);
+    if (!LogIn(bob, service, "bob") || !LogIn(carol, service, "carol")) return state.SkipWithError("no login");
+    g_paged = 0;
+    for (auto _ : state) {
+        const int before = g_paged;
+        bob.m_friends->PagePlayer("carol", "ping");
+        if (!Until([&] {
+                bob.FriendsEngine(0, 5);
+                carol.FriendsEngine(0, 5);
+                return g_paged > before;
+            }, service))
+            return state.SkipWithError("the page never arrived");
+    }
+    state.counters["pages"] = double(g_paged);
+}
+BENCHMARK(BM_RelayedPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace traytipbench
