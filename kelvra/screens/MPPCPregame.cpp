@@ -23,12 +23,18 @@
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "screens/DedicatedStart.h"
 #include "screens/MPPCServerSetup.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
+#include "screens/SPLists.h"
+#include "screens/SPServices.h"
+#include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
+#include "ui/UIHuman.h"
+#include "ui/UIView3D.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
@@ -48,7 +54,8 @@ constexpr uint16_t kHandledMessages[] = {kLobbyMsgSettings,
                                          kLobbyMsgTakeAccess,
                                          MPPCPregame::kMsgAskSoldier,
                                          MPPCPregame::kMsgKitAssigned,
-                                         MPPCPregame::kMsgSoldierAssigned};
+                                         MPPCPregame::kMsgSoldierAssigned,
+                                         MPPCPregame::kMsgSyncStarted};
 constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabel = 0x026001F5u,
                    kTimeLabel = 0x026000F1u, kReadyLabel = 0x0260012Cu, kCountdownLabel = 0x02600110u,
                    kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
@@ -135,7 +142,7 @@ void MPPCPregame::ShowRosterPage(bool roster)
     if (rosterView_) rosterView_->SetVisible(roster);
     if (soldierView_) soldierView_->SetVisible(!roster);
     if (roster) FocusChat();
-    else ShowKit();
+    else RefreshSoldier();
 }
 
 void MPPCPregame::FocusChat()
@@ -221,10 +228,22 @@ void MPPCPregame::SetVisible(bool visible)
 {
     HvScreen::SetVisible(visible);
     SetCursorVisible(visible);
-    if (!visible) return;
+    if (!visible) {
+        menuSoldier_ = nullptr;
+        return;
+    }
     if (HvRootContainer* root = HvUIRoot(); root && root->IsScreenOpen(HvWString("MPAFTER_ACTION")))
         CloseScreen("MPAFTER_ACTION");
     RunDedicatedStart();
+    if (OrlUIDataMgr* ui = OrlUIDataMgr::Existing()) {
+        menuSoldier_ = ui->FindUIHuman(HvString(kMenuSoldierName));
+        if (!menuSoldier_) menuSoldier_ = ui->CreateUIHuman(HvString(kMenuSoldierName));
+        menuSoldier_->stance = 0;
+        if (UIView3D* view = ui->GetUIView()) {
+            view->closeFraming = 1;
+            view->SetFraming();
+        }
+    }
     if (HvComponent* go = continue_) {
         go->SetVisible(IsServer());
         ScreenText::Set(go, MultiText::Text(kContinueText));
@@ -235,6 +254,7 @@ void MPPCPregame::SetVisible(bool visible)
     const OrlStateMgr* state = OrlStateMgr::Existing();
     const OrlOptions* options = state ? state->GetOptions() : nullptr;
     if (options) ScreenText::Set(InView("SOLDIER_VIEW", "NAME"), HvWString(options->playerName.CStr()));
+    RefreshSoldier();
     PeriodicRefresh();
 }
 
@@ -520,6 +540,9 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
         if (const OrlGameInfo* s = Settings()) launching = s->countdownActive != 0;
         break;
     case kMsgAskSoldier: SendSoldierChoice(); break;
+    case kMsgSyncStarted:
+        if (menuSoldier_) menuSoldier_->Unload();
+        break;
     case kMsgKitAssigned: HandleKitAssignment(message); break;
     case kMsgSoldierAssigned: HandleActorAssignment(message); break;
     default: break;
@@ -714,7 +737,7 @@ void MPPCPregame::PreviousSoldier()
         if (soldierIndex < 0) soldierIndex = std::max(ClassSoldierCount() - 1, 0);
     }
     StoreChoice();
-    ShowKit();
+    RefreshSoldier();
 }
 
 void MPPCPregame::NextSoldier()
@@ -724,7 +747,7 @@ void MPPCPregame::NextSoldier()
         if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0;
     }
     StoreChoice();
-    ShowKit();
+    RefreshSoldier();
 }
 
 void MPPCPregame::PreviousKit()
@@ -853,10 +876,49 @@ const ActorFile* MPPCPregame::SelectedSoldier() const
     return nullptr;
 }
 
+void MPPCPregame::RefreshSoldier()
+{
+    const ActorFile* s = SelectedSoldier();
+    if (menuSoldier_ && s) menuSoldier_->SetCharacter(s);
+    ShowKit();
+    if (menuSoldier_) menuSoldier_->Update();
+}
+
+void MPPCPregame::UpdateChildren() { UpdateChildrenAroundView(soldierView_ && soldierView_->IsVisible()); }
+
 void MPPCPregame::ShowKit()
 {
-    if (const ActorFile* s = SelectedSoldier())
-        ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));
+    static const char* const kRows[4] = {"PRIMARY", "SECONDARY", "ITEM1", "ITEM2"};
+    static const char* const kPictures[2] = {"KITWEAPON1", "KITWEAPON2"};
+    const ActorFile* s = SelectedSoldier();
+    const HvString kit = ChosenKitFile();
+    if (kit.Length() > 0) {
+        std::vector<SPKitItem> items;
+        SPServices::Get().ReadKit(kit.CStr(), items);
+        for (int32_t i = 0; i < 4; ++i) {
+            const SPKitItem* item = size_t(i) < items.size() ? &items[size_t(i)] : nullptr;
+            if (i < 2)
+                if (HvComponent* picture = InView("SOLDIER_VIEW", kPictures[i])) {
+                    if (item) picture->SetText((SPLists::BaseName(item->recordFile) + ".hvb").c_str(), true);
+                    picture->SetVisible(item != nullptr);
+                }
+            std::string ammo;
+            if (item)
+                ammo = item->kind == 0 ? std::to_string(item->count * item->magazineSize) + "/" + std::to_string(item->count)
+                                       : std::to_string(item->count);
+            ScreenText::Set(InView("SOLDIER_VIEW", kRows[i]), item ? item->name : HvWString(""));
+            ScreenText::Set(InView("SOLDIER_VIEW", (std::string(kRows[i]) + "AMMO").c_str()), MultiText::Wide(ammo));
+        }
+        if (menuSoldier_) {
+            if (!menuSoldier_->IsLoaded() && s) menuSoldier_->SetCharacter(s);
+            OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+            HvGeometryNode* model = display && !items.empty() && !items[0].model.empty()
+                                        ? display->LoadItemModel(HvFileName(items[0].model.c_str()), false, 3)
+                                        : nullptr;
+            menuSoldier_->HoldItem(model, !items.empty() && items[0].kind == 2);
+        }
+    }
+    if (s) ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));
     HvWString number = MultiText::Text(kTextKitNumber);
     number += MultiText::Wide(std::to_string((kitIndex < 0 ? 0 : kitIndex) + 1));
     ScreenText::Set(InView("SOLDIER_VIEW", "KITNUMBER"), number);

@@ -24,9 +24,11 @@
 // - The auto-start deadline is the server-setup screen's (StartCountdown,
 //   restarted by every RefreshAll, 280); without that screen the lobby's own
 //   with the same clamp.
-// - The soldier and kit choice answers the server's
-//   297 and follows its 256 and 258; the kit's item rows and the soldier in
-//   the 3-D preview are not built yet (the page shows the kit's number).
+// - The soldier and kit choice answers the server's 297 and follows its 256
+//   and 258. The soldier page shows the kit's items (name, ammunition, the
+//   first two pictures; an item whose record does not read is left out and
+//   the later ones move up) and the menu soldier "UI_Soldier" in the 3-D
+//   view (close framing), holding the kit's first item.
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@
 #include "screens/HvScreen.h"
 
 class ActorFile;
+class UIHuman;
 class KitRestriction;
 class MPPCServerSetup;
 class OrlGameInfo;
@@ -150,6 +153,12 @@ public:
     // class's multiplayer soldiers; "KITNUMBER": text 0x02600071 and the kit
     // index + 1.
     void ShowKit();
+    // The chosen soldier into the menu soldier, then ShowKit and his frame.
+    void RefreshSoldier();
+    void UpdateChildren() override;
+    UIHuman* GetMenuSoldier() const { return menuSoldier_; }
+    static constexpr const char* kMenuSoldierName = "UI_Soldier";
+    static constexpr uint16_t kMsgSyncStarted = 361;
     // ROSTERTAB0 / ROSTERTAB1: the roster page (the chat entry takes the
     // keyboard) or the soldier page.
     void ShowRosterPage(bool roster);
@@ -191,4 +200,5 @@ private:
     HvContainer* soldierView_ = nullptr;
     HvContainer* chatBox_ = nullptr;
     bool registered_ = false;
+    UIHuman* menuSoldier_ = nullptr;
 };
