@@ -35,7 +35,14 @@ std::vector<ContentFile> MenuRoomFiles()
          {0.12f, 0.14f, 0.20f});
     room.colours = floorColours;
     room.colours.insert(room.colours.end(), wallColours.begin(), wallColours.end());
+    // The training map's tiles and plaster, a texture every two metres.
+    room.floorTexture = 0, room.wallTexture = 1;
+    for (const Triangle& t : room.floors)
+        for (const Vec3* p : {&t.a, &t.b, &t.c}) room.uvs.push_back({p->x / 2, p->y / 2});
+    for (const Triangle& t : room.walls)
+        for (const Vec3* p : {&t.a, &t.b, &t.c}) room.uvs.push_back({p->y / 2, -p->z / 2});
     mapwriter::Map map;
+    map.textures = {"sample_tiles.hvb", "sample_plaster.hvb"};
     map.rooms.push_back(room);
     return {{"maps/menu_room.map", mapwriter::WriteMap(map)}};
 }

@@ -88,6 +88,13 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
     shot.fill = [](HvRootContainer&, HvContainer& top) {
         auto* briefing = dynamic_cast<SPBriefing*>(&top);
         ASSERT_NE(briefing, nullptr);
+        // Shown again with a seeded draw, so the squad stands in one order;
+        // hiding gives the soldiers back and showing takes them anew.
+        briefing->SetVisible(false);
+        EXPECT_EQ(briefing->GetMenuSoldier(0), nullptr);
+        EXPECT_EQ(OrlUIDataMgr::Existing()->GetUIHumanCount(), 0);
+        briefing->GetRandom().Seed(5);
+        briefing->SetVisible(true);
         ASSERT_NE(briefing->GetViewModel(), nullptr) << "the screen's model \"menu_room.map\"";
         for (int32_t s = 0; s < SPBriefing::kMaxSoldiers; ++s) {
             UIHuman* soldier = briefing->GetMenuSoldier(s);
