@@ -540,9 +540,7 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
         if (const OrlGameInfo* s = Settings()) launching = s->countdownActive != 0;
         break;
     case kMsgAskSoldier: SendSoldierChoice(); break;
-    case kMsgSyncStarted:
-        if (menuSoldier_) menuSoldier_->Unload();
-        break;
+    case kMsgSyncStarted: HandleSyncStarted(); break;
     case kMsgKitAssigned: HandleKitAssignment(message); break;
     case kMsgSoldierAssigned: HandleActorAssignment(message); break;
     default: break;
@@ -882,6 +880,11 @@ void MPPCPregame::RefreshSoldier()
     if (menuSoldier_ && s) menuSoldier_->SetCharacter(s);
     ShowKit();
     if (menuSoldier_) menuSoldier_->Update();
+}
+
+void MPPCPregame::HandleSyncStarted()
+{
+    if (menuSoldier_) menuSoldier_->Unload();
 }
 
 void MPPCPregame::UpdateChildren() { UpdateChildrenAroundView(soldierView_ && soldierView_->IsVisible()); }

@@ -159,6 +159,9 @@ public:
     UIHuman* GetMenuSoldier() const { return menuSoldier_; }
     static constexpr const char* kMenuSoldierName = "UI_Soldier";
     static constexpr uint16_t kMsgSyncStarted = 361;
+    // 361: the data is about to be synchronised; the menu soldier gives back
+    // his models (his files may change).
+    void HandleSyncStarted();
     // ROSTERTAB0 / ROSTERTAB1: the roster page (the chat entry takes the
     // keyboard) or the soldier page.
     void ShowRosterPage(bool roster);

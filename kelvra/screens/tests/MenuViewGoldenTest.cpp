@@ -7,6 +7,8 @@
 #include "SPServicesFake.h"
 #include "ScreenGolden.h"
 #include "ScreenServicesFake.h"
+#include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvScene.h"
 #include "core/PathMapper.h"
 #include "data/KitRestriction.h"
 #include "data/OrlDataMgr.h"
@@ -105,6 +107,13 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
             EXPECT_FLOAT_EQ(soldier->root->GetPosition().x, SPBriefing::kSoldierPlaces[s][0]);
             EXPECT_FLOAT_EQ(soldier->root->GetPosition().y, SPBriefing::kSoldierPlaces[s][1]);
         }
+        // The screen's model and its first object (the menu room has no part
+        // "menu_roomroom0") are the view's; the model is counted once.
+        UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();
+        EXPECT_EQ(view->model, briefing->GetViewModel());
+        EXPECT_EQ(view->startRoom, briefing->GetViewModel()->scene->rooms[0]);
+        EXPECT_EQ(briefing->GetViewModel()->refCount, 1);
+        EXPECT_EQ(view->closeFraming, 0);
         if (HvComponent* team = top.FindComponent("TEAM_SWITCH")) top.SendClick(team);
         EXPECT_EQ(briefing->GetTab(), SPBriefing::kTeamTab);
     };
@@ -190,6 +199,11 @@ TEST(MenuViewGolden, TheLobbySoldierPage)
         EXPECT_TRUE(soldier->IsLoaded());
         EXPECT_EQ(soldier->hands[0].used, 1) << "the rifle in his hand";
         EXPECT_EQ(soldier->hands[0].offset, 0);
+        ASSERT_NE(soldier->hands[0].node, nullptr);
+        EXPECT_EQ(soldier->hands[0].node->GetChildCount(), 1) << "the rifle's model in his hand";
+        UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();
+        EXPECT_EQ(view->closeFraming, 1);
+        EXPECT_EQ(view->model, lobby->GetViewModel());
         const auto text = [&top](const char* name) {
             HvComponent* view = top.FindNestedComponent(HvWString("ROSTERBOX"), HvWString("SOLDIER_VIEW"));
             HvComponent* c = view && view->AsContainer() ? view->AsContainer()->FindComponent(name) : nullptr;
@@ -205,6 +219,37 @@ TEST(MenuViewGolden, TheLobbySoldierPage)
         EXPECT_GT(Drawn(width, rgba, UIView3D::kClose), 3000);
     };
     DrawGolden(shot);
+    EndMenuView();
+}
+
+TEST(MenuViewGolden, TheLobbySoldierGivesBackHisModelsWhenTheDataSynchronises)
+{
+    FakeServices services;
+    FakeSP sp;
+    sp.kits["r.kit"] = {SPKitItem{0, "m16.gun", HvWString("M16"), HvWString(""), "m16.qob", 3, 30}};
+    GoldenShot shot;
+    StageMenuView(shot, [] { HvComponentFactory::Register(56, []() -> HvComponent* { return new SoldierLobby(); }); });
+    shot.screen = u"MULTI_PREGAME";
+    bool loaded = false, unloaded = true, released = false;
+    shot.fill = [&](HvRootContainer&, HvContainer& top) {
+        if (HvComponent* tab = top.FindComponent("ROSTERTAB1")) top.SendClick(tab);
+        auto* lobby = dynamic_cast<SoldierLobby*>(&top);
+        ASSERT_NE(lobby, nullptr);
+        loaded = lobby->GetMenuSoldier() && lobby->GetMenuSoldier()->IsLoaded();
+        lobby->HandleSyncStarted();
+        unloaded = !lobby->GetMenuSoldier()->IsLoaded();
+        // The screen's surfaces give its model back to the cache, which drops
+        // it at its last user (and the view with it); restored, it is read anew.
+        const bool once = lobby->GetViewModel() && lobby->GetViewModel()->refCount == 1;
+        lobby->ReleaseSurface();
+        released = once && lobby->GetViewModel() == nullptr && OrlUIDataMgr::Existing()->GetUIView()->model == nullptr;
+        lobby->RestoreSurface();
+        released = released && lobby->GetViewModel() && lobby->GetViewModel()->refCount == 1;
+    };
+    DrawGolden(shot);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(unloaded);
+    EXPECT_TRUE(released);
     EndMenuView();
 }
 
