@@ -919,6 +919,7 @@ void MPPCPregame::ShowKit()
                                         ? display->LoadItemModel(HvFileName(items[0].model.c_str()), false, 3)
                                         : nullptr;
             menuSoldier_->HoldItem(model, !items.empty() && items[0].kind == 2);
+            if (model && s) HvLog::Line("MPPCPregame: the menu soldier ", s->actorName, " holds ", items[0].model.c_str());
         }
     }
     if (s) ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));

@@ -145,6 +145,7 @@ void SPBriefing::GiveBackMenuSoldiers()
 void SPBriefing::StandMenuSoldiers()
 {
     SPServices& services = SPServices::Get();
+    int32_t standing = 0;
     for (int32_t s = 0; s < soldierCount_ && s < kMaxSoldiers; ++s) {
         UIHuman* soldier = soldiers_[s];
         if (!soldier) continue;
@@ -154,7 +155,9 @@ void SPBriefing::StandMenuSoldiers()
         const float* at = kSoldierPlaces[s];
         soldier->root->SetPosition(HvVector3{at[0], at[1], at[2]});
         soldier->Update();
+        ++standing;
     }
+    if (soldiers_[0]) HvLog::Line("SPBriefing: ", standing, " soldiers stand in the 3-D view");
 }
 
 void SPBriefing::Update()
