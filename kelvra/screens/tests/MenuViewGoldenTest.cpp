@@ -70,6 +70,16 @@ int Drawn(uint32_t width, const std::vector<uint8_t>& rgba, const UIView3D::Rect
     return n;
 }
 
+// The shot drawn, with at least that many pixels of the view drawn in its rectangle.
+void DrawWithView(GoldenShot& shot, const UIView3D::Rect& rect, int atLeast)
+{
+    shot.check = [rect, atLeast](uint32_t width, uint32_t, const std::vector<uint8_t>& rgba) {
+        EXPECT_GT(Drawn(width, rgba, rect), atLeast);
+    };
+    DrawGolden(shot);
+    EndMenuView();
+}
+
 TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
 {
     FakeServices services;
@@ -117,12 +127,8 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
         if (HvComponent* team = top.FindComponent("TEAM_SWITCH")) top.SendClick(team);
         EXPECT_EQ(briefing->GetTab(), SPBriefing::kTeamTab);
     };
-    shot.check = [](uint32_t width, uint32_t, const std::vector<uint8_t>& rgba) {
-        // The soldiers and the room fill the view's rectangle.
-        EXPECT_GT(Drawn(width, rgba, UIView3D::kNormal), 5000);
-    };
-    DrawGolden(shot);
-    EndMenuView();
+    // The soldiers and the room fill the view's rectangle.
+    DrawWithView(shot, UIView3D::kNormal, 5000);
 }
 
 TEST(MenuViewGolden, TheBriefingHidesItsSoldiersWithTheEquipmentPage)
@@ -215,11 +221,7 @@ TEST(MenuViewGolden, TheLobbySoldierPage)
         EXPECT_EQ(text("SECONDARYAMMO"), HvString("2"));
         EXPECT_EQ(text("ITEM1"), HvString(""));
     };
-    shot.check = [](uint32_t width, uint32_t, const std::vector<uint8_t>& rgba) {
-        EXPECT_GT(Drawn(width, rgba, UIView3D::kClose), 3000);
-    };
-    DrawGolden(shot);
-    EndMenuView();
+    DrawWithView(shot, UIView3D::kClose, 3000);
 }
 
 TEST(MenuViewGolden, TheLobbySoldierGivesBackHisModelsWhenTheDataSynchronises)
