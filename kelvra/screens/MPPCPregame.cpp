@@ -30,6 +30,7 @@
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
 #include "screens/SPLists.h"
+#include "screens/UIInGameMenu.h"
 #include "screens/SPServices.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
@@ -55,11 +56,16 @@ constexpr uint16_t kHandledMessages[] = {kLobbyMsgSettings,
                                          MPPCPregame::kMsgAskSoldier,
                                          MPPCPregame::kMsgKitAssigned,
                                          MPPCPregame::kMsgSoldierAssigned,
-                                         MPPCPregame::kMsgSyncStarted};
+                                         MPPCPregame::kMsgSyncStarted,
+                                         MPPCPregame::kMsgKicked,
+                                         MPPCPregame::kMsgVoteStarted,
+                                         MPPCPregame::kMsgVoteEnded};
 constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabel = 0x026001F5u,
                    kTimeLabel = 0x026000F1u, kReadyLabel = 0x0260012Cu, kCountdownLabel = 0x02600110u,
                    kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
-                   kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u;
+                   kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u, kVoteRunningText = 0x026001E5u,
+                   kRequestKickText = 0x026000F5u, kVoteQuestionText = 0x026001E6u, kStartDuringVoteText = 0x02600211u,
+                   kKickedText = 0x026001EEu;
 constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
 bool g_dedicatedStarted = false;
 
@@ -186,6 +192,8 @@ void MPPCPregame::GatherPlayers(std::vector<LobbyPlayer>& out) const
         p.assigned = r->assigned != 0;
         p.observer = r->observer != 0;
         p.ready = r->ready != 0;
+        p.eligible = r->eligible != 0;
+        p.vote = r->vote;
         out.push_back(std::move(p));
     }
 }
@@ -281,6 +289,7 @@ void MPPCPregame::RefreshAll()
         deadlineMs = (clock ? clock->gameTimeMs : 0) + static_cast<uint32_t>(left * 1000.0f);
     }
     UpdateEditServerButton();
+    UpdateKickButton();
     FillGameInformation();
     UpdateReadyCount();
     if (countdown_) countdown_->SetVisible(s && s->autoStart);
@@ -488,6 +497,82 @@ void MPPCPregame::AnswerYes()
         // The rules manager takes the access from its holder on the server's
         // own request.
         HvGameMgr::PostToServerGroup(HvGameMessage::Create(kLobbyMsgAskAccess), 0);
+    } else if (action == 3) {
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgVote)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+            m->AddParam(HvInt::Create(0));
+            PostToServer(m);
+        }
+        UpdateKickButton();
+    } else if (action == 4) {
+        HvGameMgr::PostToServerGroup(HvGameMessage::Create(kMsgEndVote), 0);
+    }
+}
+
+bool MPPCPregame::CanRequestKick() const
+{
+    const OrlGameInfo* s = Settings();
+    const bool active = s && s->voteToKickActive;
+    for (const LobbyPlayer& p : Players())
+        if (p.id == LocalPlayer() && active && p.eligible) return p.vote == OrlPlayerInfo::kVoteNone;
+    if (launching) return false;
+    return !active;
+}
+
+void MPPCPregame::UpdateKickButton()
+{
+    HvComponent* kick = FindComponent("REQUEST_KICK");
+    if (!kick) return;
+    const OrlGameInfo* s = Settings();
+    ScreenText::Set(kick, MultiText::Text(s && s->voteToKickActive ? kVoteRunningText : kRequestKickText));
+    kick->SetFlag(kEnabled, CanRequestKick());
+}
+
+void MPPCPregame::PromptStart()
+{
+    const OrlGameInfo* s = Settings();
+    if (s && s->voteToKickActive) {
+        pendingAction = 4;
+        HvContainer* root = parent ? parent : HvUIRoot();
+        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
+            d->SetTexts(MultiText::Text(kStartDuringVoteText), HvWString(), HvWString());
+        OpenScreen("DIALOG_YESNO_LCD", true);
+        return;
+    }
+    if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
+        m->AddParam(HvBool::Create(true));
+        HvGameMgr::PostToServerGroup(m, 1);
+    }
+}
+
+void MPPCPregame::HandleKickMessage(HvGameMessage* message)
+{
+    const uint16_t id = message->GetId();
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (rules && message->GetSender() != rules->GetGroupPlayer(1)) {
+        HvLog::Line(id == kMsgKicked        ? "MPPCPregame::HandleKickPlayer - Only server should send this"
+                    : id == kMsgVoteStarted ? "MPPCPregame::HandleActivateVoteToKickPlayer - Only server should send this"
+                                            : "MPPCPregame::HandleDeactivateVoteToKickPlayer - Only server should send this");
+        return;
+    }
+    HvComponent* kick = FindComponent("REQUEST_KICK");
+    if (id == kMsgVoteStarted) {
+        ScreenText::Set(kick, MultiText::Text(kVoteRunningText));
+    } else if (id == kMsgVoteEnded) {
+        if (kick) kick->SetFlag(kEnabled, CanRequestKick());
+        ScreenText::Set(kick, MultiText::Text(kRequestKickText));
+        votePromptOpen = false;
+    } else if (IsVisible()) {
+        const HvObject* who = message->GetParam(0);
+        if (!who || who->AsChar() != LocalPlayer()) return;
+        HvContainer* root = parent ? parent : HvUIRoot();
+        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_INFO_LCD")) : nullptr) {
+            const OrlGameInfo* s = Settings();
+            HvWString line(s ? s->mGameName.CStr() : "");
+            line += MultiText::Text(kKickedText);
+            d->SetTexts(line, HvWString(), HvWString());
+        }
+        OpenScreen("DIALOG_INFO_LCD", true);
     }
 }
 
@@ -541,6 +626,9 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
         break;
     case kMsgAskSoldier: SendSoldierChoice(); break;
     case kMsgSyncStarted: HandleSyncStarted(); break;
+    case kMsgKicked:
+    case kMsgVoteStarted:
+    case kMsgVoteEnded: HandleKickMessage(message); break;
     case kMsgKitAssigned: HandleKitAssignment(message); break;
     case kMsgSoldierAssigned: HandleActorAssignment(message); break;
     default: break;
@@ -610,12 +698,67 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
     } else if (is("YES")) {
         AnswerYes();
     } else if (is("NO")) {
+        if (pendingAction == 3)
+            if (HvGameMessage* m = HvGameMessage::Create(kMsgVote)) {
+                m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+                m->AddParam(HvInt::Create(1));
+                PostToServer(m);
+            }
+        const bool voted = pendingAction == 3;
         pendingAction = 0;
+        if (voted) UpdateKickButton();
+    } else if (is("REQUEST_KICK")) {
+        HvContainer* root = parent ? parent : HvUIRoot();
+        const OrlGameInfo* s = Settings();
+        if (!s || !s->voteToKickActive) {
+            HvComponent* found = root ? root->FindComponent("DIALOG_SECURITY") : nullptr;
+            HvContainer* security = found ? found->AsContainer() : nullptr;
+            UIInGameMenu::FillKickList(security);
+            if (HvComponent* dont = security ? security->FindComponent("DONTKICK") : nullptr)
+                dont->SetFlag(kEnabled, false);
+            OpenScreen("DIALOG_SECURITY", true);
+            if (security) security->opener = this;
+            if (auto* d = dynamic_cast<HvEditDialog*>(security)) d->keepOpen = 1;
+        } else {
+            pendingAction = 3;
+            votePromptOpen = true;
+            for (const LobbyPlayer& p : Players())
+                if (p.id == int32_t(s->voteToKickPlayer)) {
+                    HvWString line = MultiText::Text(kVoteQuestionText);
+                    line += MultiText::Wide(p.name + "?");
+                    if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
+                        d->SetTexts(line, HvWString(), HvWString());
+                    OpenScreen("DIALOG_YESNO_LCD", true);
+                    break;
+                }
+        }
+    } else if (starts("KICK_")) {
+        auto* list = clicked ? dynamic_cast<HvPager*>(clicked->parent) : nullptr;
+        if (!list) return;
+        list->selectedRow = int32_t(clicked->frameIndex);
+        list->UpdateButtons();
+    } else if (is("KICK") || is("DONTKICK") || is("CANCELKICK")) {
+        HvContainer* root = parent ? parent : HvUIRoot();
+        HvComponent* found = root ? root->FindComponent("DIALOG_SECURITY") : nullptr;
+        HvContainer* security = found ? found->AsContainer() : nullptr;
+        auto* list = security ? dynamic_cast<HvPager*>(security->FindComponent("KICK_LIST")) : nullptr;
+        const int32_t item = list ? list->firstVisible + list->selectedRow : -1;
+        if (is("KICK") && list && item >= 0 && size_t(item) < list->items.size())
+            if (HvGameMessage* m = HvGameMessage::Create(kMsgKickRequest)) {
+                m->AddParam(HvStr::Create(HvString(MultiText::Narrow(list->items[size_t(item)]).c_str())));
+                PostToServer(m);
+            }
+        if (auto* d = dynamic_cast<HvEditDialog*>(security)) d->keepOpen = 0;
+        CloseScreen("DIALOG_SECURITY");
     } else if (is("CONTINUE")) {
         if (!IsServer()) return;
-        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
-            m->AddParam(HvBool::Create(!launching));
-            HvGameMgr::PostToServerGroup(m, 1);
+        if (launching) {
+            if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
+                m->AddParam(HvBool::Create(false));
+                HvGameMgr::PostToServerGroup(m, 1);
+            }
+        } else {
+            PromptStart();
         }
     } else if (is("READY")) {
         bool ready = false;

@@ -51,6 +51,9 @@ struct LobbyPlayer {
     std::string name;
     int32_t platoon = 0, fireTeam = 0, position = 0;
     bool assigned = false, observer = false, ready = false;
+    // May vote on a kick vote; the vote given (2: none yet).
+    bool eligible = false;
+    int32_t vote = 2;
 };
 
 class MPPCPregame : public HvScreen {
@@ -158,6 +161,20 @@ public:
     void UpdateChildren() override;
     UIHuman* GetMenuSoldier() const { return menuSoldier_; }
     static constexpr const char* kMenuSoldierName = "UI_Soldier";
+
+    // ---- kick votes
+    static constexpr uint16_t kMsgKickRequest = 298, kMsgVote = 313, kMsgEndVote = 318, kMsgKicked = 307,
+                              kMsgVoteStarted = 310, kMsgVoteEnded = 311;
+    // A vote runs: an eligible player who has not voted may vote; else no
+    // vote may be asked for while launching, and one only when none runs.
+    bool CanRequestKick() const;
+    // "REQUEST_KICK": its text (a vote runs or not) and enabled state.
+    void UpdateKickButton();
+    // CONTINUE on the server: the start, or while a vote runs first the
+    // question whether to end it (pending action 4; YES sends 318).
+    void PromptStart();
+    void HandleKickMessage(HvGameMessage* message);
+    bool votePromptOpen = false;
     static constexpr uint16_t kMsgSyncStarted = 361;
     // 361: the data is about to be synchronised; the menu soldier gives back
     // his models (his files may change).

@@ -186,6 +186,7 @@ std::string PregameXml()
     s += Caption("GAMETYPETXT", 0, 0, 280) + Caption("MAPNAMETXT", 0, 18, 280) + Caption("TIMELIMITTXT", 0, 36, 280);
     s += "</container>\n</container>\n";
     s += Caption("SUB2", 350, 430, 140);
+    s += Push("REQUEST_KICK", 500, 414, 120, "KICK VOTE");
     s += Push("CONTINUE", 500, 440, 120, "START");
     s += Push("BACK", 20, 440, 120, "BACK");
     s += Push("EDIT_SERVER", 150, 440, 120, "EDIT SERVER");
@@ -275,7 +276,12 @@ void MultiStrings(stringsres::File& strings)
                  {0x130, "Message: "},
                  {0x1F2, "DEDICATED SERVER"},
                  {0x1F3, "QUIT"},
-                 {0x24D, "START"}};
+                 {0x24D, "START"},
+                 {0x0F5, "KICK VOTE"},
+                 {0x1E5, "VOTE"},
+                 {0x1E6, "Kick "},
+                 {0x1EE, ": you were kicked"},
+                 {0x211, "A kick vote runs. Start anyway?"}};
     // Another screen's text at one of these ids is left as it is.
     for (const auto& e : texts)
         if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};
