@@ -65,7 +65,7 @@ constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabe
                    kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
                    kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u, kVoteRunningText = 0x026001E5u,
                    kRequestKickText = 0x026000F5u, kVoteQuestionText = 0x026001E6u, kStartDuringVoteText = 0x02600211u,
-                   kKickedText = 0x026001EEu;
+                   kKickedText = 0x026001EEu, kCancelStartText = 0x0260024Cu;
 constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
 bool g_dedicatedStarted = false;
 
@@ -619,6 +619,10 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
         const HvObject* on = message->GetParam(0);
         if (rules && message->GetSender() != rules->GetGroupPlayer(1)) return;
         launching = on && on->AsBool();
+        // The start button cancels while the launch runs; the kick button
+        // follows CanRequestKick (a vote's voter may still vote).
+        UpdateKickButton();
+        ScreenText::Set(continue_, MultiText::Text(launching ? kCancelStartText : kContinueText));
         break;
     }
     case kLobbyMsgHostInfo:

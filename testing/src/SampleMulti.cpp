@@ -278,6 +278,7 @@ void MultiStrings(stringsres::File& strings)
                  {0x1F3, "QUIT"},
                  {0x24D, "START"},
                  {0x0F5, "KICK VOTE"},
+                 {0x24C, "STOP"},
                  {0x1E5, "VOTE"},
                  {0x1E6, "Kick "},
                  {0x1EE, ": you were kicked"},
