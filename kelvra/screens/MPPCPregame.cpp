@@ -509,6 +509,13 @@ void MPPCPregame::AnswerYes()
     }
 }
 
+HvContainer* MPPCPregame::SharedDialog(const char* name) const
+{
+    HvContainer* root = parent ? parent : HvUIRoot();
+    HvComponent* found = root ? root->FindComponent(name) : nullptr;
+    return found ? found->AsContainer() : nullptr;
+}
+
 bool MPPCPregame::CanRequestKick() const
 {
     const OrlGameInfo* s = Settings();
@@ -533,8 +540,7 @@ void MPPCPregame::PromptStart()
     const OrlGameInfo* s = Settings();
     if (s && s->voteToKickActive) {
         pendingAction = 4;
-        HvContainer* root = parent ? parent : HvUIRoot();
-        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
+        if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_YESNO_LCD")))
             d->SetTexts(MultiText::Text(kStartDuringVoteText), HvWString(), HvWString());
         OpenScreen("DIALOG_YESNO_LCD", true);
         return;
@@ -565,8 +571,7 @@ void MPPCPregame::HandleKickMessage(HvGameMessage* message)
     } else if (IsVisible()) {
         const HvObject* who = message->GetParam(0);
         if (!who || who->AsChar() != LocalPlayer()) return;
-        HvContainer* root = parent ? parent : HvUIRoot();
-        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_INFO_LCD")) : nullptr) {
+        if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_INFO_LCD"))) {
             const OrlGameInfo* s = Settings();
             HvWString line(s ? s->mGameName.CStr() : "");
             line += MultiText::Text(kKickedText);
@@ -712,11 +717,9 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
         pendingAction = 0;
         if (voted) UpdateKickButton();
     } else if (is("REQUEST_KICK")) {
-        HvContainer* root = parent ? parent : HvUIRoot();
         const OrlGameInfo* s = Settings();
         if (!s || !s->voteToKickActive) {
-            HvComponent* found = root ? root->FindComponent("DIALOG_SECURITY") : nullptr;
-            HvContainer* security = found ? found->AsContainer() : nullptr;
+            HvContainer* security = SharedDialog("DIALOG_SECURITY");
             UIInGameMenu::FillKickList(security);
             if (HvComponent* dont = security ? security->FindComponent("DONTKICK") : nullptr)
                 dont->SetFlag(kEnabled, false);
@@ -730,7 +733,7 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
                 if (p.id == int32_t(s->voteToKickPlayer)) {
                     HvWString line = MultiText::Text(kVoteQuestionText);
                     line += MultiText::Wide(p.name + "?");
-                    if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
+                    if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_YESNO_LCD")))
                         d->SetTexts(line, HvWString(), HvWString());
                     OpenScreen("DIALOG_YESNO_LCD", true);
                     break;
@@ -742,9 +745,7 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
         list->selectedRow = int32_t(clicked->frameIndex);
         list->UpdateButtons();
     } else if (is("KICK") || is("DONTKICK") || is("CANCELKICK")) {
-        HvContainer* root = parent ? parent : HvUIRoot();
-        HvComponent* found = root ? root->FindComponent("DIALOG_SECURITY") : nullptr;
-        HvContainer* security = found ? found->AsContainer() : nullptr;
+        HvContainer* security = SharedDialog("DIALOG_SECURITY");
         auto* list = security ? dynamic_cast<HvPager*>(security->FindComponent("KICK_LIST")) : nullptr;
         const int32_t item = list ? list->firstVisible + list->selectedRow : -1;
         if (is("KICK") && list && item >= 0 && size_t(item) < list->items.size())

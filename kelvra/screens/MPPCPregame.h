@@ -203,6 +203,8 @@ private:
     HvComponent* InView(const char* view, const char* name) const;
     const struct KitRestrictionEntry* ChosenEntry() const;
     int32_t ClassSoldierCount() const;
+    // A dialog the screens share, a child of the root (null when missing).
+    HvContainer* SharedDialog(const char* name) const;
 
     std::vector<LobbyPlayer> players_;
     HvContainer* rosterView_ = nullptr;
