@@ -10,7 +10,11 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
+#include "ui/UIView3D.h"
+#include "ui/components/HvUIDraw.h"
+#include "scene/rooms/HvScene.h"
 
 namespace {
 IHvScreenMaps* g_maps = nullptr;
@@ -23,7 +27,11 @@ IHvScreenMaps* HvScreen::GetMaps() { return g_maps; }
 
 HvScreen::HvScreen() = default;
 
-HvScreen::~HvScreen() { ReleaseMap(); }
+HvScreen::~HvScreen()
+{
+    ReleaseMap();
+    ReleaseViewModel();
+}
 
 void HvScreen::PostToLocal(HvGameMessage* m)
 {
@@ -93,12 +101,54 @@ void HvScreen::ReleaseSurface()
 {
     HvContainer::ReleaseSurface();
     ReleaseMap();
+    ReleaseViewModel();
 }
 
 void HvScreen::RestoreSurface()
 {
     HvContainer::RestoreSurface();
     AcquireMap();
+    AcquireViewModel();
+}
+
+void HvScreen::AcquireViewModel()
+{
+    if (viewModel_ || pdaMapFile_.Length() == 0) return;
+    if (OrlUIDataMgr* ui = OrlUIDataMgr::Existing()) viewModel_ = ui->AcquireModel(pdaMapFile_);
+}
+
+void HvScreen::ReleaseViewModel()
+{
+    if (!viewModel_) return;
+    if (OrlUIDataMgr* ui = OrlUIDataMgr::Existing()) ui->ReleaseModel(viewModel_);
+    viewModel_ = nullptr;
+}
+
+bool HvScreen::SetUpView()
+{
+    OrlUIDataMgr* ui = OrlUIDataMgr::Existing();
+    UIView3D* view = ui ? ui->GetUIView() : nullptr;
+    if (!view || !viewModel_) return false;
+    view->model = viewModel_;
+    HvRoom* room = viewModel_->FindObjectWithPart(pdaRoomPart_);
+    if (!room && viewModel_->scene && viewModel_->scene->rooms.Count() > 0) room = viewModel_->scene->rooms[0];
+    view->startRoom = room;
+    return true;
+}
+
+void HvScreen::UpdateChildrenAroundView(bool showView)
+{
+    // A child's update may reorder the z order, so walk a copy.
+    const std::vector<uint8_t> order = zOrder_;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const uint8_t i = order[k];
+        if (i < children_.size() && children_[i]->IsVisible()) children_[i]->Update();
+        if (k == 0 && showView && SetUpView()) {
+            // The scene sets its own states; the surfaces after it ask again.
+            HvUIDraw::PutBack();
+            OrlUIDataMgr::Existing()->GetUIView()->Render();
+        }
+    }
 }
 
 void HvScreen::AcquireMap()
@@ -131,6 +181,8 @@ void HvScreen::SetVisible(bool visible)
     HvContainer::SetVisible(visible);
     SetCursorVisible(visible);
     if (visible) {
+        AcquireViewModel();
+        SetUpView();
         AcquireMap();
         if (pdaMap_) {
             SelectMapRoom();

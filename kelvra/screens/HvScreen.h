@@ -26,6 +26,12 @@
 //   until the first gap or that many.
 // - A route of no length (every point at one place, or speed 0) gives every
 //   key the time 0 rather than a division by zero.
+// - The same name is the screen's model: "<name>.map" is taken from the UI
+//   data manager's model cache while the screen has surfaces or is shown, and
+//   given back with its surfaces or when the screen goes. A screen that shows
+//   the menus' 3-D view draws it after its first child (its backdrop) and
+//   before the others, from the model's object holding "<name>room0", else
+//   its first object.
 // Main thread only.
 #pragma once
 
@@ -35,6 +41,8 @@
 #include "foundation/HvWString.h"
 #include "screens/HvScreenMap.h"
 #include "ui/components/HvContainer.h"
+
+class UIModel;
 
 class HvScreen : public HvContainer {
 public:
@@ -91,6 +99,14 @@ public:
     // Sets the UI manager's cursor flag, when there is one.
     static void SetCursorVisible(bool visible);
 
+    // The screen's model in the UI data manager's cache (null when none).
+    UIModel* GetViewModel() const { return viewModel_; }
+    void AcquireViewModel();
+    void ReleaseViewModel();
+    // Puts the screen's model and its start room into the menus' 3-D view;
+    // false when the screen has no model.
+    bool SetUpView();
+
     UIMap* GetMap() const { return pdaMap_; }
     const HvString& GetMapFile() const { return pdaMapFile_; }
     const HvString& GetRoomPart() const { return pdaRoomPart_; }
@@ -103,9 +119,13 @@ protected:
     HvComponent* FindChild(const char* childName) const;
     // A child of a direct child, logged the same way.
     HvComponent* FindNestedChild(const char* boxName, const char* childName) const;
+    // Draws the visible children in z order with the menus' 3-D view after the
+    // first of them when showView holds and the screen has a model.
+    void UpdateChildrenAroundView(bool showView);
 
 private:
     UIMap* pdaMap_ = nullptr;
+    UIModel* viewModel_ = nullptr;
     HvString pdaMapFile_;
     HvString pdaRoomPart_;
     uint32_t pdaTextId_ = kNoTextId;

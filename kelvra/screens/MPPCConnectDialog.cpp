@@ -9,6 +9,8 @@
 #include "screens/HvScreen.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
+#include "ui/components/HvColorTable.h"
+#include "ui/components/HvUISurface.h"
 #include "ui/widgets/HvDialog.h"
 
 namespace {
@@ -55,6 +57,57 @@ MPPCConnectDialog::FrameQuads(float x, float y, float w, float h, float W, float
              {m + 32, y + 25, w - 256, y + 57, false}}};
 }
 
+// By quad: top-left bar, top-right cap, top bar filler, upper side, lower
+// side, side filler, the three sides mirrored, then the bottom ornament,
+// its filler, the ornament mirrored, the filler, and the same for the top.
+const std::array<std::array<float, 4>, MPPCConnectDialog::kFrameQuads> MPPCConnectDialog::kFramePieces = {{
+    {0, 0, 256, 25}, {562, 0, 594, 25}, {256, 0, 272, 25}, {0, 25, 256, 153}, {0, 287, 256, 415},
+    {0, 153, 32, 185}, {0, 25, 256, 153}, {0, 287, 256, 415}, {0, 153, 32, 185}, {265, 383, 297, 415},
+    {265, 383, 267, 415}, {265, 383, 297, 415}, {265, 383, 267, 415}, {265, 25, 297, 57}, {265, 25, 267, 57},
+    {265, 25, 297, 57}, {265, 25, 267, 57}}};
+
+MPPCConnectDialog::MPPCConnectDialog() = default;
+
+void MPPCConnectDialog::RestoreSurface()
+{
+    HvContainer::RestoreSurface();
+    if (frame_) return;
+    frame_ = std::make_unique<HvUISurface>(kFrameMeshQuads);
+    frame_->texture = u"load-screen.hvb";
+    LayOutFrame();
+    ++frame_->buffersChanged;
+}
+
+void MPPCConnectDialog::ReleaseSurface()
+{
+    HvContainer::ReleaseSurface();
+    frame_.reset();
+}
+
+void MPPCConnectDialog::LayOutFrame()
+{
+    if (!frame_) return;
+    float W = 0, H = 0;
+    ScreenSize(W, H);
+    const auto quads = FrameQuads(float(screenX), float(screenY), float(width), float(height), W, H);
+    const HvColor colour = HvUIColor(0x2B, HvColor{1, 1, 1, 1});
+    const float dx = 0.5f / W, dy = 0.5f / H;
+    for (int32_t q = 0; q < kFrameQuads; ++q) {
+        const Quad& r = quads[size_t(q)];
+        const auto& p = kFramePieces[size_t(q)];
+        const float s0 = (r.mirrored ? p[2] : p[0]) / 1024.0f, s1 = (r.mirrored ? p[0] : p[2]) / 1024.0f;
+        const float t0 = p[1] / 512.0f, t1 = p[3] / 512.0f;
+        const float l = r.left / W - dx, rt = r.right / W - dx, t = r.top / H - dy, b = r.bottom / H - dy;
+        const float xs[4] = {l, rt, l, rt}, ys[4] = {t, t, b, b}, ss[4] = {s0, s1, s0, s1}, ts[4] = {t0, t0, t1, t1};
+        for (int i = 0; i < 4; ++i) {
+            HvUIVertex& v = frame_->vertices[size_t(q * 4 + i)];
+            v.x = xs[i], v.y = ys[i], v.z = 0.01f, v.s = ss[i], v.t = ts[i], v.colour = colour;
+        }
+    }
+    frame_->activeQuads = kFrameQuads;
+    ++frame_->verticesChanged;
+}
+
 MPPCConnectDialog::~MPPCConnectDialog()
 {
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing(); router && registered_)
@@ -81,6 +134,10 @@ void MPPCConnectDialog::Update()
 void MPPCConnectDialog::Render()
 {
     HvComponent::Render();
+    if (frame_) {
+        LayOutFrame();
+        frame_->Draw();
+    }
     CheckTimeout(ClockNow());
 }
 

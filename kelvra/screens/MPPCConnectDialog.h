@@ -8,16 +8,20 @@
 // "MULTI_SETUP". Both dialogs are siblings of this one.
 //
 // Decisions:
-// - The frame's 17 pieces are laid out (FrameQuads) but not drawn yet: the
-//   panel draws as a plain container.
+// - The frame: 17 pieces of "load-screen.hvb" (taken as 1024 x 512) around
+//   the dialog, one surface of 24 quads (the last seven stay empty) held
+//   between RestoreSurface and ReleaseSurface and laid out on every Render.
 // - A missing sibling dialog is skipped: the connection still starts and
 //   times out, with nothing shown.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "ui/components/HvContainer.h"
+
+class HvUISurface;
 
 class MPPCConnectDialog : public HvContainer {
 public:
@@ -32,9 +36,19 @@ public:
     // The frame's screen rectangles for a dialog at (x, y) of w x h on a
     // device of W x H pixels.
     static std::array<Quad, kFrameQuads> FrameQuads(float x, float y, float w, float h, float W, float H);
+    // The piece of the image each frame quad shows (pixels: left, top,
+    // right, bottom).
+    static const std::array<std::array<float, 4>, kFrameQuads> kFramePieces;
+    static constexpr int32_t kFrameMeshQuads = 24;
 
+    MPPCConnectDialog();
     ~MPPCConnectDialog() override;
     void Activate() override;
+    void ReleaseSurface() override;
+    void RestoreSurface() override;
+    // The frame's surface (null without surfaces).
+    const HvUISurface* GetFrame() const { return frame_.get(); }
+    void LayOutFrame();
     void Update() override;
     void Render() override;
     void SetVisible(bool visible) override;
@@ -52,4 +66,5 @@ private:
     void OnHostSelected(HvGameMessage* message);
     void Back();
     bool registered_ = false;
+    std::unique_ptr<HvUISurface> frame_;
 };

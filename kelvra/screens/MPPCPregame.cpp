@@ -23,12 +23,19 @@
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "screens/DedicatedStart.h"
 #include "screens/MPPCServerSetup.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
+#include "screens/SPLists.h"
+#include "screens/UIInGameMenu.h"
+#include "screens/SPServices.h"
+#include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
+#include "ui/UIHuman.h"
+#include "ui/UIView3D.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvDialog.h"
@@ -48,11 +55,17 @@ constexpr uint16_t kHandledMessages[] = {kLobbyMsgSettings,
                                          kLobbyMsgTakeAccess,
                                          MPPCPregame::kMsgAskSoldier,
                                          MPPCPregame::kMsgKitAssigned,
-                                         MPPCPregame::kMsgSoldierAssigned};
+                                         MPPCPregame::kMsgSoldierAssigned,
+                                         MPPCPregame::kMsgSyncStarted,
+                                         MPPCPregame::kMsgKicked,
+                                         MPPCPregame::kMsgVoteStarted,
+                                         MPPCPregame::kMsgVoteEnded};
 constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabel = 0x026001F5u,
                    kTimeLabel = 0x026000F1u, kReadyLabel = 0x0260012Cu, kCountdownLabel = 0x02600110u,
                    kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
-                   kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u;
+                   kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u, kVoteRunningText = 0x026001E5u,
+                   kRequestKickText = 0x026000F5u, kVoteQuestionText = 0x026001E6u, kStartDuringVoteText = 0x02600211u,
+                   kKickedText = 0x026001EEu, kCancelStartText = 0x0260024Cu;
 constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
 bool g_dedicatedStarted = false;
 
@@ -135,7 +148,7 @@ void MPPCPregame::ShowRosterPage(bool roster)
     if (rosterView_) rosterView_->SetVisible(roster);
     if (soldierView_) soldierView_->SetVisible(!roster);
     if (roster) FocusChat();
-    else ShowKit();
+    else RefreshSoldier();
 }
 
 void MPPCPregame::FocusChat()
@@ -179,6 +192,8 @@ void MPPCPregame::GatherPlayers(std::vector<LobbyPlayer>& out) const
         p.assigned = r->assigned != 0;
         p.observer = r->observer != 0;
         p.ready = r->ready != 0;
+        p.eligible = r->eligible != 0;
+        p.vote = r->vote;
         out.push_back(std::move(p));
     }
 }
@@ -221,10 +236,22 @@ void MPPCPregame::SetVisible(bool visible)
 {
     HvScreen::SetVisible(visible);
     SetCursorVisible(visible);
-    if (!visible) return;
+    if (!visible) {
+        menuSoldier_ = nullptr;
+        return;
+    }
     if (HvRootContainer* root = HvUIRoot(); root && root->IsScreenOpen(HvWString("MPAFTER_ACTION")))
         CloseScreen("MPAFTER_ACTION");
     RunDedicatedStart();
+    if (OrlUIDataMgr* ui = OrlUIDataMgr::Existing()) {
+        menuSoldier_ = ui->FindUIHuman(HvString(kMenuSoldierName));
+        if (!menuSoldier_) menuSoldier_ = ui->CreateUIHuman(HvString(kMenuSoldierName));
+        menuSoldier_->stance = 0;
+        if (UIView3D* view = ui->GetUIView()) {
+            view->closeFraming = 1;
+            view->SetFraming();
+        }
+    }
     if (HvComponent* go = continue_) {
         go->SetVisible(IsServer());
         ScreenText::Set(go, MultiText::Text(kContinueText));
@@ -235,6 +262,7 @@ void MPPCPregame::SetVisible(bool visible)
     const OrlStateMgr* state = OrlStateMgr::Existing();
     const OrlOptions* options = state ? state->GetOptions() : nullptr;
     if (options) ScreenText::Set(InView("SOLDIER_VIEW", "NAME"), HvWString(options->playerName.CStr()));
+    RefreshSoldier();
     PeriodicRefresh();
 }
 
@@ -261,6 +289,7 @@ void MPPCPregame::RefreshAll()
         deadlineMs = (clock ? clock->gameTimeMs : 0) + static_cast<uint32_t>(left * 1000.0f);
     }
     UpdateEditServerButton();
+    UpdateKickButton();
     FillGameInformation();
     UpdateReadyCount();
     if (countdown_) countdown_->SetVisible(s && s->autoStart);
@@ -468,6 +497,87 @@ void MPPCPregame::AnswerYes()
         // The rules manager takes the access from its holder on the server's
         // own request.
         HvGameMgr::PostToServerGroup(HvGameMessage::Create(kLobbyMsgAskAccess), 0);
+    } else if (action == 3) {
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgVote)) {
+            m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+            m->AddParam(HvInt::Create(0));
+            PostToServer(m);
+        }
+        UpdateKickButton();
+    } else if (action == 4) {
+        HvGameMgr::PostToServerGroup(HvGameMessage::Create(kMsgEndVote), 0);
+    }
+}
+
+HvContainer* MPPCPregame::SharedDialog(const char* name) const
+{
+    HvContainer* root = parent ? parent : HvUIRoot();
+    HvComponent* found = root ? root->FindComponent(name) : nullptr;
+    return found ? found->AsContainer() : nullptr;
+}
+
+bool MPPCPregame::CanRequestKick() const
+{
+    const OrlGameInfo* s = Settings();
+    const bool active = s && s->voteToKickActive;
+    for (const LobbyPlayer& p : Players())
+        if (p.id == LocalPlayer() && active && p.eligible) return p.vote == OrlPlayerInfo::kVoteNone;
+    if (launching) return false;
+    return !active;
+}
+
+void MPPCPregame::UpdateKickButton()
+{
+    HvComponent* kick = FindComponent("REQUEST_KICK");
+    if (!kick) return;
+    const OrlGameInfo* s = Settings();
+    ScreenText::Set(kick, MultiText::Text(s && s->voteToKickActive ? kVoteRunningText : kRequestKickText));
+    kick->SetFlag(kEnabled, CanRequestKick());
+}
+
+void MPPCPregame::PromptStart()
+{
+    const OrlGameInfo* s = Settings();
+    if (s && s->voteToKickActive) {
+        pendingAction = 4;
+        if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_YESNO_LCD")))
+            d->SetTexts(MultiText::Text(kStartDuringVoteText), HvWString(), HvWString());
+        OpenScreen("DIALOG_YESNO_LCD", true);
+        return;
+    }
+    if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
+        m->AddParam(HvBool::Create(true));
+        HvGameMgr::PostToServerGroup(m, 1);
+    }
+}
+
+void MPPCPregame::HandleKickMessage(HvGameMessage* message)
+{
+    const uint16_t id = message->GetId();
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    if (rules && message->GetSender() != rules->GetGroupPlayer(1)) {
+        HvLog::Line(id == kMsgKicked        ? "MPPCPregame::HandleKickPlayer - Only server should send this"
+                    : id == kMsgVoteStarted ? "MPPCPregame::HandleActivateVoteToKickPlayer - Only server should send this"
+                                            : "MPPCPregame::HandleDeactivateVoteToKickPlayer - Only server should send this");
+        return;
+    }
+    HvComponent* kick = FindComponent("REQUEST_KICK");
+    if (id == kMsgVoteStarted) {
+        ScreenText::Set(kick, MultiText::Text(kVoteRunningText));
+    } else if (id == kMsgVoteEnded) {
+        if (kick) kick->SetFlag(kEnabled, CanRequestKick());
+        ScreenText::Set(kick, MultiText::Text(kRequestKickText));
+        votePromptOpen = false;
+    } else if (IsVisible()) {
+        const HvObject* who = message->GetParam(0);
+        if (!who || who->AsChar() != LocalPlayer()) return;
+        if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_INFO_LCD"))) {
+            const OrlGameInfo* s = Settings();
+            HvWString line(s ? s->mGameName.CStr() : "");
+            line += MultiText::Text(kKickedText);
+            d->SetTexts(line, HvWString(), HvWString());
+        }
+        OpenScreen("DIALOG_INFO_LCD", true);
     }
 }
 
@@ -514,12 +624,20 @@ void MPPCPregame::OnMessage(HvGameMessage* message)
         const HvObject* on = message->GetParam(0);
         if (rules && message->GetSender() != rules->GetGroupPlayer(1)) return;
         launching = on && on->AsBool();
+        // The start button cancels while the launch runs; the kick button
+        // follows CanRequestKick (a vote's voter may still vote).
+        UpdateKickButton();
+        ScreenText::Set(continue_, MultiText::Text(launching ? kCancelStartText : kContinueText));
         break;
     }
     case kLobbyMsgHostInfo:
         if (const OrlGameInfo* s = Settings()) launching = s->countdownActive != 0;
         break;
     case kMsgAskSoldier: SendSoldierChoice(); break;
+    case kMsgSyncStarted: HandleSyncStarted(); break;
+    case kMsgKicked:
+    case kMsgVoteStarted:
+    case kMsgVoteEnded: HandleKickMessage(message); break;
     case kMsgKitAssigned: HandleKitAssignment(message); break;
     case kMsgSoldierAssigned: HandleActorAssignment(message); break;
     default: break;
@@ -589,12 +707,63 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
     } else if (is("YES")) {
         AnswerYes();
     } else if (is("NO")) {
+        if (pendingAction == 3)
+            if (HvGameMessage* m = HvGameMessage::Create(kMsgVote)) {
+                m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
+                m->AddParam(HvInt::Create(1));
+                PostToServer(m);
+            }
+        const bool voted = pendingAction == 3;
         pendingAction = 0;
+        if (voted) UpdateKickButton();
+    } else if (is("REQUEST_KICK")) {
+        const OrlGameInfo* s = Settings();
+        if (!s || !s->voteToKickActive) {
+            HvContainer* security = SharedDialog("DIALOG_SECURITY");
+            UIInGameMenu::FillKickList(security);
+            if (HvComponent* dont = security ? security->FindComponent("DONTKICK") : nullptr)
+                dont->SetFlag(kEnabled, false);
+            OpenScreen("DIALOG_SECURITY", true);
+            if (security) security->opener = this;
+            if (auto* d = dynamic_cast<HvEditDialog*>(security)) d->keepOpen = 1;
+        } else {
+            pendingAction = 3;
+            votePromptOpen = true;
+            for (const LobbyPlayer& p : Players())
+                if (p.id == int32_t(s->voteToKickPlayer)) {
+                    HvWString line = MultiText::Text(kVoteQuestionText);
+                    line += MultiText::Wide(p.name + "?");
+                    if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_YESNO_LCD")))
+                        d->SetTexts(line, HvWString(), HvWString());
+                    OpenScreen("DIALOG_YESNO_LCD", true);
+                    break;
+                }
+        }
+    } else if (starts("KICK_")) {
+        auto* list = clicked ? dynamic_cast<HvPager*>(clicked->parent) : nullptr;
+        if (!list) return;
+        list->selectedRow = int32_t(clicked->frameIndex);
+        list->UpdateButtons();
+    } else if (is("KICK") || is("DONTKICK") || is("CANCELKICK")) {
+        HvContainer* security = SharedDialog("DIALOG_SECURITY");
+        auto* list = security ? dynamic_cast<HvPager*>(security->FindComponent("KICK_LIST")) : nullptr;
+        const int32_t item = list ? list->firstVisible + list->selectedRow : -1;
+        if (is("KICK") && list && item >= 0 && size_t(item) < list->items.size())
+            if (HvGameMessage* m = HvGameMessage::Create(kMsgKickRequest)) {
+                m->AddParam(HvStr::Create(HvString(MultiText::Narrow(list->items[size_t(item)]).c_str())));
+                PostToServer(m);
+            }
+        if (auto* d = dynamic_cast<HvEditDialog*>(security)) d->keepOpen = 0;
+        CloseScreen("DIALOG_SECURITY");
     } else if (is("CONTINUE")) {
         if (!IsServer()) return;
-        if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
-            m->AddParam(HvBool::Create(!launching));
-            HvGameMgr::PostToServerGroup(m, 1);
+        if (launching) {
+            if (HvGameMessage* m = HvGameMessage::Create(kLobbyMsgLaunch)) {
+                m->AddParam(HvBool::Create(false));
+                HvGameMgr::PostToServerGroup(m, 1);
+            }
+        } else {
+            PromptStart();
         }
     } else if (is("READY")) {
         bool ready = false;
@@ -714,7 +883,7 @@ void MPPCPregame::PreviousSoldier()
         if (soldierIndex < 0) soldierIndex = std::max(ClassSoldierCount() - 1, 0);
     }
     StoreChoice();
-    ShowKit();
+    RefreshSoldier();
 }
 
 void MPPCPregame::NextSoldier()
@@ -724,7 +893,7 @@ void MPPCPregame::NextSoldier()
         if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0;
     }
     StoreChoice();
-    ShowKit();
+    RefreshSoldier();
 }
 
 void MPPCPregame::PreviousKit()
@@ -853,10 +1022,55 @@ const ActorFile* MPPCPregame::SelectedSoldier() const
     return nullptr;
 }
 
+void MPPCPregame::RefreshSoldier()
+{
+    const ActorFile* s = SelectedSoldier();
+    if (menuSoldier_ && s) menuSoldier_->SetCharacter(s);
+    ShowKit();
+    if (menuSoldier_) menuSoldier_->Update();
+}
+
+void MPPCPregame::HandleSyncStarted()
+{
+    if (menuSoldier_) menuSoldier_->Unload();
+}
+
+void MPPCPregame::UpdateChildren() { UpdateChildrenAroundView(soldierView_ && soldierView_->IsVisible()); }
+
 void MPPCPregame::ShowKit()
 {
-    if (const ActorFile* s = SelectedSoldier())
-        ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));
+    static const char* const kRows[4] = {"PRIMARY", "SECONDARY", "ITEM1", "ITEM2"};
+    static const char* const kPictures[2] = {"KITWEAPON1", "KITWEAPON2"};
+    const ActorFile* s = SelectedSoldier();
+    const HvString kit = ChosenKitFile();
+    if (kit.Length() > 0) {
+        std::vector<SPKitItem> items;
+        SPServices::Get().ReadKit(kit.CStr(), items);
+        for (int32_t i = 0; i < 4; ++i) {
+            const SPKitItem* item = size_t(i) < items.size() ? &items[size_t(i)] : nullptr;
+            if (i < 2)
+                if (HvComponent* picture = InView("SOLDIER_VIEW", kPictures[i])) {
+                    if (item) picture->SetText((SPLists::BaseName(item->recordFile) + ".hvb").c_str(), true);
+                    picture->SetVisible(item != nullptr);
+                }
+            std::string ammo;
+            if (item)
+                ammo = item->kind == 0 ? std::to_string(item->count * item->magazineSize) + "/" + std::to_string(item->count)
+                                       : std::to_string(item->count);
+            ScreenText::Set(InView("SOLDIER_VIEW", kRows[i]), item ? item->name : HvWString(""));
+            ScreenText::Set(InView("SOLDIER_VIEW", (std::string(kRows[i]) + "AMMO").c_str()), MultiText::Wide(ammo));
+        }
+        if (menuSoldier_) {
+            if (!menuSoldier_->IsLoaded() && s) menuSoldier_->SetCharacter(s);
+            OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+            HvGeometryNode* model = display && !items.empty() && !items[0].model.empty()
+                                        ? display->LoadItemModel(HvFileName(items[0].model.c_str()), false, 3)
+                                        : nullptr;
+            menuSoldier_->HoldItem(model, !items.empty() && items[0].kind == 2);
+            if (model && s) HvLog::Line("MPPCPregame: the menu soldier ", s->actorName, " holds ", items[0].model.c_str());
+        }
+    }
+    if (s) ScreenText::Set(InView("SOLDIER_VIEW", "SOLDIERNUMBER"), HvWString(s->actorName.CStr()));
     HvWString number = MultiText::Text(kTextKitNumber);
     number += MultiText::Wide(std::to_string((kitIndex < 0 ? 0 : kitIndex) + 1));
     ScreenText::Set(InView("SOLDIER_VIEW", "KITNUMBER"), number);

@@ -24,9 +24,11 @@
 // - The auto-start deadline is the server-setup screen's (StartCountdown,
 //   restarted by every RefreshAll, 280); without that screen the lobby's own
 //   with the same clamp.
-// - The soldier and kit choice answers the server's
-//   297 and follows its 256 and 258; the kit's item rows and the soldier in
-//   the 3-D preview are not built yet (the page shows the kit's number).
+// - The soldier and kit choice answers the server's 297 and follows its 256
+//   and 258. The soldier page shows the kit's items (name, ammunition, the
+//   first two pictures; an item whose record does not read is left out and
+//   the later ones move up) and the menu soldier "UI_Soldier" in the 3-D
+//   view (close framing), holding the kit's first item.
 #pragma once
 
 #include <array>
@@ -38,6 +40,7 @@
 #include "screens/HvScreen.h"
 
 class ActorFile;
+class UIHuman;
 class KitRestriction;
 class MPPCServerSetup;
 class OrlGameInfo;
@@ -48,6 +51,9 @@ struct LobbyPlayer {
     std::string name;
     int32_t platoon = 0, fireTeam = 0, position = 0;
     bool assigned = false, observer = false, ready = false;
+    // May vote on a kick vote; the vote given (2: none yet).
+    bool eligible = false;
+    int32_t vote = 2;
 };
 
 class MPPCPregame : public HvScreen {
@@ -150,6 +156,29 @@ public:
     // class's multiplayer soldiers; "KITNUMBER": text 0x02600071 and the kit
     // index + 1.
     void ShowKit();
+    // The chosen soldier into the menu soldier, then ShowKit and his frame.
+    void RefreshSoldier();
+    void UpdateChildren() override;
+    UIHuman* GetMenuSoldier() const { return menuSoldier_; }
+    static constexpr const char* kMenuSoldierName = "UI_Soldier";
+
+    // ---- kick votes
+    static constexpr uint16_t kMsgKickRequest = 298, kMsgVote = 313, kMsgEndVote = 318, kMsgKicked = 307,
+                              kMsgVoteStarted = 310, kMsgVoteEnded = 311;
+    // A vote runs: an eligible player who has not voted may vote; else no
+    // vote may be asked for while launching, and one only when none runs.
+    bool CanRequestKick() const;
+    // "REQUEST_KICK": its text (a vote runs or not) and enabled state.
+    void UpdateKickButton();
+    // CONTINUE on the server: the start, or while a vote runs first the
+    // question whether to end it (pending action 4; YES sends 318).
+    void PromptStart();
+    void HandleKickMessage(HvGameMessage* message);
+    bool votePromptOpen = false;
+    static constexpr uint16_t kMsgSyncStarted = 361;
+    // 361: the data is about to be synchronised; the menu soldier gives back
+    // his models (his files may change).
+    void HandleSyncStarted();
     // ROSTERTAB0 / ROSTERTAB1: the roster page (the chat entry takes the
     // keyboard) or the soldier page.
     void ShowRosterPage(bool roster);
@@ -174,6 +203,8 @@ private:
     HvComponent* InView(const char* view, const char* name) const;
     const struct KitRestrictionEntry* ChosenEntry() const;
     int32_t ClassSoldierCount() const;
+    // A dialog the screens share, a child of the root (null when missing).
+    HvContainer* SharedDialog(const char* name) const;
 
     std::vector<LobbyPlayer> players_;
     HvContainer* rosterView_ = nullptr;
@@ -191,4 +222,5 @@ private:
     HvContainer* soldierView_ = nullptr;
     HvContainer* chatBox_ = nullptr;
     bool registered_ = false;
+    UIHuman* menuSoldier_ = nullptr;
 };

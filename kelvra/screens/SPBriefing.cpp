@@ -9,9 +9,11 @@
 #include "framework/HvGameMessage.h"
 #include "framework/HvTypedValue.h"
 #include "screens/OrlScreenServices.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "screens/SPLists.h"
 #include "screens/ScreenText.h"
 #include "ui/OrlUIDataMgr.h"
+#include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextBox.h"
@@ -75,10 +77,12 @@ void SPBriefing::SetVisible(bool visible)
     HvScreen::SetVisible(visible);
     if (!visible) {
         services.StopMusic();
+        GiveBackMenuSoldiers();
         return;
     }
     services.ResetSaveLoadCount();
     soldierCount_ = kMaxSoldiers;
+    TakeMenuSoldiers();
     mission_ = SPMission{};
     services.GetCurrentMission(mission_);
     base_ = SPLists::BaseName(mission_.file);
@@ -114,6 +118,59 @@ void SPBriefing::SetVisible(bool visible)
     currentObjective_ = objectives_[0];
     ShowObjective(0);
     BriefingClick(this, "DETAILTAB_BRIEFING");
+}
+
+void SPBriefing::TakeMenuSoldiers()
+{
+    OrlUIDataMgr* ui = OrlUIDataMgr::Existing();
+    for (int32_t s = 0; s < kMaxSoldiers; ++s) {
+        soldiers_[s] = nullptr;
+        if (!ui || s >= soldierCount_) continue;
+        const HvString name(kSoldierNames[s]);
+        soldiers_[s] = ui->FindUIHuman(name);
+        if (!soldiers_[s]) soldiers_[s] = ui->CreateUIHuman(name);
+        soldiers_[s]->stance = s;
+    }
+}
+
+void SPBriefing::GiveBackMenuSoldiers()
+{
+    OrlUIDataMgr* ui = OrlUIDataMgr::Existing();
+    for (UIHuman*& soldier : soldiers_) {
+        if (soldier && ui) ui->DestroyUIHuman(soldier);
+        soldier = nullptr;
+    }
+}
+
+void SPBriefing::StandMenuSoldiers()
+{
+    SPServices& services = SPServices::Get();
+    int32_t standing = 0;
+    for (int32_t s = 0; s < soldierCount_ && s < kMaxSoldiers; ++s) {
+        UIHuman* soldier = soldiers_[s];
+        if (!soldier) continue;
+        const ActorFile* actor = campaign_ ? campaign_->currentTeam.members[s].actor
+                                           : services.GetActorRecord(actorIds_[s]);
+        if (!soldier->SetCharacter(actor) || !soldier->root) continue;
+        const float* at = kSoldierPlaces[s];
+        soldier->root->SetPosition(HvVector3{at[0], at[1], at[2]});
+        soldier->Update();
+        ++standing;
+    }
+    if (soldiers_[0]) HvLog::Line("SPBriefing: ", standing, " soldiers stand in the 3-D view");
+}
+
+void SPBriefing::Update()
+{
+    HvScreen::Update();
+    for (UIHuman* soldier : soldiers_)
+        if (soldier) soldier->Update();
+}
+
+void SPBriefing::UpdateChildren()
+{
+    const HvComponent* team = View("TEAM_VIEW");
+    UpdateChildrenAroundView(team && team->IsVisible());
 }
 
 void SPBriefing::ShowTab(Tab tab)

@@ -20,8 +20,10 @@
 //   not launch, so no mission starts on a stale "avatar.toe".
 // - Fewer team-member files than soldiers: the squad is the files there are
 //   (one line in the log); none gives no squad and CONTINUE does nothing.
-// - The menu soldiers of the 3-D view are not placed: the menu soldier
-//   class is not part of the UI yet (the view's framing is set all the same).
+// - The three soldiers stand in the menus' 3-D view (the screen's model),
+//   shown while "TEAM_VIEW" is: menu soldiers "UI_Soldier", "UI_Soldier1"
+//   and "UI_Soldier2" in stances 0, 1 and 2, taken from the UI data manager
+//   while the page is shown and given back (destroyed) when it hides.
 // Main thread only.
 #pragma once
 
@@ -37,6 +39,7 @@ struct CampaignTeam;
 struct PersistentActor;
 class HvPager;
 class HvTextBox;
+class UIHuman;
 
 class SPBriefing : public HvScreen {
 public:
@@ -51,6 +54,8 @@ public:
 
     void Activate() override;
     void SetVisible(bool visible) override;
+    void Update() override;
+    void UpdateChildren() override;
     void HandleGameMessage(HvGameMessage* message) override;
     void Accept() override;
     void Back() override;
@@ -74,6 +79,11 @@ public:
     const std::vector<std::pair<int32_t, int32_t>>& GetIntelList() const { return intel_; }
     Tab GetTab() const { return tab_; }
     std::string GetBaseName() const { return base_; }
+    // The menu soldier of a place (null past the soldier count or while hidden).
+    UIHuman* GetMenuSoldier(int32_t s) const { return s >= 0 && s < kMaxSoldiers ? soldiers_[s] : nullptr; }
+    // Where the soldier of each place stands in the view's room.
+    static constexpr float kSoldierPlaces[kMaxSoldiers][3] = {{2.0f, -0.1f, 0.0f}, {3.0f, -0.75f, 0.0f}, {3.0f, 0.65f, 0.0f}};
+    static constexpr const char* kSoldierNames[kMaxSoldiers] = {"UI_Soldier", "UI_Soldier1", "UI_Soldier2"};
 
 private:
     void PickTeamMembers();
@@ -87,6 +97,9 @@ private:
     HvTextBox* TextOf(const char* view) const;
     void SetPicture(const char* area, const std::string& file);
     void ResetText(const char* view);
+    void TakeMenuSoldiers();
+    void GiveBackMenuSoldiers();
+    void StandMenuSoldiers();
 
     HvContainer* detail_ = nullptr;
     HvContainer* images_ = nullptr;
@@ -105,5 +118,6 @@ private:
     std::vector<std::string> outfitFiles_;
     std::vector<std::string> teamFiles_;
     int32_t actorIds_[kMaxSoldiers] = {-1, -1, -1};
+    UIHuman* soldiers_[kMaxSoldiers] = {};
     HvRandom random_;
 };

@@ -170,6 +170,7 @@ void SPBriefing::BuildTeam()
             }
             ShowSoldier(s, name, nullptr);
         }
+        StandMenuSoldiers();
         return;
     }
     CampaignStateFile& c = *campaign_;
@@ -216,6 +217,7 @@ void SPBriefing::BuildTeam()
         }
         ShowSoldier(s, services.DescribeActor(p.actor).name, s < soldierCount_ && p.present ? &p : nullptr);
     }
+    StandMenuSoldiers();
 }
 
 void SPBriefing::BuildOutfitList()

@@ -513,10 +513,15 @@ int32_t SPServices::FindActorIndex(const std::string& file)
     return i == 0xFFFF ? -1 : int32_t(i);
 }
 
-bool SPServices::GetActorByIndex(int32_t index, SPActor& out) const
+const ActorFile* SPServices::GetActorRecord(int32_t index) const
 {
     const OrlDataMgr* data = OrlDataMgr::Existing();
-    const ActorFile* a = data && index >= 0 ? data->GetActor(int64_t(index)) : nullptr;
+    return data && index >= 0 ? data->GetActor(int64_t(index)) : nullptr;
+}
+
+bool SPServices::GetActorByIndex(int32_t index, SPActor& out) const
+{
+    const ActorFile* a = GetActorRecord(index);
     if (!a) return false;
     out = DescribeActor(a);
     return true;

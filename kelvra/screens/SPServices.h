@@ -162,6 +162,8 @@ public:
     // The data manager's actor index of a file (-1 when it has none).
     virtual int32_t FindActorIndex(const std::string& file);
     virtual bool GetActorByIndex(int32_t index, SPActor& out) const;
+    // The data manager's actor record of an index (null when it has none).
+    virtual const ActorFile* GetActorRecord(int32_t index) const;
     // An actor record's name and character file.
     virtual SPActor DescribeActor(const ActorFile* actor) const;
     // Writes the squad's organisation file: the company "_Company", platoon

@@ -205,6 +205,10 @@ int32_t OrlSimulationMgr::Initialize()
     // the display's render parts and their surface and collision flags from
     // its surface table by link code.
     if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->SetCollisionModelBuilder(&HvBuildPolygonModel);
+    // Their release and copy from the start, not only once a map loader
+    // exists: a model read before the first mission (a menu's room) and
+    // given back before it would keep its collision model.
+    HvInstallPolygonModelHooks();
     SetPolygonModelParts(OrlDisplayMgr::GetPolygonParts());
     SetPolygonGroupHook(OrlDisplayMgr::GetMaterialLookup());
     if (!miniMap_) miniMap_ = new SimMiniMap(this);

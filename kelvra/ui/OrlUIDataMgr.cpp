@@ -53,6 +53,17 @@ int32_t OrlUIDataMgr::Initialize()
     return result;
 }
 
+void OrlUIDataMgr::Shutdown()
+{
+    HvUIDataMgr::Shutdown();
+    humans_.clear();
+    if (view_) {
+        view_->model = nullptr;
+        view_->startRoom = nullptr;
+    }
+    models_.clear();
+}
+
 UIHuman* OrlUIDataMgr::GetUIHuman(int64_t index) const
 {
     return index >= 0 && index < int64_t(humans_.size()) ? humans_[size_t(index)].get() : nullptr;

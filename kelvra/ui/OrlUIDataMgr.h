@@ -22,6 +22,9 @@
 //   nothing cached, when the data-file search finds no file or the load
 //   reads nothing); ReleaseModel lowers it and destroys the entry at zero
 //   (the view lets go of it first when it shows it).
+// - Shutdown gives back the soldiers and the models while the scene and the
+//   display they were built with still stand (the screens that held a model
+//   find it gone and give back nothing).
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@ public:
     const char* GetName() const override { return "Sim Data Manager"; }
     // 0 on success.
     int32_t Initialize() override;
+    void Shutdown() override;
     // The shared motion table; null before Initialize.
     HvMotionTable* GetMotionTable() const { return motions_.get(); }
     static constexpr int32_t kMotionSlots = 700;

@@ -133,7 +133,7 @@ std::string ConnectingXml()
 
 std::string PregameXml()
 {
-    std::string s = "<?xml version=\"1.0\"?>\n<screen type=\"56\" name=\"MULTI_PREGAME\" w=\"640\" h=\"480\" "
+    std::string s = "<?xml version=\"1.0\"?>\n<screen type=\"56\" name=\"MULTI_PREGAME\" pda=\"menu_room\" w=\"640\" h=\"480\" "
                     "flags=\"0x12\" draws=\"1\" colour=\"panel\">\n";
     s += Title("LOBBY");
     s += "<container name=\"ROSTERBOX\"" + At(10, 50, 330, 370) + " flags=\"0x13\" pass-parent=\"1\">\n";
@@ -148,11 +148,21 @@ std::string PregameXml()
     s += Pager("UNASSIGNED_LIST", "PLAYER_", 6, 230, 236, 100, "32");
     s += Push("OBSERVE", 8, 220, 100, "OBSERVE", " style=\"0x100F\"");
     s += "</container>\n";
-    // The soldier page: the name, the soldier and kit with their arrows.
+    // The soldier page: the name above the 3-D view (its close framing,
+    // 37-205 x 95-276 of the screen, stays clear), the soldier and kit with
+    // their arrows, the kit's first two pictures and its four item rows to
+    // the right of it.
     s += "<container name=\"SOLDIER_VIEW\"" + At(0, 0, 330, 370) + " flags=\"0x12\" pass-parent=\"1\">\n";
-    s += Field("NAME", 8, 30, 200);
-    s += Push("LEFTSOLDIER", 8, 60, 30, "&lt;") + Caption("SOLDIERNUMBER", 44, 63, 180) + Push("RIGHTSOLDIER", 230, 60, 30, "&gt;");
-    s += Push("LEFTKIT", 8, 90, 30, "&lt;") + Caption("KITNUMBER", 44, 93, 180) + Push("RIGHTKIT", 230, 90, 30, "&gt;");
+    s += Field("NAME", 8, 8, 190);
+    s += Push("LEFTSOLDIER", 200, 40, 24, "&lt;") + Caption("SOLDIERNUMBER", 226, 43, 76) + Push("RIGHTSOLDIER", 304, 40, 24, "&gt;");
+    s += Push("LEFTKIT", 200, 68, 24, "&lt;") + Caption("KITNUMBER", 226, 71, 76) + Push("RIGHTKIT", 304, 68, 24, "&gt;");
+    for (int i = 0; i < 2; ++i)
+        s += "<component name=\"KITWEAPON" + std::to_string(i + 1) + "\"" + At(200 + i * 66, 96, 62, 40) +
+             " flags=\"0x13\" draws=\"1\" texture=\"no_briefing.hvb\" texture-w=\"64\" texture-h=\"64\" "
+             "rects=\"0,0,64,64\" colour-ids=\"white\"/>\n";
+    const char* const rows[] = {"PRIMARY", "SECONDARY", "ITEM1", "ITEM2"};
+    for (int i = 0; i < 4; ++i)
+        s += Caption(rows[i], 200, 142 + i * 18, 88) + Caption(std::string(rows[i]) + "AMMO", 290, 142 + i * 18, 38);
     s += "</container>\n</container>\n";
     // The page tabs over the roster box, and the chat below the roster.
     s += Push("ROSTERTAB0", 10, 28, 90, "ROSTER") + Push("ROSTERTAB1", 104, 28, 90, "SOLDIER");
@@ -176,6 +186,7 @@ std::string PregameXml()
     s += Caption("GAMETYPETXT", 0, 0, 280) + Caption("MAPNAMETXT", 0, 18, 280) + Caption("TIMELIMITTXT", 0, 36, 280);
     s += "</container>\n</container>\n";
     s += Caption("SUB2", 350, 430, 140);
+    s += Push("REQUEST_KICK", 500, 414, 120, "KICK VOTE");
     s += Push("CONTINUE", 500, 440, 120, "START");
     s += Push("BACK", 20, 440, 120, "BACK");
     s += Push("EDIT_SERVER", 150, 440, 120, "EDIT SERVER");
@@ -265,7 +276,13 @@ void MultiStrings(stringsres::File& strings)
                  {0x130, "Message: "},
                  {0x1F2, "DEDICATED SERVER"},
                  {0x1F3, "QUIT"},
-                 {0x24D, "START"}};
+                 {0x24D, "START"},
+                 {0x0F5, "KICK VOTE"},
+                 {0x24C, "STOP"},
+                 {0x1E5, "VOTE"},
+                 {0x1E6, "Kick "},
+                 {0x1EE, ": you were kicked"},
+                 {0x211, "A kick vote runs. Start anyway?"}};
     // Another screen's text at one of these ids is left as it is.
     for (const auto& e : texts)
         if (t.entries[e.index].first.empty()) t.entries[e.index] = {e.text, 0};

@@ -34,6 +34,7 @@
 #include "testing/SampleTextures.h"
 #include "testing/SampleMulti.h"
 #include "testing/SampleLobbyKits.h"
+#include "testing/SampleMenuRoom.h"
 #include "testing/SampleLobbyOptions.h"
 #include "testing/SampleServerSetup.h"
 #include "testing/SampleScreens.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::MultiFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ServerSetupFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::LobbyKitFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::MenuRoomFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SinglePlayerFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::SampleModFiles()) ok = Put(data.parent_path() / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::DemoSoundFiles()) ok = Put(data / f.path, f.bytes) && ok;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real game headless on the offscreen OpenGL device, played through the
 # custom-mission road by an input script (custom.input): CUSTOM MISSION, the
-# briefed sample mission "Ambush Drill" accepted, its briefing, CONTINUE; the
+# briefed sample mission "Ambush Drill" accepted, its briefing with its
+# three soldiers in the 3-D view, CONTINUE; the
 # squad's organisation file (data\temp\avatar.toe) holds the briefing's
 # three team members in the outfit's kits; the mission plays to its
 # script's win, the debriefing's menu QUIT leads back to the menu (in a
@@ -50,7 +51,7 @@ if [ "$road" = campaign ]; then
 else
   expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CUSTOM_MISSION" "QUICK_MISSION shown"
           "click QUICK_MISSION/BOX/MISSION_LIST/MISSION_0" "click QUICK_MISSION/ACCEPT" "SINGLE_BRIEFING shown"
-          "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
+          "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/TEAM_SWITCH" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
           "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
           "MAIN shown" "click MAIN/REPLAYS" "REPLAY shown" "click REPLAY/BOX/REPLAY0" "click REPLAY/ACCEPT"
           "phase 6" "MAIN shown" "click MAIN/QUIT")
@@ -64,6 +65,8 @@ grep -q 'Name = "_Alpha"' "$toe" || fail "the squad's team is not in $toe: $(cat
 [ "$(grep -c '<Actor ' "$toe")" -eq 3 ] || fail "the squad is not three soldiers: $(cat "$toe")"
 grep -q 'Name = "_Pvt\. [A-Za-z]*" File = "[a-z]*\.atr" Kit = "medic\.kit"' "$toe" || fail "the outfit's third kit is not in $toe: $(cat "$toe")"
 grep -qF 'Mission ended: result 1' "$log" || fail "the mission did not end in its win"
+# The briefing's squad stood in the menus' 3-D view (the sample menu room).
+grep -qF 'SPBriefing: 3 soldiers stand in the 3-D view' "$log" || fail "the briefing's three soldiers were not built"
 if [ "$road" = custom ]; then
   # The replay list's Play ran the recorded traffic, not only the snapshot.
   played="$(sed -n 's/^HvNetMessagePlayer: the journal ended after \([0-9]*\) messages at replay time \([0-9]*\).*/\1 \2/p' "$log" | tail -1)"

@@ -42,6 +42,8 @@ wait_for client "OrlNetworkMgr: user -1 connected; local player 1" 600 ||
 wait_for client "MULTI_PREGAME shown" 300 || fail "the client did not reach the lobby: $(steps client | tr '\n' ';')"
 grep -q "OrlInputScript: .*cannot click" "$root/server/home/state/Game.log" "$root/client/home/state/Game.log" &&
   fail "a click found nothing to click"
+# The client's SOLDIER page showed his soldier in the 3-D view with the kit's first weapon.
+wait_for client "MPPCPregame: the menu soldier " 300 || fail "the client's soldier page showed no soldier holding his weapon"
 wait_for server "OrlStateMgr: state 0x06021A00" 900 || fail "the host did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 600 || fail "the client did not reach the mission's play"
 wait_for server "MPAFTER_ACTION shown" 900 || fail "the host did not see the after-action page"

@@ -20,6 +20,7 @@
 #include "ui/components/HvComponentFactory.h"
 #include "screens/MultiText.h"
 #include "ui/components/HvTextBox.h"
+#include "ui/widgets/HvPager.h"
 
 using namespace screentest;
 
@@ -466,6 +467,108 @@ TEST_F(Lobby, AClientTypesTheAccessPassword)
     EXPECT_EQ(lobby->pendingAction, 1);
     lobby->AnswerYes();
     EXPECT_EQ(spy.Game(), (std::vector<std::string>{"299(open)"}));
+}
+
+} // namespace
+
+namespace {
+
+// A click the lobby gets by name (a child of one of the shared dialogs).
+void ClickNamed(MPPCPregame& lobby, const char* name)
+{
+    HvGameMessage* m = HvGameMessage::Create(HvScreen::kMsgClicked);
+    m->AddParam(HvUIStr::Create(HvWString(name)));
+    lobby.HandleGameMessage(m);
+    m->Release();
+}
+
+// The requests among what was posted (the screens' own opening and closing left out).
+std::vector<std::string> Requests(const std::vector<std::string>& posted)
+{
+    std::vector<std::string> out;
+    for (const std::string& p : posted)
+        if (p.rfind("181(", 0) != 0 && p.rfind("182(", 0) != 0 && p.rfind("183(", 0) != 0) out.push_back(p);
+    return out;
+}
+
+// Who may ask for a kick vote: (vote running, eligible, vote given, launching) -> may.
+struct KickCase {
+    bool active, eligible;
+    int32_t vote;
+    bool launching, may;
+};
+
+TEST_F(Lobby, KickVotesAskVoteAndStartAfterTheQuestion)
+{
+    lobby->players.resize(3);
+    lobby->local = 1;
+    const KickCase cases[] = {{false, false, 2, false, true}, {false, true, 2, true, false},
+                              {true, true, 2, false, true},   {true, true, 0, false, false},
+                              {true, true, 2, true, true},    {true, false, 2, false, false}};
+    for (const KickCase& c : cases) {
+        lobby->settings.voteToKickActive = c.active;
+        lobby->players[1].eligible = c.eligible;
+        lobby->players[1].vote = c.vote;
+        lobby->launching = c.launching;
+        lobby->RefreshPlayers();
+        EXPECT_EQ(lobby->CanRequestKick(), c.may) << c.active << c.eligible << c.vote << c.launching;
+        lobby->UpdateKickButton();
+        EXPECT_EQ((lobby->FindComponent("REQUEST_KICK")->flags & HvComponent::kEnabled) != 0, c.may);
+    }
+    // No vote: the security dialog with the players; KICK names the chosen row (298).
+    lobby->settings.voteToKickActive = 0;
+    lobby->launching = false;
+    lobby->RefreshPlayers();
+    ClickNamed(*lobby, "REQUEST_KICK");
+    auto* security = dynamic_cast<HvContainer*>(root.FindComponent("DIALOG_SECURITY"));
+    ASSERT_NE(security, nullptr);
+    EXPECT_TRUE(security->IsVisible());
+    EXPECT_EQ(security->opener, lobby);
+    auto* list = dynamic_cast<HvPager*>(security->FindComponent("KICK_LIST"));
+    ASSERT_NE(list, nullptr);
+    list->items = {HvWString("Ann"), HvWString("Bob")};
+    list->firstVisible = 0;
+    list->selectedRow = 1;
+    spy.posted.clear();
+    ClickNamed(*lobby, "KICK");
+    ASSERT_EQ(Requests(spy.posted).size(), 1u);
+    EXPECT_EQ(Requests(spy.posted)[0].substr(0, 4), "298(");
+    EXPECT_NE(Requests(spy.posted)[0].find("Bob"), std::string::npos) << Requests(spy.posted)[0];
+    // A vote on player 2: the question, then YES votes 0 and NO votes 1 (313).
+    lobby->settings.voteToKickActive = 1;
+    lobby->settings.voteToKickPlayer = 2;
+    lobby->players[1].eligible = true;
+    lobby->players[1].vote = 2;
+    lobby->RefreshPlayers();
+    ClickNamed(*lobby, "REQUEST_KICK");
+    EXPECT_EQ(lobby->pendingAction, 3);
+    EXPECT_TRUE(lobby->votePromptOpen);
+    spy.posted.clear();
+    ClickNamed(*lobby, "YES");
+    ASSERT_EQ(Requests(spy.posted).size(), 1u);
+    EXPECT_EQ(Requests(spy.posted)[0], "313(?" + std::to_string(HvChar::kTypeId) + " 0)");
+    ClickNamed(*lobby, "REQUEST_KICK");
+    spy.posted.clear();
+    ClickNamed(*lobby, "NO");
+    ASSERT_EQ(Requests(spy.posted).size(), 1u);
+    EXPECT_EQ(Requests(spy.posted)[0], "313(?" + std::to_string(HvChar::kTypeId) + " 1)");
+    EXPECT_EQ(lobby->pendingAction, 0);
+    // CONTINUE on the server while the vote runs asks first; YES ends the vote (318).
+    lobby->server = true;
+    spy.posted.clear();
+    ClickNamed(*lobby, "CONTINUE");
+    EXPECT_TRUE(Requests(spy.posted).empty());
+    EXPECT_EQ(lobby->pendingAction, 4);
+    spy.posted.clear();
+    ClickNamed(*lobby, "YES");
+    ASSERT_EQ(Requests(spy.posted).size(), 1u);
+    EXPECT_EQ(Requests(spy.posted)[0], "318()");
+    // Without a vote CONTINUE starts at once (319 true).
+    lobby->settings.voteToKickActive = 0;
+    spy.posted.clear();
+    ClickNamed(*lobby, "CONTINUE");
+    ASSERT_EQ(Requests(spy.posted).size(), 1u);
+    EXPECT_EQ(Requests(spy.posted)[0], "319(true)");
 }
 
 } // namespace

@@ -90,6 +90,17 @@ TEST(MultiGolden, TheConnectDialog)
     DrawGolden(shot);
 }
 
+// The panel of a game started with "-client": its frame cut from
+// "load-screen.hvb" around the whole display.
+TEST(MultiGolden, TheConnectingPanelFrame)
+{
+    FakeServices services;
+    GoldenShot shot;
+    shot.screen = u"CONNECTING";
+    shot.golden = "multi_connecting_frame.png";
+    DrawGolden(shot);
+}
+
 // A lobby whose players and settings are the test's.
 class GoldenLobby : public MPPCPregame {
 public:

@@ -13,6 +13,7 @@
 #include "framework/HvGameInfoMgr.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "screens/MPPCConnectDialog.h"
+#include "ui/components/HvUISurface.h"
 #include "screens/MPPCMain.h"
 #include "screens/MultiText.h"
 #include "ui/widgets/HvDialog.h"
@@ -273,6 +274,40 @@ TEST(ConnectFrame, TheFrameOnEightHundredBySixHundred)
     EXPECT_EQ(q[9].left, 368);
     EXPECT_EQ(q[11].left, 399);
     EXPECT_EQ(q[4].top, 472);
+}
+
+// The frame's surface on the 640 x 480 screen: 24 quads of which the first 17
+// are drawn, cut from "load-screen.hvb" as 1024 x 512, the mirrored pieces
+// with their texture's left and right swapped; gone with the surfaces.
+TEST(ConnectFrame, TheFrameSurfaceCutsTheImage)
+{
+    MPPCConnectDialog dialog;
+    dialog.width = 640;
+    dialog.height = 480;
+    EXPECT_EQ(dialog.GetFrame(), nullptr);
+    dialog.RestoreSurface();
+    const HvUISurface* frame = dialog.GetFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->QuadCount(), MPPCConnectDialog::kFrameMeshQuads);
+    EXPECT_EQ(frame->DrawnQuads(), MPPCConnectDialog::kFrameQuads);
+    EXPECT_EQ(frame->texture, std::u16string(u"load-screen.hvb"));
+    const auto corner = [&](int q, int i) { return frame->vertices[size_t(q * 4 + i)]; };
+    // Quad 0, the top-left bar (0, 0, 256, 25) at (0, 0) to (256, 25), half a pixel up and left.
+    EXPECT_FLOAT_EQ(corner(0, 0).x, -0.5f / 640);
+    EXPECT_FLOAT_EQ(corner(0, 3).x, 255.5f / 640);
+    EXPECT_FLOAT_EQ(corner(0, 3).y, 24.5f / 480);
+    EXPECT_FLOAT_EQ(corner(0, 1).s, 256.0f / 1024);
+    EXPECT_FLOAT_EQ(corner(0, 2).t, 25.0f / 512);
+    // Quad 6, the upper side mirrored at the right edge: its left corner shows the piece's right.
+    EXPECT_FLOAT_EQ(corner(6, 0).x, 383.5f / 640);
+    EXPECT_FLOAT_EQ(corner(6, 0).s, 256.0f / 1024);
+    EXPECT_FLOAT_EQ(corner(6, 1).s, 0.0f);
+    // Quad 11, the bottom ornament mirrored, one pixel left of the middle.
+    EXPECT_FLOAT_EQ(corner(11, 0).x, 318.5f / 640);
+    EXPECT_FLOAT_EQ(corner(11, 0).s, 297.0f / 1024);
+    EXPECT_FLOAT_EQ(corner(11, 0).z, 0.01f);
+    dialog.ReleaseSurface();
+    EXPECT_EQ(dialog.GetFrame(), nullptr);
 }
 
 } // namespace

@@ -217,6 +217,10 @@ public:
         out.characterFile = SPLists::FilePart(teamMembers[size_t(index)]);
         return true;
     }
+    const ActorFile* GetActorRecord(int32_t index) const override
+    {
+        return index >= 0 && size_t(index) < actorRecords.size() ? actorRecords[size_t(index)] : nullptr;
+    }
     SPActor DescribeActor(const ActorFile* actor) const override
     {
         SPActor out;
@@ -247,6 +251,8 @@ public:
     std::vector<std::string> mods{"", "\\mods\\one", "\\mods\\two"};
     std::vector<std::string> campaignFiles;
     std::vector<std::string> teamMembers;
+    // The actor records of the team members, by index (none: no menu soldier).
+    std::vector<const ActorFile*> actorRecords;
     bool campaignMode = false;
     CampaignFile campaign;
     int32_t saved = 0;

@@ -46,6 +46,11 @@ struct GoldenShot {
     std::function<void(HvRootContainer&, HvContainer&)> fill;
     // Runs before the file is read (installs fakes, writes strings).
     std::function<void()> before;
+    // Runs once the display is up, before the file is read (managers that
+    // need the display: the UI data manager and its 3-D view).
+    std::function<void()> withDisplay;
+    // Runs after the screens are gone, while the display still stands.
+    std::function<void()> beforeDisplayGoes;
     // With no golden name the drawn picture goes here (RGBA rows from the top).
     std::function<void(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba)> check;
     std::string stringsFile = std::string(CORVANE_SAMPLE_DATA_DIR) + "/strings.res";
@@ -81,6 +86,7 @@ inline void DrawGolden(const GoldenShot& shot)
             ASSERT_TRUE(device.SetDisplayMode(uint32_t(shot.width), uint32_t(shot.height), 32, 24, false));
         }
         display.SetSize(shot.width, shot.height);
+        if (shot.withDisplay) shot.withDisplay();
         HvUIDraw::Install(data);
         {
             HvRootContainer root;
@@ -106,7 +112,9 @@ inline void DrawGolden(const GoldenShot& shot)
         }
         UINT width = 0, height = 0;
         std::vector<uint8_t> rgba;
-        ASSERT_TRUE(D3D8GLAccess::ReadRenderTarget(device.Device(), &width, &height, &rgba));
+        const bool read = D3D8GLAccess::ReadRenderTarget(device.Device(), &width, &height, &rgba);
+        if (shot.beforeDisplayGoes) shot.beforeDisplayGoes();
+        ASSERT_TRUE(read);
         EXPECT_EQ(width, UINT(shot.width));
         EXPECT_EQ(height, UINT(shot.height));
         HvUIDraw::Uninstall();
