@@ -20,5 +20,6 @@ set(CORVANE_TEST_ALONE
   kelvra_game_tests:VehicleLightsGolden.ThePatrolsJeepsHeadlightsGlowAtNight
   kelvra_game_tests:VehicleLightsGolden.ThePatrolsJeepsHeadlightsThrowPoolsOnTheGround
   kelvra_game_tests:EffectJoinsGolden.TheBuildingsDoorShowsItsBulletHoles
+  kelvra_game_tests:SimCameraGolden.TheCompoundsHostagesAreHeldInTheSmallBuilding
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
 )
