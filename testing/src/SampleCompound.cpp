@@ -175,11 +175,11 @@ Map CompoundMap()
     for (const auto& p : placed) m.models.push_back(Place(p.name, p.model, p.at));
 
     m.lines.push_back({"stairs", {45, 40, 0.5f}, {47, 40, 0.5f}});
-    // The doorways: a soldier steps from a room's level onto the yard's
-    // only across a transition line.
-    m.lines.push_back({"south_door", {29, 40, 0.5f}, {31, 40, 0.5f}});
+    // A soldier steps from a room's level onto the yard's only across a
+    // transition line. The scene draws one through a doorway whose portal
+    // faces away from its first room (the south and the upper door); these
+    // two face it, so the map carries their lines.
     m.lines.push_back({"west_door", {25, 45, 0.5f}, {25, 47, 0.5f}});
-    m.lines.push_back({"upper_door", {45, 48, kUpper + 0.5f}, {45, 50, kUpper + 0.5f}});
     m.lines.push_back({"small_door", {63, 23, 0.5f}, {65, 23, 0.5f}});
     m.textures = kTextures;
     for (Room& r : m.rooms) {

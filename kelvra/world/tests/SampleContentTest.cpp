@@ -44,6 +44,7 @@
 #include "world/HvRoomGroup.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
@@ -173,7 +174,7 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     HvSimScene* scene = HvSimScene::Get();
     ASSERT_EQ(scene->rooms.Count(), 4);
     EXPECT_EQ(scene->portals.Count(), 7); // four doorways, two windows and the hatch
-    EXPECT_EQ(scene->transitionLines.Count(), 5); // the stairs and the four doorways
+    EXPECT_EQ(scene->transitionLines.Count(), 3); // the stairs and two doorways
     const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
     ASSERT_NE(yard, nullptr);
     EXPECT_TRUE(yard->IsOutdoor());
@@ -209,6 +210,27 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     EXPECT_EQ(house->upperRooms[0], upper);
     EXPECT_EQ(house->GetExitCount(0) + house->GetExitCount(1), 3) << "the two doors and the window below";
     EXPECT_EQ(house->GetExitCount(2), 2) << "the upper door and window";
+    // Every doorway has one transition line between its room's level and the
+    // yard's (the only way out of a building): the map's own, or the one the
+    // scene draws through the portal; the hatch, a ceiling opening, gets none.
+    for (HvSimPortal* p : scene->portals) scene->AddPortalTransitionLines(p);
+    const struct {
+        float x, y;
+        const char* room;
+    } doorways[] = {{30, 40, "0"}, {25, 46, "0"}, {45, 49, "2"}, {64, 23, "3"}};
+    for (const auto& d : doorways) {
+        SCOPED_TRACE(d.room);
+        int32_t lines = 0;
+        for (const HvTransitionLine* line : scene->transitionLines) {
+            if (line->window || !line->IsNear(HvVector3(d.x, d.y, 0), 0.1f)) continue;
+            ASSERT_TRUE(line->levelA && line->levelB);
+            ++lines;
+            const HvSimRoom* inside = line->levelA->room == yard ? line->levelB->room : line->levelA->room;
+            EXPECT_EQ(inside, scene->FindRoomByName(HvString(d.room)));
+            EXPECT_TRUE(line->levelA->room == yard || line->levelB->room == yard);
+        }
+        EXPECT_EQ(lines, 1);
+    }
     const HvMapRoot* root = HvMapRoot::Get();
     EXPECT_EQ(root->lights.size(), 4u);
     EXPECT_EQ(root->objects.size(), 13u);
