@@ -21,4 +21,5 @@ set(CORVANE_TEST_ALONE
   kelvra_game_tests:VehicleLightsGolden.ThePatrolsJeepsHeadlightsThrowPoolsOnTheGround
   kelvra_game_tests:EffectJoinsGolden.TheBuildingsDoorShowsItsBulletHoles
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
+  kelvra_game_tests:SimCameraGolden.TheCompoundsHostagesAreHeldInTheSmallBuilding
 )

@@ -41,3 +41,18 @@ void GameMissionScript::StartScript()
     if (!rules || !rules->IsLocalPlayerOfGroup(1)) return;
     if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->Start();
 }
+
+void GameMissionScript::OnFollowStarted(int32_t humanId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnObjectEvent26(humanId);
+}
+
+void GameMissionScript::OnFollowEnded(int32_t humanId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnObjectEvent27(humanId);
+}
+
+void GameMissionScript::OnRescueZoneReached(int32_t humanId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnObjectEvent28(humanId);
+}

@@ -18,4 +18,8 @@ public:
     bool LoadCompiledScript(const char* compiled) override;
     void ClearScript() override;
     void StartScript() override;
+    // The script's trigger types 26, 27 and 28.
+    void OnFollowStarted(int32_t humanId) override;
+    void OnFollowEnded(int32_t humanId) override;
+    void OnRescueZoneReached(int32_t humanId) override;
 };

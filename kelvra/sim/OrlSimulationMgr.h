@@ -346,6 +346,10 @@ public:
     static float Distance2D(const HvVector3& a, const HvVector3& b);
     // A registered human not destroyed stands within radius of the point.
     bool IsLivingHumanNear(const HvVector3& point, float radius);
+    // A point on the floor of the current mission's first rescue zone that
+    // holds the point (see OrlSimulationMgrPlacement.cpp), raised by 0.01;
+    // false without such a zone or after 20 points that found no floor.
+    bool FindRescueZonePoint(const HvVector3& point, HvVector3& out);
     void RandomFloorPoint(HvVector3& position);
     void BuildSpawnCandidates();
     void FreeSpawnCandidates();

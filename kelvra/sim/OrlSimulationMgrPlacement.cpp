@@ -9,6 +9,10 @@
 //   primary flag = Insertion, secondary flag = Extraction (the solo spawns
 //   keep clear of the extraction zone), spawn number = Point, team zone
 //   number = Base. A mission marks numbered spawns with its "Points" flag.
+// A rescue zone (where hostages are brought out) is a zone with the
+// Extraction flag; it holds a point whose x and y lie in its box, or within
+// |B - A| of A for a disc, at any height (zones are drawn on the ground and
+// the point asked about is a soldier's eye).
 // The insertion rules ask the layers above through ISimSessionRules:
 // - the rules manager's lobby configuration is its selected game type, whose
 //   insertion setting is the insertion mode;
@@ -250,6 +254,42 @@ bool OrlSimulationMgr::PlaceInZone(HvVector3& position, const SetupFileZoneEntry
         if (PlaceOnFloor(p, zone.level)) {
             p.z += kLift;
             position = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OrlSimulationMgr::FindRescueZonePoint(const HvVector3& point, HvVector3& out)
+{
+    SetupFile* setup = MissionSetup();
+    if (!setup) return false;
+    const SetupFileZoneEntry* zone = nullptr;
+    HvVector3 a, b;
+    for (const SetupFileZoneEntry& z : setup->zones) {
+        if (!z.extraction) continue;
+        a = SetupToWorld(z.corner0), b = SetupToWorld(z.corner1);
+        const bool holds = z.type == 0 ? point.x >= std::min(a.x, b.x) && point.x <= std::max(a.x, b.x) &&
+                                             point.y >= std::min(a.y, b.y) && point.y <= std::max(a.y, b.y)
+                                       : Distance2D(point, a) <= (b - a).Length();
+        if (holds) {
+            zone = &z;
+            break;
+        }
+    }
+    if (!zone) return false;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        HvVector3 p;
+        if (zone->type == 0) {
+            p = HvVector3(g_HvRandom.RangeFloat(a.x, b.x), g_HvRandom.RangeFloat(a.y, b.y), point.z);
+        } else {
+            const float angle = g_HvRandom.RangeFloat(0.0f, kTwoPi);
+            const float r = g_HvRandom.RangeFloat(0.0f, (b - a).Length());
+            p = HvVector3(a.x + std::cos(angle) * r, a.y + std::sin(angle) * r, point.z);
+        }
+        if (PlaceOnFloor(p, zone->level)) {
+            p.z += kLift;
+            out = p;
             return true;
         }
     }

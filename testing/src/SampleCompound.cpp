@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testing/SampleContent.h"
+#include "testsupport/ScriptAssembler.h"
 
 namespace sample {
 
@@ -35,6 +36,16 @@ Room Raised(Room r, float dz)
     for (auto* list : {&r.floors, &r.walls})
         for (mapwriter::Triangle& t : *list) t.a.z += dz, t.b.z += dz, t.c.z += dz;
     for (Level& l : r.levels) l.min.z += dz, l.max.z += dz;
+    return r;
+}
+
+// An indoor room's storey: its floor's height as its level's level-map value
+// and its one level-map entry, so that the rooms joined by portals form a
+// building whose storeys the team behaviours tell apart.
+Room Storey(Room r, float floor)
+{
+    for (Level& l : r.levels) l.values = {floor};
+    r.entries = {floor};
     return r;
 }
 
@@ -97,8 +108,8 @@ Room Yard()
     Outside(yard, 25, 40, 45, 52, 2.0f * kUpper, kMainOpenings);
     Outside(yard, 60, 15, 68, 23, 2.8f, {kSmallDoor});
     yard.floorFlags = 0x10; // tagged floors: the landing stands 3 up
-    yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {kSide + 1, kSide + 1, 1.0f}, {}});
-    yard.levels.push_back(Level{"upper", {44.5f, 39.5f, -0.5f}, {47.5f, 50.5f, kUpper + 0.5f}, {}});
+    yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {kSide + 1, kSide + 1, 1.0f}, {0}});
+    yard.levels.push_back(Level{"upper", {44.5f, 39.5f, -0.5f}, {47.5f, 50.5f, kUpper + 0.5f}, {kUpper}});
     return yard;
 }
 
@@ -120,10 +131,11 @@ Map CompoundMap()
 {
     Map m;
     m.stamp = 0x504D4F43; // "COMP"
-    m.rooms.push_back(WalledRoom("0", 25, 40, 45, 52, kUpper, {kSouthDoor, kWestDoor, kSouthWindow}));
+    m.rooms.push_back(Storey(WalledRoom("0", 25, 40, 45, 52, kUpper, {kSouthDoor, kWestDoor, kSouthWindow}), 0));
     m.rooms.push_back(Yard());
-    m.rooms.push_back(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper));
-    m.rooms.push_back(WalledRoom("3", 60, 15, 68, 23, 2.8f, {kSmallDoor}));
+    m.rooms.push_back(
+        Storey(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper), kUpper));
+    m.rooms.push_back(Storey(WalledRoom("3", 60, 15, 68, 23, 2.8f, {kSmallDoor}), 0));
 
     m.portals.push_back(Door(29, 40, 31, 40, 0, 1));
     m.portals.push_back(Door(25, 45, 25, 47, 0, 1));
@@ -133,6 +145,14 @@ Map CompoundMap()
     m.portals.push_back(upper);
     m.portals.push_back(Window(kNorthWindow, 2, 1, kUpper));
     m.portals.push_back(Door(63, 23, 65, 23, 3, 1));
+    // The hatch in the ground floor's ceiling: looked through, never walked;
+    // it joins the two storeys into one building (one room group).
+    mapwriter::Portal hatch;
+    hatch.tag = "w1";
+    hatch.corners[0] = {41, 49, kUpper}, hatch.corners[1] = {43, 49, kUpper};
+    hatch.corners[2] = {43, 51, kUpper}, hatch.corners[3] = {41, 51, kUpper};
+    hatch.roomA = 0, hatch.roomB = 2;
+    m.portals.push_back(hatch);
 
     m.lights.push_back({1, 1, {40, 30, 30}, 200, ""});
     m.lights.push_back({0, 2, {35, 46, 2.6f}, 10, ""});
@@ -155,6 +175,12 @@ Map CompoundMap()
     for (const auto& p : placed) m.models.push_back(Place(p.name, p.model, p.at));
 
     m.lines.push_back({"stairs", {45, 40, 0.5f}, {47, 40, 0.5f}});
+    // A soldier steps from a room's level onto the yard's only across a
+    // transition line. The scene draws one through a doorway whose portal
+    // faces away from its first room (the south and the upper door); these
+    // two face it, so the map carries their lines.
+    m.lines.push_back({"west_door", {25, 45, 0.5f}, {25, 47, 0.5f}});
+    m.lines.push_back({"small_door", {63, 23, 0.5f}, {65, 23, 0.5f}});
     m.textures = kTextures;
     for (Room& r : m.rooms) {
         if (r.name == "1") Dress(r, kGround, 4, kPlaster, 2);
@@ -196,45 +222,267 @@ std::string Team(int platoon, int team, const std::string& platoonName, const st
 
 } // namespace
 
-std::string CompoundAssaultMission()
+namespace {
+
+std::string Zone(int id, const std::string& name, float x0, float y0, float x1, float y1, const std::string& extra)
 {
-    std::string s =
-        "<MissionFile>\n"
-        "\t<VersionNumber>2.000000</VersionNumber>\n"
-        "\t<Shell>\n"
-        "\t\t<Environment>maps\\compound.env</Environment>\n"
-        "\t\t<MapName>Compound</MapName>\n"
-        "\t\t<ZoneList>\n"
-        // The attackers come in at the south-west corner, facing the buildings.
-        "\t\t\t<Zone VaskId=\"101\" Name=\"Insertion\" Type=\"0\" Pos0=\"" + SetupPoint(8, 8) + "\" Pos1=\"" +
-        SetupPoint(16, 16) + "\" Facing=\"0.78\" Insertion=\"1\"/>\n"
-        "\t\t\t<Zone VaskId=\"102\" Name=\"Defence\" Type=\"0\" Pos0=\"" + SetupPoint(30, 55) + "\" Pos1=\"" +
-        SetupPoint(40, 62) + "\"/>\n"
-        "\t\t</ZoneList>\n"
-        "\t</Shell>\n"
-        "\t<Engine>\n"
-        "\t\t<Weather>100</Weather>\n"
-        "\t\t<Units>\n"
-        "\t\t\t<Company VaskId=\"201\" Name=\"Defenders\">\n";
-    s += Team(202, 203, "Defenders 1", "House",
-              Defender(204, "House 1", 28, 43, 4.71f) + Defender(205, "House 2", 42, 43, 4.71f) +
-                  Defender(206, "House 3", 30, 50, 3.14f) + Defender(207, "House 4", 40, 50, 4.71f));
-    s += Team(212, 213, "Defenders 2", "Yard",
-              Defender(214, "Yard 1", 62, 17, 1.57f) + Defender(215, "Yard 2", 66, 21, 3.14f) +
-                  Defender(216, "Yard 3", 52, 38, 3.92f) + Defender(217, "Yard 4", 56, 50, 3.92f));
-    s += "\t\t\t</Company>\n"
-         "\t\t</Units>\n"
-         // The cover points: behind the crates, the low walls and the wreck.
-         "\t\t<StationList>\n";
+    return "\t\t\t<Zone VaskId=\"" + std::to_string(id) + "\" Name=\"" + name + "\" Type=\"0\" Pos0=\"" +
+           SetupPoint(x0, y0) + "\" Pos1=\"" + SetupPoint(x1, y1) + "\"" + extra + "/>\n";
+}
+
+// The shell: the map, the mission's names and flags, its zones. The attackers
+// come in at the south-west corner, facing the buildings.
+std::string Shell(const std::string& names, const std::string& zones)
+{
+    return "<MissionFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Shell>\n"
+           "\t\t<Environment>maps\\compound.env</Environment>\n"
+           "\t\t<MapName>Compound</MapName>\n" +
+           names + "\t\t<ZoneList>\n" + Zone(101, "Insertion", 8, 8, 16, 16, " Facing=\"0.78\" Insertion=\"1\"") +
+           zones + "\t\t</ZoneList>\n\t</Shell>\n";
+}
+
+std::string HouseTeam()
+{
+    return Team(202, 203, "Defenders 1", "House",
+                Defender(204, "House 1", 28, 43, 4.71f) + Defender(205, "House 2", 42, 43, 4.71f) +
+                    Defender(206, "House 3", 30, 50, 3.14f) + Defender(207, "House 4", 40, 50, 4.71f));
+}
+
+// The weather, and the units' defending company: the house team and the
+// second team given.
+std::string Defenders(const std::string& secondTeam)
+{
+    return "\t\t<Weather>100</Weather>\n"
+           "\t\t<Units>\n"
+           "\t\t\t<Company VaskId=\"201\" Name=\"Defenders\">\n" +
+           HouseTeam() + secondTeam + "\t\t\t</Company>\n";
+}
+
+// The locations and their paths, in the form a team's move order reads: a
+// location within 2 m of the ordered point that carries a plan walks the
+// plan's "Path" points in order. From the insertion corner to the main
+// building's south door, and round the wreck to the small building's door.
+std::string Paths()
+{
+    std::string s = "\t\t<PlanList>\n";
+    const struct {
+        int id;
+        const char* name;
+        std::vector<std::pair<float, float>> points;
+    } paths[] = {{401, "To the house", {{14, 20}, {22, 28}, {30, 34}, {30, 38.5f}}},
+                 {402, "To the small building", {{20, 12}, {36, 16}, {50, 26}, {64, 25}}}};
+    for (const auto& p : paths) {
+        s += "\t\t\t<Plan VaskId=\"" + std::to_string(p.id) + "\" Name=\"" + p.name + "\">\n\t\t\t\t<Path>\n";
+        for (const auto& [x, y] : p.points) s += "\t\t\t\t\t<Point Pos=\"" + SetupPoint(x, y) + "\"/>\n";
+        s += "\t\t\t\t</Path>\n\t\t\t</Plan>\n";
+    }
+    s += "\t\t</PlanList>\n"
+         "\t\t<WaypointList>\n"
+         "\t\t\t<Waypoint VaskId=\"501\" Pos=\"" + SetupPoint(14, 20) + "\" Plan=\"401\"/>\n"
+         "\t\t\t<Waypoint VaskId=\"502\" Pos=\"" + SetupPoint(20, 12) + "\" Plan=\"402\"/>\n"
+         "\t\t</WaypointList>\n";
+    return s;
+}
+
+// The cover points: behind the crates, the low walls and the wreck.
+std::string Stations()
+{
+    std::string s = "\t\t<StationList>\n";
     int id = 601;
     for (const auto& p : {std::pair<float, float>{20.6f, 29}, {30, 27}, {40, 20.5f}, {14, 49}, {55, 51}, {52, 35}})
         s += "\t\t\t<Station VaskId=\"" + std::to_string(id++) + "\" Pos0=\"" + SetupPoint(p.first, p.second) +
              "\" Pos1=\"" + SetupPoint(35, 46) + "\"/>\n";
-    s += "\t\t</StationList>\n"
-         "\t</Engine>\n"
-         "\t<Editor/>\n"
-         "</MissionFile>\n";
-    return s;
+    return s + "\t\t</StationList>\n";
+}
+
+const char* const kEnd = "\t</Engine>\n\t<Editor/>\n</MissionFile>\n";
+
+} // namespace
+
+std::string CompoundAssaultMission()
+{
+    std::string s = Shell("", Zone(102, "Defence", 30, 55, 40, 62, "")) + "\t<Engine>\n" +
+                    Defenders(Team(212, 213, "Defenders 2", "Yard",
+                                   Defender(214, "Yard 1", 62, 17, 1.57f) + Defender(215, "Yard 2", 66, 21, 3.14f) +
+                                       Defender(216, "Yard 3", 52, 38, 3.92f) +
+                                       Defender(217, "Yard 4", 56, 50, 3.92f))) +
+                    "\t\t</Units>\n";
+    return s + Paths() + Stations() + kEnd;
+}
+
+std::string CompoundRescueScript()
+{
+    return R"(string 1 "Free the two hostages in the small building and bring them to the evacuation point."
+string 2 "Both hostages are safe."
+string 3 "A hostage is dead."
+
+block 38                  # start: no end by elimination, the task
+  cmd 81
+  push 1
+  cmd 17                  # ShowText 1
+end
+
+block 0                   # the first update, the soldiers active: the hostages held
+  push 301
+  cmd 87                  # MakeActorHostage: Hostage 1
+  push 302
+  cmd 87                  # MakeActorHostage: Hostage 2
+end
+
+block 28 301              # Hostage 1 reached the evacuation point
+  push 1
+  cmd 4                   # IncrementIntVariable 1
+  push 1
+  call 1
+  push 2
+  push 0
+  call 12                 # both there?
+  cmd 12                  # StopIfFalse
+  push 2
+  cmd 20                  # WinMission
+end
+
+block 28 302              # Hostage 2 reached the evacuation point
+  push 1
+  cmd 4
+  push 1
+  call 1
+  push 2
+  push 0
+  call 12
+  cmd 12
+  push 2
+  cmd 20
+end
+
+block 8 301               # Hostage 1 killed
+  push 3
+  cmd 21                  # LoseMission
+end
+
+block 8 302               # Hostage 2 killed
+  push 3
+  cmd 21
+end
+)";
+}
+
+std::string CompoundRescueMission()
+{
+    std::string s = Shell("\t\t<Name>Compound Rescue</Name>\n",
+                          Zone(103, "Evacuation", 60, 27, 68, 36, " Extraction=\"1\"")) +
+                    "\t<Engine>\n"
+                    "\t\t<ScriptCompiled>" +
+                    scriptasm::Assemble(CompoundRescueScript()) +
+                    "</ScriptCompiled>\n"
+                    "\t\t<DependencyList>\n"
+                    "\t\t\t<Actor Tag=\"Hostage 1\" Id=\"301\"/>\n"
+                    "\t\t\t<Actor Tag=\"Hostage 2\" Id=\"302\"/>\n"
+                    "\t\t</DependencyList>\n" +
+                    Defenders(Team(212, 213, "Defenders 2", "Guards",
+                                   Defender(214, "Guard 1", 61.2f, 16.3f, 0.78f) +
+                                       Defender(215, "Guard 2", 66.8f, 16.3f, 2.35f)));
+    // The hostages: a company of their own, on the attackers' side.
+    s += "\t\t\t<Company VaskId=\"301\" Name=\"Hostages\" Allied=\"1\">\n" +
+         Team(302, 303, "Hostages 1", "Hostages",
+              "\t\t\t\t\t\t<Actor VaskId=\"304\" Name=\"Hostage 1\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
+                  SetupPoint(64, 19.8f) + "\" Facing=\"4.71\"/>\n"
+                  "\t\t\t\t\t\t<Actor VaskId=\"305\" Name=\"Hostage 2\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
+                  SetupPoint(64, 21.3f) + "\" Facing=\"4.71\"/>\n") +
+         "\t\t\t</Company>\n"
+         "\t\t</Units>\n";
+    // A mission runs its script only when it names the script's source.
+    return s + Paths() + Stations() +
+           "\t</Engine>\n\t<Editor>\n\t\t<ScriptSource>compound_rescue.scr</ScriptSource>\n\t</Editor>\n"
+           "</MissionFile>\n";
+}
+
+std::string CompoundTeamMission()
+{
+    // A team game: the game types' list takes it ("GameTypes"), the team
+    // mode's all-types list too ("Team"); the teams start in their team zones
+    // (Base 0 to 3: the corners).
+    std::string zones;
+    const struct {
+        float x0, y0, x1, y1, facing;
+    } corners[] = {{6, 6, 14, 14, 0.78f}, {66, 66, 74, 74, 3.92f}, {66, 6, 74, 14, 2.35f}, {6, 66, 14, 74, 5.49f}};
+    for (int t = 0; t < 4; ++t)
+        zones += Zone(110 + t, "Team " + std::to_string(t + 1), corners[t].x0, corners[t].y0, corners[t].x1,
+                      corners[t].y1, " Facing=\"" + std::to_string(corners[t].facing).substr(0, 4) +
+                                         "\" Base=\"" + std::to_string(t) + "\"");
+    std::string s = Shell("\t\t<Name>Compound Teams</Name>\n\t\t<GameTypes>1</GameTypes>\n\t\t<Team>1</Team>\n"
+                          "\t\t<Bases>1</Bases>\n",
+                          zones);
+    // The names and flags stand before the zone list, as the shell is written.
+    s += "\t<Engine>\n\t\t<Weather>100</Weather>\n";
+    return s + Paths() + Stations() + kEnd;
+}
+
+std::string CompoundRescueOrganisation()
+{
+    // The player's fire teams carry the names the game gives the teams a
+    // player commands; the first leads the player. Its name sorts after
+    // "training.toe", the organisation a mission without its own plays with.
+    return "<TOEFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Company VaskId=\"1\" Name=\"Rescue Company\" Allied=\"1\">\n"
+           "\t\t<Platoon VaskId=\"2\" Name=\"_Platoon 1\">\n"
+           "\t\t\t<Team VaskId=\"3\" Name=\"_Alpha\">\n"
+           "\t\t\t\t<Actor VaskId=\"4\" Name=\"Alpha 1\" File=\"rifleman.atr\" Kit=\"rifleman.kit\" Owner=\"0\"/>\n"
+           "\t\t\t\t<Actor VaskId=\"5\" Name=\"Alpha 2\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"/>\n"
+           "\t\t\t</Team>\n"
+           "\t\t\t<Team VaskId=\"13\" Name=\"_Bravo\">\n"
+           "\t\t\t\t<Actor VaskId=\"14\" Name=\"Bravo 1\" File=\"rifleman_blue.atr\" Kit=\"rifleman.kit\"/>\n"
+           "\t\t\t\t<Actor VaskId=\"15\" Name=\"Bravo 2\" File=\"rifleman_blue.atr\" Kit=\"rifleman.kit\"/>\n"
+           "\t\t\t</Team>\n"
+           "\t\t</Platoon>\n"
+           "\t</Company>\n"
+           "</TOEFile>\n";
+}
+
+std::string HostageActor()
+{
+    return "<ActorFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<ArmorLevel>0</ArmorLevel>\n"
+           "\t<ActorName>Hostage</ActorName>\n"
+           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
+           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<KitPath>hostage.kit</KitPath>\n"
+           "\t<ModelName>soldier.chr</ModelName>\n"
+           "\t<LOD2>soldier.chr</LOD2>\n"
+           "\t<Weapon>0</Weapon>\n"
+           "\t<Stamina>2</Stamina>\n"
+           "\t<Stealth>0</Stealth>\n"
+           "\t<Leadership>0</Leadership>\n"
+           "\t<ScaleX>1.000000</ScaleX>\n"
+           "\t<ScaleY>1.000000</ScaleY>\n"
+           "\t<ScaleZ>1.000000</ScaleZ>\n"
+           "\t<VoiceType>1</VoiceType>\n"
+           "</ActorFile>\n";
+}
+
+std::string HostageKit()
+{
+    return "<KitFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<KitTexture>kit_medic.tga</KitTexture>\n"
+           "</KitFile>\n";
+}
+
+std::vector<ContentFile> CompoundFiles()
+{
+    return {{"maps/compound.map", mapwriter::WriteMap(CompoundMap())},
+            {"maps/compound.env", CompoundEnvironment()},
+            {"mission/compound_assault.mis", CompoundAssaultMission()},
+            {"mission/compound_rescue.mis", CompoundRescueMission()},
+            {"mission/compound_rescue.scr", CompoundRescueScript()},
+            {"mission/compound_team.mis", CompoundTeamMission()},
+            {"mission/volunteers.toe", CompoundRescueOrganisation()},
+            {"actor/hostage.atr", HostageActor()},
+            {"kits/hostage.kit", HostageKit()}};
 }
 
 } // namespace sample

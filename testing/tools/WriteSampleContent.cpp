@@ -149,9 +149,7 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "maps" / "training_night.env", sample::TrainingNightEnvironment()) && ok;
     ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
-    ok = Put(data / "maps" / "compound.map", mapwriter::WriteMap(sample::CompoundMap())) && ok;
-    ok = Put(data / "maps" / "compound.env", sample::CompoundEnvironment()) && ok;
-    ok = Put(data / "mission" / "compound_assault.mis", sample::CompoundAssaultMission()) && ok;
+    for (const sample::ContentFile& f : sample::CompoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;
     ok = Put(data / "mission" / "training.toe", sample::TrainingOrganisation()) && ok;

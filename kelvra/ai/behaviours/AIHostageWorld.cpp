@@ -4,6 +4,8 @@
 #include "ai/controllers/AIControllers.h"
 #include "ai/controllers/AIFireTeamController.h"
 #include "ai/controllers/AISoldierController.h"
+#include "sim/ISimMissionScript.h"
+#include "sim/OrlSimulationMgr.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
@@ -39,6 +41,23 @@ public:
                 }
             }
         }
+    }
+    bool FindRescueZonePoint(const HvVector3& point, HvVector3& out) override
+    {
+        OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+        return sim && sim->FindRescueZonePoint(point, out);
+    }
+    void OnFollowStarted(uint32_t humanId) override
+    {
+        if (ISimMissionScript* s = ISimMissionScript::Installed()) s->OnFollowStarted(int32_t(humanId));
+    }
+    void OnFollowEnded(uint32_t humanId) override
+    {
+        if (ISimMissionScript* s = ISimMissionScript::Installed()) s->OnFollowEnded(int32_t(humanId));
+    }
+    void OnRescueZoneReached(uint32_t humanId) override
+    {
+        if (ISimMissionScript* s = ISimMissionScript::Installed()) s->OnRescueZoneReached(int32_t(humanId));
     }
 };
 

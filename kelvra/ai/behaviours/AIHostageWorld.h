@@ -4,10 +4,10 @@
 // raise. Humans are named by game-object id and read again at every call.
 //
 // The simulation's world lists the humans of the AI manager's fire teams
-// (every soldier the AI knows, players' soldiers included) and takes a room's
-// building from the scene's room groups. The mission data carries no zones
-// yet, so it knows no rescue zone; the script manager has no follow triggers
-// yet, so the events reach no script. A test world answers everything.
+// (every soldier the AI knows, players' soldiers included), takes a room's
+// building from the scene's room groups, asks the simulation manager for the
+// mission's rescue zones and hands the events to the mission script
+// (ISimMissionScript). A test world answers everything.
 // Install a world with AIHostageWorld::Install (null restores the simulation's).
 #pragma once
 

@@ -10,8 +10,9 @@
 // again by id on every call, so a link never holds a deleted object. Motion
 // requests are the human's own one-shot and held requests. What the
 // simulation does not offer the AI yet is answered as by a human that has no
-// such thing: no completed turns, no ambient code, no touching objects,
-// every sweep clear, free to move. The level and room are the human's own,
+// such thing: no completed turns, no ambient code, no touching vehicle,
+// every sweep clear, free to move. The touching objects are those the
+// human's movement of this frame touched. The level and room are the human's own,
 // and a human seated in a vehicle rides. The weapon skill, the manned gun,
 // the aim's spread and the bones come from the soldier.
 // The straight-path test walks the scene from the human's current level
@@ -254,8 +255,16 @@ public:
     bool IsFlashProtected() override { return false; }
     void SetCurrentTarget(int32_t) override {}
     void SetDebugText(const char*) override {}
-    int32_t GetTouchingCount() override { return 0; }
-    int32_t GetTouching(int32_t) override { return -1; }
+    int32_t GetTouchingCount() override
+    {
+        ISimHuman* h = Human();
+        return h ? h->GetContactCount() : 0;
+    }
+    int32_t GetTouching(int32_t i) override
+    {
+        ISimHuman* h = Human();
+        return h ? h->GetContact(i) : -1;
+    }
     int32_t GetTouchingVehicle() override { return -1; }
     bool ClampPointToLevel(HvVector3& point) override
     {

@@ -91,15 +91,24 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     EXPECT_NE(d.GetActor(HvString("rifleman.atr")), nullptr);
 
     // The sample mission with its setup, and the campaign that plays it.
-    // Thirteen missions: patrol, training, the yard mission of the simulation's
+    // The missions: patrol, training, the yard mission of the simulation's
     // mission load, the building mission of the AI's team fight, the
     // reinforcement mission of the script's orders, the compound assault, the
     // training page's seven, "t01.mis" to "t07.mis", the briefed quick mission "drill.mis"
-    // and the multiplayer "outpost.mis" (the yard for team and co-op play and game types).
-    EXPECT_EQ(d.GetMissionCount(), 15);
+    // and the multiplayer "outpost.mis" (the yard for team and co-op play and game types);
+    // the compound's hostage rescue and its team game "compound_team.mis" (team
+    // play and game types, with bases).
+    EXPECT_EQ(d.GetMissionCount(), 17);
     const MissionFile* outpost = d.GetMission(HvFileName("outpost.mis"));
     ASSERT_NE(outpost, nullptr);
     EXPECT_TRUE(outpost->team && outpost->coop && outpost->gameTypes);
+    const MissionFile* teams = d.GetMission(HvFileName("compound_team.mis"));
+    ASSERT_NE(teams, nullptr);
+    EXPECT_TRUE(teams->team && teams->gameTypes && teams->bases && !teams->coop);
+    EXPECT_EQ(teams->missionName, "Compound Teams");
+    const MissionFile* rescue = d.GetMission(HvFileName("compound_rescue.mis"));
+    ASSERT_NE(rescue, nullptr);
+    EXPECT_FALSE(rescue->team || rescue->gameTypes);
     const MissionFile* drill = d.GetMission(HvFileName("drill.mis"));
     ASSERT_NE(drill, nullptr);
     EXPECT_TRUE(drill->singlePlayer);

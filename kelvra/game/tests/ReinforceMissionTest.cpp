@@ -2,7 +2,8 @@
 // scripted end, twice on one seed, and the game's script world acting on it:
 // spawning (accepted and refused), the AI controllers by unit and object,
 // orders, plan restarts through the AI's plan builder, moving soldiers, and
-// the answers the script's functions read. Every run is a child process.
+// the answers the script's functions read; and the hostage rescue on the
+// compound, won and lost. Every run is a child process.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,19 +12,25 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "LogCapture.h"
+#include "PlayerInput.h"
 #include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehavior.h"
+#include "ai/behaviours/AIBehaviors.h"
 #include "ai/behaviours/AINamedWorld.h"
 #include "ai/controllers/AIFireTeamController.h"
-#include "ai/behaviours/AIBehavior.h"
+#include "ai/controllers/AISoldierController.h"
 #include "data/SetupFileActorEntry.h"
 #include "data/SetupFileCompanyEntry.h"
-#include "data/SetupFileTeamEntry.h"
 #include "data/SetupFilePlanAction.h"
 #include "data/SetupFilePlanEntry.h"
+#include "data/SetupFileTeamEntry.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
+#include "framework/HvGameMessage.h"
+#include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
+#include "framework/HvTypedValue.h"
 #include "game/GameScriptWorld.h"
 #include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
@@ -349,3 +356,142 @@ TEST(ReinforceMission, TheScriptWorldSpawnsOrdersRestartsAndMovesOnTheSampleMap)
 }
 
 } // namespace
+
+// ---- the hostage rescue on the compound --------------------------------------------------
+//
+// The hostage rescue on the compound ("mission/compound_rescue.mis") played
+// headless in a child process: the script makes the two hostages in the small
+// building hostages, they stay held while their guards live, a soldier of the
+// player's team who walks into them frees them and they follow him; once both
+// stand in the evacuation point (the mission's rescue zone) the mission is
+// won, and it is lost when a hostage dies.
+
+namespace compoundrescue {
+
+constexpr int32_t kMaxFrames = 3000;
+constexpr int32_t kForward = 1; // the game bindings' walk forward
+constexpr float kPi = 3.14159265f;
+
+// The hostage's state (0 new, 1 held, 2 free, 3 following, 4 delivered), or
+// -1 when its current behaviour is not the hostage's.
+int32_t HostageState(int32_t objectId)
+{
+    const OrlAIMgr* ai = OrlAIMgr::Existing();
+    const AISoldierController* s = ai && objectId >= 0 ? ai->GetSoldierController(uint32_t(objectId)) : nullptr;
+    const AIBehavior* b = s ? s->CurrentBehaviour() : nullptr;
+    if (!b || b->typeIndex != HostageBehavior::kTypeIndex) return -1;
+    return static_cast<const HostageBehavior*>(b)->state;
+}
+
+// Kills the soldier as the script's KillActor does (message 411).
+void Kill(int32_t objectId)
+{
+    HvGameMessage* m = HvGameMessage::Create(411);
+    m->AddParam(HvLong::Create(objectId));
+    m->AddParam(HvUChar::Create(uint8_t(7)));
+    m->AddParam(HvUChar::Create(uint8_t(3)));
+    for (const HvVector3& f : {HvVector3(0, 0, 0), HvVector3(1, 0, 0)}) {
+        HvFloat3* v = HvFloat3::Create();
+        v->Set(f);
+        m->AddParam(v);
+    }
+    m->AddParam(HvInt::Create(0));
+    m->SetRecipients(HvGameMessage::PlayerMask(1, 1));
+    HvGameMessageMgr::Existing()->PostIfLocalRole(1, m, false);
+    m->Release();
+}
+
+float Flat(const HvVector3& d) { return std::sqrt(d.x * d.x + d.y * d.y); }
+
+bool InZone(IOrlScriptWorld& world, int32_t objectId)
+{
+    float p[3];
+    return world.GetObjectPosition(objectId, p) && p[0] >= 60 && p[0] <= 68 && p[1] >= 27 && p[1] <= 36;
+}
+
+struct Rescue {
+    int32_t loaded = 0, hostages = 0;
+    int32_t heldWhileGuarded = 0; // both hostages held (state 1) while their guards lived
+    int32_t followFrame = -1;     // both following the player
+    int32_t ended = 0, endKind = -9, endFrame = -1;
+    int32_t inZone = 0;
+};
+
+// killHostage: a hostage is shot once the guards are down, instead of the rescue.
+Rescue PlayOnce(bool killHostage)
+{
+    Rescue o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({212});
+    g_HvRandom.Seed(5);
+    UseFixedStepClock();
+    dinput::ScriptedInput::Clear();
+    LoadMissionWithOrganisation("mission\\compound_rescue.mis", "mission\\volunteers.toe");
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    if (!world || !states || !OrlAIMgr::Existing()) return o;
+    for (int32_t f = 0; f < 60; ++f) PlayFrame();
+    const int32_t hostages[2] = {world->FindObjectByName("Hostage 1"), world->FindObjectByName("Hostage 2")};
+    const int32_t guards[2] = {world->FindObjectByName("Guard 1"), world->FindObjectByName("Guard 2")};
+    SimHuman* player = gametest::PlayersSoldier();
+    o.loaded = hostages[0] >= 0 && hostages[1] >= 0 && guards[0] >= 0 && guards[1] >= 0 && player;
+    if (!o.loaded) return o;
+    o.hostages = (HostageState(hostages[0]) >= 0) + (HostageState(hostages[1]) >= 0);
+    o.heldWhileGuarded = HostageState(hostages[0]) == 1 && HostageState(hostages[1]) == 1;
+    // The guards and the house team fall: the rescue is not to wait on a fight.
+    for (int32_t g : guards) Kill(g);
+    for (const char* name : {"House 1", "House 2", "House 3", "House 4"}) Kill(world->FindObjectByName(name));
+    if (killHostage) Kill(hostages[0]);
+    // The player stands at the back of the small building facing its door
+    // and walks through the two hostages, out of the door and into the
+    // evacuation point; they follow him on his trail.
+    if (!player->TeleportTo(HvVector3(64, 16.2f, 0))) return o;
+    player->SetHeading(kPi / 2.0f);
+    const int32_t forward = gametest::KeyOf(kForward);
+    bool walking = false;
+    // He steers for the middle of the doorway, then straight on.
+    const HvVector3 route[] = {HvVector3(64, 19.5f, 0), HvVector3(64, 24.5f, 0), HvVector3(64, 34, 0)};
+    size_t leg = 0;
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        const HvVector3 at = *player->GetWorldPosition();
+        while (leg < 3 && Flat(route[leg] - at) < 0.3f) ++leg;
+        if (leg < 3) player->SetHeading(std::atan2(route[leg].y - at.y, route[leg].x - at.x));
+        const bool walk = leg < 3;
+        if (walk != walking) gametest::Press(forward, walking = walk);
+        PlayFrame();
+        for (const RecordedMessage& m : rec.seen)
+            if (m.id == 212 && !m.longs.empty()) o.endKind = m.longs[0];
+        rec.Clear();
+        if (o.followFrame < 0 && HostageState(hostages[0]) == 3 && HostageState(hostages[1]) == 3) o.followFrame = f;
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
+    }
+    if (walking) gametest::Press(forward, false);
+    o.inZone = InZone(*world, hostages[0]) + InZone(*world, hostages[1]);
+    rec.Stop();
+    return o;
+}
+
+TEST(CompoundRescue, TheHostagesFollowTheirRescuerToTheEvacuationPointAndTheMissionIsWon)
+{
+    Rescue r;
+    ASSERT_TRUE(RunInChild([] { return PlayOnce(false); }, r));
+    ASSERT_EQ(r.loaded, 1) << "the hostages, their guards and the player are in the mission";
+    EXPECT_EQ(r.hostages, 2) << "the script made both hostages";
+    EXPECT_EQ(r.heldWhileGuarded, 1) << "held while their guards stand in their building";
+    EXPECT_GE(r.followFrame, 0) << "the player walked into them and both follow him";
+    ASSERT_EQ(r.ended, 1) << "the mission ended";
+    EXPECT_EQ(r.endKind, 1) << "won";
+    EXPECT_EQ(r.inZone, 2) << "both hostages stand in the evacuation point";
+}
+
+TEST(CompoundRescue, AHostageKilledLosesTheMission)
+{
+    Rescue r;
+    ASSERT_TRUE(RunInChild([] { return PlayOnce(true); }, r));
+    ASSERT_EQ(r.loaded, 1);
+    ASSERT_EQ(r.ended, 1);
+    EXPECT_EQ(r.endKind, 2) << "lost";
+}
+
+} // namespace compoundrescue

@@ -21,6 +21,9 @@
 #include <string>
 
 #include "CorvaneBuildPaths.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/behaviours/AIBehaviors.h"
+#include "ai/controllers/AISoldierController.h"
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "GoldenImage.h"
@@ -61,14 +64,14 @@ constexpr int kTolerance = 3;
 
 // A mission with the training organisation, running (the start synch's
 // replicating state posted by hand), ticks of 33 ms.
-bool StartMission(const char* mission, int32_t ticks)
+bool StartMission(const char* mission, int32_t ticks, const char* organisation = "mission\\training.toe")
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     HvClock* clock = HvClock::Existing();
     if (!sim || !clock) return false;
     UseFixedStepClock();
     g_HvRandom.Seed(5);
-    LoadMissionWithOrganisation(mission);
+    LoadMissionWithOrganisation(mission, organisation);
     HvGameMessage* replicate = HvGameMessage::Create(97);
     replicate->AddParam(HvInt::Create(1));
     replicate->AddParam(HvULong::Create(OrlSimulationMgr::kStateReplicate));
@@ -506,6 +509,48 @@ TEST(SimCameraGolden, TheCompoundAssaultLoadsItsForcesAndShowsTheCompound)
     EXPECT_EQ(v.soldiers, 12) << "the training organisation's four and the two defending teams of four";
     EXPECT_EQ(v.inBuilding, 4) << "the house team holds the main building's ground floor";
     ExpectShots(v.shot, v.matched, kCompoundShots, kCompoundViews);
+}
+
+// The hostage rescue: inside the small building, the two hostages held
+// (surrendered, one behind the other before the door) with their two guards,
+// seen from the building's north-west corner.
+struct HostageView {
+    int32_t skipped = 0, loaded = 0, held = 0, shot = 0, matched = 0;
+};
+
+HostageView ShootHostagesOnce()
+{
+    HostageView out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    TheGame();
+    const bool started = StartMission("mission\\compound_rescue.mis", 60, "mission\\volunteers.toe");
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!started || !sim || !OrlDisplayMgr::Existing()) return out;
+    SimCamera* camera = sim->GetCamera();
+    out.loaded = sim->IsMapLoaded() && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    for (const char* name : {"Hostage 1", "Hostage 2"}) {
+        OrlSimController* c = sim->FindControllerByName(HvString(name));
+        const OrlAIMgr* ai = OrlAIMgr::Existing();
+        const AISoldierController* s = c && ai ? ai->GetSoldierController(uint32_t(c->GetObjectId())) : nullptr;
+        const AIBehavior* b = s ? s->CurrentBehaviour() : nullptr;
+        out.held += b && b->typeIndex == HostageBehavior::kTypeIndex && static_cast<const HostageBehavior*>(b)->state == 1;
+    }
+    FreeTheCamera(*camera);
+    const HvVector3 eye(60.6f, 22.4f, 2.2f), target(64.5f, 19.0f, 0.7f);
+    ShootView(*camera, eye, Towards(eye, target), HvVector3(0, 0, 1), 0, "compound_hostages", out.shot, out.matched);
+    return out;
+}
+
+TEST(SimCameraGolden, TheCompoundsHostagesAreHeldInTheSmallBuilding)
+{
+    HostageView v;
+    ASSERT_TRUE(RunInChild([] { return ShootHostagesOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.held, 2) << "both hostages are held while their guards stand by";
+    EXPECT_EQ(v.shot, 1);
+    EXPECT_EQ(v.matched, 1) << "see compound_hostages.actual.png in the game test's folder";
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 # the address list -> 127.0.0.1 -> JOIN into the same lobby; both take a
 # place and declare themselves ready, the count-down launches the mission and
 # both reach its state of play. Before the client joins, the host edits the
-# server set-up (EDIT SERVER: a time limit, a next-map mode and two
-# repetitions) and accepts it: the server rebuilds its script from the
-# mission list and keeps it as "current.but". The mission's script wins it:
-# both see the after-action page and write "MissionStats.htm", and the host's
-# CONTINUE brings both back to the lobby with the rotation's next mission
-# locked (the server's log names it). Then both end cleanly on SIGTERM.
+# server set-up (EDIT SERVER: a time limit and the second of the team game's
+# two missions, the outpost) and accepts it: the server rebuilds its script
+# from the mission list, in order from the chosen one (the outpost, then the
+# compound's team game), and keeps it as "current.but". The outpost is
+# played and its script wins it: both see the after-action page and write
+# "MissionStats.htm", and the host's CONTINUE brings both back to the lobby
+# with the rotation's second mission locked (the server's log names it).
+# Then both end cleanly on SIGTERM.
 #   run_kelvra_lobby.sh KELVRA DATA
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -55,19 +57,24 @@ wait_count server "MULTI_PREGAME shown" 3 600 || fail "CONTINUE did not bring th
 wait_count client "MULTI_PREGAME shown" 2 600 || fail "CONTINUE did not bring the client back to the lobby"
 script="$(find "$root/server" -iname current.but | head -1)"
 [ -n "$script" ] || fail "the accepted set-up left no current.but"
-grep -Eq 'NextMapType *= *"1"' "$script" && grep -Eq 'RepeatCount *= *"2"' "$script" &&
-  grep -Eq 'TimeLimit *= *"1200"' "$script" ||
-  fail "current.but does not hold the edited rotation: $(tr '\n' ' ' < "$script")"
-# The mission the server locks once CONTINUE has been given (the first lock
-# after the after-action page) is the rotation's next: a map of current.but.
+grep -Eq 'TimeLimit *= *"1200"' "$script" ||
+  fail "current.but does not hold the edited time limit: $(tr '\n' ' ' < "$script")"
+grep -Eq 'NextMapType *= *"[12]"' "$script" && fail "current.but does not play its missions in order"
+# The rotation in order from the chosen mission: the outpost, then the team game.
+maps="$(sed -n 's/.*MapName *= *"\([^"]*\)".*/\1/p' "$script" | sed 's|.*[\\/]||')"
+[ "$(echo $maps)" = "outpost.mis compound_team.mis" ] ||
+  fail "current.but's rotation is not the outpost then the team game: $(tr '\n' ' ' < "$script")"
+# The mission played is the rotation's first (the last lock before the
+# after-action page); the one the server locks once CONTINUE has been given
+# (the first lock after it) is its second.
 log="$root/server/home/state/Game.log"
 after="$(grep -nF "MPAFTER_ACTION shown" "$log" | tail -1 | cut -d: -f1)"
+played="$(head -n "${after:-1}" "$log" | sed -n 's/^OrlRulesMgr: mission locked: \([^ ]*\).*/\1/p' | tail -1)"
+[ "$played" = "outpost.mis" ] || fail "the mission played was $played, not the rotation's first (outpost.mis)"
 locked="$(tail -n +"${after:-1}" "$log" | sed -n 's/^OrlRulesMgr: mission locked: \([^ ]*\).*/\1/p' | head -1)"
 [ -n "$locked" ] || fail "CONTINUE locked no mission: $(grep -F 'mission locked' "$log" | tr '\n' ';')"
-maps="$(sed -n 's/.*MapName *= *"\([^"]*\)".*/\1/p' "$script" | sed 's|.*[\\/]||')"
-[ -n "$maps" ] || fail "current.but names no map: $(tr '\n' ' ' < "$script")"
-printf '%s\n' "$maps" | grep -qxF "$locked" ||
-  fail "CONTINUE locked $locked, not a mission of the rotation ($(echo $maps))"
-echo "run_kelvra_lobby: CONTINUE locked $locked (rotation: $(echo $maps))"
+[ "$locked" = "compound_team.mis" ] ||
+  fail "CONTINUE locked $locked, not the rotation's second mission ($(echo $maps))"
+echo "run_kelvra_lobby: played $played, CONTINUE locked $locked (rotation: $(echo $maps))"
 stop_all 1 0
 echo "run_kelvra_lobby: ok"

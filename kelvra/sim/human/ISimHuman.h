@@ -63,6 +63,10 @@ public:
     virtual bool IsNightVisionOn() = 0;
     virtual void* GetMpActorEntry() = 0;
     virtual bool IsManningGun() = 0;
+    // The humans, doors and vehicles the movement of this frame touched, by
+    // game-object id (at most four; an id may name an object gone since).
+    virtual int32_t GetContactCount() { return 0; }
+    virtual int32_t GetContact(int32_t /*i*/) { return -1; }
     // The respawn rule of the rules manager: the soldier's own respawn count
     // and its no-respawn flag, and the out-of-action test of message 411 (the
     // flag's lowest bit).

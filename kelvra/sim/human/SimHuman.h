@@ -295,6 +295,8 @@ public:
     bool IsNightVisionOn() override { return nightVisionOn != 0; }
     void* GetMpActorEntry() override { return mpActorEntry; }
     bool IsManningGun() override { return mannedGun != nullptr; }
+    int32_t GetContactCount() override { return contactCount < 4 ? contactCount : 4; }
+    int32_t GetContact(int32_t i) override { return i >= 0 && i < GetContactCount() ? contacts[i] : -1; }
     int32_t GetRespawnCount() override { return respawnCount; }
     uint8_t GetNoRespawnFlag() override { return noRespawn; }
     bool CheckOutOfActionFlag(uint8_t flag) override { return (flag & 1) != 0; }

@@ -1327,6 +1327,45 @@ protected:
 // Which zone a soldier inserts at: the lobby configuration's insertion mode,
 // else a single-player game's primary zone, else the game kind's rule; a
 // rule that finds no zone places at random with its line.
+// A rescue zone is a zone with the Extraction flag that holds the point by
+// its x and y alone: a box by its corners, a disc within |B - A| of A. The
+// first such zone gives a floor point inside it, raised by 0.01.
+TEST_F(ZonePlacementTest, RescueZonePointsComeFromTheFirstExtractionZoneThatHoldsThePoint)
+{
+    Zone("Plain", 20, 20); // not a rescue zone
+    Zone("Box", 20, 30).extraction = 1;
+    SetupFileZoneEntry& disc = Zone("Disc", 30, 30);
+    disc.extraction = 1;
+    disc.type = 1;
+    disc.corner1[0] = 32.0f, disc.corner1[2] = 30.0f; // radius 2
+    SetupFileZoneEntry& lost = Zone("Lost", -600, -600);
+    lost.extraction = 1;
+    const struct {
+        HvVector3 at;
+        bool found;
+        HvVector3 min, max;
+    } cases[] = {
+        {{20.5f, 30.5f, 1.6f}, true, {20, 30, 0}, {21, 31, 0.02f}},   // in the box, an eye above it
+        {{20.5f, 30.5f, 40.0f}, true, {20, 30, 0}, {21, 31, 0.02f}},  // the height does not matter
+        {{31.5f, 31.0f, 1.6f}, true, {28, 28, 0}, {32, 32, 0.02f}},   // in the disc
+        {{20.5f, 20.5f, 1.6f}, false, {}, {}},                          // only a plain zone there
+        {{33.5f, 30.0f, 1.6f}, false, {}, {}},                          // beyond the disc's radius
+        {{-599.5f, -599.5f, 1.6f}, false, {}, {}},                      // a zone with no floor in it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << ", " << c.at.y << ", " << c.at.z);
+        HvVector3 out(-1, -1, -1);
+        ASSERT_EQ(sim->FindRescueZonePoint(c.at, out), c.found);
+        if (!c.found) continue;
+        EXPECT_GE(out.x, c.min.x);
+        EXPECT_LE(out.x, c.max.x);
+        EXPECT_GE(out.y, c.min.y);
+        EXPECT_LE(out.y, c.max.y);
+        EXPECT_NEAR(out.z, 0.01f, 1e-4f) << "on the yard's ground, raised by 0.01";
+        if (c.at.x > 30) EXPECT_LE(std::hypot(out.x - 30.0f, out.y - 30.0f), 2.0f);
+    }
+}
+
 TEST_F(ZonePlacementTest, InsertionFollowsTheLobbyModeTheSinglePlayerStateAndTheGameKind)
 {
     StandardZones(false);

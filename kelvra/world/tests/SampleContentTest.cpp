@@ -41,8 +41,10 @@
 #include "testing/SampleContent.h"
 #include "testing/SampleTextures.h"
 #include "world/HvModelFileLoaders.h"
+#include "world/HvRoomGroup.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimMAPLoader.h"
+#include "world/HvSimPortal.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "world/HvTransitionLine.h"
@@ -78,9 +80,7 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::MultiplayerFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::SoundFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::ItemModelFiles()) files.push_back(std::move(f));
-    files.push_back({"maps/compound.map", mapwriter::WriteMap(sample::CompoundMap())});
-    files.push_back({"maps/compound.env", sample::CompoundEnvironment()});
-    files.push_back({"mission/compound_assault.mis", sample::CompoundAssaultMission()});
+    for (sample::ContentFile& f : sample::CompoundFiles()) files.push_back(std::move(f));
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";
@@ -173,8 +173,8 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
     HvSimScene* scene = HvSimScene::Get();
     ASSERT_EQ(scene->rooms.Count(), 4);
-    EXPECT_EQ(scene->portals.Count(), 6); // four doorways and two windows
-    EXPECT_EQ(scene->transitionLines.Count(), 1);
+    EXPECT_EQ(scene->portals.Count(), 7); // four doorways, two windows and the hatch
+    EXPECT_EQ(scene->transitionLines.Count(), 3); // the stairs and two doorways
     const HvSimRoom* yard = scene->FindRoomByName(HvString("1"));
     ASSERT_NE(yard, nullptr);
     EXPECT_TRUE(yard->IsOutdoor());
@@ -185,6 +185,52 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(64, 19, 0.5f)), scene->FindRoomByName(HvString("3")));
     EXPECT_EQ(scene->FindLevelAtPoint(HvVector3(46, 49, 3.5f)), yard->levels[1]);
     EXPECT_EQ(scene->FindRoomAtPoint(HvVector3(10, 10, 0.5f)), yard);
+    // The buildings as the team behaviours see them: the two storeys, joined
+    // by the hatch, one group with a lower and an upper room and its exits on
+    // both floors; the small building a group of its own.
+    HvSimRoom* ground = scene->FindRoomByName(HvString("0"));
+    HvSimRoom* upper = scene->FindRoomByName(HvString("2"));
+    HvSimRoom* small = scene->FindRoomByName(HvString("3"));
+    ASSERT_TRUE(ground && upper && small);
+    scene->BuildLevelMapValues(); // as the scene's build does after the load
+    scene->BuildRoomGroups();
+    ASSERT_EQ(scene->levelMapValues.Count(), 2);
+    EXPECT_EQ(scene->levelMapValues[0], 0.0f);
+    EXPECT_EQ(scene->levelMapValues[1], 3.0f);
+    ASSERT_EQ(scene->roomGroups.Count(), 2);
+    const HvRoomGroup* house = scene->FindRoomGroupOfRoom(ground->id);
+    ASSERT_NE(house, nullptr);
+    EXPECT_EQ(scene->FindRoomGroupOfRoom(upper->id), house);
+    EXPECT_NE(scene->FindRoomGroupOfRoom(small->id), house);
+    EXPECT_EQ(scene->FindRoomGroupOfRoom(yard->id), nullptr);
+    EXPECT_EQ(house->members.Count(), 2);
+    ASSERT_EQ(house->lowerRooms.Count(), 1);
+    EXPECT_EQ(house->lowerRooms[0], ground);
+    ASSERT_EQ(house->upperRooms.Count(), 1);
+    EXPECT_EQ(house->upperRooms[0], upper);
+    EXPECT_EQ(house->GetExitCount(0) + house->GetExitCount(1), 3) << "the two doors and the window below";
+    EXPECT_EQ(house->GetExitCount(2), 2) << "the upper door and window";
+    // Every doorway has one transition line between its room's level and the
+    // yard's (the only way out of a building): the map's own, or the one the
+    // scene draws through the portal; the hatch, a ceiling opening, gets none.
+    for (HvSimPortal* p : scene->portals) scene->AddPortalTransitionLines(p);
+    const struct {
+        float x, y;
+        const char* room;
+    } doorways[] = {{30, 40, "0"}, {25, 46, "0"}, {45, 49, "2"}, {64, 23, "3"}};
+    for (const auto& d : doorways) {
+        SCOPED_TRACE(d.room);
+        int32_t lines = 0;
+        for (const HvTransitionLine* line : scene->transitionLines) {
+            if (line->window || !line->IsNear(HvVector3(d.x, d.y, 0), 0.1f)) continue;
+            ASSERT_TRUE(line->levelA && line->levelB);
+            ++lines;
+            const HvSimRoom* inside = line->levelA->room == yard ? line->levelB->room : line->levelA->room;
+            EXPECT_EQ(inside, scene->FindRoomByName(HvString(d.room)));
+            EXPECT_TRUE(line->levelA->room == yard || line->levelB->room == yard);
+        }
+        EXPECT_EQ(lines, 1);
+    }
     const HvMapRoot* root = HvMapRoot::Get();
     EXPECT_EQ(root->lights.size(), 4u);
     EXPECT_EQ(root->objects.size(), 13u);

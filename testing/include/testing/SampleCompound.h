@@ -15,20 +15,43 @@
 // - cover: crates, low walls and a vehicle wreck in the yard, crates inside;
 //   a sun over the yard and a lamp in each room; the zone markers
 //   "1_InsertAttack" (south-west) and "1_InsertDefence" (by the building).
-// The assault: the training organisation's two teams (the player's and an AI
-// team) insert in the south-west; two defending teams of four hold the main
-// building and the small building; the mission's stations are the cover
-// points by the crates, walls and wreck.
+// The rooms "0" and "2" are joined by a hatch ("w" portal) into one building
+// of two storeys (each indoor room's level-map value and entry is its floor's
+// height, 0 or 3), the small building a second one.
+// Every mission: the training organisation's two teams (the player's and an
+// AI team) insert in the south-west; its locations carry paths to the main
+// building's south door and to the small building; its stations are the
+// cover points by the crates, walls and wreck.
+// - the assault: two defending teams of four hold the main building and the
+//   small building;
+// - the hostage rescue ("compound_rescue.mis"): the house team of four, two
+//   guards and two hostages (a company of their own, on the attackers' side,
+//   one behind the other in the line of the door) in the small building; the
+//   evacuation point (a zone with the Extraction flag, the hostages' rescue
+//   zone) before its door at [60, 68] x [27, 36]; the script wins
+//   the mission when both hostages have reached it and loses it when one dies;
+// - the team game ("compound_team.mis"): flagged for the game types and the
+//   team mode, a team zone (Base 0 to 3) in each corner.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "testing/MapWriter.h"
+#include "testing/SampleCharacter.h"
 
 namespace sample {
 
 mapwriter::Map CompoundMap();
 std::string CompoundEnvironment();
 std::string CompoundAssaultMission();
+std::string CompoundRescueScript();
+std::string CompoundRescueMission();
+std::string CompoundTeamMission();
+// The rescue's own organisation ("mission/volunteers.toe"): the player's
+// two commandable fire teams, "_Alpha" (the player and one more) and "_Bravo".
+std::string CompoundRescueOrganisation();
+// Every file above and the hostages' actor and kit, by their data paths.
+std::vector<ContentFile> CompoundFiles();
 
 } // namespace sample
