@@ -4,6 +4,7 @@
 // values written in parentheses after the name.
 #include "effects/OrlEffectsMgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -267,6 +268,8 @@ int32_t OrlEffectsMgr::RegisterModel(HvNode* model, HvRoom* room)
     if (!model) return 0;
     AssignHostIds(model);
     RegisterHosts(model);
+    if (std::find(registeredModels_.begin(), registeredModels_.end(), model) == registeredModels_.end())
+        registeredModels_.push_back(model);
     // A hidden model is a destroyed one: it keeps its wreck's look.
     if (model->hidden) return 0;
     StopModelEffects(model);
@@ -278,6 +281,15 @@ void OrlEffectsMgr::ReleaseModel(HvNode* model)
     if (!model) return;
     StopModelEffects(model);
     UnregisterHosts(model);
+    registeredModels_.erase(std::remove(registeredModels_.begin(), registeredModels_.end(), model),
+                            registeredModels_.end());
+}
+
+int32_t OrlEffectsMgr::ScorchRegisteredModels(const HvVector3& point, int32_t kind)
+{
+    int32_t scorched = 0;
+    for (HvNode* model : registeredModels_) scorched += ScorchModel(model, point, kind);
+    return scorched;
 }
 
 namespace {
