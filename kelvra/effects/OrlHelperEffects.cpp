@@ -110,6 +110,10 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
         r.valueA = v.At(7, 0.0f);
         r.valueB = v.At(8, 0.0f);
         made = HvParticleEffects::Create(f.kind, r);
+        // The type's sound after the start delay, for the effect's duration
+        // (both in seconds), in no room.
+        if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+            sound->PlayEffectSound(type, v.At(4, 0.0f), v.At(1, 1000.0f), helper.position, 0xFFFF);
         break;
     }
     case kHeBillboard: {

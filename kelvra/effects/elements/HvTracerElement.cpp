@@ -496,10 +496,12 @@ void HvTracerElement::OnRelease()
     const bool last = Class::Live().Count() == 0; // this one is off the list already
     if (last) Spares().Free();
     if (started) {
+        // A batched streak holds no device buffer of its own, only its
+        // vertex array, which its next tracer's batch copies again.
+        const bool batched = node->parts.Count() > 0 && node->parts[0] && node->parts[0]->IsBatched();
         HvEffectBatches::Leave(*node);
-        node->ReleaseDeviceResources();
         std::vector<HvGeometryNode*>& spares = Spares().nodes;
-        if (!last && IsStreakShape(*node) && node->stateSet && spares.size() < kMostSpareStreaks) {
+        if (!last && batched && IsStreakShape(*node) && node->stateSet && spares.size() < kMostSpareStreaks) {
             if (spares.capacity() == 0) spares.reserve(kMostSpareStreaks);
             spares.push_back(node);
         } else {
