@@ -22,6 +22,7 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ParticleElement.h"
+#include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -480,3 +481,50 @@ TEST(EffectJoinsGolden, TheBuildingsDoorShowsItsBulletHoles)
 }
 
 } // namespace effectjoinsgame
+
+// The sample storm mission: its "Rain" flag makes rain at the weather's
+// level, and its start-up effect (smoke in the yard) is made on loading.
+namespace stormgame {
+
+struct Seen {
+    int32_t loaded = 0, weather = -2, level = -1, smoke = 0;
+    float x = 0, y = 0;
+};
+
+Seen PlayOnce()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\storm.mis");
+    for (int32_t t = 0; t < 20; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.weather = effects->WeatherKind();
+    if (effects->Weather()) out.level = effects->Weather()->Level();
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        auto* p = static_cast<HvParticleElement*>(e);
+        if (!p->Node()) continue;
+        ++out.smoke;
+        out.x = p->Node()->worldPosition.x;
+        out.y = p->Node()->worldPosition.y;
+    }
+    return out;
+}
+
+} // namespace stormgame
+
+TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
+{
+    TheGame();
+    stormgame::Seen o;
+    ASSERT_TRUE(RunInChild([] { return stormgame::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    EXPECT_EQ(o.weather, 0) << "rain";
+    EXPECT_GE(o.level, 1) << "a weather value of 80 rains above the lightest level";
+    ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
+    EXPECT_NEAR(o.x, 12.0f, 0.5f);
+    EXPECT_NEAR(o.y, 55.0f, 0.5f);
+}
