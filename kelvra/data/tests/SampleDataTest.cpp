@@ -94,9 +94,10 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     // Thirteen missions: patrol, training, the yard mission of the simulation's
     // mission load, the building mission of the AI's team fight, the
     // reinforcement mission of the script's orders, the compound assault, the
-    // training page's seven, "t01.mis" to "t07.mis", the briefed quick mission "drill.mis"
-    // and the multiplayer "outpost.mis" (the yard for team and co-op play and game types).
-    EXPECT_EQ(d.GetMissionCount(), 15);
+    // training page's seven, "t01.mis" to "t07.mis", the briefed quick mission "drill.mis",
+    // the multiplayer "outpost.mis" (the yard for team and co-op play and game types)
+    // and the rain of "storm.mis".
+    EXPECT_EQ(d.GetMissionCount(), 16);
     const MissionFile* outpost = d.GetMission(HvFileName("outpost.mis"));
     ASSERT_NE(outpost, nullptr);
     EXPECT_TRUE(outpost->team && outpost->coop && outpost->gameTypes);

@@ -211,7 +211,7 @@ TEST_F(Glass, AHitSoundsAtThePaneAndTheBreakASecondLater)
         EXPECT_EQ(sounds.hits[0].wave, "a_glasshit.wav");
         EXPECT_EQ(sounds.hits[0].position, HvVector3(3, 4, 5));
         EXPECT_FLOAT_EQ(sounds.hits[0].value, 0.1f);
-        EXPECT_EQ(sounds.hits[0].room, -1) << "no room";
+        EXPECT_EQ(sounds.hits[0].room, 0xFFFF) << "no room";
         g.Update(0.5f, 0.5f);
         EXPECT_TRUE(sounds.breaks.empty());
         g.Update(0.5f, 1.0f);

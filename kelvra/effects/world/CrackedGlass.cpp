@@ -20,6 +20,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+#include "world/HvSimRoom.h"
 
 namespace glassmath {
 
@@ -77,6 +78,13 @@ struct GlassVertex {
     uint32_t colour;
     float u, v;
 };
+
+// The sound manager's room: the render room's simulation room, or none.
+int32_t SoundRoomOf(const HvRoom* room)
+{
+    const auto* sim = room ? static_cast<const HvSimRoom*>(room->simRoom) : nullptr;
+    return sim ? int32_t(sim->id) : 0xFFFF;
+}
 
 int32_t RoomIndex(const HvRoom* room)
 {
@@ -375,7 +383,7 @@ bool CrackedGlass::Create(int32_t glassId, HvGeometryNode* pane, HvRoom* room, f
     }
     // The hit's sound, crack or shatter, at the pane.
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
-        sound->PlaySound3D("a_glasshit.wav", pane->worldPosition, 0.1f, RoomIndex(room));
+        sound->PlaySound3D("a_glasshit.wav", pane->worldPosition, 0.1f, SoundRoomOf(room));
     for (size_t i = 0; i < shards_.size(); ++i) {
         shards_[i].room = room;
         shards_[i].lastTest = creation_ - float(i) * 0.15f / float(shards_.size());
@@ -423,7 +431,7 @@ void CrackedGlass::Update(float dt, float now)
             // sound, as large as the pane, in the first shard's room.
             if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
                 if (HvTransformNode* pane = Pane())
-                    sound->PlayGlassBreak(pane->worldPosition, RoomIndex(shards_.empty() ? nullptr : shards_[0].room),
+                    sound->PlayGlassBreak(pane->worldPosition, SoundRoomOf(shards_.empty() ? nullptr : shards_[0].room),
                                           pane->worldSphere.radius);
         }
     } else {

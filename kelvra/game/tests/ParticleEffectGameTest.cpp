@@ -17,6 +17,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvQuaternion.h"
 #include "sim/camera/SimCamera.h"
+#include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "effects/EffectManager.h"
 #include "effects/OrlEffectsMgr.h"
@@ -527,4 +528,65 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
     EXPECT_NEAR(o.x, 12.0f, 0.5f);
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
+}
+
+// The sample building's pane cracked in the running game: the crack sounds
+// "a_glasshit.wav" at once and the pane breaks with a glass-break wave a
+// second later, both through the game's sound manager.
+namespace glasssounds {
+
+struct Heard {
+    int32_t pane = 0, cracked = 0, hit = 0, hitBefore = 0, breakBefore = 0, broke = 0;
+};
+
+bool GlassBreakPlaying()
+{
+    bool found = false;
+    OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
+        const std::string wave = s.GetWaveName().CStr() ? s.GetWaveName().CStr() : "";
+        found = found || (wave.find("glass") != std::string::npos && wave != "a_glasshit.wav");
+    });
+    return found;
+}
+
+Heard CrackOnce()
+{
+    Heard out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects || !OrlSoundMgr::Existing()) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 5; ++t) PlayFrame();
+    auto* pane = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_pane01<glass>")));
+    if (!pane || !pane->Model()) return out;
+    out.pane = 1;
+    out.hitBefore = effectmessagesgame::SoundOf("a_glasshit.wav") ? 1 : 0;
+    out.breakBefore = GlassBreakPlaying() ? 1 : 0;
+    const HvVector3 at = pane->Model()->worldSphere.centre;
+    GamePropServices::Instance().CreateShatterEffect(pane->Model(), pane->GetObjectId(), int32_t(pane->room->id),
+                                                     0.0f, at, 0.0f, HvVector3(1, 0, 0));
+    out.cracked = effects->HasCrackedGlass(pane->GetObjectId()) ? 1 : 0;
+    out.hit = effectmessagesgame::SoundOf("a_glasshit.wav") ? 1 : 0;
+    for (int32_t t = 0; t < 40 && !out.broke; ++t) {
+        PlayFrame();
+        out.broke = GlassBreakPlaying() ? 1 : 0;
+    }
+    return out;
+}
+
+} // namespace glasssounds
+
+TEST(GlassSoundsGame, ACrackedPaneSoundsItsHitAndBreaksASecondLater)
+{
+    TheGame();
+    glasssounds::Heard o;
+    ASSERT_TRUE(RunInChild([] { return glasssounds::CrackOnce(); }, o));
+    ASSERT_EQ(o.pane, 1);
+    ASSERT_EQ(o.cracked, 1);
+    EXPECT_EQ(o.hitBefore, 0);
+    EXPECT_EQ(o.hit, 1) << "the crack's hit";
+    EXPECT_EQ(o.breakBefore, 0);
+    EXPECT_EQ(o.broke, 1) << "the pane breaks a second after the crack";
 }
