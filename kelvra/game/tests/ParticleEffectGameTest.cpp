@@ -140,14 +140,20 @@ struct Seen {
     int32_t leaves = 0, blast = 0, leavesBefore = 0, blastBefore = 0;
 };
 
-bool SoundOf(const char* a, const char* b = nullptr)
+// Whether the game's sound manager holds a sound whose wave matches.
+template <class Match>
+bool AnySound(Match match)
 {
     bool found = false;
     OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
-        const std::string wave = s.GetWaveName().CStr() ? s.GetWaveName().CStr() : "";
-        found = found || wave == a || (b && wave == b);
+        found = found || match(std::string(s.GetWaveName().CStr() ? s.GetWaveName().CStr() : ""));
     });
     return found;
+}
+
+bool SoundOf(const char* a, const char* b = nullptr)
+{
+    return AnySound([&](const std::string& wave) { return wave == a || (b && wave == b); });
 }
 
 void Post(HvGameMessage* m)
@@ -541,12 +547,8 @@ struct Heard {
 
 bool GlassBreakPlaying()
 {
-    bool found = false;
-    OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
-        const std::string wave = s.GetWaveName().CStr() ? s.GetWaveName().CStr() : "";
-        found = found || (wave.find("glass") != std::string::npos && wave != "a_glasshit.wav");
-    });
-    return found;
+    return effectmessagesgame::AnySound(
+        [](const std::string& wave) { return wave.find("glass") != std::string::npos && wave != "a_glasshit.wav"; });
 }
 
 Heard CrackOnce()
