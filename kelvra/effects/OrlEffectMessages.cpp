@@ -442,6 +442,9 @@ void OrlEffectsMgr::HandleEffectMessage(HvGameMessage* message)
             if (!portal || !portal->SphereTest(p, r, nearest, distance)) continue;
             if (HvRoom* other = portal->GetOtherRoom(room); other && other != room) Scorch(p, other, r);
         }
+        // The props near the blast carry its scorch on their models, saved
+        // and cleared with their holes.
+        ScorchRegisteredModels(p, int32_t(kind));
         return;
     }
     case 392: case 394: case 395: return;

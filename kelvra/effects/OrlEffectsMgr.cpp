@@ -32,6 +32,7 @@
 #include "render/states/HvRenderStateSet.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvTextureCombiner.h"
@@ -463,6 +464,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
         foliage_.reset();
     }
     if (full) {
+        registeredModels_.clear();
         overlays_.Release();
         missionPrepared_ = 0;
         delete shadowMesh_;
@@ -946,12 +948,48 @@ void OrlEffectsMgr::Write(std::ostream& out) const
     library_.Write(out);
     WriteLE(out, uint32_t(glass_.size()));
     for (const auto& g : glass_) g->Write(out);
+    WriteRoomHoles(out);
     uint32_t active = 0;
     for (const auto& d : debris_) active += d->IsActive() ? 1 : 0;
     WriteLE(out, active);
     for (const auto& d : debris_)
         if (d->IsActive()) d->Write(out);
     WriteLE(out, overlays_.noiseTime);
+}
+
+// The rooms' holes hang under each room's content node, the node message
+// 387 names for a room hit. The room count leads the block so that a save
+// of another scene fails the load instead of reading holes into the wrong
+// rooms.
+void OrlEffectsMgr::WriteRoomHoles(std::ostream& out) const
+{
+    HvScene* scene = HvScene::Current();
+    const int32_t rooms = scene ? scene->rooms.Count() : 0;
+    WriteLE(out, uint32_t(rooms));
+    for (int32_t i = 0; i < rooms; ++i)
+        if (HvRoom* room = scene->rooms[i]) WriteModelHoles(out, &room->contentNode);
+}
+
+bool OrlEffectsMgr::ReadRoomHoles(std::istream& in)
+{
+    uint32_t rooms = 0;
+    if (!ReadLE(in, rooms)) return false;
+    HvScene* scene = HvScene::Current();
+    const uint32_t have = scene ? uint32_t(scene->rooms.Count()) : 0u;
+    if (rooms != have) return false;
+    ClearRoomHoles();
+    for (uint32_t i = 0; i < rooms; ++i) {
+        HvRoom* room = scene->rooms[int32_t(i)];
+        if (!room || !ReadModelHoles(in, &room->contentNode)) return ClearRoomHoles(), false;
+    }
+    return true;
+}
+
+void OrlEffectsMgr::ClearRoomHoles()
+{
+    HvScene* scene = HvScene::Current();
+    for (int32_t i = 0; scene && i < scene->rooms.Count(); ++i)
+        if (HvRoom* room = scene->rooms[i]) ClearModelHoles(&room->contentNode);
 }
 
 void OrlEffectsMgr::Read(std::istream& in)
@@ -965,7 +1003,7 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     int32_t weather = 0;
     float noise = 0.0f;
     if (!ReadLE(in, version)) return LogRefused("short stream", 0), false;
-    if (version != kSaveVersion) return LogRefused("unknown version", version), false;
+    if (version != 1 && version != kSaveVersion) return LogRefused("unknown version", version), false;
     if (!ReadLE(in, counter) || !ReadLE(in, weather)) return LogRefused("short stream", 1), false;
     // The saved weather is read into a new object, which replaces the
     // current one only when the whole part has loaded.
@@ -981,9 +1019,11 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
         panes.push_back(std::make_unique<CrackedGlass>(library_.Random()));
         if (!panes.back()->Read(in)) return library_.Reset(false), LogRefused("cracked glass", i), false;
     }
-    if (!ReadLE(in, debris)) return library_.Reset(false), LogRefused("short stream", 3), false;
+    if (version >= 2 && !ReadRoomHoles(in)) return library_.Reset(false), LogRefused("room holes", 0), false;
+    auto dropRoomHoles = [this] { ClearRoomHoles(); };
+    if (!ReadLE(in, debris)) return library_.Reset(false), dropRoomHoles(), LogRefused("short stream", 3), false;
     if (debris > uint32_t(debris_.size()))
-        return library_.Reset(false), LogRefused("more debris than the pool", debris), false;
+        return library_.Reset(false), dropRoomHoles(), LogRefused("more debris than the pool", debris), false;
     // Read into the first pieces of the pool; a failure switches them off.
     auto dropDebris = [this] {
         for (auto& d : debris_) d->Deactivate();
@@ -991,9 +1031,9 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     HvClock* clock = HvClock::Existing();
     for (uint32_t i = 0; i < debris; ++i)
         if (!debris_[i]->Read(in, clock ? clock->gameTime : 0.0f))
-            return library_.Reset(false), dropDebris(), LogRefused("debris", i), false;
+            return library_.Reset(false), dropRoomHoles(), dropDebris(), LogRefused("debris", i), false;
     if (!ReadLE(in, noise) || !std::isfinite(noise))
-        return library_.Reset(false), dropDebris(), LogRefused("noise time", 0), false;
+        return library_.Reset(false), dropRoomHoles(), dropDebris(), LogRefused("noise time", 0), false;
     for (uint32_t i = debris; i < uint32_t(debris_.size()); ++i) debris_[i]->Deactivate();
     hostCounter_ = counter;
     overlays_.noiseTime = noise;

@@ -19,7 +19,11 @@
 // Saved part (inside a saved game, seventh), little-endian 32-bit words:
 //   version (kSaveVersion), host-id counter, weather kind (-1 none, 0 rain,
 //   1 snow) and the weather's own form, the library's form (eleven
-//   families), cracked-glass count, debris count, the noise time (float).
+//   families), cracked-glass count and forms, the rooms' holes (version 2:
+//   the scene's room count, then each room's content node as
+//   WriteModelHoles writes a tree), debris count, the noise time (float).
+// Version 1, without the rooms' holes, still loads; a room count other than
+// the scene's fails the load.
 // The version word is new with this form: a saved game of the older,
 // empty form does not load its effects part. A form this program cannot read
 // (another version, a damaged weather, cracked glass or debris whose
@@ -76,7 +80,7 @@ public:
     static constexpr uint16_t kTypeId = 34;
     static constexpr uint16_t kMsgPrepareEffects = 376;
     static constexpr uint16_t kMsgSkyEvent = 402;
-    static constexpr uint32_t kSaveVersion = 1;
+    static constexpr uint32_t kSaveVersion = 2;
     // The world's base-texture layer mode by day and under night vision.
     static constexpr uint32_t kDayBaseMode = 4;
     static constexpr uint32_t kNightBaseMode = 7;
@@ -292,8 +296,14 @@ public:
     // running are stopped first, so registering again never doubles them);
     // a hidden (destroyed) model keeps what it carries, its wreck's look.
     // Releasing it stops them and forgets the hosts. Answers the effects made.
+    // A registered model also takes the scorches of the explosions drawn
+    // near it (message 391, ScorchRegisteredModels) until it is released or
+    // the manager fully reset.
     int32_t RegisterModel(HvNode* model, HvRoom* room);
     void ReleaseModel(HvNode* model);
+    // Every registered model scorched by an explosion of the kind at the
+    // world point (ScorchModel); answers the geometries scorched.
+    int32_t ScorchRegisteredModels(const HvVector3& point, int32_t kind);
     // Stops the effects on the model's groups and on their geometries, where
     // its helpers' particle effects and billboards hang.
     void StopModelEffects(HvNode* model);
@@ -357,7 +367,7 @@ public:
     // or a dynamic block with no geometry child to take it.
     static constexpr uint32_t kMostModelHoles = 4096;
     static constexpr uint32_t kMostDynamicParts = 256;
-    void WriteModelHoles(std::ostream& out, HvNode* tree);
+    void WriteModelHoles(std::ostream& out, HvNode* tree) const;
     bool ReadModelHoles(std::istream& in, HvNode* tree);
     // The geometry's dynamic parts (flag34 set): a count, then each in its
     // own form; read ones are added after the geometry's own parts.
@@ -366,6 +376,10 @@ public:
     // Takes the tree's holes off (each quad's reference given back) and
     // destroys its first geometry child's dynamic parts, in every group.
     void ClearModelHoles(HvNode* tree);
+    // The holes of every room of the current scene (the saved part's block).
+    void WriteRoomHoles(std::ostream& out) const;
+    bool ReadRoomHoles(std::istream& in);
+    void ClearRoomHoles();
     // An explosion of kind 1 or 4 (radius 3) or 2 (radius 4) at the world
     // point scorches each geometry of the tree its sphere meets (not the
     // holes): a scorch decal laid on the node as a dynamic part. Answers how
@@ -467,6 +481,7 @@ private:
     EffectManager library_;
     OrlMuzzleFlashes flashes_;
     std::vector<std::unique_ptr<DebrisProjectile>> debris_;
+    std::vector<HvNode*> registeredModels_; // not owned: each releases itself
     uint8_t nightVisionOn_ = 0;
     uint8_t windZones_ = 0;
     float weatherIntensity_ = 0.0f;

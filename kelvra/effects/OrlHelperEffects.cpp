@@ -4,6 +4,7 @@
 // values written in parentheses after the name.
 #include "effects/OrlEffectsMgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -109,6 +110,10 @@ HvEffectElement* OrlEffectsMgr::CreateModelHelperEffect(int32_t type, const HvNa
         r.valueA = v.At(7, 0.0f);
         r.valueB = v.At(8, 0.0f);
         made = HvParticleEffects::Create(f.kind, r);
+        // The type's sound after the start delay, for the effect's duration
+        // (both in seconds), in no room.
+        if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+            sound->PlayEffectSound(type, v.At(4, 0.0f), v.At(1, 1000.0f), helper.position, 0xFFFF);
         break;
     }
     case kHeBillboard: {
@@ -267,6 +272,8 @@ int32_t OrlEffectsMgr::RegisterModel(HvNode* model, HvRoom* room)
     if (!model) return 0;
     AssignHostIds(model);
     RegisterHosts(model);
+    if (std::find(registeredModels_.begin(), registeredModels_.end(), model) == registeredModels_.end())
+        registeredModels_.push_back(model);
     // A hidden model is a destroyed one: it keeps its wreck's look.
     if (model->hidden) return 0;
     StopModelEffects(model);
@@ -278,6 +285,15 @@ void OrlEffectsMgr::ReleaseModel(HvNode* model)
     if (!model) return;
     StopModelEffects(model);
     UnregisterHosts(model);
+    registeredModels_.erase(std::remove(registeredModels_.begin(), registeredModels_.end(), model),
+                            registeredModels_.end());
+}
+
+int32_t OrlEffectsMgr::ScorchRegisteredModels(const HvVector3& point, int32_t kind)
+{
+    int32_t scorched = 0;
+    for (HvNode* model : registeredModels_) scorched += ScorchModel(model, point, kind);
+    return scorched;
 }
 
 namespace {

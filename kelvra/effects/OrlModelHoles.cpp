@@ -96,7 +96,7 @@ bool OrlEffectsMgr::ReadDynamicParts(std::istream& in, HvGeometryNode* geometry)
     return true;
 }
 
-void OrlEffectsMgr::WriteModelHoles(std::ostream& out, HvNode* tree)
+void OrlEffectsMgr::WriteModelHoles(std::ostream& out, HvNode* tree) const
 {
     if (!tree) return;
     HvArray<HvGeometryNode*> holes{16};

@@ -263,6 +263,11 @@ bool GamePropServices::ReadEffectState(HvNode* model, std::istream& in)
     return !effects || !model || effects->ReadModelHoles(in, model);
 }
 
+void GamePropServices::ClearEffectMarks(HvNode* model)
+{
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing(); effects && model) effects->ClearModelHoles(model);
+}
+
 // ---- lights -----------------------------------------------------------------
 
 bool GamePropServices::GetLightProjection(HvNode* node, float& spread, float& range)

@@ -59,6 +59,7 @@ public:
     void ShowMarkedPart(HvNode* model, int32_t roomId, const char* marker) override;
     void WriteEffectState(HvNode* model, std::ostream& out) override;
     bool ReadEffectState(HvNode* model, std::istream& in) override;
+    void ClearEffectMarks(HvNode* model) override;
 
     // Glass: a shot pane cracks (the effects' cracked glass), runs while the
     // effect lives, and takes further holes.

@@ -127,9 +127,46 @@ mapwriter::Room Box(const std::string& name, float x, float y, float z, const ma
 
 } // namespace
 
+std::string StormMission()
+{
+    // The training ground in rain (its level from the weather value), with
+    // smoke rising from the yard (room "1") from the start.
+    return "<MissionFile>\n"
+           "\t<VersionNumber>2.000000</VersionNumber>\n"
+           "\t<Shell>\n"
+           "\t\t<Environment>maps\\training.env</Environment>\n"
+           "\t\t<MapName>Training Ground</MapName>\n"
+           "\t\t<Name>Storm</Name>\n"
+           "\t\t<ZoneList>\n"
+           "\t\t\t<Zone VaskId=\"101\" Name=\"Start\" Type=\"0\" Pos0=\"5;0;35;\" Pos1=\"10;0;40;\" "
+           "Facing=\"1.57\" Insertion=\"1\"/>\n"
+           "\t\t</ZoneList>\n"
+           "\t</Shell>\n"
+           "\t<Engine>\n"
+           "\t\t<Rain>1</Rain>\n"
+           "\t\t<Weather>80</Weather>\n"
+           "\t\t<Wind>0.6</Wind>\n"
+           "\t\t<Units>\n"
+           "\t\t\t<Company VaskId=\"201\" Name=\"Blue\">\n"
+           "\t\t\t\t<Platoon VaskId=\"202\" Name=\"Blue 1\">\n"
+           "\t\t\t\t\t<Team VaskId=\"203\" Name=\"Watch\">\n"
+           "\t\t\t\t\t\t<Actor VaskId=\"204\" Name=\"Lookout\" File=\"rifleman_blue.atr\" "
+           "Kit=\"rifleman.kit\" Pos=\"7;0;37;\" Facing=\"1.57\"/>\n"
+           "\t\t\t\t\t</Team>\n"
+           "\t\t\t\t</Platoon>\n"
+           "\t\t\t</Company>\n"
+           "\t\t</Units>\n"
+           "\t\t<EffectList>\n"
+           "\t\t\t<Effect Type=\"smoke_large_type1\" Pos=\"12;0;55;\" Facing=\"1.57\" Room=\"1\" Startup=\"1\"/>\n"
+           "\t\t</EffectList>\n"
+           "\t</Engine>\n"
+           "</MissionFile>\n";
+}
+
 std::vector<ContentFile> WeatherFiles()
 {
     std::vector<ContentFile> files;
+    files.push_back({"mission/storm.mis", StormMission()});
     const Look alpha{2, 3, {}, 0.0f};
     // A streak bright along its middle, fading to its tip (v 0) and sides.
     files.push_back(Image("raindrop.hvb", alpha, [](float u, float v) {

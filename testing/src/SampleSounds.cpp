@@ -151,6 +151,7 @@ std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWav
         for (int i = 1; i <= 3; ++i)
             add(std::string("a_") + sizes[s] + "glass" + std::to_string(i) + ".wav",
                 Burst(kVoiceRate * uint32_t(2 + s) / 8, 10 + 10 * i, 18000, uint32_t(100 * s + i)), kVoiceRate);
+    add("a_glasshit.wav", Burst(kVoiceRate / 8, 15, 18000, 400), kVoiceRate); // a pane cracking
     const char* const blasts[] = {"a_exfrag_air.wav", "a_exfrag1.wav",       "a_exfrag2.wav",     "a_exm1.wav",
                                   "a_exm2.wav",       "a_crumblecement.wav", "a_exfragwater2.wav", "e_leaves.wav"};
     for (const char* name : blasts) add(name, Burst(kVoiceRate, 200 + int32_t(Hash(name) % 40), 30000, Hash(name)), kVoiceRate);

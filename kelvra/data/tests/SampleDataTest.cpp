@@ -97,8 +97,8 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     // training page's seven, "t01.mis" to "t07.mis", the briefed quick mission "drill.mis"
     // and the multiplayer "outpost.mis" (the yard for team and co-op play and game types);
     // the compound's hostage rescue and its team game "compound_team.mis" (team
-    // play and game types, with bases).
-    EXPECT_EQ(d.GetMissionCount(), 17);
+    // play and game types, with bases); the rain of "storm.mis".
+    EXPECT_EQ(d.GetMissionCount(), 18);
     const MissionFile* outpost = d.GetMission(HvFileName("outpost.mis"));
     ASSERT_NE(outpost, nullptr);
     EXPECT_TRUE(outpost->team && outpost->coop && outpost->gameTypes);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <vector>
+
 
 #include "effects/EffectManager.h"
 #include "effects/elements/HvEffectBatches.h"
@@ -168,30 +170,61 @@ bool HvFacingSide(const HvVector3& s, const HvVector3& D, const HvVector3& eye, 
 
 namespace {
 
-// The streak's node: 4 positions, one part of 4 vertices and 4 faces (front
-// and back), each face facing +z until the first shape.
-HvGeometryNode* MakeStreakNode(const HvVector3 (&p)[4])
+// Shapes a streak node to the quad p: its positions, texture coordinates and
+// face planes as a new one has them, facing +z until the first shape.
+void ShapeStreak(HvGeometryNode& g, const HvVector3 (&p)[4])
 {
-    auto* g = new HvGeometryNode;
-    g->positions.SetSizeNoCopy(4);
-    for (int i = 0; i < 4; ++i) g->positions[i] = p[i];
-    auto* part = new HvMeshPart;
-    part->texSetCount = 1;
-    part->SetVertexCount(4);
+    for (int i = 0; i < 4; ++i) g.positions[i] = p[i];
+    HvMeshPart* part = g.parts[0];
     const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
     for (int k = 0; k < 4; ++k) {
         part->Vertex(k).positionIndex = uint32_t(k);
         part->Vertex(k).uv[0] = {uv[k][0], uv[k][1]};
     }
+    for (int f = 0; f < 4; ++f) part->Faces()[f].plane = HvPlane{0, 0, 1, 0};
+    part->deviceDirty = 1;
+    g.deviceDirty = 1;
+    g.UpdateBounds();
+}
+
+// The streak's node: 4 positions, one part of 4 vertices and 4 faces (front
+// and back).
+HvGeometryNode* MakeStreakNode(const HvVector3 (&p)[4])
+{
+    auto* g = new HvGeometryNode;
+    g->positions.SetSizeNoCopy(4);
+    auto* part = new HvMeshPart;
+    part->texSetCount = 1;
+    part->SetVertexCount(4);
     part->SetFaceCount(4);
     const uint32_t faces[4][3] = {{0, 1, 2}, {0, 2, 3}, {2, 1, 0}, {3, 2, 0}};
-    for (int f = 0; f < 4; ++f) {
+    for (int f = 0; f < 4; ++f)
         for (int c = 0; c < 3; ++c) part->Faces()[f].corner[c] = faces[f][c];
-        part->Faces()[f].plane = HvPlane{0, 0, 1, 0};
-    }
     g->AddPart(part);
-    g->UpdateBounds();
+    ShapeStreak(*g, p);
     return g;
+}
+
+// The streak nodes of released tracers, shaped again for the next ones, so
+// a firefight's tracers allocate nothing once enough have flown; freed when
+// the last live tracer goes. The pool's elements are not destroyed, so a
+// node must not stay with a released element.
+constexpr size_t kMostSpareStreaks = 256;
+
+struct SpareStreaks {
+    std::vector<HvGeometryNode*> nodes;
+    void Free()
+    {
+        for (HvGeometryNode* g : nodes) delete g;
+        nodes.clear();
+    }
+    ~SpareStreaks() { Free(); }
+};
+
+SpareStreaks& Spares()
+{
+    static SpareStreaks spares;
+    return spares;
 }
 
 HvEffectBatches& TracerBatches()
@@ -253,7 +286,10 @@ void HvTracerElement::Install()
 bool HvTracerElement::ReleaseAll(bool keepPersistent)
 {
     Class::ReleaseAll(keepPersistent);
-    if (Class::Live().Count() == 0) TracerBatches().Clear();
+    if (Class::Live().Count() == 0) {
+        TracerBatches().Clear();
+        Spares().Free();
+    }
     return true;
 }
 
@@ -380,7 +416,7 @@ void HvTracerElement::ShowFrame(float age)
     const int32_t index = HvFrameIndex(age - delay, framePeriod, frameCount, frames.Count());
     if (index < 0 || index == shownFrame) return;
     shownFrame = index;
-    HvAddNodeState(*node, static_cast<HvRenderState*>(frames[index]));
+    if (node->stateSet) node->stateSet->ReplaceState(static_cast<HvRenderState*>(frames[index]));
     node->CaptureStates(); // the draw uses the states as last captured
     if (started) TracerBatches().Rejoin(*node);
 }
@@ -416,9 +452,23 @@ void HvTracerElement::Start()
 {
     const HvVector3 p[4] = {currentStart - side * startHalfWidth, currentEnd - side * endHalfWidth,
                             currentEnd + side * endHalfWidth, currentStart + side * startHalfWidth};
+    // A pooled element keeps its last streak node (released tracers leave
+    // their batch): shaped again in place, so a firefight's tracers allocate
+    // nothing once the pool has its nodes.
     if (node) HvEffectBatches::Leave(*node);
     delete node;
-    node = MakeStreakNode(p);
+    node = nullptr;
+    std::vector<HvGeometryNode*>& spares = Spares().nodes;
+    if (!spares.empty()) {
+        node = spares.back();
+        spares.pop_back();
+        // The states below and the first frame's texture replace the last
+        // tracer's; with no frames its texture must go.
+        if (frames.Count() == 0 && node->stateSet) node->stateSet->Clear();
+        ShapeStreak(*node, p);
+    } else {
+        node = MakeStreakNode(p);
+    }
     if (HvRenderDevice* device = HvRenderDevice::Get()) {
         HvAddNodeState(*node, device->GetState10(1, HvColor::White, 1.0f));
         HvAddNodeState(*node, device->GetState0(0, sourceBlend, destinationBlend));
@@ -440,9 +490,23 @@ void HvTracerElement::DetachOwner(HvTransformNode* n)
 
 void HvTracerElement::OnRelease()
 {
+    // Only an untouched streak is shaped again, and only while other tracers
+    // fly: the last one takes the spares with it (nodes are freed while the
+    // state sets they were made with still are).
+    const bool last = Class::Live().Count() == 0; // this one is off the list already
+    if (last) Spares().Free();
     if (started) {
+        // A batched streak holds no device buffer of its own, only its
+        // vertex array, which its next tracer's batch copies again.
+        const bool batched = node->parts.Count() > 0 && node->parts[0] && node->parts[0]->IsBatched();
         HvEffectBatches::Leave(*node);
-        delete node;
+        std::vector<HvGeometryNode*>& spares = Spares().nodes;
+        if (!last && batched && IsStreakShape(*node) && node->stateSet && spares.size() < kMostSpareStreaks) {
+            if (spares.capacity() == 0) spares.reserve(kMostSpareStreaks);
+            spares.push_back(node);
+        } else {
+            delete node;
+        }
         node = nullptr;
         started = 0;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "CorvaneBuildPaths.h"
 #include "effects/EffectManager.h"
@@ -18,6 +19,7 @@
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "effects/tests/WorldTestKit.h"
+#include "framework/IOrlSoundMgr.h"
 
 namespace {
 
@@ -174,6 +176,57 @@ TEST_F(Glass, ARepeatedHitAddsNothingAndTheCrackSpreads)
     const size_t impacts = g.Impacts().size();
     g.Hit(HvVector3(-0.8f, 0, -0.5f), HvVector3(0, 1, 0), 0.0f);
     EXPECT_EQ(g.Impacts().size(), impacts) << "nothing is left in the pane";
+}
+
+// The glass's sounds as the sound manager is asked for them.
+struct GlassSounds : OrlSilentSoundMgr {
+    GlassSounds() { Publish(this); }
+    ~GlassSounds() override { Publish(nullptr); }
+    void PlaySound3D(const char* wave, const HvVector3& p, float volume, int32_t room) override
+    {
+        hits.push_back({wave, p, volume, room});
+    }
+    void PlayGlassBreak(const HvVector3& p, int32_t room, float size) override
+    {
+        breaks.push_back({"break", p, size, room});
+    }
+    struct Played {
+        std::string wave;
+        HvVector3 position;
+        float value;
+        int32_t room;
+    };
+    std::vector<Played> hits, breaks;
+};
+
+TEST_F(Glass, AHitSoundsAtThePaneAndTheBreakASecondLater)
+{
+    pane->localPosition = HvVector3(3, 4, 5);
+    pane->UpdateTransform();
+    GlassSounds sounds;
+    {
+        CrackedGlass g(random);
+        ASSERT_TRUE(g.Create(7, pane, nullptr, 0.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0), 0, 0.0f));
+        ASSERT_EQ(sounds.hits.size(), 1u);
+        EXPECT_EQ(sounds.hits[0].wave, "a_glasshit.wav");
+        EXPECT_EQ(sounds.hits[0].position, HvVector3(3, 4, 5));
+        EXPECT_FLOAT_EQ(sounds.hits[0].value, 0.1f);
+        EXPECT_EQ(sounds.hits[0].room, 0xFFFF) << "no room";
+        g.Update(0.5f, 0.5f);
+        EXPECT_TRUE(sounds.breaks.empty());
+        g.Update(0.5f, 1.0f);
+        ASSERT_EQ(sounds.breaks.size(), 1u) << "it breaks a second after the hit";
+        EXPECT_EQ(sounds.breaks[0].position, HvVector3(3, 4, 5));
+        EXPECT_FLOAT_EQ(sounds.breaks[0].value, pane->worldSphere.radius) << "as large as the pane";
+        g.Update(0.5f, 1.5f);
+        EXPECT_EQ(sounds.breaks.size(), 1u) << "once";
+    }
+    // A shatter sounds its hit and is broken at once: no later break.
+    CrackedGlass shattered(random);
+    ASSERT_TRUE(shattered.Create(8, pane, nullptr, 1.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0), 0, 0.0f));
+    EXPECT_EQ(sounds.hits.size(), 2u);
+    shattered.Update(0.5f, 1.5f);
+    EXPECT_EQ(sounds.breaks.size(), 1u);
 }
 
 TEST_F(Glass, FadesOverItsLastFiveSecondsAndEnds)

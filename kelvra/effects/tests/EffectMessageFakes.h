@@ -43,15 +43,16 @@ inline std::vector<Made>& Log()
 struct EffectSounds : OrlSilentSoundMgr {
     EffectSounds() { Publish(this); }
     ~EffectSounds() override { Publish(nullptr); }
-    void PlayEffectSound(int32_t type, float delay, float, const HvVector3& p, int32_t room) override
+    void PlayEffectSound(int32_t type, float delay, float duration, const HvVector3& p, int32_t room) override
     {
-        played.push_back({type, delay, p, room});
+        played.push_back({type, delay, p, room, duration});
     }
     struct Played {
         int32_t type;
         float delay;
         HvVector3 position;
         int32_t room;
+        float duration = 0.0f;
     };
     std::vector<Played> played;
 };

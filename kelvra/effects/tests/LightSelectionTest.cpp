@@ -66,6 +66,14 @@ struct Sky : OrlEffectWorld {
         return blocked;
     }
     uint32_t lastMask = 0;
+    bool reaches = true;
+    int sights = 0;
+    bool LightReaches(HvRoom*, const HvVector3&, const HvVector3&, uint32_t mask) override
+    {
+        ++sights;
+        lastMask = mask;
+        return reaches;
+    }
 };
 
 struct LightSelection : ::testing::Test {
@@ -145,14 +153,37 @@ TEST_F(LightSelection, NoLightAtAllGivesTheSceneLight)
     EXPECT_FLOAT_EQ(mgr->SelectLights(nullptr, nullptr, HvVector3(), 2, blocked, 2072, true, false), 1.0f);
 }
 
-TEST_F(LightSelection, AFarPointLightDoesNotReach)
+TEST_F(LightSelection, APointLightMustReachAndSeeThePoint)
 {
-    HvSceneLight* lamp = Add(HvSceneLight::kPoint, HvColor{1, 1, 1, 1}, HvVector3(100, 0, 0));
-    lamp->SetRange(5.0f);
+    HvSceneLight* far = Add(HvSceneLight::kPoint, HvColor{1, 1, 1, 1}, HvVector3(100, 0, 0));
+    far->SetRange(5.0f);
     HvNode node;
     uint8_t blocked = 0;
     mgr->SelectLights(&node, &room, HvVector3(), 2, blocked, 16, false, false);
-    EXPECT_EQ(node.lights[0], mgr->SceneLight());
+    EXPECT_EQ(node.lights[0], mgr->SceneLight()) << "out of its range";
+    EXPECT_EQ(sky.sights, 0) << "ranges are tested first";
+
+    // A light the room lists from another room must see the point.
+    HvRoom next;
+    HvSceneLight* lamp = Add(HvSceneLight::kPoint, HvColor{1, 1, 1, 1}, HvVector3(2, 0, 0));
+    lamp->SetRange(10.0f);
+    lamp->ownerRoom = &next;
+    sky.reaches = false;
+    mgr->SelectLights(&node, &room, HvVector3(), 2, blocked, 0x818, false, false);
+    EXPECT_EQ(sky.sights, 1);
+    EXPECT_EQ(sky.lastMask, 0x818u) << "the caller's ray mask";
+    ASSERT_EQ(node.lights.Count(), 1);
+    EXPECT_EQ(node.lights[0], mgr->SceneLight()) << "hidden behind the wall: no light reached";
+    sky.reaches = true;
+    mgr->SelectLights(&node, &room, HvVector3(), 2, blocked, 0x818, false, false);
+    ASSERT_GE(node.lights.Count(), 1);
+    EXPECT_EQ(node.lights[0], static_cast<HvLight*>(lamp->renderLight));
+    // The room's own lamp needs no sight test.
+    lamp->ownerRoom = &room;
+    sky.reaches = false;
+    mgr->SelectLights(&node, &room, HvVector3(), 2, blocked, 0x818, false, false);
+    EXPECT_EQ(sky.sights, 2);
+    EXPECT_EQ(node.lights[0], static_cast<HvLight*>(lamp->renderLight));
 }
 
 } // namespace

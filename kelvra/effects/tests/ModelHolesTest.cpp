@@ -278,3 +278,21 @@ TEST_F(ModelHoles, ExplosionsScorchTheGeometriesTheirSphereMeets)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelHoles, RegisteredModelsTakeTheBlastsScorchUntilReleased)
+{
+    root.AddChild(Panel("body", HvVector3()));
+    root.UpdateTransform();
+    mgr->RegisterModel(&root, nullptr);
+    mgr->RegisterModel(&root, nullptr); // once, however often registered
+    Log().clear();
+    EXPECT_EQ(mgr->ScorchRegisteredModels(HvVector3(0.5f, 0.5f, 0.5f), 2), 1);
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_EQ(mgr->ScorchRegisteredModels(HvVector3(90, 0, 0), 2), 0) << "too far";
+    mgr->ReleaseModel(&root);
+    EXPECT_EQ(mgr->ScorchRegisteredModels(HvVector3(0.5f, 0.5f, 0.5f), 2), 0);
+}
+
+} // namespace

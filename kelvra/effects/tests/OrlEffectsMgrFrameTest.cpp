@@ -18,6 +18,8 @@
 #include "scene/HvSceneInterface.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/rooms/HvRoom.h"
+#include "scene/rooms/HvScene.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/vehicles/IVehicleEffects.h"
 
@@ -189,8 +191,10 @@ std::string Word(uint32_t v)
     return o.str();
 }
 
+// Version 2 carries the rooms' holes after the cracked glass: with no scene,
+// a room count of 0 unless the caller gives the block.
 std::string Part(uint32_t version, uint32_t counter, int32_t weather, const std::string& library, uint32_t glass,
-                 uint32_t debris, float noise)
+                 uint32_t debris, float noise, const std::string& rooms = std::string(4, '\0'))
 {
     std::ostringstream o;
     WriteLE(o, version);
@@ -198,6 +202,7 @@ std::string Part(uint32_t version, uint32_t counter, int32_t weather, const std:
     WriteLE(o, weather);
     o << library;
     WriteLE(o, glass);
+    if (version >= 2) o << rooms;
     WriteLE(o, debris);
     WriteLE(o, noise);
     return o.str();
@@ -214,7 +219,7 @@ TEST_F(Manager, SavedPartFixtureAndRoundTrip)
     }
     std::ostringstream out;
     mgr->Write(out);
-    EXPECT_EQ(out.str(), Part(1, 7, -1, kEmptyLibrary, 0, 0, 0.0f));
+    EXPECT_EQ(out.str(), Part(2, 7, -1, kEmptyLibrary, 0, 0, 0.0f));
 
     HvEffectElement* b = NewBillboard(false);
     std::ostringstream withElement;
@@ -255,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, DamagedParts,
     ::testing::Values(
         Damaged{"Empty", ""}, Damaged{"OldFormWithoutVersion", Word(7)},
-        Damaged{"UnknownVersion", Part(2, 7, -1, kEmptyLibrary, 0, 0, 0)},
+        Damaged{"UnknownVersion", Part(3, 7, -1, kEmptyLibrary, 0, 0, 0)},
+        Damaged{"RoomCountOfAnotherScene", Part(2, 7, -1, kEmptyLibrary, 0, 0, 0, Word(3))},
+        Damaged{"RoomCountCut", Part(2, 7, -1, kEmptyLibrary, 0, 0, 0).substr(0, 62)},
         Damaged{"ShortAfterVersion", Word(1) + Word(7)},
         Damaged{"RainCutInItsCounts", Word(1) + Word(7) + Word(0) + Word(2) + Word(4000)},
         Damaged{"TruncatedLibrary", Part(1, 7, -1, "", 0, 0, 0).substr(0, 20)},
@@ -266,6 +273,64 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"ElementThenCrackedGlass", Part(1, 7, -1, kOneBillboardLibrary, 1, 0, 0)},
         Damaged{"MissingNoise", Part(1, 7, -1, kEmptyLibrary, 0, 0, 0).substr(0, 64)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Manager, TheRoomsHolesAreSavedAndPlacedAgainOnLoad)
+{
+    HvScene scene;
+    HvScene::SetCurrent(&scene);
+    HvRoom* bare = scene.CreateRoom();
+    HvRoom* hit = scene.CreateRoom();
+    ASSERT_TRUE(bare && hit);
+    mgr->PrepareMission();
+    mgr->PlaceBulletHole(HvVector3(1, 2, 3), HvVector3(0, 0, 1), 3, &hit->contentNode);
+    mgr->PlaceBulletHole(HvVector3(4, 5, 6), HvVector3(1, 0, 0), 4, &hit->contentNode);
+    std::ostringstream out;
+    mgr->Write(out);
+    // Each room's tree: holes, the dynamic flag (no geometry of its own) and
+    // the content node's saved word.
+    std::ostringstream rooms;
+    WriteLE(rooms, 2u);
+    WriteLE(rooms, 0u), WriteLE(rooms, 0u), WriteLE(rooms, 0u);
+    WriteLE(rooms, 2u);
+    WriteLE(rooms, 3u), HvVector3(1, 2, 3).Write(rooms), HvVector3(0, 0, 1).Write(rooms);
+    WriteLE(rooms, 4u), HvVector3(4, 5, 6).Write(rooms), HvVector3(1, 0, 0).Write(rooms);
+    WriteLE(rooms, 0u), WriteLE(rooms, 0u);
+    EXPECT_EQ(out.str(), Part(2, 0, -1, kEmptyLibrary, 0, 0, 0.0f, rooms.str()));
+
+    mgr->ClearModelHoles(&hit->contentNode);
+    ASSERT_EQ(hit->contentNode.children.Count(), 0);
+    std::istringstream in(out.str());
+    mgr->Read(in);
+    ASSERT_FALSE(in.fail());
+    EXPECT_EQ(bare->contentNode.children.Count(), 0);
+    ASSERT_EQ(hit->contentNode.children.Count(), 2);
+    const HvVector3 p = hit->contentNode.children[0]->localPosition;
+    EXPECT_NEAR(p.z, 3.0f + OrlBulletHoles::kLift, 1e-5f) << "read 0.02 behind, lifted again";
+    // Loading the same part again replaces the holes, it does not add to them.
+    std::istringstream again(out.str());
+    mgr->Read(again);
+    EXPECT_EQ(hit->contentNode.children.Count(), 2);
+    mgr->Reset(false, true);
+    HvScene::SetCurrent(nullptr);
+}
+
+TEST_F(Manager, AFailedLoadAfterTheRoomsTakesTheirHolesOff)
+{
+    HvScene scene;
+    HvScene::SetCurrent(&scene);
+    HvRoom* room = scene.CreateRoom();
+    mgr->PrepareMission();
+    std::ostringstream block;
+    WriteLE(block, 1u);
+    WriteLE(block, 1u), WriteLE(block, 3u), HvVector3(1, 2, 3).Write(block), HvVector3(0, 0, 1).Write(block);
+    WriteLE(block, 0u), WriteLE(block, 0u);
+    std::istringstream in(Part(2, 0, -1, kEmptyLibrary, 0, 51, 0.0f, block.str()));
+    mgr->Read(in);
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(room->contentNode.children.Count(), 0);
+    mgr->Reset(false, true);
+    HvScene::SetCurrent(nullptr);
+}
 
 TEST_F(Manager, TheElementFixtureAloneLoads)
 {

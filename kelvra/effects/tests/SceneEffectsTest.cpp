@@ -100,6 +100,23 @@ TEST_F(SceneEffects, TheRoomsHelpersMakeTheirEffects)
     EXPECT_FLOAT_EQ(sounds.played[2].delay, 0.5f);
 }
 
+TEST_F(SceneEffects, AParticleHelperSoundsAfterItsStartDelayForItsDuration)
+{
+    EffectSounds sounds;
+    Helper(0, "smoke_small_type1(6)(0)(0)(1.5)", HvVector3(1, 2, 3));
+    Helper(1, "fire_large_type2", HvVector3(4, 5, 6));
+    mgr->SetUpSceneEffects();
+    ASSERT_EQ(sounds.played.size(), 2u);
+    EXPECT_EQ(sounds.played[0].type, OrlEffectsMgr::FindEffectType("fire_large_type2"));
+    EXPECT_EQ(sounds.played[0].delay, 0.0f);
+    EXPECT_EQ(sounds.played[0].duration, 1000.0f) << "the helper's default duration";
+    EXPECT_EQ(sounds.played[0].position, HvVector3(4, 5, 6));
+    EXPECT_EQ(sounds.played[1].type, OrlEffectsMgr::FindEffectType("smoke_small_type1"));
+    EXPECT_FLOAT_EQ(sounds.played[1].delay, 1.5f);
+    EXPECT_FLOAT_EQ(sounds.played[1].duration, 6.0f);
+    EXPECT_EQ(sounds.played[1].room, 0xFFFF);
+}
+
 TEST_F(SceneEffects, FoliageFromTheFirstWellFormedHelperOfAnOutdoorRoom)
 {
     const struct {

@@ -262,6 +262,29 @@ TEST_F(Elements, TracerFollowsItsEndNodeAndKeepsItsLastPointWhenTheNodeGoes)
     EXPECT_NEAR(t->currentEnd.z, 2.0f, 1e-5f);
 }
 
+TEST_F(Elements, AReleasedTracersStreakIsShapedAgainForTheNextWhileOthersFly)
+{
+    HvTracerElement* flying = Tracer({0, 0, 0}, {0, 100, 0}, 1.0f, 1000.0f);
+    flying->Update(0.0f, &camera);
+    flying->Update(1.0f, &camera);
+    HvTracerElement* first = Tracer({0, 0, 0}, {100, 0, 0}, 1.0f, 100.0f);
+    first->Update(0.0f, &camera);
+    first->Update(5.0f, &camera);
+    const HvGeometryNode* streak = first->node;
+    ASSERT_NE(streak, nullptr);
+    first->Update(200.0f, &camera); // its travel is over: released
+    ASSERT_EQ(HvTracerElement::Class::Live().Count(), 1);
+    HvTracerElement* next = Tracer({0, 0, 10}, {50, 0, 10}, 1.0f, 100.0f);
+    next->Update(0.0f, &camera);
+    next->Update(10.0f, &camera);
+    EXPECT_EQ(next->node, streak) << "the spare streak, no new node";
+    EXPECT_NEAR(Centre(*next).x, 5.0f, 0.01f) << "shaped for its own line";
+    EXPECT_NEAR(Centre(*next).z, 10.0f, 0.01f);
+    // The last tracer to go takes the spares with it (ASan sees a leak).
+    HvTracerElement::Release(next);
+    HvTracerElement::Release(flying);
+}
+
 TEST_F(Elements, TracerReleasedLeavesNoEntryInTheNodes)
 {
     HvNode a, b;

@@ -14,11 +14,13 @@
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
+#include "framework/IOrlSoundMgr.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvRenderStateSet.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
+#include "world/HvSimRoom.h"
 
 namespace glassmath {
 
@@ -76,6 +78,21 @@ struct GlassVertex {
     uint32_t colour;
     float u, v;
 };
+
+// The sound manager's room: the render room's simulation room, or none.
+int32_t SoundRoomOf(const HvRoom* room)
+{
+    const auto* sim = room ? static_cast<const HvSimRoom*>(room->simRoom) : nullptr;
+    return sim ? int32_t(sim->id) : 0xFFFF;
+}
+
+int32_t RoomIndex(const HvRoom* room)
+{
+    HvScene* scene = HvScene::Current();
+    for (int32_t i = 0; scene && room && i < scene->rooms.Count(); ++i)
+        if (scene->rooms[i] == room) return i;
+    return -1;
+}
 
 } // namespace glassmath
 
@@ -364,6 +381,9 @@ bool CrackedGlass::Create(int32_t glassId, HvGeometryNode* pane, HvRoom* room, f
         for (Shard& s : shards_)
             if ((s.centre - hitWorld).LengthSquared() <= r2) Release(s, d * random_.RangeFloat(2.0f, 4.0f));
     }
+    // The hit's sound, crack or shatter, at the pane.
+    if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+        sound->PlaySound3D("a_glasshit.wav", pane->worldPosition, 0.1f, SoundRoomOf(room));
     for (size_t i = 0; i < shards_.size(); ++i) {
         shards_[i].room = room;
         shards_[i].lastTest = creation_ - float(i) * 0.15f / float(shards_.size());
@@ -405,7 +425,15 @@ void CrackedGlass::Update(float dt, float now)
     }
     const bool moved = TakePaneTransform(false);
     if (!shattered_) {
-        if (now - creation_ >= 1.0f) shattered_ = 1;
+        if (now - creation_ >= 1.0f) {
+            shattered_ = 1;
+            // The pane breaks a second after its first hit: the breaking
+            // sound, as large as the pane, in the first shard's room.
+            if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
+                if (HvTransformNode* pane = Pane())
+                    sound->PlayGlassBreak(pane->worldPosition, SoundRoomOf(shards_.empty() ? nullptr : shards_[0].room),
+                                          pane->worldSphere.radius);
+        }
     } else {
         for (Impact& i : impacts_) i.spread += 2.0f * dt;
     }
@@ -507,14 +535,6 @@ bool ReadMatrix(std::istream& in, HvMatrix3& m)
     for (float& f : m.m)
         if (!ReadLE(in, f) || !std::isfinite(f)) return false;
     return true;
-}
-
-int32_t RoomIndex(const HvRoom* room)
-{
-    HvScene* scene = HvScene::Current();
-    for (int32_t i = 0; scene && room && i < scene->rooms.Count(); ++i)
-        if (scene->rooms[i] == room) return i;
-    return -1;
 }
 
 } // namespace glassmath

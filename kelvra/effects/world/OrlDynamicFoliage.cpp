@@ -272,9 +272,12 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
             visible_.push_back(&in);
         }
     }
-    // Far to near, so that the near ones blend over the far.
-    std::stable_sort(visible_.begin(), visible_.end(),
-                     [](const Instance* a, const Instance* b) { return a->distanceSquared > b->distanceSquared; });
+    // Far to near, so that the near ones blend over the far; ties keep the
+    // instances' order (their addresses in the one array), as a stable sort
+    // would, without its buffer each frame.
+    std::sort(visible_.begin(), visible_.end(), [](const Instance* a, const Instance* b) {
+        return a->distanceSquared > b->distanceSquared || (a->distanceSquared == b->distanceSquared && a < b);
+    });
     auto* vertices = reinterpret_cast<Vertex*>(vertices_.Lock());
     uint8_t* indexBytes = nullptr;
     if (vertices && indexBuffer_ && indexBuffer_->Lock(0, 0, &indexBytes, D3DLOCK_DISCARD) != D3D_OK) indexBytes = nullptr;

@@ -67,6 +67,21 @@ bool OrlEffectWorld::RayBlocked(HvRoom* room, const HvVector3& from, const HvVec
     return false;
 }
 
+bool OrlEffectWorld::LightReaches(HvRoom* room, const HvVector3& point, const HvVector3& light, uint32_t mask)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !room) return true;
+    const HvVector3 d = light - point;
+    const float length = std::sqrt(d.LengthSquared());
+    if (!(length > 0.0f) || !std::isfinite(length)) return true;
+    // One hit record reused: the selection runs for every object every frame.
+    static HvRayHit hit;
+    for (HvSimRoom* r : scene->rooms)
+        if (r && r->RenderRoom() == room)
+            return !r->RayCast(HvRay(point, d * (1.0f / length)), &hit, length, nullptr, mask | 0x1400, 6, 8);
+    return true;
+}
+
 bool OrlEffectWorld::FindFloor(HvVector3& point, uint32_t& surfaceType, HvVector3& normal)
 {
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();

@@ -40,6 +40,11 @@ public:
     // Whether the ray from the point along the direction is blocked, with the
     // collision mask (the simulation's occlusion along the ray above 0).
     virtual bool RayBlocked(HvRoom* room, const HvVector3& from, const HvVector3& direction, uint32_t mask);
+    // Whether a light standing at light (in another room) reaches the point
+    // of room: nothing of the collision mask lies on the segment between
+    // them. The default asks the simulation room's ray cast; without a
+    // simulation the light reaches.
+    virtual bool LightReaches(HvRoom* room, const HvVector3& point, const HvVector3& light, uint32_t mask);
 
     // The highest floor below the point: its height into point.z, its
     // surface type and its normal; false when there is none. The default

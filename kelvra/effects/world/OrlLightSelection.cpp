@@ -100,8 +100,12 @@ float OrlEffectsMgr::SelectLights(HvNode* node, HvRoom* room, const HvVector3& p
         if (l->type == HvSceneLight::kSun) {
             if (testSun) sunBlocked = OrlEffectWorld::Get().RayBlocked(room, point, -l->direction, rayMask) ? 1 : 0;
             if (sunBlocked) continue;
-        } else if (l->type != HvSceneLight::kPlane && !SpheresMeet(l->position, l->range, centre, radius)) {
-            continue;
+        } else if (l->type != HvSceneLight::kPlane) {
+            if (!SpheresMeet(l->position, l->range, centre, radius)) continue;
+            // A light the room lists from another room must see the point.
+            if (l->ownerRoom && l->ownerRoom != room &&
+                !OrlEffectWorld::Get().LightReaches(room, point, l->position, rayMask))
+                continue;
         }
         HvLight* render = l->renderLight;
         pick.Offer(render, render ? render->IntensityAt(centre) : 0.0f, OrlLightSelection::Luminance(l->colour),

@@ -9,18 +9,18 @@
 //
 // Reported per frame: effects_ms (update and draw passes), effects_update_ms,
 // the allocations of those calls (goal 0 in steady state), frame_ms and the
-// effects' share of the frame; then the live particle effects' own systems
-// updated alone over as many frames (particle_nodes_ms) and the ratio of the
-// effects' update to it (goal at most 1.5; the effects' update also runs the
-// wind, the tracers, billboards, decals and holes). Run it alone, pinned, in
-// the release build:
+// effects' share of the frame; then, over as many frames again, the live
+// particle effects' own systems advanced alone (particle_nodes_ms: each
+// frame the benchmark steps them to the next frame's tick before the game
+// does) and the ratio of the effects' update to it (goal at most 1.5; the
+// effects' update also runs the wind, the tracers, billboards, decals and
+// holes). Run it alone, pinned, in the release build:
 //
 //     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench
 //         --benchmark_filter=EffectsFirefight
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <string>
 #include <vector>
 
 #include "../../scene/bench/AllocationCounter.h"
@@ -105,14 +105,6 @@ void Fire(OrlEffectsMgr& effects, HvNode& door, const Shooter& s, uint32_t round
     HvGameMessageMgr::Existing()->PostAndRelease(m);
 }
 
-std::vector<HvParticleElement*> LiveParticleEffects()
-{
-    std::vector<HvParticleElement*> out;
-    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e))
-        out.push_back(static_cast<HvParticleElement*>(e));
-    return out;
-}
-
 void BM_EffectsFirefight(benchmark::State& state)
 {
     BenchGame* found = StartBenchGame("mission\\building.mis", "bench32.toe", BenchOrganisation32());
@@ -160,30 +152,38 @@ void BM_EffectsFirefight(benchmark::State& state)
     state.counters["effects_share"] = whole > 0 ? (timing.updateMs + timing.drawMs) / whole : 0.0;
     state.counters["rounds"] = double(round);
 
-    // The same live particle effects' systems updated alone, frame by frame.
-    const std::vector<HvParticleElement*> live = LiveParticleEffects();
-    std::vector<HvParticleSystemNode*> systems;
-    std::vector<float> origins;
-    for (HvParticleElement* e : live)
-        if (e->System()) {
-            systems.push_back(e->System());
-            origins.push_back(e->startTime + e->delay);
-        }
-    // The library's time: the game clock in milliseconds.
-    float t = HvClock::Existing() ? HvClock::Existing()->gameTime * 1000.0f : 0.0f;
-    uint32_t particles = 0;
-    for (HvParticleSystemNode* s : systems) particles += s->liveCount;
-    const Clock::time_point t0 = Clock::now();
+    // The particle nodes alone: as many frames again, in which the live
+    // effects' systems are first advanced by the benchmark to the time the
+    // next frame gives them (the tick their effect would pass), so that the
+    // effects' own update then finds them there. The same particles, the
+    // same population and the same steps: only the nodes' work is timed.
+    HvClock* clock = HvClock::Existing();
+    float step = 1000.0f / 60.0f;
+    double alone = 0;
+    uint64_t systemsStepped = 0, particles = 0;
     for (int64_t f = 0; f < state.iterations(); ++f) {
-        for (size_t i = 0; i < systems.size(); ++i) {
-            const float elapsed = t - origins[i];
-            systems[i]->Update((elapsed > 0.0f ? elapsed : 0.0f) * HvParticleElement::kTicksPerMs);
+        const float now = clock ? clock->gameTime * 1000.0f : 0.0f;
+        const float next = now + step;
+        const Clock::time_point t0 = Clock::now();
+        for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+            auto* p = static_cast<HvParticleElement*>(e);
+            HvParticleSystemNode* system = p->System();
+            if (!p->started || !system || p->startTime < 0.0f) continue;
+            const float age = next - p->startTime;
+            if (!p->endless && p->delay + p->duration < age) continue; // released next frame
+            const float elapsed = age - p->delay;
+            system->Update((elapsed > 0.0f ? elapsed : 0.0f) * HvParticleElement::kTicksPerMs);
+            ++systemsStepped;
+            particles += system->liveCount;
         }
-        t += 1000.0f / 60.0f;
+        alone += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        play();
+        const float after = clock ? clock->gameTime * 1000.0f : next;
+        if (after > now) step = after - now;
     }
-    const double alone = std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / n;
-    state.counters["particle_effects"] = double(systems.size());
-    state.counters["live_particles"] = double(particles);
+    alone /= n;
+    state.counters["particle_effects"] = double(systemsStepped) / n;
+    state.counters["live_particles"] = double(particles) / n;
     state.counters["particle_nodes_ms"] = alone;
     state.counters["update_vs_particle_nodes"] = alone > 0 ? update / alone : 0.0;
     state.counters["opengl"] = g.gl ? 1 : 0;

@@ -17,11 +17,13 @@
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvQuaternion.h"
 #include "sim/camera/SimCamera.h"
+#include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "effects/EffectManager.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ParticleElement.h"
+#include "effects/world/HvWeatherEffect.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -138,14 +140,20 @@ struct Seen {
     int32_t leaves = 0, blast = 0, leavesBefore = 0, blastBefore = 0;
 };
 
-bool SoundOf(const char* a, const char* b = nullptr)
+// Whether the game's sound manager holds a sound whose wave matches.
+template <class Match>
+bool AnySound(Match match)
 {
     bool found = false;
     OrlSoundMgr::Existing()->ForEachSound([&](const OrlSoundEffect& s) {
-        const std::string wave = s.GetWaveName().CStr() ? s.GetWaveName().CStr() : "";
-        found = found || wave == a || (b && wave == b);
+        found = found || match(std::string(s.GetWaveName().CStr() ? s.GetWaveName().CStr() : ""));
     });
     return found;
+}
+
+bool SoundOf(const char* a, const char* b = nullptr)
+{
+    return AnySound([&](const std::string& wave) { return wave == a || (b && wave == b); });
 }
 
 void Post(HvGameMessage* m)
@@ -480,3 +488,107 @@ TEST(EffectJoinsGolden, TheBuildingsDoorShowsItsBulletHoles)
 }
 
 } // namespace effectjoinsgame
+
+// The sample storm mission: its "Rain" flag makes rain at the weather's
+// level, and its start-up effect (smoke in the yard) is made on loading.
+namespace stormgame {
+
+struct Seen {
+    int32_t loaded = 0, weather = -2, level = -1, smoke = 0;
+    float x = 0, y = 0;
+};
+
+Seen PlayOnce()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\storm.mis");
+    for (int32_t t = 0; t < 20; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.weather = effects->WeatherKind();
+    if (effects->Weather()) out.level = effects->Weather()->Level();
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        auto* p = static_cast<HvParticleElement*>(e);
+        if (!p->Node()) continue;
+        ++out.smoke;
+        out.x = p->Node()->worldPosition.x;
+        out.y = p->Node()->worldPosition.y;
+    }
+    return out;
+}
+
+} // namespace stormgame
+
+TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
+{
+    TheGame();
+    stormgame::Seen o;
+    ASSERT_TRUE(RunInChild([] { return stormgame::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    EXPECT_EQ(o.weather, 0) << "rain";
+    EXPECT_GE(o.level, 1) << "a weather value of 80 rains above the lightest level";
+    ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
+    EXPECT_NEAR(o.x, 12.0f, 0.5f);
+    EXPECT_NEAR(o.y, 55.0f, 0.5f);
+}
+
+// The sample building's pane cracked in the running game: the crack sounds
+// "a_glasshit.wav" at once and the pane breaks with a glass-break wave a
+// second later, both through the game's sound manager.
+namespace glasssounds {
+
+struct Heard {
+    int32_t pane = 0, cracked = 0, hit = 0, hitBefore = 0, breakBefore = 0, broke = 0;
+};
+
+bool GlassBreakPlaying()
+{
+    return effectmessagesgame::AnySound(
+        [](const std::string& wave) { return wave.find("glass") != std::string::npos && wave != "a_glasshit.wav"; });
+}
+
+Heard CrackOnce()
+{
+    Heard out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects || !OrlSoundMgr::Existing()) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 5; ++t) PlayFrame();
+    auto* pane = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_pane01<glass>")));
+    if (!pane || !pane->Model()) return out;
+    out.pane = 1;
+    out.hitBefore = effectmessagesgame::SoundOf("a_glasshit.wav") ? 1 : 0;
+    out.breakBefore = GlassBreakPlaying() ? 1 : 0;
+    const HvVector3 at = pane->Model()->worldSphere.centre;
+    GamePropServices::Instance().CreateShatterEffect(pane->Model(), pane->GetObjectId(), int32_t(pane->room->id),
+                                                     0.0f, at, 0.0f, HvVector3(1, 0, 0));
+    out.cracked = effects->HasCrackedGlass(pane->GetObjectId()) ? 1 : 0;
+    out.hit = effectmessagesgame::SoundOf("a_glasshit.wav") ? 1 : 0;
+    for (int32_t t = 0; t < 40 && !out.broke; ++t) {
+        PlayFrame();
+        out.broke = GlassBreakPlaying() ? 1 : 0;
+    }
+    return out;
+}
+
+} // namespace glasssounds
+
+TEST(GlassSoundsGame, ACrackedPaneSoundsItsHitAndBreaksASecondLater)
+{
+    TheGame();
+    glasssounds::Heard o;
+    ASSERT_TRUE(RunInChild([] { return glasssounds::CrackOnce(); }, o));
+    ASSERT_EQ(o.pane, 1);
+    ASSERT_EQ(o.cracked, 1);
+    EXPECT_EQ(o.hitBefore, 0);
+    EXPECT_EQ(o.hit, 1) << "the crack's hit";
+    EXPECT_EQ(o.breakBefore, 0);
+    EXPECT_EQ(o.broke, 1) << "the pane breaks a second after the crack";
+}

@@ -251,6 +251,20 @@ void HvRenderStateSet::AddState(HvRenderState* state)
     state->AddRef();
 }
 
+void HvRenderStateSet::ReplaceState(HvRenderState* state)
+{
+    if (!state || held_.Contains(state)) return;
+    for (auto* n = held_.Begin(); n; n = n->next)
+        if (n->value->kind == state->kind) {
+            modified = 1;
+            state->AddRef();
+            n->value->Release();
+            n->value = state;
+            return;
+        }
+    AddState(state);
+}
+
 void HvRenderStateSet::RemoveKind(uint32_t kind)
 {
     modified = 1;

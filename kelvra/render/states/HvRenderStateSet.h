@@ -52,6 +52,10 @@ public:
     virtual void ForceDefaultState() {}
     virtual HvRenderState* FindState(uint32_t kind) const = 0;
     virtual void AddState(HvRenderState* state) = 0;
+    // As AddState, but a held state of the same kind is replaced where it
+    // stands in the list (no list node freed or made): for states swapped
+    // every few frames, such as a flip-book's texture.
+    virtual void ReplaceState(HvRenderState* state) { AddState(state); }
     virtual void RemoveKind(uint32_t kind) = 0;
     virtual void RemoveState(HvRenderState* state) = 0;
     virtual void Clear() = 0;
@@ -95,6 +99,7 @@ public:
     void ForceDefaultState() override;
     HvRenderState* FindState(uint32_t kind) const override;
     void AddState(HvRenderState* state) override;
+    void ReplaceState(HvRenderState* state) override;
     void RemoveKind(uint32_t kind) override;
     void RemoveState(HvRenderState* state) override;
     void Clear() override;

@@ -36,6 +36,32 @@ protected:
     TestDevice device;
 };
 
+TEST_F(RenderStateSet, ReplaceStateSwapsAKindWhereItStands)
+{
+    HvRenderStateSet set;
+    HvBlendState* a = device.GetState0(0, 2, 3);
+    HvBlendState* b = device.GetState0(0, 4, 5);
+    HvCullState* cull = device.GetState6(0);
+    set.AddState(a);
+    set.AddState(cull);
+    a->AddRef(); // kept alive to look at it
+    set.modified = 0;
+    set.ReplaceState(b);
+    EXPECT_EQ(set.modified, 1);
+    ASSERT_EQ(set.Held().Count(), 2u);
+    EXPECT_EQ(set.Held().Begin()->value, b) << "first, where the replaced state stood";
+    EXPECT_EQ(set.Held().Begin()->next->value, cull);
+    EXPECT_EQ(a->refCount, 1u) << "the set's reference given back";
+    EXPECT_EQ(b->refCount, 1u);
+    set.ReplaceState(b); // held already: nothing changes
+    EXPECT_EQ(b->refCount, 1u);
+    set.ReplaceState(device.GetState6(1)); // a kind held last: replaced there too
+    EXPECT_EQ(set.Held().Count(), 2u);
+    set.ReplaceState(nullptr);
+    EXPECT_EQ(set.Held().Count(), 2u);
+    a->Release();
+}
+
 TEST_F(RenderStateSet, HoldsOneStatePerKindWithOneReferenceEach)
 {
     HvRenderStateSet set;

@@ -49,6 +49,8 @@ public:
     // is written or read; false when the stream does not hold it.
     virtual void WriteEffectState(HvNode* /*model*/, std::ostream& /*out*/) {}
     virtual bool ReadEffectState(HvNode* /*model*/, std::istream& /*in*/) { return true; }
+    // Takes the model's bullet holes and scorches off (a reset prop).
+    virtual void ClearEffectMarks(HvNode* /*model*/) {}
     // The pane's shattering effect: made, asked whether it still runs, and
     // given a further bullet hole.
     virtual void CreateShatterEffect(HvNode* /*model*/, int32_t /*objectId*/, int32_t /*roomId*/, float /*size*/,

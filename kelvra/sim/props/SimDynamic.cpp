@@ -756,6 +756,9 @@ void SimDynamic::Reset()
     if (model_) model_->SetHidden(false);
     if (specialModel_) specialModel_->SetHidden(false);
     if (ISimPropServices* services = ISimPropServices::Installed()) {
+        // A reset prop is whole again: its holes and scorches go.
+        services->ClearEffectMarks(initialModel);
+        if (specialModel_ && specialModel_ != initialModel) services->ClearEffectMarks(specialModel_);
         services->ReleaseModel(model_);
         services->RegisterModel(initialModel, RoomIdOf(initialRoom));
         if (specialModel_) {

@@ -73,6 +73,7 @@ struct Services : ISimPropServices {
     void RemoveModelEffects(HvNode*) override { ++effectsRemoved; }
     void RegisterModel(HvNode* model, int32_t roomId) override { effectCalls.push_back({"register", model, roomId}); }
     void ReleaseModel(HvNode* model) override { effectCalls.push_back({"release", model, -1}); }
+    void ClearEffectMarks(HvNode* model) override { effectCalls.push_back({"clear", model, -1}); }
     void ShowMarkedPart(HvNode* model, int32_t roomId, const char* marker) override
     {
         effectCalls.push_back({std::string("mark ") + marker, model, roomId});

@@ -553,8 +553,8 @@ TEST_F(DynamicTest, KeyedPartsBecomeBoxesAndThePolygonsMaterialMarksTheHitWord)
 
 // What the effects manager is handed: the model for the room on the first
 // tick, the destroyed look ("[d]") and the initial model again on
-// destruction, a release and a registration on reset; the model's effect
-// state travels in the save stream.
+// destruction, its marks cleared, a release and a registration on reset;
+// the model's effect state travels in the save stream.
 TEST_F(DynamicTest, TheEffectsManagerRegistersTheModelAndKeepsItsStateInTheSave)
 {
     SimDynamic* p = Crate("debris=leg.pob\n");
@@ -579,7 +579,8 @@ TEST_F(DynamicTest, TheEffectsManagerRegistersTheModelAndKeepsItsStateInTheSave)
     p->Reset();
     what.clear();
     for (const auto& c : services.effectCalls) what.push_back(c.what);
-    EXPECT_EQ(what, (std::vector<std::string>{"release", "register"}));
+    EXPECT_EQ(what, (std::vector<std::string>{"clear", "release", "register"}));
+    EXPECT_EQ(services.effectCalls[0].model, model) << "the whole model's holes and scorches go";
 
     services.effectState = "fx!";
     const std::string bytes = Bytes(*p);

@@ -81,8 +81,9 @@ TEST(SampleSoundsTest, CombatSoundsAndMusicHaveEntriesAndWaves)
         "w_ak47_ss.wav", "e_bullet_wric.wav", "e_bullet_ric1.wav", "e_bullet_dirt.wav", "e_bullet_water.wav",
         "e_bullet_wood.wav", "e_bullet_tree.wav", "e_bullet_con.wav", "e_bullet_hmet.wav", "e_bullet_lmet.wav",
         "e_bullet_snd.wav", "e_bullet_wiz1.wav", "e_bullet_wiz4.wav", "a_smglass1.wav", "a_medglass2.wav",
-        "a_lgglass3.wav", "a_exfrag1.wav", "a_exm2.wav", "a_crumblecement.wav", "a_exfragwater2.wav",
-        "e_leaves.wav", "e_smfire.wav", "e_bigfire.wav", "e_medfire.wav", "a_smoldertank2.wav", "a_exfrag_air.wav"};
+        "a_lgglass3.wav", "a_glasshit.wav", "a_exfrag1.wav", "a_exm2.wav", "a_crumblecement.wav",
+        "a_exfragwater2.wav", "e_leaves.wav", "e_smfire.wav", "e_bigfire.wav", "e_medfire.wav", "a_smoldertank2.wav",
+        "a_exfrag_air.wav"};
     for (const std::string& name : combat) {
         EXPECT_TRUE(effects.count(name)) << name;
         EXPECT_GT(RateOf(name), 0u) << name;

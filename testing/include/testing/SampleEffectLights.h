@@ -15,6 +15,7 @@
 //   and z (facing x, as a billboard node turns it), both sides.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "testing/SampleCharacter.h"
@@ -30,7 +31,10 @@ std::vector<ContentFile> EffectLightFiles();
 // "effects/iw_brass.qob" (a spent case, 24 mm long), "effects/grass_tuft.qob"
 // (two crossed green blades), and two debris pieces,
 // "effects/debris_plank.qob" (0.4 x 0.2 x 1.0) and "effects/debris_block.qob"
-// (a 0.3 cube).
+// (a 0.3 cube); and the mission "mission/storm.mis" (StormMission): the
+// training ground in rain, one soldier, smoke rising in the yard from the
+// start (its EffectList).
 std::vector<ContentFile> WeatherFiles();
+std::string StormMission();
 
 } // namespace sample
