@@ -23,3 +23,12 @@ set(CORVANE_TEST_ALONE
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
   kelvra_game_tests:SimCameraGolden.TheCompoundsHostagesAreHeldInTheSmallBuilding
 )
+
+# Programs whose cases mostly wait on real time (a protocol's resend and
+# time-out periods, a service's fixed listener periods) and use little of a
+# processor: smaller shards, so that the test run overlaps their waits.
+# Entries are "program:cases per shard".
+set(CORVANE_TEST_SHARD_SIZES
+  Carrisk_tests:3
+  Vantor_tests:10
+)

@@ -901,9 +901,10 @@ void MPPCServerSetup::FillGameTypeList()
 void MPPCServerSetup::BuildMissionList()
 {
     const int32_t mode = GetLobbyConfig();
-    // Sorted by label; equal labels keep the order they came in.
-    std::vector<std::pair<HvWString, uint16_t>> sorted;
-    const auto insert = [&](const HvWString& label, size_t index) { sorted.emplace_back(label, uint16_t(index)); };
+    // Sorted by label; equal labels keep the order they came in. The sort moves
+    // pointers to the catalogue's labels, not the labels themselves.
+    std::vector<std::pair<const HvWString*, uint16_t>> sorted;
+    const auto insert = [&](const HvWString& label, size_t index) { sorted.emplace_back(&label, uint16_t(index)); };
     if (selectedGameType >= 0 && size_t(selectedGameType) < gameTypeList.size()) {
         const int32_t g = gameTypeList[size_t(selectedGameType)];
         const size_t count = std::min<size_t>(catalog.missions.size(), 0xFFFF);
@@ -922,12 +923,13 @@ void MPPCServerSetup::BuildMissionList()
             }
         }
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
     missionList.clear();
     std::vector<HvWString> labels;
+    labels.reserve(sorted.size());
     for (const auto& [label, index] : sorted) {
         missionList.push_back(index);
-        labels.push_back(label);
+        labels.push_back(*label);
     }
     selectedMission = 0;
     if (!missions_) return;

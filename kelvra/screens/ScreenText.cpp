@@ -1,6 +1,7 @@
 #include "screens/ScreenText.h"
 
 #include <string>
+#include <string_view>
 
 #include "foundation/HvLog.h"
 #include "ui/components/HvContainer.h"
@@ -11,13 +12,18 @@ namespace ScreenText {
 
 HvWString WithoutLineTags(const HvWString& text)
 {
-    std::u16string out;
-    const std::u16string in(text.GetBuffer(), text.Length());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in.compare(i, 4, u"{br}") == 0) {
+    const std::u16string_view in(text.GetBuffer() ? text.GetBuffer() : u"", text.Length());
+    // Most texts hold no tag: they are shared as they are, with no copy.
+    size_t at = in.find(u'{');
+    if (at == std::u16string_view::npos) return text;
+    std::u16string out(in.substr(0, at));
+    out.reserve(in.size());
+    for (size_t i = at; i < in.size(); ++i) {
+        const std::u16string_view rest = in.substr(i);
+        if (rest.starts_with(u"{br}")) {
             out += u' ';
             i += 3;
-        } else if (in.compare(i, 3, u"{p}") == 0) {
+        } else if (rest.starts_with(u"{p}")) {
             out += u' ';
             i += 2;
         } else {

@@ -1,6 +1,7 @@
 #include "screens/UIConsole.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "foundation/HvConsole.h"
@@ -76,10 +77,18 @@ void UIConsole::RefreshOutputLines()
     scroll_ = std::min(std::max(scroll_, 0), n - 1);
     int32_t i = scroll_;
     for (int32_t row = 4; row >= 0; --row, ++i) {
-        std::string text = "> ";
-        if (i >= 0 && i < n)
-            if (const char* line = console->GetScrollbackLine(i)) text += line;
-        ScreenText::Set(lines_[size_t(row)], HvWString(text.c_str()));
+        // "> " and the line, each byte one character (as HvWString takes a narrow text).
+        const char* line = i >= 0 && i < n ? console->GetScrollbackLine(i) : nullptr;
+        const size_t length = line ? std::strlen(line) : 0;
+        lineText_.resize(2 + length);
+        lineText_[0] = u'>';
+        lineText_[1] = u' ';
+        for (size_t c = 0; c < length; ++c) lineText_[2 + c] = static_cast<unsigned char>(line[c]);
+        const bool tagged = length && std::memchr(line, '{', length);
+        // A row that already shows the line is left as it is (a line with a
+        // tag is set each time, since the row shows it without its tags).
+        if (!tagged && ScreenText::Get(lines_[size_t(row)]) == lineText_.c_str()) continue;
+        ScreenText::Set(lines_[size_t(row)], HvWString(lineText_.c_str()));
     }
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "screens/UILinePrompt.h"
@@ -51,4 +52,5 @@ private:
     std::array<HvComponent*, kHelpRows> helpLines_{};
     int32_t scroll_ = 0;
     int32_t shownCount_ = -1;
+    std::u16string lineText_; // kept between refreshes, so a refresh allocates only for a changed line
 };

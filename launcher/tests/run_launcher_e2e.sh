@@ -9,11 +9,8 @@
 #   run_launcher_e2e.sh SENTREL KELVRA TESTSERVICE REGISTER WRITE_SAMPLE CENRICK REVISK
 set -u
 # Kelvra's game ports are fixed: a private loopback where the system allows.
-if [ -z "${SENTREL_PRIVATE_NET:-}" ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
-  unshare -rn true 2>/dev/null; then
-  export SENTREL_PRIVATE_NET=1
-  exec unshare -rn bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
-fi
+source "$(dirname "$0")/../../kelvra/multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 sentrel="$1" kelvra="$2" service="$3" register="$4" write_sample="$5" cenrick="$6" revisk="$7"
 root="$(mktemp -d)"
 pids=()

@@ -3,6 +3,8 @@
 # run frames, ends it with SIGTERM and checks its exit code and its logs. A
 # second argument is a data folder laid into the game folder first.
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 exe="$1"
 data="${2:-}"
 dir="$(mktemp -d)"

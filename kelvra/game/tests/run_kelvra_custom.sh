@@ -15,6 +15,8 @@
 # the mod's save folder. Exit 77 where OpenGL cannot start.
 #   run_kelvra_custom.sh KELVRA DATA [campaign]
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"
 data="$2"

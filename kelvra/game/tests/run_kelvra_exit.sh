@@ -6,6 +6,8 @@
 # writes the run's replay journal; a second run reads back the options the
 # first one wrote and leaves the first run's log alone while it runs.
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 exe="$1"
 data="$2"
 dir="$(mktemp -d)"

@@ -13,6 +13,8 @@
 # must differ (the text rose). Exit 77 where OpenGL cannot start.
 #   run_kelvra_frontend.sh KELVRA DATA GOLDEN_CHECK GOLDEN_DIR
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"
 data="$2"

@@ -6,6 +6,8 @@
 # start). KELVRA_MISSION_PROBE, when set, is a command run while the mission
 # plays; its failure fails the run.
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 exe="$1"
 data="$2"
 dir="$(mktemp -d)"

@@ -7,6 +7,8 @@
 # map named in it was written to the (per-user) save folder. Exit 77 where OpenGL cannot start.
 #   run_kelvra_options.sh KELVRA DATA
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"
 data="$2"

@@ -12,6 +12,8 @@
 # cannot start.
 #   run_kelvra_panels.sh KELVRA DATA
 set -u
+source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
+private_loopback "$@"
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"
 data="$2"

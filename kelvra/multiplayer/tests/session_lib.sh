@@ -1,18 +1,7 @@
 # Shared by the session tests (run_session.sh, run_hostile.sh): copies of the
 # real game on loopback, each in its own game folder and per-user folder.
 # The caller sets exe, data and root, and sources this file.
-#
-# The game's ports are fixed, so two checkouts testing at once would meet on
-# them: where the system allows it, a test runs in a network namespace of its
-# own (a private loopback), where every port is free. Call private_loopback
-# first thing with the script's arguments.
-private_loopback() {
-  if [ -z "${KELVRA_PRIVATE_NET:-}" ] && command -v unshare >/dev/null && command -v ip >/dev/null &&
-    unshare -rn true 2>/dev/null; then
-    export KELVRA_PRIVATE_NET=1
-    exec unshare -rn bash -c 'ip link set lo up && exec "$0" "$@"' "$0" "$@"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/private_loopback.sh"
 
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }

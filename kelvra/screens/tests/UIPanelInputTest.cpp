@@ -301,6 +301,29 @@ TEST_F(ConsoleScreen, EmptyScrollBackShowsPromptsAndPagingClamps)
     EXPECT_EQ(console->GetScrollOffset(), 0);
 }
 
+// A refresh leaves the rows that already show their line; a line with a tag
+// shows it as a blank on every refresh, and a byte above 127 stays that character.
+TEST_F(ConsoleScreen, RefreshesShowTheNewestLinesTagsAsBlanksAndHighBytesAsTheirCharacters)
+{
+    HvConsole* c = HvConsole::GetInstance();
+    c->Printf("%s", "two{br}rows");
+    c->Printf("%s", "caf\xe9");
+    for (int round = 0; round < 2; ++round) {
+        console->RefreshOutputLines();
+        EXPECT_EQ(Line(3), "> two rows") << round;
+        EXPECT_EQ(ScreenTextOf(console, "LINE4"), HvWString(u"> caf\u00e9")) << round;
+        EXPECT_EQ(Line(2), "> ") << round;
+    }
+    c->Printf("newest");
+    console->RefreshOutputLines();
+    EXPECT_EQ(Line(4), "> newest");
+    EXPECT_EQ(Line(3), "> caf\xe9");
+    EXPECT_EQ(Line(2), "> two rows");
+    c->ClearScrollback();
+    console->RefreshOutputLines();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(Line(i), "> ") << i;
+}
+
 TEST_F(ConsoleScreen, SubmitPostsTheLineAndTheTwentySeventhResetsTheHistory)
 {
     Type(console, u"echo hello");

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <random>
+#include <strings.h>
 #include <vector>
 
 #include "com/ComponentCategories.h"
@@ -366,12 +368,47 @@ HRESULT RegisterServerLibrary(const std::string& libraryPath)
     return reg();
 }
 
+// Deletes what a key holds beyond the named subkeys and values (case-insensitive),
+// so that a key written over ends as a fresh one would.
+static void KeepOnly(const std::string& path, std::initializer_list<const char*> subs,
+                     std::initializer_list<const char*> values)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    auto listed = [](const char* name, std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (strcasecmp(n, name) == 0) return true;
+        return false;
+    };
+    std::vector<std::string> extraSubs, extraValues;
+    char name[261];
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (!listed(name, subs)) extraSubs.push_back(name);
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD n = sizeof name;
+        if (RegEnumValueA(key, i, name, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (!listed(name, values)) extraValues.push_back(name);
+    }
+    for (const auto& v : extraValues) RegDeleteValueA(key, v.c_str());
+    RegCloseKey(key);
+    for (const auto& sub : extraSubs) DeleteKeyTree(HKEY_CLASSES_ROOT, path + "\\" + sub);
+}
+
 HRESULT RegisterServerClass(const ClassRegistration& reg, const std::string& libraryPath)
 {
     if (!reg.clsid || !reg.progId || !reg.versionIndependentProgId || !reg.description) return E_INVALIDARG;
     std::string id = GuidToString(*reg.clsid);
     std::string clsKey = "CLSID\\" + id;
-    DeleteKeyTree(HKEY_CLASSES_ROOT, clsKey); // made anew
+    // The class key ends as if made anew, but what already holds its value is
+    // not rewritten: every write saves the whole store, and programs and tests
+    // register the same classes at each start.
+    KeepOnly(clsKey, {"ProgID", "VersionIndependentProgID", "InprocServer32"}, {""});
+    KeepOnly(clsKey + "\\ProgID", {}, {""});
+    KeepOnly(clsKey + "\\VersionIndependentProgID", {}, {""});
+    KeepOnly(clsKey + "\\InprocServer32", {}, {"", "ThreadingModel"});
     bool ok = SetDefault(reg.progId, "", reg.description) == ERROR_SUCCESS &&
               SetDefault(std::string(reg.progId) + "\\CLSID", "", id) == ERROR_SUCCESS &&
               SetDefault(reg.versionIndependentProgId, "", reg.description) == ERROR_SUCCESS &&

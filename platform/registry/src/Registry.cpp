@@ -549,6 +549,9 @@ LONG RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, const BY
         Key* k = Walk(t, h.root, h.path);
         if (!k) return ERROR_KEY_DELETED;
         Value* v = FindValue(*k, name);
+        // Setting a value to what it holds writes nothing: a program registering
+        // its classes at each start would otherwise rewrite the whole store.
+        if (v && v->type == type && v->data == bytes) return ERROR_SUCCESS;
         if (!v) {
             k->values.push_back({});
             v = &k->values.back();

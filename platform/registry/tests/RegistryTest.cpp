@@ -130,4 +130,37 @@ TEST_F(RegistryTest, DamagedStoreIsSetAsideAndReadAsEmpty)
     EXPECT_EQ(ReadText("Software\\X", "v"), "2");
 }
 
+TEST_F(RegistryTest, ASetToTheHeldValueWritesNothingAndAChangeIsWritten)
+{
+    ASSERT_EQ(WriteText("Software\\Same", "v", "one"), ERROR_SUCCESS);
+    struct stat before {};
+    ASSERT_EQ(stat(registry::StorePath().c_str(), &before), 0);
+    // The store is written beside and renamed: a new inode says it was written.
+    ASSERT_EQ(WriteText("Software\\Same", "v", "one"), ERROR_SUCCESS);
+    struct stat same {};
+    ASSERT_EQ(stat(registry::StorePath().c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    // Other bytes, or the same bytes under another type, are a change.
+    ASSERT_EQ(WriteText("Software\\Same", "v", "two"), ERROR_SUCCESS);
+    struct stat changed {};
+    ASSERT_EQ(stat(registry::StorePath().c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, same.st_ino);
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Same", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(k, "v", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("two"), 4), ERROR_SUCCESS);
+    DWORD type = 0;
+    char buf[8];
+    DWORD size = sizeof buf;
+    ASSERT_EQ(RegQueryValueExA(k, "v", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_EXPAND_SZ));
+    // A new value without bytes is made all the same.
+    ASSERT_EQ(RegSetValueExA(k, "empty", 0, REG_NONE, nullptr, 0), ERROR_SUCCESS);
+    RegCloseKey(k);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Same", 0, KEY_READ, &k), ERROR_SUCCESS);
+    size = 0;
+    EXPECT_EQ(RegQueryValueExA(k, "empty", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
+    RegCloseKey(k);
+}
+
 } // namespace
