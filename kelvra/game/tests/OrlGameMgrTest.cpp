@@ -9,6 +9,7 @@
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/OrlScreenServices.h"
 #include "sim/OrlSimulationMgr.h"
 
 #include <gtest/gtest.h>
@@ -206,7 +207,8 @@ TEST(OrlGameMgrTest, QuitMessageStopsTheFrameLoop)
 
 // The mission's end asks for the menu at the next frame; a state entered
 // before that frame (the menu, then another mission) is not pulled back. A
-// single-player end whose after-action page opened stays on the page.
+// single-player end whose after-action page opened stays on the page, and a
+// replay chosen from the replay list (play mode 6) stays on that list.
 TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActionState)
 {
     TheGame();
@@ -215,22 +217,27 @@ TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActi
         std::vector<uint32_t> states; // entered in turn before the frame
         bool page;                    // the UI has its after-action page
         int32_t afterFrame;           // the top level after one frame
+        int32_t playMode = 0;
+        const char* shown = "AFTER_ACTION"; // the page the end opens
     } cases[] = {
         {"ended", {0x06011A00, 0x07011A00}, false, 3},
         {"ended, then the menu", {0x06011A00, 0x07011A00, 0x03010000}, false, 3},
         {"ended, the menu, another mission", {0x06011A00, 0x07011A00, 0x03010000, 0x06011A00}, false, 6},
         {"ended, then another mission", {0x06011A00, 0x07011A00, 0x06011A00}, false, 6},
         {"ended on the after-action page", {0x06011A00, 0x07011A00}, true, 7},
+        {"a replay from the list ended on the list", {0x06011A00, 0x07011A00}, true, 7, 6, "REPLAY"},
     };
     for (const auto& c : cases) {
         int32_t level = 0;
         ASSERT_TRUE(RunInChild(
             [&] {
                 HvRootContainer* root = HvUIRoot();
-                HvComponent* page = root ? root->FindComponent("AFTER_ACTION") : nullptr;
+                HvComponent* page = root ? root->FindComponent(c.shown) : nullptr;
                 if (!c.page && page) page->name = "NO_AFTER_ACTION";
                 if (c.page && !page) return -1;
+                OrlScreenServices::Get().SetPlayMode(c.playMode);
                 for (uint32_t code : c.states) EnterState(code);
+                if (c.page && !root->IsScreenOpen(HvWString(c.shown))) return -2;
                 TheGame().Update();
                 FlushMessages();
                 return int32_t(HvGameStateMgr::Level3(OrlStateMgr::Existing()->GetCurrentState()));

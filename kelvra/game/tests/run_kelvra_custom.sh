@@ -6,7 +6,8 @@
 # three team members in the outfit's kits; the mission plays to its
 # script's win, the debriefing's menu QUIT leads back to the menu (in a
 # campaign after its question); on the custom road REPLAYS then plays the
-# mission's journal to its end; Quit ends the game with exit code 0.
+# mission's journal to its end, back to the list, whose BACK leads to the
+# menu; Quit ends the game with exit code 0.
 # With "campaign" the campaign road instead (campaign.input), on the sample
 # mod laid beside the data and switched on in the game folder's
 # "ModsSet.txt": CAMPAIGN, NEW CAMPAIGN on the mod's campaign, the briefing
@@ -53,7 +54,7 @@ else
           "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
           "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
           "MAIN shown" "click MAIN/REPLAYS" "REPLAY shown" "click REPLAY/BOX/REPLAY0" "click REPLAY/ACCEPT"
-          "phase 6" "MAIN shown" "click MAIN/QUIT")
+          "phase 6" "phase 7" "REPLAY shown" "click REPLAY/BACK" "MAIN shown" "click MAIN/QUIT")
 fi
 mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
                    grep -v -e '^waiting for' -e '^type ' -e '^key ')
