@@ -149,7 +149,11 @@ int32_t AfterActionServices::GetAccuracyThreshold() const
     }
 }
 
-std::string AfterActionServices::GetEndMovie() const { return ""; }
+std::string AfterActionServices::GetEndMovie() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? std::string(rules->GetRulesFileName().CStr()) : std::string();
+}
 
 bool AfterActionServices::IsServerRole() const
 {
@@ -177,6 +181,9 @@ AfterActionMission AfterActionServices::GetCurrentMission() const
     out.fileName = HvString(m->name.CStr());
     out.missionName = m->missionNameId >= 0 ? OrlRulesMgr::Text(uint32_t(m->missionNameId)) : HvWString(m->missionName.CStr());
     out.mapName = m->mapNameId >= 0 ? OrlRulesMgr::Text(uint32_t(m->mapNameId)) : HvWString(m->mapName.CStr());
+    // The record's one outfit list, "AvailableOutfits", is what winning the
+    // mission unlocks.
+    for (const HvFileName& outfit : m->availableOutfits) out.unlockedOutfits.emplace_back(outfit.CStr());
     return out;
 }
 

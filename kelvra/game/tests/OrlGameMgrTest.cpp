@@ -1,6 +1,7 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 
+#include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
@@ -9,6 +10,7 @@
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/AfterActionServices.h"
 #include "screens/OrlScreenServices.h"
 #include "sim/OrlSimulationMgr.h"
 
@@ -275,6 +277,43 @@ TEST(BlastDataHandOver, TheSimulationHoldsTheDataRecordsFromStartAndAfterASynchr
     HvGameMessageMgr::Existing()->PostAndRelease(end);
     FlushMessages();
     ExpectTheDataRecords(*sim, *data);
+}
+
+// What the after-action page reads of the running game's managers: the end
+// movie the mission's script named (214, cleared by the mission reset 122) and
+// the outfits its record lists.
+TEST(AfterActionJoin, TheEndMovieAndTheUnlockedOutfitsComeFromTheMission)
+{
+    TheGame();
+    struct Text {
+        char bytes[256];
+    } got{};
+    ASSERT_TRUE(RunInChild(
+        [] {
+            std::string out;
+            AfterActionServices& aa = AfterActionServices::Get();
+            out += "[" + aa.GetEndMovie() + "]";
+            HvGameMessage* movie = HvGameMessage::Create(214);
+            movie->AddParam(HvStr::Create(HvString("ending.avi")));
+            HvGameMessageMgr::Existing()->PostAndRelease(movie);
+            FlushMessages();
+            out += "[" + aa.GetEndMovie() + "]";
+            HvGameMessage* reset = HvGameMessage::Create(122);
+            reset->AddParam(HvBool::Create(false));
+            HvGameMessageMgr::Existing()->PostAndRelease(reset);
+            FlushMessages();
+            out += "[" + aa.GetEndMovie() + "]";
+            MissionFile* mission = OrlDataMgr::Existing()->GetCurrentMission();
+            mission->availableOutfits.SetSize(0);
+            mission->availableOutfits.Append(HvFileName("outfits\\woods.off"));
+            mission->availableOutfits.Append(HvFileName("night.off"));
+            for (const HvString& outfit : aa.GetCurrentMission().unlockedOutfits) out += std::string(" ") + outfit.CStr();
+            Text t{};
+            out.copy(t.bytes, sizeof t.bytes - 1);
+            return t;
+        },
+        got));
+    EXPECT_STREQ(got.bytes, "[][ending.avi][] outfits\\woods.off night.off");
 }
 
 } // namespace
