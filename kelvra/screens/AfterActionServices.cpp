@@ -161,11 +161,7 @@ bool AfterActionServices::IsServerRole() const
     return rules && rules->IsLocalPlayerOfGroup(1);
 }
 
-void AfterActionServices::CaptureMissionStats()
-{
-    OrlDataMgr* data = OrlDataMgr::Existing();
-    if (OrlSimulationMgr* sim = data ? OrlSimulationMgr::Existing() : nullptr) sim->CopyShooterStatistics(data->GetShooterTable());
-}
+void AfterActionServices::CaptureMissionStats() { OrlScreenServices::Get().CaptureMissionStats(); }
 
 void AfterActionServices::EvaluateMissionAwards()
 {
@@ -311,10 +307,7 @@ bool AfterActionServices::IsJournalRecording() const
     return net && net->IsRecording();
 }
 
-void AfterActionServices::ShareState()
-{
-    if (HvGameStateMgr* state = HvGameStateMgr::Existing()) state->BroadcastState(1, true, false, false, false);
-}
+void AfterActionServices::ShareState() { OrlScreenServices::Get().ShareState(); }
 
 void AfterActionServices::StopMusic(bool fade)
 {

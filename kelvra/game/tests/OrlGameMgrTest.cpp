@@ -316,4 +316,26 @@ TEST(AfterActionJoin, TheEndMovieAndTheUnlockedOutfitsComeFromTheMission)
     EXPECT_STREQ(got.bytes, "[][ending.avi][] outfits\\woods.off night.off");
 }
 
+// A panel's pause (single player) stops the game manager and every child
+// manager; its resume starts them all again (the game ran on paused after the
+// orders panel closed).
+TEST(PanelPause, TheResumeUndoesThePauseOnEveryManager)
+{
+    OrlGameMgr& game = TheGame();
+    ASSERT_GT(game.GetChildCount(), 0);
+    const auto paused = [&] {
+        int32_t n = game.HasFlag1() ? 1 : 0;
+        for (int32_t i = 0; i < game.GetChildCount(); ++i) n += game.GetChild(i)->HasFlag1() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(paused(), 0);
+    OrlScreenServices::Get().PauseGame();
+    EXPECT_TRUE(game.HasFlag1());
+    EXPECT_GT(paused(), game.GetChildCount() / 2) << "the children pause with the game";
+    OrlScreenServices::Get().ResumeGame();
+    EXPECT_EQ(paused(), 0);
+    OrlScreenServices::Get().ResumeGame();
+    EXPECT_EQ(paused(), 0);
+}
+
 } // namespace

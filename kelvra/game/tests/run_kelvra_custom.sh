@@ -3,8 +3,8 @@
 # custom-mission road by an input script (custom.input): CUSTOM MISSION, the
 # briefed sample mission "Ambush Drill" accepted, its briefing, CONTINUE; the
 # squad's organisation file (data\temp\avatar.toe) holds the briefing's
-# three team members in the outfit's kits; the mission plays to its
-# script's win, the debriefing's menu QUIT leads back to the menu (in a
+# three team members in the outfit's kits; in play the orders key's panel
+# spreads the squad's formation; the mission plays to its script's win, the debriefing's menu QUIT leads back to the menu (in a
 # campaign after its question); on the custom road REPLAYS then plays the
 # mission's journal to its end, back to the list, whose BACK leads to the
 # menu; Quit ends the game with exit code 0.
@@ -52,7 +52,7 @@ else
   expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CUSTOM_MISSION" "QUICK_MISSION shown"
           "click QUICK_MISSION/BOX/MISSION_LIST/MISSION_0" "click QUICK_MISSION/ACCEPT" "SINGLE_BRIEFING shown"
           "click SINGLE_BRIEFING/DETAILTAB_OBJECTIVES" "click SINGLE_BRIEFING/CONTINUE" "phase 6"
-          "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
+          "COMMAND_MODE shown" "click COMMAND_MODE/FORMATION_S" "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER" "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT"
           "MAIN shown" "click MAIN/REPLAYS" "REPLAY shown" "click REPLAY/BOX/REPLAY0" "click REPLAY/ACCEPT"
           "phase 6" "phase 7" "REPLAY shown" "click REPLAY/BACK" "MAIN shown" "click MAIN/QUIT")
 fi
@@ -66,6 +66,8 @@ grep -q 'Name = "_Alpha"' "$toe" || fail "the squad's team is not in $toe: $(cat
 grep -q 'Name = "_Pvt\. [A-Za-z]*" File = "[a-z]*\.atr" Kit = "medic\.kit"' "$toe" || fail "the outfit's third kit is not in $toe: $(cat "$toe")"
 grep -qF 'Mission ended: result 1' "$log" || fail "the mission did not end in its win"
 if [ "$road" = custom ]; then
+  # The orders panel's SPREAD reached the squad's fire team.
+  grep -q "OrlAIMgr: fire team [0-9]*/[0-9]*/[0-9]* takes formation 1" "$log" || fail "the orders panel's SPREAD reached no fire team"
   # The replay list's Play ran the recorded traffic, not only the snapshot.
   played="$(sed -n 's/^HvNetMessagePlayer: the journal ended after \([0-9]*\) messages at replay time \([0-9]*\).*/\1 \2/p' "$log" | tail -1)"
   [ -n "$played" ] || fail "the replay list played no journal"
