@@ -232,6 +232,13 @@ bool AfterActionServices::GetMissionStats(int32_t objectId, ShooterData& gunfire
     return true;
 }
 
+HvWString AfterActionServices::GetHitBy(int32_t objectId) const
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const ShooterRecord* r = data ? data->GetShooterTable().Get(objectId) : nullptr;
+    return r ? r->name : HvWString();
+}
+
 std::vector<AfterActionSoldier> AfterActionServices::ListSoldiers() const
 {
     std::vector<AfterActionSoldier> out;

@@ -280,8 +280,8 @@ TEST(BlastDataHandOver, TheSimulationHoldsTheDataRecordsFromStartAndAfterASynchr
 }
 
 // What the after-action page reads of the running game's managers: the end
-// movie the mission's script named (214, cleared by the mission reset 122) and
-// the outfits its record lists.
+// movie the mission's script named (214, cleared by the mission reset 122),
+// the outfits its record lists and who hit a soldier.
 TEST(AfterActionJoin, TheEndMovieAndTheUnlockedOutfitsComeFromTheMission)
 {
     TheGame();
@@ -308,12 +308,18 @@ TEST(AfterActionJoin, TheEndMovieAndTheUnlockedOutfitsComeFromTheMission)
             mission->availableOutfits.Append(HvFileName("outfits\\woods.off"));
             mission->availableOutfits.Append(HvFileName("night.off"));
             for (const HvString& outfit : aa.GetCurrentMission().unlockedOutfits) out += std::string(" ") + outfit.CStr();
+            // The statistics record's name is who hit the soldier.
+            ShooterRecord hit;
+            hit.name = HvWString(u"Rook");
+            OrlDataMgr::Existing()->GetShooterTable().Insert(4242, hit);
+            out += " hit by " + std::string(aa.GetHitBy(4242) == HvWString(u"Rook") ? "Rook" : "?") + "[" +
+                   std::string(aa.GetHitBy(4343).Length() == 0 ? "" : "?") + "]";
             Text t{};
             out.copy(t.bytes, sizeof t.bytes - 1);
             return t;
         },
         got));
-    EXPECT_STREQ(got.bytes, "[][ending.avi][] outfits\\woods.off night.off");
+    EXPECT_STREQ(got.bytes, "[][ending.avi][] outfits\\woods.off night.off hit by Rook[]");
 }
 
 // A panel's pause (single player) stops the game manager and every child
