@@ -344,4 +344,27 @@ TEST(PanelPause, TheResumeUndoesThePauseOnEveryManager)
     EXPECT_EQ(paused(), 0);
 }
 
+// The start-up videos' end returns to the main menu in its state, as a start
+// without them does (the menu key over the briefing acts only there); from
+// another state the return leaves the state alone.
+TEST(ReturnToMainMenu, AfterTheStartUpVideosTheGameIsInTheMainMenusState)
+{
+    TheGame();
+    const auto after = [](uint32_t before) {
+        uint32_t code = 0;
+        EXPECT_TRUE(RunInChild(
+            [before] {
+                OrlStateMgr::Existing()->SetState(before);
+                FlushMessages();
+                OrlScreenServices::Get().ReturnToMainMenu();
+                FlushMessages();
+                return OrlStateMgr::Existing()->GetCurrentState();
+            },
+            code));
+        return code;
+    };
+    EXPECT_EQ(after(1), HvGameMgr::kStateMainMenu) << "the state before any (the start-up videos)";
+    EXPECT_EQ(after(0x03020000u), 0x03020000u);
+}
+
 } // namespace

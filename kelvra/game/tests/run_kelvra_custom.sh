@@ -11,7 +11,9 @@
 # With "campaign" the campaign road instead (campaign.input), on the sample
 # mod laid beside the data and switched on in the game folder's
 # "ModsSet.txt": CAMPAIGN, NEW CAMPAIGN on the mod's campaign, the briefing
-# with its intelligence, CONTINUE; the new campaign's state is written into
+# with its intelligence, its pop-up menu's OPTIONS turning the campaign's
+# automatic reload off (into the campaign's state, not the options file),
+# CONTINUE; the new campaign's state is written into
 # the mod's save folder. Exit 77 where OpenGL cannot start.
 #   run_kelvra_custom.sh KELVRA DATA [campaign]
 set -u
@@ -45,6 +47,8 @@ grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing t
 if [ "$road" = campaign ]; then
   expect=("INTRO_MOVIE shown" "MAIN shown" "click MAIN/CAMPAIGN" "SINGLE_SETUP shown" "click SINGLE_SETUP/BOX/NEW_CAMPAIGN"
           "NEW_CAMPAIGN shown" "click NEW_CAMPAIGN/ACCEPT" "SINGLE_BRIEFING shown" "click SINGLE_BRIEFING/DETAILTAB_INTEL"
+          "SHELL_MENU shown" "click SHELL_MENU/OPTIONS" "OPTIONS shown" "click OPTIONS/TAB_GAMEPLAY"
+          "click OPTIONS/GAMEPLAY/AUTORELOAD" "click OPTIONS/ACCEPT" "SINGLE_BRIEFING shown"
           "click SINGLE_BRIEFING/CONTINUE" "phase 6" "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER"
           "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT" "DIALOG_YESNO_LCD shown" "click DIALOG_YESNO_LCD/YES"
           "MAIN shown" "click MAIN/QUIT")
@@ -78,5 +82,11 @@ if [ "$road" = campaign ]; then
   # The mod's save folder (writes go to the per-user copy of the game folder).
   state="$(find "$dir/mods" "$CORVANE_HOME" -ipath "*mods/sample/save/game/campaign.csf" | head -1)"
   [ -n "$state" ] || fail "the new campaign's state is not in the mod's save folder: $(find "$dir" -iname "*.csf")"
+  # OPTIONS in the campaign switched its automatic reload off: the campaign
+  # state's first byte; the options file keeps the player's own value (on).
+  [ "$(od -An -tu1 -N1 "$state" | tr -d ' ')" = 0 ] || fail "the campaign state keeps its automatic reload on"
+  options="$(find "$CORVANE_HOME" -name options.xml | head -1)"
+  [ -n "$options" ] || fail "ACCEPT wrote no options.xml"
+  grep -q '<AutoReloadOn>TRUE<' "$options" || fail "the campaign's value went into options.xml: $(grep AutoReloadOn "$options")"
 fi
 echo "run_kelvra_custom: $road ok"
