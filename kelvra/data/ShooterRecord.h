@@ -1,6 +1,10 @@
 // ShooterRecord: the value of the data manager's shooter table (game-object id
-// to record): a soldier's gunfire and explosives counts and name. Copies copy
+// to record): a soldier's gunfire and explosives counts and a name. Copies copy
 // both records and the name.
+//
+// Decision: the name is the one the multiplayer after-action page shows as
+// the soldier who hit him (the human's last attacker), the table's only reader
+// of it; the clients get it with the table.
 #pragma once
 
 #include <cstdint>

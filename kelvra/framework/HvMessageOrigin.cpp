@@ -59,14 +59,15 @@ const Group kGroups[] = {
     // is this player's particle detail; 392, 394 and 395 read nothing.
     {{kLocalOnly, 0}, {387, 388, 389, 391, 392, 393, 394, 395, 396, 397, 399, 403, 404}},
     // The user interface: the screen to open that the server names (181),
-    // and its timed notice (504).
-    {{kServerToPeers, 0}, {181, 504}},
+    // the closing of every screen its after-action CONTINUE sends (183), and
+    // its timed notice (504).
+    {{kServerToPeers, 0}, {181, 183, 504}},
     // ... and the rest of its ids act on this machine alone: the mouse,
-    // keys and screens (162-180, 182-197), mouse look (209, 210), the key
+    // keys and screens (162-180, 182, 184-197), mouse look (209, 210), the key
     // actions (466-471, 474-476, 479-488, 506, 509); 175 runs its text as a
     // console line (loading, quitting, cheats).
     {{kLocalOnly, 0}, {162, 163, 164, 165, 166, 167, 168, 169, 170, 172, 173, 174, 175, 176, 177, 178, 179, 180,
-                       182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 209, 210,
+                       182, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 209, 210,
                        466, 467, 468, 469, 470, 471, 474, 475, 476, 479, 480, 481, 482, 483, 484, 485, 486, 487,
                        488, 506, 509}},
     // The settings protocol: the server's answers go to every peer.

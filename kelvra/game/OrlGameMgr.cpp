@@ -416,10 +416,12 @@ void OrlGameMgr::Update()
         const int32_t step = endStep_;
         endStep_ = 0;
         // The after-action page (single player or multiplayer), when the UI
-        // has one, keeps the player until he continues or quits from it.
+        // has one, keeps the player until he continues or quits from it; so
+        // does the replay list that a replay chosen from it returns to.
         HvRootContainer* root = HvUIRoot();
         const bool debriefing = root && (root->IsScreenOpen(HvWString("AFTER_ACTION")) ||
-                                         root->IsScreenOpen(HvWString("MPAFTER_ACTION")));
+                                         root->IsScreenOpen(HvWString("MPAFTER_ACTION")) ||
+                                         root->IsScreenOpen(HvWString("REPLAY")));
         if (step == 2) Stop();
         else if (!debriefing) PostToSelf(HvGameMessage::Create(kMsgReturnToMenu));
     }

@@ -314,6 +314,11 @@ public:
     // Announces the end of a player's server access: chat 0x26001d5 with the
     // player's name, 304, then 302 (player, reason != 0[, reason]).
     void ReleaseServerAccess(uint8_t player, int32_t reason);
+    // The server takes the access back from its holder (the lobby's and the
+    // join screen's take-over pass reason 4); false, nothing sent, on a peer
+    // that is not the server or for a player who does not hold it.
+    bool TakeServerAccess(uint8_t player, int32_t reason);
+    static constexpr int32_t kAccessTakenForTheServer = 4;
 
     // --- Handlers ---
     void HandleFlagToggle(HvGameMessage* message);

@@ -70,6 +70,15 @@ void OrlRulesMgr::HandleRequestServerAccess(HvGameMessage* m)
     }
 }
 
+bool OrlRulesMgr::TakeServerAccess(uint8_t player, int32_t reason)
+{
+    if (!IsServer()) return false;
+    const OrlGameInfo* info = Info();
+    if (!info || player == OrlGameSettings::kNoPlayer || info->serverSemaphore != player) return false;
+    ReleaseServerAccess(player, reason);
+    return true;
+}
+
 void OrlRulesMgr::HandleReleaseServerAccess(HvGameMessage* m)
 {
     if (!OnlyServer("HandleReleaseServerAccess")) return;

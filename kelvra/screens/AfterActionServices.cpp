@@ -149,7 +149,11 @@ int32_t AfterActionServices::GetAccuracyThreshold() const
     }
 }
 
-std::string AfterActionServices::GetEndMovie() const { return ""; }
+std::string AfterActionServices::GetEndMovie() const
+{
+    const OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? std::string(rules->GetRulesFileName().CStr()) : std::string();
+}
 
 bool AfterActionServices::IsServerRole() const
 {
@@ -157,11 +161,7 @@ bool AfterActionServices::IsServerRole() const
     return rules && rules->IsLocalPlayerOfGroup(1);
 }
 
-void AfterActionServices::CaptureMissionStats()
-{
-    OrlDataMgr* data = OrlDataMgr::Existing();
-    if (OrlSimulationMgr* sim = data ? OrlSimulationMgr::Existing() : nullptr) sim->CopyShooterStatistics(data->GetShooterTable());
-}
+void AfterActionServices::CaptureMissionStats() { OrlScreenServices::Get().CaptureMissionStats(); }
 
 void AfterActionServices::EvaluateMissionAwards()
 {
@@ -177,6 +177,9 @@ AfterActionMission AfterActionServices::GetCurrentMission() const
     out.fileName = HvString(m->name.CStr());
     out.missionName = m->missionNameId >= 0 ? OrlRulesMgr::Text(uint32_t(m->missionNameId)) : HvWString(m->missionName.CStr());
     out.mapName = m->mapNameId >= 0 ? OrlRulesMgr::Text(uint32_t(m->mapNameId)) : HvWString(m->mapName.CStr());
+    // The record's one outfit list, "AvailableOutfits", is what winning the
+    // mission unlocks.
+    for (const HvFileName& outfit : m->availableOutfits) out.unlockedOutfits.emplace_back(outfit.CStr());
     return out;
 }
 
@@ -227,6 +230,13 @@ bool AfterActionServices::GetMissionStats(int32_t objectId, ShooterData& gunfire
     gunfire = r->gunfire;
     explosives = r->explosives;
     return true;
+}
+
+HvWString AfterActionServices::GetHitBy(int32_t objectId) const
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const ShooterRecord* r = data ? data->GetShooterTable().Get(objectId) : nullptr;
+    return r ? r->name : HvWString();
 }
 
 std::vector<AfterActionSoldier> AfterActionServices::ListSoldiers() const
@@ -304,10 +314,7 @@ bool AfterActionServices::IsJournalRecording() const
     return net && net->IsRecording();
 }
 
-void AfterActionServices::ShareState()
-{
-    if (HvGameStateMgr* state = HvGameStateMgr::Existing()) state->BroadcastState(1, true, false, false, false);
-}
+void AfterActionServices::ShareState() { OrlScreenServices::Get().ShareState(); }
 
 void AfterActionServices::StopMusic(bool fade)
 {

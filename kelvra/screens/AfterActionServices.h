@@ -103,6 +103,8 @@ public:
     virtual void SaveBestTimes();
     // False, counters untouched, when the data manager has no record.
     virtual bool GetMissionStats(int32_t objectId, ShooterData& gunfire, ShooterData& explosives) const;
+    // The name of the soldier who last hit him ("" without a record).
+    virtual HvWString GetHitBy(int32_t objectId) const;
 
     // --- Simulation ---
     // Every human with a simulated human, in the manager's list order.

@@ -310,7 +310,7 @@ void MPPCAfterAction::FillRow(int32_t objectId, int32_t row)
     }
     ShooterData g, e;
     aa.GetMissionStats(objectId, g, e);
-    ScreenText::Set(Cell(kHitBy, row), HvWString());
+    ScreenText::Set(Cell(kHitBy, row), aa.GetHitBy(objectId));
     ScreenText::Set(Cell(kKills, row), AaNum(int32_t(g.kills) + e.kills));
     ScreenText::Set(Cell(kShots, row), AaNum(g.shots));
     ScreenText::Set(Cell(kHits, row), AaNum(g.hits));

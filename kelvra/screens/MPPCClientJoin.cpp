@@ -14,8 +14,11 @@
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "screens/DedicatedStart.h"
+#include "screens/MPPCPregame.h"
+#include "screens/MPPCServerSetup.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
@@ -259,11 +262,22 @@ void MPPCClientJoin::HandleGameMessage(HvGameMessage* message)
             Back();
         }
     } else if (is("NO")) {
+    } else if (is("YES")) {
+        MPPCPregame::TakeOver(Settings()); // the take-over asked below
     } else if (is("EDITSERVER")) {
         const OrlGameInfo* s = Settings();
         const bool held = s && s->serverSemaphore != OrlGameSettings::kNoPlayer;
-        const uint32_t mode = (OrlScreenServices::Get().GetState() >> 16) & 0xFF;
-        if (!held && mode == 2)
+        const uint32_t state = OrlScreenServices::Get().GetState();
+        const uint32_t mode = (state >> 16) & 0xFF;
+        HvContainer* root = parent ? parent : HvUIRoot();
+        if ((state >> 24) == 6) {
+            if (auto* setup = root ? dynamic_cast<MPPCServerSetup*>(root->FindComponent("MULTI_SERVER_SETUP")) : nullptr)
+                setup->SetSummaryOnly();
+            Close();
+            OpenScreen("MULTI_SERVER_SETUP", true);
+        } else if (held) {
+            MPPCPregame::AskToTakeOver(*this, root, "DIALOG_YESNO", s->serverSemaphore);
+        } else if (mode == 2)
             if (HvGameMessage* m = HvGameMessage::Create(kJoinMsgAccess)) {
                 m->SetRecipientsRelation2(1);
                 if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(m, false);

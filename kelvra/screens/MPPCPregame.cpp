@@ -22,6 +22,7 @@
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlPlayerInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "screens/DedicatedStart.h"
@@ -455,13 +456,7 @@ void MPPCPregame::EditServer()
     HvContainer* root = parent ? parent : HvUIRoot();
     if (ServerMode() && holder != OrlGameSettings::kNoPlayer) {
         pendingAction = 2;
-        HvWString line = MultiText::Text(kTakeOverText);
-        const HvNetworkMgr* net = HvNetworkMgr::Existing();
-        if (const auto* r = net ? dynamic_cast<const OrlPlayerInfo*>(net->FindUserInfo(holder)) : nullptr)
-            line += MultiText::Wide(r->username.CStr() ? r->username.CStr() : "");
-        if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent("DIALOG_YESNO_LCD")) : nullptr)
-            d->SetTexts(line, MultiText::Text(kTakeOverText2), HvWString());
-        OpenScreen("DIALOG_YESNO_LCD", true);
+        AskToTakeOver(*this, root, "DIALOG_YESNO_LCD", holder);
     } else if (ServerMode()) {
         PostToServer(HvGameMessage::Create(kLobbyMsgAskAccess));
     } else {
@@ -494,9 +489,7 @@ void MPPCPregame::AnswerYes()
             PostToServer(m);
         }
     } else if (action == 2) {
-        // The rules manager takes the access from its holder on the server's
-        // own request.
-        HvGameMgr::PostToServerGroup(HvGameMessage::Create(kLobbyMsgAskAccess), 0);
+        TakeOver(Settings());
     } else if (action == 3) {
         if (HvGameMessage* m = HvGameMessage::Create(kMsgVote)) {
             m->AddParam(HvChar::Create(static_cast<int8_t>(LocalPlayer())));
@@ -579,6 +572,25 @@ void MPPCPregame::HandleKickMessage(HvGameMessage* message)
         }
         OpenScreen("DIALOG_INFO_LCD", true);
     }
+}
+
+void MPPCPregame::AskToTakeOver(HvContainer& screen, HvContainer* root, const char* dialog, uint8_t holder)
+{
+    HvWString line = MultiText::Text(kTakeOverText);
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    if (const auto* r = net ? dynamic_cast<const OrlPlayerInfo*>(net->FindUserInfo(holder)) : nullptr)
+        line += MultiText::Wide(r->username.CStr() ? r->username.CStr() : "");
+    if (auto* d = root ? dynamic_cast<HvDialog*>(root->FindComponent(dialog)) : nullptr)
+        d->SetTexts(line, MultiText::Text(kTakeOverText2), HvWString());
+    screen.OpenScreen(dialog, true);
+}
+
+void MPPCPregame::TakeOver(const OrlGameInfo* settings)
+{
+    // The server takes the access from its holder, then asks for it itself.
+    if (OrlRulesMgr* rules = OrlRulesMgr::Existing(); rules && settings)
+        rules->TakeServerAccess(settings->serverSemaphore, OrlRulesMgr::kAccessTakenForTheServer);
+    HvGameMgr::PostToServerGroup(HvGameMessage::Create(kLobbyMsgAskAccess), 0);
 }
 
 void MPPCPregame::OnAccess(HvGameMessage* message)

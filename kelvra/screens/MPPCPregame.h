@@ -110,6 +110,11 @@ public:
     void EditServer();
     // The answer to the password entry (1) or the take-over question (2).
     void AnswerYes();
+    // The server's take-over of the access (the lobby's and the join
+    // screen's): the question naming the holder in the dialog, and on YES the
+    // access taken from the holder and asked for (299).
+    static void AskToTakeOver(HvContainer& screen, HvContainer* root, const char* dialog, uint8_t holder);
+    static void TakeOver(const OrlGameInfo* settings);
     MPPCServerSetup* Setup() const;
     bool ServerMode() const;
 

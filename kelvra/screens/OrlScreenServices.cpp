@@ -23,6 +23,7 @@
 #include "framework/IOrlSimulationMgr.h"
 #include "multiplayer/OrlSaveGameHeader.h"
 #include "sim/IOrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
@@ -105,6 +106,15 @@ void OrlScreenServices::ReturnToMainMenu()
         m->AddParam(HvBool::Create(false));
         PostToLocal(m);
     }
+    // After the start-up videos the game is in no state yet, and the menu key
+    // (the pop-up menu over the briefing) acts only in the front end: the
+    // main menu's state, as a start without the videos enters it.
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    if (state && HvGameStateMgr::Level3(state->GetCurrentState()) == 0)
+        if (HvGameMessage* m = HvGameMessage::Create(37)) {
+            m->AddParam(HvULong::Create(HvGameMgr::kStateMainMenu));
+            PostToLocal(m);
+        }
 }
 
 bool OrlScreenServices::IsPlaying() const { return (GetState() >> 24) == 6; }
@@ -443,9 +453,11 @@ void OrlScreenServices::SetKeyCapture(bool on)
         input->DisableKeyCapture();
 }
 
-// Nothing pauses the managers behind the options screen yet (the in-game
-// action menu that does is not built).
-void OrlScreenServices::ResumeGame() {}
+// The game manager's first flag, which it hands down to every child manager.
+void OrlScreenServices::ResumeGame()
+{
+    if (HvGameMgr* game = HvGameMgr::Existing(); game && game->HasFlag1()) game->ClearFlag1();
+}
 
 void OrlScreenServices::ReloadData()
 {
@@ -567,11 +579,20 @@ std::string OrlScreenServices::GetGameTypeFile() const
     return rules && rules->HasSelectedGameType() ? std::string(rules->GetGameTypeFile().CStr()) : std::string();
 }
 
-// The statistics are taken by the after-action screen from the managers as
-// they stand; nothing is copied ahead of it yet.
-void OrlScreenServices::CaptureMissionStats() {}
-// The peers follow the state broadcast the state change makes.
-void OrlScreenServices::ShareState() {}
+// Every simulated human's gunfire and explosive counts and name, by object id,
+// kept in the data manager's shooter table for the after-action report.
+void OrlScreenServices::CaptureMissionStats()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    if (OrlSimulationMgr* sim = data ? OrlSimulationMgr::Existing() : nullptr) sim->CopyShooterStatistics(data->GetShooterTable());
+}
+
+// The current state to the server group's peers, which adopt its phase; the
+// state manager sends it only from the group's own player.
+void OrlScreenServices::ShareState()
+{
+    if (HvGameStateMgr* state = HvGameStateMgr::Existing()) state->BroadcastState(1, true, false, false, false);
+}
 
 void OrlScreenServices::SetSaveName(const HvWString& name)
 {

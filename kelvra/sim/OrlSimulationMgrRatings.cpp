@@ -160,7 +160,7 @@ void OrlSimulationMgr::CopyShooterStatistics(ShooterTable& table)
         ShooterRecord record;
         if (const ShooterData* gun = h->GetBulletStats()) record.gunfire = *gun;
         if (const ShooterData* blast = h->GetBlastStats()) record.explosives = *blast;
-        if (const HvString* name = c->GetName()) record.name += name->CStr();
+        if (const HvWString* hitBy = h->GetLastAttackerName()) record.name = *hitBy;
         if (ShooterRecord* held = table.Get(c->GetObjectId())) *held = record;
         else table.Insert(c->GetObjectId(), record);
     }

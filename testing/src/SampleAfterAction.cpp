@@ -105,7 +105,7 @@ void AfterActionStrings(stringsres::File& strings)
         {0x162, "Replace the replay of that name?"},
         {0x163, "That is no replay name"},
         {0x164, "The replay is missing"},
-        {0x1B1, "Mission over"},
+        {0x1B1, "Mission over: "},
         {0x1B2, "Time: "},
         {0x1BE, "Mission: "},
         {0x1BF, "Best time: "},

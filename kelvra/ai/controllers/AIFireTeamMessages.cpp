@@ -12,6 +12,7 @@
 #include "data/OrlDataMgr.h"
 #include "data/SetupFile.h"
 #include "data/SetupFilePlanAction.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -132,7 +133,10 @@ void OrlAIMgr::HandleFormationRule(HvGameMessage* m)
 {
     AIFireTeamController* t = OrderedTeam(m, 4);
     const int32_t v = t ? ParamI32(m, 3) : -1;
-    if (t && v >= 0 && v <= 1) t->SetFormationROE(v);
+    if (!t || v < 0 || v > 1) return;
+    t->SetFormationROE(v);
+    // A player's order, rare enough to log: what a run shows of the orders panel.
+    HvLog::Line("OrlAIMgr: fire team ", ParamI32(m, 0), "/", ParamI32(m, 1), "/", ParamI32(m, 2), " takes formation ", v);
 }
 
 void OrlAIMgr::HandleMoveTeam(HvGameMessage* m)

@@ -158,6 +158,8 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {148, kWithServer, "a map check"},
         {175, kLocalOnly, "a console line"},
         {181, kServerToPeers, "open a screen"},
+        {183, kServerToPeers, "close every screen (the after-action page's CONTINUE)"},
+        {182, kLocalOnly, "close a screen"},
         {504, kServerToPeers, "the UI's timed notice"},
         {505, kServerToPeers, "the mission's end"},
         {98, kServerToPeers, "a rules notice"},

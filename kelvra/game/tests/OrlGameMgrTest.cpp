@@ -1,6 +1,7 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 
+#include "data/MissionFile.h"
 #include "data/OrlDataMgr.h"
 #include "framework/HvGameInfoMgr.h"
 #include "framework/HvGameMessageMgr.h"
@@ -9,6 +10,8 @@
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvTypedValue.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/AfterActionServices.h"
+#include "screens/OrlScreenServices.h"
 #include "sim/OrlSimulationMgr.h"
 
 #include <gtest/gtest.h>
@@ -206,7 +209,8 @@ TEST(OrlGameMgrTest, QuitMessageStopsTheFrameLoop)
 
 // The mission's end asks for the menu at the next frame; a state entered
 // before that frame (the menu, then another mission) is not pulled back. A
-// single-player end whose after-action page opened stays on the page.
+// single-player end whose after-action page opened stays on the page, and a
+// replay chosen from the replay list (play mode 6) stays on that list.
 TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActionState)
 {
     TheGame();
@@ -215,22 +219,27 @@ TEST(OrlGameMgrTest, TheReturnToTheMenuAfterAMissionsEndGoesOnlyFromTheAfterActi
         std::vector<uint32_t> states; // entered in turn before the frame
         bool page;                    // the UI has its after-action page
         int32_t afterFrame;           // the top level after one frame
+        int32_t playMode = 0;
+        const char* shown = "AFTER_ACTION"; // the page the end opens
     } cases[] = {
         {"ended", {0x06011A00, 0x07011A00}, false, 3},
         {"ended, then the menu", {0x06011A00, 0x07011A00, 0x03010000}, false, 3},
         {"ended, the menu, another mission", {0x06011A00, 0x07011A00, 0x03010000, 0x06011A00}, false, 6},
         {"ended, then another mission", {0x06011A00, 0x07011A00, 0x06011A00}, false, 6},
         {"ended on the after-action page", {0x06011A00, 0x07011A00}, true, 7},
+        {"a replay from the list ended on the list", {0x06011A00, 0x07011A00}, true, 7, 6, "REPLAY"},
     };
     for (const auto& c : cases) {
         int32_t level = 0;
         ASSERT_TRUE(RunInChild(
             [&] {
                 HvRootContainer* root = HvUIRoot();
-                HvComponent* page = root ? root->FindComponent("AFTER_ACTION") : nullptr;
+                HvComponent* page = root ? root->FindComponent(c.shown) : nullptr;
                 if (!c.page && page) page->name = "NO_AFTER_ACTION";
                 if (c.page && !page) return -1;
+                OrlScreenServices::Get().SetPlayMode(c.playMode);
                 for (uint32_t code : c.states) EnterState(code);
+                if (c.page && !root->IsScreenOpen(HvWString(c.shown))) return -2;
                 TheGame().Update();
                 FlushMessages();
                 return int32_t(HvGameStateMgr::Level3(OrlStateMgr::Existing()->GetCurrentState()));
@@ -268,6 +277,94 @@ TEST(BlastDataHandOver, TheSimulationHoldsTheDataRecordsFromStartAndAfterASynchr
     HvGameMessageMgr::Existing()->PostAndRelease(end);
     FlushMessages();
     ExpectTheDataRecords(*sim, *data);
+}
+
+// What the after-action page reads of the running game's managers: the end
+// movie the mission's script named (214, cleared by the mission reset 122),
+// the outfits its record lists and who hit a soldier.
+TEST(AfterActionJoin, TheEndMovieAndTheUnlockedOutfitsComeFromTheMission)
+{
+    TheGame();
+    struct Text {
+        char bytes[256];
+    } got{};
+    ASSERT_TRUE(RunInChild(
+        [] {
+            std::string out;
+            AfterActionServices& aa = AfterActionServices::Get();
+            out += "[" + aa.GetEndMovie() + "]";
+            HvGameMessage* movie = HvGameMessage::Create(214);
+            movie->AddParam(HvStr::Create(HvString("ending.avi")));
+            HvGameMessageMgr::Existing()->PostAndRelease(movie);
+            FlushMessages();
+            out += "[" + aa.GetEndMovie() + "]";
+            HvGameMessage* reset = HvGameMessage::Create(122);
+            reset->AddParam(HvBool::Create(false));
+            HvGameMessageMgr::Existing()->PostAndRelease(reset);
+            FlushMessages();
+            out += "[" + aa.GetEndMovie() + "]";
+            MissionFile* mission = OrlDataMgr::Existing()->GetCurrentMission();
+            mission->availableOutfits.SetSize(0);
+            mission->availableOutfits.Append(HvFileName("outfits\\woods.off"));
+            mission->availableOutfits.Append(HvFileName("night.off"));
+            for (const HvString& outfit : aa.GetCurrentMission().unlockedOutfits) out += std::string(" ") + outfit.CStr();
+            // The statistics record's name is who hit the soldier.
+            ShooterRecord hit;
+            hit.name = HvWString(u"Rook");
+            OrlDataMgr::Existing()->GetShooterTable().Insert(4242, hit);
+            out += " hit by " + std::string(aa.GetHitBy(4242) == HvWString(u"Rook") ? "Rook" : "?") + "[" +
+                   std::string(aa.GetHitBy(4343).Length() == 0 ? "" : "?") + "]";
+            Text t{};
+            out.copy(t.bytes, sizeof t.bytes - 1);
+            return t;
+        },
+        got));
+    EXPECT_STREQ(got.bytes, "[][ending.avi][] outfits\\woods.off night.off hit by Rook[]");
+}
+
+// A panel's pause (single player) stops the game manager and every child
+// manager; its resume starts them all again (the game ran on paused after the
+// orders panel closed).
+TEST(PanelPause, TheResumeUndoesThePauseOnEveryManager)
+{
+    OrlGameMgr& game = TheGame();
+    ASSERT_GT(game.GetChildCount(), 0);
+    const auto paused = [&] {
+        int32_t n = game.HasFlag1() ? 1 : 0;
+        for (int32_t i = 0; i < game.GetChildCount(); ++i) n += game.GetChild(i)->HasFlag1() ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(paused(), 0);
+    OrlScreenServices::Get().PauseGame();
+    EXPECT_TRUE(game.HasFlag1());
+    EXPECT_GT(paused(), game.GetChildCount() / 2) << "the children pause with the game";
+    OrlScreenServices::Get().ResumeGame();
+    EXPECT_EQ(paused(), 0);
+    OrlScreenServices::Get().ResumeGame();
+    EXPECT_EQ(paused(), 0);
+}
+
+// The start-up videos' end returns to the main menu in its state, as a start
+// without them does (the menu key over the briefing acts only there); from
+// another state the return leaves the state alone.
+TEST(ReturnToMainMenu, AfterTheStartUpVideosTheGameIsInTheMainMenusState)
+{
+    TheGame();
+    const auto after = [](uint32_t before) {
+        uint32_t code = 0;
+        EXPECT_TRUE(RunInChild(
+            [before] {
+                OrlStateMgr::Existing()->SetState(before);
+                FlushMessages();
+                OrlScreenServices::Get().ReturnToMainMenu();
+                FlushMessages();
+                return OrlStateMgr::Existing()->GetCurrentState();
+            },
+            code));
+        return code;
+    };
+    EXPECT_EQ(after(1), HvGameMgr::kStateMainMenu) << "the state before any (the start-up videos)";
+    EXPECT_EQ(after(0x03020000u), 0x03020000u);
 }
 
 } // namespace

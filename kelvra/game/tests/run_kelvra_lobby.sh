@@ -55,6 +55,8 @@ for side in server client; do
 done
 wait_count server "MULTI_PREGAME shown" 3 600 || fail "CONTINUE did not bring the host back to the lobby"
 wait_count client "MULTI_PREGAME shown" 2 600 || fail "CONTINUE did not bring the client back to the lobby"
+# CONTINUE's closing of every screen (183) comes from the server: taken.
+grep -F "Dropped game message 183 " "$root/client/home/state/Game.log" && fail "the client refused the server's 183"
 script="$(find "$root/server" -iname current.but | head -1)"
 [ -n "$script" ] || fail "the accepted set-up left no current.but"
 grep -Eq 'TimeLimit *= *"1200"' "$script" ||

@@ -10,13 +10,18 @@
 # name. (The frames are not compared: the yard's soldiers move between runs;
 # the panels' goldens are the screens' own tests'.) Exit 77 where OpenGL
 # cannot start.
-#   run_kelvra_panels.sh KELVRA DATA
+# With "panels_end" the mission's end instead (panels_end.input): END
+# MISSION from the action menu ends the mission without a result on its
+# after-action page, which writes its statistics report; the pop-up menu's
+# QUIT leads to the main menu.
+#   run_kelvra_panels.sh KELVRA DATA [panels_end]
 set -u
 source "$(dirname "$0")/../../multiplayer/tests/private_loopback.sh"
 private_loopback "$@"
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$1"
 data="$2"
+road="${3:-panels}"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
 cp "$exe" "$dir/Kelvra"
@@ -24,7 +29,7 @@ mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
 cp -R "$data"/. "$dir/data/"
 cd "$dir"
 export TZ=UTC SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" CORVANE_D3D8=gl
-export CORVANE_HOME="$dir/home" KELVRA_INPUT_SCRIPT="$here/panels.input"
+export CORVANE_HOME="$dir/home" KELVRA_INPUT_SCRIPT="$here/$road.input"
 log="$CORVANE_HOME/state/Game.log"
 fail() { echo "run_kelvra_panels: $*" >&2; echo "--- Game.log" >&2; grep -v "FindFile could not find" "$log" >&2 2>/dev/null; exit 1; }
 
@@ -36,6 +41,19 @@ fi
 [ "$code" -ne 124 ] || fail "the game did not end within 240 s"
 [ "$code" -eq 0 ] || { cat stderr.txt >&2; fail "exit code $code"; }
 grep -q "OrlInputScript: .*cannot click" "$log" && fail "a click found nothing to click"
+if [ "$road" = panels_end ]; then
+  expect=("phase 6" "ACTION_MENU shown" "click ACTION_MENU/END_MISSION" "phase 7" "AFTER_ACTION shown" "click AFTER_ACTION/PDA_CENTER"
+          "SHELL_MENU3 shown" "click SHELL_MENU3/QUIT" "MAIN shown" "click MAIN/QUIT")
+  mapfile -t got < <(sed -n 's/^OrlInputScript: frame [0-9]*: //p' "$log" | sed 's/ at [0-9]*,[0-9]*$//' |
+                     grep -v -e '^waiting for' -e '^type ' -e '^key ')
+  [ "${got[*]}" = "${expect[*]}" ] || fail "the steps went: ${got[*]}"
+  # END MISSION: no result (212 with 0), the after-action page's report.
+  grep -qF "Mission ended: result 0" "$log" || fail "END MISSION did not end the mission without a result"
+  report="$(find "$CORVANE_HOME" -iname spmissionstats.htm | head -1)"
+  [ -s "$report" ] || fail "the after-action page wrote no spmissionstats.htm"
+  echo "run_kelvra_panels: end ok"
+  exit 0
+fi
 expect=("phase 6" "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/NEW_SAVE_GAME"
         "ACTION_MENU shown" "click ACTION_MENU/SAVE_GAME" "SAVE_MENU shown" "click SAVE_MENU/BOX/SAVE_LIST/SAVE0"
         "click SAVE_MENU/CANCEL" "CONSOLE shown" "ACTION_MENU shown" "click ACTION_MENU/RESTART_ACTION"

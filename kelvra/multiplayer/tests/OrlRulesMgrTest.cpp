@@ -174,6 +174,21 @@ TEST(OrlRulesMgrAccess, ServerPlayerAndRelease)
     EXPECT_EQ(env.Take().size(), 3u);
 }
 
+// The server takes the access back from its holder (the lobby's and the join
+// screen's take-over, reason 4): only from the holder, only on the server.
+TEST(OrlRulesMgrAccess, TheServerTakesTheAccessFromItsHolder)
+{
+    RulesEnv env;
+    env.AddUser(3, "three");
+    env.Info()->serverSemaphore = 3;
+    EXPECT_FALSE(env.rules->TakeServerAccess(2, OrlRulesMgr::kAccessTakenForTheServer)) << "not the holder";
+    EXPECT_FALSE(env.rules->TakeServerAccess(255, OrlRulesMgr::kAccessTakenForTheServer)) << "nobody";
+    EXPECT_TRUE(env.Take().empty());
+    EXPECT_TRUE(env.rules->TakeServerAccess(3, OrlRulesMgr::kAccessTakenForTheServer));
+    EXPECT_EQ(env.Take(), (std::vector<Sent>{ChatLine(0, 0, Texts({0x26001d5}, "three")), {304, {}, 0},
+                                             {302, {"c3", "true", "4"}, 0}}));
+}
+
 TEST(OrlRulesMgrAccess, KickAgainstVote)
 {
     RulesEnv env;

@@ -14,7 +14,8 @@
 # soldiers at the same places (within one 1/64 step), each driving a soldier
 # of its own. The client's player walks (a scripted input file its input
 # manager replays): his soldier moves on the server too, the server's own
-# stands. The yard mission's script then wins the mission, and both log the
+# stands. As play begins the server's chat key opens its chat bar, and the
+# line typed there shows on the client. The yard mission's script then wins the mission, and both log the
 # same result.
 # Then both end cleanly on SIGTERM.
 set -u
@@ -26,7 +27,10 @@ data="$2"
 root="$(mktemp -d)"
 trap cleanup EXIT
 
-start_yard_session
+# As play begins the server's player says a line through the chat bar (the
+# chat key is the apostrophe; the line goes on Enter's release).
+printf '0 wait phase 6\n2 key APOSTROPHE\n3 wait CHATBAR\n5 type all clear on the yard\n7 key RETURN\n' >"$root/chat.txt"
+start_yard_session "$root/chat.txt"
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
 sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player 1.*/\1/p' "$root/server/home/state/Game.log" | tail -1)"
 taken="$(sed -n 's/.*OrlStateMgr: host game information \([0-9a-f]*\) taken.*/\1/p' "$root/client/home/state/Game.log" | tail -1)"
@@ -102,6 +106,10 @@ cs="$(subject client)"
 grep -q "OrlDataMgr::ReceiveCurrentMission: mission .*yard\.mis taken" "$root/client/home/state/Game.log" ||
   fail "the client did not take the server's current mission"
 grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" || fail "the client replays no input"
+# The server's chat bar line in play, relayed to the client and shown there.
+grep -q "OrlInputScript: frame [0-9]*: CHATBAR shown" "$root/server/home/state/Game.log" ||
+  fail "the chat key opened no chat bar on the server"
+wait_for client "HvNetworkMgr: chat from player 0: all clear on the yard" 100 || fail "the client showed no chat bar line of the server"
 # Where a soldier stood at the first mission tick and at the digest, as a peer
 # holds it (1/64 units).
 at() { # side, soldier, when

@@ -47,8 +47,8 @@ stop_all() { # indices...
 
 # The server and a client that joins it and walks its soldier (a scripted
 # input file): both hosting and admitted.
-start_yard_session() {
-  start server -server -mission 'mission\yard.mis'
+start_yard_session() { # [the server's input script]
+  KELVRA_INPUT_SCRIPT="${1:-}" start server -server -mission 'mission\yard.mis'
   wait_for server "OrlNetworkMgr: user 0 connected; local player 0" 300 || fail "the server did not start hosting"
   # The client's player holds W from mission tick 30 to 400, then stands:
   # long enough to walk well over a metre even when a loaded machine slows

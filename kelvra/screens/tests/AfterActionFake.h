@@ -73,6 +73,11 @@ public:
         e = it->second.explosives;
         return true;
     }
+    HvWString GetHitBy(int32_t id) const override
+    {
+        auto it = hitBy.find(id);
+        return it == hitBy.end() ? HvWString() : HvWString(it->second.c_str());
+    }
     std::vector<AfterActionSoldier> ListSoldiers() const override { return soldiers; }
     bool FindSoldier(int32_t id, AfterActionSoldier& out) const override
     {
@@ -152,6 +157,7 @@ public:
     std::vector<std::string> campaignMissions;
     std::map<std::string, BestTimeRecord> bestTimes;
     std::map<int32_t, Stats> stats;
+    std::map<int32_t, std::string> hitBy;
     std::vector<AfterActionSoldier> soldiers;
     std::string journal = "night_20260101_000000.rpf";
     std::string replayFolder = "/nonexistent";

@@ -155,6 +155,29 @@ TEST_F(MPAfter, ElapsedTimeAndTheTable)
     EXPECT_EQ(Narrow(ScreenTextOf(Box("SOLDIER_BOX"), "TOTALS4")), T(0x026001A4u) + "7");
 }
 
+// The hit-by column names the soldier who last hit each one, from his
+// statistics record; HITBY switches the views and its label.
+TEST_F(MPAfter, TheHitByViewNamesWhoHitEachSoldier)
+{
+    aa.hitBy[100] = "Rook";
+    aa.hitBy[101] = "<Hale>";
+    Show();
+    EXPECT_EQ(CellText("S_HITBY0", 0), "Rook");
+    EXPECT_EQ(CellText("S_HITBY0", 1), "<Hale>");
+    EXPECT_EQ(CellText("S_HITBY0", 2), "") << "no record";
+    HvContainer* box = Box("SOLDIER_BOX");
+    const auto cell = [&](const char* column, int row) {
+        return box->GetComponentAt(box->IndexOfComponent(HvWString(column)) + row);
+    };
+    EXPECT_FALSE(cell("S_HITBY0", 0)->IsVisible());
+    EXPECT_TRUE(cell("S_STATUS0", 0)->IsVisible());
+    page->SendClick(page->FindComponent("HITBY"));
+    EXPECT_TRUE(cell("S_HITBY0", 0)->IsVisible());
+    EXPECT_FALSE(cell("S_STATUS0", 0)->IsVisible());
+    page->SendClick(page->FindComponent("HITBY"));
+    EXPECT_FALSE(cell("S_HITBY0", 0)->IsVisible());
+}
+
 TEST_F(MPAfter, MoreThanNineMembersStopAtNine)
 {
     page->fireTeams = {{100, 101, 102, 103}, {104, 105, 106, 100}, {101, 102, 103, 104}};

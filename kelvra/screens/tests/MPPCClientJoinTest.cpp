@@ -88,6 +88,33 @@ TEST_F(ClientJoin, ShowsTheServerAndItsPlayers)
     EXPECT_EQ(Row("UNBOX", "UNLIST", 0), "Bob");
 }
 
+// EDITSERVER on the host while another player holds the access asks whether
+// to take it (naming the holder); YES asks for it (299, after the rules take it
+// back). In play it opens the set-up's summary.
+TEST_F(ClientJoin, EditServerTakesTheAccessOverOrShowsTheSummaryInPlay)
+{
+    services.state = 0x03020000u;
+    join->settings.serverSemaphore = 3;
+    Open("CLIENT_JOIN");
+    spy.posted.clear();
+    join->SendClick(join->FindComponent("EDITSERVER"));
+    auto* dialog = Find<HvContainer>("DIALOG_YESNO");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(Narrow(ScreenText::Get(dialog->FindComponent("TEXT1"))), Narrow(MultiText::Text(0x026001E7u)));
+    EXPECT_TRUE(spy.Game().empty()) << "nothing asked before YES";
+    join->SendClick(dialog->FindComponent("YES"));
+    EXPECT_EQ(spy.Game(), (std::vector<std::string>{"299()"}));
+
+    services.state = 0x06020000u;
+    Close("DIALOG_YESNO");
+    join->SendClick(join->FindComponent("EDITSERVER"));
+    auto* setup = Find<HvComponent>("MULTI_SERVER_SETUP");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_TRUE(setup->IsVisible());
+    EXPECT_FALSE(join->IsVisible());
+}
+
 TEST_F(ClientJoin, BackLeavesForTheMultiplayerMenu)
 {
     Open("CLIENT_JOIN");

@@ -4,6 +4,7 @@
 // files, the campaign commit, and the report written on every show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "multiplayer/OrlOptions.h"
 #include "screens/SPAfterAction.h"
 #include "screens/UIInGameMenu.h"
+#include "screens/UIIntroMovies.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
 
@@ -183,6 +185,63 @@ INSTANTIATE_TEST_SUITE_P(Results, AfterActionResult,
                                            ResultCase{7, false, SPAfterAction::kTextOtherResult, false, "", true},
                                            ResultCase{1, true, SPAfterAction::kTextWon, true, "afteract_vic.wav", true},
                                            ResultCase{2, true, SPAfterAction::kTextLost, false, "afteract_loss.wav", false}));
+
+// A won campaign mission unlocks the outfits its record lists; the end movie
+// is the mission's own (message 214), "outro.avi" only after the campaign's
+// last mission, played only when its file exists; otherwise the music plays.
+struct EndMovieCase {
+    const char* name;
+    bool campaign;
+    int32_t missionIndex; // of two missions
+    const char* missionMovie;
+    const char* present; // the file that exists ("" none)
+    const char* played;  // the movie opened ("" none)
+};
+
+class AfterActionEndMovie : public AfterAction, public ::testing::WithParamInterface<EndMovieCase> {};
+
+TEST_P(AfterActionEndMovie, PlaysTheMissionsOrTheCampaignsEndMovie)
+{
+    const EndMovieCase& c = GetParam();
+    services.campaign = c.campaign;
+    CampaignStateFile state;
+    state.missionIndex = c.missionIndex;
+    services.campaignState = c.campaign ? &state : nullptr;
+    aa.campaignMissions = {"m1.mis", "m2.mis"};
+    aa.endMovie = c.missionMovie;
+    aa.mission.unlockedOutfits = {"woods.off", "night.off"};
+    if (*c.present) services.files = {c.present};
+    auto* intro = Find<UIIntroMovies>("INTRO_MOVIE");
+    ASSERT_NE(intro, nullptr);
+    Show();
+    EXPECT_EQ(page->IsEndMoviePlaying(), *c.played != 0) << c.name;
+    EXPECT_EQ(root.IsScreenOpen(HvWString("INTRO_MOVIE")), *c.played != 0) << c.name;
+    if (*c.played) {
+        EXPECT_EQ(intro->GetVideo(), services.ResolveFile(c.played)) << c.name;
+        EXPECT_TRUE(intro->lastVideo) << c.name;
+        EXPECT_FALSE(Has(services.calls, "music afteract_vic.wav 0 fade")) << c.name;
+        // The movie's end hands back to the page, which plays its music then.
+        page->OnMovieFinished();
+        EXPECT_FALSE(page->IsEndMoviePlaying()) << c.name;
+    }
+    EXPECT_TRUE(Has(services.calls, "music afteract_vic.wav 0 fade")) << c.name;
+    EXPECT_EQ(Has(aa.calls, "outfit woods.off") && Has(aa.calls, "outfit night.off"), c.campaign) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, AfterActionEndMovie,
+    ::testing::Values(EndMovieCase{"the mission's own movie", true, 0, "ending.avi", "ending.avi", "ending.avi"},
+                      EndMovieCase{"its file missing", true, 0, "ending.avi", "", ""},
+                      EndMovieCase{"none before the last mission", true, 0, "", "outro.avi", ""},
+                      EndMovieCase{"the last mission's default", true, 1, "", "outro.avi", "outro.avi"},
+                      EndMovieCase{"the last mission's own", true, 1, "ending.avi", "ending.avi", "ending.avi"},
+                      EndMovieCase{"outside a campaign", false, 1, "ending.avi", "ending.avi", ""}),
+    [](const ::testing::TestParamInfo<EndMovieCase>& info) {
+        std::string n;
+        for (const char* p = info.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        return n;
+    });
 
 TEST_F(AfterAction, SummaryTexts)
 {
