@@ -486,14 +486,15 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     uint8_t b[4];
     switch (m.m_type) {
     case 26: return CreateSession(id, p);
-    case 28: // JOINSESSION, BEGINGAME: the group id back
-    case 40:
+    case 28: return RequestJoin(id, p);
+    case 60: return KickPlayer(id, p);
+    case 40: // BEGINGAME: the group id back
         if (!p.GetBinary(b, 4, 0)) return;
         {
             clDataList l;
             l.AddBinary(b, 4);
             ArenaAnswer(id, m.m_type, l);
-            return m.m_type == 28 ? JoinSession(id, Int32(b)) : BeginGame(id, Int32(b));
+            return BeginGame(id, Int32(b));
         }
     case 32: // LEAVESESSION: unanswered
         if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
@@ -592,6 +593,7 @@ void clTestService::CreateSession(int id, const clDataList& p)
     if (!Text(p, 0, s.name)) return;
     Text(p, 1, s.game);
     Text(p, 2, s.clientVersion);
+    Text(p, 7, s.password);
     Text(p, 9, s.gameVersion);
     if (p.GetBinary(b, 4, 4)) s.maxPlayers = Int32(b);
     if (p.GetBinary(b, 4, 8)) s.parent = Int32(b);
@@ -611,7 +613,7 @@ namespace {
 // The items a group record starts with: name, id, parent, max players, max
 // visitors, players, visitors, master, configuration, info, game.
 clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, int32_t maxPlayers, int32_t players,
-                         const std::string& master, const std::string& game)
+                         const std::string& master, const std::string& game, int32_t configuration = 0)
 {
     clDataList l;
     l.AddString(name.c_str());
@@ -622,7 +624,7 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
     AddBinary32(l, players);
     AddBinary32(l, 0);
     l.AddString(master.c_str());
-    AddBinary32(l, 0);
+    AddBinary32(l, configuration);
     l.AddString("");
     l.AddString(game.c_str());
     return l;
@@ -631,8 +633,9 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
 
 clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) const
 {
+    constexpr int32_t kPrivate = 0x1;
     clDataList l = GroupRecordOf(s.name, group, s.parent, s.maxPlayers, int32_t(s.members.size()),
-                                 ArenaAlias(s.master), s.game);
+                                 ArenaAlias(s.master), s.game, s.password.empty() ? 0 : kPrivate);
     l.AddString("");
     l.AddString("");
     l.AddString(s.clientVersion.c_str());
@@ -657,6 +660,52 @@ void clTestService::ToMembers(const ArenaSession& session, int except, uint8_t t
 {
     for (int member : session.members)
         if (member != except) ArenaSend(member, type, payload);
+}
+
+void clTestService::RequestJoin(int id, const clDataList& p)
+{
+    // JOINSESSION: group, password, version, visitor flag.
+    uint8_t b[4];
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    std::string password;
+    Text(p, 1, password);
+    auto session = m_arenaSessions.find(group);
+    if (session != m_arenaSessions.end() && !session->second.members.count(id)) {
+        const ArenaSession& s = session->second;
+        if (s.sentAway.count(ArenaAlias(id))) return ArenaRefuse(id, 28, clTestReason::SentAway, group);
+        if (!s.password.empty() && password != s.password)
+            return ArenaRefuse(id, 28, clTestReason::JoinPassword, group);
+    }
+    clDataList l;
+    l.AddBinary(b, 4);
+    ArenaAnswer(id, 28, l);
+    JoinSession(id, group);
+}
+
+void clTestService::KickPlayer(int id, const clDataList& p)
+{
+    // PLAYERKICK: player, group, reason.
+    std::string player, reason;
+    uint8_t b[4];
+    if (!Text(p, 0, player) || !p.GetBinary(b, 4, 1)) return;
+    Text(p, 2, reason);
+    const int32_t group = Int32(b);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end()) return;
+    ArenaSession& s = session->second;
+    if (s.master != id) return ArenaRefuse(id, 60, clTestReason::NotMaster, group);
+    int kicked = 0;
+    for (int member : s.members)
+        if (member != id && ArenaAlias(member) == player) kicked = member;
+    if (!kicked) return;
+    s.sentAway.insert(player);
+    clDataList notice; // PLAYERKICK to the player: group, reason, the session's name
+    AddBinary32(notice, group);
+    notice.AddString(reason.c_str());
+    notice.AddString(s.name.c_str());
+    ArenaSend(kicked, 60, notice);
+    LeaveSession(kicked, group);
 }
 
 void clTestService::JoinSession(int id, int32_t group)
