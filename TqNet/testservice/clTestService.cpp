@@ -487,6 +487,15 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     switch (m.m_type) {
     case 26: return CreateSession(id, p);
     case 28: return RequestJoin(id, p);
+    case 183: // GETPARENTID: group, its parent (0 for the top-level group); unknown groups unanswered
+        if (!p.GetBinary(b, 4, 0)) return;
+        if (const int32_t group = Int32(b); group == clTestArena::Id || m_arenaSessions.count(group)) {
+            clDataList l;
+            AddBinary32(l, group);
+            AddBinary32(l, group == clTestArena::Id ? 0 : m_arenaSessions[group].parent);
+            ArenaSend(id, 183, l);
+        }
+        return;
     case 60: return KickPlayer(id, p);
     case 40: // BEGINGAME: the group id back
         if (!p.GetBinary(b, 4, 0)) return;
@@ -680,6 +689,11 @@ void clTestService::RequestJoin(int id, const clDataList& p)
     clDataList l;
     l.AddBinary(b, 4);
     ArenaAnswer(id, 28, l);
+    // Entering the top-level group lists its sessions again: a room window
+    // drops the announcements that came before it was in a group.
+    if (group == clTestArena::Id)
+        for (const auto& [sessionId, standing] : m_arenaSessions)
+            if (!standing.members.empty()) ArenaSend(id, 27, SessionRecord(sessionId, standing));
     JoinSession(id, group);
 }
 
@@ -721,7 +735,17 @@ void clTestService::JoinSession(int id, int32_t group)
     l.AddBinary(&visitor, 1);
     l.AddString("127.0.0.1");
     l.AddString("127.0.0.1");
-    ToMembers(session->second, id, 31, l);
+    // The joiner hears it too: his room marks the session joined by it.
+    ToMembers(session->second, -1, 31, l);
+    AnnounceSize(group, session->second);
+}
+
+void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
+{
+    // The session's record again, with its new number of players, to every
+    // arena player (a room lists a session by its record's counts).
+    const clDataList record = SessionRecord(group, session);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, record);
 }
 
 void clTestService::LeaveSession(int id, int32_t group)
@@ -732,6 +756,7 @@ void clTestService::LeaveSession(int id, int32_t group)
     l.AddString(ArenaAlias(id).c_str());
     AddBinary32(l, group);
     ToMembers(session->second, id, 33, l);
+    AnnounceSize(group, session->second);
 }
 
 void clTestService::BeginGame(int id, int32_t group)

@@ -171,8 +171,9 @@ public:
     // "Loopback games", the arena's id, parent 0) and of the sessions with
     // members. Sessions: their creator is their master and first member; a join adds
     // a member, a leave or a lost connection removes one. Every arena player
-    // hears of a new session (27); the members hear of a join (31) and a
-    // leave (33). Group data (147) from a member is answered and relayed
+    // hears of a new session (27); the members hear of a join (31, the joiner
+    // too) and the others of a leave (33), every player of the session's new
+    // record (27). Group data (147) from a member is answered and relayed
     // (148) to the session's other members; the master's begin (40) is
     // answered and every member is told to start (99) with the master's
     // address; the master's DirectPlay-starting notice (203) is recorded.
@@ -188,7 +189,9 @@ public:
     // The master's kick (60: player, group, reason) tells the player (60:
     // group, reason, the session's name), removes him as a leave does and
     // keeps him out of that session for good (SentAway); a kick from anyone
-    // else is refused (NotMaster), one of a non-member ignored.
+    // else is refused (NotMaster), one of a non-member ignored. Get-parent
+    // (183) is told for the top-level group (0) and the sessions; a join of
+    // the top-level group is followed by the sessions that stand (27).
     int PlayerPingReports() const { return m_pingReports; }
     // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
@@ -295,6 +298,7 @@ private:
     // A join request (28): answered, or refused for the password or a kick.
     void RequestJoin(int id, const clDataList& p);
     void KickPlayer(int id, const clDataList& p);
+    void AnnounceSize(int32_t group, const ArenaSession& session);
     void LeaveSession(int id, int32_t group);
     void BeginGame(int id, int32_t group);
     // 31 or 33 to a session's members but one.

@@ -330,6 +330,21 @@ TEST(clTestServiceArena, APrivateSessionTakesOnlyItsPasswordAndKeepsOutAPlayerIt
     auto announced = bob.Next(27);
     ASSERT_TRUE(announced);
     EXPECT_NE(Items(*announced->m_data).find("s:ann b:01000000 "), std::string::npos) << "private";
+    // The parents: the session's is the top-level group, whose is none.
+    ASSERT_TRUE(bob.Send(183, Member::Group(1001)));
+    auto parent = bob.Next(183);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(Items(*parent->m_data), "b:e9030000 b:e8030000");
+    ASSERT_TRUE(bob.Send(183, Member::Group(1000)));
+    parent = bob.Next(183);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(Items(*parent->m_data), "b:e8030000 b:00000000");
+    // Entering the top-level group lists the session again.
+    ASSERT_TRUE(bob.Send(28, Member::Join(1000)));
+    ASSERT_TRUE(bob.Next(38));
+    auto listed = bob.Next(27);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(Items(*listed->m_data), Items(*announced->m_data));
 
     // Another password (or none) is refused with the session service's
     // password reason; the master's own join needs none.
