@@ -1,7 +1,7 @@
 // lobby-session-peer --user NAME --router PORT --chat PORT
 //                    [--create SESSION --password PW] [--join SESSION] [--try PW]...
 //                    [--kick USER] [--start-after TEXT]... [--ping MS]
-//                    [--expect TEXT]... [--seconds S]
+//                    [--game PROGRAM] [--expect TEXT]... [--seconds S]
 // One client of the test service on 127.0.0.1, run without a person, in
 // Kelvra's room window on the session service: it logs in as NAME, enters
 // the service's top-level group and then
@@ -14,15 +14,21 @@
 //   --start-after: as master, presses start once every TEXT stood in its log;
 //   --ping: in a session, reports MS as its ping every two seconds (what the
 //     player list reports after each round of measuring; a script's number
-//     here, as the echo socket may be refused).
+//     here, as the echo socket may be refused);
+//   --game: the room's starter runs PROGRAM as Kelvra: linked as "kelvra"
+//     into "$CORVANE_HOME/game/", the catalogue's "ExePath" and "Exec", with
+//     the client's sample "Core\Xml\Kelvra.xml" in the profile.
 // Its log (standard output) has a line per event: "box: TEXT" (every box the
 // room shows), "entered: SESSION", "joined: ALIAS", "left: ALIAS", "ping:
 // ALIAS MS" (a member's ping), "session ping: SESSION MS", "launch: ADDRESS
-// PORT" (the room's game start). It ends (0) once every --expect TEXT stood in
+// PORT" (the room's game start), "game started" and "lobby back" (the
+// started program ran and ended). It ends (0) once every --expect TEXT stood in
 // the log, 1 when S seconds (60 unless given) passed first. It keeps to
 // CORVANE_HOME as set.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <deque>
 #include <memory>
 #include <string>
@@ -30,12 +36,14 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
-#include "Mirrendel/DialogRoom.h"
+#include "Cenrick/ICoSupportedGames.h"
+#include "Mirrendel/DialogRoomHybridExe.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
 #include "com/Com.h"
 #include "win/Win.h"
+#include "win/WindowTree.h"
 #include "CorvaneBuildPaths.h"
 #include "LobbyPeerProfile.h"
 
@@ -44,7 +52,7 @@ namespace {
 constexpr int32_t kTopLevel = 1000; // the loopback service's one top-level group
 
 struct Script {
-    std::string user, create, password, join, kick;
+    std::string user, create, password, join, kick, game;
     std::vector<std::string> tries, startAfter, expect;
     int router = 0, chat = 0, seconds = 60, ping = -1;
 };
@@ -56,11 +64,14 @@ std::string Say(const std::string& line)
     return line;
 }
 
-// Kelvra's room window with the user's side answered by the script; the
-// game's start is logged (the game starters have rooms of their own).
-class ScriptedRoom : public CDialogRoom {
+// Kelvra's room window, its game started by the real starter, with the
+// user's side answered by the script.
+class ScriptedRoom : public CDialogRoomHybridExe {
 public:
-    ScriptedRoom(CWnd* parent, const Script& s) : CDialogRoom(parent), script_(s), tries_(s.tries.begin(), s.tries.end()) {}
+    ScriptedRoom(CWnd* parent, const Script& s)
+        : CDialogRoomHybridExe(parent), script_(s), tries_(s.tries.begin(), s.tries.end())
+    {
+    }
 
     std::vector<std::string> log;
     size_t refusals = 0;
@@ -100,14 +111,36 @@ public:
         return result;
     }
 
+    // The member's countdown (25 s before the program starts) runs on a
+    // clock twenty times as fast once the start came: the script's own waits
+    // are on the steady clock.
+    bool fastClock = false;
+
 protected:
-    void TqNetGroupData(CMessage*, CMessage*) override {}
-    void LaunchGame(mirrendel::CGroupEntry*, const std::string& address, int port, const std::string&) override
+    void LaunchGame(mirrendel::CGroupEntry* r, const std::string& address, int port, const std::string& alternate) override
     {
         Note("launch: " + address + " " + std::to_string(port));
+        if (r && !r->IsMaster() && !fastClock) {
+            fastClock = true;
+            win::UseManualClock(win::ClockNow());
+        }
+        CDialogRoomHybridExe::LaunchGame(r, address, port, alternate);
+        if (GameRunning() && !started_) Note("game started");
+        started_ = GameRunning();
     }
-    bool PrepareGame(mirrendel::CGroupEntry*) override { return true; }
-    int GetRoomType() override { return 3; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const bool ended = message == WM_APP_GAME_PROCESS_ENDED;
+        const LRESULT result = CDialogRoomHybridExe::WindowProc(message, wParam, lParam);
+        if (ended) Note("lobby back");
+        return result;
+    }
+    void OnTimer(UINT_PTR id) override
+    {
+        CDialogRoomHybridExe::OnTimer(id);
+        if (GameRunning() && !started_) Note("game started");
+        started_ = GameRunning();
+    }
     bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
     int ShowBox(const std::string& text, UINT) override
     {
@@ -135,7 +168,44 @@ private:
 
     const Script& script_;
     std::deque<std::string> tries_;
+    bool started_ = false;
 };
+
+// The program linked as Kelvra into the user's game folder, named in the
+// catalogue, and the client's sample XML file of the game in the profile.
+bool InstallGame(const std::string& program)
+{
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("CORVANE_HOME");
+    if (!home) return false;
+    const fs::path folder = fs::path(home) / "game";
+    std::error_code e;
+    fs::create_directories(folder, e);
+    fs::remove(folder / "kelvra", e);
+    fs::create_symlink(fs::absolute(program), folder / "kelvra", e);
+    if (e) return false;
+    ICoSupportedGames* games = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
+                                reinterpret_cast<void**>(&games))))
+        return false;
+    bool ok = true;
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{"ExePath", folder.string() + "/"},
+                                     {"Exec", "kelvra"}, {"CommandLine", ""}}) {
+        BSTR g = com::AllocBstrFromAnsi("KELVRA"), k = com::AllocBstrFromAnsi(key), v = com::AllocBstrFromAnsi(value.c_str());
+        ok = SUCCEEDED(games->SaveExtendedGameInfo(g, k, v)) && ok;
+        SysFreeString(g);
+        SysFreeString(k);
+        SysFreeString(v);
+    }
+    games->Release();
+    return ok;
+}
+
+std::string SampleKelvraXml()
+{
+    std::ifstream in(LOBBY_PEER_KELVRA_XML, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 bool Logged(const std::vector<std::string>& log, const std::string& text)
 {
@@ -151,8 +221,14 @@ const char* kCatalogue = "[Games]\r\nGame30=KELVRA\r\n\r\n[Game-KELVRA]\r\nPrett
 int Run(const Script& s)
 {
     if (!lobbypeer::StartComponents("lobby-session-peer")) return 1;
-    if (!lobbypeer::WriteProfile(s.user, s.router, s.chat, {{"Core\\Games.ini", kCatalogue}})) {
+    std::vector<std::pair<std::string, std::string>> files{{"Core\\Games.ini", kCatalogue}};
+    if (!s.game.empty()) files.emplace_back("Core\\Xml\\KELVRA.xml", SampleKelvraXml());
+    if (!lobbypeer::WriteProfile(s.user, s.router, s.chat, files)) {
         std::fprintf(stderr, "lobby-session-peer: the configuration component did not start\n");
+        return 1;
+    }
+    if (!s.game.empty() && !InstallGame(s.game)) {
+        std::fprintf(stderr, "lobby-session-peer: %s could not be installed as the game\n", s.game.c_str());
         return 1;
     }
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
@@ -191,7 +267,13 @@ int Run(const Script& s)
     auto nextPing = now();
     bool created = false, kicked = false, started = false;
     size_t refusalsSeen = 0;
+    auto lastTurn = now();
     while (now() < end) {
+        if (room->fastClock) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now() - lastTurn).count();
+            win::AdvanceClock(static_cast<DWORD>(spent * 20));
+        }
+        lastTurn = now();
         win::DispatchWaiting();
         const auto& path = room->Path();
         const bool atTop = !path.empty() && path.back() == kTopLevel;
@@ -261,11 +343,12 @@ int main(int argc, char** argv)
         else if (a == "--kick" && one) s.kick = argv[++i];
         else if (a == "--start-after" && one) s.startAfter.push_back(argv[++i]);
         else if (a == "--ping" && one) s.ping = std::atoi(argv[++i]);
+        else if (a == "--game" && one) s.game = argv[++i];
         else if (a == "--expect" && one) s.expect.push_back(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: %s --user NAME --router PORT --chat PORT [--create SESSION --password PW] "
-                                 "[--join SESSION] [--try PW]... [--kick USER] [--start-after TEXT]... [--ping MS] "
+                                 "[--join SESSION] [--try PW]... [--kick USER] [--start-after TEXT]... [--ping MS] [--game PROGRAM] "
                                  "[--expect TEXT]... [--seconds S]\n",
                          argv[0]);
             return 2;
