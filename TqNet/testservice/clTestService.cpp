@@ -505,6 +505,7 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
             ArenaAnswer(id, m.m_type, l);
             return BeginGame(id, Int32(b));
         }
+    case 205: return BeginClientHostGame(id, p);
     case 32: // LEAVESESSION: unanswered
         if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
         return;
@@ -763,15 +764,45 @@ void clTestService::BeginGame(int id, int32_t group)
 {
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || session->second.master != id) return;
-    // STARTGAME: group, the master's address, port (the game picks its own), alternate address.
+    ToMembers(session->second, -1, 99, StartOf(id, group));
+}
+
+clDataList clTestService::StartOf(int master, int32_t group)
+{
     char address[132] = "127.0.0.1";
-    if (!m_arena.GetAddress(id, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
+    if (!m_arena.GetAddress(master, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
     clDataList l;
     AddBinary32(l, group);
     l.AddString(address);
     AddBinary32(l, 0);
     l.AddString(address);
-    ToMembers(session->second, -1, 99, l);
+    return l;
+}
+
+void clTestService::BeginClientHostGame(int id, const clDataList& p)
+{
+    uint8_t b[4];
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.count(id))
+        return ArenaRefuse(id, 205, clTestReason::NotMember, group);
+    const ArenaSession& s = session->second;
+    if (s.master != id) return ArenaRefuse(id, 205, clTestReason::NotMaster, group);
+    // Only the master starts (and hosts) the game; the others get the answer
+    // naming the host, so no member's game is handed the host's part.
+    const clDataList start = StartOf(id, group);
+    ArenaSend(id, 99, start);
+    std::string address;
+    Text(start, 1, address);
+    clDataList join; // group, session, game, the host's address and port
+    AddBinary32(join, group);
+    join.AddString(s.name.c_str());
+    join.AddString(s.game.c_str());
+    join.AddString(address.c_str());
+    AddBinary32(join, 0);
+    for (int member : s.members)
+        if (member != id) ArenaAnswer(member, 205, join);
 }
 
 std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const

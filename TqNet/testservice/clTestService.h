@@ -301,6 +301,12 @@ private:
     void AnnounceSize(int32_t group, const ArenaSession& session);
     void LeaveSession(int id, int32_t group);
     void BeginGame(int id, int32_t group);
+    // BEGINCLIENTHOSTGAME from a session's master: his game hosts, the others
+    // join it as clients.
+    void BeginClientHostGame(int id, const clDataList& p);
+    // STARTGAME of a session: group, the master's address, port 0 (the game
+    // picks its own), the alternate address.
+    clDataList StartOf(int master, int32_t group);
     // 31 or 33 to a session's members but one.
     void ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload);
     std::string ArenaAlias(int id) const;

@@ -387,3 +387,42 @@ TEST(clTestServiceArena, APrivateSessionTakesOnlyItsPasswordAndKeepsOutAPlayerIt
     EXPECT_EQ(Reply(*away), "39 b:1c l(b:32000000 b:e9030000)");
     EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
 }
+
+// A client-host begin: the master alone is told to start (his game hosts),
+// every other member gets the answer naming the host to join as a client,
+// and no member hears the plain start; a member or an outsider is refused.
+TEST(clTestServiceArena, AClientHostBeginStartsTheMasterAndSendsTheOthersTheHostToJoin)
+{
+    Arena a;
+    Member bob(a), carl(a, "carl");
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel match", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel match' 1001"); }));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
+    ASSERT_TRUE(bob.Next(38));
+    ASSERT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+
+    ASSERT_TRUE(bob.Send(205, Member::Group(1001)));
+    auto refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:23000000 b:e9030000)");
+    ASSERT_TRUE(carl.Send(205, Member::Group(1001)));
+    refused = carl.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:05000000 b:e9030000)");
+    ASSERT_TRUE(carl.Send(205, Member::Group(4711)));
+    refused = carl.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:05000000 b:67120000)");
+
+    ASSERT_TRUE(ProxySessionSend_BeginClientHostGame(1001));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnStartGame 1001 '127.0.0.1' 0 '127.0.0.1'"); })) << a.seen.Last();
+    auto join = bob.Next(38);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(Reply(*join), "38 b:cd l(b:e9030000 s:duel match s:kelvra s:127.0.0.1 b:00000000)");
+    EXPECT_FALSE(bob.Next(99, 200)) << "a member's game gets no host part";
+    EXPECT_FALSE(carl.Next(38, 200));
+    EXPECT_EQ(std::count_if(a.seen.calls.begin(), a.seen.calls.end(),
+                            [](const std::string& c) { return c.rfind("OnBeginClientHostGame", 0) == 0; }),
+              0)
+        << "the master is not sent the join";
+}
