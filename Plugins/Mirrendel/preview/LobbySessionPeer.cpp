@@ -12,9 +12,10 @@
 //     passwords are left);
 //   --kick: as master, sends USER away as soon as he joined;
 //   --start-after: as master, presses start once every TEXT stood in its log;
-//   --ping: in a session, reports MS as its ping every two seconds (what the
-//     player list reports after each round of measuring; a script's number
-//     here, as the echo socket may be refused);
+//   --ping: in a session, reports MS as its ping every two seconds and at
+//     once after a member joined (what the player list reports after each
+//     round of measuring; a script's number here, as the echo socket may be
+//     refused);
 //   --game: the room's starter runs PROGRAM as Kelvra: linked as "kelvra"
 //     into "$CORVANE_HOME/game/", the catalogue's "ExePath" and "Exec", with
 //     the client's sample "Core\Xml\Kelvra.xml" in the profile.
@@ -74,7 +75,7 @@ public:
     }
 
     std::vector<std::string> log;
-    size_t refusals = 0;
+    size_t refusals = 0, joins = 0;
     bool PasswordsLeft() const { return !tries_.empty(); }
     bool Master()
     {
@@ -92,8 +93,10 @@ public:
 
     LRESULT OnObserverUpdate(int type, CMessage* m) override
     {
-        if (auto* j = dynamic_cast<CMessageTqNetInSessionJoinNew*>(m))
+        if (auto* j = dynamic_cast<CMessageTqNetInSessionJoinNew*>(m)) {
             Note("joined: " + std::string(j->GetPlayer().GetString()));
+            ++joins;
+        }
         else if (auto* l = dynamic_cast<CMessageTqNetInSessionJoinLeave*>(m))
             Note("left: " + std::string(l->GetPlayer().GetString()));
         else if (auto* p = dynamic_cast<CMessageTqNetInSessionUpdatePlayerPing*>(m))
@@ -266,7 +269,7 @@ int Run(const Script& s)
     auto nextTry = now();
     auto nextPing = now();
     bool created = false, kicked = false, started = false;
-    size_t refusalsSeen = 0;
+    size_t refusalsSeen = 0, joinsSeen = 0;
     auto lastTurn = now();
     while (now() < end) {
         if (room->fastClock) {
@@ -296,6 +299,12 @@ int Run(const Script& s)
                         break;
                     }
             }
+        }
+        // A newcomer hears the ping at once, as the player list measures
+        // again when someone joins.
+        if (room->joins != joinsSeen) {
+            joinsSeen = room->joins;
+            nextPing = now();
         }
         if (session && s.ping >= 0 && now() >= nextPing) {
             nextPing = now() + std::chrono::seconds(2);
