@@ -1548,6 +1548,13 @@ void CDialogRoom::TqNetKicked(CMessage* session, CMessage* lobby)
         else text = client::SafeFormat(format, {reason});
     }
     Box(text, MB_ICONEXCLAMATION);
+    // The kicked player is out of the group: no leave notice of his own comes,
+    // and a record still marked joined would only be shown again at his next
+    // join, never asked for.
+    if (CGroupEntry* r = id ? m_groups.Lookup(id) : nullptr) {
+        r->SetJoined(false);
+        r->SetMaster(false);
+    }
     if (kick.kind == mirrendel::KickKind::Arena) ReportArenaDisconnected(false);
     else UpOneLevel();
 }

@@ -115,7 +115,10 @@ public:
         return (m_configuration & (kGroupFlagStarted | kGroupFlagOpenWhileStarted)) ==
                (kGroupFlagStarted | kGroupFlagOpenWhileStarted);
     }
-    bool IsFull() const { return m_players == m_maxPlayers; }
+    // A group whose record gives no maximum (0, as the service's top-level
+    // groups have) has no limit: taken as full, a member returning to it at a
+    // session's end or after being sent away was told the session is full.
+    bool IsFull() const { return m_maxPlayers > 0 && m_players == m_maxPlayers; }
 
 private:
     int32_t m_groupId;

@@ -1,5 +1,7 @@
 #include "Mirrendel/OptionFile.h"
 
+#include "Brasswick/StringScrambler.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -35,9 +37,9 @@ bool COptionFile::Open(const std::string& path, const std::string& language, boo
     std::ostringstream all;
     all << in.rdbuf();
     m_path = path;
-    // No game of ours ships a scrambled file: the flag is kept, the bytes are read as they are.
-    (void)scrambled;
-    OpenText(all.str(), language);
+    std::string contents = all.str();
+    if (scrambled) scrambler::ScrambleBytes(contents);
+    OpenText(contents, language);
     return true;
 }
 

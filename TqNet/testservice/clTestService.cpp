@@ -478,15 +478,26 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
     uint8_t b[4];
     switch (m.m_type) {
     case 26: return CreateSession(id, p);
-    case 28: // JOINSESSION, BEGINGAME: the group id back
-    case 40:
+    case 28: return RequestJoin(id, p);
+    case 183: // GETPARENTID: group, its parent (0 for the top-level group); unknown groups unanswered
+        if (!p.GetBinary(b, 4, 0)) return;
+        if (const int32_t group = Int32(b); group == clTestArena::Id || m_arenaSessions.count(group)) {
+            clDataList l;
+            AddBinary32(l, group);
+            AddBinary32(l, group == clTestArena::Id ? 0 : m_arenaSessions[group].parent);
+            ArenaSend(id, 183, l);
+        }
+        return;
+    case 60: return KickPlayer(id, p);
+    case 40: // BEGINGAME: the group id back
         if (!p.GetBinary(b, 4, 0)) return;
         {
             clDataList l;
             l.AddBinary(b, 4);
             ArenaAnswer(id, m.m_type, l);
-            return m.m_type == 28 ? JoinSession(id, Int32(b)) : BeginGame(id, Int32(b));
+            return BeginGame(id, Int32(b));
         }
+    case 205: return BeginClientHostGame(id, p);
     case 32: // LEAVESESSION: unanswered
         if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
         return;
@@ -584,6 +595,7 @@ void clTestService::CreateSession(int id, const clDataList& p)
     if (!Text(p, 0, s.name)) return;
     Text(p, 1, s.game);
     Text(p, 2, s.clientVersion);
+    Text(p, 7, s.password);
     Text(p, 9, s.gameVersion);
     if (p.GetBinary(b, 4, 4)) s.maxPlayers = Int32(b);
     if (p.GetBinary(b, 4, 8)) s.parent = Int32(b);
@@ -603,7 +615,7 @@ namespace {
 // The items a group record starts with: name, id, parent, max players, max
 // visitors, players, visitors, master, configuration, info, game.
 clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, int32_t maxPlayers, int32_t players,
-                         const std::string& master, const std::string& game)
+                         const std::string& master, const std::string& game, int32_t configuration = 0)
 {
     clDataList l;
     l.AddString(name.c_str());
@@ -614,7 +626,7 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
     AddBinary32(l, players);
     AddBinary32(l, 0);
     l.AddString(master.c_str());
-    AddBinary32(l, 0);
+    AddBinary32(l, configuration);
     l.AddString("");
     l.AddString(game.c_str());
     return l;
@@ -623,8 +635,9 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
 
 clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) const
 {
+    constexpr int32_t kPrivate = 0x1;
     clDataList l = GroupRecordOf(s.name, group, s.parent, s.maxPlayers, int32_t(s.members.size()),
-                                 ArenaAlias(s.master), s.game);
+                                 ArenaAlias(s.master), s.game, s.password.empty() ? 0 : kPrivate);
     l.AddString("");
     l.AddString("");
     l.AddString(s.clientVersion.c_str());
@@ -651,6 +664,57 @@ void clTestService::ToMembers(const ArenaSession& session, int except, uint8_t t
         if (member != except) ArenaSend(member, type, payload);
 }
 
+void clTestService::RequestJoin(int id, const clDataList& p)
+{
+    // JOINSESSION: group, password, version, visitor flag.
+    uint8_t b[4];
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    std::string password;
+    Text(p, 1, password);
+    auto session = m_arenaSessions.find(group);
+    if (session != m_arenaSessions.end() && !session->second.members.count(id)) {
+        const ArenaSession& s = session->second;
+        if (s.sentAway.count(ArenaAlias(id))) return ArenaRefuse(id, 28, clTestReason::SentAway, group);
+        if (!s.password.empty() && password != s.password)
+            return ArenaRefuse(id, 28, clTestReason::JoinPassword, group);
+    }
+    clDataList l;
+    l.AddBinary(b, 4);
+    ArenaAnswer(id, 28, l);
+    // Entering the top-level group lists its sessions again: a room window
+    // drops the announcements that came before it was in a group.
+    if (group == clTestArena::Id)
+        for (const auto& [sessionId, standing] : m_arenaSessions)
+            if (!standing.members.empty()) ArenaSend(id, 27, SessionRecord(sessionId, standing));
+    JoinSession(id, group);
+}
+
+void clTestService::KickPlayer(int id, const clDataList& p)
+{
+    // PLAYERKICK: player, group, reason.
+    std::string player, reason;
+    uint8_t b[4];
+    if (!Text(p, 0, player) || !p.GetBinary(b, 4, 1)) return;
+    Text(p, 2, reason);
+    const int32_t group = Int32(b);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end()) return;
+    ArenaSession& s = session->second;
+    if (s.master != id) return ArenaRefuse(id, 60, clTestReason::NotMaster, group);
+    int kicked = 0;
+    for (int member : s.members)
+        if (member != id && ArenaAlias(member) == player) kicked = member;
+    if (!kicked) return;
+    s.sentAway.insert(player);
+    clDataList notice; // PLAYERKICK to the player: group, reason, the session's name
+    AddBinary32(notice, group);
+    notice.AddString(reason.c_str());
+    notice.AddString(s.name.c_str());
+    ArenaSend(kicked, 60, notice);
+    LeaveSession(kicked, group);
+}
+
 void clTestService::JoinSession(int id, int32_t group)
 {
     // A join of a session this arena did not create is still answered (tests
@@ -664,7 +728,17 @@ void clTestService::JoinSession(int id, int32_t group)
     l.AddBinary(&visitor, 1);
     l.AddString("127.0.0.1");
     l.AddString("127.0.0.1");
-    ToMembers(session->second, id, 31, l);
+    // The joiner hears it too: his room marks the session joined by it.
+    ToMembers(session->second, -1, 31, l);
+    AnnounceSize(group, session->second);
+}
+
+void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
+{
+    // The session's record again, with its new number of players, to every
+    // arena player (a room lists a session by its record's counts).
+    const clDataList record = SessionRecord(group, session);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, record);
 }
 
 void clTestService::LeaveSession(int id, int32_t group)
@@ -675,21 +749,52 @@ void clTestService::LeaveSession(int id, int32_t group)
     l.AddString(ArenaAlias(id).c_str());
     AddBinary32(l, group);
     ToMembers(session->second, id, 33, l);
+    AnnounceSize(group, session->second);
 }
 
 void clTestService::BeginGame(int id, int32_t group)
 {
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || session->second.master != id) return;
-    // STARTGAME: group, the master's address, port (the game picks its own), alternate address.
+    ToMembers(session->second, -1, 99, StartOf(id, group));
+}
+
+clDataList clTestService::StartOf(int master, int32_t group)
+{
     char address[132] = "127.0.0.1";
-    if (!m_arena.GetAddress(id, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
+    if (!m_arena.GetAddress(master, address) || !address[0]) std::snprintf(address, sizeof address, "127.0.0.1");
     clDataList l;
     AddBinary32(l, group);
     l.AddString(address);
     AddBinary32(l, 0);
     l.AddString(address);
-    ToMembers(session->second, -1, 99, l);
+    return l;
+}
+
+void clTestService::BeginClientHostGame(int id, const clDataList& p)
+{
+    uint8_t b[4];
+    if (!p.GetBinary(b, 4, 0)) return;
+    const int32_t group = Int32(b);
+    auto session = m_arenaSessions.find(group);
+    if (session == m_arenaSessions.end() || !session->second.members.count(id))
+        return ArenaRefuse(id, 205, clTestReason::NotMember, group);
+    const ArenaSession& s = session->second;
+    if (s.master != id) return ArenaRefuse(id, 205, clTestReason::NotMaster, group);
+    // Only the master starts (and hosts) the game; the others get the answer
+    // naming the host, so no member's game is handed the host's part.
+    const clDataList start = StartOf(id, group);
+    ArenaSend(id, 99, start);
+    std::string address;
+    Text(start, 1, address);
+    clDataList join; // group, session, game, the host's address and port
+    AddBinary32(join, group);
+    join.AddString(s.name.c_str());
+    join.AddString(s.game.c_str());
+    join.AddString(address.c_str());
+    AddBinary32(join, 0);
+    for (int member : s.members)
+        if (member != id) ArenaAnswer(member, 205, join);
 }
 
 std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const

@@ -45,6 +45,12 @@ constexpr int32_t NotLoggedIn = 2;   // a wait-module request before its login
 constexpr int32_t UnknownPlayer = 3; // a page or lookup for a player not logged in
 constexpr int32_t Malformed = 4;     // a request whose items do not read
 constexpr int32_t NotMember = 5;     // a session request from a player outside that session
+// The session service's own reasons the client names.
+constexpr int32_t JoinPassword = 33; // a join of a private session with another password
+constexpr int32_t NotMaster = 35;    // a kick from a member who is not the session's master
+// A join of a session whose master sent the player away: the protocol has no
+// reason for it, so the client shows it as an undetermined refusal.
+constexpr int32_t SentAway = 50;
 } // namespace clTestReason
 
 class clTestService {
@@ -190,8 +196,9 @@ public:
     // "Loopback games", the arena's id, parent 0) and of the sessions with
     // members. Sessions: their creator is their master and first member; a join adds
     // a member, a leave or a lost connection removes one. Every arena player
-    // hears of a new session (27); the members hear of a join (31) and a
-    // leave (33). Group data (147) from a member is answered and relayed
+    // hears of a new session (27); the members hear of a join (31, the joiner
+    // too) and the others of a leave (33), every player of the session's new
+    // record (27). Group data (147) from a member is answered and relayed
     // (148) to the session's other members; the master's begin (40) is
     // answered and every member is told to start (99) with the master's
     // address; the master's DirectPlay-starting notice (203) is recorded.
@@ -202,6 +209,14 @@ public:
     // for a top-level session, as every one hears of those. Decided here:
     // the session's ping is the mean of its members' last reports. A report
     // for a session the player is not in is dropped.
+    // A session created with a password is private (configuration bit 0):
+    // a join from outside it with another password is refused (JoinPassword).
+    // The master's kick (60: player, group, reason) tells the player (60:
+    // group, reason, the session's name), removes him as a leave does and
+    // keeps him out of that session for good (SentAway); a kick from anyone
+    // else is refused (NotMaster), one of a non-member ignored. Get-parent
+    // (183) is told for the top-level group (0) and the sessions; a join of
+    // the top-level group is followed by the sessions that stand (27).
     int PlayerPingReports() const { return m_pingReports; }
     // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
@@ -310,11 +325,23 @@ private:
         std::string name, game, clientVersion, gameVersion;
         int32_t parent = 0, maxPlayers = 0;
         std::map<int, uint16_t> pings; // member -> its last ping report
+        std::string password;
+        std::set<std::string> sentAway; // aliases the master kicked
     };
     void CreateSession(int id, const clDataList& p);
     void JoinSession(int id, int32_t group);
+    // A join request (28): answered, or refused for the password or a kick.
+    void RequestJoin(int id, const clDataList& p);
+    void KickPlayer(int id, const clDataList& p);
+    void AnnounceSize(int32_t group, const ArenaSession& session);
     void LeaveSession(int id, int32_t group);
     void BeginGame(int id, int32_t group);
+    // BEGINCLIENTHOSTGAME from a session's master: his game hosts, the others
+    // join it as clients.
+    void BeginClientHostGame(int id, const clDataList& p);
+    // STARTGAME of a session: group, the master's address, port 0 (the game
+    // picks its own), the alternate address.
+    clDataList StartOf(int master, int32_t group);
     // 31 or 33 to a session's members but one.
     void ToMembers(const ArenaSession& session, int except, uint8_t type, const clDataList& payload);
     std::string ArenaAlias(int id) const;

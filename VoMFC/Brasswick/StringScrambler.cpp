@@ -33,16 +33,21 @@ void CurrentKeys(CString& key1, CString& key2)
         else std::fprintf(stderr, "Brasswick: scrambler setting Key2 is not 36 letters or digits; using the default\n");
     }
 }
+
+void ScrambleBytes(std::string& bytes)
+{
+    CString key1, key2;
+    CurrentKeys(key1, key2);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(bytes[i] ^ key1[static_cast<int>(i % kKey1Length)] ^
+                                     key2[static_cast<int>(i % kKey2Length)]);
+}
 } // namespace scrambler
 
 CString DecodeString(const CString& text)
 {
-    CString key1, key2;
-    scrambler::CurrentKeys(key1, key2);
     std::string out = text.Str();
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = static_cast<char>(out[i] ^ key1[static_cast<int>(i % scrambler::kKey1Length)] ^
-                                   key2[static_cast<int>(i % scrambler::kKey2Length)]);
+    scrambler::ScrambleBytes(out);
     size_t zero = out.find('\0');
     if (zero != std::string::npos) out.resize(zero);
     return CString(std::move(out));

@@ -12,6 +12,8 @@
 // passwords are kept readable by their user alone. Nothing here is logged.
 #pragma once
 
+#include <string>
+
 #include "mfc/CString.h"
 
 CString DecodeString(const CString& text);
@@ -23,4 +25,7 @@ constexpr const char* kDefaultKey1 = "pwqnmlarwiajta2hate1zfip2hkq1dnaf3lbz25dar
 constexpr const char* kDefaultKey2 = "x7n8pap88ftxn8nvvpicuxxcbj3n8rhsdc91";
 // The keys in force (the settings, or the defaults).
 void CurrentKeys(CString& key1, CString& key2);
+// The same transformation over any bytes, zeros included, in place (game
+// option files opened as scrambled): applied twice it gives the bytes back.
+void ScrambleBytes(std::string& bytes);
 } // namespace scrambler

@@ -36,6 +36,7 @@
 #include "testing/SampleLobbyKits.h"
 #include "testing/SampleMenuRoom.h"
 #include "testing/SampleLobbyOptions.h"
+#include "testing/SampleLobbyStarters.h"
 #include "testing/SampleServerSetup.h"
 #include "testing/SampleScreens.h"
 #include "testing/SampleSinglePlayer.h"
@@ -140,6 +141,11 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && std::string(argv[1]) == "--lobby-samples")
         return Put(std::filesystem::path(argv[2]) / "LINKPEER.gsc", sample::LinkPeerOptionFile()) ? 0 : 1;
+    if (argc >= 3 && std::string(argv[1]) == "--lobby-register-dplay") {
+        std::string words;
+        for (int i = 3; i < argc; ++i) words += (i > 3 ? " " : "") + std::string(argv[i]);
+        return sample::RegisterDirectPlayApplication(sample::FakeSkirmishApplication(argv[2], words)) ? 0 : 1;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
         return 2;

@@ -43,6 +43,13 @@ std::string ScopedName(const char* base)
     return std::string(base) + "." + std::to_string(getuid()) + scope;
 }
 
+bool IsWord(const std::string& text)
+{
+    for (char c : text)
+        if (!ScopeChar(c)) return false;
+    return !text.empty();
+}
+
 uint32_t OwnToken() { return static_cast<uint32_t>(getpid()); }
 
 void UnlinkScopeObjects()

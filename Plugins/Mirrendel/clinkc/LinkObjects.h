@@ -22,6 +22,9 @@ namespace clinkc {
 // "<base>.<uid><scope>": scope is $CORVANE_LINK_SCOPE when it is made of
 // [A-Za-z0-9_] only (at most 32), else empty.
 std::string ScopedName(const char* base);
+// Made of [A-Za-z0-9_] only and not empty: safe as a part of an object's,
+// a file's or a registry key's name.
+bool IsWord(const std::string& text);
 // A process token: the process id of a party, live while that process runs
 // (not a zombie) under the user's id.
 uint32_t OwnToken();

@@ -5,6 +5,11 @@
 #include <memory>
 
 #include "clinkc/Spawn.h"
+#include "registry/Registry.h"
+#include "win/Win.h"
+#include "win/WindowTree.h"
+// The window layer's name for FindWindowA would rename the link's own FindWindow.
+#undef FindWindow
 
 namespace clinkc {
 
@@ -291,9 +296,28 @@ bool ClientLinkActivateGame(const std::string& game)
         if (const uint32_t other = link->FindWindow(peer)) CloseParty(other, peer);
     }
     if (link->FindWindow(game)) return true;
-    // Waking a game found by its window title has no counterpart here.
-    std::fprintf(stderr, "clinkc: %s is not registered; no window to wake by title\n", game.c_str());
-    return false;
+    return WakeGameByTitle(game);
+}
+
+bool WakeGameByTitle(const std::string& game)
+{
+    // The key names a registry path: a game key of other characters is no game's.
+    if (!IsWord(game)) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Oberane\\Tessary Games\\" + game).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    std::string title;
+    const bool read = registry::ReadString(key, "window", title);
+    RegCloseKey(key);
+    if (!read || title.empty()) return false;
+    if (title.size() > kWindowTitleSize) title.resize(kWindowTitleSize);
+    // The window tree is this process's own: a game whose window lives in
+    // another process is never found here, and the lobby spawns it instead.
+    HWND window = FindWindowA(nullptr, title.c_str());
+    if (!window) return false;
+    PostMessageA(window, kWakeUpMessage, 0, 0);
+    return true;
 }
 
 bool ClientLinkSendHostInfo(const std::string& user, const std::string& game, const std::string& config,

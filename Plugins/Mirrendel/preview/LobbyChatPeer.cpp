@@ -33,6 +33,7 @@
 #include "core/PathMapper.h"
 #include "win/Win.h"
 #include "CorvaneBuildPaths.h"
+#include "LobbyPeerProfile.h"
 
 namespace {
 
@@ -45,47 +46,10 @@ struct Script {
     bool repeat = false;
 };
 
-std::string Text(BSTR b)
-{
-    std::string s = b ? com::AnsiFromBstr(b) : std::string();
-    SysFreeString(b);
-    return s;
-}
-
-// The user, his chat nickname, and a Tq.ini naming the service's router and
-// chat server.
-bool WriteProfile(const Script& s)
-{
-    ICoAppInfo* app = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
-                                reinterpret_cast<void**>(&app))))
-        return false;
-    BSTR user = com::AllocBstrFromAnsi(s.user.c_str()), ip = com::AllocBstrFromAnsi("127.0.0.1");
-    app->SetCurrentUser(user);
-    app->SetCurrentIRCNick(user);
-    app->SetCurrentRealIP(ip);
-    SysFreeString(user);
-    SysFreeString(ip);
-    BSTR path = nullptr;
-    const std::string folder = SUCCEEDED(app->GetAppUserProfilePath(&path)) ? Text(path) : std::string();
-    app->Release();
-    if (folder.empty()) return false;
-    const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
-    std::ofstream(ini, std::ios::binary | std::ios::trunc)
-        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << s.router << "\r\nIRCIP0=127.0.0.1\r\nIRCPort0="
-        << s.chat << "\r\n";
-    return true;
-}
-
 int Run(const Script& s)
 {
-    if (com::RegisterServerLibrary(LOBBY_PEER_CENRICK) != S_OK || com::RegisterServerLibrary(LOBBY_PEER_CHATTOCK) != S_OK ||
-        FAILED(mirrendel::StartLibrary())) {
-        std::fprintf(stderr, "lobby-chat-peer: the components did not start\n");
-        return 1;
-    }
-    if (!WriteProfile(s)) {
+    if (!lobbypeer::StartComponents("lobby-chat-peer")) return 1;
+    if (!lobbypeer::WriteProfile(s.user, s.router, s.chat)) {
         std::fprintf(stderr, "lobby-chat-peer: the configuration component did not start\n");
         return 1;
     }
@@ -156,13 +120,7 @@ int Run(const Script& s)
         }
         if (all && said == s.say.size()) {
             sayView(chat->ViewText(false)); // the own last line too
-            std::printf("done\n");
-            std::fflush(stdout);
-            // A moment for the friend to read the last line.
-            for (int i = 0; i < 100; ++i) {
-                win::DispatchWaiting();
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            lobbypeer::SayDoneAndLinger();
             return finish(0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

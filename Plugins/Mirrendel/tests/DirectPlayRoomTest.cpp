@@ -15,6 +15,7 @@
 #include "Mirrendel/DialogRoomDirectPlay.h"
 #include "Ossary/Messages.h"
 #include "registry/Registry.h"
+#include "testing/SampleLobbyStarters.h"
 #include "testsupport/WindowDriver.h"
 
 namespace dplayroomtest {
@@ -38,18 +39,7 @@ protected:
     }
     static void Register(const std::string& commandLine)
     {
-        const fs::path app(MIRRENDEL_DPLAY_FAKE_APP);
-        const std::string key = std::string(kDirectPlayApplicationsKey) + "\\Skirmish";
-        HKEY k = nullptr;
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
-        auto set = [&](const char* name, const std::string& v) {
-            RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
-        };
-        set("Guid", GuidToString(kSkirmish));
-        set("Path", app.parent_path().string() + "/");
-        set("File", app.filename().string());
-        set("CommandLine", commandLine);
-        RegCloseKey(k);
+        ASSERT_TRUE(sample::RegisterDirectPlayApplication(sample::FakeSkirmishApplication(MIRRENDEL_DPLAY_FAKE_APP, commandLine)));
     }
     // A record as another player's launcher prepares it.
     static std::vector<uint8_t> PeerRecord(const GUID& app, const char* player = "bob")

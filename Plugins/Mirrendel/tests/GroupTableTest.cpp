@@ -127,6 +127,8 @@ const StateCase kStates[] = {
     {0x0, 0, 4, false, false, false, false},  {0x1, 4, 4, true, false, false, true},
     {0x8, 1, 4, false, true, false, false},   {0x18, 1, 4, false, false, true, false},
     {0x10, 1, 4, false, false, false, false}, {0x80019, 5, 4, true, false, true, false},
+    // No maximum: no limit, however many are in.
+    {0x0, 0, 0, false, false, false, false},  {0x0, 3, 0, false, false, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Flags, GroupStateTest, ::testing::ValuesIn(kStates));
 

@@ -11,6 +11,7 @@
 #include "GoldenImage.h"
 #include "Limner/VoControls.h"
 #include "LobbyTestSupport.h"
+#include "Brasswick/StringScrambler.h"
 #include "Mirrendel/DialogRoomInfo.h"
 #include "Mirrendel/OptionControls.h"
 #include "Mirrendel/OptionFile.h"
@@ -55,6 +56,30 @@ TEST(OptionFileTest, TokensCommentsNumbersAndTexts)
     const RECT rect = r.NextRect();
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.right, mirrendel::kOptionCoordinateLimit); // clamped
+}
+
+// A file opened as scrambled reads as its plain form; the same bytes opened
+// plainly are no option file.
+TEST(OptionFileTest, AScrambledFileReadsAsThePlainOne)
+{
+    std::string bytes = Sample();
+    ASSERT_FALSE(bytes.empty());
+    scrambler::ScrambleBytes(bytes);
+    const std::string path = lobbytest::SharedHome() + "/SCRAMBLED.gsc";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    COptionFile plain, scrambled, unread;
+    plain.OpenText(Sample(), "de");
+    ASSERT_TRUE(scrambled.Open(path, "de", true));
+    ASSERT_TRUE(unread.Open(path, "de", false));
+    ASSERT_TRUE(plain.FindSection("PAGE_INFO"));
+    ASSERT_TRUE(scrambled.FindSection("PAGE_INFO"));
+    EXPECT_FALSE(unread.FindSection("PAGE_INFO"));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(scrambled.NextToken(), plain.NextToken()) << i;
+    COptionPage page, other;
+    ASSERT_TRUE(other.Read(plain, 0));
+    ASSERT_TRUE(page.Read(scrambled, 0));
+    EXPECT_EQ(page.Controls().size(), other.Controls().size());
+    EXPECT_EQ(page.Height(), other.Height());
 }
 
 struct GrammarCase {

@@ -541,6 +541,7 @@ TEST_P(RoomKicks, ShowTheRightTextAndLeave)
     NewSession(20, "Duel", 2, 8, 0);
     In(new CMessageTqNetInSessionJoinSession(1, 0, 20));
     ASSERT_EQ(room_->CurrentSessionId(), 20);
+    room_->Groups().Lookup(20)->SetJoined(true); // as the service's join notice marks it
     room_->boxes.clear();
     g_parentSeen.clear();
     if (c.session) In(new CMessageTqNetInSessionPlayerKick(c.group, c.reason, "Duel"));
@@ -559,6 +560,14 @@ TEST_P(RoomKicks, ShowTheRightTextAndLeave)
     for (auto& p : g_parentSeen) lost |= p.first == WM_APP_CONNECTION_LOST;
     EXPECT_EQ(lost, c.arena);
     EXPECT_EQ(room_->CurrentSessionId(), c.arena ? 20 : 0) << "the others leave the session";
+    if (c.arena) return;
+    // Out of the session: joining it again asks the service (which decides),
+    // it does not show the old record as joined.
+    EXPECT_FALSE(room_->Groups().Lookup(20)->IsJoined());
+    sent_.clear();
+    room_->JoinGroup(20);
+    EXPECT_EQ(Sent<CMessageTqNetOutSessionJoinSession>().size(), 1u);
+    EXPECT_EQ(room_->CurrentSessionId(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -151,10 +151,10 @@ struct Member {
         return l;
     }
     // JOINSESSION: group, password, version, visitor flag.
-    static clDataList Join(int32_t id)
+    static clDataList Join(int32_t id, const char* password = "")
     {
         clDataList join = Group(id);
-        join.AddString("");
+        join.AddString(password);
         join.AddString("1.0");
         const uint8_t visitor = 0;
         join.AddBinary(&visitor, 1);
@@ -319,4 +319,110 @@ TEST(clTestServiceArena, PingReportsReachTheSessionAsPlayerPingsAndItsParentAsTh
     ASSERT_TRUE(bob.Send(216, Member::Group(1001)));
     EXPECT_FALSE(bob.Next(166, 300));
     EXPECT_EQ(a.service.PlayerPingReports(), 2);
+}
+
+TEST(clTestServiceArena, APrivateSessionTakesOnlyItsPasswordAndKeepsOutAPlayerItsMasterSentAway)
+{
+    Arena a;
+    Member bob(a);
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kelvra", "1.0", "2.0", 0, 8, 0, "", "s3cret", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
+    auto announced = bob.Next(27);
+    ASSERT_TRUE(announced);
+    EXPECT_NE(Items(*announced->m_data).find("s:ann b:01000000 "), std::string::npos) << "private";
+    // The parents: the session's is the top-level group, whose is none.
+    ASSERT_TRUE(bob.Send(183, Member::Group(1001)));
+    auto parent = bob.Next(183);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(Items(*parent->m_data), "b:e9030000 b:e8030000");
+    ASSERT_TRUE(bob.Send(183, Member::Group(1000)));
+    parent = bob.Next(183);
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(Items(*parent->m_data), "b:e8030000 b:00000000");
+    // Entering the top-level group lists the session again.
+    ASSERT_TRUE(bob.Send(28, Member::Join(1000)));
+    ASSERT_TRUE(bob.Next(38));
+    auto listed = bob.Next(27);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(Items(*listed->m_data), Items(*announced->m_data));
+
+    // Another password (or none) is refused with the session service's
+    // password reason; the master's own join needs none.
+    for (const char* wrong : {"nope", "", "S3CRET"}) {
+        ASSERT_TRUE(bob.Send(28, Member::Join(1001, wrong)));
+        auto refused = bob.Next(39);
+        ASSERT_TRUE(refused) << wrong;
+        EXPECT_EQ(Reply(*refused), "39 b:1c l(b:21000000 b:e9030000)") << wrong;
+    }
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+    ASSERT_TRUE(ProxySessionSend_JoinSession(1001, "", "1.0", 0));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinSession 38 0 1001"); }));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001, "s3cret")));
+    ASSERT_TRUE(bob.Next(38));
+    EXPECT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+
+    // Only the master kicks; the player hears it, the others see him leave.
+    ASSERT_TRUE(bob.Send(60, [] {
+        clDataList k;
+        k.AddString("ann");
+        Add32(k, 1001);
+        k.AddString("");
+        return k;
+    }()));
+    auto notMaster = bob.Next(39);
+    ASSERT_TRUE(notMaster);
+    EXPECT_EQ(Reply(*notMaster), "39 b:3c l(b:23000000 b:e9030000)");
+    ASSERT_TRUE(ProxySessionSend_PlayerKick("carl", 1001, "")); // no such member: nothing
+    ASSERT_TRUE(ProxySessionSend_PlayerKick("bob", 1001, "rude"));
+    auto kicked = bob.Next(60);
+    ASSERT_TRUE(kicked);
+    EXPECT_EQ(Items(*kicked->m_data), "b:e9030000 s:rude s:duel");
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinLeave 'bob' 1001"); })) << a.seen.Last();
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+
+    // Sent away for good, with the right password too.
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001, "s3cret")));
+    auto away = bob.Next(39);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(Reply(*away), "39 b:1c l(b:32000000 b:e9030000)");
+    EXPECT_EQ(a.service.SessionMembers(1001), std::vector<std::string>{"ann"});
+}
+
+// A client-host begin: the master alone is told to start (his game hosts),
+// every other member gets the answer naming the host to join as a client,
+// and no member hears the plain start; a member or an outsider is refused.
+TEST(clTestServiceArena, AClientHostBeginStartsTheMasterAndSendsTheOthersTheHostToJoin)
+{
+    Arena a;
+    Member bob(a), carl(a, "carl");
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel match", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel match' 1001"); }));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
+    ASSERT_TRUE(bob.Next(38));
+    ASSERT_EQ(a.service.SessionMembers(1001), (std::vector<std::string>{"ann", "bob"}));
+
+    ASSERT_TRUE(bob.Send(205, Member::Group(1001)));
+    auto refused = bob.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:23000000 b:e9030000)");
+    ASSERT_TRUE(carl.Send(205, Member::Group(1001)));
+    refused = carl.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:05000000 b:e9030000)");
+    ASSERT_TRUE(carl.Send(205, Member::Group(4711)));
+    refused = carl.Next(39);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(Reply(*refused), "39 b:cd l(b:05000000 b:67120000)");
+
+    ASSERT_TRUE(ProxySessionSend_BeginClientHostGame(1001));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnStartGame 1001 '127.0.0.1' 0 '127.0.0.1'"); })) << a.seen.Last();
+    auto join = bob.Next(38);
+    ASSERT_TRUE(join);
+    EXPECT_EQ(Reply(*join), "38 b:cd l(b:e9030000 s:duel match s:kelvra s:127.0.0.1 b:00000000)");
+    EXPECT_FALSE(bob.Next(99, 200)) << "a member's game gets no host part";
+    EXPECT_FALSE(carl.Next(38, 200));
+    EXPECT_EQ(std::count_if(a.seen.calls.begin(), a.seen.calls.end(),
+                            [](const std::string& c) { return c.rfind("OnBeginClientHostGame", 0) == 0; }),
+              0)
+        << "the master is not sent the join";
 }

@@ -24,6 +24,19 @@ TEST(StringScrambler, KeysRepeatAtTheirLengths)
     EXPECT_EQ(DecodeString(scrambled), CString(plain));
 }
 
+TEST(StringScrambler, BytesKeepTheirZerosAndComeBackWhenScrambledTwice)
+{
+    TempHome home;
+    std::string bytes;
+    for (int i = 0; i < 130; ++i) bytes += static_cast<char>(i % 3 ? Mask(i) : 0); // zeros in and out
+    const std::string plain = bytes;
+    scrambler::ScrambleBytes(bytes);
+    ASSERT_EQ(bytes.size(), plain.size());
+    for (int i = 0; i < 130; ++i) EXPECT_EQ(bytes[i], static_cast<char>(plain[i] ^ Mask(i))) << i;
+    scrambler::ScrambleBytes(bytes);
+    EXPECT_EQ(bytes, plain);
+}
+
 TEST(StringScrambler, CharacterEqualToTheMaskEndsTheText)
 {
     TempHome home;

@@ -13,6 +13,13 @@
 #include "LinkTestSupport.h"
 #include "clinkc/SharedMemory.h"
 #include "clinkc/Spawn.h"
+#include "registry/Registry.h"
+#include "testsupport/TempFolder.h"
+#include "win/Win.h"
+#include "win/WindowClass.h"
+#include "win/WindowTree.h"
+// The window layer's name for FindWindowA would rename the link's own FindWindow.
+#undef FindWindow
 
 namespace {
 
@@ -334,3 +341,46 @@ TEST_F(SharedMemoryTest, GameStateIsTheThirdFieldAndAGoneGameAnswersEmpty)
 }
 
 } // namespace
+
+namespace {
+std::vector<UINT> g_woken;
+LRESULT GameWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == clinkc::kWakeUpMessage) g_woken.push_back(message);
+    return DefWindowProcA(window, message, w, l);
+}
+} // namespace
+
+// A game that is not registered is woken through its window's title, read
+// from its installation's key; a key that is no word, no title or no such
+// window is no activation.
+TEST_F(SharedMemoryTest, AnUnregisteredGameIsWokenByItsWindowTitle)
+{
+    testsupport::TempHome home("clinkc-title");
+    ASSERT_TRUE(clinkc::ClientLinkRegister(clinkc::OwnToken()));
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\TITLED", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string title = "Titled Game Window";
+    RegSetValueExA(key, "window", 0, REG_SZ, reinterpret_cast<const BYTE*>(title.c_str()), DWORD(title.size() + 1));
+    RegCloseKey(key);
+    EXPECT_FALSE(clinkc::ClientLinkActivateGame("TITLED")) << "no window of that title is open";
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = GameWindowProc;
+    wc.lpszClassName = "ClinkcTitledGame";
+    RegisterClassExA(&wc);
+    HWND window = CreateWindowExA(0, "ClinkcTitledGame", title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    g_woken.clear();
+    EXPECT_TRUE(clinkc::ClientLinkActivateGame("TITLED"));
+    win::DispatchWaiting();
+    EXPECT_EQ(g_woken.size(), 1u);
+    EXPECT_FALSE(clinkc::WakeGameByTitle("TITLED\\..\\TITLED")) << "not a game key";
+    EXPECT_FALSE(clinkc::WakeGameByTitle("UNTITLED"));
+    DestroyWindow(window);
+    EXPECT_FALSE(clinkc::WakeGameByTitle("TITLED"));
+}
