@@ -6,6 +6,7 @@
 #include "Brasswick/SafeFormat.h"
 #include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/ProfileAccess.h"
 #include "Limner/Limner.h"
@@ -265,6 +266,36 @@ void CDialogSimpleChat::ShowParticipantMenu(POINT screen)
     menu_.DestroyMenu();
 }
 
+PeerWindowContext CDialogSimpleChat::PeerContext(CWnd* parent)
+{
+    return PeerWindowContext{parent, transfer_, send_, hook_, own_};
+}
+
+void CDialogSimpleChat::OnParticipantCommand(UINT command)
+{
+    std::vector<CString> selected = SelectedParticipants();
+    if (selected.empty()) return;
+    switch (command) {
+    case kCmdChatSendPage: OpenSendPageWindow(PeerContext(this), selected); break;
+    // A new session's window stands beside this one: under this window's own parent.
+    case kCmdChatNewChat: OpenHostChat(PeerContext(parent_), selected); break;
+    case kCmdChatSendFile: OpenSendFileWindow(PeerContext(this), selected.front()); break;
+    case kCmdChatUserInfo: OpenUserInfoWindow(PeerContext(this), selected.front()); break;
+    case kCmdChatAddToFriends: {
+        HWND parent = parent_ ? parent_->GetSafeHwnd() : ::GetParent(m_hWnd);
+        if (parent) SendMessageA(parent, AddChatUsersMessage(), reinterpret_cast<WPARAM>(&selected), 0);
+        break;
+    }
+    default: break; // the e-mail entry has no action here
+    }
+}
+
+void CDialogSimpleChat::OnParticipantDoubleClick()
+{
+    const std::vector<CString> selected = SelectedParticipants();
+    if (selected.size() == 1 && selected.front() != own_) OpenSendPageWindow(PeerContext(this), selected);
+}
+
 BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT command = LOWORD(static_cast<uintptr_t>(wParam));
@@ -272,7 +303,17 @@ BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
         InviteInto(static_cast<int>(command - kCmdChatInvite), SelectedParticipants());
         return TRUE;
     }
+    if (command == IDC_CHAT_PEOPLE) {
+        if (HIWORD(static_cast<uintptr_t>(wParam)) == LBN_DBLCLK) OnParticipantDoubleClick();
+        return TRUE;
+    }
     switch (command) {
+    case kCmdChatSendPage:
+    case kCmdChatNewChat:
+    case kCmdChatSendFile:
+    case kCmdChatSendEmail:
+    case kCmdChatUserInfo:
+    case kCmdChatAddToFriends: OnParticipantCommand(command); return TRUE;
     case IDC_CHAT_CLOSE: OnCancel(); return TRUE;
     case IDC_CHAT_MINIMIZE: return TRUE;
     case IDC_CHAT_HELP:

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FriendsPlugin/ChatSession.h"
+#include "FriendsPlugin/PeerWindows.h"
 #include "Limner/VoControls.h"
 #include "Limner/VoMenu.h"
 #include "Limner/VoSnappableDialog.h"
@@ -52,6 +53,11 @@ public:
     // The chat component (made here, Chattock's, unless one is set).
     void SetChat(ICoIrc* irc) { irc_ = irc; }
     void SetSender(SendFn fn) { send_ = std::move(fn); }
+    // Handed to the send-file windows and new chats opened from here (not owned).
+    void SetTransfer(ITransfer* transfer) { transfer_ = transfer; }
+    ITransfer* GetTransfer() const { return transfer_; }
+    // Each window opened from here, before its creation (tests).
+    void SetWindowHook(std::function<void(CWnd&)> fn) { hook_ = std::move(fn); }
     void SetObserveNetwork(bool on) { observe_ = on; }
     void OnObserverUpdate(int type, CMessage* message);
     ChatSession* Session() const { return session_.get(); }
@@ -69,6 +75,10 @@ public:
     void InviteInto(int number, const std::vector<CString>& names);
     // The participant menu at a screen point (right click in the list).
     void ShowParticipantMenu(POINT screen);
+    // The menu's commands on the selected participants (none selected: nothing).
+    void OnParticipantCommand(UINT command);
+    // A double click on one participant who is not the own user pages him.
+    void OnParticipantDoubleClick();
 
     // ChatSides.
     void SendPeer(const CMessage& message) override;
@@ -93,6 +103,7 @@ private:
     CString Translate(const char* key) const;
     // The participant list's rows.
     std::vector<CString> Rows() const;
+    PeerWindowContext PeerContext(CWnd* parent);
 
     std::unique_ptr<ChatSession> session_;
     ICoIrc* irc_ = nullptr;
@@ -105,6 +116,8 @@ private:
     bool sentOnce_ = false;
     std::string waiting_; // a line held for the 750 ms
     SendFn send_;
+    ITransfer* transfer_ = nullptr;
+    std::function<void(CWnd&)> hook_;
     CObserverEx observer_;
     VoRichEditCtrl log_, input_;
     VoMenu menu_;

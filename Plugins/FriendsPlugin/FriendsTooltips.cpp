@@ -2,6 +2,7 @@
 // the friend under a resting mouse (tooltip type 100 of the widget library).
 #include "FriendsPlugin/DialogFriends.h"
 
+#include "FriendsPlugin/FriendCard.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/StatusKeys.h"
@@ -12,7 +13,8 @@ namespace cordeline {
 
 void CDialogFriends::CreateTips()
 {
-    GetTooltipsManager()->RegisterType(kFriendTooltipType, IDD_FRIEND_TOOLTIP, {}, ResourceModule());
+    GetTooltipsManager()->RegisterType(kFriendTooltipType, IDD_FRIEND_TOOLTIP,
+                                       [] { return std::make_unique<CFriendTooltip>(); }, ResourceModule());
     GetTooltipsManager()->Register(tree_.GetSafeHwnd(), this);
     buttonTips_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
                                   m_hWnd, nullptr, nullptr, nullptr);
@@ -66,13 +68,28 @@ VoTooltipData* CDialogFriends::GetTooltipData(int x, int y)
     CFriendItem* f = item && !tree_.GetChildItem(item) ? FriendOf(item) : nullptr;
     if (!f) return nullptr;
     const FriendEntry* e = f->GetEntry();
-    auto* data = new VoTooltipData;
-    data->title = e->GetFriend();
+    auto* data = new CFriendTooltipData;
+    data->title = data->friendName = e->GetFriend();
     const uint32_t status = e->GetStatus();
     CString statusText = status > 13 ? GetGameStatusText(status) : CString();
     if (statusText.IsEmpty()) statusText = Text((CString("DialogFriends.UserMenu.") + StatusMenuKey(status)).GetString());
+    data->statusText = statusText;
     data->lines.push_back(statusText);
-    if (e->GetMood() != 0) data->lines.push_back(Text((CString("DialogFriends.UserMenu.") + GetMoodKey(f)).GetString()));
+    if (e->GetMood() != 0) {
+        data->moodText = Text((CString("DialogFriends.UserMenu.") + GetMoodKey(f)).GetString());
+        data->lines.push_back(data->moodText);
+    }
+    data->iconSheet = imageSheet_;
+    const auto tile = [](const VoTreeCtrl::TileMap& tiles, unsigned key) {
+        auto at = tiles.find(key);
+        return at == tiles.end() ? POINT{-1, -1} : at->second;
+    };
+    data->statusIcon = tile(statusImages_, IsGameStatus(status) ? unsigned(kStatusInGameImage) : status);
+    data->moodIcon = tile(moodImages_, e->GetMood());
+    if (IsGameStatus(status)) data->SetPicture(GetGameIcon(status), true);
+    data->SetTransfer(Transfer());
+    data->send = send_;
+    data->hook = windowHook_;
     return data;
 }
 

@@ -1,12 +1,19 @@
 // The chat window's participant menu through the window driver: the open
 // sessions as "invite into" entries (greyed for the own user and for a
 // session the friend is in already), the right click that opens the menu,
-// and commands 51000 + n inviting into session n.
+// commands 51000 + n inviting into session n, the commands that open a
+// window for the selected participants, add-to-friends asking the parent,
+// and a double click that pages.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FakeChat.h"
+#include "FakeTransfer.h"
+#include "FriendsPlugin/DialogFiles.h"
+#include "FriendsPlugin/DialogFriends.h"
+#include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/DialogSimpleChat.h"
 #include "FriendsTestSupport.h"
 #include "Ossary/Messages.h"
@@ -25,20 +32,32 @@ protected:
     void SetUp() override { friendstest::LoadSampleSkin(); }
     void TearDown() override
     {
+        for (CWnd* w : opened_)
+            if (w->GetSafeHwnd() && IsWindow(w->GetSafeHwnd())) windows_.push_back(w->GetSafeHwnd());
         for (HWND h : windows_)
             if (IsWindow(h)) DestroyWindow(h); // each deletes itself
     }
     // A host's chat window with the given friends joined.
-    CDialogSimpleChat* Open(LONG id, const std::vector<const char*>& joined)
+    CDialogSimpleChat* Open(LONG id, const std::vector<const char*>& joined, CWnd* parent = nullptr)
     {
-        auto* w = new CDialogSimpleChat(nullptr);
+        auto* w = new CDialogSimpleChat(parent);
         w->SetUniqueId(id);
         w->SetChannelPassword(("pw" + std::to_string(id)).c_str());
         w->SetHost(true);
         w->SetChat(&irc_);
         w->SetObserveNetwork(false);
         w->SetSender([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
-        EXPECT_TRUE(w->Create(cordeline::IDD_SIMPLE_CHAT));
+        w->SetTransfer(&transfer_);
+        w->SetWindowHook([this](CWnd& opened) {
+            opened_.push_back(&opened);
+            if (auto* chat = dynamic_cast<CDialogSimpleChat*>(&opened)) {
+                chat->SetChat(&irc_);
+                chat->SetObserveNetwork(false);
+            }
+            if (auto* file = dynamic_cast<cordeline::CFileWindow*>(&opened)) file->SetObserveNetwork(false);
+            if (auto* info = dynamic_cast<cordeline::CDialogUserInfo*>(&opened)) info->SetObserveNetwork(false);
+        });
+        EXPECT_TRUE(w->Create(cordeline::IDD_SIMPLE_CHAT, parent));
         windows_.push_back(w->GetSafeHwnd());
         const CString guid(std::to_string(id).c_str());
         for (const char* name : joined) {
@@ -68,6 +87,8 @@ protected:
     friendstest::Config cfg_;
     testsupport::WindowDriver driver_;
     friendstest::FakeIrc irc_;
+    friendstest::FakeTransfer transfer_;
+    std::vector<CWnd*> opened_; // each window opened from a chat, in order
     std::vector<HWND> windows_;
     std::vector<std::unique_ptr<CMessage>> sent_;
 };
@@ -140,6 +161,125 @@ TEST_F(ChatParticipantMenuTest, ARightClickOpensTheMenuWithTheSessions)
     SendMessageA(list, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
     driver_.Pump();
     driver_.OnModal(nullptr);
+}
+
+// Each command on bob and carol selected: the window it opens, its parent,
+// whom it is for; new chat's requests carry the new session's id.
+TEST_F(ChatParticipantMenuTest, CommandsOpenTheirWindowsForTheSelectedParticipants)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateHeadless());
+    CDialogSimpleChat* a = Open(4711, {"bob", "carol"}, &owner);
+    struct Case {
+        UINT command;
+        const char* kind;
+        bool parentIsChat; // else the chat's own parent
+        std::vector<CString> whom;
+    };
+    const Case cases[] = {
+        {cordeline::kCmdChatSendPage, "page", true, {"bob", "carol"}},
+        {cordeline::kCmdChatSendFile, "file", true, {"bob"}},
+        {cordeline::kCmdChatUserInfo, "info", true, {"bob"}},
+        {cordeline::kCmdChatNewChat, "chat", false, {"bob", "carol"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Select(a, {1, 2});
+        opened_.clear();
+        sent_.clear();
+        SendMessageA(a->GetSafeHwnd(), WM_COMMAND, c.command, 0);
+        driver_.Pump();
+        ASSERT_EQ(opened_.size(), 1u);
+        CWnd* w = opened_.front();
+        ASSERT_TRUE(w->GetSafeHwnd() && IsWindow(w->GetSafeHwnd())) << "created";
+        EXPECT_TRUE(IsWindowVisible(w->GetSafeHwnd()));
+        windows_.push_back(w->GetSafeHwnd());
+        EXPECT_EQ(GetParent(w->GetSafeHwnd()), c.parentIsChat ? a->GetSafeHwnd() : owner.GetSafeHwnd());
+        if (auto* page = dynamic_cast<cordeline::CDialogSendPage*>(w)) {
+            EXPECT_STREQ(c.kind, "page");
+            EXPECT_EQ(page->Recipients(), c.whom);
+        } else if (auto* file = dynamic_cast<cordeline::CDialogSendFile*>(w)) {
+            EXPECT_STREQ(c.kind, "file");
+            EXPECT_EQ(std::vector<CString>{file->Friend()}, c.whom);
+        } else if (auto* info = dynamic_cast<cordeline::CDialogUserInfo*>(w)) {
+            EXPECT_STREQ(c.kind, "info");
+            EXPECT_EQ(std::vector<CString>{info->UserName()}, c.whom);
+        } else if (auto* chat = dynamic_cast<CDialogSimpleChat*>(w)) {
+            EXPECT_STREQ(c.kind, "chat");
+            EXPECT_TRUE(chat->Session()->IsHost());
+            EXPECT_NE(chat->GetUniqueId(), a->GetUniqueId());
+            EXPECT_EQ(chat->GetTransfer(), a->GetTransfer()) << "the opener's transfer component";
+            EXPECT_EQ(chat->Session()->PendingInvitees(), c.whom);
+            const std::string id = std::to_string(chat->GetUniqueId());
+            const std::string pw = chat->Session()->Password().GetString();
+            EXPECT_EQ(Requests(), (std::vector<std::string>{"bob " + id + " " + id + " " + pw,
+                                                            "carol " + id + " " + id + " " + pw}));
+        } else {
+            ADD_FAILURE() << "another window";
+        }
+    }
+    // Nothing selected: no window.
+    Select(a, {});
+    opened_.clear();
+    for (const Case& c : cases) SendMessageA(a->GetSafeHwnd(), WM_COMMAND, c.command, 0);
+    EXPECT_TRUE(opened_.empty());
+    owner.DestroyWindow();
+}
+
+namespace {
+std::vector<std::vector<CString>> g_addAsked;
+LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == cordeline::AddChatUsersMessage()) {
+        g_addAsked.push_back(*reinterpret_cast<const std::vector<CString>*>(wParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(ChatParticipantMenuTest, AddToFriendsAsksTheParentWithTheSelectedNames)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateHeadless(&OwnerProc));
+    CDialogSimpleChat* a = Open(4711, {"bob", "carol", "dave"}, &owner);
+    g_addAsked.clear();
+    Select(a, {1, 3});
+    SendMessageA(a->GetSafeHwnd(), WM_COMMAND, cordeline::kCmdChatAddToFriends, 0);
+    EXPECT_EQ(g_addAsked, (std::vector<std::vector<CString>>{{"bob", "dave"}}));
+    // The e-mail entry does nothing here.
+    opened_.clear();
+    SendMessageA(a->GetSafeHwnd(), WM_COMMAND, cordeline::kCmdChatSendEmail, 0);
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_EQ(g_addAsked.size(), 1u);
+    a->DestroyWindow();
+    owner.DestroyWindow();
+}
+
+// A double click pages the one participant selected, never the own user
+// nor two at once.
+TEST_F(ChatParticipantMenuTest, ADoubleClickOnOneParticipantPagesHim)
+{
+    CDialogSimpleChat* a = Open(4711, {"bob", "carol"});
+    HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
+    const struct {
+        std::vector<int> rows;
+        bool pages;
+    } cases[] = {{{1}, true}, {{0}, false}, {{1, 2}, false}};
+    for (const auto& c : cases) {
+        Select(a, c.rows);
+        opened_.clear();
+        SendMessageA(a->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(cordeline::IDC_CHAT_PEOPLE, LBN_DBLCLK),
+                     reinterpret_cast<LPARAM>(list));
+        driver_.Pump();
+        ASSERT_EQ(opened_.size(), c.pages ? 1u : 0u) << c.rows.size() << " rows from " << c.rows.front();
+        if (c.pages) {
+            auto* page = dynamic_cast<cordeline::CDialogSendPage*>(opened_.front());
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->Recipients(), std::vector<CString>{"bob"});
+            windows_.push_back(page->GetSafeHwnd());
+        }
+    }
 }
 
 } // namespace chatparticipantmenutest

@@ -367,6 +367,17 @@ TEST_F(PageWindowsTest, SendFileFromTheFriendMenuOffersRunsPausesAndEndsWithTheF
     ASSERT_EQ(transfer_.calls.size(), 2u);
     EXPECT_EQ(transfer_.calls[1], "send 7");
     SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 0, 0);
+    // The layout's progress picture: nothing before the first byte, then at
+    // least one column, then the part done (truncated).
+    const RECT bar = w->ProgressRect();
+    ASSERT_EQ(bar.right - bar.left, 252) << "the sample's picture";
+    EXPECT_EQ(w->ProgressWidth(), 0);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1);
+    EXPECT_EQ(w->ProgressWidth(), 1);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1024);
+    EXPECT_EQ(w->ProgressWidth(), 126);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 2047);
+    EXPECT_EQ(w->ProgressWidth(), 251);
     SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1024);
     EXPECT_EQ(Text(h, cordeline::IDC_SF_SENT), "1KB");
     EXPECT_EQ(Text(h, cordeline::IDC_SF_TOTAL), "2KB");
