@@ -1,6 +1,7 @@
 #include "FriendsPlugin/DialogFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Limner/Limner.h"
 #include "Pictrel/PictrelBroker.h"
 #include "gdi/Gdi.h"
+#include "ui/Dialog.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
@@ -254,6 +256,7 @@ BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(static_cast<uintptr_t>(wParam))) {
     case IDC_SF_SEND: Send(); return TRUE;
+    case IDC_SF_BROWSE: Browse(); return TRUE;
     case IDC_SF_CANCEL:
     case IDC_SF_CLOSE: OnCancel(); return TRUE;
     case IDC_SF_MINIMIZE: return TRUE; // this platform draws no minimised windows
@@ -266,7 +269,36 @@ BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- the receive-file window ----
 
-CDialogReceiveFile::CDialogReceiveFile(CWnd* parent) : CFileWindow(IDD_RECEIVE_FILE, parent) {}
+void CDialogSendFile::Browse()
+{
+    HWND pathBox = GetDlgItem(m_hWnd, IDC_SF_PATH);
+    if (!IsWindowEnabled(pathBox)) return;
+    CString path = WindowTextOf(pathBox);
+    if (!ChooseFile(m_hWnd, false, path)) return;
+    path_ = path;
+    ::SetWindowTextA(pathBox, path_.GetString());
+}
+
+bool ChooseFile(HWND owner, bool save, CString& path)
+{
+    char buffer[1024] = "";
+    std::snprintf(buffer, sizeof buffer, "%s", path.GetString());
+    OPENFILENAMEA ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "Any File\0*.*;*\0\0";
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.Flags = OFN_PATHMUSTEXIST | (save ? 0 : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
+    path = buffer;
+    return true;
+}
+
+CDialogReceiveFile::CDialogReceiveFile(CWnd* parent) : CFileWindow(IDD_RECEIVE_FILE, parent)
+{
+    // The save box, proposing the path; a taken name is told and asked again.
+    chooser_ = [this](CString& path) { return ChooseFile(m_hWnd, true, path); };
+}
 
 void CDialogReceiveFile::SetTransferInfo(const CString& guid, const CString& sender, const CString& name,
                                          const CString&, uint32_t size)

@@ -94,6 +94,8 @@ public:
     void SetRecorder(RecordFn fn) { record_ = std::move(fn); }
     // Send: false when nothing was offered (no address, no file, too large).
     bool Send();
+    // Browse: the open box for the path (the path box's text proposed).
+    void Browse();
     SendFileMachine* Sender() const { return static_cast<SendFileMachine*>(machine_.get()); }
 
 protected:
@@ -107,6 +109,9 @@ private:
     CString friend_, path_;
     RecordFn record_;
 };
+
+// The open (or save) file box over `path`: false for Cancel.
+bool ChooseFile(HWND owner, bool save, CString& path);
 
 class CDialogReceiveFile : public CFileWindow {
 public:

@@ -93,6 +93,7 @@ protected:
     void OnDestroy() override;
     void OnTimer(UINT_PTR id) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnOK() override { SendTyped(); }
     void OnCancel() override { DestroyWindow(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -100,6 +101,8 @@ protected:
 
 private:
     void ShowParticipants();
+    // Closing: with "SaveChat" on and somebody ever joined, asks and saves the log.
+    void OfferToSaveLog();
     CString Translate(const char* key) const;
     // The participant list's rows.
     std::vector<CString> Rows() const;
@@ -109,7 +112,7 @@ private:
     ICoIrc* irc_ = nullptr;
     bool ownIrc_ = false, observe_ = true, host_ = false;
     LONG uniqueId_ = 0;
-    CString password_, inviter_, own_, ownNick_;
+    CString password_, inviter_, own_, ownNick_, configFile_;
     std::vector<CString> pending_;
     int number_ = 0;
     DWORD lastSend_ = 0;
@@ -120,6 +123,7 @@ private:
     std::function<void(CWnd&)> hook_;
     CObserverEx observer_;
     VoRichEditCtrl log_, input_;
+    VoListCtrl people_; // one column, a row per participant
     VoMenu menu_;
 };
 

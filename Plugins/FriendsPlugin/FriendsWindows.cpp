@@ -94,8 +94,6 @@ CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, boo
                             offer.GetFileSize());
     window->SetAutoAccept(automatic);
     window->SetTargetPath(automatic ? target : DownloadFolder());
-    // No file dialog here: the proposed path in the download folder is taken.
-    window->SetChooser([](CString&) { return true; });
     window->SetSender(send_);
     if (windowHook_) windowHook_(*window);
     if (!window->Create(IDD_RECEIVE_FILE, automatic ? nullptr : this)) {

@@ -18,7 +18,8 @@
 #include "FriendsTestSupport.h"
 #include "Ossary/Messages.h"
 #include "testsupport/WindowDriver.h"
-#include "ui/ListBox.h"
+#include "ui/CommonControls.h"
+#include "win/WindowTree.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
 
@@ -71,8 +72,14 @@ protected:
     static void Select(CDialogSimpleChat* w, const std::vector<int>& rows)
     {
         HWND list = GetDlgItem(w->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
-        SendMessageA(list, LB_SETSEL, FALSE, -1);
-        for (int r : rows) SendMessageA(list, LB_SETSEL, TRUE, r);
+        LVITEMA none;
+        none.stateMask = LVIS_SELECTED;
+        SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+        for (int r : rows) {
+            LVITEMA on;
+            on.stateMask = on.state = LVIS_SELECTED;
+            SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&on));
+        }
     }
     std::vector<std::string> Requests() const
     {
@@ -149,16 +156,31 @@ TEST_F(ChatParticipantMenuTest, ARightClickOpensTheMenuWithTheSessions)
         opened = true;
         picked = driver_.PickMenuCommand(menu, 51000 + b->SessionNumber());
     });
+    // A right click on bob's row (which selects it) opens the menu.
     HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
-    SendMessageA(list, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    RECT bob{};
+    bob.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageA(list, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&bob)));
+    const POINT at{bob.left + 5, (bob.top + bob.bottom) / 2};
+    POINT top = at;
+    ClientToScreen(list, &top);
+    ScreenToClient(a->GetSafeHwnd(), &top);
+    win::InjectMouse(a->GetSafeHwnd(), WM_RBUTTONDOWN, top.x, top.y, MK_RBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_RBUTTONUP, top.x, top.y, 0);
     driver_.Pump();
     ASSERT_TRUE(opened) << "the menu opened";
     EXPECT_TRUE(picked) << "the session's entry is in the new chat request's sub-menu";
     EXPECT_EQ(Requests(), std::vector<std::string>{"bob 4712 4712 pw4712"});
-    // Nothing selected: no menu.
+    // Below the rows nothing is selected: no menu.
+    RECT client{};
+    GetClientRect(list, &client);
+    POINT below{5, client.bottom - 3};
+    ClientToScreen(list, &below);
+    ScreenToClient(a->GetSafeHwnd(), &below);
     Select(a, {});
     driver_.OnModal([&](HWND) { ADD_FAILURE() << "a menu without a selection"; });
-    SendMessageA(list, WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+    win::InjectMouse(a->GetSafeHwnd(), WM_RBUTTONDOWN, below.x, below.y, MK_RBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_RBUTTONUP, below.x, below.y, 0);
     driver_.Pump();
     driver_.OnModal(nullptr);
 }
@@ -256,30 +278,43 @@ TEST_F(ChatParticipantMenuTest, AddToFriendsAsksTheParentWithTheSelectedNames)
     owner.DestroyWindow();
 }
 
-// A double click pages the one participant selected, never the own user
-// nor two at once.
+// A double click on a participant's row pages him; on the own user's row
+// nothing; with two selected (the row activated by the keys) nothing.
 TEST_F(ChatParticipantMenuTest, ADoubleClickOnOneParticipantPagesHim)
 {
     CDialogSimpleChat* a = Open(4711, {"bob", "carol"});
     HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
-    const struct {
-        std::vector<int> rows;
-        bool pages;
-    } cases[] = {{{1}, true}, {{0}, false}, {{1, 2}, false}};
-    for (const auto& c : cases) {
-        Select(a, c.rows);
-        opened_.clear();
-        SendMessageA(a->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(cordeline::IDC_CHAT_PEOPLE, LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(list));
+    const auto doubleClick = [&](int row) {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        POINT p{r.left + 5, (r.top + r.bottom) / 2};
+        ClientToScreen(list, &p);
+        ScreenToClient(a->GetSafeHwnd(), &p);
+        win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
+        win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONUP, p.x, p.y, 0);
+        win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDBLCLK, p.x, p.y, MK_LBUTTON);
+        win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONUP, p.x, p.y, 0);
         driver_.Pump();
-        ASSERT_EQ(opened_.size(), c.pages ? 1u : 0u) << c.rows.size() << " rows from " << c.rows.front();
-        if (c.pages) {
-            auto* page = dynamic_cast<cordeline::CDialogSendPage*>(opened_.front());
-            ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->Recipients(), std::vector<CString>{"bob"});
-            windows_.push_back(page->GetSafeHwnd());
-        }
-    }
+    };
+    opened_.clear();
+    doubleClick(1);
+    ASSERT_EQ(opened_.size(), 1u);
+    auto* page = dynamic_cast<cordeline::CDialogSendPage*>(opened_.front());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Recipients(), std::vector<CString>{"bob"});
+    windows_.push_back(page->GetSafeHwnd());
+    opened_.clear();
+    doubleClick(0);
+    EXPECT_TRUE(opened_.empty()) << "never oneself";
+    Select(a, {1, 2});
+    NMITEMACTIVATE n;
+    n.hdr.hwndFrom = list;
+    n.hdr.idFrom = cordeline::IDC_CHAT_PEOPLE;
+    n.hdr.code = NM_DBLCLK;
+    n.iItem = 2;
+    SendMessageA(a->GetSafeHwnd(), WM_NOTIFY, cordeline::IDC_CHAT_PEOPLE, reinterpret_cast<LPARAM>(&n));
+    EXPECT_TRUE(opened_.empty()) << "two selected";
 }
 
 } // namespace chatparticipantmenutest

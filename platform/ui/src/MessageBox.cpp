@@ -148,3 +148,4 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 }
 
 void ui::AnswerMessageBoxesHeadless(bool answer) { g_answerHeadless = answer; }
+bool ui::MessageBoxesAnsweredHeadless() { return g_answerHeadless; }

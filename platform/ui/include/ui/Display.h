@@ -36,6 +36,8 @@ void StopDisplay();
 // headless may have each one told on standard error and answered with its
 // default button at once (every box's text goes to standard error then).
 void AnswerMessageBoxesHeadless(bool answer);
+// Whether they are (the file boxes then take their proposed name at once).
+bool MessageBoxesAnsweredHeadless();
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
 // A file dropped on a shown window (SDL2's drop event) goes to the sink with
