@@ -330,9 +330,18 @@ TEST_F(FriendActionsTest, TheChangeStatusMenuOffersTheObraMoodOnlyToObraUsers)
 {
     auto moodOffered = [&](CDialogFriends& w) {
         bool offered = false, statusChecked = false;
+        UINT moodPicked = 0;
         driver_.OnModal([&](HWND menu) {
             HMENU top = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
             offered = GetMenuState(top, cordeline::kCmdMood46, MF_BYCOMMAND) != static_cast<UINT>(-1);
+            // The mood pop-up takes typed letters by the language's alphabet:
+            // "h" picks the first mood shown with an "H".
+            for (int i = 0; i < GetMenuItemCount(top); ++i)
+                if (HMENU moods = GetSubMenu(top, i); moods && GetMenuItemID(moods, 0) == 10000) {
+                    const LRESULT picked = VoMenu::FindKeyboardShortcut('h', MF_POPUP, moods);
+                    ASSERT_NE(picked, 0);
+                    moodPicked = GetMenuItemID(moods, LOWORD(picked));
+                }
             statusChecked = (GetMenuState(top, cordeline::kCmdStatusOnline, MF_BYCOMMAND) & MF_CHECKED) != 0;
             EndMenu();
         });
@@ -340,6 +349,8 @@ TEST_F(FriendActionsTest, TheChangeStatusMenuOffersTheObraMoodOnlyToObraUsers)
         driver_.Pump();
         driver_.OnModal(nullptr);
         EXPECT_TRUE(statusChecked) << "the own status is checked";
+        EXPECT_GT(moodPicked, 10000u) << "the mood pop-up answers a typed letter with a mood";
+        EXPECT_LE(moodPicked, 10046u);
         return offered;
     };
     EXPECT_FALSE(moodOffered(*w_));

@@ -39,6 +39,8 @@ def split_words(name):
 # key -> English text, by dotted key.
 TEXTS = {
     "General.AppName": "Friends List",
+    "General.AlphabetOrder": "abcdefghijklmnopqrstuvwxyz",
+    "General.AlphabetValues": "abcdefghijklmnopqrstuvwxyz",
     "DialogHistory.General.ButtonClose": "Close",
     "DialogHistory.General.NoEvents": "No events recorded",
     "DialogHistory.General.ReceivePageFrom": "Page from",
