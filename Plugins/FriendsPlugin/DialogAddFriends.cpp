@@ -19,7 +19,6 @@
 #include "Polyvar/VoTranslator.h"
 #include "client/CTqNet.h"
 #include "ui/CommonControls.h"
-#include "ui/ToolTip.h"
 
 namespace cordeline {
 
@@ -84,25 +83,13 @@ void CDialogAddFriends::CreateTips()
 {
     UserSettings settings;
     if (!ReadUserSettings(settings) || settings.toolTips == 0) return;
-    tips_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0,
-                            0, 0, m_hWnd, nullptr, nullptr, nullptr);
-    if (!tips_) return;
-    const std::pair<int, const char*> tips[] = {{IDC_AF_ADD, "DialogAddFriends.ToolTips.ButtonAddToolTip"},
-                                                {IDC_AF_INFO, "DialogAddFriends.ToolTips.ButtonInfoToolTip"},
-                                                {IDC_AF_HELP, "DialogAddFriends.ToolTips.ButtonHelpToolTip"},
-                                                {IDC_AF_MINIMIZE, "DialogAddFriends.ToolTips.ButtonMinimizeToolTip"},
-                                                {IDC_AF_CLOSE, "DialogAddFriends.ToolTips.ButtonCloseToolTip"},
-                                                {IDC_AF_EXIT, "DialogAddFriends.ToolTips.ButtonExitToolTip"},
-                                                {IDC_AF_SEARCH, "DialogAddFriends.ToolTips.ButtonSearchToolTip"}};
-    for (const auto& [id, key] : tips) {
-        const CString text = Text(key);
-        TOOLINFOA tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = m_hWnd;
-        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(m_hWnd, id));
-        tool.lpszText = const_cast<char*>(text.GetString());
-        SendMessageA(tips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    tips_ = CreateButtonTips(m_hWnd, {{IDC_AF_ADD, "DialogAddFriends.ToolTips.ButtonAddToolTip"},
+                                      {IDC_AF_INFO, "DialogAddFriends.ToolTips.ButtonInfoToolTip"},
+                                      {IDC_AF_HELP, "DialogAddFriends.ToolTips.ButtonHelpToolTip"},
+                                      {IDC_AF_MINIMIZE, "DialogAddFriends.ToolTips.ButtonMinimizeToolTip"},
+                                      {IDC_AF_CLOSE, "DialogAddFriends.ToolTips.ButtonCloseToolTip"},
+                                      {IDC_AF_EXIT, "DialogAddFriends.ToolTips.ButtonExitToolTip"},
+                                      {IDC_AF_SEARCH, "DialogAddFriends.ToolTips.ButtonSearchToolTip"}});
 }
 
 void CDialogAddFriends::FillCountries()

@@ -16,27 +16,32 @@ void CDialogFriends::CreateTips()
     GetTooltipsManager()->RegisterType(kFriendTooltipType, IDD_FRIEND_TOOLTIP,
                                        [] { return std::make_unique<CFriendTooltip>(); }, ResourceModule());
     GetTooltipsManager()->Register(tree_.GetSafeHwnd(), this);
-    buttonTips_ = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
-                                  m_hWnd, nullptr, nullptr, nullptr);
-    if (!buttonTips_) return;
-    const std::pair<int, const char*> tips[] = {
-        {IDC_FRIENDS_MINIMIZE, "DialogFriends.ToolTips.ButtonMinimizeToolTip"},
-        {IDC_FRIENDS_CLOSE, "DialogFriends.ToolTips.ButtonCloseToolTip"},
-        {IDC_FRIENDS_HELP, "DialogFriends.ToolTips.ButtonHelpToolTip"},
-        {IDC_FRIENDS_ADD_S, "DialogFriends.Buttons.AddNewFriend"},
-        {IDC_FRIENDS_INFO_S, "DialogFriends.Buttons.MyInfo"},
-        {IDC_FRIENDS_CONFIG_S, "DialogFriends.Buttons.Config"},
-        {IDC_FRIENDS_STATUS_S, "DialogFriends.Buttons.ChangeStatus"},
-        {IDC_FRIENDS_WHOSON_S, "DialogFriends.Buttons.WhosOn"}};
+    buttonTips_ = CreateButtonTips(
+        m_hWnd, {{IDC_FRIENDS_MINIMIZE, "DialogFriends.ToolTips.ButtonMinimizeToolTip"},
+                 {IDC_FRIENDS_CLOSE, "DialogFriends.ToolTips.ButtonCloseToolTip"},
+                 {IDC_FRIENDS_HELP, "DialogFriends.ToolTips.ButtonHelpToolTip"},
+                 {IDC_FRIENDS_ADD_S, "DialogFriends.Buttons.AddNewFriend"},
+                 {IDC_FRIENDS_INFO_S, "DialogFriends.Buttons.MyInfo"},
+                 {IDC_FRIENDS_CONFIG_S, "DialogFriends.Buttons.Config"},
+                 {IDC_FRIENDS_STATUS_S, "DialogFriends.Buttons.ChangeStatus"},
+                 {IDC_FRIENDS_WHOSON_S, "DialogFriends.Buttons.WhosOn"}});
+}
+
+HWND CreateButtonTips(HWND dialog, const std::vector<std::pair<int, const char*>>& tips)
+{
+    HWND window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "tooltips_class32", "", WS_POPUP, 0, 0, 0, 0,
+                                  dialog, nullptr, nullptr, nullptr);
+    if (!window) return nullptr;
     for (const auto& [id, key] : tips) {
-        const CString text = Text(key);
+        const CString text = GetTranslator(ResourceModule())->Lookup(key);
         TOOLINFOA tool;
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = m_hWnd;
-        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(m_hWnd, id));
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dialog, id));
         tool.lpszText = const_cast<char*>(text.GetString());
-        SendMessageA(buttonTips_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+        SendMessageA(window, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     }
+    return window;
 }
 
 void CDialogFriends::DestroyTips()

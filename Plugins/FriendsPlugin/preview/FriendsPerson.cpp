@@ -37,28 +37,6 @@ struct PersonScript {
     int router = 47000, chat = 6667, seconds = 0;
 };
 
-bool WritePersonProfile(const PersonScript& script)
-{
-    ICoAppInfo* app = nullptr;
-    if (!cordeline::MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app)) return false;
-    cordeline::ProfileBstr user(script.user.c_str()), ip("127.0.0.1");
-    app->SetCurrentUser(user.b);
-    app->SetCurrentIRCNick(user.b);
-    app->SetCurrentRealIP(ip.b);
-    BSTR b = nullptr;
-    const HRESULT hr = app->GetAppUserProfilePath(&b);
-    const std::string folder = cordeline::TakeBstr(hr, b).GetString();
-    app->Release();
-    if (folder.empty()) return false;
-    const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
-    std::filesystem::create_directories(core::ToHostPath((folder + "Core\\q").c_str()));
-    std::ofstream(ini, std::ios::binary | std::ios::trunc)
-        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << script.router << "\r\nIRCIP0=127.0.0.1\r\nIRCPort0="
-        << script.chat << "\r\n";
-    return true;
-}
-
 int Run(const PersonScript& script)
 {
     for (const char* library : {CORDELINE_CENRICK, CORDELINE_CARRISK, CORDELINE_CHATTOCK})
@@ -66,7 +44,7 @@ int Run(const PersonScript& script)
             std::fprintf(stderr, "friends-preview: the components did not register\n");
             return 1;
         }
-    if (!WritePersonProfile(script)) {
+    if (!WritePeerProfile(script.user, script.router, script.chat)) {
         std::fprintf(stderr, "friends-preview: the configuration component did not start\n");
         return 1;
     }
