@@ -66,6 +66,8 @@ BOOL CDialogSimpleChat::OnInitDialog()
     ::SetWindowTextA(m_hWnd, title.c_str());
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_CHAT_TITLE), title.c_str());
     for (int id : {IDC_CHAT_MINIMIZE, IDC_CHAT_HELP, IDC_CHAT_CLOSE}) ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(kChatIcon))));
     log_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_LOG));
     people_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE));
     RECT listRect{};

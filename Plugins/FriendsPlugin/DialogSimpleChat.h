@@ -25,6 +25,7 @@ constexpr int IDC_CHAT_TITLE = 432, IDC_CHAT_PEOPLE = 285, IDC_CHAT_LOG = 278, I
 constexpr UINT WM_CHAT_PUBLIC = 0x8069, WM_CHAT_WELCOME = 0x806A, WM_CHAT_ERROR = 0x806B, WM_CHAT_ENTERED = 0x806C,
                WM_CHAT_LEFT = 0x806D;
 constexpr size_t kChatLogLimit = 32000;
+constexpr WORD kChatIcon = 3012; // the window's big icon
 // The participant menu (menu 3004, texts under "DialogSimpleChat.ChatMenu")
 // and its commands; 51000 + n invites the selected participants into the
 // open session number n.

@@ -14,6 +14,7 @@
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/DialogPages.h"
 #include "FriendsPlugin/DialogUserInfo.h"
+#include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/DialogSimpleChat.h"
 #include "FriendsTestSupport.h"
 #include "Ossary/Messages.h"
@@ -105,6 +106,14 @@ TEST_F(ChatParticipantMenuTest, OpenSessionsAreEntriesGreyedWhereTheFriendIsInAl
     CDialogSimpleChat* a = Open(4711, {"bob"});
     CDialogSimpleChat* b = Open(4712, {});
     CDialogSimpleChat* c = Open(4713, {"bob"});
+    // Each chat window shows the chat icon.
+    const HICON chatIcon = LoadIconA(cordeline::ResourceModule(), MAKEINTRESOURCEA(cordeline::kChatIcon));
+    ASSERT_NE(chatIcon, nullptr);
+    bool iconSet = false;
+    for (const auto& r : driver_.Messages())
+        iconSet = iconSet || (r.window == a->GetSafeHwnd() && r.message == WM_SETICON && r.wParam == ICON_BIG &&
+                              r.lParam == reinterpret_cast<LPARAM>(chatIcon));
+    EXPECT_TRUE(iconSet);
     const int na = a->SessionNumber(), nb = b->SessionNumber(), nc = c->SessionNumber();
     ASSERT_LT(na, nb);
     ASSERT_LT(nb, nc);
