@@ -304,18 +304,13 @@ LRESULT CFriendTooltip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     const POINT p{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {
     case WM_MOUSEMOVE:
+        mouse_ = p;
         SetCursor(hand_ && ButtonAt(p) != kButtonCount ? hand_ : LoadCursorA(nullptr, IDC_ARROW));
         break;
-    case WM_SETCURSOR: {
-        POINT at{};
-        GetCursorPos(&at);
-        ScreenToClient(m_hWnd, &at);
-        if (hand_ && ButtonAt(at) != kButtonCount) {
-            SetCursor(hand_);
-            return TRUE;
-        }
-        break;
-    }
+    // The card has no class cursor: it keeps the one the last move chose.
+    case WM_SETCURSOR:
+        SetCursor(hand_ && ButtonAt(mouse_) != kButtonCount ? hand_ : LoadCursorA(nullptr, IDC_ARROW));
+        return TRUE;
     case WM_LBUTTONDOWN:
         if (const Button b = ButtonAt(p); b != kButtonCount) {
             Press(b);

@@ -99,6 +99,7 @@ private:
     DWORD buttonSheet_ = PictrelBroker::kNoId;
     CSize buttonSize_{0, 0};
     HCURSOR hand_ = nullptr;
+    POINT mouse_{-1, -1}; // the last mouse move, client
     bool configured_ = false; // the configuration components could be made
     CString own_, configFile_;
 };

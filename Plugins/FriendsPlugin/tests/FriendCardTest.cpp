@@ -141,6 +141,14 @@ TEST_F(FriendCardTest, AnOnlineFriendHasFourButtonsAndAnOfflineOneTwo)
     EXPECT_EQ(card_->HotRect(CFriendTooltip::kChatRequest).left, 50);
     EXPECT_EQ(card_->HotRect(CFriendTooltip::kSendFile).left, 73);
     hidden_ = card_->HotRect(CFriendTooltip::kChatRequest);
+    // The hand over a button, the arrow elsewhere.
+    const RECT page = card_->HotRect(CFriendTooltip::kSendPage);
+    win::InjectMouse(card_->GetSafeHwnd(), WM_MOUSEMOVE, page.left + 5, page.top + 5, 0);
+    driver_.Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));
+    win::InjectMouse(card_->GetSafeHwnd(), WM_MOUSEMOVE, 2, 2, 0);
+    driver_.Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
 
     Show("bob", cordeline::kStatusOffline);
     EXPECT_FALSE(Empty(CFriendTooltip::kSendPage));
