@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <unordered_set>
 
@@ -16,6 +17,23 @@ namespace {
 // is not one of them is left alone.
 std::mutex g_lock;
 std::unordered_set<const void*> g_items;
+struct Alphabet {
+    std::string order, values;
+};
+std::map<HMENU, Alphabet> g_alphabets; // under g_lock
+
+// The letter a character counts as in the popup's alphabet, lower case.
+int LetterValue(HMENU menu, unsigned char c)
+{
+    auto it = g_alphabets.find(menu);
+    if (it != g_alphabets.end()) {
+        const Alphabet& a = it->second;
+        for (size_t i = 0; i < a.order.size() && i < a.values.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a.order[i])) == std::tolower(c))
+                return std::tolower(static_cast<unsigned char>(a.values[i]));
+    }
+    return std::tolower(c);
+}
 
 // "{3,4}Key" gives tile (3, 4) and "Key"; without braces, or with braces
 // that do not hold two numbers from 0 to 255, no tile and what follows the
@@ -56,14 +74,16 @@ VoMenu::~VoMenu() { DestroyMenu(); }
 
 BOOL VoMenu::DestroyMenu()
 {
-    if (!menu_ && items_.empty()) return FALSE;
+    if (!menu_ && items_.empty() && alphabets_.empty()) return FALSE;
     if (menu_) ::DestroyMenu(menu_);
     menu_ = nullptr;
     {
         std::lock_guard lk(g_lock);
         for (const Item& i : items_) g_items.erase(&i);
+        for (HMENU popup : alphabets_) g_alphabets.erase(popup);
     }
     items_.clear();
+    alphabets_.clear();
     if (strip_ != PictrelBroker::kNoId) GetImgBroker()->ReleaseTileImage(strip_);
     strip_ = PictrelBroker::kNoId;
     return TRUE;
@@ -146,11 +166,31 @@ VoMenu::Item* VoMenu::ItemAt(HMENU menu, UINT item, UINT flags) const
     return g_items.count(found) && found->menu == this ? found : nullptr;
 }
 
+void VoMenu::SetAlphabetOrder(HMENU popup, const char* order)
+{
+    if (!popup) return;
+    std::lock_guard lk(g_lock);
+    g_alphabets[popup].order = order ? order : "";
+    if (std::find(alphabets_.begin(), alphabets_.end(), popup) == alphabets_.end()) alphabets_.push_back(popup);
+}
+
+void VoMenu::SetAlphabetValues(HMENU popup, const char* values)
+{
+    if (!popup) return;
+    std::lock_guard lk(g_lock);
+    g_alphabets[popup].values = values ? values : "";
+    if (std::find(alphabets_.begin(), alphabets_.end(), popup) == alphabets_.end()) alphabets_.push_back(popup);
+}
+
 LRESULT VoMenu::FindKeyboardShortcut(UINT character, UINT, HMENU menu)
 {
     const int count = menu ? ::GetMenuItemCount(menu) : 0;
     if (count <= 0 || character == 0 || character > 0xFF) return 0;
-    const int want = std::tolower(static_cast<int>(character));
+    int want = 0;
+    {
+        std::lock_guard lk(g_lock);
+        want = LetterValue(menu, static_cast<unsigned char>(character));
+    }
     auto letter = [&](int position) {
         MENUITEMINFOA info;
         info.fMask = MIIM_DATA | MIIM_FTYPE | MIIM_STATE;
@@ -162,7 +202,7 @@ LRESULT VoMenu::FindKeyboardShortcut(UINT character, UINT, HMENU menu)
         if (!g_items.count(item) || item->text.empty()) return -1;
         const size_t amp = item->text.find('&');
         const char c = amp != std::string::npos && amp + 1 < item->text.size() ? item->text[amp + 1] : item->text[0];
-        return std::tolower(static_cast<unsigned char>(c));
+        return LetterValue(menu, static_cast<unsigned char>(c));
     };
     for (int position = 0; position < count; ++position)
         if (letter(position) == want) return static_cast<LRESULT>(MAKELPARAM(static_cast<WORD>(position), MNC_EXECUTE));

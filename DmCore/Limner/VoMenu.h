@@ -23,6 +23,7 @@
 #pragma once
 
 #include <deque>
+#include <vector>
 #include <string>
 
 #include "Limner/VoBase.h"
@@ -71,6 +72,13 @@ public:
     // enabled item whose shown text has the
     // character after its '&', else begins with it, without regard to case;
     // MNC_IGNORE (0) when none does.
+    // A letter typed in `popup` counts by its language's alphabet: `order`
+    // lists the letters, `values` gives for each (same place) the letter it
+    // is typed as, so that "e" picks "\xC9lan" where values map '\xC9' to
+    // 'e'. Letters outside the order count as themselves; a popup without
+    // them compares plainly. Kept until the menu is destroyed.
+    void SetAlphabetOrder(HMENU popup, const char* order);
+    void SetAlphabetValues(HMENU popup, const char* values);
     static LRESULT FindKeyboardShortcut(UINT character, UINT flags, HMENU menu);
     // For an owner window procedure: serves WM_MEASUREITEM and WM_DRAWITEM of
     // any VoMenu's items (and WM_MENUCHAR by FindKeyboardShortcut); false for
@@ -101,6 +109,7 @@ private:
     CString prefix_;
     CString language_;
     std::deque<Item> items_; // the items' data: stable addresses
+    std::vector<HMENU> alphabets_; // popups given an alphabet here
     DWORD strip_ = 0xFFFFFFFFu;
     SIZE tileSize_{16, 16};
     COLORREF text_, back_, highlight_, highlightText_;

@@ -10,6 +10,7 @@
 #include "FriendsPlugin/DialogUserInfo.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
+#include "FriendsPlugin/ProfileAccess.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
 #include "Limner/VoMenu.h"
@@ -26,7 +27,7 @@ const char* const kStatusKeys[] = {"DialogFriends.UserMenu.MenuUserStatusOnline"
                                    "DialogFriends.UserMenu.MenuUserStatusAway", "DialogFriends.UserMenu.MenuUserStatusBRB"};
 } // namespace
 
-CDialogAddFriends::CDialogAddFriends(CWnd* parent) : VoSnappableDialogEx(IDD_ADD_FRIENDS, parent, ResourceModule())
+CDialogAddFriends::CDialogAddFriends(CWnd* parent) : VoSlidingDialog(IDD_ADD_FRIENDS, parent, ResourceModule())
 {
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
 }
@@ -37,7 +38,7 @@ CString CDialogAddFriends::Text(const char* key) const { return GetTranslator(Re
 
 BOOL CDialogAddFriends::OnInitDialog()
 {
-    VoSnappableDialogEx::OnInitDialog();
+    VoSlidingDialog::OnInitDialog();
     ::SetWindowTextA(m_hWnd, Text("DialogAddFriends.General.Title").GetString());
     const std::pair<int, const char*> labels[] = {
         {IDC_AF_NICK_LABEL, "DialogAddFriends.General.LabelNickname"},
@@ -67,7 +68,28 @@ BOOL CDialogAddFriends::OnInitDialog()
         SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
     }
     FillCountries();
+    CreateTips();
+    // The results are the lower panel: closed until a search starts.
+    RECT listRect{};
+    GetWindowRect(list, &listRect);
+    POINT top{listRect.left, listRect.top};
+    ScreenToClient(m_hWnd, &top);
+    SetPanelTop(top.y - 4);
+    PopClose();
     return TRUE;
+}
+
+void CDialogAddFriends::CreateTips()
+{
+    UserSettings settings;
+    if (!ReadUserSettings(settings) || settings.toolTips == 0) return;
+    tips_ = CreateButtonTips(m_hWnd, {{IDC_AF_ADD, "DialogAddFriends.ToolTips.ButtonAddToolTip"},
+                                      {IDC_AF_INFO, "DialogAddFriends.ToolTips.ButtonInfoToolTip"},
+                                      {IDC_AF_HELP, "DialogAddFriends.ToolTips.ButtonHelpToolTip"},
+                                      {IDC_AF_MINIMIZE, "DialogAddFriends.ToolTips.ButtonMinimizeToolTip"},
+                                      {IDC_AF_CLOSE, "DialogAddFriends.ToolTips.ButtonCloseToolTip"},
+                                      {IDC_AF_EXIT, "DialogAddFriends.ToolTips.ButtonExitToolTip"},
+                                      {IDC_AF_SEARCH, "DialogAddFriends.ToolTips.ButtonSearchToolTip"}});
 }
 
 void CDialogAddFriends::FillCountries()
@@ -96,10 +118,12 @@ int CDialogAddFriends::CountryCount() const
 
 void CDialogAddFriends::OnDestroy()
 {
+    if (tips_ && IsWindow(tips_)) ::DestroyWindow(tips_);
+    tips_ = nullptr;
     if (attached_) observer_.DetachFromSubject(TqNetInstance());
     attached_ = false;
     if (searching_) GetStatusPopupManager()->Close();
-    VoSnappableDialogEx::OnDestroy();
+    VoSlidingDialog::OnDestroy();
 }
 
 void CDialogAddFriends::EnableCriteria(bool on)
@@ -135,6 +159,7 @@ void CDialogAddFriends::Search()
     const LRESULT code = at >= 0 ? SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0) : 0;
     const std::string country = code > 0 && static_cast<size_t>(code) < countryCodes_.size() ? countryCodes_[code] : "";
     if (send_) send_(CMessageTqNetOutFriendsSearchPlayer(nick, last, first, country.c_str(), "", 2, ""));
+    SlideOpen();
 }
 
 int CDialogAddFriends::FindRow(const CString& text) const
@@ -314,7 +339,7 @@ BOOL CDialogAddFriends::OnCommand(WPARAM wParam, LPARAM lParam)
         if (HWND main = FindWindowA("DmMain v4", nullptr))
             SendMessageA(main, 0x800F, reinterpret_cast<WPARAM>("addfriend/index_add.htm"), 0);
         return TRUE;
-    default: return VoSnappableDialogEx::OnCommand(wParam, lParam);
+    default: return VoSlidingDialog::OnCommand(wParam, lParam);
     }
 }
 
@@ -340,7 +365,7 @@ BOOL CDialogAddFriends::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
         *result = 0;
         return TRUE;
     }
-    return VoSnappableDialogEx::OnNotify(wParam, lParam, result);
+    return VoSlidingDialog::OnNotify(wParam, lParam, result);
 }
 
 void CDialogAddFriends::OnObserverUpdate(int type, CMessage* message)
@@ -358,7 +383,7 @@ LRESULT CDialogAddFriends::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     if (message == CDialogStatus::CancelMessage()) return 0; // the search goes on; its answers still show
-    return VoSnappableDialogEx::WindowProc(message, wParam, lParam);
+    return VoSlidingDialog::WindowProc(message, wParam, lParam);
 }
 
 } // namespace cordeline

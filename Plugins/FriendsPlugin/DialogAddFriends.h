@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
-#include "Limner/VoSnappableDialog.h"
+#include "Limner/VoSlidingDialog.h"
 #include "Ossary/CMessage.h"
 #include "Ossary/CObserverEx.h"
 #include "mfc/CString.h"
@@ -29,7 +29,7 @@ constexpr UINT IDR_ADD_FRIEND_MENU = 3007;
 constexpr UINT kCmdSearchInfo = 20045, kCmdSearchAdd = 20046;
 constexpr UINT kSearchPopupId = 804;
 
-class CDialogAddFriends : public VoSnappableDialogEx {
+class CDialogAddFriends : public VoSlidingDialog {
 public:
     enum RowKind : LPARAM { Player = 0, FailRow = 1, NoticeRow = 2 };
     struct Row {
@@ -79,9 +79,14 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override { delete this; }
 
+public:
+    // The buttons' tips ("ToolTips" on in the profile), or null.
+    HWND Tips() const { return tips_; }
+
 private:
     CString Text(const char* key) const;
     void FillCountries();
+    void CreateTips();
     void EnableCriteria(bool on);
     void EnableActions(bool on);
     void EndSearch();
@@ -96,6 +101,7 @@ private:
     CDialogFriends* friends_ = nullptr;
     SendFn send_;
     std::function<void(CWnd&)> windowHook_;
+    HWND tips_ = nullptr;
     CObserverEx observer_;
     CString ownName_;
     bool observe_ = true, attached_ = false, clearNext_ = true, ascending_ = true, searching_ = false;

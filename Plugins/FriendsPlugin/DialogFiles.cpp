@@ -1,6 +1,9 @@
 #include "FriendsPlugin/DialogFiles.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -12,7 +15,11 @@
 #include "FriendsPlugin/HistoryFile.h"
 #include "FriendsPlugin/HistoryStore.h"
 #include "FriendsPlugin/ProfileAccess.h"
+#include "Limner/CXMLControl.h"
 #include "Limner/Limner.h"
+#include "Pictrel/PictrelBroker.h"
+#include "gdi/Gdi.h"
+#include "ui/Dialog.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
@@ -46,6 +53,54 @@ CString CFileWindow::Text(const char* key) const { return GetTranslator(Resource
 CString CFileWindow::Kilobytes(uint32_t bytes)
 {
     return CString(client::SafeFormat("%uKB", {static_cast<unsigned>(bytes >> 10)}).c_str());
+}
+
+BOOL CFileWindow::VoInit()
+{
+    if (!VoSnappableDialogEx::VoInit()) return FALSE;
+    CString name;
+    POINT at{-1, -1};
+    {
+        std::lock_guard lk(limner::SkinMutex());
+        CXMLControl* skin = GetXMLParser(ResourceModule());
+        skin->SetCtrlType(CXMLControl::kDialog);
+        if (!skin->InitControl(static_cast<int>(templateId_))) return TRUE;
+        name = skin->GetSafeElementText("image.progress");
+        at = skin->GetCtrlPosition("config.progress_position");
+    }
+    if (name.IsEmpty() || at.x < 0) return TRUE;
+    PictrelBroker* broker = GetImgBroker();
+    Pictrel* cached = broker->GetImage(name.GetString());
+    if (!cached) return TRUE;
+    progress_ = std::make_unique<Pictrel>(*cached);
+    broker->ReleaseImage(cached);
+    progress_->SetTransparentColor(0xFFFF00FFu);
+    progressRect_ = RECT{at.x, at.y, at.x + progress_->GetWidth(), at.y + progress_->GetHeight()};
+    return TRUE;
+}
+
+int CFileWindow::ProgressWidth() const
+{
+    if (!progress_ || !machine_ || machine_->Done() == 0) return 0;
+    const int width = progressRect_.right - progressRect_.left;
+    const uint32_t size = machine_->Size();
+    // Truncated, at least one pixel; a file of size 0 is all done.
+    const int shown = size == 0 ? width
+                                : static_cast<int>(static_cast<uint64_t>(width) * std::min(machine_->Done(), size) / size);
+    return std::max(1, shown);
+}
+
+void CFileWindow::OnPaint()
+{
+    VoSnappableDialogEx::OnPaint();
+    const int shown = ProgressWidth();
+    if (shown <= 0) return;
+    const int height = progressRect_.bottom - progressRect_.top;
+    MemoryCanvas canvas(shown, height);
+    progress_->Display(canvas, RECT{0, 0, shown, height}, RECT{0, 0, shown, height});
+    HDC dc = GetDC(m_hWnd);
+    gdi::DrawCanvas(dc, progressRect_.left, progressRect_.top, canvas);
+    ReleaseDC(m_hWnd, dc);
 }
 
 int CFileWindow::OnCreate(CREATESTRUCTA* create)
@@ -97,7 +152,11 @@ void CFileWindow::Close()
     if (!closing_ && m_hWnd) PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
 }
 
-void CFileWindow::Redraw() { ShowProgress(); }
+void CFileWindow::Redraw()
+{
+    ShowProgress();
+    if (progress_ && m_hWnd) InvalidateRect(m_hWnd, &progressRect_, TRUE);
+}
 
 void CFileWindow::OnCancel()
 {
@@ -197,6 +256,7 @@ BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(static_cast<uintptr_t>(wParam))) {
     case IDC_SF_SEND: Send(); return TRUE;
+    case IDC_SF_BROWSE: Browse(); return TRUE;
     case IDC_SF_CANCEL:
     case IDC_SF_CLOSE: OnCancel(); return TRUE;
     case IDC_SF_MINIMIZE: return TRUE; // this platform draws no minimised windows
@@ -209,7 +269,36 @@ BOOL CDialogSendFile::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- the receive-file window ----
 
-CDialogReceiveFile::CDialogReceiveFile(CWnd* parent) : CFileWindow(IDD_RECEIVE_FILE, parent) {}
+void CDialogSendFile::Browse()
+{
+    HWND pathBox = GetDlgItem(m_hWnd, IDC_SF_PATH);
+    if (!IsWindowEnabled(pathBox)) return;
+    CString path = WindowTextOf(pathBox);
+    if (!ChooseFile(m_hWnd, false, path)) return;
+    path_ = path;
+    ::SetWindowTextA(pathBox, path_.GetString());
+}
+
+bool ChooseFile(HWND owner, bool save, CString& path)
+{
+    char buffer[1024] = "";
+    std::snprintf(buffer, sizeof buffer, "%s", path.GetString());
+    OPENFILENAMEA ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "Any File\0*.*;*\0\0";
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.Flags = OFN_PATHMUSTEXIST | (save ? 0 : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
+    path = buffer;
+    return true;
+}
+
+CDialogReceiveFile::CDialogReceiveFile(CWnd* parent) : CFileWindow(IDD_RECEIVE_FILE, parent)
+{
+    // The save box, proposing the path; a taken name is told and asked again.
+    chooser_ = [this](CString& path) { return ChooseFile(m_hWnd, true, path); };
+}
 
 void CDialogReceiveFile::SetTransferInfo(const CString& guid, const CString& sender, const CString& name,
                                          const CString&, uint32_t size)

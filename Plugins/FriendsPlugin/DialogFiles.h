@@ -13,6 +13,7 @@
 
 #include "FriendsPlugin/FileTransfer.h"
 #include "Limner/VoControls.h"
+#include "Pictrel/Pictrel.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Ossary/CObserverEx.h"
 
@@ -52,8 +53,15 @@ public:
     void Close() override;
     void Redraw() override;
 
+    // Where the progress picture is drawn (empty without one in the layout),
+    // and how many of its columns show now.
+    RECT ProgressRect() const { return progressRect_; }
+    int ProgressWidth() const;
+
 protected:
     int OnCreate(CREATESTRUCTA* create) override;
+    BOOL VoInit() override;
+    void OnPaint() override;
     void OnDestroy() override;
     void OnOK() override {}
     void OnCancel() override;
@@ -71,6 +79,8 @@ protected:
     CObserverEx observer_;
     CString own_, ownAddress_;
     uint16_t basePort_ = kDefaultTransferPort;
+    std::unique_ptr<Pictrel> progress_;
+    RECT progressRect_{};
 };
 
 class CDialogSendFile : public CFileWindow {
@@ -79,10 +89,13 @@ public:
     explicit CDialogSendFile(CWnd* parent = nullptr);
 
     void SetFriend(const CString& name) { friend_ = name; }
+    const CString& Friend() const { return friend_; }
     void SetFilePath(const CString& path) { path_ = path; }
     void SetRecorder(RecordFn fn) { record_ = std::move(fn); }
     // Send: false when nothing was offered (no address, no file, too large).
     bool Send();
+    // Browse: the open box for the path (the path box's text proposed).
+    void Browse();
     SendFileMachine* Sender() const { return static_cast<SendFileMachine*>(machine_.get()); }
 
 protected:
@@ -96,6 +109,9 @@ private:
     CString friend_, path_;
     RecordFn record_;
 };
+
+// The open (or save) file box over `path`: false for Cancel.
+bool ChooseFile(HWND owner, bool save, CString& path);
 
 class CDialogReceiveFile : public CFileWindow {
 public:

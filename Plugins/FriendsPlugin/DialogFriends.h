@@ -33,8 +33,10 @@
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Carrisk/ITransfer.h"
 #include "Cenrick/ICoSupportedGames.h"
+#include "FriendsPlugin/FriendCard.h"
 #include "FriendsPlugin/FriendRecords.h"
 #include "FriendsPlugin/PendingEvents.h"
+#include "FriendsPlugin/PeerWindows.h"
 #include "FriendsPlugin/TrayIcon.h"
 #include "Limner/VoControls.h"
 #include "Limner/VoMenu.h"
@@ -59,9 +61,6 @@ class CDialogReceiveFile;
 class CDialogSimpleChat;
 
 constexpr UINT IDD_FRIENDS = 201;
-// The friend card's template and its tooltip type.
-constexpr UINT IDD_FRIEND_TOOLTIP = 3026;
-constexpr UINT kFriendTooltipType = 100;
 constexpr int IDC_FRIENDS_TREE = 202;
 constexpr int IDC_FRIENDS_USERNAME = 204;
 constexpr int IDC_FRIENDS_STATUS = 422;
@@ -240,6 +239,8 @@ public:
     // accepted request (the open one of its session, when there is one).
     CDialogSimpleChat* OpenChat(const std::vector<CString>& invitees);
     CDialogSimpleChat* OpenGuestChat(const CMessage& request);
+    // What the page, file, information and chat windows it opens are given.
+    PeerWindowContext PeerContext();
     // The file-transfer component the file windows share (Carrisk's, made on
     // first use, unless one was set); the window keeps a reference.
     ITransfer* Transfer();

@@ -1,20 +1,25 @@
 #include "FriendsPlugin/DialogSimpleChat.h"
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 
 #include "Brasswick/SafeFormat.h"
 #include "FriendsPlugin/DialogHistory.h"
 #include "FriendsPlugin/DialogPages.h"
+#include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/ProfileAccess.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
-#include "ui/ListBox.h"
+#include "ui/CommonControls.h"
 #include "ui/RichEdit.h"
 #include "win/WindowTree.h"
+#include "connection/clTrace.h"
+#include "core/PathMapper.h"
+#include "ui/Dialog.h"
 
 namespace cordeline {
 
@@ -48,6 +53,7 @@ int CDialogSimpleChat::OnCreate(CREATESTRUCTA* create)
     if (!ReadUserSettings(settings)) return -1;
     own_ = settings.user;
     ownNick_ = settings.nick.IsEmpty() ? settings.user : settings.nick;
+    configFile_ = settings.configFile;
     return 0;
 }
 
@@ -60,7 +66,15 @@ BOOL CDialogSimpleChat::OnInitDialog()
     ::SetWindowTextA(m_hWnd, title.c_str());
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_CHAT_TITLE), title.c_str());
     for (int id : {IDC_CHAT_MINIMIZE, IDC_CHAT_HELP, IDC_CHAT_CLOSE}) ::SetWindowTextA(GetDlgItem(m_hWnd, id), "");
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG,
+                 reinterpret_cast<LPARAM>(LoadIconA(ResourceModule(), MAKEINTRESOURCEA(kChatIcon))));
     log_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_LOG));
+    people_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE));
+    RECT listRect{};
+    GetClientRect(people_.GetSafeHwnd(), &listRect);
+    people_.InsertColumn(0, Translate("DialogSimpleChat.General.FriendsListColumnHeader").GetString(),
+                         listRect.right - listRect.left);
+    people_.SetExtendedStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     input_.Attach(GetDlgItem(m_hWnd, IDC_CHAT_INPUT));
     input_.Send(EM_EXLIMITTEXT, 0, static_cast<LPARAM>(kChatInputLimit));
     log_.AutoURLDetect(TRUE);
@@ -97,17 +111,61 @@ void CDialogSimpleChat::OnDestroy()
 {
     KillTimer(m_hWnd, kTimerLine);
     ChatSessionTable::Get().Release(number_);
+    OfferToSaveLog();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
     if (session_) session_->Close();
     VoSnappableDialogEx::OnDestroy();
 }
 
+// The question follows the settings sheet's chat option, "SaveChat": nothing
+// writes the "HistoryChat" the window would otherwise read.
+void CDialogSimpleChat::OfferToSaveLog()
+{
+    if (!session_ || session_->EverJoined().empty() || configFile_.IsEmpty()) return;
+    ICoExtendedConfig* config = nullptr;
+    if (!MakeComponent(CLSID_CoExtendedConfig, IID_ICoExtendedConfig, &config)) return;
+    const LONG save = ReadConfigLong(config, configFile_, "Profile", "SaveChat", 0);
+    config->Release();
+    if (save == 0) return;
+    if (DoMsgBox(Translate("DialogSimpleChat.General.SaveHistory").GetString(),
+                 Translate("General.AppName").GetString(), MB_YESNO | MB_ICONQUESTION, this) != IDYES)
+        return;
+    char buffer[1024] = "DadudEdav.txt";
+    OPENFILENAMEA ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = "Text Files (*.txt)\0*.txt\0All Files (*.*)\0*.*\0\0";
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.lpstrDefExt = "txt";
+    ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    if (!GetSaveFileNameA(&ofn)) return;
+    std::ofstream out(core::ToHostPath(buffer), std::ios::binary | std::ios::trunc);
+    const std::string log = LogText();
+    out << log;
+    out.close();
+    if (!out) {
+        clWarnTrace("the chat could not be saved to %s", buffer);
+        DoMsgBox(client::SafeFormat(Translate("DialogSimpleChat.General.SaveFailed").GetString(), {buffer}).c_str(),
+                 Translate("General.AppName").GetString(), MB_ICONEXCLAMATION, this);
+    }
+}
+
 void CDialogSimpleChat::ShowParticipants()
 {
-    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    for (const CString& name : session_->Participants())
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.GetString()));
+    // The selection survives a refill: rows are matched by name.
+    const std::vector<CString> selected = SelectedParticipants();
+    people_.DeleteAllItems();
+    int row = 0;
+    for (const CString& name : session_->Participants()) {
+        people_.InsertItem(row, name.GetString());
+        if (std::find(selected.begin(), selected.end(), name) != selected.end()) {
+            LVITEMA state;
+            state.stateMask = state.state = LVIS_SELECTED;
+            SendMessageA(people_.GetSafeHwnd(), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(&state));
+        }
+        ++row;
+    }
 }
 
 std::string CDialogSimpleChat::LogText() const { return WindowTextOf(log_.GetSafeHwnd()).GetString(); }
@@ -185,23 +243,16 @@ void CDialogSimpleChat::OnObserverUpdate(int, CMessage* message)
 std::vector<CString> CDialogSimpleChat::Rows() const
 {
     std::vector<CString> out;
-    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
-    const int n = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        std::string text(static_cast<size_t>(std::max<LRESULT>(0, SendMessageA(list, LB_GETTEXTLEN, i, 0))) + 1, '\0');
-        SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text.data()));
-        out.emplace_back(text.c_str());
-    }
+    for (int i = 0; i < people_.GetItemCount(); ++i) out.push_back(people_.GetItemText(i, 0));
     return out;
 }
 
 std::vector<CString> CDialogSimpleChat::SelectedParticipants() const
 {
-    HWND list = GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE);
-    const std::vector<CString> rows = Rows();
     std::vector<CString> out;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (SendMessageA(list, LB_GETSEL, i, 0) > 0) out.push_back(rows[i]);
+    if (!people_.GetSafeHwnd()) return out;
+    for (int i = people_.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = people_.GetNextItem(i, LVNI_SELECTED))
+        out.push_back(people_.GetItemText(i, 0));
     return out;
 }
 
@@ -265,6 +316,36 @@ void CDialogSimpleChat::ShowParticipantMenu(POINT screen)
     menu_.DestroyMenu();
 }
 
+PeerWindowContext CDialogSimpleChat::PeerContext(CWnd* parent)
+{
+    return PeerWindowContext{parent, transfer_, send_, hook_, own_};
+}
+
+void CDialogSimpleChat::OnParticipantCommand(UINT command)
+{
+    std::vector<CString> selected = SelectedParticipants();
+    if (selected.empty()) return;
+    switch (command) {
+    case kCmdChatSendPage: OpenSendPageWindow(PeerContext(this), selected); break;
+    // A new session's window stands beside this one: under this window's own parent.
+    case kCmdChatNewChat: OpenHostChat(PeerContext(parent_), selected); break;
+    case kCmdChatSendFile: OpenSendFileWindow(PeerContext(this), selected.front()); break;
+    case kCmdChatUserInfo: OpenUserInfoWindow(PeerContext(this), selected.front()); break;
+    case kCmdChatAddToFriends: {
+        HWND parent = parent_ ? parent_->GetSafeHwnd() : ::GetParent(m_hWnd);
+        if (parent) SendMessageA(parent, AddChatUsersMessage(), reinterpret_cast<WPARAM>(&selected), 0);
+        break;
+    }
+    default: break; // the e-mail entry has no action here
+    }
+}
+
+void CDialogSimpleChat::OnParticipantDoubleClick()
+{
+    const std::vector<CString> selected = SelectedParticipants();
+    if (selected.size() == 1 && selected.front() != own_) OpenSendPageWindow(PeerContext(this), selected);
+}
+
 BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT command = LOWORD(static_cast<uintptr_t>(wParam));
@@ -273,6 +354,12 @@ BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     switch (command) {
+    case kCmdChatSendPage:
+    case kCmdChatNewChat:
+    case kCmdChatSendFile:
+    case kCmdChatSendEmail:
+    case kCmdChatUserInfo:
+    case kCmdChatAddToFriends: OnParticipantCommand(command); return TRUE;
     case IDC_CHAT_CLOSE: OnCancel(); return TRUE;
     case IDC_CHAT_MINIMIZE: return TRUE;
     case IDC_CHAT_HELP:
@@ -282,12 +369,27 @@ BOOL CDialogSimpleChat::OnCommand(WPARAM wParam, LPARAM lParam)
     }
 }
 
+BOOL CDialogSimpleChat::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == static_cast<UINT_PTR>(IDC_CHAT_PEOPLE) &&
+        (header->code == NM_DBLCLK || header->code == NM_RCLICK)) {
+        const auto* at = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (header->code == NM_DBLCLK) {
+            OnParticipantDoubleClick();
+        } else {
+            POINT screen = at->ptAction;
+            ClientToScreen(people_.GetSafeHwnd(), &screen);
+            ShowParticipantMenu(screen);
+        }
+        *result = 0;
+        return TRUE;
+    }
+    return VoSnappableDialogEx::OnNotify(wParam, lParam, result);
+}
+
 LRESULT CDialogSimpleChat::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CONTEXTMENU && reinterpret_cast<HWND>(wParam) == GetDlgItem(m_hWnd, IDC_CHAT_PEOPLE)) {
-        ShowParticipantMenu(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-        return 0;
-    }
     if (message == OssaryWindowMessage()) {
         OnObserverUpdate(static_cast<int>(wParam), reinterpret_cast<CMessage*>(lParam));
         return 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FriendsPlugin/ChatSession.h"
+#include "FriendsPlugin/PeerWindows.h"
 #include "Limner/VoControls.h"
 #include "Limner/VoMenu.h"
 #include "Limner/VoSnappableDialog.h"
@@ -24,6 +25,7 @@ constexpr int IDC_CHAT_TITLE = 432, IDC_CHAT_PEOPLE = 285, IDC_CHAT_LOG = 278, I
 constexpr UINT WM_CHAT_PUBLIC = 0x8069, WM_CHAT_WELCOME = 0x806A, WM_CHAT_ERROR = 0x806B, WM_CHAT_ENTERED = 0x806C,
                WM_CHAT_LEFT = 0x806D;
 constexpr size_t kChatLogLimit = 32000;
+constexpr WORD kChatIcon = 3012; // the window's big icon
 // The participant menu (menu 3004, texts under "DialogSimpleChat.ChatMenu")
 // and its commands; 51000 + n invites the selected participants into the
 // open session number n.
@@ -52,6 +54,11 @@ public:
     // The chat component (made here, Chattock's, unless one is set).
     void SetChat(ICoIrc* irc) { irc_ = irc; }
     void SetSender(SendFn fn) { send_ = std::move(fn); }
+    // Handed to the send-file windows and new chats opened from here (not owned).
+    void SetTransfer(ITransfer* transfer) { transfer_ = transfer; }
+    ITransfer* GetTransfer() const { return transfer_; }
+    // Each window opened from here, before its creation (tests).
+    void SetWindowHook(std::function<void(CWnd&)> fn) { hook_ = std::move(fn); }
     void SetObserveNetwork(bool on) { observe_ = on; }
     void OnObserverUpdate(int type, CMessage* message);
     ChatSession* Session() const { return session_.get(); }
@@ -69,6 +76,10 @@ public:
     void InviteInto(int number, const std::vector<CString>& names);
     // The participant menu at a screen point (right click in the list).
     void ShowParticipantMenu(POINT screen);
+    // The menu's commands on the selected participants (none selected: nothing).
+    void OnParticipantCommand(UINT command);
+    // A double click on one participant who is not the own user pages him.
+    void OnParticipantDoubleClick();
 
     // ChatSides.
     void SendPeer(const CMessage& message) override;
@@ -83,6 +94,7 @@ protected:
     void OnDestroy() override;
     void OnTimer(UINT_PTR id) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnOK() override { SendTyped(); }
     void OnCancel() override { DestroyWindow(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -90,23 +102,29 @@ protected:
 
 private:
     void ShowParticipants();
+    // Closing: with "SaveChat" on and somebody ever joined, asks and saves the log.
+    void OfferToSaveLog();
     CString Translate(const char* key) const;
     // The participant list's rows.
     std::vector<CString> Rows() const;
+    PeerWindowContext PeerContext(CWnd* parent);
 
     std::unique_ptr<ChatSession> session_;
     ICoIrc* irc_ = nullptr;
     bool ownIrc_ = false, observe_ = true, host_ = false;
     LONG uniqueId_ = 0;
-    CString password_, inviter_, own_, ownNick_;
+    CString password_, inviter_, own_, ownNick_, configFile_;
     std::vector<CString> pending_;
     int number_ = 0;
     DWORD lastSend_ = 0;
     bool sentOnce_ = false;
     std::string waiting_; // a line held for the 750 ms
     SendFn send_;
+    ITransfer* transfer_ = nullptr;
+    std::function<void(CWnd&)> hook_;
     CObserverEx observer_;
     VoRichEditCtrl log_, input_;
+    VoListCtrl people_; // one column, a row per participant
     VoMenu menu_;
 };
 

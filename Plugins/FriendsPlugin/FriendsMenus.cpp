@@ -171,6 +171,12 @@ void CDialogFriends::OnChangeStatusButton()
     }
     const int32_t mood = CurrentMood();
     if (mood >= 0 && mood < kMoodCount) Check(top, moodCommandIds_[mood], true);
+    // The moods are many: a typed letter finds one by the language's alphabet.
+    for (int i = 0; i < GetMenuItemCount(top); ++i)
+        if (HMENU sub = ::GetSubMenu(top, i); sub && GetMenuItemID(sub, 0) == moodCommandIds_[0]) {
+            menu.SetAlphabetOrder(sub, Text("General.AlphabetOrder").GetString());
+            menu.SetAlphabetValues(sub, Text("General.AlphabetValues").GetString());
+        }
     tree_.ClearSelection();
     SetForegroundWindow(m_hWnd);
     menu.TrackPopupMenu(top, TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x, at.y, this);

@@ -7,6 +7,9 @@
 // is being loaded); when it fails the class objects are refused.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +23,10 @@ namespace cordeline {
 com::ModuleCount& Module();
 // The plug-in's own module handle; its templates are registered on first use.
 HINSTANCE ResourceModule();
+
+// A tip window of `dialog` showing over each control its key's text (the
+// plug-in's translation); null when it could not be made.
+HWND CreateButtonTips(HWND dialog, const std::vector<std::pair<int, const char*>>& tips);
 // The folder of the plug-in's library, ending in '/'.
 std::string PluginFolder();
 

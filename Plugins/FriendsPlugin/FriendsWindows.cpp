@@ -12,6 +12,7 @@
 #include "FriendsPlugin/DialogSimpleChat.h"
 #include "connection/clTrace.h"
 #include "FriendsPlugin/DialogUserInfo.h"
+#include "FriendsPlugin/PeerWindows.h"
 #include "FriendsPlugin/Presence.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -30,34 +31,18 @@ std::vector<CString> CDialogFriends::SelectedFriends() const
     return names;
 }
 
-CDialogSendPage* CDialogFriends::OpenSendPage(const std::vector<CString>& recipients)
+PeerWindowContext CDialogFriends::PeerContext()
 {
-    if (recipients.empty()) return nullptr;
-    auto* window = new CDialogSendPage(nullptr);
-    window->AddRecipients(recipients);
-    window->SetSender(send_);
-    if (windowHook_) windowHook_(*window);
-    if (!window->Create(IDD_SEND_PAGE, this)) {
-        delete window;
-        return nullptr;
-    }
-    return window;
+    // The transfer component only as made already: pages and information need none.
+    return PeerWindowContext{this, transfer_, send_, windowHook_, userName_};
 }
 
-CDialogUserInfo* CDialogFriends::OpenUserInfo(const CString& name)
+CDialogSendPage* CDialogFriends::OpenSendPage(const std::vector<CString>& recipients)
 {
-    if (name.IsEmpty()) return nullptr;
-    auto* window = new CDialogUserInfo(this);
-    window->SetUserName(name);
-    window->SetSender(send_);
-    if (windowHook_) windowHook_(*window);
-    if (!window->Create(IDD_USER_INFO, this)) {
-        delete window;
-        return nullptr;
-    }
-    ShowWindow(window->GetSafeHwnd(), SW_SHOW);
-    return window;
+    return OpenSendPageWindow(PeerContext(), recipients);
 }
+
+CDialogUserInfo* CDialogFriends::OpenUserInfo(const CString& name) { return OpenUserInfoWindow(PeerContext(), name); }
 
 bool CDialogFriends::HasQueuedPage(const CString& sender) const
 {
@@ -94,19 +79,9 @@ CString CDialogFriends::DownloadFolder() const
 
 CDialogSendFile* CDialogFriends::OpenSendFile(const CString& name, const CString& path)
 {
-    if (name.IsEmpty()) return nullptr;
-    auto* window = new CDialogSendFile(this);
-    window->SetFriend(name);
-    window->SetFilePath(path);
-    window->SetTransfer(Transfer());
-    window->SetSender(send_);
-    if (windowHook_) windowHook_(*window);
-    if (!window->Create(IDD_SEND_FILE, this)) {
-        delete window;
-        return nullptr;
-    }
-    ShowWindow(window->GetSafeHwnd(), SW_SHOW);
-    return window;
+    PeerWindowContext context = PeerContext();
+    context.transfer = Transfer();
+    return OpenSendFileWindow(context, name, path);
 }
 
 CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, bool automatic, const CString& target)
@@ -119,8 +94,6 @@ CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, boo
                             offer.GetFileSize());
     window->SetAutoAccept(automatic);
     window->SetTargetPath(automatic ? target : DownloadFolder());
-    // No file dialog here: the proposed path in the download folder is taken.
-    window->SetChooser([](CString&) { return true; });
     window->SetSender(send_);
     if (windowHook_) windowHook_(*window);
     if (!window->Create(IDD_RECEIVE_FILE, automatic ? nullptr : this)) {
@@ -133,23 +106,9 @@ CDialogReceiveFile* CDialogFriends::OpenReceiveFile(const CMessage& message, boo
 
 CDialogSimpleChat* CDialogFriends::OpenChat(const std::vector<CString>& invitees)
 {
-    if (invitees.empty()) return nullptr;
-    auto* window = new CDialogSimpleChat(this);
-    window->SetUniqueId(NewChatUniqueId());
-    window->SetChannelPassword(NewChatPassword());
-    window->SetHost(true);
-    window->SetSender(send_);
-    if (windowHook_) windowHook_(*window);
-    if (!window->Create(IDD_SIMPLE_CHAT, this)) {
-        delete window;
-        return nullptr;
-    }
-    const CString id(std::to_string(window->GetUniqueId()).c_str());
-    for (const CString& name : invitees) {
-        Send(CMessagePeerChatReq(id, name, userName_, id, window->Session()->Password()));
-        window->AddPendingInvitee(name);
-    }
-    return window;
+    PeerWindowContext context = PeerContext();
+    context.transfer = Transfer(); // for the files sent from the chat
+    return OpenHostChat(context, invitees);
 }
 
 CDialogSimpleChat* CDialogFriends::OpenGuestChat(const CMessage& message)
@@ -170,7 +129,9 @@ CDialogSimpleChat* CDialogFriends::OpenGuestChat(const CMessage& message)
     window->SetUniqueId(id);
     window->SetChannelPassword(request.GetChannelPasswd());
     window->SetInviter(request.GetFriendFrom());
+    window->SetTransfer(Transfer());
     window->SetSender(send_);
+    window->SetWindowHook(windowHook_);
     if (windowHook_) windowHook_(*window);
     if (!window->Create(IDD_SIMPLE_CHAT, this)) {
         delete window;

@@ -200,6 +200,27 @@ TEST_F(VoMenuTest, TrayMenuDrawsThroughItsDialogAndPicksAPlugIn)
     owner.DestroyWindow();
 }
 
+// With the language's alphabet a typed letter counts as the letter its value
+// gives: here "x" is typed as "e" (and "E" as itself); the items' first
+// letters count the same way. Destroying the menu forgets it.
+TEST_F(VoMenuTest, TheAlphabetGivesTheLetterATypedOneCountsAs)
+{
+    VoMenu menu(module_);
+    ASSERT_TRUE(menu.LoadODMenu(kTrayMenu, "TrayMenu", "English"));
+    HMENU popup = menu.GetSubMenu(0);
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, popup), 0);
+    menu.SetAlphabetOrder(popup, "abcdex");
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, popup), 0) << "no values yet: plain";
+    menu.SetAlphabetValues(popup, "abcdee");
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, popup), MAKELPARAM(4, MNC_EXECUTE)) << "Exit";
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('E', MF_POPUP, popup), MAKELPARAM(4, MNC_EXECUTE));
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('l', MF_POPUP, popup), MAKELPARAM(3, MNC_EXECUTE)) << "outside the order";
+    menu.DestroyMenu();
+    VoMenu again(module_);
+    ASSERT_TRUE(again.LoadODMenu(kTrayMenu, "TrayMenu", "English"));
+    EXPECT_EQ(VoMenu::FindKeyboardShortcut('x', MF_POPUP, again.GetSubMenu(0)), 0) << "a new menu has no alphabet";
+}
+
 // A typed letter picks the owner-drawn item whose shown text begins with it
 // (through the dialog's WM_MENUCHAR); a letter no item has does nothing.
 TEST_F(VoMenuTest, ATypedLetterPicksTheItemItBeginsWith)

@@ -54,35 +54,13 @@ void SayBox(HWND box, void*)
     SendMessageA(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
 }
 
-// The profile as the components read it: user, chat nickname, and a Tq.ini
-// naming the test service's router and chat server.
-bool WriteProfile(const ChatScript& script)
-{
-    ICoAppInfo* app = nullptr;
-    if (!cordeline::MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app)) return false;
-    cordeline::ProfileBstr user(script.user.c_str()), ip("127.0.0.1");
-    app->SetCurrentUser(user.b);
-    app->SetCurrentIRCNick(user.b);
-    app->SetCurrentRealIP(ip.b);
-    BSTR b = nullptr;
-    HRESULT hr = app->GetAppUserProfilePath(&b);
-    const std::string folder = cordeline::TakeBstr(hr, b).GetString();
-    app->Release();
-    const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
-    std::ofstream(ini, std::ios::binary | std::ios::trunc)
-        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << script.router << "\r\nIRCIP0=127.0.0.1\r\nIRCPort0="
-        << script.chat << "\r\n";
-    return !folder.empty();
-}
-
 int Run(const ChatScript& script)
 {
     if (com::RegisterServerLibrary(CORDELINE_CENRICK) != S_OK || com::RegisterServerLibrary(CORDELINE_CHATTOCK) != S_OK) {
         std::fprintf(stderr, "friends-preview chat-peer: the components did not register\n");
         return 1;
     }
-    if (!WriteProfile(script)) {
+    if (!WritePeerProfile(script.user, script.router, script.chat)) {
         std::fprintf(stderr, "friends-preview chat-peer: the configuration component did not start\n");
         return 1;
     }

@@ -206,12 +206,16 @@ int ShowSettings(ICoExtendedConfig* config, const std::string& profile, long pag
 
 int Usage(const char* self)
 {
-    std::fprintf(stderr, "usage: %s history|settings [PAGE 0-3] [--png OUT.png]\n", self);
+    std::fprintf(stderr,
+                 "usage: %s history|settings [PAGE 0-3] [--png OUT.png]\n"
+                 "       %s --page|--file|--chat FRIEND [--user NAME] [--router PORT] [--chat-port PORT]\n",
+                 self, self);
     return 2;
 }
 
 int RunPeer(int argc, char** argv);
 int RunChatPeer(int argc, char** argv);
+int RunPerson(int argc, char** argv);
 
 // The friends windows of the user whose data CORVANE_HOME holds open at
 // (LEFT, TOP) the first time: each that has no placement saved gets that
@@ -255,6 +259,9 @@ int Main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "peer") == 0) return RunPeer(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "chat-peer") == 0) return RunChatPeer(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "place") == 0) return RunPlace(argc, argv);
+    if (argc > 1 && (std::strcmp(argv[1], "--page") == 0 || std::strcmp(argv[1], "--file") == 0 ||
+                     std::strcmp(argv[1], "--chat") == 0))
+        return RunPerson(argc, argv);
     std::string what;
     long page = 0;
     bool pageGiven = false;

@@ -3,6 +3,7 @@
 // kind of friend and selection), the option toggles, the send confirmation,
 // the actions (pages, files, dropped files, chats, joining a game), the
 // command-line switches and web-game notices, and removing and renaming.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -27,6 +28,7 @@
 #include "core/PathMapper.h"
 #include "shell/DropFiles.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/ToolTip.h"
 #include "ui/Controls.h"
 #include "ui/Menu.h"
 
@@ -328,9 +330,18 @@ TEST_F(FriendActionsTest, TheChangeStatusMenuOffersTheObraMoodOnlyToObraUsers)
 {
     auto moodOffered = [&](CDialogFriends& w) {
         bool offered = false, statusChecked = false;
+        UINT moodPicked = 0;
         driver_.OnModal([&](HWND menu) {
             HMENU top = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
             offered = GetMenuState(top, cordeline::kCmdMood46, MF_BYCOMMAND) != static_cast<UINT>(-1);
+            // The mood pop-up takes typed letters by the language's alphabet:
+            // "h" picks the first mood shown with an "H".
+            for (int i = 0; i < GetMenuItemCount(top); ++i)
+                if (HMENU moods = GetSubMenu(top, i); moods && GetMenuItemID(moods, 0) == 10000) {
+                    const LRESULT picked = VoMenu::FindKeyboardShortcut('h', MF_POPUP, moods);
+                    ASSERT_NE(picked, 0);
+                    moodPicked = GetMenuItemID(moods, LOWORD(picked));
+                }
             statusChecked = (GetMenuState(top, cordeline::kCmdStatusOnline, MF_BYCOMMAND) & MF_CHECKED) != 0;
             EndMenu();
         });
@@ -338,6 +349,8 @@ TEST_F(FriendActionsTest, TheChangeStatusMenuOffersTheObraMoodOnlyToObraUsers)
         driver_.Pump();
         driver_.OnModal(nullptr);
         EXPECT_TRUE(statusChecked) << "the own status is checked";
+        EXPECT_GT(moodPicked, 10000u) << "the mood pop-up answers a typed letter with a mood";
+        EXPECT_LE(moodPicked, 10046u);
         return offered;
     };
     EXPECT_FALSE(moodOffered(*w_));
@@ -929,6 +942,49 @@ TEST_F(FriendActionsTest, SearchAddAndInfoSkipTheSpecialRows)
     search_->DestroyWindow();
 }
 
+// The results are a lower panel: closed when the window opens, sliding open
+// step by step on the window clock when a search starts. With "ToolTips" on
+// the buttons have their tips.
+TEST_F(FriendActionsTest, TheSearchResultsSlideOpenAndTheButtonsHaveTips)
+{
+    cfg_.WriteLong("ToolTips", 1);
+    Command(cordeline::kCmdAddNewFriend);
+    ASSERT_NE(search_, nullptr);
+    const HWND h = search_->GetSafeHwnd();
+    auto height = [&] {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return static_cast<int>(r.bottom - r.top);
+    };
+    const int closed = search_->ClosedHeight(), full = search_->FullHeight();
+    EXPECT_EQ(height(), closed);
+    EXPECT_LT(closed, full);
+    RECT list{};
+    GetWindowRect(GetDlgItem(h, cordeline::IDC_AF_LIST), &list);
+    RECT window{};
+    GetWindowRect(h, &window);
+    EXPECT_LE(window.bottom, list.top) << "the list is below the closed window";
+    EXPECT_FALSE(search_->IsPanelOpen());
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(h), std::string(CORDELINE_GOLDEN_DIR) + "/search-closed.png", 0));
+    search_->Search();
+    EXPECT_TRUE(search_->IsSliding());
+    std::vector<int> heights;
+    for (int i = 0; i < VoSlidingDialog::kSteps + 1; ++i) {
+        driver_.Advance(VoSlidingDialog::kStepMs);
+        heights.push_back(height());
+    }
+    EXPECT_TRUE(std::is_sorted(heights.begin(), heights.end())) << "it grows";
+    EXPECT_GT(heights.front(), closed);
+    EXPECT_LT(heights.front(), full);
+    EXPECT_EQ(height(), full);
+    EXPECT_TRUE(search_->IsPanelOpen());
+    ASSERT_NE(search_->Tips(), nullptr);
+    EXPECT_EQ(SendMessageA(search_->Tips(), TTM_GETTOOLCOUNT, 0, 0), 7);
+    GetStatusPopupManager()->Close();
+    search_->DestroyWindow();
+    cfg_.WriteLong("ToolTips", 0);
+}
+
 // ---- what a person sees ----
 
 TEST_F(FriendActionsTest, GoldensOfTheMenusAndTheSearchWindow)
@@ -979,6 +1035,7 @@ TEST_F(FriendActionsTest, GoldensOfTheMenusAndTheSearchWindow)
     int status = 0;
     for (const char* n : names) search_->OnAnswer(kOk, 0, n, status++ % 4);
     search_->OnAnswer(kFail, kEnd, "", 0);
+    for (int i = 0; i <= VoSlidingDialog::kSteps; ++i) driver_.Advance(VoSlidingDialog::kStepMs); // slid open
     driver_.Pump();
     EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(search_->GetSafeHwnd()),
                                            std::string(CORDELINE_GOLDEN_DIR) + "/search-20.png", 0));

@@ -21,6 +21,8 @@
 #include "core/PathMapper.h"
 #include "shell/WebOpener.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/CommonControls.h"
+#include "ui/Dialog.h"
 #include "ui/Controls.h"
 #include "ui/ListBox.h"
 
@@ -138,6 +140,13 @@ protected:
     void AnswerBoxes()
     {
         driver_.OnModal([this](HWND box) {
+            if (HWND name = GetDlgItem(box, IDC_FILE_NAME)) { // a file box: its proposal taken
+                char proposed[260] = "";
+                GetWindowTextA(name, proposed, sizeof proposed);
+                boxes_.push_back(std::string("file box: ") + proposed);
+                SendMessageA(box, WM_COMMAND, IDOK, 0);
+                return;
+            }
             char text[512] = "";
             GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
             boxes_.push_back(text);
@@ -367,6 +376,17 @@ TEST_F(PageWindowsTest, SendFileFromTheFriendMenuOffersRunsPausesAndEndsWithTheF
     ASSERT_EQ(transfer_.calls.size(), 2u);
     EXPECT_EQ(transfer_.calls[1], "send 7");
     SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 0, 0);
+    // The layout's progress picture: nothing before the first byte, then at
+    // least one column, then the part done (truncated).
+    const RECT bar = w->ProgressRect();
+    ASSERT_EQ(bar.right - bar.left, 252) << "the sample's picture";
+    EXPECT_EQ(w->ProgressWidth(), 0);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1);
+    EXPECT_EQ(w->ProgressWidth(), 1);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1024);
+    EXPECT_EQ(w->ProgressWidth(), 126);
+    SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 2047);
+    EXPECT_EQ(w->ProgressWidth(), 251);
     SendMessageA(h, cordeline::WM_APP_SEND_PROGRESS, 1, 1024);
     EXPECT_EQ(Text(h, cordeline::IDC_SF_SENT), "1KB");
     EXPECT_EQ(Text(h, cordeline::IDC_SF_TOTAL), "2KB");
@@ -401,10 +421,15 @@ TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
     const HWND h = w->GetSafeHwnd();
     EXPECT_EQ(Text(h, cordeline::IDC_RF_FROM), "report.txt from bob");
     driver_.Pump(); // the acceptance runs once the window is up
-    ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0], "bob offers you report.txt (2 KB). Accept it?");
-    EXPECT_EQ(boxes_[1], "That name is taken; the file will be saved as " + folder + "report (1).txt.");
-    EXPECT_EQ(w->TargetPath().Str(), folder + "report (1).txt");
+    // The save box proposes the offered name in the download folder; the
+    // taken name is told and the free one proposed (the box gives paths in
+    // Windows form).
+    const std::string freeName = core::FullWindowsPath(folder + "report (1).txt");
+    EXPECT_EQ(boxes_, (std::vector<std::string>{"bob offers you report.txt (2 KB). Accept it?",
+                                                "file box: report.txt",
+                                                "That name is taken; the file will be saved as " + freeName + ".",
+                                                "file box: report (1).txt"}));
+    EXPECT_EQ(w->TargetPath().Str(), freeName);
     EXPECT_EQ(SentDescriptions(), std::vector<std::string>{"ans 1"});
     // A stranger's address is ignored; the friend's starts the receiver, and
     // only then does our own address go out.
@@ -421,6 +446,88 @@ TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
     EXPECT_EQ(boxes_.back(), "The file has arrived.");
     EXPECT_FALSE(IsWindow(h));
     EXPECT_EQ(SentDescriptions().back(), "peer 13");
+}
+
+// Browse opens the open box on the path typed; OK puts the chosen file in
+// the path box, Cancel leaves it.
+TEST_F(PageWindowsTest, BrowsePutsTheChosenFileInThePathBox)
+{
+    const std::string path = cfg_.ProfileFolder() + "Core\\q\\pick.txt";
+    HostFile(path, 10);
+    AnswerBoxes();
+    Select("bob");
+    Command(cordeline::kCmdFriendSendFile);
+    ASSERT_EQ(fileWindows_.size(), 1u);
+    const HWND h = fileWindows_[0]->GetSafeHwnd();
+    std::string listed;
+    driver_.OnModal([&](HWND box) {
+        ASSERT_NE(GetDlgItem(box, IDC_FILE_NAME), nullptr) << "the file box";
+        SetWindowTextA(GetDlgItem(box, IDC_FILE_NAME), path.c_str());
+        SendMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SF_BROWSE));
+    EXPECT_EQ(Text(h, cordeline::IDC_SF_PATH), core::FullWindowsPath(path));
+    driver_.OnModal([&](HWND box) {
+        char folder[260] = "";
+        GetWindowTextA(GetDlgItem(box, IDC_FILE_FOLDER), folder, sizeof folder);
+        listed = folder;
+        SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    });
+    driver_.Click(GetDlgItem(h, cordeline::IDC_SF_BROWSE));
+    EXPECT_EQ(listed, core::FullWindowsPath(cfg_.ProfileFolder() + "Core\\q")) << "the path's folder";
+    EXPECT_EQ(Text(h, cordeline::IDC_SF_PATH), core::FullWindowsPath(path));
+    driver_.OnModal(nullptr);
+}
+
+// With the settings sheet's "SaveChat" on, closing a chat somebody joined
+// asks, then saves the log through the save box ("DadudEdav.txt" proposed,
+// ".txt" added); a chat nobody joined never asks.
+TEST_F(PageWindowsTest, AChatSomebodyJoinedIsSavedOnCloseWhenSaveChatIsOn)
+{
+    cfg_.WriteLong("SaveChat", 1);
+    const std::string folder = core::FullWindowsPath(cfg_.ProfileFolder() + "Core\\q");
+    std::vector<std::string> seen;
+    driver_.OnModal([&](HWND box) {
+        if (HWND name = GetDlgItem(box, IDC_FILE_NAME)) {
+            char proposed[260] = "";
+            GetWindowTextA(name, proposed, sizeof proposed);
+            seen.push_back(std::string("file box: ") + proposed);
+            SetWindowTextA(name, (folder + "\\talk").c_str());
+            SendMessageA(box, WM_COMMAND, IDOK, 0);
+            return;
+        }
+        char text[256] = "";
+        GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
+        seen.emplace_back(text);
+        SendMessageA(box, WM_COMMAND, IDYES, 0);
+    });
+    Select("bob");
+    Command(cordeline::kCmdFriendNewChat);
+    ASSERT_EQ(chats_.size(), 1u);
+    cordeline::CDialogSimpleChat* w = chats_[0];
+    const CString guid(std::to_string(w->GetUniqueId()).c_str());
+    auto* join = new CMessagePeerChatFriendJoin(guid, "pages", "bob", "bobnick");
+    join->SetRelaySender("pages");
+    w->OnObserverUpdate(5, join);
+    SendMessageA(w->GetSafeHwnd(), cordeline::WM_CHAT_WELCOME, 0, 0);
+    auto* line = new IrcChatMessage;
+    line->group = w->GetUniqueId();
+    line->senderNick = "bobnick";
+    line->text = "see you at eight";
+    SendMessageA(w->GetSafeHwnd(), cordeline::WM_CHAT_PUBLIC, reinterpret_cast<WPARAM>(line), 0);
+    SendMessageA(w->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Save this conversation?", "file box: DadudEdav.txt"}));
+    const std::string saved = friendstest::ReadAll(core::ToHostPath(folder + "\\talk.txt"));
+    EXPECT_NE(saved.find("[bob] see you at eight"), std::string::npos) << saved;
+
+    seen.clear();
+    chats_.clear();
+    Command(cordeline::kCmdFriendNewChat);
+    ASSERT_EQ(chats_.size(), 1u);
+    SendMessageA(chats_[0]->GetSafeHwnd(), WM_COMMAND, cordeline::IDC_CHAT_CLOSE, 0);
+    EXPECT_TRUE(seen.empty()) << "nobody joined";
+    driver_.OnModal(nullptr);
+    cfg_.WriteLong("SaveChat", 0);
 }
 
 TEST_F(PageWindowsTest, ARefusedOfferAnswersNoAndCloses)
@@ -461,7 +568,7 @@ TEST_F(PageWindowsTest, ANewChatInvitesTakesTheAnswerAndSpacesItsLines)
     w->OnObserverUpdate(4, relayed(new CMessagePeerChatAns(id, "pages", "bob", "bobnick", 1), "bob"));
     ASSERT_EQ(sent_.size(), 3u); // a join each way and the go
     w->OnObserverUpdate(5, relayed(new CMessagePeerChatFriendJoin(id, "pages", "bob", "bobnick"), "pages"));
-    EXPECT_EQ(SendMessageA(GetDlgItem(h, cordeline::IDC_CHAT_PEOPLE), LB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(GetDlgItem(h, cordeline::IDC_CHAT_PEOPLE), LVM_GETITEMCOUNT, 0, 0), 2);
     SendMessageA(h, cordeline::WM_CHAT_WELCOME, 0, 0);
     EXPECT_EQ(irc_.calls.back(), "join " + id.Str() + " " + password);
     SetText(h, cordeline::IDC_CHAT_INPUT, "hello bob");

@@ -100,4 +100,36 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses) { PageReplyAndFile("alice
 // byte. (Chat between two processes: ChatBetweenProcesses.)
 TEST(Friends, EndToEnd) { PageReplyAndFile("bob", "alice", true); }
 
+// friends-preview for a person: logged in as alice, the friends window with
+// bob on it and the page, file or chat window for him open; a chat sends its
+// request through the service. Headless, it ends after the seconds given.
+TEST(TwoClients, ThePreviewOpensTheWindowForAPerson)
+{
+    Service service;
+    ASSERT_TRUE(service.started);
+    testsupport::TempFolder root("person");
+    const std::string router = std::to_string(service.service.RouterPort());
+    const pid_t bobPid = StartPeer(root.path + "/bob", {"--user", "bob", "--router", router, "--seconds", "6"});
+    ASSERT_GT(bobPid, 0);
+    ASSERT_TRUE(service.AwaitLogin("bob"));
+    for (const char* window : {"page", "file", "chat"}) {
+        SCOPED_TRACE(window);
+        const std::string folder = root.path + "/alice-" + window;
+        const pid_t pid = testservice::StartClient(FRIENDS_PREVIEW, folder,
+                                                   {std::string("--") + window, "bob", "--router", router,
+                                                    "--seconds", "1"});
+        ASSERT_GT(pid, 0);
+        const testservice::Ended e = testservice::AwaitClient(pid, folder);
+        EXPECT_EQ(e.code, 0) << e.out << e.err;
+        EXPECT_NE(e.out.find(std::string("alice: the ") + window + " window for bob is open"), std::string::npos)
+            << e.out;
+    }
+    EXPECT_GE(service.service.RelayedPeerBlocks(), 1) << "the chat request went through the service";
+    testservice::AwaitClient(bobPid, root.path + "/bob");
+    service.Stop();
+    const testservice::Ended wrong = testservice::AwaitClient(
+        testservice::StartClient(FRIENDS_PREVIEW, root.path + "/usage", {"--page"}), root.path + "/usage");
+    EXPECT_EQ(wrong.code, 2) << "a friend is needed";
+}
+
 } // namespace twoclientstest

@@ -6,7 +6,8 @@
 Plugins/FriendsPlugin/sample/: "FriendsList.xml" (the layout of the
 plug-in's windows), "friends_english.xml" (every text the plug-in looks up; a
 test checks that none is missing), "images/FriendsTiles.bmp" (the tile sheet:
-magenta transparent) and "alice%bob.his" (a history of the user alice with the
+magenta transparent), "images/CardButtons.bmp" (the friend card's buttons),
+"images/Progress.bmp" (the file windows' progress bar) and "alice%bob.his" (a history of the user alice with the
 friend bob: two pages and a file offer). The output is the same on every run,
 so the files are kept in the repository and checked against a fresh run.
 """
@@ -38,6 +39,8 @@ def split_words(name):
 # key -> English text, by dotted key.
 TEXTS = {
     "General.AppName": "Friends List",
+    "General.AlphabetOrder": "abcdefghijklmnopqrstuvwxyz",
+    "General.AlphabetValues": "abcdefghijklmnopqrstuvwxyz",
     "DialogHistory.General.ButtonClose": "Close",
     "DialogHistory.General.NoEvents": "No events recorded",
     "DialogHistory.General.ReceivePageFrom": "Page from",
@@ -191,6 +194,9 @@ TEXTS = {
     "DialogSimpleChat.General.IRCError": "The chat connection was lost.",
     "DialogSimpleChat.General.CommandDisabled": "Chat is not available.",
     "DialogSimpleChat.Error.ComFailed": "The chat component could not be started.",
+    "DialogSimpleChat.General.SaveHistory": "Save this conversation?",
+    "DialogSimpleChat.General.FriendsListColumnHeader": "Here",
+    "DialogSimpleChat.General.SaveFailed": "The conversation could not be saved to %s.",
     "AppName": "Friends List",
     "DialogFriends.FriendsMenu.MenuFriendsTitle": "Friend",
     "DialogFriends.FriendsMenu.MenuFriendsIncomingEvent": "Open the next event",
@@ -243,6 +249,13 @@ TEXTS = {
     "DialogAddFriends.General.ListColumnHeader": "Player",
     "DialogAddFriends.General.ListColumnHeaderStatus": "Status",
     "DialogAddFriends.General.ButtonSearch": "Search",
+    "DialogAddFriends.ToolTips.ButtonAddToolTip": "Add the selected players as friends",
+    "DialogAddFriends.ToolTips.ButtonInfoToolTip": "Show the player's information",
+    "DialogAddFriends.ToolTips.ButtonHelpToolTip": "Help",
+    "DialogAddFriends.ToolTips.ButtonMinimizeToolTip": "Minimise",
+    "DialogAddFriends.ToolTips.ButtonCloseToolTip": "Close",
+    "DialogAddFriends.ToolTips.ButtonExitToolTip": "Close",
+    "DialogAddFriends.ToolTips.ButtonSearchToolTip": "Search the directory",
     "DialogAddFriends.General.ButtonAdd": "Add",
     "DialogAddFriends.General.ButtonInfo": "Information",
     "DialogAddFriends.General.ButtonClose": "Close",
@@ -381,6 +394,60 @@ def menu_icons():
     return bmp(width, height, pixel)
 
 
+# The friend card's button sheet (20 by 20 tiles in one row, magenta
+# transparent): send page (a sheet with lines), chat request (a speech
+# bubble), send file (an arrow up over a tray), user information (an "i").
+CARD_BUTTON = 20
+
+
+def card_buttons():
+    width, height = CARD_BUTTON * 4, CARD_BUTTON
+
+    def pixel(x, y):
+        column, ix, iy = x // CARD_BUTTON, x % CARD_BUTTON, y
+        rim = (60, 70, 90)
+        if not (1 <= ix <= 18 and 1 <= iy <= 18):
+            return (255, 0, 255)
+        if ix in (1, 18) or iy in (1, 18):
+            return rim
+        face = (236, 240, 248)
+        if column == 0 and 5 <= ix <= 14 and 4 <= iy <= 15:
+            return (40, 60, 120) if iy in (7, 10, 13) and 7 <= ix <= 12 else (255, 255, 255)
+        if column == 1:
+            if (ix - 9.5) ** 2 / 36 + (iy - 8) ** 2 / 16 <= 1 or (6 <= ix <= 8 and 11 <= iy <= 15 and ix - 6 <= 15 - iy):
+                return (250, 210, 60)
+        if column == 2:
+            if 4 <= ix <= 15 and 14 <= iy <= 15:
+                return (40, 140, 60)
+            if 8 <= ix <= 11 and 7 <= iy <= 12 or 4 <= iy <= 7 and abs(ix - 9.5) <= iy - 3:
+                return (40, 170, 70)
+        if column == 3:
+            if (ix - 9.5) ** 2 + (iy - 9.5) ** 2 <= 42:
+                if 9 <= ix <= 10 and (iy in (5, 6) or 8 <= iy <= 14):
+                    return (255, 255, 255)
+                return (50, 90, 200)
+        return face
+
+    return bmp(width, height, pixel)
+
+
+# The file windows' progress picture: a bar from blue to green, drawn as far
+# as the transfer has come.
+PROGRESS = (252, 10)
+
+
+def progress_picture():
+    width, height = PROGRESS
+
+    def pixel(x, y):
+        if y in (0, height - 1):
+            return (30, 60, 110)
+        t = x / (width - 1)
+        return (int(40 + 20 * t), int(110 + 110 * t), int(220 - 140 * t))
+
+    return bmp(width, height, pixel)
+
+
 def layout_file():
     tiles = ""
     return f"""<?xml version="1.0" encoding="utf-8"?>
@@ -420,6 +487,22 @@ def layout_file():
   </dialog>
   <dialog id="3041">
     <entry key="color.background">F0F0F0</entry>
+  </dialog>
+  <dialog id="270">
+    <entry key="image.progress">Progress.bmp</entry>
+    <entry key="config.progress_position" x="9" y="96"/>
+  </dialog>
+  <dialog id="3000">
+    <entry key="image.progress">Progress.bmp</entry>
+    <entry key="config.progress_position" x="9" y="74"/>
+  </dialog>
+  <dialog id="3026">
+    <entry key="tiling.tilesize" cx="{CARD_BUTTON}" cy="{CARD_BUTTON}"/>
+    <entry key="tiling.tileimage">CardButtons.bmp</entry>
+    <entry key="tiling.sendpage" source="CardButtons.bmp" column="0" row="0" cx="{CARD_BUTTON}" cy="{CARD_BUTTON}"/>
+    <entry key="tiling.chatrequest" source="CardButtons.bmp" column="1" row="0" cx="{CARD_BUTTON}" cy="{CARD_BUTTON}"/>
+    <entry key="tiling.sendfile" source="CardButtons.bmp" column="2" row="0" cx="{CARD_BUTTON}" cy="{CARD_BUTTON}"/>
+    <entry key="tiling.userinfo" source="CardButtons.bmp" column="3" row="0" cx="{CARD_BUTTON}" cy="{CARD_BUTTON}"/>
   </dialog>
   <menu id="0">
     <entry key="image.icons">MenuIcons.bmp</entry>
@@ -504,6 +587,10 @@ def main():
         f.write(icon_sheet())
     with open(os.path.join(folder, "images", "MenuIcons.bmp"), "wb") as f:
         f.write(menu_icons())
+    with open(os.path.join(folder, "images", "CardButtons.bmp"), "wb") as f:
+        f.write(card_buttons())
+    with open(os.path.join(folder, "images", "Progress.bmp"), "wb") as f:
+        f.write(progress_picture())
     with open(os.path.join(folder, "alice%bob.his"), "wb") as f:
         f.write(history(SAMPLE_HISTORY))
 

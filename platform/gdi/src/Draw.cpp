@@ -1,4 +1,5 @@
 #include "gdi/Gdi.h"
+#include "gdi/DeviceContext.h"
 
 #include "GdiState.h"
 #include "Raster.h"
@@ -420,6 +421,16 @@ void FillRaisedPanel(HDC dc, const RECT& rect)
     FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
     RECT edge = rect;
     DrawEdge(dc, &edge, EDGE_RAISED, BF_RECT);
+}
+
+void PaintRaisedPanel(HWND window)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT r;
+    GetClientRect(window, &r);
+    FillRaisedPanel(dc, r);
+    EndPaint(window, &ps);
 }
 
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT)

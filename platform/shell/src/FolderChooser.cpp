@@ -81,15 +81,7 @@ LRESULT ChooserProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         }
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT r;
-        GetClientRect(h, &r);
-        FillRaisedPanel(dc, r);
-        EndPaint(h, &ps);
-        return 0;
-    }
+    case WM_PAINT: PaintRaisedPanel(h); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(h, m, wp, lp);
     }

@@ -838,6 +838,17 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case LVM_SETITEMSTATE: {
         auto* item = reinterpret_cast<const LVITEMA*>(lp);
         if (!item) return FALSE;
+        // Index -1 is every row: all selected (several selectable only) or none.
+        if ((item->stateMask & LVIS_SELECTED) && static_cast<int>(wp) == -1) {
+            const bool on = (item->state & LVIS_SELECTED) != 0 && MultiSelect(h);
+            if ((item->state & LVIS_SELECTED) && !on) return FALSE;
+            {
+                std::lock_guard lk(map.lock);
+                for (auto& row : map.map[h].rows) row.selected = on;
+            }
+            InvalidateRect(h, nullptr, TRUE);
+            return TRUE;
+        }
         if (item->stateMask & LVIS_SELECTED) {
             if ((item->state & LVIS_SELECTED) && MultiSelect(h)) SetRowSelected(h, static_cast<int>(wp), true);
             else if (item->state & LVIS_SELECTED) SelectRow(h, static_cast<int>(wp));

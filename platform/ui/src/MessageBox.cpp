@@ -32,15 +32,7 @@ LRESULT BoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (cancel) win::EndModalLoop(h, cancel);
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT r;
-        GetClientRect(h, &r);
-        FillRaisedPanel(dc, r);
-        EndPaint(h, &ps);
-        return 0;
-    }
+    case WM_PAINT: PaintRaisedPanel(h); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcA(h, m, wp, lp);
     }
@@ -148,3 +140,4 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 }
 
 void ui::AnswerMessageBoxesHeadless(bool answer) { g_answerHeadless = answer; }
+bool ui::MessageBoxesAnsweredHeadless() { return g_answerHeadless; }

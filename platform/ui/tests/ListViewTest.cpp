@@ -662,3 +662,33 @@ TEST_F(ListViewTest, ReportRowsTakeTheirHeightAndLeadFromTheSmallImages)
 }
 
 } // namespace listviewtest
+
+namespace listviewtest {
+
+// Index -1 of LVM_SETITEMSTATE is every row: none selected, or all where
+// several may be (a single-selection list refuses all).
+TEST_F(ListViewTest, SelectionStateOfEveryRowAtOnce)
+{
+    HWND list = MakeList(LVS_REPORT);
+    for (int i = 0; i < 4; ++i) Insert(list, i, "Row", 10 + i);
+    const auto selected = [&] {
+        std::vector<int> out;
+        for (int i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+             i >= 0; i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED)))
+            out.push_back(i);
+        return out;
+    };
+    LVITEMA s;
+    s.stateMask = s.state = LVIS_SELECTED;
+    EXPECT_TRUE(SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&s)));
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2, 3}));
+    s.state = 0;
+    EXPECT_TRUE(SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&s)));
+    EXPECT_TRUE(selected().empty());
+    SetWindowLongA(list, GWL_STYLE, GetWindowLongA(list, GWL_STYLE) | LVS_SINGLESEL);
+    s.state = LVIS_SELECTED;
+    EXPECT_FALSE(SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&s)));
+    EXPECT_TRUE(selected().empty());
+}
+
+} // namespace listviewtest

@@ -144,6 +144,8 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 // A button-face panel with a raised edge over the whole rectangle: the
 // background of the layer's own pop-ups, menus and header cells.
 void FillRaisedPanel(HDC dc, const RECT& rect);
+// WM_PAINT of a window that is one raised panel (the layer's boxes).
+void PaintRaisedPanel(HWND window);
 
 // Text
 struct TEXTMETRICA {

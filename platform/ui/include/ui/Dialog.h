@@ -73,3 +73,41 @@ void MapDialogRect(RECT* rect);
 HWND CreateDialogFromTemplate(HINSTANCE module, WORD id, LPCSTR dialogClass, HWND parent, LPVOID param);
 
 } // namespace ui
+
+// The open and save file boxes: modal, over the path mapper (paths in and out
+// are Windows form). The box lists the folder (".." first, then folders as
+// "name\", then the files matching the first pattern list of the filter,
+// ";"-separated, "*" and "?" wild), with the name in an edit: OK takes the
+// edit's name in the listed folder (a folder's name or ".." goes into it),
+// a double click takes the entry. The open box with OFN_FILEMUSTEXIST keeps
+// asking for a missing file; the save box adds lpstrDefExt to a name without
+// one and with OFN_OVERWRITEPROMPT asks (Yes/No) before an existing file.
+// lpstrFile gives the first folder and name (else lpstrInitialDir, else the
+// working folder) and takes the chosen path; FALSE for Cancel, or when the
+// path does not fit nMaxFile (CommDlgExtendedError then gives
+// FNERR_BUFFERTOOSMALL).
+struct OPENFILENAMEA {
+    DWORD lStructSize = sizeof(OPENFILENAMEA);
+    HWND hwndOwner = nullptr;
+    HINSTANCE hInstance = nullptr;
+    LPCSTR lpstrFilter = nullptr; // "Text\0*.txt\0All\0*.*\0\0" pairs
+    DWORD nFilterIndex = 1;
+    LPSTR lpstrFile = nullptr;
+    DWORD nMaxFile = 0;
+    LPCSTR lpstrInitialDir = nullptr;
+    LPCSTR lpstrTitle = nullptr;
+    DWORD Flags = 0;
+    LPCSTR lpstrDefExt = nullptr;
+};
+constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
+constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
+constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
+constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+// The box's controls: the folder label, the listing and the name.
+constexpr int IDC_FILE_FOLDER = 1088, IDC_FILE_LIST = 1120, IDC_FILE_NAME = 1152;
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
+DWORD CommDlgExtendedError();
+#define GetOpenFileName GetOpenFileNameA
+#define GetSaveFileName GetSaveFileNameA

@@ -37,6 +37,8 @@ void StopDisplay();
 // headless may have each one told on standard error and answered with its
 // default button at once (every box's text goes to standard error then).
 void AnswerMessageBoxesHeadless(bool answer);
+// Whether they are (the file boxes then take their proposed name at once).
+bool MessageBoxesAnsweredHeadless();
 // The SDL2 window that shows a top-level window, or null.
 SDL_Window* DisplayWindowOf(HWND topLevel);
 // The icon the desktop was given for a shown top-level window (its
