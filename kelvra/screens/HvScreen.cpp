@@ -108,7 +108,10 @@ void HvScreen::RestoreSurface()
 {
     HvContainer::RestoreSurface();
     AcquireMap();
-    AcquireViewModel();
+    // The 3-D view's room is held only while its screen shows: a standalone
+    // map read at start-up, before the first mission's, left that mission's
+    // soldiers with no floor under them.
+    if (IsVisible()) AcquireViewModel();
 }
 
 void HvScreen::AcquireViewModel()
@@ -190,6 +193,7 @@ void HvScreen::SetVisible(bool visible)
         }
     } else {
         ReleaseMap();
+        ReleaseViewModel();
     }
 }
 
