@@ -3,7 +3,10 @@
 #include "d3d8/GLDevice.h"
 #include "dinput/DInput.h"
 #include "dsound/DSound.h"
+#include "data/ActorFile.h"
+#include "data/OrlDataMgr.h"
 #include "foundation/HvFastSqrt.h"
+#include "foundation/HvRandom.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageHandler.h"
@@ -12,6 +15,7 @@
 #include "game/KelvraGame.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/HumanMotion.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +88,24 @@ void RemoveGameFolder()
     std::error_code error;
     std::filesystem::remove_all(g_folder, error);
 }
+
+// The soldiers' motion set loaded into the game's shared table before any
+// test forks: the game keeps it from its first soldier on, and every forked
+// child (RunInChild) would otherwise read all of it again for its mission. A
+// bare motion body loads it, not a soldier, so the soldiers' creation count
+// stays as it was; the random draw it makes is put back.
+void PreloadSoldierMotions()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    const ActorFile* actor = data ? data->GetActor(HvString("rifleman.atr")) : nullptr;
+    if (!actor || !HumanMotion::GetSharedMotionTable()) return;
+    const HvRandom random = g_HvRandom;
+    {
+        HumanMotion body(nullptr);
+        body.Load(actor);
+    }
+    g_HvRandom = random;
+}
 } // namespace
 
 OrlGameMgr& TheGame()
@@ -114,6 +136,7 @@ OrlGameMgr& TheGame()
         g->Setup();
         g->Start();
         FlushMessages();
+        PreloadSoldierMotions();
         return g;
     }();
     return *game;

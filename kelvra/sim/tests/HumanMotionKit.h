@@ -191,9 +191,26 @@ class HumanMotionTest : public ::testing::Test {
 protected:
     static constexpr const char* kGuns[8] = {"PISTOL", "RIFLE", "SCOPE", "BOLT", "LAUNCHER", "TUBE", "SHOTGUN", "CARBINE"};
 
+    // The whole motion set as the process's first case loaded it. Later cases
+    // start from copies of it rather than write and parse every motion file
+    // again: the soldier's load then finds each motion in the table and only
+    // stores its row's flag word, as every soldier after the first does.
+    struct LoadedMotionSet {
+        HvMotionTable table{HvString(""), nullptr, 700};
+        bool loaded = false;
+        ~LoadedMotionSet() { SoldierGameFolder::DeleteMotions(table); }
+    };
+    static LoadedMotionSet& FirstLoadedMotionSet()
+    {
+        static LoadedMotionSet set;
+        return set;
+    }
+
     void SetUp() override
     {
-        folder.WriteWholeMotionSet();
+        LoadedMotionSet& loaded = FirstLoadedMotionSet();
+        if (loaded.loaded) SoldierGameFolder::CopyMotions(loaded.table, folder.motions);
+        else folder.WriteWholeMotionSet();
         for (int t = 0; t < 8; ++t)
             folder.game.Write(std::string("data/equip/g") + std::to_string(t) + ".gun", KitGun(kGuns[t], t));
         // A rifle with a fore-grip.
@@ -229,6 +246,10 @@ protected:
         for (int32_t r = 0; r < HumanMotion::kRowCount; ++r)
             for (int32_t i = HumanMotion::kRows[r].first; i <= HumanMotion::kRows[r].last; ++i)
                 if (HvMotion* m = Record(i)) m->SetName(HvString(kMotionNames[i]));
+        if (!loaded.loaded) {
+            SoldierGameFolder::CopyMotions(folder.motions, loaded.table);
+            loaded.loaded = true;
+        }
         HumanMotion::SetProgressView(&views);
     }
     void TearDown() override

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -74,7 +75,42 @@ public:
         models.ReleaseAll();
         HvModelCache::Publish(nullptr);
         HumanMotion::SetSharedMotionTable(nullptr);
-        for (int32_t i = 0; i < motions.SlotCount(); ++i) delete motions.ValueAt(i);
+        DeleteMotions(motions);
+    }
+    static void DeleteMotions(HvMotionTable& table)
+    {
+        for (int32_t i = 0; i < table.SlotCount(); ++i) delete table.ValueAt(i);
+    }
+    // A copy of every motion of `from`, samples and all, added to `to`
+    // (which then owns them), so that a case may change its own copies.
+    static void CopyMotions(const HvMotionTable& from, HvMotionTable& to)
+    {
+        for (int32_t i = 0; i < from.SlotCount(); ++i) {
+            const HvMotion* m = from.ValueAt(i);
+            if (!m) continue;
+            auto copy = std::make_unique<HvMotion>(m->callerValue, m->framesPerSample, m->compressed);
+            copy->frameCount = m->frameCount;
+            copy->sampleCount = m->sampleCount;
+            copy->name = m->name;
+            copy->rootVelocity = m->rootVelocity;
+            copy->startPosition = m->startPosition;
+            copy->flags = m->flags;
+            if (m->samples) {
+                copy->samples = std::make_unique<HvMotionSample[]>(size_t(m->sampleCount));
+                for (int32_t k = 0; k < m->sampleCount; ++k) {
+                    const HvMotionSample& a = m->samples[k];
+                    HvMotionSample& b = copy->samples[k];
+                    b.Allocate(a.boneCount, a.packed != 0);
+                    b.firstFrame = a.firstFrame;
+                    b.rootPosition = a.rootPosition;
+                    for (int32_t j = 0; j < a.boneCount; ++j) {
+                        if (a.rotations) b.rotations[j] = a.rotations[j];
+                        if (a.packedRotations) b.packedRotations[j] = a.packedRotations[j];
+                    }
+                }
+            }
+            if (to.Add(from.KeyAt(i), copy.get())) copy.release();
+        }
     }
     void WriteActor(const std::string& file, const std::string& body, const char* name = "Cpl. Tess")
     {
