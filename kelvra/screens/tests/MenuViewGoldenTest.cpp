@@ -22,6 +22,8 @@
 #include "ui/OrlUIDataMgr.h"
 #include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
+#include "scene/animation/HvMotion.h"
+#include "scene/animation/OrlMotionMgr.h"
 #include "ui/components/HvComponentFactory.h"
 
 using namespace screentest;
@@ -207,6 +209,17 @@ TEST(MenuViewGolden, TheLobbySoldierPage)
         EXPECT_EQ(soldier->hands[0].offset, 0);
         ASSERT_NE(soldier->hands[0].node, nullptr);
         EXPECT_EQ(soldier->hands[0].node->GetChildCount(), 1) << "the rifle's model in his hand";
+        // He stands in the lobby's stance motion with the rifle at the ready:
+        // the right hand forward of the hip and raised from where it hangs at
+        // rest (0, -0.25, 0.92 from his feet).
+        soldier->Update();
+        HvVector3 hand;
+        HvQuaternion turn;
+        ASSERT_TRUE(soldier->motion->GetBoneWorldTransform(HvString("RHand"), hand, turn));
+        ASSERT_NE(soldier->motion->GetActiveMotion(HvString()), nullptr);
+        EXPECT_STREQ(soldier->motion->GetActiveMotion(HvString())->GetName().CStr(), "2512_tks_dmo");
+        EXPECT_GT(hand.x, 0.15f);
+        EXPECT_GT(hand.z, 1.0f);
         UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();
         EXPECT_EQ(view->closeFraming, 1);
         EXPECT_EQ(view->model, lobby->GetViewModel());
