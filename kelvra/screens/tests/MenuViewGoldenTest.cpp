@@ -128,6 +128,21 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
         EXPECT_EQ(view->closeFraming, 0);
         if (HvComponent* team = top.FindComponent("TEAM_SWITCH")) top.SendClick(team);
         EXPECT_EQ(briefing->GetTab(), SPBriefing::kTeamTab);
+        // A frame on, as a person sees the page: a stance motion stored a
+        // sample every few frames takes hold only at the second update.
+        briefing->Update();
+        const float crouched[SPBriefing::kMaxSoldiers] = {0.0f, 1.0f, 0.0f};
+        for (int32_t s = 0; s < SPBriefing::kMaxSoldiers; ++s) {
+            HvVector3 hand;
+            HvQuaternion turn;
+            ASSERT_TRUE(briefing->GetMenuSoldier(s)->motion->GetBoneWorldTransform(HvString("RHand"), hand, turn));
+            // Each holds his rifle at the ready, the crouching one lower.
+            EXPECT_GT(hand.x, 0.15f) << "soldier " << s;
+            EXPECT_GT(hand.z, crouched[s] != 0.0f ? 0.6f : 1.0f) << "soldier " << s;
+            if (crouched[s] != 0.0f) {
+                EXPECT_LT(hand.z, 0.9f) << "soldier " << s;
+            }
+        }
     };
     // The soldiers and the room fill the view's rectangle.
     DrawWithView(shot, UIView3D::kNormal, 5000);
