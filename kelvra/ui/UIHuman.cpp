@@ -21,17 +21,6 @@
 
 namespace {
 
-struct HumanMotionSpec {
-    const char* name;
-    uint32_t flags;
-};
-
-// The motions a menu soldier plays, with the flag words he registers them with.
-const HumanMotionSpec kHumanMotions[] = {
-    {"1034_tsm_id_bs", 0x201}, {"301_tcm_cyc_a", 0x202}, {"2512_tks_dmo", 0x401},
-    {"305_tcm_idle3", 0x202},  {"305_tcm_idle4", 0x202}, {"305_tcm_idle5", 0x402},
-    {"305_tcm_idle8", 0x402},  {"089_tsm_idle1", 0x201}, {"089_tsm_idle2", 0x201},
-};
 constexpr int kFirstHumanIdle = 3;
 
 constexpr float kHumanTransition = 20.0f;
@@ -64,6 +53,12 @@ void RemoveHeld(HvNode& node)
 
 } // namespace
 
+const UIHuman::MenuMotion UIHuman::kMotions[kMotionCount] = {
+    {"1034_tsm_id_bs", 0x201}, {"301_tcm_cyc_a", 0x202}, {"2512_tks_dmo", 0x401},
+    {"305_tcm_idle3", 0x202},  {"305_tcm_idle4", 0x202}, {"305_tcm_idle5", 0x402},
+    {"305_tcm_idle8", 0x402},  {"089_tsm_idle1", 0x201}, {"089_tsm_idle2", 0x201},
+};
+
 const char* const UIHuman::kGearBones[kGearCount] = {"Head", "LThigh", "RThigh", "SpineLow", "SpineMid", "Neck2"};
 
 UIHuman::UIHuman() { nextIdleTime = g_HvRandom.RangeFloat(0.0f, 2.0f); }
@@ -79,8 +74,8 @@ bool UIHuman::IsIdleMotion(const HvString& motionName)
 {
     const char* text = motionName.CStr();
     if (!text) return false;
-    for (int i = kFirstHumanIdle; i < int(std::size(kHumanMotions)); ++i)
-        if (std::strcmp(text, kHumanMotions[i].name) == 0) return true;
+    for (int i = kFirstHumanIdle; i < int(std::size(kMotions)); ++i)
+        if (std::strcmp(text, kMotions[i].name) == 0) return true;
     return false;
 }
 
@@ -190,7 +185,7 @@ void UIHuman::SetUpMotions()
     motion->SetKeepStart(none);
     motion->SetStartOffset(HvVector3(0.0f, 0.0f, 0.0f));
     const HvString noAlias;
-    for (const HumanMotionSpec& row : kHumanMotions) motion->LoadMotion(HvString(row.name), 0, 1, noAlias, 0, 1, 0, row.flags, 0);
+    for (const MenuMotion& row : kMotions) motion->LoadMotion(HvString(row.name), 0, 1, noAlias, 0, 1, 0, row.flags, 0);
 }
 
 void UIHuman::HoldItem(HvTransformNode* node, bool offset)

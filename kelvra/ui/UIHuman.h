@@ -50,6 +50,16 @@ public:
     // The offset a thrown item sits at in the hand, turned by the hand's rotation.
     static constexpr float kThrownOffset[3] = {-0.06f, 0.12f, 0.02f};
 
+    // A motion the menu soldier registers, with its flag word.
+    struct MenuMotion {
+        const char* name;
+        uint32_t flags;
+    };
+    // All of them: the stance motions first, then the idles. The sample
+    // content writes a motion for each.
+    static constexpr int32_t kMotionCount = 9;
+    static const MenuMotion kMotions[kMotionCount];
+
     struct Hand {
         uint8_t used = 0;
         uint8_t offset = 0;

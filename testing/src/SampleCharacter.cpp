@@ -518,14 +518,15 @@ const MotionSpec kMotionSet[] = {
     {600, "585_tpd_head_b", 4, Kind::Death, 2},
     {601, "591_tpd_rarm_f", 4, Kind::Death, 2},
     {602, "592_tpd_rleg_f", 4, Kind::Death, 2},
-    // The menu soldier's stance for the lobby and his idles, crouched and upright.
-    {62, "2512_tks_dmo", 4, Kind::Still, 0},
-    {389, "305_tcm_idle4", 4, Kind::Still, 1},
-    {390, "305_tcm_idle5", 4, Kind::Still, 1},
-    {393, "305_tcm_idle8", 4, Kind::Still, 1},
-    {394, "305_tcm_idle3", 4, Kind::Still, 1},
-    {395, "089_tsm_idle1", 4, Kind::Still, 0},
-    {396, "089_tsm_idle2", 4, Kind::Still, 0},
+    // The menu soldier's stance for the lobby (standing, the rifle held at the
+    // ready) and his fidgets, crouched and upright, each with the item in hand.
+    {62, "2512_tks_dmo", 1, Kind::Still, 0},
+    {389, "305_tcm_idle4", 1, Kind::Idle, 1},
+    {390, "305_tcm_idle5", 1, Kind::Idle, 1},
+    {393, "305_tcm_idle8", 1, Kind::Idle, 1},
+    {394, "305_tcm_idle3", 1, Kind::Idle, 1},
+    {395, "089_tsm_idle1", 1, Kind::Idle, 0},
+    {396, "089_tsm_idle2", 1, Kind::Idle, 0},
 };
 
 // One frame of the body: the pelvis's height and turn, the spine, the head

@@ -7,7 +7,8 @@
 // ("actor/MP Actor Files/Platoon N/mp_pltN_male.atr", "kits/multi_01.kit") and the
 // lobby's kit restriction "kits/no_restrictions.kil",
 // the sample character under "characters/soldier" with its motion set under
-// "motion/" (a motion for every row of the human's registration table), the
+// "motion/" (a motion for every row of the human's registration table and
+// for each the menu soldier registers), the
 // sample vehicle's model "actor/jeep.pob", the props' models "equip/frag.pob"
 // and "equip/mg_mounted.pob", the kit's models (SampleItems.h) and the door's
 // sounds under "sound/". The files are
@@ -24,6 +25,7 @@
 #include "testing/SampleCompound.h"
 #include "testing/SampleContent.h"
 #include "testing/SampleMotionRows.h"
+#include "testing/SampleMenuMotionRows.h"
 #include "testing/SampleEffects.h"
 #include "testing/SampleParticles.h"
 #include "testing/SampleEffectLights.h"
@@ -170,7 +172,10 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const sample::ContentFile& f : soldier) ok = Put(data / f.path, f.bytes) && ok;
-    for (const sample::ContentFile& f : sample::SoldierMotionSetFiles(sample::SampleMotionRows())) ok = Put(data / f.path, f.bytes) && ok;
+    const std::vector<sample::SampleMotionRow> humanRows = sample::SampleMotionRows();
+    for (const sample::ContentFile& f : sample::SoldierMotionSetFiles(humanRows)) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::SoldierMotionSetFiles(sample::MenuSoldierMotionRows(humanRows)))
+        ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::VehicleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::PropFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::ItemModelFiles()) ok = Put(data / f.path, f.bytes) && ok;

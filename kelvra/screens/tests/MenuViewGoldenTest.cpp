@@ -22,6 +22,8 @@
 #include "ui/OrlUIDataMgr.h"
 #include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
+#include "scene/animation/HvMotion.h"
+#include "scene/animation/OrlMotionMgr.h"
 #include "ui/components/HvComponentFactory.h"
 
 using namespace screentest;
@@ -126,6 +128,21 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
         EXPECT_EQ(view->closeFraming, 0);
         if (HvComponent* team = top.FindComponent("TEAM_SWITCH")) top.SendClick(team);
         EXPECT_EQ(briefing->GetTab(), SPBriefing::kTeamTab);
+        // A frame on, as a person sees the page: a stance motion stored a
+        // sample every few frames takes hold only at the second update.
+        briefing->Update();
+        const float crouched[SPBriefing::kMaxSoldiers] = {0.0f, 1.0f, 0.0f};
+        for (int32_t s = 0; s < SPBriefing::kMaxSoldiers; ++s) {
+            HvVector3 hand;
+            HvQuaternion turn;
+            ASSERT_TRUE(briefing->GetMenuSoldier(s)->motion->GetBoneWorldTransform(HvString("RHand"), hand, turn));
+            // Each holds his rifle at the ready, the crouching one lower.
+            EXPECT_GT(hand.x, 0.15f) << "soldier " << s;
+            EXPECT_GT(hand.z, crouched[s] != 0.0f ? 0.6f : 1.0f) << "soldier " << s;
+            if (crouched[s] != 0.0f) {
+                EXPECT_LT(hand.z, 0.9f) << "soldier " << s;
+            }
+        }
     };
     // The soldiers and the room fill the view's rectangle.
     DrawWithView(shot, UIView3D::kNormal, 5000);
@@ -207,6 +224,17 @@ TEST(MenuViewGolden, TheLobbySoldierPage)
         EXPECT_EQ(soldier->hands[0].offset, 0);
         ASSERT_NE(soldier->hands[0].node, nullptr);
         EXPECT_EQ(soldier->hands[0].node->GetChildCount(), 1) << "the rifle's model in his hand";
+        // He stands in the lobby's stance motion with the rifle at the ready:
+        // the right hand forward of the hip and raised from where it hangs at
+        // rest (0, -0.25, 0.92 from his feet).
+        soldier->Update();
+        HvVector3 hand;
+        HvQuaternion turn;
+        ASSERT_TRUE(soldier->motion->GetBoneWorldTransform(HvString("RHand"), hand, turn));
+        ASSERT_NE(soldier->motion->GetActiveMotion(HvString()), nullptr);
+        EXPECT_STREQ(soldier->motion->GetActiveMotion(HvString())->GetName().CStr(), "2512_tks_dmo");
+        EXPECT_GT(hand.x, 0.15f);
+        EXPECT_GT(hand.z, 1.0f);
         UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();
         EXPECT_EQ(view->closeFraming, 1);
         EXPECT_EQ(view->model, lobby->GetViewModel());

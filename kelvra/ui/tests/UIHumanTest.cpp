@@ -344,7 +344,7 @@ TEST_F(UIHumanTest, AnIdleEndsWithinItsLastTenFrames)
     HvMotion* motion = h.motion->GetActiveMotion(HvString());
     ASSERT_NE(motion, nullptr);
     const float last = float(motion->GetFrameCount() - 10);
-    ASSERT_EQ(last, 50.0f);
+    ASSERT_EQ(last, 70.0f) << "the sample idles run 80 frames";
     int frames = 0;
     float before = 0.0f;
     while (h.idlePlaying && frames < 400) {
