@@ -15,8 +15,10 @@
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Toolbar.h"
+#include "win/WindowClass.h"
 
 // Named: the tests are built together in one unit.
 namespace lobbyskinwindow {
@@ -270,6 +272,58 @@ TEST_F(LobbySkinWindowTest, ASecondDoubleClickRestores)
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.right, before.right);
     EXPECT_EQ(after.bottom, before.bottom);
+}
+
+// Over the vertical splitter the mouse shows cursor 30980 of the resource
+// chain (the widget library's, as tools/make_cursors.py writes it): a 32 x 32
+// picture with its hot spot in the middle; elsewhere the arrow.
+TEST_F(LobbySkinWindowTest, TheSplitterShowsItsCursorFromTheResourceChain)
+{
+    testsupport::TempFolder fresh;
+    const std::string limner = std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/Limner";
+    const std::string command = "python3 '" + limner + "/tools/make_cursors.py' '" + fresh.path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"30980.cur", "30981.cur"})
+        EXPECT_EQ(ReadFile(fresh.path + "/" + name), ReadFile(limner + "/resources/cursors/" + name)) << name;
+
+    CDialogLobby& lobby = Open();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    const HCURSOR splitter = LoadCursorA(nullptr, MAKEINTRESOURCEA(30980));
+    int w = 0, h = 0;
+    const uint32_t* pixels = win::IconPixels(splitter, &w, &h);
+    ASSERT_NE(pixels, nullptr) << "a picture, not a token";
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    POINT hot{};
+    ASSERT_TRUE(win::CursorHotSpot(splitter, &hot));
+    EXPECT_EQ(hot.x, 15);
+    EXPECT_EQ(hot.y, 15);
+    EXPECT_EQ(pixels[15 * 32 + 15], 0xFF000000u) << "ink under the hot spot";
+    EXPECT_EQ(pixels[0], 0u) << "clear corners";
+    ASSERT_NE(win::IconPixels(LoadCursorA(nullptr, MAKEINTRESOURCEA(30981)), nullptr, nullptr), nullptr);
+
+    const HWND top = lobby.GetSafeHwnd();
+    const RECT band = lobby.VerticalSplitterRect();
+    struct Case {
+        POINT at;
+        HCURSOR shown;
+    } cases[] = {
+        {{(band.left + band.right) / 2, 200}, splitter},
+        {{band.left - 30, 200}, LoadCursorA(nullptr, IDC_ARROW)},
+        {{(band.left + band.right) / 2, 200}, splitter},
+    };
+    for (const Case& c : cases) {
+        POINT screen = c.at;
+        ClientToScreen(top, &screen);
+        SetCursorPos(screen.x, screen.y);
+        POINT read{};
+        GetCursorPos(&read);
+        ASSERT_EQ(read.x, screen.x);
+        ASSERT_EQ(read.y, screen.y);
+        win::InjectMouse(top, WM_MOUSEMOVE, c.at.x, c.at.y);
+        driver_.Pump();
+        EXPECT_EQ(GetCursor(), c.shown) << c.at.x;
+    }
 }
 
 TEST_F(LobbySkinWindowTest, TheSplitterIsKeptForTheNextLobby)

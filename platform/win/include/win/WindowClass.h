@@ -14,7 +14,9 @@
 // remembers its argument. A module's icon resources (ICON in its resource
 // script, registered with win::RegisterIconResource) are the exception:
 // LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a handle whose
-// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws. DefWindowProcA destroys the window on WM_CLOSE,
+// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws; so do
+// cursor resources (CURSOR, win::RegisterCursorResource) for LoadCursorA,
+// which SetCursor shows on the desktop with their hot spot. DefWindowProcA destroys the window on WM_CLOSE,
 // keeps WM_SETICON's small and big icon (WM_GETICON gives them back) and
 // answers 0 to everything else. Class names compare without regard to case.
 #pragma once
@@ -118,7 +120,14 @@ namespace win {
 // out before stay valid and show the new one. Sizes outside 1..256 or a
 // short picture register nothing.
 void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb);
-// The words of an icon resource's picture and its size; null for any other
+// The same for cursor `id` of `module` (the null module: the program's
+// shared resources, which LoadCursorA(nullptr, id) finds after the system
+// cursors), with the hot spot; one outside the picture goes to its nearest pixel.
+void RegisterCursorResource(HINSTANCE module, WORD id, int width, int height, POINT hotSpot,
+                            std::vector<uint32_t> argb);
+// A cursor resource's hot spot; false for any other handle.
+bool CursorHotSpot(HCURSOR cursor, POINT* hotSpot);
+// The words of an icon or cursor resource's picture and its size; null for any other
 // handle (a token, a null icon).
 const uint32_t* IconPixels(HICON icon, int* width, int* height);
 // The desktop's shape (an SDL_SystemCursor) of a system cursor
