@@ -270,3 +270,65 @@ TEST(CursorTest, TheWindowUnderTheMouseSetsTheCursor)
 }
 
 } // namespace
+
+namespace {
+
+struct Notice {
+    HWND to;
+    WPARAM what;
+    int x, y;
+};
+std::vector<Notice> g_notices;
+
+LRESULT NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY)
+        g_notices.push_back({window, wParam, static_cast<int16_t>(lParam & 0xFFFF),
+                             static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A press in a child tells every ancestor, with the point in its own client
+// area, up to a child that asks for no notices; moves and releases, and
+// presses on the top-level window itself, tell nobody.
+TEST(ParentNotifyTest, APressInAChildTellsItsAncestors)
+{
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "ParentNotifyTest";
+    wc.lpfnWndProc = &NoticeProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "ParentNotifyTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 20, 10, 150, 80, top, nullptr,
+                                nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 20, pane, nullptr,
+                                  nullptr, nullptr);
+    HWND quiet = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 60, 5, 40, 20,
+                                 pane, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(quiet);
+    g_notices.clear();
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 30, 20, MK_LBUTTON), button);
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[0].to, pane);
+    EXPECT_EQ(g_notices[0].what, WPARAM(WM_LBUTTONDOWN));
+    EXPECT_EQ(g_notices[0].x, 10);
+    EXPECT_EQ(g_notices[0].y, 10);
+    EXPECT_EQ(g_notices[1].to, top);
+    EXPECT_EQ(g_notices[1].x, 30);
+    EXPECT_EQ(g_notices[1].y, 20);
+    g_notices.clear();
+    win::InjectMouse(top, WM_RBUTTONDOWN, 100, 20);
+    EXPECT_TRUE(g_notices.empty()) << "the quiet child tells no one";
+    win::InjectMouse(top, WM_LBUTTONUP, 30, 20);
+    win::InjectMouse(top, WM_MOUSEMOVE, 31, 20);
+    win::InjectMouse(top, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    EXPECT_TRUE(g_notices.empty());
+    win::InjectMouse(top, WM_MBUTTONDOWN, 30, 50);
+    ASSERT_EQ(g_notices.size(), 1u) << "a press on the pane tells the top window only";
+    EXPECT_EQ(g_notices[0].what, WPARAM(WM_MBUTTONDOWN));
+    DestroyWindow(top);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+}
+
+} // namespace

@@ -9,14 +9,14 @@
 // class also gets an SDL2 window of the given size; its events become window
 // messages when the thread pumps them (EventPump.h).
 //
-// Icons, cursors and brushes are tokens: LoadIconA/LoadCursorA/LoadImageA and
-// GetStockObject hand out a non-null value for any name, and SetCursor only
-// remembers its argument. A module's icon resources (ICON in its resource
-// script, registered with win::RegisterIconResource) are the exception:
-// LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a handle whose
-// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws; so do
-// cursor resources (CURSOR, win::RegisterCursorResource) for LoadCursorA,
-// which SetCursor shows on the desktop with their hot spot. DefWindowProcA destroys the window on WM_CLOSE,
+// Icons and brushes are tokens: LoadIconA/LoadImageA and GetStockObject
+// hand out a non-null value for any name. A module's icon resources (ICON in
+// its resource script, registered with win::RegisterIconResource) are the
+// exception: LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a
+// handle whose picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h)
+// draws. LoadCursorA gives the system cursors and a module's cursor resources
+// (CURSOR, win::RegisterCursorResource), null for any other; SetCursor shows
+// them on the desktop. DefWindowProcA destroys the window on WM_CLOSE,
 // keeps WM_SETICON's small and big icon (WM_GETICON gives them back) and
 // answers 0 to everything else. Class names compare without regard to case.
 #pragma once
