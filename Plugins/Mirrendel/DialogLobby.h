@@ -275,6 +275,7 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;
     void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
     BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

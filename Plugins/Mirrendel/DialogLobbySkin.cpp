@@ -237,6 +237,20 @@ void CDialogLobby::OnRoomView(bool gamePanel, int extraHeight)
     if (room_ && room_->GetSafeHwnd()) InvalidateRect(room_->GetSafeHwnd(), nullptr, TRUE);
 }
 
+void CDialogLobby::OnSize(UINT type, int cx, int cy)
+{
+    VoSnappableDialogEx::OnSize(type, cx, cy);
+    if (view_ != kLobbyView || !chat_ || !chat_->GetSafeHwnd()) return;
+    // The anchors moved the panes; the splitters give back what fell below a minimum.
+    const RECT chat = ChildRect(m_hWnd, chat_->GetSafeHwnd());
+    if (const int shortage = layout_.chatMinMin.cy - (chat.bottom - chat.top); shortage > 0)
+        MoveHorizontalSplitter(-shortage, true);
+    if (room_ && room_->GetSafeHwnd()) {
+        const RECT room = ChildRect(m_hWnd, room_->GetSafeHwnd());
+        if (const int shortage = layout_.roomMinWidth - (room.right - room.left); shortage > 0) MoveVerticalSplitter(shortage);
+    }
+}
+
 LONG CDialogLobby::LoadSplitters()
 {
     splitterPositions_ =

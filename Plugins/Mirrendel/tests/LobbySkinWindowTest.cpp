@@ -427,6 +427,20 @@ TEST_F(LobbySkinWindowTest, EachRoomViewKeepsItsSplitterPlace)
     EXPECT_EQ(kept.folderList, 290);
 }
 
+// Made lower than the chat's minimum, the lobby raises the horizontal
+// splitter by the shortage; the room keeps the rest.
+TEST_F(LobbySkinWindowTest, ALowerWindowRaisesTheHorizontalSplitter)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    ASSERT_EQ(lobby.HorizontalSplitterRect().top, 240);
+    MoveWindow(lobby.GetSafeHwnd(), 40, 30, 600, 288, TRUE); // the chat would be 48 high
+    driver_.Pump();
+    EXPECT_EQ(lobby.HorizontalSplitterRect().top, 288 - 120);
+    EXPECT_EQ(RoomRect().bottom, 288 - 120);
+    EXPECT_EQ(RoomRect().top, 54);
+}
+
 // Without a room window there is no horizontal splitter: a press at the chat
 // panel's top edge drags nothing and the panel keeps the whole area.
 TEST_F(LobbySkinWindowTest, WithoutARoomWindowTheChatHasNoHorizontalSplitter)
