@@ -293,6 +293,10 @@ private:
     void OnMaximize();
     void PaintTitleAndSplitter();
     bool SplitterMouse(UINT message, LPARAM lParam);
+    // The panes' rectangles and the skin's limits; PlacePanes moves the panes
+    // to what a move made of them, each with its anchor.
+    mirrendel::LobbySplitters CurrentSplitters() const;
+    void PlacePanes(const mirrendel::LobbySplitters& splitters);
     // The title band: the system menu (top-left square, right click) and the
     // double click that maximises or restores.
     bool TitleBandMouse(UINT message, LPARAM lParam);

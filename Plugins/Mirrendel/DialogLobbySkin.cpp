@@ -167,19 +167,46 @@ RECT CDialogLobby::VerticalSplitterRect() const
     return RECT{p.left - layout_.splitterWidth, p.top, p.left, p.bottom};
 }
 
+mirrendel::LobbySplitters CDialogLobby::CurrentSplitters() const
+{
+    mirrendel::SplitterLimits limits = layout_.Limits();
+    limits.roomMinHeight += roomMinExtra_;
+    auto rect = [this](const CWnd* pane) {
+        return pane && pane->GetSafeHwnd() ? ChildRect(m_hWnd, pane->GetSafeHwnd()) : RECT{};
+    };
+    mirrendel::LobbySplitters splitters(limits, rect(players_.get()), rect(chat_.get()));
+    if (room_ && room_->GetSafeHwnd()) splitters.SetRoom(true, rect(room_.get()));
+    return splitters;
+}
+
+void CDialogLobby::PlacePanes(const mirrendel::LobbySplitters& splitters)
+{
+    // The room grows to the right only, the chat panel both ways, the player
+    // list keeps to the right edge.
+    struct Pane {
+        const CWnd* window;
+        RECT place;
+        POINT topLeft, bottomRight;
+    } panes[] = {
+        {room_.get(), splitters.Room(), {0, 0}, {100, 0}},
+        {chat_.get(), splitters.Chat(), {0, 0}, {100, 100}},
+        {players_.get(), splitters.Players(), {100, 0}, {100, 100}},
+    };
+    for (const Pane& p : panes) {
+        if (!p.window || !p.window->GetSafeHwnd() || (p.window == room_.get() && !splitters.HasRoom())) continue;
+        RemoveAnchor(p.window->GetSafeHwnd());
+        Place(p.window->GetSafeHwnd(), p.place);
+        AddAnchor(p.window->GetSafeHwnd(), p.topLeft, p.bottomRight);
+    }
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 bool CDialogLobby::MoveVerticalSplitter(int dx)
 {
     if (dx == 0 || !players_ || !players_->GetSafeHwnd() || !chat_ || !chat_->GetSafeHwnd()) return false;
-    const HWND players = players_->GetSafeHwnd(), chat = chat_->GetSafeHwnd();
-    mirrendel::LobbySplitters splitters(layout_.Limits(), ChildRect(m_hWnd, players), ChildRect(m_hWnd, chat));
+    mirrendel::LobbySplitters splitters = CurrentSplitters();
     if (!splitters.MoveVertical(dx)) return false;
-    RemoveAnchor(chat);
-    Place(chat, splitters.Chat());
-    AddAnchor(chat, POINT{0, 0}, POINT{100, 100});
-    RemoveAnchor(players);
-    Place(players, splitters.Players());
-    AddAnchor(players, POINT{100, 0}, POINT{100, 100});
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    PlacePanes(splitters);
     return true;
 }
 
@@ -196,25 +223,11 @@ bool CDialogLobby::MoveHorizontalSplitter(int d, bool relative)
     if (d == 0 || !IsWindowVisible(m_hWnd) || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_MINIMIZE) || !chat_ ||
         !chat_->GetSafeHwnd())
         return false;
-    const HWND chat = chat_->GetSafeHwnd();
-    const HWND room = room_ && room_->GetSafeHwnd() ? room_->GetSafeHwnd() : nullptr;
-    const RECT players = players_ && players_->GetSafeHwnd() ? ChildRect(m_hWnd, players_->GetSafeHwnd()) : RECT{};
-    mirrendel::SplitterLimits limits = layout_.Limits();
-    limits.roomMinHeight += roomMinExtra_;
-    mirrendel::LobbySplitters splitters(limits, players, ChildRect(m_hWnd, chat));
-    if (room) splitters.SetRoom(true, ChildRect(m_hWnd, room));
+    mirrendel::LobbySplitters splitters = CurrentSplitters();
     RECT client{};
     GetClientRect(m_hWnd, &client);
     if (!splitters.MoveHorizontal(d, relative, client.bottom)) return false;
-    if (room) {
-        RemoveAnchor(room);
-        Place(room, splitters.Room());
-        AddAnchor(room, POINT{0, 0}, POINT{100, 0});
-    }
-    RemoveAnchor(chat);
-    Place(chat, splitters.Chat());
-    AddAnchor(chat, POINT{0, 0}, POINT{100, 100});
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    PlacePanes(splitters);
     return true;
 }
 

@@ -42,22 +42,31 @@ CURSORS = {
 }
 
 
-def cursor_file(pixel):
-    """One 32-bit picture with the hot spot in its directory entry."""
+def picture_file(pixel, size, kind, first, second):
+    """One 32-bit picture in an icon (kind 1) or cursor (kind 2) file: the
+    header, whose directory entry holds `first` and `second` (an icon's planes
+    and bit count, a cursor's hot spot), the BGRA rows from the bottom and the
+    AND mask. The friends plug-in's icon generator writes its files with it."""
     rows = b""
     mask = b""
-    for y in range(SIZE - 1, -1, -1):
+    row_bits = (size + 31) // 32 * 32
+    for y in range(size - 1, -1, -1):
         bits = 0
-        for x in range(SIZE):
+        for x in range(size):
             r, g, b, a = pixel(x, y)
             rows += bytes((b, g, r, a))
             if a == 0:
-                bits |= 1 << (SIZE - 1 - x)
-        mask += struct.pack(">I", bits)
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
+                bits |= 1 << (row_bits - 1 - x)
+        mask += bits.to_bytes(row_bits // 8, "big")
+    info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
     image = info + rows + mask
-    head = struct.pack("<HHH", 0, 2, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, HOT, HOT, len(image), 22)
+    head = struct.pack("<HHH", 0, kind, 1) + struct.pack("<BBBBHHII", size, size, 0, 0, first, second, len(image), 22)
     return head + image
+
+
+def cursor_file(pixel):
+    """One cursor with the hot spot in its directory entry."""
+    return picture_file(pixel, SIZE, 2, HOT, HOT)
 
 
 def main():

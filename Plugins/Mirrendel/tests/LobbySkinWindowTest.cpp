@@ -427,6 +427,21 @@ TEST_F(LobbySkinWindowTest, EachRoomViewKeepsItsSplitterPlace)
     EXPECT_EQ(kept.folderList, 290);
 }
 
+// With a room window the vertical splitter moves the room's right edge
+// along with the chat panel's.
+TEST_F(LobbySkinWindowTest, TheVerticalSplitterMovesTheRoomWindowToo)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    ASSERT_TRUE(lobby.MoveVerticalSplitter(-30));
+    const RECT players = ChildRect(lobby.GetSafeHwnd(), Pane(IDD_LOBBY_PLAYERS));
+    EXPECT_EQ(players.right - players.left, kPlayersWidth + 30);
+    EXPECT_EQ(RoomRect().left, 0);
+    EXPECT_EQ(RoomRect().right, players.left - kSplitter);
+    EXPECT_EQ(RoomRect().bottom, lobby.HorizontalSplitterRect().top);
+    EXPECT_EQ(lobby.HorizontalSplitterRect().right, players.left - kSplitter);
+}
+
 // Made lower than the chat's minimum, the lobby raises the horizontal
 // splitter by the shortage; the room keeps the rest.
 TEST_F(LobbySkinWindowTest, ALowerWindowRaisesTheHorizontalSplitter)
