@@ -69,13 +69,18 @@ def cursor_file(pixel):
     return picture_file(pixel, SIZE, 2, HOT, HOT)
 
 
+def write_files(folder, pictures, suffix, writer):
+    """Writes one file per id of `pictures` (id -> pixel function) into `folder`."""
+    os.makedirs(folder, exist_ok=True)
+    for number, pixel in sorted(pictures.items()):
+        with open(os.path.join(folder, f"{number}{suffix}"), "wb") as f:
+            f.write(writer(pixel))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "cursors")
-    os.makedirs(folder, exist_ok=True)
-    for number, pixel in sorted(CURSORS.items()):
-        with open(os.path.join(folder, f"{number}.cur"), "wb") as f:
-            f.write(cursor_file(pixel))
+    write_files(folder, CURSORS, ".cur", cursor_file)
 
 
 if __name__ == "__main__":

@@ -118,10 +118,7 @@ def icon_file(pixel):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "icons")
-    os.makedirs(folder, exist_ok=True)
-    for number, pixel in sorted(ICONS.items()):
-        with open(os.path.join(folder, f"{number}.ico"), "wb") as f:
-            f.write(icon_file(pixel))
+    make_cursors.write_files(folder, ICONS, ".ico", icon_file)
 
 
 if __name__ == "__main__":

@@ -140,24 +140,34 @@ const ScrollCase kScrolls[] = {
     {"no move", 0, 0, {}, {}, SW_INVALIDATE, {0, 0, 20, 10}, {}, NULLREGION, {4, 2}},
 };
 
+// A 20 x 10 top-level window at (x, y) whose surface shows the pattern, and a
+// child of it at `child`.
+HWND PatternWindow(int x, int y, RECT child, HWND* made)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GdiScrolled";
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "GdiScrolled", "", WS_POPUP | WS_VISIBLE, x, y, 20, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    *made = CreateWindowExA(0, "GdiScrolled", "", WS_CHILD | WS_VISIBLE, child.left, child.top,
+                            child.right - child.left, child.bottom - child.top, top, nullptr, nullptr, nullptr);
+    Drain();
+    if (MemoryCanvas* s = gdi::WindowSurface(top))
+        for (int row = 0; row < 10; ++row)
+            for (int col = 0; col < 20; ++col) s->Row(row)[col] = Pattern(col, row);
+    return top;
+}
+
 class ScrollWindowTest : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(ScrollWindowTest, PixelsMoveAndTheUncoveredBandIsInvalidated)
 {
     const ScrollCase& c = GetParam();
-    WNDCLASSEXA wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "GdiScrolled";
-    RegisterClassExA(&wc);
-    HWND top = CreateWindowExA(0, "GdiScrolled", "", WS_POPUP | WS_VISIBLE, 50, 40, 20, 10, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND child = CreateWindowExA(0, "GdiScrolled", "", WS_CHILD | WS_VISIBLE, 4, 2, 5, 5, top, nullptr, nullptr,
-                                 nullptr);
-    Drain();
+    HWND child = nullptr;
+    HWND top = PatternWindow(50, 40, RECT{4, 2, 9, 7}, &child);
     MemoryCanvas* s = gdi::WindowSurface(top);
     ASSERT_NE(s, nullptr);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) s->Row(y)[x] = Pattern(x, y);
     ValidateRect(top, nullptr);
 
     const RECT* scroll = IsRectEmpty(&c.scroll) ? nullptr : &c.scroll;
@@ -195,21 +205,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScrollWindowTest, ::testing::ValuesIn(kScrolls))
 // without a scroll box; a dead window is an error.
 TEST(ScrollWindowTest, AChildScrollsItsOwnPixelsOnly)
 {
-    WNDCLASSEXA wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "GdiScrolledToo";
-    RegisterClassExA(&wc);
-    HWND top = CreateWindowExA(0, "GdiScrolledToo", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 10, nullptr, nullptr,
-                               nullptr, nullptr);
-    HWND pane = CreateWindowExA(0, "GdiScrolledToo", "", WS_CHILD | WS_VISIBLE, 5, 2, 10, 6, top, nullptr, nullptr,
-                                nullptr);
-    HWND inner = CreateWindowExA(0, "GdiScrolledToo", "", WS_CHILD | WS_VISIBLE, 1, 1, 2, 2, pane, nullptr, nullptr,
+    HWND pane = nullptr;
+    HWND top = PatternWindow(0, 0, RECT{5, 2, 15, 8}, &pane);
+    HWND inner = CreateWindowExA(0, "GdiScrolled", "", WS_CHILD | WS_VISIBLE, 1, 1, 2, 2, pane, nullptr, nullptr,
                                  nullptr);
     Drain();
     MemoryCanvas* s = gdi::WindowSurface(top);
     ASSERT_NE(s, nullptr);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 20; ++x) s->Row(y)[x] = Pattern(x, y);
     ValidateRect(pane, nullptr);
     EXPECT_TRUE(ScrollWindow(pane, 0, -2, nullptr, nullptr));
     for (int y = 0; y < 10; ++y)
