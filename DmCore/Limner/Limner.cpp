@@ -100,8 +100,18 @@ void RemoveDialog(VoDialog* dialog)
 
 } // namespace limner
 
+// Compiled from resources/Limner.rc as the library builds.
+void RegisterResources_Limner(HINSTANCE module);
+
+void limner::RegisterSharedResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterResources_Limner(nullptr); });
+}
+
 int LimnerInit(const char* layoutFile, const char* skinFolder, HINSTANCE instance)
 {
+    limner::RegisterSharedResources();
     Module& m = ModuleOf(instance);
     {
         std::lock_guard lk(modules().lock);

@@ -56,4 +56,8 @@ bool FindTemplate(HINSTANCE owner, WORD id, HINSTANCE* found);
 void AddDialog(HINSTANCE instance, VoDialog* dialog);
 void RemoveDialog(VoDialog* dialog);
 HINSTANCE ProgramInstance();
+// Registers the library's resources (the status popup's template, the
+// splitters' cursors) once, among the program's shared ones (the null
+// module), so that every module finds them; LimnerInit calls it.
+void RegisterSharedResources();
 } // namespace limner

@@ -10,9 +10,6 @@
 #include "ui/Controls.h"
 #include "ui/RichEdit.h"
 
-// Compiled from resources/Limner.rc as the library builds.
-void RegisterResources_Limner(HINSTANCE module);
-
 namespace {
 
 // Sent (posted) to the popup when a value changed on any thread.
@@ -31,13 +28,6 @@ StatusPopupRootSource& RootSource()
 {
     static StatusPopupRootSource source;
     return source;
-}
-
-void RegisterTemplate()
-{
-    static std::once_flag once;
-    // The program's shared templates hold it, so every module's windows find it.
-    std::call_once(once, [] { RegisterResources_Limner(nullptr); });
 }
 
 RECT Placed(CXMLControl* skin, const char* key, const Pictrel* picture)
@@ -221,9 +211,9 @@ void CDialogStatus::OnPaint()
     ReleaseDC(m_hWnd, dc);
 }
 
-BOOL CDialogStatus::OnSetCursor(HWND, UINT, UINT)
+BOOL CDialogStatus::OnSetCursor(HWND window, UINT hitTest, UINT message)
 {
-    if (!waitCursor_) return FALSE;
+    if (!waitCursor_) return VoDialog::OnSetCursor(window, hitTest, message);
     SetCursor(LoadCursorA(nullptr, kWaitCursor));
     return TRUE;
 }
@@ -300,7 +290,7 @@ void CStatusPopupManager::Show(const char* text, bool busy, bool progress, CWnd*
                                UINT_PTR timerId, UINT timeoutMs, TIMERPROC timerProc, HINSTANCE module)
 {
     Close();
-    RegisterTemplate();
+    limner::RegisterSharedResources();
     HWND ownerWindow = owner ? owner->GetSafeHwnd() : nullptr;
     if (ownerWindow && IsWindow(ownerWindow)) {
         EnableWindow(ownerWindow, FALSE);

@@ -366,7 +366,13 @@ void VoDialog::OnSize(UINT, int cx, int cy)
     }
 }
 
-BOOL VoDialog::OnSetCursor(HWND, UINT, UINT) { return FALSE; }
+BOOL VoDialog::OnSetCursor(HWND window, UINT hitTest, UINT message)
+{
+    // Unclaimed, the default rule picks it (the parent first, then the class
+    // cursor or the arrow), so a cursor set over another window does not stay.
+    const LPARAM where = static_cast<LPARAM>((hitTest & 0xFFFF) | (static_cast<uint32_t>(message) << 16));
+    return static_cast<BOOL>(DefWindowProcA(m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), where));
+}
 
 void VoDialog::OnSetFocus(HWND) {}
 

@@ -157,8 +157,7 @@ BOOL CDialogLobby::OnInitDialog()
         if (c->GetSafeHwnd()) c->SetWindowText("");
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
 
-    const std::string splitterFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
-    MoveVerticalSplitter(static_cast<int>(mirrendel::LoadSplitterPositions(config_, splitterFile).vertical));
+    MoveVerticalSplitter(static_cast<int>(LoadSplitters()));
 
     SetView(kBrowserView);
     NavigatePlayNow();
@@ -222,17 +221,10 @@ void CDialogLobby::CreateBrowser()
 
 void CDialogLobby::OnDestroy()
 {
+    SaveSplitters(); // while the room window still shows the horizontal splitter
     CloseRoomWindow(false);
     GetStatusPopupManager()->Close(); // a connection popup owned by this window
     VoSnappableDialogEx::OnDestroy();
-    if (players_ && players_->GetSafeHwnd() && layout_.playersSize.cx > 0) {
-        const std::string userFile = mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile);
-        mirrendel::SplitterPositions p = mirrendel::LoadSplitterPositions(config_, userFile);
-        RECT r{};
-        GetWindowRect(players_->GetSafeHwnd(), &r);
-        p.vertical = layout_.playersSize.cx - (r.right - r.left);
-        mirrendel::SaveSplitterPositions(config_, userFile, p);
-    }
     // The widget library is the process's: the next window gets the default
     // look back (nothing to do while the default is in use).
     if (gameSkin_) ApplySkin(true);
@@ -650,6 +642,23 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP) &&
         SplitterMouse(message, lParam))
         return 0;
+    if (message == WM_APP_ROOM_TAB) {
+        OnRoomView(wParam == 1, static_cast<int>(lParam));
+        return 0;
+    }
+    // A press in a child on the horizontal splitter band starts its drag.
+    if (message == WM_PARENTNOTIFY && LOWORD(static_cast<uintptr_t>(wParam)) == WM_LBUTTONDOWN &&
+        view_ == kLobbyView) {
+        const POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                       static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+        const RECT band = HorizontalSplitterRect();
+        if (PtInRect(&band, at)) {
+            draggingHorizontal_ = true;
+            dragY_ = at.y;
+            SetCapture(m_hWnd);
+        }
+        return 0;
+    }
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
         PostMessageA(m_hWnd, WM_APP_LOBBY_ACTIVATED, 0, 0); // the held messages' replay
@@ -762,7 +771,10 @@ HRESULT CDialogLobby::OpenGame()
     HRESULT hr = games_->GetGameInfo(name, &info);
     SysFreeString(name);
     if (FAILED(hr)) return hr;
-    if (room_ && info.gameType != gameType_) CloseRoomWindow(false);
+    if (room_ && info.gameType != gameType_) {
+        SaveSplitters();
+        CloseRoomWindow(false);
+    }
     gameDisplayName_ = static_cast<const char*>(info.prettyName);
     gameType_ = info.gameType;
     if (gameChanged_) {
@@ -809,6 +821,10 @@ HRESULT CDialogLobby::OpenGame()
         AddAnchor(chat_->GetSafeHwnd(), POINT{0, 100}, POINT{100, 100});
     }
     AddAnchor(room_->GetSafeHwnd(), POINT{0, 0}, POINT{100, 100});
+    // A new room window starts with the folder list and its splitter place.
+    gamePanelShown_ = false;
+    roomMinExtra_ = 0;
+    MoveHorizontalSplitter(static_cast<int>(splitterPositions_.folderList), false);
     room_->CloseGameView();
     hr = ConnectServices(true);
     if (FAILED(hr)) {

@@ -19,6 +19,7 @@
 #include "Limner/VoControls.h"
 #include "Mirrendel/LobbyConnect.h"
 #include "Mirrendel/LobbyConnection.h"
+#include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/LobbySplitters.h"
 #include "Limner/VoSnappableDialog.h"
 #include "Ossary/CObserverEx.h"
@@ -246,7 +247,21 @@ public:
     // Positive: the player list narrows. False when refused.
     bool MoveVerticalSplitter(int dx);
     RECT VerticalSplitterRect() const;
-    bool Dragging() const { return dragging_; }
+    // Positive: the chat panel gets lower; not relative, d is the splitter's
+    // y. False when refused, hidden or without a chat panel.
+    bool MoveHorizontalSplitter(int d, bool relative);
+    // The band at the chat panel's top edge; empty without a room window.
+    RECT HorizontalSplitterRect() const;
+    bool Dragging() const { return dragging_ || draggingHorizontal_; }
+    // The splitters in the user's file (section "Profile"): SaveSplitters at
+    // close and before a room window of another game type; LoadSplitters at
+    // initialisation, answering the saved vertical amount.
+    void SaveSplitters();
+    LONG LoadSplitters();
+    // The room window shows its game panel (else its folder list), taller by
+    // `extraHeight` (WM_APP+0x66): the horizontal splitter goes to that
+    // view's place.
+    void OnRoomView(bool gamePanel, int extraHeight);
 
     // The game whose settings the lobby's sheet shows.
     std::string GetSettingsGame() const { return gameKey_; }
@@ -260,6 +275,7 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnTimer(UINT_PTR id) override;
     void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
     BOOL OnSetCursor(HWND window, UINT hitTest, UINT message) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -277,6 +293,10 @@ private:
     void OnMaximize();
     void PaintTitleAndSplitter();
     bool SplitterMouse(UINT message, LPARAM lParam);
+    // The panes' rectangles and the skin's limits; PlacePanes moves the panes
+    // to what a move made of them, each with its anchor.
+    mirrendel::LobbySplitters CurrentSplitters() const;
+    void PlacePanes(const mirrendel::LobbySplitters& splitters);
     // The title band: the system menu (top-left square, right click) and the
     // double click that maximises or restores.
     bool TitleBandMouse(UINT message, LPARAM lParam);
@@ -334,6 +354,9 @@ private:
     HIMAGELIST images_[3] = {};
     bool gameSkin_ = false;
     std::string skinFolder_;
-    bool dragging_ = false;
-    int dragX_ = 0;
+    bool dragging_ = false, draggingHorizontal_ = false;
+    int dragX_ = 0, dragY_ = 0;
+    mirrendel::SplitterPositions splitterPositions_;
+    bool gamePanelShown_ = false; // the room window's game panel, else its folder list
+    int roomMinExtra_ = 0;        // added to the skin's minimum room height by the game panel
 };

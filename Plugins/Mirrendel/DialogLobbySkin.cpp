@@ -8,6 +8,7 @@
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogPlayerList.h"
+#include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kVerticalSplitterCursor = 30980;
+constexpr int kVerticalSplitterCursor = 30980, kHorizontalSplitterCursor = 30981;
 constexpr int kTitleWidth = 500, kTitleHeight = 100;
 
 using mirrendel::ChildRect;
@@ -166,20 +167,122 @@ RECT CDialogLobby::VerticalSplitterRect() const
     return RECT{p.left - layout_.splitterWidth, p.top, p.left, p.bottom};
 }
 
+mirrendel::LobbySplitters CDialogLobby::CurrentSplitters() const
+{
+    mirrendel::SplitterLimits limits = layout_.Limits();
+    limits.roomMinHeight += roomMinExtra_;
+    auto rect = [this](const CWnd* pane) {
+        return pane && pane->GetSafeHwnd() ? ChildRect(m_hWnd, pane->GetSafeHwnd()) : RECT{};
+    };
+    mirrendel::LobbySplitters splitters(limits, rect(players_.get()), rect(chat_.get()));
+    if (room_ && room_->GetSafeHwnd()) splitters.SetRoom(true, rect(room_.get()));
+    return splitters;
+}
+
+void CDialogLobby::PlacePanes(const mirrendel::LobbySplitters& splitters)
+{
+    // The room grows to the right only, the chat panel both ways, the player
+    // list keeps to the right edge.
+    struct Pane {
+        const CWnd* window;
+        RECT place;
+        POINT topLeft, bottomRight;
+    } panes[] = {
+        {room_.get(), splitters.Room(), {0, 0}, {100, 0}},
+        {chat_.get(), splitters.Chat(), {0, 0}, {100, 100}},
+        {players_.get(), splitters.Players(), {100, 0}, {100, 100}},
+    };
+    for (const Pane& p : panes) {
+        if (!p.window || !p.window->GetSafeHwnd() || (p.window == room_.get() && !splitters.HasRoom())) continue;
+        RemoveAnchor(p.window->GetSafeHwnd());
+        Place(p.window->GetSafeHwnd(), p.place);
+        AddAnchor(p.window->GetSafeHwnd(), p.topLeft, p.bottomRight);
+    }
+    InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
 bool CDialogLobby::MoveVerticalSplitter(int dx)
 {
     if (dx == 0 || !players_ || !players_->GetSafeHwnd() || !chat_ || !chat_->GetSafeHwnd()) return false;
-    const HWND players = players_->GetSafeHwnd(), chat = chat_->GetSafeHwnd();
-    mirrendel::LobbySplitters splitters(layout_.Limits(), ChildRect(m_hWnd, players), ChildRect(m_hWnd, chat));
+    mirrendel::LobbySplitters splitters = CurrentSplitters();
     if (!splitters.MoveVertical(dx)) return false;
-    RemoveAnchor(chat);
-    Place(chat, splitters.Chat());
-    AddAnchor(chat, POINT{0, 0}, POINT{100, 100});
-    RemoveAnchor(players);
-    Place(players, splitters.Players());
-    AddAnchor(players, POINT{100, 0}, POINT{100, 100});
-    InvalidateRect(m_hWnd, nullptr, FALSE);
+    PlacePanes(splitters);
     return true;
+}
+
+RECT CDialogLobby::HorizontalSplitterRect() const
+{
+    if (!room_ || !room_->GetSafeHwnd() || !chat_ || !chat_->GetSafeHwnd() || layout_.splitterWidth <= 0)
+        return RECT{};
+    const RECT c = ChildRect(m_hWnd, chat_->GetSafeHwnd());
+    return RECT{c.left, c.top, c.right, c.top + layout_.splitterWidth};
+}
+
+bool CDialogLobby::MoveHorizontalSplitter(int d, bool relative)
+{
+    if (d == 0 || !IsWindowVisible(m_hWnd) || (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_MINIMIZE) || !chat_ ||
+        !chat_->GetSafeHwnd())
+        return false;
+    mirrendel::LobbySplitters splitters = CurrentSplitters();
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    if (!splitters.MoveHorizontal(d, relative, client.bottom)) return false;
+    PlacePanes(splitters);
+    return true;
+}
+
+void CDialogLobby::OnRoomView(bool gamePanel, int extraHeight)
+{
+    if (gamePanel == gamePanelShown_) return;
+    gamePanelShown_ = gamePanel;
+    if (extraHeight != 0) {
+        roomMinExtra_ += extraHeight;
+        splitterPositions_.gamePanel += extraHeight;
+    } else {
+        roomMinExtra_ = 0; // the skin's minimum again
+    }
+    if (chat_ && chat_->GetSafeHwnd()) {
+        const LONG y = ChildRect(m_hWnd, chat_->GetSafeHwnd()).top;
+        (gamePanel ? splitterPositions_.folderList : splitterPositions_.gamePanel) = y;
+    }
+    MoveHorizontalSplitter(static_cast<int>(gamePanel ? splitterPositions_.gamePanel : splitterPositions_.folderList),
+                           false);
+    if (room_ && room_->GetSafeHwnd()) InvalidateRect(room_->GetSafeHwnd(), nullptr, TRUE);
+}
+
+void CDialogLobby::OnSize(UINT type, int cx, int cy)
+{
+    VoSnappableDialogEx::OnSize(type, cx, cy);
+    if (view_ != kLobbyView || !chat_ || !chat_->GetSafeHwnd()) return;
+    // The anchors moved the panes; the splitters give back what fell below a minimum.
+    const RECT chat = ChildRect(m_hWnd, chat_->GetSafeHwnd());
+    if (const int shortage = layout_.chatMinMin.cy - (chat.bottom - chat.top); shortage > 0)
+        MoveHorizontalSplitter(-shortage, true);
+    if (room_ && room_->GetSafeHwnd()) {
+        const RECT room = ChildRect(m_hWnd, room_->GetSafeHwnd());
+        if (const int shortage = layout_.roomMinWidth - (room.right - room.left); shortage > 0) MoveVerticalSplitter(shortage);
+    }
+}
+
+LONG CDialogLobby::LoadSplitters()
+{
+    splitterPositions_ =
+        mirrendel::LoadSplitterPositions(config_, mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile));
+    return splitterPositions_.vertical;
+}
+
+void CDialogLobby::SaveSplitters()
+{
+    if (players_ && players_->GetSafeHwnd() && layout_.playersSize.cx > 0) {
+        const RECT p = ChildRect(m_hWnd, players_->GetSafeHwnd());
+        splitterPositions_.vertical = layout_.playersSize.cx - (p.right - p.left);
+    }
+    if (room_ && room_->GetSafeHwnd() && chat_ && chat_->GetSafeHwnd()) {
+        const LONG y = ChildRect(m_hWnd, chat_->GetSafeHwnd()).top;
+        (gamePanelShown_ ? splitterPositions_.gamePanel : splitterPositions_.folderList) = y;
+    }
+    mirrendel::SaveSplitterPositions(config_, mirrendel::AppText(appInfo_, &ICoAppInfo::GetCurrentUserConfigFile),
+                                     splitterPositions_);
 }
 
 bool CDialogLobby::SplitterMouse(UINT message, LPARAM lParam)
@@ -197,13 +300,17 @@ bool CDialogLobby::SplitterMouse(UINT message, LPARAM lParam)
         return true;
     }
     case WM_MOUSEMOVE:
-        if (!dragging_) return false;
         // The point is taken over only when the splitter moved.
+        if (draggingHorizontal_) {
+            if (MoveHorizontalSplitter(at.y - dragY_, true)) dragY_ = at.y;
+            return true;
+        }
+        if (!dragging_) return false;
         if (MoveVerticalSplitter(at.x - dragX_)) dragX_ = at.x;
         return true;
     case WM_LBUTTONUP:
-        if (!dragging_) return false;
-        dragging_ = false;
+        if (!dragging_ && !draggingHorizontal_) return false;
+        dragging_ = draggingHorizontal_ = false;
         ReleaseCapture();
         return true;
     default: return false;
@@ -215,13 +322,15 @@ BOOL CDialogLobby::OnSetCursor(HWND window, UINT hitTest, UINT message)
     POINT at{};
     GetCursorPos(&at);
     ScreenToClient(m_hWnd, &at);
-    const RECT band = VerticalSplitterRect();
-    if (window == m_hWnd && view_ == kLobbyView && PtInRect(&band, at)) {
-        // From the resource chain (the program's), not the plug-in's own.
-        if (HCURSOR c = LoadCursorA(nullptr, MAKEINTRESOURCEA(kVerticalSplitterCursor))) {
-            SetCursor(c);
-            return TRUE;
-        }
+    const RECT vertical = VerticalSplitterRect(), horizontal = HorizontalSplitterRect();
+    int cursor = 0;
+    if (view_ == kLobbyView && window == m_hWnd && PtInRect(&vertical, at)) cursor = kVerticalSplitterCursor;
+    // The horizontal band lies in the chat panel, which asks its parent first.
+    else if (view_ == kLobbyView && PtInRect(&horizontal, at)) cursor = kHorizontalSplitterCursor;
+    // From the resource chain (the program's shared resources), not the plug-in's own.
+    if (HCURSOR c = cursor ? LoadCursorA(nullptr, MAKEINTRESOURCEA(cursor)) : nullptr) {
+        SetCursor(c);
+        return TRUE;
     }
     return VoSnappableDialogEx::OnSetCursor(window, hitTest, message);
 }

@@ -15,8 +15,11 @@ against a fresh run.
 """
 
 import os
-import struct
 import sys
+
+sys.dont_write_bytecode = True  # no cache beside the widget library's sources
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "DmCore", "Limner", "tools"))
+import make_cursors  # noqa: E402
 
 SIZE = 16
 CLEAR = (0, 0, 0, 0)
@@ -108,30 +111,14 @@ ICONS = {
 
 
 def icon_file(pixel):
-    """One 32-bit picture: the header, the BGRA rows from the bottom, the AND mask."""
-    rows = b""
-    mask = b""
-    for y in range(SIZE - 1, -1, -1):
-        bits = 0
-        for x in range(SIZE):
-            r, g, b, a = pixel(x, y)
-            rows += bytes((b, g, r, a))
-            if a == 0:
-                bits |= 0x8000 >> x
-        mask += struct.pack(">H", bits) + b"\0\0"
-    info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE * 2, 1, 32, 0, len(rows) + len(mask), 0, 0, 0, 0)
-    image = info + rows + mask
-    head = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", SIZE, SIZE, 0, 0, 1, 32, len(image), 22)
-    return head + image
+    """One 32-bit picture (the widget library's writer of icon and cursor files)."""
+    return make_cursors.picture_file(pixel, SIZE, 1, 1, 32)
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources", "icons")
-    os.makedirs(folder, exist_ok=True)
-    for number, pixel in sorted(ICONS.items()):
-        with open(os.path.join(folder, f"{number}.ico"), "wb") as f:
-            f.write(icon_file(pixel))
+    make_cursors.write_files(folder, ICONS, ".ico", icon_file)
 
 
 if __name__ == "__main__":

@@ -12,11 +12,14 @@
 #include "Mirrendel/LobbySkin.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Toolbar.h"
+#include "win/WindowClass.h"
 
 // Named: the tests are built together in one unit.
 namespace lobbyskinwindow {
@@ -125,6 +128,20 @@ protected:
         std::ofstream(skin + "lobby_english.xml", std::ios::binary)
             << ReadFile(std::string(MIRRENDEL_SKIN_DIR) + "/lobby_english.xml");
     }
+    CDialogLobby& OpenWithRoom()
+    {
+        // Another test may have left a skin of the game: the default one is measured here.
+        const DWORD keep = 1;
+        SetNoSkinChange(&keep);
+        CDialogLobby& lobby = Open();
+        lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE) { return true; });
+        lobby.HandleSwitch("js", "kelvra|12");
+        EXPECT_NE(lobby.RoomWindow(), nullptr);
+        lobby.SetView(CDialogLobby::kLobbyView);
+        driver_.Pump();
+        return lobby;
+    }
+    RECT RoomRect() { return ChildRect(lobby_->GetSafeHwnd(), lobby_->RoomWindow()->GetSafeHwnd()); }
     // 0xRRGGBBAA.
     uint32_t PixelAt(uint32_t x, uint32_t y) { return driver_.Snapshot(lobby_->GetSafeHwnd()).Rgba(x, y); }
 
@@ -270,6 +287,193 @@ TEST_F(LobbySkinWindowTest, ASecondDoubleClickRestores)
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.right, before.right);
     EXPECT_EQ(after.bottom, before.bottom);
+}
+
+// Over the vertical splitter the mouse shows cursor 30980 of the resource
+// chain (the widget library's, as tools/make_cursors.py writes it): a 32 x 32
+// picture with its hot spot in the middle; elsewhere the arrow.
+TEST_F(LobbySkinWindowTest, TheSplitterShowsItsCursorFromTheResourceChain)
+{
+    testsupport::TempFolder fresh;
+    const std::string limner = std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/Limner";
+    const std::string command = "python3 '" + limner + "/tools/make_cursors.py' '" + fresh.path + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"30980.cur", "30981.cur"})
+        EXPECT_EQ(ReadFile(fresh.path + "/" + name), ReadFile(limner + "/resources/cursors/" + name)) << name;
+
+    CDialogLobby& lobby = Open();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    const HCURSOR splitter = LoadCursorA(nullptr, MAKEINTRESOURCEA(30980));
+    int w = 0, h = 0;
+    const uint32_t* pixels = win::IconPixels(splitter, &w, &h);
+    ASSERT_NE(pixels, nullptr) << "a picture, not a token";
+    EXPECT_EQ(w, 32);
+    EXPECT_EQ(h, 32);
+    POINT hot{};
+    ASSERT_TRUE(win::CursorHotSpot(splitter, &hot));
+    EXPECT_EQ(hot.x, 15);
+    EXPECT_EQ(hot.y, 15);
+    EXPECT_EQ(pixels[15 * 32 + 15], 0xFF000000u) << "ink under the hot spot";
+    EXPECT_EQ(pixels[0], 0u) << "clear corners";
+    ASSERT_NE(win::IconPixels(LoadCursorA(nullptr, MAKEINTRESOURCEA(30981)), nullptr, nullptr), nullptr);
+
+    const HWND top = lobby.GetSafeHwnd();
+    const RECT band = lobby.VerticalSplitterRect();
+    struct Case {
+        POINT at;
+        HCURSOR shown;
+    } cases[] = {
+        {{(band.left + band.right) / 2, 200}, splitter},
+        {{band.left - 30, 200}, LoadCursorA(nullptr, IDC_ARROW)},
+        {{(band.left + band.right) / 2, 200}, splitter},
+    };
+    for (const Case& c : cases) {
+        POINT screen = c.at;
+        ClientToScreen(top, &screen);
+        SetCursorPos(screen.x, screen.y);
+        POINT read{};
+        GetCursorPos(&read);
+        ASSERT_EQ(read.x, screen.x);
+        ASSERT_EQ(read.y, screen.y);
+        win::InjectMouse(top, WM_MOUSEMOVE, c.at.x, c.at.y);
+        driver_.Pump();
+        EXPECT_EQ(GetCursor(), c.shown) << c.at.x;
+    }
+}
+
+// With a room window the chat panel's top edge is the horizontal splitter:
+// a press on it (seen by the lobby as its child's press) drags it between
+// the room's minimum height (80) and the chat's (120) in the 434 pixels below
+// y 54; its place is kept per room view for the next room window.
+struct HorizontalCase {
+    int dy;
+    int chatTop; // afterwards; a new room window starts at the folder list's 240
+};
+
+class HorizontalSplitterWindowTest : public LobbySkinWindowTest, public ::testing::WithParamInterface<HorizontalCase> {};
+
+TEST_P(HorizontalSplitterWindowTest, TheChatPanelsTopEdgeDragsWithinTheMinimumHeights)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    const HWND top = lobby.GetSafeHwnd();
+    RECT band = lobby.HorizontalSplitterRect();
+    ASSERT_EQ(band.top, 240);
+    EXPECT_EQ(band.bottom - band.top, kSplitter);
+    EXPECT_EQ(RoomRect().top, 54);
+    EXPECT_EQ(RoomRect().bottom, 240);
+
+    // The cursor over the band is the horizontal splitter's.
+    const int x = 100, y = band.top + 2;
+    POINT screen{x, y};
+    ClientToScreen(top, &screen);
+    SetCursorPos(screen.x, screen.y);
+    win::InjectMouse(top, WM_MOUSEMOVE, x, y);
+    driver_.Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, MAKEINTRESOURCEA(30981)));
+
+    win::InjectMouse(top, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    driver_.Pump();
+    EXPECT_TRUE(lobby.Dragging());
+    win::InjectMouse(top, WM_MOUSEMOVE, x, y + GetParam().dy, MK_LBUTTON);
+    driver_.Pump();
+    win::InjectMouse(top, WM_LBUTTONUP, x, y + GetParam().dy);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.Dragging());
+    band = lobby.HorizontalSplitterRect();
+    EXPECT_EQ(band.top, GetParam().chatTop);
+    EXPECT_EQ(RoomRect().top, 54);
+    EXPECT_EQ(RoomRect().bottom, GetParam().chatTop) << "the room ends where the chat begins";
+
+    // Kept for the next room window, which starts at the folder list's place.
+    Close();
+    EXPECT_EQ(mirrendel::LoadSplitterPositions(config_, userFile_).folderList, GetParam().chatTop);
+    EXPECT_EQ(mirrendel::LoadSplitterPositions(config_, userFile_).gamePanel, 240);
+    OpenWithRoom();
+    EXPECT_EQ(lobby_->HorizontalSplitterRect().top, GetParam().chatTop);
+}
+
+const HorizontalCase kHorizontalDrags[] = {
+    {50, 290}, {-60, 180}, {400, 488 - 120}, {-400, 54 + 80}, {0, 240},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drags, HorizontalSplitterWindowTest, ::testing::ValuesIn(kHorizontalDrags));
+
+// The room window's two views keep a splitter place each: switching moves
+// the splitter to the new view's place and remembers the old one's; the
+// game panel's extra height raises both its place and the room's minimum.
+TEST_F(LobbySkinWindowTest, EachRoomViewKeepsItsSplitterPlace)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    const HWND top = lobby.GetSafeHwnd();
+    ASSERT_TRUE(lobby.MoveHorizontalSplitter(290, false));
+    struct Step {
+        WPARAM view;   // 1 the game panel
+        LPARAM extra;
+        int chatTop;
+    } steps[] = {{1, 0, 240}, {1, 0, 240}, {0, 0, 290}, {1, 30, 270}};
+    for (const Step& s : steps) {
+        SendMessageA(top, WM_APP + 0x66, s.view, s.extra);
+        EXPECT_EQ(lobby.HorizontalSplitterRect().top, s.chatTop) << s.view << "," << s.extra;
+        EXPECT_EQ(RoomRect().bottom, s.chatTop);
+    }
+    // The room's minimum is 80 + 30 now: the splitter stops at 54 + 110.
+    EXPECT_TRUE(lobby.MoveHorizontalSplitter(-400, true));
+    EXPECT_EQ(lobby.HorizontalSplitterRect().top, 54 + 110);
+    Close();
+    const mirrendel::SplitterPositions kept = mirrendel::LoadSplitterPositions(config_, userFile_);
+    EXPECT_EQ(kept.gamePanel, 54 + 110);
+    EXPECT_EQ(kept.folderList, 290);
+}
+
+// With a room window the vertical splitter moves the room's right edge
+// along with the chat panel's.
+TEST_F(LobbySkinWindowTest, TheVerticalSplitterMovesTheRoomWindowToo)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    ASSERT_TRUE(lobby.MoveVerticalSplitter(-30));
+    const RECT players = ChildRect(lobby.GetSafeHwnd(), Pane(IDD_LOBBY_PLAYERS));
+    EXPECT_EQ(players.right - players.left, kPlayersWidth + 30);
+    EXPECT_EQ(RoomRect().left, 0);
+    EXPECT_EQ(RoomRect().right, players.left - kSplitter);
+    EXPECT_EQ(RoomRect().bottom, lobby.HorizontalSplitterRect().top);
+    EXPECT_EQ(lobby.HorizontalSplitterRect().right, players.left - kSplitter);
+}
+
+// Made lower than the chat's minimum, the lobby raises the horizontal
+// splitter by the shortage; the room keeps the rest.
+TEST_F(LobbySkinWindowTest, ALowerWindowRaisesTheHorizontalSplitter)
+{
+    CDialogLobby& lobby = OpenWithRoom();
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    ASSERT_EQ(lobby.HorizontalSplitterRect().top, 240);
+    MoveWindow(lobby.GetSafeHwnd(), 40, 30, 600, 288, TRUE); // the chat would be 48 high
+    driver_.Pump();
+    EXPECT_EQ(lobby.HorizontalSplitterRect().top, 288 - 120);
+    EXPECT_EQ(RoomRect().bottom, 288 - 120);
+    EXPECT_EQ(RoomRect().top, 54);
+}
+
+// Without a room window there is no horizontal splitter: a press at the chat
+// panel's top edge drags nothing and the panel keeps the whole area.
+TEST_F(LobbySkinWindowTest, WithoutARoomWindowTheChatHasNoHorizontalSplitter)
+{
+    CDialogLobby& lobby = Open();
+    lobby.SetView(CDialogLobby::kLobbyView);
+    const RECT none = lobby.HorizontalSplitterRect();
+    EXPECT_TRUE(IsRectEmpty(&none));
+    const HWND top = lobby.GetSafeHwnd();
+    win::InjectMouse(top, WM_LBUTTONDOWN, 100, 56, MK_LBUTTON);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.Dragging());
+    win::InjectMouse(top, WM_LBUTTONUP, 100, 56);
+    EXPECT_TRUE(lobby.MoveHorizontalSplitter(30, true)) << "the chat takes the whole area";
+    const RECT chat = ChildRect(top, Pane(IDD_LOBBY_CHAT));
+    EXPECT_EQ(chat.top, 54);
+    EXPECT_EQ(chat.bottom, 488);
+    EXPECT_FALSE(lobby.MoveHorizontalSplitter(0, true));
 }
 
 TEST_F(LobbySkinWindowTest, TheSplitterIsKeptForTheNextLobby)

@@ -77,32 +77,37 @@ MemoryCanvas* SurfaceLocked(Table& t, HWND top)
     return slot.get();
 }
 
-// A window's context: origin at its place in the top-level window, clip box
-// its rectangle cut by every ancestor's.
-HDC WindowDc(Table& t, HWND window)
+// A window's place in its top-level surface: its origin there and the part
+// of the surface it may draw on, its rectangle cut by every ancestor's.
+MemoryCanvas* WindowPlace(Table& t, HWND window, HWND* top, POINT* origin, RECT* clip)
 {
-    HWND top = GetAncestor(window, GA_ROOT);
-    MemoryCanvas* surface = SurfaceLocked(t, top);
+    *top = GetAncestor(window, GA_ROOT);
+    MemoryCanvas* surface = SurfaceLocked(t, *top);
     if (!surface) return nullptr;
-    auto dc = std::make_unique<Dc>();
-    dc->canvas = surface;
-    dc->window = window;
-    dc->top = top;
     RECT topRect, r;
-    GetWindowRect(top, &topRect);
+    GetWindowRect(*top, &topRect);
     GetWindowRect(window, &r);
-    dc->now.origin = POINT{r.left - topRect.left, r.top - topRect.top};
-    RECT clip{dc->now.origin.x, dc->now.origin.y, dc->now.origin.x + (r.right - r.left),
-              dc->now.origin.y + (r.bottom - r.top)};
+    *origin = POINT{r.left - topRect.left, r.top - topRect.top};
+    *clip = RECT{origin->x, origin->y, origin->x + (r.right - r.left), origin->y + (r.bottom - r.top)};
     for (HWND p = GetAncestor(window, GA_PARENT); p; p = GetAncestor(p, GA_PARENT)) {
         RECT pr;
         GetWindowRect(p, &pr);
         OffsetRect(&pr, -topRect.left, -topRect.top);
-        IntersectRect(&clip, &clip, &pr);
+        IntersectRect(clip, clip, &pr);
     }
     RECT whole{0, 0, surface->Width(), surface->Height()};
-    IntersectRect(&clip, &clip, &whole);
-    dc->now.clip = clip;
+    IntersectRect(clip, clip, &whole);
+    return surface;
+}
+
+// A window's context: origin at its place in the top-level window, clip box
+// its rectangle cut by every ancestor's.
+HDC WindowDc(Table& t, HWND window)
+{
+    auto dc = std::make_unique<Dc>();
+    dc->canvas = WindowPlace(t, window, &dc->top, &dc->now.origin, &dc->now.clip);
+    if (!dc->canvas) return nullptr;
+    dc->window = window;
     return AddDc(t, std::move(dc));
 }
 
@@ -369,4 +374,89 @@ BOOL RestoreDC(HDC dc, int saved)
         }
     }
     return TRUE;
+}
+
+int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, RECT* update, UINT flags)
+{
+    if (update) *update = RECT{};
+    if (!IsWindow(window)) return ERROR_REGION;
+    RECT client;
+    GetClientRect(window, &client);
+    RECT from = client, into = client;
+    if (scroll && !IntersectRect(&from, &from, scroll)) from = RECT{};
+    if (clip && !IntersectRect(&into, &into, clip)) into = RECT{};
+    // What is seen of the scroll box, and where its pixels land.
+    RECT seen{}, landed = from;
+    IntersectRect(&seen, &from, &into);
+    OffsetRect(&landed, dx, dy);
+    if (!IntersectRect(&landed, &landed, &into)) landed = RECT{};
+    {
+        Table& t = table();
+        std::lock_guard lk(t.lock);
+        HWND top = nullptr;
+        POINT o{};
+        RECT visible{};
+        MemoryCanvas* surface = WindowPlace(t, window, &top, &o, &visible);
+        if (!surface) return ERROR_REGION;
+        RECT target = landed;
+        OffsetRect(&target, o.x, o.y);
+        if (IntersectRect(&target, &target, &visible)) {
+            // Through a copy: source and target overlap.
+            const int w = target.right - target.left;
+            std::vector<uint32_t> moved;
+            moved.reserve(static_cast<size_t>(w) * static_cast<size_t>(target.bottom - target.top));
+            for (int y = target.top; y < target.bottom; ++y)
+                for (int x = target.left; x < target.right; ++x) {
+                    const int sx = x - dx, sy = y - dy;
+                    const bool inside = sx >= 0 && sy >= 0 && sx < surface->Width() && sy < surface->Height();
+                    moved.push_back(inside ? surface->At(sx, sy) : surface->At(x, y));
+                }
+            for (int y = target.top, k = 0; y < target.bottom; ++y, k += w)
+                std::copy_n(moved.begin() + k, w, surface->Row(y) + target.left);
+            Changed(t, top);
+        }
+    }
+    // The uncovered band: what lies within |dx| of the scroll box's edge the
+    // pixels left (and |dy| of its top or bottom), as far as it is seen.
+    RECT bands[2] = {};
+    int count = 0;
+    if (dx != 0) {
+        RECT b = dx > 0 ? RECT{from.left, from.top, from.left + dx, from.bottom}
+                        : RECT{from.right + dx, from.top, from.right, from.bottom};
+        if (IntersectRect(&b, &b, &seen)) bands[count++] = b;
+    }
+    if (dy != 0) {
+        RECT b = dy > 0 ? RECT{from.left, from.top, from.right, from.top + dy}
+                        : RECT{from.left, from.bottom + dy, from.right, from.bottom};
+        if (IntersectRect(&b, &b, &seen)) bands[count++] = b;
+    }
+    RECT box{};
+    for (int i = 0; i < count; ++i) {
+        if (flags & SW_INVALIDATE) InvalidateRect(window, &bands[i], (flags & SW_ERASE) ? TRUE : FALSE);
+        if (i == 0) box = bands[0];
+        else UnionRect(&box, &box, &bands[i]);
+    }
+    if (update) *update = box;
+    if (flags & SW_SCROLLCHILDREN) {
+        RECT origin;
+        GetWindowRect(window, &origin);
+        std::vector<HWND> children;
+        for (HWND c = GetWindow(window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+        for (HWND c : children) {
+            RECT r, meet;
+            GetWindowRect(c, &r);
+            OffsetRect(&r, -origin.left, -origin.top);
+            if (scroll && !IntersectRect(&meet, &r, &from)) continue;
+            // Their pixels moved with the parent's: no repaint.
+            SetWindowPos(c, nullptr, r.left + dx, r.top + dy, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        }
+    }
+    return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip)
+{
+    const UINT flags = SW_INVALIDATE | SW_ERASE | (scroll ? 0u : SW_SCROLLCHILDREN);
+    return ScrollWindowEx(window, dx, dy, scroll, clip, nullptr, flags) != ERROR_REGION;
 }

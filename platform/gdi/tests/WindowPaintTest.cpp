@@ -102,3 +102,140 @@ TEST(WindowPaintTest, ChildrenPaintIntoTheTopSurfaceAtTheirPlaceAndOnlyTheirUpda
 }
 
 } // namespace
+
+namespace {
+
+// Each pixel of the test pattern tells where it was drawn.
+uint32_t Pattern(int x, int y) { return 0xFF000000u | static_cast<uint32_t>(y * 256 + x); }
+
+bool Same(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+struct ScrollCase {
+    const char* what;
+    int dx, dy;
+    RECT scroll, clip; // empty: none given
+    UINT flags;
+    RECT landed;  // where moved pixels are afterwards
+    RECT update;  // the uncovered band's bounding box
+    int region;
+    POINT child;  // the child's place afterwards (it starts at 4, 2)
+};
+
+const ScrollCase kScrolls[] = {
+    {"right, the whole area", 3, 0, {}, {}, SW_INVALIDATE | SW_SCROLLCHILDREN, {3, 0, 20, 10}, {0, 0, 3, 10},
+     SIMPLEREGION, {7, 2}},
+    {"up, a box: pixels may land above it", 0, -2, {2, 2, 12, 8}, {}, SW_INVALIDATE, {2, 0, 12, 6},
+     {2, 6, 12, 8}, SIMPLEREGION, {4, 2}},
+    {"both ways: two bands", -2, 3, {}, {}, SW_INVALIDATE, {0, 3, 18, 10}, {0, 0, 20, 10}, COMPLEXREGION, {4, 2}},
+    {"down within a clip", 0, 4, {}, {0, 0, 20, 5}, SW_INVALIDATE, {0, 4, 20, 5}, {0, 0, 20, 4}, SIMPLEREGION,
+     {4, 2}},
+    {"children meeting the box move", 0, 1, {0, 0, 3, 10}, {}, SW_INVALIDATE | SW_SCROLLCHILDREN, {0, 1, 3, 10},
+     {0, 0, 3, 1}, SIMPLEREGION, {4, 2}},
+    {"further than the area: all uncovered", 25, 0, {}, {}, SW_INVALIDATE, {}, {0, 0, 20, 10}, SIMPLEREGION,
+     {4, 2}},
+    {"not invalidated", 0, 2, {}, {}, 0, {0, 2, 20, 10}, {0, 0, 20, 2}, SIMPLEREGION, {4, 2}},
+    {"no move", 0, 0, {}, {}, SW_INVALIDATE, {0, 0, 20, 10}, {}, NULLREGION, {4, 2}},
+};
+
+// A 20 x 10 top-level window at (x, y) whose surface shows the pattern, and a
+// child of it at `child`.
+HWND PatternWindow(int x, int y, RECT child, HWND* made)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GdiScrolled";
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "GdiScrolled", "", WS_POPUP | WS_VISIBLE, x, y, 20, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    *made = CreateWindowExA(0, "GdiScrolled", "", WS_CHILD | WS_VISIBLE, child.left, child.top,
+                            child.right - child.left, child.bottom - child.top, top, nullptr, nullptr, nullptr);
+    Drain();
+    if (MemoryCanvas* s = gdi::WindowSurface(top))
+        for (int row = 0; row < 10; ++row)
+            for (int col = 0; col < 20; ++col) s->Row(row)[col] = Pattern(col, row);
+    return top;
+}
+
+class ScrollWindowTest : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(ScrollWindowTest, PixelsMoveAndTheUncoveredBandIsInvalidated)
+{
+    const ScrollCase& c = GetParam();
+    HWND child = nullptr;
+    HWND top = PatternWindow(50, 40, RECT{4, 2, 9, 7}, &child);
+    MemoryCanvas* s = gdi::WindowSurface(top);
+    ASSERT_NE(s, nullptr);
+    ValidateRect(top, nullptr);
+
+    const RECT* scroll = IsRectEmpty(&c.scroll) ? nullptr : &c.scroll;
+    const RECT* clip = IsRectEmpty(&c.clip) ? nullptr : &c.clip;
+    RECT update{-1, -1, -1, -1};
+    EXPECT_EQ(ScrollWindowEx(top, c.dx, c.dy, scroll, clip, &update, c.flags), c.region) << c.what;
+    EXPECT_TRUE(Same(update, c.update)) << c.what << ": " << update.left << "," << update.top << ","
+                                               << update.right << "," << update.bottom;
+    RECT pending{};
+    const BOOL any = GetUpdateRect(top, &pending, FALSE);
+    if ((c.flags & SW_INVALIDATE) && !IsRectEmpty(&c.update)) {
+        EXPECT_TRUE(any) << c.what;
+        EXPECT_TRUE(Same(pending, c.update)) << c.what;
+    } else {
+        EXPECT_FALSE(any) << c.what;
+    }
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const POINT p{x, y};
+            const uint32_t want = PtInRect(&c.landed, p) ? Pattern(x - c.dx, y - c.dy) : Pattern(x, y);
+            ASSERT_EQ(s->At(x, y), want) << c.what << " at " << x << "," << y;
+        }
+    RECT r, t;
+    GetWindowRect(child, &r);
+    GetWindowRect(top, &t);
+    EXPECT_EQ(r.left - t.left, c.child.x) << c.what;
+    EXPECT_EQ(r.top - t.top, c.child.y) << c.what;
+    EXPECT_EQ(r.right - r.left, 5);
+    DestroyWindow(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScrollWindowTest, ::testing::ValuesIn(kScrolls));
+
+// A child's scroll stays inside it; ScrollWindow moves the children only
+// without a scroll box; a dead window is an error.
+TEST(ScrollWindowTest, AChildScrollsItsOwnPixelsOnly)
+{
+    HWND pane = nullptr;
+    HWND top = PatternWindow(0, 0, RECT{5, 2, 15, 8}, &pane);
+    HWND inner = CreateWindowExA(0, "GdiScrolled", "", WS_CHILD | WS_VISIBLE, 1, 1, 2, 2, pane, nullptr, nullptr,
+                                 nullptr);
+    Drain();
+    MemoryCanvas* s = gdi::WindowSurface(top);
+    ASSERT_NE(s, nullptr);
+    ValidateRect(pane, nullptr);
+    EXPECT_TRUE(ScrollWindow(pane, 0, -2, nullptr, nullptr));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool inPane = x >= 5 && x < 15 && y >= 2 && y < 6; // rows 2..5 of the surface take 4..7
+            ASSERT_EQ(s->At(x, y), inPane ? Pattern(x, y + 2) : Pattern(x, y)) << x << "," << y;
+        }
+    RECT pending{};
+    ASSERT_TRUE(GetUpdateRect(pane, &pending, FALSE));
+    EXPECT_EQ(pending.top, 4);
+    EXPECT_EQ(pending.bottom, 6);
+    RECT r, p;
+    GetWindowRect(inner, &r);
+    GetWindowRect(pane, &p);
+    EXPECT_EQ(r.top - p.top, -1) << "moved with the pixels";
+    const RECT box{0, 0, 10, 6};
+    EXPECT_TRUE(ScrollWindow(pane, 0, 1, &box, nullptr));
+    GetWindowRect(inner, &r);
+    EXPECT_EQ(r.top - p.top, -1) << "a scroll box leaves the children";
+    DestroyWindow(top);
+    EXPECT_FALSE(ScrollWindow(top, 1, 1, nullptr, nullptr));
+    RECT update{1, 1, 1, 1};
+    EXPECT_EQ(ScrollWindowEx(top, 1, 1, nullptr, nullptr, &update, 0), ERROR_REGION);
+    EXPECT_TRUE(IsRectEmpty(&update));
+}
+
+} // namespace

@@ -255,6 +255,38 @@ TEST(ResourceScriptTest, IconsBecomeWordsFromTheTopRow)
     }
 }
 
+// A cursor file is an icon file of type 2 whose directory entry holds the
+// hot spot where an icon's has its planes and bit count.
+TEST(ResourceScriptTest, CursorsKeepTheirHotSpot)
+{
+    testsupport::TempFolder folder;
+    std::string cursor = IconFile(2, 2, 32, {0xFF000000, 0x00000000, 0xFFFFFFFF, 0x80102030}, {0, 0});
+    cursor[2] = 2;                     // type: cursor
+    cursor[6 + 4] = 1, cursor[6 + 5] = 0; // hot spot x
+    cursor[6 + 6] = 0, cursor[6 + 7] = 0; // hot spot y
+    std::ofstream(folder.path + "/split.cur", std::ios::binary) << cursor;
+    std::string text, error;
+    EXPECT_FALSE(rc::Compile("7 ICON \"split.cur\"\n", "t.rc", folder.path, "F", &text, &error));
+    EXPECT_EQ(error, "t.rc:1: split.cur: not an icon file");
+    const std::string made = Compiled("30980 CURSOR \"split.cur\"\n", folder.path);
+    EXPECT_TRUE(Has(made, "const uint32_t kCursor0[] = {\n    0xFF000000, 0x00000000, 0xFFFFFFFF, 0x80102030,\n};"))
+        << made;
+    EXPECT_TRUE(Has(made, "win::RegisterCursorResource(module, static_cast<WORD>(30980), 2, 2, POINT{1, 0}, "
+                          "std::vector<uint32_t>(kCursor0, kCursor0 + sizeof kCursor0 / sizeof kCursor0[0]));"))
+        << made;
+
+    std::ofstream(folder.path + "/icon.ico", std::ios::binary) << IconFile(2, 2, 32, {0, 0, 0, 0}, {0, 0});
+    const std::pair<const char*, const char*> bad[] = {
+        {"1 CURSOR \"icon.ico\"\n", "t.rc:1: icon.ico: not a cursor file"},
+        {"1 CURSOR \"/etc/x.cur\"\n", "t.rc:1: the cursor file must lie beside the script: /etc/x.cur"},
+        {"1 CURSOR 5\n", "t.rc:1: expected the cursor file's name"},
+    };
+    for (const auto& [script, why] : bad) {
+        EXPECT_FALSE(rc::Compile(script, "t.rc", folder.path, "F", &text, &error)) << script;
+        EXPECT_EQ(error, why);
+    }
+}
+
 TEST(ResourceScriptTest, MistakesFailTheScriptWithTheirLine)
 {
     struct Case {

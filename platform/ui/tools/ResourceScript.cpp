@@ -180,7 +180,7 @@ public:
 
     void Run(std::string& includes, std::string& data, std::string& body)
     {
-        int avis = 0, icons = 0;
+        int avis = 0, icons = 0, cursors = 0;
         while (Peek().kind != Kind::End) {
             if (Peek().kind == Kind::Include) {
                 includes += "#include " + Take().text + "\n";
@@ -195,7 +195,8 @@ public:
             if (what.text == "DIALOG" || what.text == "DIALOGEX") body += Dialog(id);
             else if (what.text == "MENU" || what.text == "MENUEX") body += Menu(id);
             else if (what.text == "AVI") body += Avi(id, avis++, data);
-            else if (what.text == "ICON") body += Icon(id, icons++, data);
+            else if (what.text == "ICON") body += Icon(id, icons++, data, false);
+            else if (what.text == "CURSOR") body += Icon(id, cursors++, data, true);
             else if (what.text == "VERSIONINFO") VersionInfo(what, data);
             else throw Failure{what.line, "unknown resource type " + what.text};
         }
@@ -352,19 +353,23 @@ private:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    // An icon file's first picture, 32 bits (its alpha) or 24 bits (with the
-    // AND mask for transparency), as 0xAARRGGBB words from the top row.
-    std::string Icon(const Token& id, int n, std::string& data)
+    // An icon or cursor file's first picture, 32 bits (its alpha) or 24 bits
+    // (with the AND mask for transparency), as 0xAARRGGBB words from the top
+    // row. A cursor file differs in its type (2) and in its directory entry,
+    // whose two words after the colour count are the hot spot.
+    std::string Icon(const Token& id, int n, std::string& data, bool cursor)
     {
-        const Token file = Expect(Kind::String, "the icon file's name");
-        const std::string bytes = Embedded(file, "icon");
+        const char* kind = cursor ? "cursor" : "icon";
+        const Token file = Expect(Kind::String, cursor ? "the cursor file's name" : "the icon file's name");
+        const std::string bytes = Embedded(file, kind);
         auto u16 = [&](size_t at) {
             if (at + 2 > bytes.size()) throw Failure{file.line, file.text + ": cut short"};
             return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at]) |
                                          (static_cast<unsigned char>(bytes[at + 1]) << 8));
         };
         auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
-        if (u16(0) != 0 || u16(2) != 1 || u16(4) == 0) throw Failure{file.line, file.text + ": not an icon file"};
+        if (u16(0) != 0 || u16(2) != (cursor ? 2u : 1u) || u16(4) == 0)
+            throw Failure{file.line, file.text + ": not " + (cursor ? "a cursor" : "an icon") + " file"};
         const uint32_t size = u32(6 + 8), offset = u32(6 + 12);
         if (offset > bytes.size() || size > bytes.size() - offset || size < 40 || u32(offset) != 40)
             throw Failure{file.line, file.text + ": the picture is not a bitmap within the file"};
@@ -378,7 +383,7 @@ private:
         const size_t colours = offset + 40, mask = colours + colourRow * static_cast<size_t>(height);
         if (mask + maskRow * static_cast<size_t>(height) > offset + size)
             throw Failure{file.line, file.text + ": cut short"};
-        const std::string name = "kIcon" + std::to_string(n);
+        const std::string name = (cursor ? "kCursor" : "kIcon") + std::to_string(n);
         data += "const uint32_t " + name + "[] = {";
         for (int32_t y = 0; y < height; ++y) {
             const size_t row = static_cast<size_t>(height - 1 - y); // bottom-up in the file
@@ -396,9 +401,13 @@ private:
             }
         }
         data += "\n};\n";
-        return "    win::RegisterIconResource(module, static_cast<WORD>(" + id.text + "), " + std::to_string(width) +
-               ", " + std::to_string(height) + ", std::vector<uint32_t>(" + name + ", " + name + " + sizeof " + name +
-               " / sizeof " + name + "[0]));\n";
+        const std::string dims = std::to_string(width) + ", " + std::to_string(height);
+        const std::string words =
+            "std::vector<uint32_t>(" + name + ", " + name + " + sizeof " + name + " / sizeof " + name + "[0])";
+        if (cursor)
+            return "    win::RegisterCursorResource(module, static_cast<WORD>(" + id.text + "), " + dims + ", POINT{" +
+                   std::to_string(u16(6 + 4)) + ", " + std::to_string(u16(6 + 6)) + "}, " + words + ");\n";
+        return "    win::RegisterIconResource(module, static_cast<WORD>(" + id.text + "), " + dims + ", " + words + ");\n";
     }
 
     std::string Avi(const Token& id, int n, std::string& data)

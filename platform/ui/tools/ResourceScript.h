@@ -1,5 +1,5 @@
 // The resource-script compiler: turns a module's resource script into C++
-// that registers its dialog templates, menus, AVI clips, icons and string tables with platform/ui
+// that registers its dialog templates, menus, AVI clips, icons, cursors and string tables with platform/ui
 // when the module loads, and that holds its version resource. It runs on the
 // build host (corvane_rc), so the tables are written once, in the script, and
 // checked as the module builds.
@@ -27,6 +27,7 @@
 //   367 AVI "Status.avi"                  a file beside the script, embedded
 //   3010 ICON "icons/3010.ico"            an icon file beside the script (or below): its first
 //                                         picture, 24 or 32 bits, for LoadIconA (win/WindowClass.h)
+//   30980 CURSOR "cursors/30980.cur"      the same for a cursor file, with its hot spot, for LoadCursorA
 //   STRINGTABLE                           texts for LoadString (ui/Strings.h)
 //   BEGIN
 //       119, "Obranet Auto Patcher"       the comma is optional
@@ -53,7 +54,7 @@
 //
 // Ids are names (from the included headers) or numbers. Strings take ""
 // or \" for a quote and \\, \n, \t. Comments: // to the line's end, /* */.
-// Any other statement, a missing END, an unterminated string or an AVI or icon file
+// Any other statement, a missing END, an unterminated string or an AVI, icon or cursor file
 // that cannot be read fails the whole script with "file:line: reason".
 #pragma once
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -228,11 +229,14 @@ namespace {
 struct IconRecord {
     int width = 0, height = 0;
     std::vector<uint32_t> argb;
+    POINT hotSpot{}; // cursors only
+    bool cursor = false;
 };
 
 struct IconTable {
     std::mutex lock;
-    std::map<std::pair<HINSTANCE, WORD>, std::unique_ptr<IconRecord>> byId;
+    // Icons and cursors have ids of their own: the same number may be both.
+    std::map<std::tuple<HINSTANCE, WORD, bool>, std::unique_ptr<IconRecord>> byId;
     std::set<const IconRecord*> live;
 };
 
@@ -244,13 +248,32 @@ IconTable& icons()
 
 // The record's address is the handle: records are never freed, so a handle
 // stays valid for the life of the process.
-HICON FindIcon(HINSTANCE module, LPCSTR name)
+HICON FindIcon(HINSTANCE module, LPCSTR name, bool cursor = false)
 {
     if (!IS_INTRESOURCE(name)) return nullptr;
     IconTable& t = icons();
     std::lock_guard lk(t.lock);
-    auto at = t.byId.find({module, static_cast<WORD>(reinterpret_cast<uintptr_t>(name))});
+    auto at = t.byId.find({module, static_cast<WORD>(reinterpret_cast<uintptr_t>(name)), cursor});
     return at == t.byId.end() ? nullptr : reinterpret_cast<HICON>(at->second.get());
+}
+
+void RegisterPicture(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb, const POINT* hotSpot)
+{
+    if (width < 1 || height < 1 || width > 256 || height > 256) return;
+    if (argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    IconTable& t = icons();
+    std::lock_guard lk(t.lock);
+    auto& slot = t.byId[{module, id, hotSpot != nullptr}];
+    if (!slot) {
+        slot = std::make_unique<IconRecord>();
+        t.live.insert(slot.get());
+    }
+    slot->width = width;
+    slot->height = height;
+    slot->argb = std::move(argb);
+    slot->cursor = hotSpot != nullptr;
+    // A hot spot outside the picture is taken to its nearest pixel.
+    if (hotSpot) slot->hotSpot = {std::clamp<LONG>(hotSpot->x, 0, width - 1), std::clamp<LONG>(hotSpot->y, 0, height - 1)};
 }
 
 } // namespace
@@ -259,18 +282,23 @@ namespace win {
 
 void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb)
 {
-    if (width < 1 || height < 1 || width > 256 || height > 256) return;
-    if (argb.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return;
+    RegisterPicture(module, id, width, height, std::move(argb), nullptr);
+}
+
+void RegisterCursorResource(HINSTANCE module, WORD id, int width, int height, POINT hotSpot,
+                            std::vector<uint32_t> argb)
+{
+    RegisterPicture(module, id, width, height, std::move(argb), &hotSpot);
+}
+
+bool CursorHotSpot(HCURSOR cursor, POINT* hotSpot)
+{
     IconTable& t = icons();
     std::lock_guard lk(t.lock);
-    auto& slot = t.byId[{module, id}];
-    if (!slot) {
-        slot = std::make_unique<IconRecord>();
-        t.live.insert(slot.get());
-    }
-    slot->width = width;
-    slot->height = height;
-    slot->argb = std::move(argb);
+    auto* record = reinterpret_cast<const IconRecord*>(cursor);
+    if (!cursor || !t.live.count(record) || !record->cursor) return false;
+    if (hotSpot) *hotSpot = record->hotSpot;
+    return true;
 }
 
 const uint32_t* IconPixels(HICON icon, int* width, int* height)
@@ -317,16 +345,44 @@ std::map<int, SDL_Cursor*>& DesktopCursors()
     return made;
 }
 
-// Shows the cursor on the desktop; only on the video thread.
+// A module's cursor as a desktop cursor of its picture; null when the
+// desktop cannot make one.
+SDL_Cursor* PictureCursor(HCURSOR cursor)
+{
+    int width = 0, height = 0;
+    POINT hot{};
+    const uint32_t* argb = win::IconPixels(cursor, &width, &height);
+    if (!argb || !win::CursorHotSpot(cursor, &hot)) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(static_cast<char*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch,
+                    argb + static_cast<ptrdiff_t>(y) * width, static_cast<size_t>(width) * 4);
+    SDL_Cursor* made = SDL_CreateColorCursor(surface, hot.x, hot.y);
+    SDL_FreeSurface(surface);
+    return made;
+}
+
+// Shows the cursor on the desktop; only on the video thread. Desktop cursors
+// are made once per shape or module cursor and kept.
 void ShowOnDesktop(HCURSOR cursor)
 {
     static HCURSOR shown = nullptr;
+    static std::map<HCURSOR, SDL_Cursor*> pictures;
     if (!cursor || cursor == shown || !win_sdl::OnVideoThread()) return;
-    const int shape = win::SystemCursorShape(cursor);
-    if (shape < 0) return;
+    SDL_Cursor* c = nullptr;
+    if (const int shape = win::SystemCursorShape(cursor); shape >= 0) {
+        SDL_Cursor*& system = DesktopCursors()[shape];
+        if (!system) system = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(shape));
+        c = system;
+    } else if (win::CursorHotSpot(cursor, nullptr)) {
+        SDL_Cursor*& picture = pictures[cursor];
+        if (!picture) picture = PictureCursor(cursor);
+        c = picture;
+    } else {
+        return;
+    }
     shown = cursor;
-    SDL_Cursor*& c = DesktopCursors()[shape];
-    if (!c) c = SDL_CreateSystemCursor(static_cast<SDL_SystemCursor>(shape));
     if (c) SDL_SetCursor(c);
 }
 
@@ -344,13 +400,15 @@ int SystemCursorShape(HCURSOR cursor)
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    // The system's cursors; a module has no cursor resources here, and an
-    // unknown cursor is none, as Windows answers.
+    // The system's cursors, then the cursor resources registered for the
+    // module (the null module: the program's shared ones); an unknown cursor
+    // is none, as Windows answers.
     const uintptr_t id = reinterpret_cast<uintptr_t>(name);
-    if (instance || id > 0xFFFF) return nullptr;
-    for (const SystemCursor& c : kSystemCursors)
-        if (c.id == id) return Token<HCURSOR>(kCursorBase + id);
-    return nullptr;
+    if (id > 0xFFFF) return nullptr;
+    if (!instance)
+        for (const SystemCursor& c : kSystemCursors)
+            if (c.id == id) return Token<HCURSOR>(kCursorBase + id);
+    return FindIcon(instance, name, true);
 }
 
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int, int, UINT)

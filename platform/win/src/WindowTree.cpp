@@ -902,6 +902,19 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
         HWND root = GetAncestor(target, GA_ROOT);
         if (root && GetActiveWindow() != root) SetActiveWindow(root);
     }
+    if (press && !capture && hit == HTCLIENT) {
+        POINT screen = local;
+        ClientToScreen(target, &screen);
+        for (HWND child = target; GetWindowLongA(child, GWL_STYLE) & WS_CHILD;) {
+            if (static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)) & WS_EX_NOPARENTNOTIFY) break;
+            HWND parent = GetAncestor(child, GA_PARENT);
+            if (!parent) break;
+            POINT at = screen;
+            ScreenToClient(parent, &at);
+            SendMessageA(parent, WM_PARENTNOTIFY, message, static_cast<LPARAM>((at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16)));
+            child = parent;
+        }
+    }
     if (!capture && hit != HTCLIENT && hit != HTNOWHERE && message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) {
         POINT screen = local;
         ClientToScreen(target, &screen);

@@ -134,8 +134,8 @@ TEST(WindowClassTest, ModuleFileNameIsTheExecutableInWindowsForm)
 
 namespace {
 
-// The system cursors each have one handle and a desktop shape; a module's
-// cursor or an unknown id is none, as Windows answers.
+// The system cursors each have one handle and a desktop shape; an unknown
+// id is none, as Windows answers.
 TEST(CursorTest, SystemCursorsHaveStableHandlesAndDesktopShapes)
 {
     struct Case {
@@ -155,10 +155,59 @@ TEST(CursorTest, SystemCursorsHaveStableHandlesAndDesktopShapes)
     }
     EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_HAND));
     EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(30980)), nullptr) << "no such system cursor";
-    EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(uintptr_t(0x40)), IDC_ARROW), nullptr) << "no module cursors";
+    EXPECT_EQ(LoadCursorA(reinterpret_cast<HINSTANCE>(uintptr_t(0x40)), IDC_ARROW), nullptr)
+        << "a module has no system cursors";
     EXPECT_EQ(LoadCursorA(nullptr, "named"), nullptr);
     EXPECT_EQ(win::SystemCursorShape(nullptr), -1);
     EXPECT_EQ(win::SystemCursorShape(reinterpret_cast<HCURSOR>(LoadIconA(nullptr, MAKEINTRESOURCEA(1)))), -1);
+}
+
+// A cursor resource is a picture with a hot spot, found by module and id
+// (the null module after the system cursors), apart from an icon of the same
+// id; SetCursor keeps it.
+TEST(CursorTest, ModuleCursorsArePicturesWithAHotSpot)
+{
+    HINSTANCE module = reinterpret_cast<HINSTANCE>(uintptr_t(0xC0));
+    std::vector<uint32_t> argb(3 * 2, 0xFF000000);
+    argb[4] = 0xFFFFFFFF;
+    win::RegisterCursorResource(module, 30980, 3, 2, POINT{1, 1}, argb);
+    win::RegisterCursorResource(module, 30981, 3, 2, POINT{9, -4}, argb); // hot spot clamped
+    win::RegisterCursorResource(module, 30982, 3, 2, POINT{0, 0}, {1});   // short: nothing
+    win::RegisterCursorResource(nullptr, 31000, 3, 2, POINT{2, 0}, argb);
+    win::RegisterCursorResource(nullptr, 32512, 3, 2, POINT{0, 0}, argb); // the system arrow wins
+
+    HCURSOR c = LoadCursorA(module, MAKEINTRESOURCEA(30980));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCEA(30980)), c);
+    int w = 0, h = 0;
+    const uint32_t* pixels = win::IconPixels(c, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(pixels[4], 0xFFFFFFFFu);
+    EXPECT_EQ(win::SystemCursorShape(c), -1);
+    struct Hot {
+        HINSTANCE module;
+        WORD id;
+        LONG x, y;
+    } hots[] = {{module, 30980, 1, 1}, {module, 30981, 2, 0}, {nullptr, 31000, 2, 0}};
+    for (const Hot& e : hots) {
+        POINT at{-1, -1};
+        ASSERT_TRUE(win::CursorHotSpot(LoadCursorA(e.module, MAKEINTRESOURCEA(e.id)), &at)) << e.id;
+        EXPECT_EQ(at.x, e.x) << e.id;
+        EXPECT_EQ(at.y, e.y) << e.id;
+    }
+    EXPECT_EQ(LoadCursorA(module, MAKEINTRESOURCEA(30982)), nullptr);
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCEA(30980)), nullptr) << "another module's cursor";
+    EXPECT_EQ(win::SystemCursorShape(LoadCursorA(nullptr, IDC_ARROW)), SDL_SYSTEM_CURSOR_ARROW);
+    EXPECT_EQ(LoadIconA(module, MAKEINTRESOURCEA(30980)), LoadIconA(module, MAKEINTRESOURCEA(30980)));
+    EXPECT_EQ(win::IconPixels(LoadIconA(module, MAKEINTRESOURCEA(30980)), nullptr, nullptr), nullptr)
+        << "a cursor is no icon";
+    EXPECT_FALSE(win::CursorHotSpot(LoadCursorA(nullptr, IDC_ARROW), nullptr));
+
+    HCURSOR before = SetCursor(c);
+    EXPECT_EQ(GetCursor(), c);
+    SetCursor(before);
 }
 
 LRESULT HandOnTheLeftProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -218,6 +267,68 @@ TEST(CursorTest, TheWindowUnderTheMouseSetsTheCursor)
     ReleaseCapture();
     DestroyWindow(parent);
     SetCursor(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct Notice {
+    HWND to;
+    WPARAM what;
+    int x, y;
+};
+std::vector<Notice> g_notices;
+
+LRESULT NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PARENTNOTIFY)
+        g_notices.push_back({window, wParam, static_cast<int16_t>(lParam & 0xFFFF),
+                             static_cast<int16_t>((lParam >> 16) & 0xFFFF)});
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A press in a child tells every ancestor, with the point in its own client
+// area, up to a child that asks for no notices; moves and releases, and
+// presses on the top-level window itself, tell nobody.
+TEST(ParentNotifyTest, APressInAChildTellsItsAncestors)
+{
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "ParentNotifyTest";
+    wc.lpfnWndProc = &NoticeProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "ParentNotifyTest", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 20, 10, 150, 80, top, nullptr,
+                                nullptr, nullptr);
+    HWND button = CreateWindowExA(0, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 5, 5, 40, 20, pane, nullptr,
+                                  nullptr, nullptr);
+    HWND quiet = CreateWindowExA(WS_EX_NOPARENTNOTIFY, "ParentNotifyTest", "", WS_CHILD | WS_VISIBLE, 60, 5, 40, 20,
+                                 pane, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(quiet);
+    g_notices.clear();
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 30, 20, MK_LBUTTON), button);
+    ASSERT_EQ(g_notices.size(), 2u);
+    EXPECT_EQ(g_notices[0].to, pane);
+    EXPECT_EQ(g_notices[0].what, WPARAM(WM_LBUTTONDOWN));
+    EXPECT_EQ(g_notices[0].x, 10);
+    EXPECT_EQ(g_notices[0].y, 10);
+    EXPECT_EQ(g_notices[1].to, top);
+    EXPECT_EQ(g_notices[1].x, 30);
+    EXPECT_EQ(g_notices[1].y, 20);
+    g_notices.clear();
+    win::InjectMouse(top, WM_RBUTTONDOWN, 100, 20);
+    EXPECT_TRUE(g_notices.empty()) << "the quiet child tells no one";
+    win::InjectMouse(top, WM_LBUTTONUP, 30, 20);
+    win::InjectMouse(top, WM_MOUSEMOVE, 31, 20);
+    win::InjectMouse(top, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    EXPECT_TRUE(g_notices.empty());
+    win::InjectMouse(top, WM_MBUTTONDOWN, 30, 50);
+    ASSERT_EQ(g_notices.size(), 1u) << "a press on the pane tells the top window only";
+    EXPECT_EQ(g_notices[0].what, WPARAM(WM_MBUTTONDOWN));
+    DestroyWindow(top);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 } // namespace

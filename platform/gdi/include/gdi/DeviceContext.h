@@ -57,6 +57,24 @@ BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* old);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
 
+// Scrolling a window's client area: the pixels of the scroll box (the
+// whole client area when null) move by (dx, dy) into the clip box (the
+// client area when null; both are cut to it), as the window's context would
+// draw them; the part of the scroll box within the clip that nothing moved
+// into is the uncovered band. ScrollWindowEx gives the band's bounding box in
+// `update` and, with SW_INVALIDATE, adds the band to the update box (erased
+// first with SW_ERASE); SW_SCROLLCHILDREN moves the child windows that meet
+// the scroll box by (dx, dy) too. Its answer: NULLREGION when nothing was
+// uncovered, SIMPLEREGION for one band, COMPLEXREGION for two (both dx and
+// dy), ERROR_REGION for a dead window. ScrollWindow invalidates and erases,
+// and moves the children only without a scroll box.
+constexpr int COMPLEXREGION = 3;
+constexpr UINT SW_SCROLLCHILDREN = 0x0001;
+constexpr UINT SW_INVALIDATE = 0x0002;
+constexpr UINT SW_ERASE = 0x0004;
+int ScrollWindowEx(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip, RECT* update, UINT flags);
+BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
+
 namespace gdi {
 
 // A context drawing into `canvas` (which must outlive it); DeleteDC ends it.

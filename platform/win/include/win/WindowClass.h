@@ -9,12 +9,14 @@
 // class also gets an SDL2 window of the given size; its events become window
 // messages when the thread pumps them (EventPump.h).
 //
-// Icons, cursors and brushes are tokens: LoadIconA/LoadCursorA/LoadImageA and
-// GetStockObject hand out a non-null value for any name, and SetCursor only
-// remembers its argument. A module's icon resources (ICON in its resource
-// script, registered with win::RegisterIconResource) are the exception:
-// LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a handle whose
-// picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h) draws. DefWindowProcA destroys the window on WM_CLOSE,
+// Icons and brushes are tokens: LoadIconA/LoadImageA and GetStockObject
+// hand out a non-null value for any name. A module's icon resources (ICON in
+// its resource script, registered with win::RegisterIconResource) are the
+// exception: LoadIconA and LoadImageA (IMAGE_ICON) of such an id give a
+// handle whose picture win::IconPixels reads and DrawIconEx (gdi/Gdi.h)
+// draws. LoadCursorA gives the system cursors and a module's cursor resources
+// (CURSOR, win::RegisterCursorResource), null for any other; SetCursor shows
+// them on the desktop. DefWindowProcA destroys the window on WM_CLOSE,
 // keeps WM_SETICON's small and big icon (WM_GETICON gives them back) and
 // answers 0 to everything else. Class names compare without regard to case.
 #pragma once
@@ -118,7 +120,14 @@ namespace win {
 // out before stay valid and show the new one. Sizes outside 1..256 or a
 // short picture register nothing.
 void RegisterIconResource(HINSTANCE module, WORD id, int width, int height, std::vector<uint32_t> argb);
-// The words of an icon resource's picture and its size; null for any other
+// The same for cursor `id` of `module` (the null module: the program's
+// shared resources, which LoadCursorA(nullptr, id) finds after the system
+// cursors), with the hot spot; one outside the picture goes to its nearest pixel.
+void RegisterCursorResource(HINSTANCE module, WORD id, int width, int height, POINT hotSpot,
+                            std::vector<uint32_t> argb);
+// A cursor resource's hot spot; false for any other handle.
+bool CursorHotSpot(HCURSOR cursor, POINT* hotSpot);
+// The words of an icon or cursor resource's picture and its size; null for any other
 // handle (a token, a null icon).
 const uint32_t* IconPixels(HICON icon, int* width, int* height);
 // The desktop's shape (an SDL_SystemCursor) of a system cursor

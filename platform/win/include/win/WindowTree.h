@@ -72,6 +72,7 @@ constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
+constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000; // a taskbar button
 constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
@@ -124,6 +125,10 @@ constexpr LRESULT HTBOTTOMRIGHT = 17;
 // the capture. DefWindowProcA asks a child's parent first, then sets the
 // class cursor (the arrow without one) or the sizing cursor of the edge.
 constexpr UINT WM_SETCURSOR = 0x0020;
+// Sent to each ancestor of a child window pressed with a mouse button (up to
+// the top-level window or a child with WS_EX_NOPARENTNOTIFY), before the
+// press: wParam the button message, lParam the point in the ancestor's client area.
+constexpr UINT WM_PARENTNOTIFY = 0x0210;
 
 // A window's icons (lParam the icon) and the power notices.
 constexpr UINT WM_SETICON = 0x0080;
