@@ -139,6 +139,11 @@ case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the 
 # The result itself, before the digest of the soldiers (compared above).
 [ "${hr%%; digest*}" = "${cr%%; digest*}" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
+# Every chat line a peer posts has the form the network manager takes.
+for side in server client; do
+  grep -qF "of the wrong form, dropped" "$root/$side/home/state/Game.log" &&
+    fail "the $side dropped a chat line of the wrong form: $(grep -F "of the wrong form" "$root/$side/home/state/Game.log" | head -1)"
+done
 
 stop_all 1 0
 echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"
