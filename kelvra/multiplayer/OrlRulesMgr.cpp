@@ -143,6 +143,17 @@ void OrlRulesMgr::Announce(const HvWString& text) const
     Broadcast(Chat(GetLocalPlayer(), 0, text));
 }
 
+void OrlRulesMgr::ShowLocalLine(int8_t kind, const HvWString& text) const
+{
+    HvGameMessage* m = HvGameMessage::Create(89);
+    if (!m) return;
+    m->AddParam(HvChar::Create(static_cast<int8_t>(GetLocalPlayer())));
+    m->AddParam(HvChar::Create(kind));
+    m->AddParam(HvUIStr::Create(text));
+    m->AddParam(HvChar::Create(int8_t{0}));
+    SendTo(m, GetLocalPlayer());
+}
+
 void OrlRulesMgr::ChatTo(uint8_t player, const HvWString& text) const
 {
     SendTo(Chat(GetLocalPlayer(), 1, text), player);

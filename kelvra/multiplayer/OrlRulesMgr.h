@@ -410,6 +410,9 @@ private:
     // Chat line 90: speaker, kind, text, 0.
     static HvGameMessage* Chat(uint8_t speaker, uint8_t kind, const HvWString& text);
     void Announce(const HvWString& text) const;
+    // Chat line 89 to the local player's own display: the local player, kind,
+    // text, 0, every byte an HvChar as the network manager's chat check asks.
+    void ShowLocalLine(int8_t kind, const HvWString& text) const;
     void ChatTo(uint8_t player, const HvWString& text) const;
     static void SendTeamAssignment(int8_t player, int32_t company, int32_t platoon, int32_t team);
 

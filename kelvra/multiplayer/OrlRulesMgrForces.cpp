@@ -308,13 +308,7 @@ void OrlRulesMgr::HandleUpdatePlatoonLeader(HvGameMessage* m)
     HvWString text = Text(0x2600159);
     if (OrlStateMgr* state = OrlStateMgr::Existing())
         if (OrlPlayerInfo* local = state->GetLocalPlayerInfo()) text += HvWString(local->username.CStr());
-    HvGameMessage* chat = HvGameMessage::Create(89);
-    if (!chat) return;
-    chat->AddParam(HvChar::Create(static_cast<int8_t>(GetLocalPlayer())));
-    chat->AddParam(HvUChar::Create(uint8_t{1}));
-    chat->AddParam(HvUIStr::Create(text));
-    chat->AddParam(HvUChar::Create(uint8_t{0}));
-    SendTo(chat, GetLocalPlayer());
+    ShowLocalLine(1, text);
 }
 
 void OrlRulesMgr::HandleIncCompanyRespawns(HvGameMessage* m)

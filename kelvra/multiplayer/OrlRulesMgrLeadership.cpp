@@ -286,13 +286,7 @@ void OrlRulesMgr::HandlePlayerDown(HvGameMessage* m)
     // A responsible object that is no soldier (a fall, a vehicle) has no name:
     // the line then ends with the text.
     if (ISimHuman* other = HumanOf(responsible)) text += *other->GetDisplayName();
-    HvGameMessage* chat = HvGameMessage::Create(89);
-    if (!chat) return;
-    chat->AddParam(HvChar::Create(static_cast<int8_t>(GetLocalPlayer())));
-    chat->AddParam(HvUChar::Create(uint8_t{0}));
-    chat->AddParam(HvUIStr::Create(text));
-    chat->AddParam(HvUChar::Create(uint8_t{0}));
-    SendTo(chat, GetLocalPlayer());
+    ShowLocalLine(0, text);
 }
 
 void OrlRulesMgr::HandlePlayerBack(HvGameMessage* m)

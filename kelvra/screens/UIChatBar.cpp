@@ -27,6 +27,7 @@ void UIChatBar::Activate()
 void UIChatBar::SetVisible(bool visible)
 {
     HvContainer::SetVisible(visible);
+    enterDown_ = false;
     if (!visible) return;
     int32_t w = 640, h = 480;
     OrlScreenServices::Get().GetDisplaySize(w, h);
@@ -36,9 +37,18 @@ void UIChatBar::SetVisible(bool visible)
         prompt->SetTextId(teamMode_ ? kTeamPrompt : kAllPrompt);
 }
 
+void UIChatBar::HandleGameMessage(HvGameMessage* message)
+{
+    if (message && message->GetId() == 185 && InGamePanel::KeyCode(message) == 13) enterDown_ = true;
+    UILinePrompt::HandleGameMessage(message);
+}
+
 void UIChatBar::OnKeyUp(int32_t code)
 {
-    if (code == 13) Send();
+    if (code == 13 && enterDown_) {
+        enterDown_ = false;
+        Send();
+    }
     if (code == 27) Close();
 }
 

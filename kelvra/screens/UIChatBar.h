@@ -7,6 +7,9 @@
 // Decisions:
 // - A line is cut to the chat box's 125 characters and loses its control
 //   characters before it is sent or kept.
+// - Enter's release acts only after its press reached the shown bar: the
+//   team-chat key is Enter too, and the bar it opens on its release would
+//   otherwise take that same release as a send of the empty line and close.
 // Main thread only.
 #pragma once
 
@@ -20,6 +23,7 @@ public:
 
     void Activate() override;
     void SetVisible(bool visible) override;
+    void HandleGameMessage(HvGameMessage* message) override;
     virtual void SetTeamMode(bool team) { teamMode_ = team; }
 
     void Close() override;
@@ -33,4 +37,5 @@ private:
     void Send();
 
     bool teamMode_ = false;
+    bool enterDown_ = false;
 };

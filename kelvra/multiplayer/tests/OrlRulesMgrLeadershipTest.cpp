@@ -231,12 +231,12 @@ TEST(OrlRulesMgrLeadership, PlayerDownAndBack)
     // A new leader among 2 and 3, then the chat line to the local player.
     const Sent choices[] = {Leader(0, 0, 2, 102), Leader(0, 0, 3, 104)};
     EXPECT_EQ(sent[0], choices[Pick(9, 2)]);
-    EXPECT_EQ(sent[1], (Sent{89, {"c0", "u8:0", "\"one" + TextOf(0x2600158) + "ai201\"", "u8:0"}, 0}));
+    EXPECT_EQ(sent[1], (Sent{89, {"c0", "c0", "\"one" + TextOf(0x2600158) + "ai201\"", "c0"}, 0}));
     EXPECT_EQ(sent[1].to, uint64_t{1});
     // A member who does not lead: only the chat line; a responsible object
     // that is no soldier leaves the line without its name.
     env.Deliver(0, 451, {I(102), I(999)});
-    const std::vector<Sent> line = {{89, {"c0", "u8:0", "\"two" + TextOf(0x2600158) + "\"", "u8:0"}, 0}};
+    const std::vector<Sent> line = {{89, {"c0", "c0", "\"two" + TextOf(0x2600158) + "\"", "c0"}, 0}};
     EXPECT_EQ(env.Take(), line);
     // An AI soldier sets no player bit; an unknown id does nothing.
     const uint64_t down = env.rules->GetDownMask();

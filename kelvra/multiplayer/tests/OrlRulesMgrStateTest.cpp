@@ -439,6 +439,12 @@ TEST(OrlRulesMgrForces, LeaderUpdateAndRespawns)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 89);
     EXPECT_EQ(sent[0].to, uint64_t{1});
+    // Every byte an HvChar: the network manager drops a line of another form.
+    ASSERT_EQ(sent[0].params.size(), 4u);
+    EXPECT_EQ(sent[0].params[0], "c0");
+    EXPECT_EQ(sent[0].params[1], "c1");
+    EXPECT_EQ(sent[0].params[2].rfind("\"" + TextOf(0x2600159), 0), 0u) << sent[0].params[2];
+    EXPECT_EQ(sent[0].params[3], "c0");
     EXPECT_TRUE(env.rules->IsPlatoonLeader(0, 0, 0));
     int32_t value = 0;
     env.Deliver(0, 296, {HvUInt::Create(0u), HvUInt::Create(0u), I(2), I(1)});

@@ -15,7 +15,8 @@
 # of its own. The client's player walks (a scripted input file its input
 # manager replays): his soldier moves on the server too, the server's own
 # stands. As play begins the server's chat key opens its chat bar, and the
-# line typed there shows on the client. The yard mission's script then wins the mission, and both log the
+# line typed there shows on the client; its team-chat key (Enter) opens the
+# bar too. No peer drops a chat line of the wrong form. The yard mission's script then wins the mission, and both log the
 # same result.
 # Then both end cleanly on SIGTERM.
 set -u
@@ -28,8 +29,10 @@ root="$(mktemp -d)"
 trap cleanup EXIT
 
 # As play begins the server's player says a line through the chat bar (the
-# chat key is the apostrophe; the line goes on Enter's release).
-printf '0 wait phase 6\n2 key APOSTROPHE\n3 wait CHATBAR\n5 type all clear on the yard\n7 key RETURN\n' >"$root/chat.txt"
+# chat key is the apostrophe; the line goes on Enter's release), then opens
+# the bar again with the team-chat key, Enter itself, whose release must not
+# close the bar it opens, and says a line to his side.
+printf '0 wait phase 6\n2 key APOSTROPHE\n3 wait CHATBAR\n5 type all clear on the yard\n7 key RETURN\n11 key RETURN\n12 wait CHATBAR\n14 type hold the gate\n16 key RETURN\n' >"$root/chat.txt"
 start_yard_session "$root/chat.txt"
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
 sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player 1.*/\1/p' "$root/server/home/state/Game.log" | tail -1)"
@@ -110,6 +113,8 @@ grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" 
 grep -q "OrlInputScript: frame [0-9]*: CHATBAR shown" "$root/server/home/state/Game.log" ||
   fail "the chat key opened no chat bar on the server"
 wait_for client "HvNetworkMgr: chat from player 0: all clear on the yard" 100 || fail "the client showed no chat bar line of the server"
+wait_for server "OrlInputScript: frame 14: type hold the gate" 100 ||
+  fail "the team-chat key (Enter) opened no chat bar on the server that stayed open"
 # Where a soldier stood at the first mission tick and at the digest, as a peer
 # holds it (1/64 units).
 at() { # side, soldier, when
@@ -139,6 +144,11 @@ case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the 
 # The result itself, before the digest of the soldiers (compared above).
 [ "${hr%%; digest*}" = "${cr%%; digest*}" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
+# Every chat line a peer posts has the form the network manager takes.
+for side in server client; do
+  grep -qF "of the wrong form, dropped" "$root/$side/home/state/Game.log" &&
+    fail "the $side dropped a chat line of the wrong form: $(grep -F "of the wrong form" "$root/$side/home/state/Game.log" | head -1)"
+done
 
 stop_all 1 0
 echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"

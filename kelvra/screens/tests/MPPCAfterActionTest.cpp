@@ -9,7 +9,12 @@
 
 #include "AfterActionFake.h"
 #include "SampleRoot.h"
+#include "foundation/HvFileData.h"
+#include "framework/HvClassUtils.h"
+#include "framework/HvTypedValue.h"
 #include "multiplayer/OrlGameInfo.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
 #include "screens/MPPCAfterAction.h"
 #include "screens/MissionStatsHtml.h"
 #include "screens/MultiText.h"
@@ -286,3 +291,116 @@ TEST_F(MPAfter, EveryShowWritesTheReport)
 }
 
 } // namespace
+
+namespace {
+
+HvComponent* MakeRulesFedAfter() { return new MPPCAfterAction(); }
+
+// The page as the game has it, reading a real state and rules manager whose
+// companies arrive as the server's messages build them.
+class MPAfterRules : public SampleRoot {
+protected:
+    void SetUp() override
+    {
+        SampleRoot::SetUp();
+        HvFileData::CreateGlobal();
+        classes = HvClassUtils::GetInstance();
+        classes->Initialize();
+        state = OrlStateMgr::GetInstance();
+        state->Initialize("Kelvra", "");
+        rules = OrlRulesMgr::GetInstance();
+        rules->Initialize("Kelvra", 1, 0x100, 0x100);
+        rules->SetLocalPlayer(0);
+        rules->SetGroupPlayer(0, 1);
+        state->SetState(0x07020000u); // hosting
+        state->GetGameInfo()->afterActionTime = 30;
+        HvComponentFactory::Register(60, &MakeRulesFedAfter);
+        Load();
+        page = Find<MPPCAfterAction>("MPAFTER_ACTION");
+        ASSERT_NE(page, nullptr);
+    }
+    void TearDown() override
+    {
+        rules->Release();
+        state->Release();
+        delete classes;
+        HvFileData::DestroyGlobal();
+        SampleRoot::TearDown();
+    }
+    void Deliver(uint16_t id, std::vector<HvObject*> params)
+    {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        for (HvObject* p : params) m->AddParam(p);
+        m->SetSender(0);
+        m->SetRouted(true);
+        spy.DeliverLocal(m);
+        m->Release();
+    }
+    // A company with one platoon and its "_Alpha" fire team of the given
+    // members (object id, player; player -1 is the AI).
+    void Company(const char* name, uint32_t index, std::vector<std::pair<int32_t, int8_t>> members)
+    {
+        Deliver(141, {HvStr::Create(HvString(name)), HvUInt::Create(0u), HvBool::Create(false)});
+        Deliver(142, {HvStr::Create(HvString("_Platoon1")), HvUInt::Create(index), HvUInt::Create(0u)});
+        Deliver(143, {HvStr::Create(HvString("_Alpha")), HvUInt::Create(index), HvUInt::Create(0u), HvUInt::Create(0u)});
+        for (auto [id, player] : members)
+            Deliver(144, {HvInt::Create(id), HvUInt::Create(index), HvUInt::Create(0u), HvUInt::Create(0u),
+                          HvUInt::Create(0u), HvBool::Create(false), HvChar::Create(player),
+                          HvBool::Create(player >= 0), HvBool::Create(false)});
+    }
+    std::string Status(const char* name)
+    {
+        return Narrow(ScreenTextOf(dynamic_cast<HvContainer*>(page->FindComponent("STATUS_BOX")), name));
+    }
+    static std::string T(uint32_t id) { return Narrow(MultiText::Text(id)); }
+    FakeAfterAction aa;
+    HvClassUtils* classes = nullptr;
+    OrlStateMgr* state = nullptr;
+    OrlRulesMgr* rules = nullptr;
+    MPPCAfterAction* page = nullptr;
+};
+
+} // namespace
+
+// Teams (game type 3) are the rules' companies: the winner named by the
+// result's detail, the local player's company deciding victory or defeat,
+// each company's first member a row, its value the team's score.
+TEST_F(MPAfterRules, TeamsAndOutcomeComeFromTheRulesCompanies)
+{
+    state->GetGameInfo()->lobbyConfig = 3;
+    Company("Red", 0, {{100, 0}, {101, -1}});
+    Company("Blue", 1, {{200, 1}});
+    Company("Green", 2, {});
+    Deliver(460, {HvInt::Create(1), HvUInt::Create(40u)});
+    for (int32_t id : {100, 200}) {
+        AfterActionSoldier s;
+        s.objectId = id;
+        s.hasActor = true;
+        s.objectName = HvWString(id == 100 ? "red one" : "blue one");
+        aa.soldiers.push_back(s);
+    }
+    struct Case {
+        int32_t winner;
+        uint32_t text;
+        const char* tail;
+    } cases[] = {{1, 0x026001B3u, "Blue"}, {0, 0x026001B4u, ""}, {7, MPPCAfterAction::kOutcomeNone, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.winner);
+        Deliver(212, {HvInt::Create(0), HvInt::Create(c.winner), HvStr::Create(HvString(""))});
+        if (page->IsVisible()) Close("MPAFTER_ACTION");
+        Open("MPAFTER_ACTION");
+        EXPECT_EQ(page->facts.gameType, 3);
+        ASSERT_EQ(page->facts.teams.size(), 3u);
+        EXPECT_STREQ(page->facts.teams[1].name.CStr(), "Blue");
+        EXPECT_EQ(page->facts.teams[1].score, 40);
+        EXPECT_EQ(page->facts.teams[0].firstMember, 100);
+        EXPECT_TRUE(page->facts.teams[2].hasFireTeam);
+        EXPECT_EQ(page->facts.teams[2].firstMember, -1) << "a fire team without members";
+        EXPECT_EQ(page->facts.winner, c.winner < 3 ? c.winner : -1);
+        EXPECT_EQ(Status("WINSTATUS"), T(MPPCAfterAction::kOutcomePrefix) + T(c.text) + c.tail);
+        auto* box = dynamic_cast<HvContainer*>(page->FindComponent("SOLDIER_BOX"));
+        const int32_t names = box->IndexOfComponent(HvWString("S_NAMES0"));
+        EXPECT_EQ(Narrow(ScreenText::Get(box->GetComponentAt(names))), "red one");
+        EXPECT_EQ(Narrow(ScreenText::Get(box->GetComponentAt(names + 1))), "blue one");
+    }
+}

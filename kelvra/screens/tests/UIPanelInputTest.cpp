@@ -66,6 +66,12 @@ protected:
     {
         Hand(to, Make(up ? 186 : 185, HvLong::Create(code), HvBool::Create(false)));
     }
+    // A press and its release, as the window's key messages come.
+    void Stroke(HvComponent* to, int32_t code)
+    {
+        Key(to, code, false);
+        Key(to, code);
+    }
     void Type(HvComponent* to, const std::u16string& text)
     {
         for (char16_t c : text) Hand(to, Make(187, HvLong::Create(int32_t(c)), HvBool::Create(false)));
@@ -224,7 +230,7 @@ TEST_F(PanelInput, ChatSendsOnKeyUpWithItsKindAndCleansTheLine)
     EXPECT_EQ(UIChatBar::CleanLine(HvWString(std::u16string(200, u'x').c_str())).Length(), 125u);
     // An empty line sends nothing but closes; Escape in team mode posts 195.
     spy.posted.clear();
-    Key(chat, 13);
+    Stroke(chat, 13);
     EXPECT_EQ(spy.Game(), (std::vector<std::string>{"169(false)"}));
     chat->SetTeamMode(true);
     Type(chat, u"abandoned");
@@ -235,11 +241,37 @@ TEST_F(PanelInput, ChatSendsOnKeyUpWithItsKindAndCleansTheLine)
     EXPECT_FALSE(chat->GetTeamMode());
 }
 
+// The team-chat key is Enter: the bar it opens on Enter's release gets that
+// release too, and must neither send nor close on it.
+TEST_F(PanelInput, ChatOpenedByEnterIgnoresThatEntersRelease)
+{
+    chat->SetVisible(true);
+    chat->SetTeamMode(true);
+    spy.posted.clear();
+    Key(chat, 13);
+    EXPECT_TRUE(spy.Game().empty());
+    EXPECT_TRUE(chat->GetTeamMode());
+    Type(chat, u"flank left");
+    Stroke(chat, 13);
+    ASSERT_EQ(spy.Game().size(), 2u);
+    EXPECT_EQ(catcher.lines.back(), (std::array<int32_t, 3>{HvGameMessage::LocalPlayer(), 1, 2}));
+    EXPECT_EQ(spy.Game()[1], "195(false)");
+    // A press before the bar showed does not carry over into the next showing.
+    Key(chat, 13, false);
+    chat->SetVisible(false);
+    chat->SetVisible(true);
+    Type(chat, u"held");
+    spy.posted.clear();
+    Key(chat, 13);
+    EXPECT_TRUE(spy.Game().empty());
+    chat->SetVisible(false);
+}
+
 TEST_F(PanelInput, ChatHistoryHoldsTwentySixAndRecallClamps)
 {
     for (int i = 1; i <= 26; ++i) {
         Type(chat, std::u16string(u"line") + char16_t(u'A' + (i - 1) % 26));
-        Key(chat, 13);
+        Stroke(chat, 13);
     }
     EXPECT_EQ(chat->GetHistory().size(), 26u);
     Key(chat, 38);
@@ -252,7 +284,7 @@ TEST_F(PanelInput, ChatHistoryHoldsTwentySixAndRecallClamps)
     EXPECT_EQ(Edit(chat), "");
     // The 27th line empties the history first.
     Type(chat, u"fresh");
-    Key(chat, 13);
+    Stroke(chat, 13);
     ASSERT_EQ(chat->GetHistory().size(), 1u);
     EXPECT_EQ(Narrow(chat->GetHistory()[0]), "fresh");
     // The team flag reaches the bar through the root hooks.
