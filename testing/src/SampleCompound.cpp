@@ -30,6 +30,17 @@ float GroundAt(int i, int j)
     return i == 0 || j == 0 || i == n || j == n ? 0.4f : 0.0f;
 }
 
+// Collision codes of the surface table (its index less one).
+constexpr int32_t kConcrete = 1, kWood = 2, kHighGrass = 7, kThickMetal = 12;
+
+mapwriter::Helper Point(const std::string& name, const Vec3& at)
+{
+    mapwriter::Helper h;
+    h.name = name;
+    h.position = at;
+    return h;
+}
+
 // A room raised by dz: its floors, walls and levels.
 Room Raised(Room r, float dz)
 {
@@ -108,6 +119,14 @@ Room Yard()
     Outside(yard, 25, 40, 45, 52, 2.0f * kUpper, kMainOpenings);
     Outside(yard, 60, 15, 68, 23, 2.8f, {kSmallDoor});
     yard.floorFlags = 0x10; // tagged floors: the landing stands 3 up
+    // The ground is long grass (the stairs and landing with it: one code per
+    // group), the walls concrete; the grass grows on it from the foliage point.
+    yard.floorSurface = kHighGrass, yard.wallSurface = kConcrete;
+    // The map's effect points: smoke rising from the wreck, a lamp's halo
+    // over the small building's door, and the yard's grass tufts.
+    yard.helpers.push_back(Point("smoke_small_type1", {40.5f, 22, 2.1f}));
+    yard.helpers.push_back(Point("lighthalo_type1(0.6)(2)", {64, 23.25f, 2.5f}));
+    yard.helpers.push_back(Point("foliagesetup(1)(grass_tuft.qob)(1)", {20, 20, 0}));
     yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {kSide + 1, kSide + 1, 1.0f}, {0}});
     yard.levels.push_back(Level{"upper", {44.5f, 39.5f, -0.5f}, {47.5f, 50.5f, kUpper + 0.5f}, {kUpper}});
     return yard;
@@ -173,6 +192,13 @@ Map CompoundMap()
                   {"3_crate07", "crate", {66, 16, 0}},       {"1_InsertAttack", "", {12, 12, 0}},
                   {"1_InsertDefence", "", {35, 58, 0}}};
     for (const auto& p : placed) m.models.push_back(Place(p.name, p.model, p.at));
+    // A breakable crate by the yard's stack: shot apart it throws planks and blocks.
+    m.models.push_back({"1_crate08<dyn>", "crate",
+                        mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=light\n"
+                                              "penetrationType=solidThickWood\n"
+                                              "debris=debris_plank.qob\ndebris=debris_block.qob\n",
+                                              {23, 31, 0}),
+                        {}});
 
     m.lines.push_back({"stairs", {45, 40, 0.5f}, {47, 40, 0.5f}});
     // A soldier steps from a room's level onto the yard's only across a
@@ -186,7 +212,12 @@ Map CompoundMap()
         if (r.name == "1") Dress(r, kGround, 4, kPlaster, 2);
         else Dress(r, kTiles, 2, kBrick, 2);
     }
-    for (Room& p : m.props) Dress(p, kCrate, 1, kCrate, 1);
+    for (Room& r : m.rooms)
+        if (r.name != "1") r.floorSurface = r.wallSurface = kConcrete;
+    for (Room& p : m.props) {
+        Dress(p, kCrate, 1, kCrate, 1);
+        p.floorSurface = p.wallSurface = p.name == "crate" ? kWood : p.name == "wreck" ? kThickMetal : kConcrete;
+    }
     return m;
 }
 

@@ -31,6 +31,8 @@
 #include "core/UserFolders.h"
 #include "data/InventoryItem.h"
 #include "display/OrlDisplayMgr.h"
+#include "effects/OrlEffectsMgr.h"
+#include "effects/world/OrlDynamicFoliage.h"
 #include "display/sky/HvSky.h"
 #include "scene/animation/IOrlMotionMgr.h"
 #include "scene/camera/HvCamera.h"
@@ -469,6 +471,18 @@ struct CompoundView {
     int32_t shot[kCompoundViews] = {}, matched[kCompoundViews] = {};
 };
 
+// The compound's grass is placed, and its smoke drawn, from the effects' own
+// generator, which the frames before a view draw from as often as their
+// times make them: seeded per view, and the grass scattered anew about the
+// view, the views are the same every run.
+void SeedEffects(uint32_t view)
+{
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!effects) return;
+    effects->Library().Random().Seed(view + 1);
+    if (OrlDynamicFoliage* grass = effects->Foliage()) grass->SetDetail(effects->Settings().particleDetail);
+}
+
 CompoundView ShootCompoundOnce()
 {
     CompoundView out;
@@ -493,9 +507,11 @@ CompoundView ShootCompoundOnce()
     const struct {
         HvVector3 eye, target;
     } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}}, {{56, 28, 3}, {38, 47, 2.5f}}, {{28, 6, 2.2f}, {62, 21, 1}}};
-    for (int i = 0; i < kCompoundViews; ++i)
+    for (int i = 0; i < kCompoundViews; ++i) {
+        SeedEffects(uint32_t(i));
         ShootView(*camera, views[i].eye, Towards(views[i].eye, views[i].target), HvVector3(0, 0, 1), i,
                   kCompoundShots[i], out.shot[i], out.matched[i]);
+    }
     return out;
 }
 
@@ -538,6 +554,7 @@ HostageView ShootHostagesOnce()
     }
     FreeTheCamera(*camera);
     const HvVector3 eye(60.6f, 22.4f, 2.2f), target(64.5f, 19.0f, 0.7f);
+    SeedEffects(0);
     ShootView(*camera, eye, Towards(eye, target), HvVector3(0, 0, 1), 0, "compound_hostages", out.shot, out.matched);
     return out;
 }

@@ -1153,7 +1153,9 @@ void SimDynamic::ThrowDebris(uint8_t flags, const HvVector3& point)
         m->AddParam(HvStr::Create(modelName));
         m->AddParam(HvFloat3::Create(start));
         m->AddParam(HvFloat3::Create(velocity));
-        m->AddParam(HvVoidPtr::Create(in->model));
+        // The effects place the piece in the render scene's room (they refuse
+        // any other pointer); null without a scene.
+        m->AddParam(HvVoidPtr::Create(in->RenderRoom()));
         Post(m, 0, false);
     }
     g_HvRandom = saved;

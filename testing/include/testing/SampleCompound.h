@@ -14,7 +14,13 @@
 // - the small building "3" over [60, 68] x [15, 23], its door north;
 // - cover: crates, low walls and a vehicle wreck in the yard, crates inside;
 //   a sun over the yard and a lamp in each room; the zone markers
-//   "1_InsertAttack" (south-west) and "1_InsertDefence" (by the building).
+//   "1_InsertAttack" (south-west) and "1_InsertDefence" (by the building);
+// - surfaces: the yard's ground "HighGrass" (its walls, the buildings and
+//   the low walls "Concrete"), the crates "Wood", the wreck "ThickMetal";
+//   the breakable crate "1_crate08<dyn>" (throws "debris_plank.qob" and
+//   "debris_block.qob"); the yard's effect points: smoke over the wreck, a
+//   lamp halo over the small building's door, and the foliage point that
+//   grows "grass_tuft.qob" on the grass.
 // The rooms "0" and "2" are joined by a hatch ("w" portal) into one building
 // of two storeys (each indoor room's level-map value and entry is its floor's
 // height, 0 or 3), the small building a second one.

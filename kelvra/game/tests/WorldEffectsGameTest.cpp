@@ -1,0 +1,124 @@
+// The compound's map in the running game makes an effect of each kind its
+// content names: the yard's effect points (smoke over the wreck, the halo of
+// the small building's door lamp), grass from its foliage point on the
+// "HighGrass" ground, the surfaces its floors and walls carry (what a shot's
+// impact and a footstep read), and the debris of its breakable crate. Run in
+// a child process, as the other game tests are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "effects/OrlEffectsMgr.h"
+#include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/ParticleElement.h"
+#include "effects/world/DebrisProjectile.h"
+#include "effects/world/OrlDynamicFoliage.h"
+#include "effects/world/OrlEffectWorld.h"
+#include "foundation/HvRay.h"
+#include "scene/nodes/HvNode.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/props/SimDynamic.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRayHit.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+namespace compoundeffects {
+
+struct Seen {
+    int32_t loaded = 0, sceneSetUp = 0;
+    int32_t smokeByTheWreck = 0, halos = 0, haloByTheDoor = 0;
+    int32_t grassTypes = 0;
+    int32_t yardFloor = -1, indoorFloor = -1, indoorWall = -1, yardWall = -1;
+    int32_t crate = 0, debrisBefore = -1, debrisAfter = -1;
+};
+
+// The surface index of the polygon a ray from inside the named room meets;
+// -1 for no hit, 0 for a polygon without a material.
+int32_t SurfaceAlong(const char* roomName, const HvVector3& from, const HvVector3& direction)
+{
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* room = scene ? scene->FindRoomByName(HvString(roomName)) : nullptr;
+    if (!room) return -2;
+    HvRayHit hit;
+    if (!room->RayCast(HvRay{from, direction}, &hit, 100.0f, nullptr, 0, 0, 0xFFFFFFFF) || !hit.polygon) return -1;
+    const uint8_t* material = hit.polygon->GetMaterial();
+    return material ? material[0] : 0;
+}
+
+int32_t ActiveDebris(const OrlEffectsMgr& effects)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < effects.DebrisCount(); ++i) n += effects.Debris(i)->IsActive() ? 1 : 0;
+    return n;
+}
+
+Seen PlayOnce()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        const HvNode* node = static_cast<HvParticleElement*>(e)->Node();
+        if (node && std::fabs(node->worldPosition.x - 40.5f) < 0.5f && std::fabs(node->worldPosition.y - 22) < 0.5f)
+            ++out.smokeByTheWreck;
+    }
+    for (HvEffectElement* e = HvHaloElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        ++out.halos;
+        const HvVector3& p = static_cast<HvHaloElement*>(e)->worldPosition;
+        out.haloByTheDoor += std::fabs(p.x - 64) < 0.1f && std::fabs(p.y - 23.25f) < 0.1f ? 1 : 0;
+    }
+    if (const OrlDynamicFoliage* grass = effects->Foliage()) out.grassTypes = grass->TypeCount();
+
+    HvVector3 ground(20, 20, 2);
+    uint32_t surface = 0;
+    HvVector3 normal;
+    if (OrlEffectWorld::Get().FindFloor(ground, surface, normal)) out.yardFloor = int32_t(surface);
+    out.indoorFloor = SurfaceAlong("2", HvVector3(35, 44, 4.5f), HvVector3(0, 0, -1));
+    out.indoorWall = SurfaceAlong("3", HvVector3(64, 19, 1.5f), HvVector3(1, 0, 0));
+    out.yardWall = SurfaceAlong("1", HvVector3(5, 40, 1.0f), HvVector3(-1, 0, 0));
+
+    auto* crate = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("1_crate08<dyn>")));
+    if (crate && crate->Model()) {
+        out.crate = 1;
+        out.debrisBefore = ActiveDebris(*effects);
+        const HvVector3 at = crate->Model()->worldSphere.centre;
+        crate->Destroy(0, at, at, at);
+        FlushMessages();
+        PlayFrame();
+        out.debrisAfter = ActiveDebris(*effects);
+    }
+    return out;
+}
+
+} // namespace compoundeffects
+
+TEST(CompoundEffectsGame, TheCompoundsPointsGrassSurfacesAndCrateMakeTheirEffects)
+{
+    TheGame();
+    compoundeffects::Seen o;
+    ASSERT_TRUE(RunInChild([] { return compoundeffects::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    ASSERT_EQ(o.sceneSetUp, 1);
+    EXPECT_EQ(o.smokeByTheWreck, 1) << "the yard's smoke point over the wreck";
+    EXPECT_EQ(o.halos, 1);
+    EXPECT_EQ(o.haloByTheDoor, 1) << "the lamp halo over the small building's door";
+    EXPECT_EQ(o.grassTypes, 1) << "the foliage point's grass tuft";
+    EXPECT_EQ(o.yardFloor, 8) << "the yard's ground: HighGrass";
+    EXPECT_EQ(o.indoorFloor, 2) << "the upper floor: Concrete";
+    EXPECT_EQ(o.indoorWall, 2) << "the small building's east wall: Concrete";
+    EXPECT_EQ(o.yardWall, 2) << "the yard's west wall: Concrete";
+    ASSERT_EQ(o.crate, 1) << "the breakable crate is a dynamic prop";
+    EXPECT_EQ(o.debrisBefore, 0);
+    EXPECT_GT(o.debrisAfter, 0) << "broken, it throws its planks and blocks";
+}
