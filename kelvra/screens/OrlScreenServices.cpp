@@ -106,15 +106,6 @@ void OrlScreenServices::ReturnToMainMenu()
         m->AddParam(HvBool::Create(false));
         PostToLocal(m);
     }
-    // After the start-up videos the game is in no state yet, and the menu key
-    // (the pop-up menu over the briefing) acts only in the front end: the
-    // main menu's state, as a start without the videos enters it.
-    const HvGameStateMgr* state = HvGameStateMgr::Existing();
-    if (state && HvGameStateMgr::Level3(state->GetCurrentState()) == 0)
-        if (HvGameMessage* m = HvGameMessage::Create(37)) {
-            m->AddParam(HvULong::Create(HvGameMgr::kStateMainMenu));
-            PostToLocal(m);
-        }
 }
 
 bool OrlScreenServices::IsPlaying() const { return (GetState() >> 24) == 6; }

@@ -390,7 +390,11 @@ void OrlRootContainer::OnMenuKey(HvGameMessage* message)
         Toggle("ACTION_MENU");
         return;
     }
-    if (kind != kKindFrontEnd && kind != kKindMissionEnd) return;
+    // After the start-up videos the game is in no state until a menu screen
+    // asks for one; the menu key acts there as in the front end. (Entering
+    // the main menu's state there instead left a lobby hosted from it with
+    // no companies, and its count-down never began.)
+    if (kind != kKindFrontEnd && kind != kKindMissionEnd && kind != 0) return;
     if (IsScreenOpen(HvWString("MAIN"))) return;
     // With no screen open at all the bottom-screen tests have nothing to go
     // on; the main menu opens, so that a person is never left without one.

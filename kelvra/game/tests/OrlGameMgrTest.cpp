@@ -344,10 +344,12 @@ TEST(PanelPause, TheResumeUndoesThePauseOnEveryManager)
     EXPECT_EQ(paused(), 0);
 }
 
-// The start-up videos' end returns to the main menu in its state, as a start
-// without them does (the menu key over the briefing acts only there); from
-// another state the return leaves the state alone.
-TEST(ReturnToMainMenu, AfterTheStartUpVideosTheGameIsInTheMainMenusState)
+// The start-up videos' end opens the main menu and leaves the game's state
+// as it was: a lobby hosted from there must inherit the start's state (the
+// main menu's state entered there left its companies empty and its
+// count-down never began, shown by Kelvra.lobby); the menu key acts in that
+// state as in the front end (Kelvra.newcampaign opens the briefing's pop-up).
+TEST(ReturnToMainMenu, AfterTheStartUpVideosTheStateIsLeftAsItWas)
 {
     TheGame();
     const auto after = [](uint32_t before) {
@@ -363,7 +365,7 @@ TEST(ReturnToMainMenu, AfterTheStartUpVideosTheGameIsInTheMainMenusState)
             code));
         return code;
     };
-    EXPECT_EQ(after(1), HvGameMgr::kStateMainMenu) << "the state before any (the start-up videos)";
+    EXPECT_EQ(after(0x00000F01u), 0x00000F01u) << "the state before any (the start-up videos)";
     EXPECT_EQ(after(0x03020000u), 0x03020000u);
 }
 
