@@ -239,7 +239,7 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     }
     const HvMapRoot* root = HvMapRoot::Get();
     EXPECT_EQ(root->lights.size(), 4u);
-    EXPECT_EQ(root->objects.size(), 13u);
+    EXPECT_EQ(root->objects.size(), 14u); // the thirteen placed and the breakable crate
     for (const char* prop : {"crate", "wall_low", "wreck"}) {
         const HvGeometryNode* g = rig.cache.Find(HvString(prop));
         ASSERT_NE(g, nullptr) << prop;
