@@ -131,6 +131,13 @@ void CDialogChat::OnDestroy()
     KillTimer(m_hWnd, kReconnectTimer);
     KillTimer(m_hWnd, kBlinkTimer);
     if (irc_) irc_->DisconnectFromIrc(m_hWnd);
+    // Lines and errors the component posted before it let go of this window
+    // own their payload; a window going away drops its queue, so free them.
+    MSG queued;
+    while (PeekMessageA(&queued, m_hWnd, WM_APP_CHAT_LINE, WM_APP_CHAT_LINE, PM_REMOVE))
+        delete reinterpret_cast<IrcChatMessage*>(queued.wParam);
+    while (PeekMessageA(&queued, m_hWnd, WM_APP_CHAT_ERROR, WM_APP_CHAT_ERROR, PM_REMOVE))
+        delete reinterpret_cast<IrcErrorNotice*>(queued.wParam);
     observer_.DetachFromSubject(TqNetInstance());
     lobbyEntry_.reset();
     roomEntry_.reset();

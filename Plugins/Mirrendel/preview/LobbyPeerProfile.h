@@ -75,7 +75,8 @@ inline void SayDoneAndLinger()
 {
     std::printf("done\n");
     std::fflush(stdout);
-    for (int i = 0; i < 100; ++i) {
+    // Long enough for the last line said to leave a loaded machine.
+    for (int i = 0; i < 300; ++i) {
         win::DispatchWaiting();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
