@@ -114,6 +114,15 @@ void CDialogSimpleChat::OnDestroy()
     OfferToSaveLog();
     if (observe_) observer_.DetachFromSubject(TqNetInstance());
     if (session_) session_->Close();
+    // What the chat component posted before it let go of this window owns its
+    // payload; a window going away drops its queue, so free it here.
+    MSG queued;
+    while (PeekMessageA(&queued, m_hWnd, WM_CHAT_PUBLIC, WM_CHAT_PUBLIC, PM_REMOVE))
+        delete reinterpret_cast<IrcChatMessage*>(queued.wParam);
+    while (PeekMessageA(&queued, m_hWnd, WM_CHAT_ERROR, WM_CHAT_ERROR, PM_REMOVE))
+        delete reinterpret_cast<IrcErrorNotice*>(queued.wParam);
+    while (PeekMessageA(&queued, m_hWnd, WM_CHAT_ENTERED, WM_CHAT_LEFT, PM_REMOVE))
+        delete[] reinterpret_cast<char*>(queued.wParam);
     VoSnappableDialogEx::OnDestroy();
 }
 

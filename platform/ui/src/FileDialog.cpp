@@ -13,6 +13,7 @@
 #include "ui/Dialog.h"
 #include "ui/Display.h"
 #include "ui/ListBox.h"
+#include "win/EventPump.h"
 
 namespace {
 
