@@ -13,6 +13,7 @@
 #include "Limner/Limner.h"
 #include "Limner/VoBase.h"
 #include "Pictrel/Pictrel.h"
+#include "ui/Controls.h"
 #include "gdi/Gdi.h"
 #include "win/WindowTree.h"
 

@@ -6,6 +6,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/Presence.h"
 #include "FriendsPlugin/StatusKeys.h"
+#include "Limner/Limner.h"
 #include "Limner/VoTooltips.h"
 #include "ui/ToolTip.h"
 

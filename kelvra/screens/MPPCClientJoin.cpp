@@ -23,6 +23,7 @@
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
 #include "ui/OrlUIMgr.h"
+#include "ui/components/HvRootContainer.h"
 #include "ui/widgets/HvPager.h"
 
 namespace {

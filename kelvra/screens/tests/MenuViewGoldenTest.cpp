@@ -14,6 +14,7 @@
 #include "data/OrlDataMgr.h"
 #include "foundation/HvModsSystem.h"
 #include "foundation/HvRandom.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "scene/device/HvSceneDeviceParts.h"
 #include "screens/MPPCPregame.h"
 #include "screens/SPBriefing.h"
