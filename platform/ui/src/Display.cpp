@@ -37,6 +37,7 @@ struct Shown {
     int left = 0, top = 0;
     std::string title;
     HICON icon = nullptr; // the icon given to the desktop
+    POINT lastMouse{0, 0}; // in the window's client area
 };
 
 struct DisplayState {
@@ -47,7 +48,6 @@ struct DisplayState {
     DWORD thread = 0;
     UINT_PTR timer = 0;
     WPARAM buttons = 0; // the mouse buttons held, as MK_ flags
-    std::map<HWND, POINT> lastMouse; // in each tree window's client area
     ui::FileDropSink dropSink = nullptr;
 };
 
@@ -118,14 +118,14 @@ void OnEvent(const SDL_Event& e, void*)
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (HWND h = TreeWindowOf(e.motion.windowID)) {
-            s.lastMouse[h] = POINT{e.motion.x, e.motion.y};
+            s.shown[h].lastMouse = POINT{e.motion.x, e.motion.y};
             win::InjectMouse(h, WM_MOUSEMOVE, e.motion.x, e.motion.y, s.buttons);
         }
         break;
     case SDL_DROPFILE: {
         HWND h = e.drop.file ? TreeWindowOf(e.drop.windowID) : nullptr;
         if (h && s.dropSink) {
-            POINT at = s.lastMouse.count(h) ? s.lastMouse[h] : POINT{0, 0};
+            POINT at = s.shown[h].lastMouse;
             ClientToScreen(h, &at);
             s.dropSink(at, e.drop.file);
         }

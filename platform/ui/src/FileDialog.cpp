@@ -31,29 +31,12 @@ struct FileBox {
     std::string chosen;
 };
 
-bool Wild(const char* pattern, const char* name)
-{
-    for (; *pattern; ++pattern, ++name) {
-        if (*pattern == '*') {
-            for (const char* rest = name;; ++rest) {
-                if (Wild(pattern + 1, rest)) return true;
-                if (!*rest) return false;
-            }
-        }
-        if (!*name) return false;
-        if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) !=
-                                   std::tolower(static_cast<unsigned char>(*name)))
-            return false;
-    }
-    return !*name;
-}
-
 bool Matches(const FileBox& box, const std::string& name)
 {
     if (box.patterns.empty()) return true;
     return std::any_of(box.patterns.begin(), box.patterns.end(), [&](const std::string& p) {
         // "*.*" is every name, with or without a dot, as the system's boxes take it.
-        return p == "*.*" || Wild(p.c_str(), name.c_str());
+        return core::WildcardMatch(p, name);
     });
 }
 

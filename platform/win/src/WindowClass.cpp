@@ -151,8 +151,8 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         LPCSTR shape = IDC_ARROW;
         if (hit == HTLEFT || hit == HTRIGHT) shape = IDC_SIZEWE;
         else if (hit == HTTOP || hit == HTBOTTOM) shape = IDC_SIZENS;
-        else if (hit == HTTOPLEFT || hit == HTBOTTOMRIGHT) shape = MAKEINTRESOURCEA(32642);
-        else if (hit == HTTOPRIGHT || hit == HTBOTTOMLEFT) shape = MAKEINTRESOURCEA(32643);
+        else if (hit == HTTOPLEFT || hit == HTBOTTOMRIGHT) shape = IDC_SIZENWSE;
+        else if (hit == HTTOPRIGHT || hit == HTBOTTOMLEFT) shape = IDC_SIZENESW;
         HCURSOR cursor = nullptr;
         if (hit == HTCLIENT) cursor = ClassCursor(window);
         SetCursor(cursor ? cursor : LoadCursorA(nullptr, shape));
