@@ -149,7 +149,8 @@ int main(int argc, char** argv)
         return sample::RegisterDirectPlayApplication(sample::FakeSkirmishApplication(argv[2], words)) ? 0 : 1;
     }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS | --ui-fuzz-seeds UI-FUZZ-CORPUS\n"
+                     "       | --lobby-samples FOLDER | --lobby-register-dplay PROGRAM [WORDS...]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path data(argv[1]);

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "../../scene/bench/AllocationCounter.h"
@@ -52,6 +53,7 @@ public:
     void UpdateEffects(HvCamera* c) override
     {
         const uint64_t before = allocations;
+        ++updates;
         updateMs += Timed([&] { inner_.UpdateEffects(c); });
         updateAllocations += allocations - before;
     }
@@ -67,7 +69,7 @@ public:
     void RestoreDeviceResources() override { inner_.RestoreDeviceResources(); }
 
     double updateMs = 0, drawMs = 0;
-    uint64_t allocations = 0, updateAllocations = 0;
+    uint64_t allocations = 0, updateAllocations = 0, updates = 0;
 
 private:
     template <class F>
@@ -136,13 +138,21 @@ void BM_EffectsFirefight(benchmark::State& state)
     EffectsTiming timing(*IOrlEffectsMgr::Existing());
     for (int32_t i = 0; i < 240; ++i) play(); // the ring and the pools filled
     timing.updateMs = timing.drawMs = 0;
-    timing.allocations = timing.updateAllocations = 0;
+    timing.allocations = timing.updateAllocations = timing.updates = 0;
     double whole = 0;
     for (auto _ : state) {
         play();
         whole += g.game->lastUpdateTime;
     }
     const double n = double(state.iterations());
+    // Zero times and allocations would read as the goals met: the display
+    // must have called the stand-in on every measured frame.
+    if (timing.updates < uint64_t(state.iterations())) {
+        state.SkipWithError(("the effects' update ran on " + std::to_string(timing.updates) + " of " +
+                             std::to_string(state.iterations()) + " frames")
+                                .c_str());
+        return;
+    }
     const double update = timing.updateMs / n;
     state.counters["effects_update_ms"] = update;
     state.counters["effects_ms"] = (timing.updateMs + timing.drawMs) / n;
@@ -180,6 +190,12 @@ void BM_EffectsFirefight(benchmark::State& state)
         play();
         const float after = clock ? clock->gameTime * 1000.0f : next;
         if (after > now) step = after - now;
+    }
+    // Without live particle systems the ratio below would be 0, a goal met
+    // by nothing measured.
+    if (systemsStepped == 0) {
+        state.SkipWithError("no particle effect lived during the firefight (the impacts' puffs)");
+        return;
     }
     alone /= n;
     state.counters["particle_effects"] = double(systemsStepped) / n;

@@ -9,7 +9,10 @@
 
 #include "SampleRoot.h"
 #include "testing/SampleAfterAction.h"
+#include "testing/SampleLobbyKits.h"
+#include "testing/SampleMenuRoom.h"
 #include "testing/SampleScreens.h"
+#include "testing/SampleServerSetup.h"
 #include "testsupport/ReadFile.h"
 
 using namespace screentest;
@@ -20,6 +23,9 @@ TEST(SampleScreens, CommittedFilesMatchTheGenerator)
 {
     std::vector<sample::ContentFile> files = sample::ScreenFiles();
     for (sample::ContentFile& f : sample::AfterActionFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::ServerSetupFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::LobbyKitFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::MenuRoomFiles()) files.push_back(std::move(f));
     for (const sample::ContentFile& f : files) {
         const std::string committed = testsupport::ReadWholeFile(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + f.path);
         EXPECT_TRUE(committed == f.bytes) << f.path << ": run script/make-sample-content";

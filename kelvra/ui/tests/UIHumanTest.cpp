@@ -23,6 +23,8 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/tests/SoldierGameFolder.h"
+#include "testing/SampleMenuMotionRows.h"
+#include "testing/SampleMotionRows.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
@@ -194,6 +196,19 @@ TEST(UIHumanTables, AFreshSoldierWaitsUpToTwoSecondsForHisFirstIdle)
         EXPECT_FALSE(h.IsLoaded());
         EXPECT_EQ(h.stance, 0);
     }
+}
+
+// The motions the menu soldier registers beyond the human's are committed as
+// the generator writes them (script/make-sample-content).
+TEST(UIHumanTables, TheMenuSoldiersOwnMotionsAreThereAsTheGeneratorWritesThem)
+{
+    const std::vector<sample::SampleMotionRow> rows = sample::MenuSoldierMotionRows(sample::SampleMotionRows());
+    const std::vector<sample::ContentFile> files = sample::SoldierMotionSetFiles(rows);
+    ASSERT_EQ(files.size(), rows.size());
+    ASSERT_FALSE(files.empty());
+    for (const sample::ContentFile& f : files)
+        EXPECT_TRUE(SoldierGameFolder::Read(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + f.path) == f.bytes)
+            << f.path << " differs from the generator's: run script/make-sample-content";
 }
 
 TEST_F(UIHumanTest, SetCharacterRebuildsOnlyForNewCharacterFilesOrFaces)

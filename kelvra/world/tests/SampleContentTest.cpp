@@ -39,6 +39,7 @@
 #include "testing/SampleItems.h"
 #include "testing/SampleVehicle.h"
 #include "testing/SampleContent.h"
+#include "testing/SampleEffectLights.h"
 #include "testing/SampleTextures.h"
 #include "world/HvModelFileLoaders.h"
 #include "world/HvRoomGroup.h"
@@ -81,6 +82,8 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::SoundFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::ItemModelFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::CompoundFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::EffectLightFiles()) files.push_back(std::move(f));
+    for (sample::ContentFile& f : sample::WeatherFiles()) files.push_back(std::move(f));
     for (const sample::ContentFile& f : files)
         EXPECT_TRUE(ReadFile(kData + "/" + f.path) == f.bytes)
             << f.path << " differs from the generator's: run script/make-sample-content";
