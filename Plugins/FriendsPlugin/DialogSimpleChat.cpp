@@ -1,7 +1,7 @@
 #include "FriendsPlugin/DialogSimpleChat.h"
 
 #include <algorithm>
-#include <fstream>
+#include <ostream>
 #include <string>
 
 #include "Brasswick/SafeFormat.h"
@@ -148,11 +148,10 @@ void CDialogSimpleChat::OfferToSaveLog()
     ofn.lpstrDefExt = "txt";
     ofn.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameA(&ofn)) return;
-    std::ofstream out(core::ToHostPath(buffer), std::ios::binary | std::ios::trunc);
     const std::string log = LogText();
-    out << log;
-    out.close();
-    if (!out) {
+    // Whole or not at all: a failed save leaves the chosen file as it was.
+    if (core::WriteFileReplacing(buffer, [&log](std::ostream& out) { return bool(out << log); }) !=
+        core::ReplaceResult::Written) {
         clWarnTrace("the chat could not be saved to %s", buffer);
         DoMsgBox(client::SafeFormat(Translate("DialogSimpleChat.General.SaveFailed").GetString(), {buffer}).c_str(),
                  Translate("General.AppName").GetString(), MB_ICONEXCLAMATION, this);

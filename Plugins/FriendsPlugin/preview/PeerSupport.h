@@ -3,17 +3,14 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "Cenrick/ICoAppInfo.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/ProfileAccess.h"
-#include "core/PathMapper.h"
+#include "Mirrendel/preview/ServiceProfile.h"
 #include "FriendsPlugin/FriendsModule.h"
 #include "Limner/Limner.h"
 #include "com/Com.h"
@@ -38,29 +35,11 @@ template <class Body> int RunPeerProgram(Body body)
     return result;
 }
 
-// The profile as the components read it: user, chat nickname, address, and a
-// Tq.ini naming the test service's router and chat server on 127.0.0.1;
-// false when the configuration component did not start.
+// The profile as the components read it, with the folder of the
+// plug-in's queue made; false when the configuration component did not start.
 inline bool WritePeerProfile(const std::string& name, int router, int chat)
 {
-    ICoAppInfo* app = nullptr;
-    if (!cordeline::MakeComponent(CLSID_CoAppInfo, IID_ICoAppInfo, &app)) return false;
-    cordeline::ProfileBstr user(name.c_str()), ip("127.0.0.1");
-    app->SetCurrentUser(user.b);
-    app->SetCurrentIRCNick(user.b);
-    app->SetCurrentRealIP(ip.b);
-    BSTR b = nullptr;
-    const HRESULT hr = app->GetAppUserProfilePath(&b);
-    const std::string folder = cordeline::TakeBstr(hr, b).GetString();
-    app->Release();
-    if (folder.empty()) return false;
-    const std::string ini = core::ToHostPath((folder + "Core\\Tq.ini").c_str());
-    std::filesystem::create_directories(std::filesystem::path(ini).parent_path());
-    std::filesystem::create_directories(core::ToHostPath((folder + "Core\\q").c_str()));
-    std::ofstream(ini, std::ios::binary | std::ios::trunc)
-        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << router << "\r\nIRCIP0=127.0.0.1\r\nIRCPort0=" << chat
-        << "\r\n";
-    return true;
+    return lobbypeer::WriteProfile(name, router, chat, {}, {"Core\\q"});
 }
 
 // Done: "done" said, ms of the queue served for what is still on its way

@@ -56,7 +56,11 @@ struct PipePair {
         Scope();
         if (!lobby.Pipe().Open()) std::abort();
         game.SetTextHandler(2, [this](const std::string& t) { game.PostText(3, t); });
-        lobby.SetTextHandler(3, [this](const std::string&) { ++answers; });
+        lobby.SetTextHandler(3, [this](const std::string& t) {
+            answeredBytes += t.size();
+            last = t;
+            ++answers;
+        });
         if (!game.Pipe().ConnectOrConnected()) std::abort();
         while (!lobby.Pipe().Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         peer = std::thread([this] {
@@ -76,6 +80,8 @@ struct PipePair {
     }
     clinkc::CLINKC_TqQNPipe lobby{true}, game{false};
     std::atomic<int> answers{0};
+    size_t answeredBytes = 0; // the answers, kept on the lobby's pumping thread
+    std::string last;
     std::atomic<bool> stop{false};
     std::thread peer;
 };
@@ -91,6 +97,7 @@ void BM_PipeRoundTrip(benchmark::State& state)
         pair.lobby.PostText(2, text);
         while (pair.answers == before) pair.lobby.Pump();
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (pair.last != text) state.SkipWithError("the answer differs");
     }
     Percentiles(state, us);
 }
@@ -142,6 +149,9 @@ void BM_PipeThousandKilobyteMessages(benchmark::State& state)
         for (int i = 0; i < 1000; ++i) pair.lobby.PostText(2, text);
         while (pair.answers < target) pair.lobby.Pump();
     }
+    // A text handler is given at most 1,023 characters of a text.
+    if (pair.answeredBytes != static_cast<size_t>(state.iterations()) * 1000 * std::min<size_t>(text.size(), 1023))
+        state.SkipWithError("answers lost bytes");
 }
 BENCHMARK(BM_PipeThousandKilobyteMessages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
