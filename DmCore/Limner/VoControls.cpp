@@ -357,8 +357,8 @@ LRESULT VoURLStatic::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     const WNDPROC original = self->original_;
     switch (message) {
     case WM_PAINT: self->Paint(); return 0;
-    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(kHandCursor))); return TRUE;
-    case WM_MOUSEMOVE: SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(kHandCursor))); break;
+    case WM_SETCURSOR: SetCursor(LoadCursorA(nullptr, IDC_HAND)); return TRUE;
+    case WM_MOUSEMOVE: SetCursor(LoadCursorA(nullptr, IDC_HAND)); break;
     case WM_LBUTTONUP:
         if (!self->url_.IsEmpty() && shell::IsWebAddress(self->url_.GetString())) {
             if (GetCapture() == window) ReleaseCapture();

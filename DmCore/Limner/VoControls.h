@@ -83,7 +83,6 @@ class VoStatic : public VoControl {};
 class VoURLStatic : public VoControl {
 public:
     static constexpr COLORREF kLinkColour = RGB(0x00, 0x33, 0xCC);
-    static constexpr WORD kHandCursor = 32649; // IDC_HAND
 
     VoURLStatic() = default;
     ~VoURLStatic() override;

@@ -21,7 +21,6 @@ namespace cordeline {
 
 namespace {
 
-constexpr WORD kHandCursor = 32649; // our own hand, as the link control's
 constexpr UINT kNoFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
 
 // The status bar's font: this platform has no non-client metrics, so the
@@ -101,7 +100,7 @@ int CFriendTooltip::OnCreate(CREATESTRUCTA* create)
         }
     }
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 1, 1, SWP_NOACTIVATE);
-    hand_ = LoadCursorA(nullptr, MAKEINTRESOURCEA(kHandCursor));
+    hand_ = LoadCursorA(nullptr, IDC_HAND);
     return 0;
 }
 
