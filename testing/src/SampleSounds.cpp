@@ -186,6 +186,19 @@ std::vector<ContentFile> GameSoundFiles(const std::vector<std::string>& voiceWav
         add(name, Burst(kVoiceRate / 6, int32_t(Hash(name) % 120), 12000, Hash(name)), kVoiceRate);
     add("f_inwater.wav", Burst(kVoiceRate / 3, 30, 16000, 14), kVoiceRate);
     add("f_outwater.wav", Burst(kVoiceRate / 3, 50, 14000, 15), kVoiceRate);
+    // What a soldier's body, kit and weapons make: wounds, falls, rustles,
+    // reloads, a trigger's click, spent cases by surface, and the sounds the
+    // console and the interface play.
+    const char* const bodies[] = {"e_wound_whump.wav",   "e_avatar_whump.wav",  "e_body_fall.wav",   "a_msplash.wav",
+                                  "f_branch_rustle1.wav", "f_branch_rustle2.wav", "f_side_rustle.wav", "f_mlbrush.wav",
+                                  "f_mlwood.wav",        "qx_equipchg.wav",     "c_trigger.wav",     "w_m16_rl.wav",
+                                  "w_m1911_rl.wav",      "w_m24_rl.wav",        "w_shtgn_rl.wav",    "w_cshells.wav",
+                                  "w_hmshells.wav",      "w_wshells.wav",       "qx_bark.wav",       "qx_scream.wav",
+                                  "a_foghorn.wav"};
+    for (const char* name : bodies)
+        add(name, Burst(kVoiceRate / 5, int32_t(Hash(name) % 180), 14000, Hash(name)), kVoiceRate);
+    add("i_launch5.wav", Glide(kVoiceRate / 3, 20, 12, 12000), kVoiceRate);
+    add("i_ui6.wav", Glide(kVoiceRate / 6, 16, 12, 10000), kVoiceRate);
     add("breath_run_m.wav", Glide(kVoiceRate, 200, 260, 5000), kVoiceRate);
     add("breath_run_f.wav", Glide(kVoiceRate, 150, 190, 5000), kVoiceRate);
     // The voice lines: a fifth of a second each, a glide of its own.
