@@ -93,6 +93,34 @@ bool StarterReady()
 
 void In(CDialogRoom& room, CMessage* m) { room.OnObserverUpdate(m->GetMessageType(), m); }
 
+// The catalogue's program for the benchmark's game.
+bool InstallGame(const std::string& folder, const char* exec)
+{
+    ICoSupportedGames* games = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
+                                reinterpret_cast<void**>(&games))))
+        return false;
+    games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("ExePath"),
+                                mirrendel::BstrArg(folder.c_str()));
+    games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("Exec"), mirrendel::BstrArg(exec));
+    games->Release();
+    return true;
+}
+
+// A game that waits until it is ended, whatever its words: its folder.
+const std::string& WaitingGameFolder()
+{
+    static testsupport::TempFolder folder("corvane-starter-game");
+    static const bool written = [] {
+        const std::string game = folder.path + "/waiting";
+        std::ofstream(game) << "#!/bin/sh\nexec sleep 30\n";
+        return chmod(game.c_str(), 0755) == 0;
+    }();
+    (void)written;
+    static const std::string path = folder.path + "/";
+    return path;
+}
+
 // A room of the benchmark's game, its requests to the service given to `sink`.
 std::unique_ptr<BenchRoom> SessionRoom(VoControl& host, CDialogRoom::RequestSink sink)
 {
@@ -194,7 +222,7 @@ BENCHMARK(BM_StarterSpawnAlone)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StarterPressToBothSpawned(benchmark::State& state)
 {
-    if (!StarterReady()) {
+    if (!StarterReady() || !InstallGame(WaitingGameFolder(), "waiting")) {
         state.SkipWithError("the lobby's components could not be registered");
         return;
     }
@@ -235,8 +263,10 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
                 win::AdvanceClock(1000);
                 Pump();
             }
-            spawned += master->GameRunning() && member->GameRunning();
             state.PauseTiming();
+            spawned += master->GameRunning() && member->GameRunning();
+            for (const pid_t pid : {master->GamePid(), member->GamePid()})
+                if (pid > 0) kill(pid, SIGTERM);
             while (master->GameLaunched() || member->GameLaunched()) {
                 Pump();
                 std::this_thread::yield();
@@ -250,12 +280,14 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
     }
     DestroyWindow(parent);
     win::UseSystemClock();
+    InstallGame("/bin/", "true");
     if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a start did not spawn both games");
 }
 BENCHMARK(BM_StarterPressToBothSpawned)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StarterMessagesAndTwoSpawns(benchmark::State& state)
 {
+    const std::string game = WaitingGameFolder() + "waiting";
     int spawned = 0;
     for (auto _ : state) {
         CByteArray record;
@@ -265,9 +297,13 @@ void BM_StarterMessagesAndTwoSpawns(benchmark::State& state)
         CMessageTqNetInSessionStartGame start(20, "10.0.0.5", 0, "");
         benchmark::DoNotOptimize(data.GetGroupData()->GetSize() + begin.GetGroupId() + start.GetGroupId());
         process::ChildProcess server, client;
-        spawned += server.Start({"/bin/true", "-server"}, "/bin") && client.Start({"/bin/true", "-client", "10.0.0.5"}, "/bin");
+        spawned += server.Start({game, "-server"}, WaitingGameFolder()) &&
+                   client.Start({game, "-client", "10.0.0.5"}, WaitingGameFolder());
         state.PauseTiming();
-        while (server.IsRunning() || client.IsRunning()) std::this_thread::yield();
+        for (process::ChildProcess* p : {&server, &client}) {
+            if (p->Pid() > 0) kill(p->Pid(), SIGTERM);
+            while (p->IsRunning()) std::this_thread::yield();
+        }
         state.ResumeTiming();
     }
     if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a spawn failed");
@@ -276,27 +312,10 @@ BENCHMARK(BM_StarterMessagesAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_StarterGameExitToLobbyBack(benchmark::State& state)
 {
-    if (!StarterReady()) {
+    if (!StarterReady() || !InstallGame(WaitingGameFolder(), "waiting")) {
         state.SkipWithError("the lobby's components could not be registered");
         return;
     }
-    // A game that waits until it is ended, whatever its words.
-    static testsupport::TempFolder folder("corvane-starter-exit");
-    const std::string game = folder.path + "/waiting";
-    std::ofstream(game) << "#!/bin/sh\nexec sleep 30\n";
-    chmod(game.c_str(), 0755);
-    ICoSupportedGames* games = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
-                                reinterpret_cast<void**>(&games)))) {
-        state.SkipWithError("no catalogue");
-        return;
-    }
-    const auto install = [&](const std::string& path, const char* exec) {
-        games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("ExePath"),
-                                    mirrendel::BstrArg(path.c_str()));
-        games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("Exec"), mirrendel::BstrArg(exec));
-    };
-    install(folder.path + "/", "waiting");
     HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
     VoControl host;
     host.Attach(parent);
@@ -327,8 +346,7 @@ void BM_StarterGameExitToLobbyBack(benchmark::State& state)
         room->DestroyWindow();
     }
     DestroyWindow(parent);
-    install("/bin/", "true");
-    games->Release();
+    InstallGame("/bin/", "true");
     if (back != static_cast<int>(state.iterations())) state.SkipWithError("a game did not start");
 }
 BENCHMARK(BM_StarterGameExitToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
