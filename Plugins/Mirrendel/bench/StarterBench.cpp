@@ -54,7 +54,7 @@ protected:
     int ShowBox(const std::string&, UINT) override { return IDOK; }
 };
 
-// The catalogue, the game's XML file and the catalogue's program, once.
+// The catalogue and the game's XML file, once (each benchmark installs its program).
 bool StarterReady()
 {
     static testsupport::TempHome home("corvane-starter-bench");
@@ -78,14 +78,6 @@ bool StarterReady()
         std::ofstream(core + "/Xml/KELVRA.xml")
             << "<products><game><basicinfo><client mode=\"CMD\" arg=\"-client %LOCALIP%\"/>"
                "<server mode=\"CMD\" arg=\"-server\"/></basicinfo></game></products>";
-        ICoSupportedGames* games = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
-                                    reinterpret_cast<void**>(&games))))
-            return false;
-        games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("ExePath"),
-                                    mirrendel::BstrArg("/bin/"));
-        games->SaveExtendedGameInfo(mirrendel::BstrArg("KELVRA"), mirrendel::BstrArg("Exec"), mirrendel::BstrArg("true"));
-        games->Release();
         return true;
     }();
     return ready;
@@ -149,6 +141,27 @@ void JoinSession(BenchRoom& room, bool master)
                                                   "10.0.0.5", ""));
 }
 
+// The rooms' parent window for one benchmark.
+struct BenchParent {
+    BenchParent() : window(CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr))
+    {
+        host.Attach(window);
+    }
+    ~BenchParent() { DestroyWindow(window); }
+    BenchParent(const BenchParent&) = delete;
+    BenchParent& operator=(const BenchParent&) = delete;
+    HWND window;
+    VoControl host;
+};
+
+// The components registered and the game's program installed; else the benchmark is skipped.
+bool Ready(benchmark::State& state, const std::string& folder, const char* exec)
+{
+    if (StarterReady() && InstallGame(folder, exec)) return true;
+    state.SkipWithError("the lobby's components could not be registered");
+    return false;
+}
+
 void Pump()
 {
     MSG msg;
@@ -160,52 +173,32 @@ void Pump()
 
 void BM_StarterStartToLobbyBack(benchmark::State& state)
 {
-    if (!StarterReady()) {
-        state.SkipWithError("the lobby's components could not be registered");
-        return;
-    }
-    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    VoControl host;
-    host.Attach(parent);
+    if (!Ready(state, "/bin/", "true")) return;
+    BenchParent parent;
     int launched = 0;
     {
-        BenchRoom room(&host);
-        room.SetRoomTypeKeys("KELVRA");
-        room.SetRequestSink([](const CMessage&) {});
-        if (!room.Create(IDD_ROOM, &host)) {
+        auto room = SessionRoom(parent.host, [](const CMessage&) {});
+        if (!room) {
             state.SkipWithError("the room could not be made");
             return;
         }
         for (auto _ : state) {
             state.PauseTiming();
-            room.Connect(1);
-            In(room, new CMessageTqNetInSessionNewBasicGroup("Games", 10, 0, 500, 0, 0, 0, "", 0, "", "KELVRA", ""));
-            room.JoinGroup(10);
-            In(room, new CMessageTqNetInSessionJoinSession(1, 0, 10));
-            In(room, new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 1, 0, "", 0, "", "KELVRA", 10, "",
-                                                          "", "10.0.0.5", ""));
-            room.JoinGroup(20);
-            In(room, new CMessageTqNetInSessionJoinSession(1, 0, 20));
-            room.Groups().Lookup(20)->SetJoined(true);
-            room.Groups().Lookup(20)->SetMaster(true);
-            // The session's update: the master's lines are prepared.
-            In(room, new CMessageTqNetInSessionNewSession("Night Raid", 20, 8, 0, 2, 0, "", 0, "", "KELVRA", 10, "",
-                                                          "", "10.0.0.5", ""));
+            JoinSession(*room, true);
             Pump();
             state.ResumeTiming();
-            In(room, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
-            launched += room.GameLaunched();
-            while (room.GameLaunched()) {
+            In(*room, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
+            launched += room->GameLaunched();
+            while (room->GameLaunched()) {
                 Pump();
                 std::this_thread::yield();
             }
             state.PauseTiming();
-            room.CloseGameView();
+            room->CloseGameView();
             state.ResumeTiming();
         }
-        room.DestroyWindow();
+        room->DestroyWindow();
     }
-    DestroyWindow(parent);
     if (launched != static_cast<int>(state.iterations())) state.SkipWithError("a start launched nothing");
 }
 BENCHMARK(BM_StarterStartToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -222,24 +215,19 @@ BENCHMARK(BM_StarterSpawnAlone)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StarterPressToBothSpawned(benchmark::State& state)
 {
-    if (!StarterReady() || !InstallGame(WaitingGameFolder(), "waiting")) {
-        state.SkipWithError("the lobby's components could not be registered");
-        return;
-    }
-    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    VoControl host;
-    host.Attach(parent);
+    if (!Ready(state, WaitingGameFolder(), "waiting")) return;
+    BenchParent parent;
     win::UseManualClock(win::ClockNow());
     CByteArray record;
     bool begun = false;
     int spawned = 0;
     {
-        auto master = SessionRoom(host, [&](const CMessage& m) {
+        auto master = SessionRoom(parent.host, [&](const CMessage& m) {
             if (auto* d = dynamic_cast<const CMessageTqNetOutSessionSetGroupData*>(&m))
                 record.Copy(*const_cast<CMessageTqNetOutSessionSetGroupData*>(d)->GetGroupData());
             if (dynamic_cast<const CMessageTqNetOutSessionBeginGame*>(&m)) begun = true;
         });
-        auto member = SessionRoom(host, [](const CMessage&) {});
+        auto member = SessionRoom(parent.host, [](const CMessage&) {});
         if (!master || !member) {
             state.SkipWithError("the rooms could not be made");
             return;
@@ -278,7 +266,6 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
         master->DestroyWindow();
         member->DestroyWindow();
     }
-    DestroyWindow(parent);
     win::UseSystemClock();
     InstallGame("/bin/", "true");
     if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a start did not spawn both games");
@@ -312,16 +299,11 @@ BENCHMARK(BM_StarterMessagesAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_StarterGameExitToLobbyBack(benchmark::State& state)
 {
-    if (!StarterReady() || !InstallGame(WaitingGameFolder(), "waiting")) {
-        state.SkipWithError("the lobby's components could not be registered");
-        return;
-    }
-    HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    VoControl host;
-    host.Attach(parent);
+    if (!Ready(state, WaitingGameFolder(), "waiting")) return;
+    BenchParent parent;
     int back = 0;
     {
-        auto room = SessionRoom(host, [](const CMessage&) {});
+        auto room = SessionRoom(parent.host, [](const CMessage&) {});
         if (!room) {
             state.SkipWithError("the room could not be made");
             return;
@@ -345,7 +327,6 @@ void BM_StarterGameExitToLobbyBack(benchmark::State& state)
         }
         room->DestroyWindow();
     }
-    DestroyWindow(parent);
     InstallGame("/bin/", "true");
     if (back != static_cast<int>(state.iterations())) state.SkipWithError("a game did not start");
 }
