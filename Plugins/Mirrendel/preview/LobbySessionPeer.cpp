@@ -26,7 +26,8 @@
 // room shows), "entered: SESSION", "joined: ALIAS", "left: ALIAS", "ping:
 // ALIAS MS" (a member's ping), "session ping: SESSION MS", "launch: ADDRESS
 // PORT" (the room's game start), "game started: pid N" and "lobby back" (the
-// started program ran and ended). It ends (0) once every --expect TEXT stood in
+// started program ran and ended), each of these two followed by "presence:
+// N" (the user's status then). It ends (0) once every --expect TEXT stood in
 // the log, 1 when S seconds (60 unless given) passed first. It keeps to
 // CORVANE_HOME as set.
 #include <chrono>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
+#include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -137,7 +139,10 @@ protected:
     {
         const bool ended = message == WM_APP_GAME_PROCESS_ENDED;
         const LRESULT result = CDialogRoomHybridExe::WindowProc(message, wParam, lParam);
-        if (ended) Note("lobby back");
+        if (ended) {
+            Note("lobby back");
+            NotePresence();
+        }
         return result;
     }
     void OnTimer(UINT_PTR id) override
@@ -171,8 +176,23 @@ private:
     void Note(const std::string& line) { log.push_back(Say(line)); }
     void NoteStarted()
     {
-        if (GameRunning() && !started_) Note("game started: pid " + std::to_string(GamePid()));
+        if (GameRunning() && !started_) {
+            Note("game started: pid " + std::to_string(GamePid()));
+            NotePresence();
+        }
         started_ = GameRunning();
+    }
+    // The user's presence as the configuration component holds it.
+    void NotePresence()
+    {
+        ICoAppInfo* app = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                    reinterpret_cast<void**>(&app))))
+            return;
+        LONG status = 0;
+        app->GetCurrentStatus(&status, 0);
+        app->Release();
+        Note("presence: " + std::to_string(status));
     }
 
     const Script& script_;

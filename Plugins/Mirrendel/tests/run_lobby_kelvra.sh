@@ -7,7 +7,8 @@
 # "kelvra -client 127.0.0.1", both with the password in KELVRA_JOIN_PASSWORD.
 # Both games' logs must show the client admitted and the mission's play
 # reached; then each game is ended (SIGTERM, as a player closing it) and both
-# lobbies must come back. bob's countdown waits until ann's game hosts (the
+# lobbies must come back, the presence playing while the game ran and in the
+# game's lobby again after it. bob's countdown waits until ann's game hosts (the
 # game's client does not retry a server that is not there yet).
 #   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE
 set -u
@@ -115,4 +116,12 @@ done
 grep -qF "box:" "$root/ann.out" "$root/bob.out" && fail "a lobby showed a box"
 kill -TERM "$service"
 wait "$service"
+# The presence: playing Kelvra (its id 30, an open arena: 1000030) while the
+# game ran, in Kelvra's lobby again (5000030) once it ended.
+for user in ann bob; do
+  grep -A1 "^game started: " "$root/$user.out" | grep -qx "presence: 1000030" ||
+    fail "$user's presence while playing: $(grep -A1 "^game started: " "$root/$user.out" | tail -1)"
+  grep -A1 "^lobby back$" "$root/$user.out" | grep -qx "presence: 5000030" ||
+    fail "$user's presence after the game: $(grep -A1 "^lobby back$" "$root/$user.out" | tail -1)"
+done
 echo "run_lobby_kelvra: ok, ann's lobby hosted the yard mission in game $ann_game, bob's joined it in game $bob_game"
