@@ -171,9 +171,12 @@ void Pump()
     }
 }
 
-void BM_StarterStartToLobbyBack(benchmark::State& state)
+// The master's start and the game's end awaited until the lobby is back:
+// with `fromStart` the start is measured too (the game, /bin/true, ends by
+// itself), else only the end (the waiting game sent SIGTERM).
+void StartAndAwaitLobby(benchmark::State& state, bool fromStart)
 {
-    if (!Ready(state, "/bin/", "true")) return;
+    if (!(fromStart ? Ready(state, "/bin/", "true") : Ready(state, WaitingGameFolder(), "waiting"))) return;
     BenchParent parent;
     int launched = 0;
     {
@@ -186,9 +189,14 @@ void BM_StarterStartToLobbyBack(benchmark::State& state)
             state.PauseTiming();
             JoinSession(*room, true);
             Pump();
-            state.ResumeTiming();
+            if (fromStart) state.ResumeTiming();
             In(*room, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
+            const pid_t pid = room->GamePid();
             launched += room->GameLaunched();
+            if (!fromStart) {
+                state.ResumeTiming();
+                if (pid > 0) kill(pid, SIGTERM);
+            }
             while (room->GameLaunched()) {
                 Pump();
                 std::this_thread::yield();
@@ -199,8 +207,11 @@ void BM_StarterStartToLobbyBack(benchmark::State& state)
         }
         room->DestroyWindow();
     }
+    InstallGame("/bin/", "true");
     if (launched != static_cast<int>(state.iterations())) state.SkipWithError("a start launched nothing");
 }
+
+void BM_StarterStartToLobbyBack(benchmark::State& state) { StartAndAwaitLobby(state, true); }
 BENCHMARK(BM_StarterStartToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StarterSpawnAlone(benchmark::State& state)
@@ -297,39 +308,7 @@ void BM_StarterMessagesAndTwoSpawns(benchmark::State& state)
 }
 BENCHMARK(BM_StarterMessagesAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-void BM_StarterGameExitToLobbyBack(benchmark::State& state)
-{
-    if (!Ready(state, WaitingGameFolder(), "waiting")) return;
-    BenchParent parent;
-    int back = 0;
-    {
-        auto room = SessionRoom(parent.host, [](const CMessage&) {});
-        if (!room) {
-            state.SkipWithError("the room could not be made");
-            return;
-        }
-        for (auto _ : state) {
-            state.PauseTiming();
-            JoinSession(*room, true);
-            Pump();
-            In(*room, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
-            const pid_t pid = room->GamePid();
-            state.ResumeTiming();
-            if (pid > 0) kill(pid, SIGTERM);
-            while (room->GameLaunched()) {
-                Pump();
-                std::this_thread::yield();
-            }
-            back += pid > 0;
-            state.PauseTiming();
-            room->CloseGameView();
-            state.ResumeTiming();
-        }
-        room->DestroyWindow();
-    }
-    InstallGame("/bin/", "true");
-    if (back != static_cast<int>(state.iterations())) state.SkipWithError("a game did not start");
-}
+void BM_StarterGameExitToLobbyBack(benchmark::State& state) { StartAndAwaitLobby(state, false); }
 BENCHMARK(BM_StarterGameExitToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
