@@ -233,6 +233,10 @@ bool CDialogLobby::MoveHorizontalSplitter(int d, bool relative)
 
 void CDialogLobby::OnRoomView(bool gamePanel, int extraHeight)
 {
+    // The panes follow the room window's view, each doing nothing when it is
+    // in that view already.
+    if (players_ && players_->GetSafeHwnd()) players_->SetRoomMode(gamePanel);
+    if (chat_ && chat_->GetSafeHwnd()) chat_->ChatPanelShowRoomView(gamePanel);
     if (gamePanel == gamePanelShown_) return;
     gamePanelShown_ = gamePanel;
     if (extraHeight != 0) {
@@ -253,6 +257,11 @@ void CDialogLobby::OnRoomView(bool gamePanel, int extraHeight)
 void CDialogLobby::OnSize(UINT type, int cx, int cy)
 {
     VoSnappableDialogEx::OnSize(type, cx, cy);
+    // Maximised the lobby offers no snapping; at other sizes the pin shows as
+    // the settings and the friends window allow. In either view: the pin
+    // stands in the title bar of both.
+    if (snap_.GetSafeHwnd())
+        ShowWindow(snap_.GetSafeHwnd(), !maximized_ && settings_.showTack && FindFriendsWindow() ? SW_SHOW : SW_HIDE);
     if (view_ != kLobbyView || !chat_ || !chat_->GetSafeHwnd()) return;
     // The anchors moved the panes; the splitters give back what fell below a minimum.
     const RECT chat = ChildRect(m_hWnd, chat_->GetSafeHwnd());

@@ -118,6 +118,9 @@ public:
     bool BuildContextMenu(VoMenu& menu);
     void OnListRightClick();
     void SortByColumn(int column);
+    // The room view (the room or session's members) or the lobby view; also
+    // the lobby's word when the room window switches its view.
+    void SetRoomMode(bool room);
 
     // What the lobby and the tests read.
     VoListCtrl& List() { return list_; }
@@ -179,7 +182,6 @@ private:
     void StopPinging();
     void PingRound();
     int ComputePingInterval() const;
-    void SetRoomMode(bool room);
     void SetAvailable(bool on);
     void FillRows();
     int AppendRow(const std::string& name, int ping);

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "Mirrendel/MirrendelModule.h"
+#include "gdi/DeviceContext.h"
 #include "ui/Controls.h"
+#include "ui/Dialog.h"
 #include "win/WindowClass.h"
 
 namespace mirrendel {
@@ -38,11 +40,18 @@ BOOL CDialogRoomInfo::OnInitDialog()
     VoDialog::OnInitDialog();
     LONG style = GetWindowLongA(m_hWnd, GWL_STYLE);
     SetWindowLongA(m_hWnd, GWL_STYLE, style | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    // The library's bar in place of the standard one, which the dialog never shows.
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    m_bar.Create(m_hWnd, RECT{client.right - VoNCScrollBar::kWidth, 0, client.right, client.bottom}, IDC_ROOM_INFO_SCROLL);
+    m_bar.SetVerticalOrientation(true);
+    m_bar.SetClipperParent(m_hWnd);
     return TRUE;
 }
 
 void CDialogRoomInfo::OnDestroy()
 {
+    if (m_bar.GetSafeHwnd()) m_bar.DestroyWindow();
     Reset();
     VoDialog::OnDestroy();
 }
@@ -161,6 +170,7 @@ void CDialogRoomInfo::ShowPages(bool show)
     if (m_loaded && m_current < PageCount()) m_pages[static_cast<size_t>(m_current)]->Show(command);
     if (m_hWnd) {
         ShowWindow(m_hWnd, command);
+        if (m_bar.GetSafeHwnd()) ShowWindow(m_bar.GetSafeHwnd(), show && m_range > 0 ? SW_SHOW : SW_HIDE);
         InvalidateRect(m_hWnd, nullptr, TRUE);
     }
 }
@@ -171,7 +181,6 @@ void CDialogRoomInfo::ShowPage(int index)
     m_pages[static_cast<size_t>(m_current)]->Show(SW_HIDE);
     m_current = index;
     const bool visible = m_hWnd && IsWindowVisible(m_hWnd);
-    m_scroll = 0;
     UpdateScroll();
     if (visible) m_pages[static_cast<size_t>(index)]->Show(SW_SHOW);
     if (PageCount() >= 2) {
@@ -181,15 +190,18 @@ void CDialogRoomInfo::ShowPage(int index)
     if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
-RECT CDialogRoomInfo::ScrollBarRect() const
+RECT CDialogRoomInfo::ContentBox() const
 {
     RECT client{};
     if (m_hWnd) GetClientRect(m_hWnd, &client);
-    return RECT{client.right - kRoomInfoScrollWidth, 0, client.right, client.bottom};
+    client.right = std::max(client.left, client.right - static_cast<LONG>(VoNCScrollBar::kWidth));
+    return client;
 }
 
 void CDialogRoomInfo::UpdateScroll()
 {
+    // The content goes back to the top before the range is taken anew.
+    ScrollTo(0);
     RECT client{};
     if (m_hWnd) GetClientRect(m_hWnd, &client);
     const int height = m_loaded && m_current < PageCount() ? m_pages[static_cast<size_t>(m_current)]->Height() : 0;
@@ -199,15 +211,30 @@ void CDialogRoomInfo::UpdateScroll()
     } else {
         m_range = m_pageSize = 0;
     }
-    m_scroll = std::clamp(m_scroll, 0, std::max(0, m_range - m_pageSize));
     PlaceControls();
+    if (!m_bar.GetSafeHwnd()) return;
+    MoveWindow(m_bar.GetSafeHwnd(), client.right - VoNCScrollBar::kWidth, 0, VoNCScrollBar::kWidth, client.bottom, TRUE);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = m_range > 0 ? m_range - 1 : 0; // positions 0 .. height - client
+    info.nPage = static_cast<UINT>(m_pageSize);
+    info.nPos = 0;
+    m_bar.SetScrollInfo(info, TRUE);
+    ShowWindow(m_bar.GetSafeHwnd(), m_hWnd && IsWindowVisible(m_hWnd) && m_range > 0 ? SW_SHOW : SW_HIDE);
 }
 
 void CDialogRoomInfo::ScrollTo(int offset)
 {
-    m_scroll = std::clamp(offset, 0, std::max(0, m_range - m_pageSize));
-    PlaceControls();
-    if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+    const int to = std::clamp(offset, 0, std::max(0, m_range - m_pageSize));
+    if (to != m_scroll && m_hWnd) {
+        // The page's controls and its pixels move together; the bar stays.
+        const RECT box = ContentBox();
+        ScrollWindowEx(m_hWnd, 0, m_scroll - to, &box, &box, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    }
+    m_scroll = to;
+    if (m_bar.GetSafeHwnd()) m_bar.SetScrollPos(m_scroll, TRUE);
 }
 
 void CDialogRoomInfo::PlaceControls()
@@ -233,7 +260,6 @@ void CDialogRoomInfo::PlaceControls()
 void CDialogRoomInfo::OnSize(UINT type, int cx, int cy)
 {
     VoDialog::OnSize(type, cx, cy);
-    m_scroll = 0;
     UpdateScroll();
 }
 
@@ -246,19 +272,6 @@ void CDialogRoomInfo::OnPaint()
     HBRUSH back = CreateSolidBrush(RGB(0x2B, 0x2F, 0x36));
     FillRect(dc, &client, back);
     DeleteObject(back);
-    if (m_range > 0) {
-        const RECT bar = ScrollBarRect();
-        HBRUSH track = CreateSolidBrush(RGB(0x44, 0x4A, 0x54));
-        FillRect(dc, &bar, track);
-        DeleteObject(track);
-        const int length = bar.bottom - bar.top;
-        const int thumb = std::max(8, length * m_pageSize / m_range);
-        const int top = (length - thumb) * m_scroll / std::max(1, m_range - m_pageSize);
-        RECT t{bar.left + 2, bar.top + top, bar.right - 2, bar.top + top + thumb};
-        HBRUSH thumbBrush = CreateSolidBrush(RGB(0x9A, 0xA4, 0xB4));
-        FillRect(dc, &t, thumbBrush);
-        DeleteObject(thumbBrush);
-    }
     EndPaint(m_hWnd, &ps);
 }
 
@@ -277,39 +290,17 @@ LRESULT CDialogRoomInfo::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ScrollTo(m_scroll + (static_cast<short>(HIWORD(wParam)) > 0 ? -kLineStep : kLineStep));
         return 0;
     }
-    if (message == WM_LBUTTONDOWN && m_range > 0) {
-        const RECT bar = ScrollBarRect();
-        const int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
-        if (x >= bar.left) {
-            // Above the thumb a page up, below it a page down.
-            const int length = bar.bottom - bar.top;
-            const int thumb = std::max(8, length * m_pageSize / m_range);
-            const int top = (length - thumb) * m_scroll / std::max(1, m_range - m_pageSize);
-            if (y < top) {
-                ScrollTo(m_scroll - m_pageSize);
-            } else if (y > top + thumb) {
-                ScrollTo(m_scroll + m_pageSize);
-            } else {
-                // On the thumb: it follows the mouse until the button is up.
-                m_dragFrom = y;
-                m_dragStart = m_scroll;
-                SetCapture(m_hWnd);
-            }
-            return 0;
+    if (message == WM_VSCROLL && m_range > 0) {
+        // Steps stop at either end (ScrollTo holds the offset in the range).
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: ScrollTo(m_scroll - kLineStep); break;
+        case SB_LINEDOWN: ScrollTo(m_scroll + kLineStep); break;
+        case SB_PAGEUP: ScrollTo(m_scroll - m_pageSize); break;
+        case SB_PAGEDOWN: ScrollTo(m_scroll + m_pageSize); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: ScrollTo(static_cast<short>(HIWORD(wParam))); break;
+        default: break;
         }
-    }
-    if (message == WM_MOUSEMOVE && m_dragFrom >= 0) {
-        const RECT bar = ScrollBarRect();
-        const int length = bar.bottom - bar.top;
-        const int thumb = std::max(8, length * m_pageSize / std::max(1, m_range));
-        const int travel = std::max(1, length - thumb);
-        const int y = static_cast<short>(HIWORD(lParam));
-        ScrollTo(m_dragStart + (y - m_dragFrom) * std::max(0, m_range - m_pageSize) / travel);
-        return 0;
-    }
-    if (message == WM_LBUTTONUP && m_dragFrom >= 0) {
-        m_dragFrom = -1;
-        ReleaseCapture();
         return 0;
     }
     return VoDialog::WindowProc(message, wParam, lParam);

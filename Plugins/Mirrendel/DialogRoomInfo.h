@@ -4,7 +4,8 @@
 // and read-only with the values kept while the game runs (mode 2). It turns
 // the pages into the configuration text and back, and describes them for the
 // session list's tooltips. A page taller than the dialog scrolls with the
-// bar at its right edge, drawn by the dialog itself.
+// widget library's scroll bar (VoNCScrollBar, id 20342) at its right edge;
+// the content moves by a window scroll.
 #pragma once
 
 #include <memory>
@@ -12,11 +13,12 @@
 #include <vector>
 
 #include "Limner/VoDialog.h"
+#include "Limner/VoNCScrollBar.h"
 #include "Mirrendel/OptionControls.h"
 
 inline constexpr UINT IDD_ROOM_INFO = 205;
 inline constexpr int IDC_ROOM_INFO_PREVIOUS = 330, IDC_ROOM_INFO_NEXT = 331;
-inline constexpr int kRoomInfoScrollWidth = 12;
+inline constexpr int IDC_ROOM_INFO_SCROLL = 20342;
 
 namespace mirrendel {
 
@@ -52,6 +54,7 @@ public:
     // The scroll range (the page's height when it is taller than the client).
     int ScrollRange() const { return m_range; }
     void ScrollTo(int offset);
+    const VoNCScrollBar& ScrollBar() const { return m_bar; }
     // The language code used for the option files; the lobby's by default.
     void SetLanguageCode(const std::string& code) { m_language = code; }
 
@@ -66,7 +69,8 @@ protected:
 private:
     void UpdateScroll();
     void PlaceControls();
-    RECT ScrollBarRect() const;
+    // The part of the client area the content scrolls in: left of the bar.
+    RECT ContentBox() const;
 
     std::string m_gameKey, m_language;
     std::vector<std::unique_ptr<mirrendel::COptionPage>> m_pages;
@@ -75,6 +79,5 @@ private:
     int m_current = 0;
     HWND m_previous = nullptr, m_next = nullptr;
     int m_scroll = 0, m_range = 0, m_pageSize = 0;
-    // Dragging the thumb: the mouse's y where it began (-1 none) and the offset then.
-    int m_dragFrom = -1, m_dragStart = 0;
+    VoNCScrollBar m_bar;
 };

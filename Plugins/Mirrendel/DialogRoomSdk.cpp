@@ -27,7 +27,7 @@ namespace {
 constexpr UINT kPublishMs = 4000, kWatchMs = 2500, kRegistrationPollMs = 100;
 constexpr int kStatusHeight = 40;
 constexpr int kClientHostRoomType = 5;
-constexpr int kShowMinimized = 6;
+constexpr int kShowMinimized = SW_MINIMIZE;
 constexpr LPARAM kTipWidth = 300;
 
 // A game key names a registry key and a file: nothing that could leave either.

@@ -209,9 +209,10 @@ bool CGameLink::QueryGameState(std::string& text)
 int CGameLink::ShowGameWindow(int command)
 {
     if (!m_open) return 0;
-    // A game's window lives in its own process: showing or minimising it
-    // from here has no counterpart.
-    CJournal::GlobalLog("CGameLink: show command %d for %s is not passed on", command, m_lastGame.c_str());
+    // The game's window lives in its own process: the request goes to the
+    // window its installation names, through the title that process offers.
+    if (clinkc::ShowGameByTitle(m_lastGame, command)) return 1;
+    CJournal::GlobalLog("CGameLink: show command %d for %s reached no window", command, m_lastGame.c_str());
     return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "core/UserFolders.h"
 #include "dplay/DPlayLobby.h"
+#include "ini/Ini.h"
 #include "registry/Registry.h"
 
 namespace sample {
@@ -38,6 +40,21 @@ bool RegisterDirectPlayApplication(const DirectPlayApplication& a)
     if (!a.currentDirectory.empty()) set("CurrentDirectory", a.currentDirectory);
     RegCloseKey(k);
     return ok;
+}
+
+bool RegisterInstalledGame(const std::string& key, const std::string& program)
+{
+    // The key names the file's section: a word only.
+    if (key.empty() || key.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                           std::string::npos)
+        return false;
+    const std::filesystem::path p = std::filesystem::absolute(program);
+    const std::string folder = core::UserDataFolder() + "/Core";
+    if (!core::EnsureUserFolder(folder)) return false;
+    const std::string file = folder + "/Games.cfg", section = "Game-" + key;
+    const std::string exePath = p.parent_path().string() + "/", exec = p.filename().string();
+    return WritePrivateProfileStringA(section.c_str(), "ExePath", exePath.c_str(), file.c_str()) &&
+           WritePrivateProfileStringA(section.c_str(), "Exec", exec.c_str(), file.c_str());
 }
 
 } // namespace sample

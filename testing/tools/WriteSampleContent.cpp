@@ -148,9 +148,12 @@ int main(int argc, char** argv)
         for (int i = 3; i < argc; ++i) words += (i > 3 ? " " : "") + std::string(argv[i]);
         return sample::RegisterDirectPlayApplication(sample::FakeSkirmishApplication(argv[2], words)) ? 0 : 1;
     }
+    if (argc == 4 && std::string(argv[1]) == "--lobby-register-game")
+        return sample::RegisterInstalledGame(argv[2], argv[3]) ? 0 : 1;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS | --ui-fuzz-seeds UI-FUZZ-CORPUS\n"
-                     "       | --lobby-samples FOLDER | --lobby-register-dplay PROGRAM [WORDS...]\n", argv[0]);
+                     "       | --lobby-samples FOLDER | --lobby-register-dplay PROGRAM [WORDS...]\n"
+                     "       | --lobby-register-game KEY PROGRAM\n", argv[0]);
         return 2;
     }
     const std::filesystem::path data(argv[1]);

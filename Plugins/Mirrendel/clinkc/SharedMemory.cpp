@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "clinkc/Spawn.h"
 #include "registry/Registry.h"
+#include "shell/TitleBeacon.h"
 #include "win/Win.h"
 #include "win/WindowTree.h"
 // The window layer's name for FindWindowA would rename the link's own FindWindow.
@@ -299,25 +301,43 @@ bool ClientLinkActivateGame(const std::string& game)
     return WakeGameByTitle(game);
 }
 
-bool WakeGameByTitle(const std::string& game)
+namespace {
+// The title the game's installation names, empty when none.
+std::string InstalledTitle(const std::string& game)
 {
     // The key names a registry path: a game key of other characters is no game's.
-    if (!IsWord(game)) return false;
+    if (!IsWord(game)) return {};
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Oberane\\Tessary Games\\" + game).c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
-        return false;
+        return {};
     std::string title;
-    const bool read = registry::ReadString(key, "window", title);
+    if (!registry::ReadString(key, "window", title)) title.clear();
     RegCloseKey(key);
-    if (!read || title.empty()) return false;
     if (title.size() > kWindowTitleSize) title.resize(kWindowTitleSize);
-    // The window tree is this process's own: a game whose window lives in
-    // another process is never found here, and the lobby spawns it instead.
-    HWND window = FindWindowA(nullptr, title.c_str());
-    if (!window) return false;
-    PostMessageA(window, kWakeUpMessage, 0, 0);
-    return true;
+    return title;
+}
+} // namespace
+
+bool WakeGameByTitle(const std::string& game)
+{
+    const std::string title = InstalledTitle(game);
+    if (title.empty()) return false;
+    // A window of this process's own tree, else one that another process of
+    // the user offers under that title (shell::TitleBeacon).
+    if (HWND window = FindWindowA(nullptr, title.c_str())) {
+        PostMessageA(window, kWakeUpMessage, 0, 0);
+        return true;
+    }
+    return shell::TitleBeacon::Send(title, "wake");
+}
+
+bool ShowGameByTitle(const std::string& game, int command)
+{
+    const std::string title = InstalledTitle(game);
+    if (title.empty()) return false;
+    if (HWND window = FindWindowA(nullptr, title.c_str())) return ShowWindowAsync(window, command) != FALSE;
+    return shell::TitleBeacon::Send(title, "show " + std::to_string(command));
 }
 
 bool ClientLinkSendHostInfo(const std::string& user, const std::string& game, const std::string& config,

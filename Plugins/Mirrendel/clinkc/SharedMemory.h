@@ -96,11 +96,15 @@ bool ClientLinkFindGameWindow(const std::string& name, uint32_t& window);
 bool ClientLinkActivateGame(const std::string& game);
 // The last step of the activation: the title under HKEY_LOCAL_MACHINE
 // "SOFTWARE\Oberane\Tessary Games\<game>" value "window" (at most 255
-// bytes) names an open top-level window; it is posted the wake-up message
-// (number 0: the lobby never gave it one) and true returned.
+// bytes) names an open top-level window, of this process or offered by
+// another process of the user (shell::TitleBeacon); it is posted the wake-up
+// message (number 0: the lobby never gave it one) and true returned.
 inline constexpr unsigned kWakeUpMessage = 0;
 inline constexpr size_t kWindowTitleSize = 255;
 bool WakeGameByTitle(const std::string& game);
+// The same window found by the same title is shown with `command` (SW_...)
+// on its own thread: true when the request went to a window.
+bool ShowGameByTitle(const std::string& game, int command);
 bool ClientLinkSendHostInfo(const std::string& user, const std::string& game, const std::string& config,
                             const std::string& address, int port, const std::string& alternate);
 bool ClientLinkSendJoinInfo(int32_t groupId, const std::string& address, int port, const std::string& game,

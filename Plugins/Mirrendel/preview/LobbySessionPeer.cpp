@@ -1,7 +1,7 @@
 // lobby-session-peer --user NAME --router PORT --chat PORT
 //                    [--create SESSION --password PW] [--join SESSION] [--try PW]...
 //                    [--kick USER] [--start-after TEXT]... [--ping MS]
-//                    [--game PROGRAM] [--expect TEXT]... [--seconds S]
+//                    [--game PROGRAM] [--countdown-gate FILE] [--expect TEXT]... [--seconds S]
 // One client of the test service on 127.0.0.1, run without a person, in
 // Kelvra's room window on the session service: it logs in as NAME, enters
 // the service's top-level group and then
@@ -18,12 +18,16 @@
 //     refused);
 //   --game: the room's starter runs PROGRAM as Kelvra: linked as "kelvra"
 //     into "$CORVANE_HOME/game/", the catalogue's "ExePath" and "Exec", with
-//     the client's sample "Core\Xml\Kelvra.xml" in the profile.
+//     the client's sample "Core\Xml\Kelvra.xml" in the profile (a PROGRAM
+//     already lying there as "kelvra", the real game with its data, stays);
+//   --countdown-gate: a member's countdown stands still until FILE exists
+//     (the test's word that the master's game is hosting), then runs fast.
 // Its log (standard output) has a line per event: "box: TEXT" (every box the
 // room shows), "entered: SESSION", "joined: ALIAS", "left: ALIAS", "ping:
 // ALIAS MS" (a member's ping), "session ping: SESSION MS", "launch: ADDRESS
-// PORT" (the room's game start), "game started" and "lobby back" (the
-// started program ran and ended). It ends (0) once every --expect TEXT stood in
+// PORT" (the room's game start), "game started: pid N" and "lobby back" (the
+// started program ran and ended), each of these two followed by "presence:
+// N" (the user's status then). It ends (0) once every --expect TEXT stood in
 // the log, 1 when S seconds (60 unless given) passed first. It keeps to
 // CORVANE_HOME as set.
 #include <chrono>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
+#include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -53,7 +58,7 @@ namespace {
 constexpr int32_t kTopLevel = 1000; // the loopback service's one top-level group
 
 struct Script {
-    std::string user, create, password, join, kick, game;
+    std::string user, create, password, join, kick, game, countdownGate;
     std::vector<std::string> tries, startAfter, expect;
     int router = 0, chat = 0, seconds = 60, ping = -1;
 };
@@ -128,21 +133,22 @@ protected:
             win::UseManualClock(win::ClockNow());
         }
         CDialogRoomHybridExe::LaunchGame(r, address, port, alternate);
-        if (GameRunning() && !started_) Note("game started");
-        started_ = GameRunning();
+        NoteStarted();
     }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
         const bool ended = message == WM_APP_GAME_PROCESS_ENDED;
         const LRESULT result = CDialogRoomHybridExe::WindowProc(message, wParam, lParam);
-        if (ended) Note("lobby back");
+        if (ended) {
+            Note("lobby back");
+            NotePresence();
+        }
         return result;
     }
     void OnTimer(UINT_PTR id) override
     {
         CDialogRoomHybridExe::OnTimer(id);
-        if (GameRunning() && !started_) Note("game started");
-        started_ = GameRunning();
+        NoteStarted();
     }
     bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
     int ShowBox(const std::string& text, UINT) override
@@ -168,6 +174,26 @@ protected:
 
 private:
     void Note(const std::string& line) { log.push_back(Say(line)); }
+    void NoteStarted()
+    {
+        if (GameRunning() && !started_) {
+            Note("game started: pid " + std::to_string(GamePid()));
+            NotePresence();
+        }
+        started_ = GameRunning();
+    }
+    // The user's presence as the configuration component holds it.
+    void NotePresence()
+    {
+        ICoAppInfo* app = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                    reinterpret_cast<void**>(&app))))
+            return;
+        LONG status = 0;
+        app->GetCurrentStatus(&status, 0);
+        app->Release();
+        Note("presence: " + std::to_string(status));
+    }
 
     const Script& script_;
     std::deque<std::string> tries_;
@@ -184,9 +210,12 @@ bool InstallGame(const std::string& program)
     const fs::path folder = fs::path(home) / "game";
     std::error_code e;
     fs::create_directories(folder, e);
-    fs::remove(folder / "kelvra", e);
-    fs::create_symlink(fs::absolute(program), folder / "kelvra", e);
-    if (e) return false;
+    if (!fs::equivalent(program, folder / "kelvra", e)) {
+        e.clear();
+        fs::remove(folder / "kelvra", e);
+        fs::create_symlink(fs::absolute(program), folder / "kelvra", e);
+        if (e) return false;
+    }
     ICoSupportedGames* games = nullptr;
     if (FAILED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_INPROC_SERVER, IID_ICoSupportedGames,
                                 reinterpret_cast<void**>(&games))))
@@ -272,7 +301,8 @@ int Run(const Script& s)
     size_t refusalsSeen = 0, joinsSeen = 0;
     auto lastTurn = now();
     while (now() < end) {
-        if (room->fastClock) {
+        std::error_code gateError;
+        if (room->fastClock && (s.countdownGate.empty() || std::filesystem::exists(s.countdownGate, gateError))) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now() - lastTurn).count();
             win::AdvanceClock(static_cast<DWORD>(spent * 20));
         }
@@ -353,12 +383,13 @@ int main(int argc, char** argv)
         else if (a == "--start-after" && one) s.startAfter.push_back(argv[++i]);
         else if (a == "--ping" && one) s.ping = std::atoi(argv[++i]);
         else if (a == "--game" && one) s.game = argv[++i];
+        else if (a == "--countdown-gate" && one) s.countdownGate = argv[++i];
         else if (a == "--expect" && one) s.expect.push_back(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: %s --user NAME --router PORT --chat PORT [--create SESSION --password PW] "
                                  "[--join SESSION] [--try PW]... [--kick USER] [--start-after TEXT]... [--ping MS] [--game PROGRAM] "
-                                 "[--expect TEXT]... [--seconds S]\n",
+                                 "[--countdown-gate FILE] [--expect TEXT]... [--seconds S]\n",
                          argv[0]);
             return 2;
         }

@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Mirrendel/GameLink.h"
 #include "clinkc/SharedMemory.h"
 #include "clinkc/Spawn.h"
 #include "CorvaneBuildPaths.h"
+#include "registry/Registry.h"
+#include "testsupport/TempFolder.h"
 #include "win/WindowClass.h"
 
 namespace gamelinktest {
@@ -115,6 +118,38 @@ TEST_F(GameLinkTest, GameThatNeverRegistersFailsOnTheClock)
     EXPECT_EQ(link_.PollLaunch(), CGameLink::Launch::Pending);
     now += std::chrono::seconds(31);
     EXPECT_EQ(link_.PollLaunch(), CGameLink::Launch::Failed);
+}
+
+// A game already running in another process, its window offered under the
+// title its installation names, is woken instead of started again, and the
+// link's show command minimises its window there.
+TEST_F(GameLinkTest, AGameRunningElsewhereIsWokenNotStartedAndMinimised)
+{
+    testsupport::TempHome home("gamelink-far");
+    const std::string title = "PeerWindow" + std::to_string(getpid());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\PEER", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "window", 0, REG_SZ, reinterpret_cast<const BYTE*>(title.c_str()), DWORD(title.size() + 1));
+    RegCloseKey(key);
+    const std::string out = home.path + "/peer.txt";
+    const auto told = [&](const char* line) {
+        return WaitFor([&] {
+            std::ifstream in(out);
+            return std::string(std::istreambuf_iterator<char>(in), {}).find(line) != std::string::npos;
+        });
+    };
+    ASSERT_GT(clinkc::SpawnGame(std::string(MIRRENDEL_LINKPEER) + "|--never --name PEER --live 30000 --window " + title +
+                                " --out " + out),
+              0);
+    ASSERT_TRUE(told("window offered"));
+    ASSERT_TRUE(link_.Start("1.0", window_));
+    EXPECT_EQ(link_.LaunchGame("PEER", "PEER", ""), CGameLink::Launch::Running);
+    EXPECT_EQ(link_.Launches(), 0) << "nothing started again";
+    EXPECT_TRUE(told("woken"));
+    EXPECT_EQ(link_.ShowGameWindow(SW_MINIMIZE), 1);
+    EXPECT_TRUE(told("minimised"));
 }
 
 class GameLinkEndTest : public GameLinkTest, public ::testing::WithParamInterface<const char*> {};

@@ -20,6 +20,7 @@
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
 #include "Ossary/Messages.h"
+#include "testing/SampleLobbyStarters.h"
 #include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
 
@@ -153,6 +154,19 @@ protected:
     std::string profile_, xml_, gameDir_;
     RecordingGameConfig config_;
 };
+
+// The generator's registration (script/run-lobby's) is what the starter reads.
+TEST_F(HybridRoomTest, TheSampleRegistrationInstallsTheGameWhereTheCatalogueFindsIt)
+{
+    Save("ExePath", "/elsewhere/");
+    Save("Exec", "other");
+    ASSERT_TRUE(sample::RegisterInstalledGame("KELVRA", gameDir_ + "/kelvra"));
+    EXPECT_EQ(Value("ExePath"), gameDir_ + "/");
+    EXPECT_EQ(Value("Exec"), "kelvra");
+    for (const char* key : {"", "../KELVRA", "KEL VRA", "KELVRA]"})
+        EXPECT_FALSE(sample::RegisterInstalledGame(key, gameDir_ + "/kelvra")) << key;
+    EXPECT_EQ(Value("Exec"), "kelvra");
+}
 
 TEST_F(HybridRoomTest, TheMasterSendsTheClientRecordAndKeepsTheServerLine)
 {

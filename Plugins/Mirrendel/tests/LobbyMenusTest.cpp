@@ -244,6 +244,30 @@ TEST_F(LobbyMenusTest, TheFriendsWindowSnapsAtStartEvenWithThePinHidden)
     EXPECT_TRUE(lobby.Toolbar().IsButtonEnabled(ID_BROWSER_FRIENDS));
 }
 
+// Maximised the lobby hides the pin; restored it shows it again (the
+// friends window there and "ShowTack" set).
+TEST_F(LobbyMenusTest, MaximisingHidesThePinAndRestoringShowsIt)
+{
+    MakeFriends();
+    mirrendel::WriteConfigLong(config_, file_, "Profile", "ShowTack", 1);
+    mirrendel::WriteConfigLong(config_, file_, "Profile", "TackState", 0);
+    CDialogLobby& lobby = Open();
+    ASSERT_FALSE(lobby.FriendsSnapped());
+    const HWND pin = lobby.SnapControl().GetSafeHwnd();
+    EXPECT_TRUE(IsWindowVisible(pin));
+    for (const bool maximized : {true, false, true}) {
+        SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
+        ASSERT_EQ(lobby.IsMaximized(), maximized);
+        EXPECT_EQ(IsWindowVisible(pin) != FALSE, !maximized) << maximized;
+    }
+    // Without the friends window a restored lobby shows no pin.
+    DestroyWindow(friends_.window);
+    friends_.window = nullptr;
+    SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
+    ASSERT_FALSE(lobby.IsMaximized());
+    EXPECT_FALSE(IsWindowVisible(pin));
+}
+
 TEST_F(LobbyMenusTest, ClosingTheLobbyReleasesAndTellsTheSnappedWindow)
 {
     MakeFriends();

@@ -11,7 +11,9 @@
 #include "LobbyTestSupport.h"
 #include "Mirrendel/LobbySkin.h"
 #include "Limner/Limner.h"
+#include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogPlayerList.h"
 #include "Mirrendel/DialogRoom.h"
 #include "Mirrendel/LobbyBrowser.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -417,6 +419,11 @@ TEST_F(LobbySkinWindowTest, EachRoomViewKeepsItsSplitterPlace)
         SendMessageA(top, WM_APP + 0x66, s.view, s.extra);
         EXPECT_EQ(lobby.HorizontalSplitterRect().top, s.chatTop) << s.view << "," << s.extra;
         EXPECT_EQ(RoomRect().bottom, s.chatTop);
+        // The player list and the chat panel follow the view.
+        ASSERT_NE(lobby.PlayerList(), nullptr);
+        ASSERT_NE(lobby.ChatPanel(), nullptr);
+        EXPECT_EQ(lobby.PlayerList()->RoomView(), s.view == 1);
+        EXPECT_EQ(lobby.ChatPanel()->RoomViewShown(), s.view == 1);
     }
     // The room's minimum is 80 + 30 now: the splitter stops at 54 + 110.
     EXPECT_TRUE(lobby.MoveHorizontalSplitter(-400, true));

@@ -271,27 +271,66 @@ TEST_F(RoomInfoTest, GeneratedSampleLoads)
     EXPECT_NE(pages_->Description(true).find("Karte: Hof\n"), std::string::npos);
 }
 
+// A tall page scrolls with the widget library's bar at the right edge: its
+// arrows step 10 pixels (stopping at the ends), the track a page, the thumb
+// where it is dragged; the page's controls move with the window scroll, the
+// bar stays.
 TEST_F(RoomInfoTest, TallPageScrolls)
 {
     ASSERT_TRUE(pages_->LoadGame("SAMPLE", Dir()));
     EXPECT_EQ(pages_->ScrollRange(), 0);
+    pages_->ShowPages(true);
+    const HWND bar = pages_->ScrollBar().GetSafeHwnd();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(GetDlgCtrlID(bar), IDC_ROOM_INFO_SCROLL);
+    EXPECT_FALSE(IsWindowVisible(bar)) << "nothing to scroll";
     pages_->ShowPage(1);
     EXPECT_EQ(pages_->ScrollRange(), 320);
+    EXPECT_TRUE(IsWindowVisible(bar));
+    RECT client{}, placed{};
+    GetClientRect(pages_->GetSafeHwnd(), &client);
+    GetWindowRect(bar, &placed);
+    EXPECT_EQ(placed.right - placed.left, VoNCScrollBar::kWidth);
+    EXPECT_EQ(placed.bottom - placed.top, client.bottom);
+    mirrendel::COptionControl* first = pages_->Page(1)->Controls().front().get();
+    ASSERT_NE(first->Window(), nullptr);
+    const auto top = [&](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        POINT p{r.left, r.top};
+        ScreenToClient(pages_->GetSafeHwnd(), &p);
+        return p.y;
+    };
+    const LONG controlTop = first->Rect().top, barTop = top(bar);
     pages_->ScrollTo(1000);
     EXPECT_EQ(pages_->ScrollOffset(), 320 - 240);
-    // On the bar: above the thumb a page up; the thumb dragged down to the end.
-    HWND w = pages_->GetSafeHwnd();
-    auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); };
-    SendMessageA(w, WM_LBUTTONDOWN, 0, at(214, 2));
-    EXPECT_EQ(pages_->ScrollOffset(), 0);
-    SendMessageA(w, WM_LBUTTONDOWN, 0, at(214, 100)); // the thumb spans 0 to 180
-    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 130));
+    EXPECT_EQ(pages_->ScrollBar().GetScrollPos(), 80);
+    EXPECT_EQ(top(first->Window()), controlTop - 80) << "the control moved with the content";
+    EXPECT_EQ(top(bar), barTop) << "the bar stays";
+    // Track 16 .. 224, thumb 156 high over 52 pixels of travel.
+    auto at = [](int y) { return static_cast<LPARAM>(MAKELPARAM(5, static_cast<WORD>(y))); };
+    const struct Click {
+        int y, offset;
+    } clicks[] = {{30, 0}, {235, 10}, {235, 20}, {5, 10}, {5, 0}, {5, 0}, {200, 80}, {235, 80}};
+    for (const Click& c : clicks) {
+        SendMessageA(bar, WM_LBUTTONDOWN, 0, at(c.y));
+        SendMessageA(bar, WM_LBUTTONUP, 0, at(c.y));
+        EXPECT_EQ(pages_->ScrollOffset(), c.offset) << c.y;
+    }
+    pages_->ScrollTo(0);
+    SendMessageA(bar, WM_LBUTTONDOWN, 0, at(100)); // on the thumb (16 .. 172)
+    SendMessageA(bar, WM_MOUSEMOVE, 0, at(126));
     EXPECT_EQ(pages_->ScrollOffset(), 40);
-    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 400));
-    SendMessageA(w, WM_LBUTTONUP, 0, at(214, 400));
+    SendMessageA(bar, WM_MOUSEMOVE, 0, at(400));
+    SendMessageA(bar, WM_LBUTTONUP, 0, at(400));
     EXPECT_EQ(pages_->ScrollOffset(), 80);
-    SendMessageA(w, WM_MOUSEMOVE, 0, at(214, 0)); // released: nothing follows
+    SendMessageA(bar, WM_MOUSEMOVE, 0, at(0)); // released: nothing follows
     EXPECT_EQ(pages_->ScrollOffset(), 80);
+    // Another page starts at its top, the controls back in their places.
+    pages_->ShowPage(0);
+    pages_->ShowPage(1);
+    EXPECT_EQ(pages_->ScrollOffset(), 0);
+    EXPECT_EQ(top(first->Window()), controlTop);
 }
 
 TEST_F(RoomInfoTest, TwoPageSheetInModesZeroAndOne)

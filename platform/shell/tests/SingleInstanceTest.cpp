@@ -12,20 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "InChild.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
-
-// Runs `child` in a forked process and gives its exit code.
-template <class F>
-int InChild(F child)
-{
-    const pid_t pid = fork();
-    if (pid == 0) _exit(child());
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using shelltest::InChild;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:

@@ -193,9 +193,17 @@ BOOL ShowWindow(HWND window, int showCommand)
 {
     if (!IsWindow(window)) return FALSE;
     const BOOL was = (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) ? TRUE : FALSE;
+    const bool minimize = showCommand == SW_MINIMIZE || showCommand == SW_SHOWMINIMIZED;
+    if (minimize || showCommand == SW_RESTORE) {
+        const LONG style = GetWindowLongA(window, GWL_STYLE);
+        SetWindowLongA(window, GWL_STYLE, minimize ? (style | static_cast<LONG>(WS_MINIMIZE))
+                                                   : (style & ~static_cast<LONG>(WS_MINIMIZE)));
+    }
     if (auto* sdl = win_sdl::OnVideoThread() ? static_cast<SDL_Window*>(win::SdlWindowOf(window)) : nullptr) {
         if (showCommand == SW_HIDE) SDL_HideWindow(sdl);
         else SDL_ShowWindow(sdl);
+        if (minimize) SDL_MinimizeWindow(sdl);
+        else if (showCommand == SW_RESTORE) SDL_RestoreWindow(sdl);
     }
     UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     if (showCommand == SW_HIDE) flags |= SWP_HIDEWINDOW | SWP_NOACTIVATE;
@@ -203,6 +211,12 @@ BOOL ShowWindow(HWND window, int showCommand)
     if (showCommand == SW_SHOWNOACTIVATE || showCommand == SW_SHOWNA) flags |= SWP_NOACTIVATE;
     SetWindowPos(window, nullptr, 0, 0, 0, 0, flags);
     return was;
+}
+
+BOOL ShowWindowAsync(HWND window, int showCommand)
+{
+    if (!IsWindow(window)) return FALSE;
+    return PostMessageA(window, win::kShowWindowAsyncMessage, static_cast<WPARAM>(showCommand), 0);
 }
 
 BOOL SetForegroundWindow(HWND window)

@@ -3,6 +3,9 @@
 // the DirectPlay starter finds and starts it. The tests register it in their
 // own home; `corvane_write_samples --lobby-register-dplay PROGRAM [ARGUMENTS]`
 // does it for the user of CORVANE_HOME (script/run-lobby's clients).
+// A game the lobby starts by its own program (Kelvra, linkpeer) is
+// registered as its installation would be: `corvane_write_samples
+// --lobby-register-game KEY PROGRAM`.
 #pragma once
 
 #include <string>
@@ -21,5 +24,11 @@ struct DirectPlayApplication {
 DirectPlayApplication FakeSkirmishApplication(const std::string& program, const std::string& commandLine);
 // Written into the registry store of the current user; false when it cannot be.
 bool RegisterDirectPlayApplication(const DirectPlayApplication& application);
+
+// The catalogue game KEY ([A-Za-z0-9_]+) installed as `program`: its
+// "ExePath" (the program's folder, ending in '/') and "Exec" (the program's
+// name) in the machine's "Core\Games.cfg" of the user's data folder, where
+// the catalogue reads them. False for another key or when it cannot be written.
+bool RegisterInstalledGame(const std::string& key, const std::string& program);
 
 } // namespace sample

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "LinkTestSupport.h"
 #include "clinkc/SharedMemory.h"
@@ -383,4 +384,43 @@ TEST_F(SharedMemoryTest, AnUnregisteredGameIsWokenByItsWindowTitle)
     EXPECT_FALSE(clinkc::WakeGameByTitle("UNTITLED"));
     DestroyWindow(window);
     EXPECT_FALSE(clinkc::WakeGameByTitle("TITLED"));
+}
+
+namespace {
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+} // namespace
+
+// A game whose window lives in another process and is offered under the
+// title its installation names is woken there, not started again, and the
+// link's show commands minimise and restore it; once it is gone nothing is
+// woken.
+TEST_F(SharedMemoryTest, AGameInAnotherProcessIsWokenAndMinimisedByItsWindowTitle)
+{
+    testsupport::TempHome home("clinkc-far-title");
+    ASSERT_TRUE(clinkc::ClientLinkRegister(clinkc::OwnToken()));
+    const std::string title = "FarGame_" + scope_;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\TITLEDFAR", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "window", 0, REG_SZ, reinterpret_cast<const BYTE*>(title.c_str()), DWORD(title.size() + 1));
+    RegCloseKey(key);
+    EXPECT_FALSE(clinkc::WakeGameByTitle("TITLEDFAR")) << "no process offers the title yet";
+    const std::string out = home.path + "/linkpeer.txt";
+    ASSERT_GT(clinkc::SpawnGame(Peer("--never --name TITLEDFAR --live 30000 --window " + title + " --out " + out)), 0);
+    const auto heard = [&](const char* line) { return WaitFor([&] { return FileText(out).find(line) != std::string::npos; }, 20000); };
+    ASSERT_TRUE(heard("window offered")) << FileText(out);
+    EXPECT_TRUE(clinkc::ClientLinkActivateGame("TITLEDFAR"));
+    EXPECT_TRUE(heard("woken")) << FileText(out);
+    EXPECT_TRUE(clinkc::ShowGameByTitle("TITLEDFAR", SW_MINIMIZE));
+    EXPECT_TRUE(heard("minimised")) << FileText(out);
+    EXPECT_TRUE(clinkc::ShowGameByTitle("TITLEDFAR", SW_RESTORE));
+    EXPECT_TRUE(heard("restored")) << FileText(out);
+    EXPECT_FALSE(clinkc::ShowGameByTitle("TITLED\\..\\X", SW_MINIMIZE)) << "not a game key";
+    clinkc::StopStartedGames();
+    EXPECT_TRUE(WaitFor([] { return !clinkc::WakeGameByTitle("TITLEDFAR"); }, 10000)) << "the game is gone";
 }

@@ -73,7 +73,10 @@ constexpr DWORD WS_POPUP = 0x80000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 constexpr int SW_SHOWNORMAL = 1;
+constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
 
 constexpr int NULL_BRUSH = 5;
 constexpr UINT IMAGE_ICON = 1;
@@ -107,7 +110,13 @@ BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, WNDCLASSEXA* out);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, void* menu, HINSTANCE instance, LPVOID param);
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SW_MINIMIZE and SW_SHOWMINIMIZED set WS_MINIMIZE (the desktop window
+// minimised when called on the video thread), SW_RESTORE clears it.
 BOOL ShowWindow(HWND window, int showCommand);
+// ShowWindow on the window's own thread: posted, done when that thread
+// dispatches it (a request from another thread or, through a title offer,
+// another process). FALSE for no window.
+BOOL ShowWindowAsync(HWND window, int showCommand);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 
@@ -117,6 +126,8 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int hei
 HGDIOBJ GetStockObject(int object);
 
 namespace win {
+// The message ShowWindowAsync posts; DispatchMessageA carries it out.
+inline constexpr UINT kShowWindowAsyncMessage = 0x03F0;
 // The picture of icon `id` of `module`: width x height 0xAARRGGBB words, rows
 // from the top. Registering an id again replaces the picture; handles given
 // out before stay valid and show the new one. Sizes outside 1..256 or a

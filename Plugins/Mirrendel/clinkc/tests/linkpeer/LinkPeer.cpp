@@ -15,6 +15,10 @@
 //   --die-holding-lock   take the block's lock and end at once
 //   --install DIR        record DIR as the game's folder (its option file is
 //                        there) in the user's registry, as an installer does
+//   --window TITLE       open a window of that title and offer it to the
+//                        user's other processes (shell::TitleBeacon): "woken"
+//                        at the link's wake-up message, "minimised" and
+//                        "restored" as its window is shown
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,13 +27,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "clinkc/QueuedPipe.h"
 #include "registry/Registry.h"
 #include "clinkc/SharedMemory.h"
+#include "shell/TitleBeacon.h"
+#include "win/Win.h"
+#include "win/WindowTree.h"
 
 namespace {
 std::atomic<bool> g_stop{false};
@@ -39,7 +48,7 @@ struct Options {
     std::string link = "shm", name = "linkpeer", state, out;
     int after = 0, live = 30000, exitCode = -1;
     bool never = false, dieHoldingLock = false;
-    std::string install;
+    std::string install, window;
 };
 
 void Note(const Options& o, const std::string& line)
@@ -49,7 +58,35 @@ void Note(const Options& o, const std::string& line)
     if (!o.out.empty()) std::ofstream(o.out, std::ios::app) << line << "\n";
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The offered window, when --window asked for one; its queue is read while
+// linkpeer sleeps.
+const Options* g_options = nullptr;
+HWND g_window = nullptr;
+bool g_minimised = false;
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message == clinkc::kWakeUpMessage && g_options) Note(*g_options, "woken");
+    return DefWindowProcA(window, message, w, l);
+}
+
+void PumpWindow()
+{
+    if (!g_window) return;
+    win::DispatchWaiting();
+    const bool minimised = (GetWindowLongA(g_window, GWL_STYLE) & static_cast<LONG>(WS_MINIMIZE)) != 0;
+    if (minimised != g_minimised && g_options) Note(*g_options, minimised ? "minimised" : "restored");
+    g_minimised = minimised;
+}
+
+void Sleep(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+        PumpWindow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 10)));
+    } while (std::chrono::steady_clock::now() < end);
+}
 
 int RunShm(const Options& o)
 {
@@ -145,6 +182,7 @@ int main(int argc, char** argv)
         else if (a == "--never") o.never = true;
         else if (a == "--die-holding-lock") o.dieHoldingLock = true;
         else if (a == "--install" && more) o.install = argv[++i];
+        else if (a == "--window" && more) o.window = argv[++i];
     }
     if (o.out.empty())
         if (const char* out = std::getenv("LINKPEER_OUT")) o.out = out;
@@ -161,6 +199,24 @@ int main(int argc, char** argv)
     signal(SIGTERM, OnTerm);
     signal(SIGINT, OnTerm);
     Note(o, std::string("started as ") + (argc > 0 ? argv[0] : "?"));
+    std::unique_ptr<shell::TitleBeacon> beacon;
+    if (!o.window.empty()) {
+        g_options = &o;
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = WindowProc;
+        wc.lpszClassName = "LinkPeerGame";
+        RegisterClassExA(&wc);
+        g_window = CreateWindowExA(0, "LinkPeerGame", o.window.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr,
+                                   nullptr, nullptr, nullptr);
+        beacon = std::make_unique<shell::TitleBeacon>(g_window, o.window, clinkc::kWakeUpMessage);
+        std::string error;
+        if (!g_window || !beacon->Offer(&error)) {
+            Note(o, "window not offered: " + error);
+            return 4;
+        }
+        Note(o, "window offered");
+    }
     if (o.never) {
         for (int waited = 0; waited < o.live && !g_stop; waited += 20) Sleep(20);
         return 0;
