@@ -2,12 +2,14 @@
 // scripted end, twice on one seed, and the game's script world acting on it:
 // spawning (accepted and refused), the AI controllers by unit and object,
 // orders, plan restarts through the AI's plan builder, moving soldiers, and
-// the answers the script's functions read; and the hostage rescue on the
-// compound, won and lost. Every run is a child process.
+// the answers the script's functions read; the hostage rescue on the
+// compound, won and lost; and the compound's team game, ended by the side
+// left standing. Every run is a child process.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -26,16 +28,27 @@
 #include "data/SetupFileTeamEntry.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
+#include "foundation/HvFileData.h"
+#include "framework/HvGameDirectories.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "foundation/HvWString.h"
+#include "multiplayer/OrlGameDirectories.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "screens/MPPCAfterAction.h"
+#include "screens/ScreenText.h"
 #include "game/GameScriptWorld.h"
 #include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "script/OrlScriptMgr.h"
 #include "sim/ISimMissionScript.h"
+#include "testing/SampleCompound.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlUIMgr.h"
 
 namespace {
 
@@ -495,3 +508,146 @@ TEST(CompoundRescue, AHostageKilledLosesTheMission)
 }
 
 } // namespace compoundrescue
+
+// ---- the team game on the compound ------------------------------------------------------
+//
+// The compound's team game ("mission/compound_team.mis") played headless to
+// its end in a child process, with two sides written as a team game writes
+// its companies' organisation files ("_Red Team" with the player, then
+// "_Blue Team" loaded company only, as 118 loads each team's file): its
+// script ends the game once one side is left, that side's company winning
+// (213 won to its players, lost to the others, then 212 naming it), and the
+// multiplayer after-action page reads that company as the winner.
+
+namespace compoundteam {
+
+constexpr int32_t kMaxFrames = 600;
+
+struct TeamGame {
+    int32_t loaded = 0;
+    int32_t endedWithOneDown = 0; // the game ended while both sides still stood
+    int32_t ended = 0;
+    int32_t result213 = -9;       // what 213 told the local player
+    int32_t endKind = -9, winner = -9; // message 212
+    char winnerName[32] = {};     // the winning company's name
+    int32_t rulesCode = -9, rulesDetail = -9;
+    int32_t pageWinner = -9, pageGameType = -9, pageLocalInWinner = -1, pageTeams = -1;
+    char outcome[96] = {};        // the page's outcome line
+};
+
+void Copy(char* to, size_t size, const std::string& from)
+{
+    std::strncpy(to, from.c_str(), size - 1);
+    to[size - 1] = 0;
+}
+
+// A side's organisation file in the folder the team game writes them to.
+HvString WriteSide(int side)
+{
+    const auto* folders = dynamic_cast<const OrlGameDirectories*>(OrlStateMgr::Existing()->GetDirectories());
+    HvString path = folders ? folders->GetTempFolder() : HvString();
+    path += side == 0 ? "\\Red_Avatar.toe" : "\\Blue_Avatar.toe";
+    CreateDirectoryPath(path);
+    HvFileData* finder = HvFileData::Get();
+    if (std::ostream* out = finder->OpenWriteText(path)) *out << sample::CompoundSideOrganisation(side);
+    finder->CloseStreams(path);
+    return path;
+}
+
+// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
+TeamGame PlayOnce(const char* fallen)
+{
+    TeamGame o;
+    TheGame();
+    const HvString red = WriteSide(0), blue = WriteSide(1);
+    MessageRecorder rec;
+    rec.Listen({212, 213});
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_team.mis", red.CStr());
+    HvGameMessage* second = HvGameMessage::Create(118);
+    second->AddParam(HvStr::Create(blue));
+    second->AddParam(HvBool::Create(true));
+    HvGameMessageMgr::Existing()->PostAndRelease(second);
+    FlushMessages();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
+    if (!world || !states || !rules) return o;
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    const std::string side(fallen);
+    const int32_t down[2] = {world->FindObjectByName((side + " 1").c_str()),
+                             world->FindObjectByName((side + " 2").c_str())};
+    o.loaded = down[0] >= 0 && down[1] >= 0 && world->GetCompanyCount() == 2;
+    if (!o.loaded) return o;
+    // One of the side falls: the game goes on.
+    compoundrescue::Kill(down[0]);
+    for (int32_t f = 0; f < 240; ++f) PlayFrame();
+    o.endedWithOneDown = HvGameStateMgr::Level3(states->GetCurrentState()) == 7;
+    compoundrescue::Kill(down[1]);
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        PlayFrame();
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1;
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 213 && !m.longs.empty()) o.result213 = m.longs[0];
+        if (m.id == 212 && m.longs.size() >= 2) o.endKind = m.longs[0], o.winner = m.longs[1];
+    }
+    rec.Stop();
+    HvString name;
+    if (o.winner >= 0 && world->GetCompanyName(o.winner, name)) Copy(o.winnerName, sizeof o.winnerName, name.CStr());
+    o.rulesCode = rules->GetResultCode();
+    o.rulesDetail = rules->GetResultDetail();
+    // The multiplayer after-action page, shown: the winner and the outcome it reads.
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
+    if (!page) return o;
+    HvGameMessage* open = HvGameMessage::Create(181);
+    open->AddParam(HvUIStr::Create(u""));
+    open->AddParam(HvUIStr::Create(HvWString(u"MPAFTER_ACTION")));
+    open->AddParam(HvBool::Create(false));
+    root->HandleGameMessage(open);
+    open->Release();
+    o.pageWinner = page->facts.winner;
+    o.pageGameType = page->facts.gameType;
+    o.pageLocalInWinner = page->facts.localInWinner;
+    o.pageTeams = int32_t(page->facts.teams.size());
+    HvComponent* box = page->FindComponent("STATUS_BOX");
+    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
+    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
+    std::string line;
+    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+    Copy(o.outcome, sizeof o.outcome, line);
+    return o;
+}
+
+TEST(CompoundTeamGame, TheSideLeftStandingWinsAndThePageNamesIt)
+{
+    struct Case {
+        const char* fallen;
+        const char* winner;
+        int32_t localResult; // the player is on red
+        const char* outcome;
+    } cases[] = {{"Blue", "_Red Team", 1, "Victory"}, {"Red", "_Blue Team", 2, "Defeat: eliminated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallen);
+        TeamGame g;
+        ASSERT_TRUE(RunInChild([&] { return PlayOnce(c.fallen); }, g));
+        ASSERT_EQ(g.loaded, 1) << "both sides stand on the compound";
+        EXPECT_EQ(g.endedWithOneDown, 0) << "a side with a soldier left has not lost";
+        ASSERT_EQ(g.ended, 1) << "the game ended when the side was down";
+        EXPECT_EQ(g.result213, c.localResult) << "213 to the player's side";
+        EXPECT_STREQ(g.winnerName, c.winner) << "212 names the side left as the winning company";
+        EXPECT_EQ(g.endKind, 0) << "the end kind stays as it was (the winner decides)";
+        EXPECT_EQ(g.rulesDetail, g.winner) << "the rules hold the winning company";
+        EXPECT_EQ(g.rulesCode, c.localResult) << "213's code is locked";
+        EXPECT_EQ(g.pageGameType, 4) << "a team game";
+        EXPECT_EQ(g.pageTeams, 2);
+        EXPECT_EQ(g.pageWinner, g.winner) << "the page takes the winner from the rules";
+        EXPECT_EQ(g.pageLocalInWinner, c.localResult == 1);
+        EXPECT_NE(std::string(g.outcome).find(c.outcome), std::string::npos) << g.outcome;
+    }
+}
+
+} // namespace compoundteam
