@@ -415,13 +415,15 @@ std::string CompoundRescueMission()
                     Defenders(Team(212, 213, "Defenders 2", "Guards",
                                    Defender(214, "Guard 1", 61.2f, 16.3f, 0.78f) +
                                        Defender(215, "Guard 2", 66.8f, 16.3f, 2.35f)));
-    // The hostages: a company of their own, on the attackers' side.
+    // The hostages: a company of their own, on the attackers' side, held on
+    // their knees with their hands up (the surrendering ambient animation,
+    // 18) until a rescuer reaches them.
     s += "\t\t\t<Company VaskId=\"301\" Name=\"Hostages\" Allied=\"1\">\n" +
          Team(302, 303, "Hostages 1", "Hostages",
               "\t\t\t\t\t\t<Actor VaskId=\"304\" Name=\"Hostage 1\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
-                  SetupPoint(64, 19.8f) + "\" Facing=\"4.71\"/>\n"
+                  SetupPoint(64, 19.8f) + "\" Facing=\"4.71\" Idle=\"18\"/>\n"
                   "\t\t\t\t\t\t<Actor VaskId=\"305\" Name=\"Hostage 2\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
-                  SetupPoint(64, 21.3f) + "\" Facing=\"4.71\"/>\n") +
+                  SetupPoint(64, 21.3f) + "\" Facing=\"4.71\" Idle=\"18\"/>\n") +
          "\t\t\t</Company>\n"
          "\t\t</Units>\n";
     // A mission runs its script only when it names the script's source.
@@ -526,8 +528,8 @@ std::string HostageActor()
            "\t<VersionNumber>1.000000</VersionNumber>\n"
            "\t<ArmorLevel>0</ArmorLevel>\n"
            "\t<ActorName>Hostage</ActorName>\n"
-           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
-           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<ModelFace>hostage_face.tga</ModelFace>\n"
+           "\t<BlinkFaceName>hostage_blink.tga</BlinkFaceName>\n"
            "\t<KitPath>hostage.kit</KitPath>\n"
            "\t<ModelName>soldier.chr</ModelName>\n"
            "\t<LOD2>soldier.chr</LOD2>\n"
@@ -546,7 +548,7 @@ std::string HostageKit()
 {
     return "<KitFile>\n"
            "\t<VersionNumber>1.000000</VersionNumber>\n"
-           "\t<KitTexture>kit_medic.tga</KitTexture>\n"
+           "\t<KitTexture>hostage_face.tga</KitTexture>\n"
            "</KitFile>\n";
 }
 

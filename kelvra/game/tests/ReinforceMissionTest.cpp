@@ -45,7 +45,12 @@
 #include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "script/OrlScriptMgr.h"
+#include "sim/HvGameObjectMgr.h"
 #include "sim/ISimMissionScript.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/MotionNames.h"
+#include "sim/human/SimHuman.h"
 #include "testing/SampleCompound.h"
 #include "ui/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
@@ -422,9 +427,33 @@ bool InZone(IOrlScriptWorld& world, int32_t objectId)
     return world.GetObjectPosition(objectId, p) && p[0] >= 60 && p[0] <= 68 && p[1] >= 27 && p[1] <= 36;
 }
 
+// The held motion the hostage's human is asked to play (0: none).
+uint32_t HeldMotion(int32_t objectId)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const auto* h = objects && objectId >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(objectId)) : nullptr;
+    return h ? h->requestedMotionB : 0;
+}
+
+// Both of the human's hands over his head, as his body stands now.
+bool HandsOverHead(int32_t objectId)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* h = objects && objectId >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(objectId)) : nullptr;
+    if (!h || !h->motion || !h->motion->motionMgr) return false;
+    HvVector3 head, left, right;
+    HvQuaternion q;
+    OrlMotionMgr& mgr = *h->motion->motionMgr;
+    return mgr.GetBoneWorldTransform(HvString("Head"), head, q) && mgr.GetBoneWorldTransform(HvString("LHand"), left, q) &&
+           mgr.GetBoneWorldTransform(HvString("RHand"), right, q) && left.z > head.z && right.z > head.z;
+}
+
 struct Rescue {
     int32_t loaded = 0, hostages = 0;
     int32_t heldWhileGuarded = 0; // both hostages held (state 1) while their guards lived
+    uint32_t heldMotion[2] = {};  // what each plays while held
+    uint32_t followingMotion[2] = {9, 9}; // and once following
+    int32_t handsUp = 0;          // held hostages with both hands over the head
     int32_t followFrame = -1;     // both following the player
     int32_t ended = 0, endKind = -9, endFrame = -1;
     int32_t inZone = 0;
@@ -452,6 +481,8 @@ Rescue PlayOnce(bool killHostage)
     if (!o.loaded) return o;
     o.hostages = (HostageState(hostages[0]) >= 0) + (HostageState(hostages[1]) >= 0);
     o.heldWhileGuarded = HostageState(hostages[0]) == 1 && HostageState(hostages[1]) == 1;
+    for (int k = 0; k < 2; ++k) o.heldMotion[k] = HeldMotion(hostages[k]);
+    for (int k = 0; k < 2; ++k) o.handsUp += HandsOverHead(hostages[k]);
     // The guards and the house team fall: the rescue is not to wait on a fight.
     for (int32_t g : guards) Kill(g);
     for (const char* name : {"House 1", "House 2", "House 3", "House 4"}) Kill(world->FindObjectByName(name));
@@ -476,7 +507,10 @@ Rescue PlayOnce(bool killHostage)
         for (const RecordedMessage& m : rec.seen)
             if (m.id == 212 && !m.longs.empty()) o.endKind = m.longs[0];
         rec.Clear();
-        if (o.followFrame < 0 && HostageState(hostages[0]) == 3 && HostageState(hostages[1]) == 3) o.followFrame = f;
+        if (o.followFrame < 0 && HostageState(hostages[0]) == 3 && HostageState(hostages[1]) == 3) {
+            o.followFrame = f;
+            for (int k = 0; k < 2; ++k) o.followingMotion[k] = HeldMotion(hostages[k]);
+        }
         if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
     }
     if (walking) gametest::Press(forward, false);
@@ -492,6 +526,13 @@ TEST(CompoundRescue, TheHostagesFollowTheirRescuerToTheEvacuationPointAndTheMiss
     ASSERT_EQ(r.loaded, 1) << "the hostages, their guards and the player are in the mission";
     EXPECT_EQ(r.hostages, 2) << "the script made both hostages";
     EXPECT_EQ(r.heldWhileGuarded, 1) << "held while their guards stand in their building";
+    for (int k = 0; k < 2; ++k) {
+        // Held, each kneels with his hands up (the surrendering ambient
+        // animation's held motion); following, he plays it no more.
+        EXPECT_STREQ(MotionName(int32_t(r.heldMotion[k])), "2413_tca_sur_idle") << k;
+        EXPECT_EQ(r.followingMotion[k], 0u) << k;
+    }
+    EXPECT_EQ(r.handsUp, 2) << "both held hostages hold their hands over their heads";
     EXPECT_GE(r.followFrame, 0) << "the player walked into them and both follow him";
     ASSERT_EQ(r.ended, 1) << "the mission ended";
     EXPECT_EQ(r.endKind, 1) << "won";
