@@ -149,9 +149,11 @@ grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fai
 # the client hears it exactly when the lobby's deal put him on the server's
 # team, which the team organisation files the server wrote show (the one that
 # names each player as an actor's owner).
-side_of() { grep -lF "Owner=\"$1\"" $(find "$root/server" -iname '*_avatar.toe') 2>/dev/null | head -1; }
+side_of() { grep -lE "Owner *= *\"$1\"" $(find "$root/server" -iname '*_avatar.toe') 2>/dev/null | head -1; }
 [ -n "$(side_of 0)" ] && [ -n "$(side_of 1)" ] || fail "the server wrote no team organisation file naming each player"
+teamline="kept from the client on the other side"
 if [ "$(side_of 0)" = "$(side_of 1)" ]; then
+  teamline="heard by the client on the server's team"
   wait_for client "HvNetworkMgr: chat from player 0: hold the gate" 100 || fail "the server's team line did not reach his team-mate"
 else
   grep -qF "HvNetworkMgr: chat from player 0: hold the gate" "$root/client/home/state/Game.log" &&
@@ -164,4 +166,4 @@ for side in server client; do
 done
 
 stop_all 1 0
-echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"
+echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr; the team line $teamline"
