@@ -644,12 +644,7 @@ TeamGame PlayOnce(const char* fallen)
     OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
     auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
     if (!page) return o;
-    HvGameMessage* open = HvGameMessage::Create(181);
-    open->AddParam(HvUIStr::Create(u""));
-    open->AddParam(HvUIStr::Create(HvWString(u"MPAFTER_ACTION")));
-    open->AddParam(HvBool::Create(false));
-    root->HandleGameMessage(open);
-    open->Release();
+    OpenScreen(*root, u"MPAFTER_ACTION");
     o.pageWinner = page->facts.winner;
     o.pageGameType = page->facts.gameType;
     o.pageLocalInWinner = page->facts.localInWinner;
