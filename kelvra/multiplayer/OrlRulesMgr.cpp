@@ -131,10 +131,12 @@ HvGameMessage* OrlRulesMgr::Chat(uint8_t speaker, uint8_t kind, const HvWString&
 {
     HvGameMessage* m = HvGameMessage::Create(90);
     if (!m) return nullptr;
+    // Every byte an HvChar, as a chat line's form has them: the chat store
+    // and the relay read the kind and the last byte as signed characters.
     m->AddParam(HvChar::Create(static_cast<int8_t>(speaker)));
-    m->AddParam(HvUChar::Create(kind));
+    m->AddParam(HvChar::Create(static_cast<int8_t>(kind)));
     m->AddParam(HvUIStr::Create(text));
-    m->AddParam(HvUChar::Create(uint8_t{0}));
+    m->AddParam(HvChar::Create(int8_t{0}));
     return m;
 }
 

@@ -308,7 +308,11 @@ void OrlRulesMgr::HandleMemberOutOfAction(HvGameMessage* m)
     if (m->GetParamCount() < 3) return;
     const int32_t id = static_cast<int32_t>(m->GetParamU32(0));
     ISimHuman* human = HumanOf(id);
-    if (!human || !human->CheckOutOfActionFlag(m->GetParam(2)->AsBool() ? 1 : 0)) return;
+    // The human's hit report carries its flags byte there (bit 0: out of
+    // action); a boolean is taken as that bit.
+    const HvObject* flags = m->GetParam(2);
+    const uint8_t flag = flags->GetTypeId() == HvUChar::kTypeId ? flags->AsUChar() : (flags->AsBool() ? 1 : 0);
+    if (!human || !human->CheckOutOfActionFlag(flag)) return;
     OrlCompanyInfo* company = GetCompany(human->GetCompanyIndex());
     if (!company || human->GetPlatoon() < 0 || human->GetFireTeam() < 0 || human->GetTeamMember() < 0) return;
     company->SetMemberFlagA(static_cast<uint32_t>(human->GetPlatoon()), static_cast<uint32_t>(human->GetFireTeam()),

@@ -80,6 +80,21 @@ bool MPPCAfterAction::BackAllowed() const
     return IsServer() && rules && rules->GetPlayerMask(5, 3) == 0;
 }
 
+namespace {
+
+// How the winning team won, the code the outcome line names the others'
+// defeat by: 1 when no other team has a member left in action (eliminated),
+// else 0, the plain defeat. This peer's own result (213: 2 lost on a
+// losing peer) says nothing of how the winner won, so it is not taken.
+int32_t WinningCode(const OrlRulesMgr& rules, int32_t winner)
+{
+    for (int32_t c = 0; c < rules.GetCompanyCount(); ++c)
+        if (c != winner && rules.CountActiveCompanyMembers(c) > 0) return 0;
+    return 1;
+}
+
+} // namespace
+
 void MPPCAfterAction::GatherFacts(MPAfterActionFacts& out) const
 {
     out = {};
@@ -99,7 +114,7 @@ void MPPCAfterAction::GatherFacts(MPAfterActionFacts& out) const
         MPAfterActionTeam team;
         if (const OrlCompanyInfo* company = rules->GetCompany(c)) team.name = company->name;
         team.score = int32_t(std::min<uint32_t>(rules->GetCompanyValue(c), uint32_t(INT32_MAX)));
-        team.result = c == out.winner ? rules->GetResultCode() : 0;
+        team.result = c == out.winner ? WinningCode(*rules, c) : 0;
         if (rules->GetPlatoonCount(c) > 0 && rules->GetFireTeam(c, 0, 0)) {
             team.hasFireTeam = true;
             team.firstMember = rules->GetTeamMemberCount(c, 0, 0) > 0 ? rules->GetTeamMemberId(c, 0, 0, 0) : -1;

@@ -305,7 +305,7 @@ std::unique_ptr<HvMotion> MakeMotion(const char* name, float speed, float drop, 
 
 enum class Kind : uint8_t {
     Still, Gait, PostureChange, Pivot, Turn, Fall, Land, Death, // the kinds of the table below
-    Idle, Fire, Reload, Draw, Holster, Throw, Peek, Climb, Hit, Surrender, Use // and of the rows it leaves out
+    Idle, Fire, Reload, Draw, Holster, Throw, Peek, Climb, Hit, Surrender, SurrenderIdle, Use // and of the rows it leaves out
 };
 
 struct MotionSpec {
@@ -794,6 +794,18 @@ Pose PoseAt(const MotionSpec& m, int frame, int frames)
         p.armL = MixLimb(p.armL, {-2.9f, 0.4f, -1.0f, 0.0f}, e), p.armR = MixLimb(p.armR, {-2.9f, 0.4f, -1.0f, 0.0f}, e);
         break;
     }
+    case Kind::SurrenderIdle: { // held: on his knees, the hands up, breathing; the cycle closes on itself
+        if (m.posture == 1) {
+            // One knee on the ground, the other foot planted before him.
+            p.pelvisZ = 0.5f, p.lean = 0.05f;
+            p.legL = {-1.45f, 0.05f, 1.6f, -0.15f};
+            p.legR = {0.15f, 0.05f, 1.45f, 0.6f};
+        }
+        p.armL = {-2.9f, 0.4f, -1.0f, 0.0f}, p.armR = {-2.9f, 0.4f, -1.0f, 0.0f};
+        p.lean += 0.03f * std::sin(phase), p.nod = 0.15f + 0.05f * std::sin(phase);
+        p.armL.bend += 0.05f * std::sin(phase), p.armR.bend += 0.05f * std::sin(phase);
+        break;
+    }
     case Kind::Use: { // the hands forward and down on the task, working
         const float e = Arc(t) > 0.3f ? 1.0f : Arc(t) / 0.3f;
         p.armL = MixLimb(p.armL, {-0.9f, -0.2f, -0.6f, 0.0f}, e), p.armR = MixLimb(p.armR, {-0.9f, 0.0f, -0.6f, 0.0f}, e);
@@ -850,6 +862,8 @@ MotionSpec Classify(const SampleMotionRow& row)
     else if (f & 0x40000) m.kind = Kind::Peek;
     else if (f & 0x80000) m.kind = Kind::Climb;
     else if (f & 0x20000) m.kind = Kind::Surrender;
+    // The surrendering soldier's held idle (a captive's ambient animation).
+    else if (has("_sur_idle")) m.kind = Kind::SurrenderIdle;
     else if ((f & 0x1000) || has("flashbang")) m.kind = Kind::Throw;
     else if (f & 0x2000) m.kind = has("fire") ? Kind::Fire : Kind::Reload;
     else if (f & 0x4000) m.kind = Kind::Draw;

@@ -415,13 +415,15 @@ std::string CompoundRescueMission()
                     Defenders(Team(212, 213, "Defenders 2", "Guards",
                                    Defender(214, "Guard 1", 61.2f, 16.3f, 0.78f) +
                                        Defender(215, "Guard 2", 66.8f, 16.3f, 2.35f)));
-    // The hostages: a company of their own, on the attackers' side.
+    // The hostages: a company of their own, on the attackers' side, held on
+    // their knees with their hands up (the surrendering ambient animation,
+    // 18) until a rescuer reaches them.
     s += "\t\t\t<Company VaskId=\"301\" Name=\"Hostages\" Allied=\"1\">\n" +
          Team(302, 303, "Hostages 1", "Hostages",
               "\t\t\t\t\t\t<Actor VaskId=\"304\" Name=\"Hostage 1\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
-                  SetupPoint(64, 19.8f) + "\" Facing=\"4.71\"/>\n"
+                  SetupPoint(64, 19.8f) + "\" Facing=\"4.71\" Idle=\"18\"/>\n"
                   "\t\t\t\t\t\t<Actor VaskId=\"305\" Name=\"Hostage 2\" File=\"hostage.atr\" Kit=\"hostage.kit\" Pos=\"" +
-                  SetupPoint(64, 21.3f) + "\" Facing=\"4.71\"/>\n") +
+                  SetupPoint(64, 21.3f) + "\" Facing=\"4.71\" Idle=\"18\"/>\n") +
          "\t\t\t</Company>\n"
          "\t\t</Units>\n";
     // A mission runs its script only when it names the script's source.
@@ -430,11 +432,31 @@ std::string CompoundRescueMission()
            "</MissionFile>\n";
 }
 
+std::string CompoundTeamScript()
+{
+    return R"(string 1 "The other side is down: the compound is yours."
+string 2 "Your side is down: the compound is lost."
+
+block 41 1                # a soldier is down (object variable 1: him)
+  cmd 13                  # KeepBlock: every loss is looked at
+  call 32                 # ActiveCompanyCount
+  push 1
+  push 0
+  call 12                 # one side left?
+  cmd 12                  # StopIfFalse
+  call 33                 # FirstActiveCompany: the side left
+  push 1
+  push 2
+  cmd 24                  # UnitWinsMission: it wins, the others lose
+end
+)";
+}
+
 std::string CompoundTeamMission()
 {
     // A team game: the game types' list takes it ("GameTypes"), the team
     // mode's all-types list too ("Team"); the teams start in their team zones
-    // (Base 0 to 3: the corners).
+    // (Base 0 to 3: the corners). Its script ends it when one side is left.
     std::string zones;
     const struct {
         float x0, y0, x1, y1, facing;
@@ -447,8 +469,35 @@ std::string CompoundTeamMission()
                           "\t\t<Bases>1</Bases>\n",
                           zones);
     // The names and flags stand before the zone list, as the shell is written.
-    s += "\t<Engine>\n\t\t<Weather>100</Weather>\n";
-    return s + Paths() + Stations() + kEnd;
+    s += "\t<Engine>\n\t\t<ScriptCompiled>" + scriptasm::Assemble(CompoundTeamScript()) +
+         "</ScriptCompiled>\n\t\t<Weather>100</Weather>\n";
+    // A mission runs its script only when it names the script's source.
+    return s + Paths() + Stations() +
+           "\t</Engine>\n\t<Editor>\n\t\t<ScriptSource>compound_team.scr</ScriptSource>\n\t</Editor>\n"
+           "</MissionFile>\n";
+}
+
+std::string CompoundSideOrganisation(int side)
+{
+    // The company a team game builds for a team ("_Red Team" or "_Blue
+    // Team", platoon "_Platoon1", fire team "_Alpha") with two riflemen:
+    // red in the south-west corner, its first the player's (Owner 0), blue
+    // in the north-east one.
+    const bool red = side == 0;
+    const int id = red ? 1 : 11;
+    const float x = red ? 9.0f : 69.0f, y = red ? 10.0f : 70.0f;
+    std::string s = "<TOEFile>\n"
+                    "\t<VersionNumber>2.000000</VersionNumber>\n"
+                    "\t<Company VaskId=\"" + std::to_string(id) + "\" Name=\"" + (red ? "_Red Team" : "_Blue Team") +
+                    "\"" + (red ? " Allied=\"1\"" : "") + ">\n" + "\t\t<Platoon VaskId=\"" + std::to_string(id + 1) +
+                    "\" Name=\"_Platoon1\">\n" + "\t\t\t<Team VaskId=\"" + std::to_string(id + 2) +
+                    "\" Name=\"_Alpha\">\n";
+    for (int m = 0; m < 2; ++m)
+        s += "\t\t\t\t<Actor VaskId=\"" + std::to_string(id + 3 + m) + "\" Name=\"" + (red ? "Red " : "Blue ") +
+             std::to_string(m + 1) + "\" File=\"" + (red ? "rifleman.atr" : "rifleman_blue.atr") +
+             "\" Kit=\"rifleman.kit\" Pos=\"" + SetupPoint(x + 2.0f * float(m), y) + "\" Facing=\"" +
+             (red ? "0.78" : "3.92") + "\"" + (red && m == 0 ? " Owner=\"0\"" : "") + "/>\n";
+    return s + "\t\t\t</Team>\n\t\t</Platoon>\n\t</Company>\n</TOEFile>\n";
 }
 
 std::string CompoundRescueOrganisation()
@@ -479,8 +528,8 @@ std::string HostageActor()
            "\t<VersionNumber>1.000000</VersionNumber>\n"
            "\t<ArmorLevel>0</ArmorLevel>\n"
            "\t<ActorName>Hostage</ActorName>\n"
-           "\t<ModelFace>rifleman_face.tga</ModelFace>\n"
-           "\t<BlinkFaceName>rifleman_blink.tga</BlinkFaceName>\n"
+           "\t<ModelFace>hostage_face.tga</ModelFace>\n"
+           "\t<BlinkFaceName>hostage_blink.tga</BlinkFaceName>\n"
            "\t<KitPath>hostage.kit</KitPath>\n"
            "\t<ModelName>soldier.chr</ModelName>\n"
            "\t<LOD2>soldier.chr</LOD2>\n"
@@ -499,7 +548,7 @@ std::string HostageKit()
 {
     return "<KitFile>\n"
            "\t<VersionNumber>1.000000</VersionNumber>\n"
-           "\t<KitTexture>kit_medic.tga</KitTexture>\n"
+           "\t<KitTexture>hostage_face.tga</KitTexture>\n"
            "</KitFile>\n";
 }
 
@@ -511,6 +560,7 @@ std::vector<ContentFile> CompoundFiles()
             {"mission/compound_rescue.mis", CompoundRescueMission()},
             {"mission/compound_rescue.scr", CompoundRescueScript()},
             {"mission/compound_team.mis", CompoundTeamMission()},
+            {"mission/compound_team.scr", CompoundTeamScript()},
             {"mission/volunteers.toe", CompoundRescueOrganisation()},
             {"actor/hostage.atr", HostageActor()},
             {"kits/hostage.kit", HostageKit()}};

@@ -90,6 +90,21 @@ Rgb Soldier(uint32_t x, uint32_t y, const Rgb& kit, const Rgb& patch, const Rgb&
     return Shade(skin, Noise(x, y, 13) / 32);
 }
 
+// A hostage's skin: his own clothes, no kit: plain faded cloth with a weave
+// and no armband (the kit half's rows wrap the body in bands, so one colour
+// keeps it plain); the face bare-headed under dark hair, eyes open or closed.
+Rgb Civilian(uint32_t x, uint32_t y, bool blink)
+{
+    if (x < kSide / 2) return Shade({196, 188, 168}, Noise(x, y, 15) / 24 + ((x + y) % 4 == 0 ? -6 : 0));
+    const Rgb skin{206, 160, 124};
+    if (y < 20) return Shade({52, 38, 30}, Noise(x, y, 16) / 16); // the hair
+    const uint32_t u = x - kSide / 2;
+    const bool eye = (u >= 8 && u < 12) || (u >= 20 && u < 24);
+    if (eye && y >= 34 && y < 38) return blink ? Shade(skin, -30) : Rgb{40, 40, 50};
+    if (u >= 12 && u < 20 && y >= 48 && y < 50) return Rgb{150, 90, 80}; // the mouth
+    return Shade(skin, Noise(x, y, 13) / 32);
+}
+
 } // namespace
 
 std::vector<ContentFile> TextureFiles()
@@ -145,6 +160,8 @@ std::vector<ContentFile> TextureFiles()
             files.push_back(
                 Image(k.blink, [&](uint32_t x, uint32_t y) { return Soldier(x, y, k.kit, k.patch, k.marking, true); }));
     }
+    files.push_back(Image("textures/hostage_face.hvb", [](uint32_t x, uint32_t y) { return Civilian(x, y, false); }));
+    files.push_back(Image("textures/hostage_blink.hvb", [](uint32_t x, uint32_t y) { return Civilian(x, y, true); }));
     return files;
 }
 

@@ -184,8 +184,16 @@ public:
     }
     bool IsStanceChangeBlocked() override { return false; }
     int32_t TakeCompletedTurn() override { return 0; }
-    int32_t GetAmbientAnimationCode() override { return 0; }
-    void SetAmbientAnimationCode(int32_t) override {}
+    // The ambient animation the mission setup gave the human (0 none, 1 to 18).
+    int32_t GetAmbientAnimationCode() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? int32_t(h->spawnCode) : 0;
+    }
+    void SetAmbientAnimationCode(int32_t code) override
+    {
+        if (SimHuman* h = dynamic_cast<SimHuman*>(Human()); h && code >= 0 && code < 19) h->spawnCode = uint32_t(code);
+    }
     void PrepareAnimation(int32_t) override {}
     int32_t GetSlotCount() override
     {

@@ -16,6 +16,7 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
+#include "ui/OrlRootContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,16 @@ int32_t BuildGameOnOpenGL()
 void FlushMessages()
 {
     HvGameMessageMgr::Existing()->Update();
+}
+
+void OpenScreen(OrlRootContainer& root, const char16_t* name)
+{
+    HvGameMessage* open = HvGameMessage::Create(181);
+    open->AddParam(HvUIStr::Create(u""));
+    open->AddParam(HvUIStr::Create(HvWString(name)));
+    open->AddParam(HvBool::Create(false));
+    root.HandleGameMessage(open);
+    open->Release();
 }
 
 void EnterState(uint32_t code)

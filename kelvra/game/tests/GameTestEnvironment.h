@@ -12,6 +12,8 @@
 #include "framework/HvGameMessage.h"
 #include "game/OrlGameMgr.h"
 
+class OrlRootContainer;
+
 struct RecordedMessage {
     uint16_t id = 0;
     std::vector<int32_t> longs; // every parameter as a number (HvBool, HvChar, HvInt, HvLong)
@@ -69,6 +71,8 @@ ShotMatch MatchScreenShot(const char* golden, int tolerance);
 void FlushMessages();
 // Asks for a game state and delivers 38 and 39.
 void EnterState(uint32_t code);
+// Opens the screen of that name on the UI's root as a screen's 181 asks.
+void OpenScreen(OrlRootContainer& root, const char16_t* name);
 // The game clock on a timer the test moves on, so that runs repeat exactly:
 // UseFixedStepClock gives the clock the timer; PlayFrame moves it on by one
 // fixed step and runs one frame of the game.

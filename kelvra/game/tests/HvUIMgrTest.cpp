@@ -209,12 +209,7 @@ TEST(OrlUIMgrFrameTest, TheMainMenuOpensWithTheFocusOnItsFirstButton)
     auto* box = main->AsContainer();
     ASSERT_NE(box, nullptr);
     box->SetFocus(nullptr);
-    HvGameMessage* open = HvGameMessage::Create(181);
-    open->AddParam(HvUIStr::Create(u""));
-    open->AddParam(HvUIStr::Create(HvWString(u"MAIN")));
-    open->AddParam(HvBool::Create(false));
-    root->HandleGameMessage(open);
-    open->Release();
+    OpenScreen(*root, u"MAIN");
     ASSERT_TRUE(root->IsScreenOpen(HvWString("MAIN")));
     ASSERT_NE(main->GetFocus(), nullptr);
     EXPECT_EQ(main->GetFocus()->name, u"TRAINING");

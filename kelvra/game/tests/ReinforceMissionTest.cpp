@@ -2,12 +2,14 @@
 // scripted end, twice on one seed, and the game's script world acting on it:
 // spawning (accepted and refused), the AI controllers by unit and object,
 // orders, plan restarts through the AI's plan builder, moving soldiers, and
-// the answers the script's functions read; and the hostage rescue on the
-// compound, won and lost. Every run is a child process.
+// the answers the script's functions read; the hostage rescue on the
+// compound, won and lost; and the compound's team game, ended by the side
+// left standing. Every run is a child process.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -26,16 +28,32 @@
 #include "data/SetupFileTeamEntry.h"
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
+#include "foundation/HvFileData.h"
+#include "framework/HvGameDirectories.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvTypedValue.h"
+#include "foundation/HvWString.h"
+#include "multiplayer/OrlGameDirectories.h"
+#include "multiplayer/OrlRulesMgr.h"
+#include "multiplayer/OrlStateMgr.h"
+#include "screens/MPPCAfterAction.h"
+#include "screens/ScreenText.h"
 #include "game/GameScriptWorld.h"
 #include "script/IOrlScriptController.h"
 #include "script/IOrlScriptWorld.h"
 #include "script/OrlScriptMgr.h"
+#include "sim/HvGameObjectMgr.h"
 #include "sim/ISimMissionScript.h"
+#include "scene/animation/OrlMotionMgr.h"
+#include "sim/human/HumanMotion.h"
+#include "sim/human/MotionNames.h"
+#include "sim/human/SimHuman.h"
+#include "testing/SampleCompound.h"
+#include "ui/OrlRootContainer.h"
+#include "ui/OrlUIMgr.h"
 
 namespace {
 
@@ -409,9 +427,33 @@ bool InZone(IOrlScriptWorld& world, int32_t objectId)
     return world.GetObjectPosition(objectId, p) && p[0] >= 60 && p[0] <= 68 && p[1] >= 27 && p[1] <= 36;
 }
 
+// The held motion the hostage's human is asked to play (0: none).
+uint32_t HeldMotion(int32_t objectId)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const auto* h = objects && objectId >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(objectId)) : nullptr;
+    return h ? h->requestedMotionB : 0;
+}
+
+// Both of the human's hands over his head, as his body stands now.
+bool HandsOverHead(int32_t objectId)
+{
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    auto* h = objects && objectId >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(objectId)) : nullptr;
+    if (!h || !h->motion || !h->motion->motionMgr) return false;
+    HvVector3 head, left, right;
+    HvQuaternion q;
+    OrlMotionMgr& mgr = *h->motion->motionMgr;
+    return mgr.GetBoneWorldTransform(HvString("Head"), head, q) && mgr.GetBoneWorldTransform(HvString("LHand"), left, q) &&
+           mgr.GetBoneWorldTransform(HvString("RHand"), right, q) && left.z > head.z && right.z > head.z;
+}
+
 struct Rescue {
     int32_t loaded = 0, hostages = 0;
     int32_t heldWhileGuarded = 0; // both hostages held (state 1) while their guards lived
+    uint32_t heldMotion[2] = {};  // what each plays while held
+    uint32_t followingMotion[2] = {9, 9}; // and once following
+    int32_t handsUp = 0;          // held hostages with both hands over the head
     int32_t followFrame = -1;     // both following the player
     int32_t ended = 0, endKind = -9, endFrame = -1;
     int32_t inZone = 0;
@@ -439,6 +481,8 @@ Rescue PlayOnce(bool killHostage)
     if (!o.loaded) return o;
     o.hostages = (HostageState(hostages[0]) >= 0) + (HostageState(hostages[1]) >= 0);
     o.heldWhileGuarded = HostageState(hostages[0]) == 1 && HostageState(hostages[1]) == 1;
+    for (int k = 0; k < 2; ++k) o.heldMotion[k] = HeldMotion(hostages[k]);
+    for (int k = 0; k < 2; ++k) o.handsUp += HandsOverHead(hostages[k]);
     // The guards and the house team fall: the rescue is not to wait on a fight.
     for (int32_t g : guards) Kill(g);
     for (const char* name : {"House 1", "House 2", "House 3", "House 4"}) Kill(world->FindObjectByName(name));
@@ -463,7 +507,10 @@ Rescue PlayOnce(bool killHostage)
         for (const RecordedMessage& m : rec.seen)
             if (m.id == 212 && !m.longs.empty()) o.endKind = m.longs[0];
         rec.Clear();
-        if (o.followFrame < 0 && HostageState(hostages[0]) == 3 && HostageState(hostages[1]) == 3) o.followFrame = f;
+        if (o.followFrame < 0 && HostageState(hostages[0]) == 3 && HostageState(hostages[1]) == 3) {
+            o.followFrame = f;
+            for (int k = 0; k < 2; ++k) o.followingMotion[k] = HeldMotion(hostages[k]);
+        }
         if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
     }
     if (walking) gametest::Press(forward, false);
@@ -479,6 +526,13 @@ TEST(CompoundRescue, TheHostagesFollowTheirRescuerToTheEvacuationPointAndTheMiss
     ASSERT_EQ(r.loaded, 1) << "the hostages, their guards and the player are in the mission";
     EXPECT_EQ(r.hostages, 2) << "the script made both hostages";
     EXPECT_EQ(r.heldWhileGuarded, 1) << "held while their guards stand in their building";
+    for (int k = 0; k < 2; ++k) {
+        // Held, each kneels with his hands up (the surrendering ambient
+        // animation's held motion); following, he plays it no more.
+        EXPECT_STREQ(MotionName(int32_t(r.heldMotion[k])), "2413_tca_sur_idle") << k;
+        EXPECT_EQ(r.followingMotion[k], 0u) << k;
+    }
+    EXPECT_EQ(r.handsUp, 2) << "both held hostages hold their hands over their heads";
     EXPECT_GE(r.followFrame, 0) << "the player walked into them and both follow him";
     ASSERT_EQ(r.ended, 1) << "the mission ended";
     EXPECT_EQ(r.endKind, 1) << "won";
@@ -495,3 +549,141 @@ TEST(CompoundRescue, AHostageKilledLosesTheMission)
 }
 
 } // namespace compoundrescue
+
+// ---- the team game on the compound ------------------------------------------------------
+//
+// The compound's team game ("mission/compound_team.mis") played headless to
+// its end in a child process, with two sides written as a team game writes
+// its companies' organisation files ("_Red Team" with the player, then
+// "_Blue Team" loaded company only, as 118 loads each team's file): its
+// script ends the game once one side is left, that side's company winning
+// (213 won to its players, lost to the others, then 212 naming it), and the
+// multiplayer after-action page reads that company as the winner.
+
+namespace compoundteam {
+
+constexpr int32_t kMaxFrames = 600;
+
+struct TeamGame {
+    int32_t loaded = 0;
+    int32_t endedWithOneDown = 0; // the game ended while both sides still stood
+    int32_t ended = 0;
+    int32_t result213 = -9;       // what 213 told the local player
+    int32_t endKind = -9, winner = -9; // message 212
+    char winnerName[32] = {};     // the winning company's name
+    int32_t rulesCode = -9, rulesDetail = -9;
+    int32_t pageWinner = -9, pageGameType = -9, pageLocalInWinner = -1, pageTeams = -1;
+    char outcome[96] = {};        // the page's outcome line
+};
+
+void Copy(char* to, size_t size, const std::string& from)
+{
+    std::strncpy(to, from.c_str(), size - 1);
+    to[size - 1] = 0;
+}
+
+// A side's organisation file in the folder the team game writes them to.
+HvString WriteSide(int side)
+{
+    const auto* folders = dynamic_cast<const OrlGameDirectories*>(OrlStateMgr::Existing()->GetDirectories());
+    HvString path = folders ? folders->GetTempFolder() : HvString();
+    path += side == 0 ? "\\Red_Avatar.toe" : "\\Blue_Avatar.toe";
+    CreateDirectoryPath(path);
+    HvFileData* finder = HvFileData::Get();
+    if (std::ostream* out = finder->OpenWriteText(path)) *out << sample::CompoundSideOrganisation(side);
+    finder->CloseStreams(path);
+    return path;
+}
+
+// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
+TeamGame PlayOnce(const char* fallen)
+{
+    TeamGame o;
+    TheGame();
+    const HvString red = WriteSide(0), blue = WriteSide(1);
+    MessageRecorder rec;
+    rec.Listen({212, 213});
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_team.mis", red.CStr());
+    HvGameMessage* second = HvGameMessage::Create(118);
+    second->AddParam(HvStr::Create(blue));
+    second->AddParam(HvBool::Create(true));
+    HvGameMessageMgr::Existing()->PostAndRelease(second);
+    FlushMessages();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
+    if (!world || !states || !rules) return o;
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    const std::string side(fallen);
+    const int32_t down[2] = {world->FindObjectByName((side + " 1").c_str()),
+                             world->FindObjectByName((side + " 2").c_str())};
+    o.loaded = down[0] >= 0 && down[1] >= 0 && world->GetCompanyCount() == 2;
+    if (!o.loaded) return o;
+    // One of the side falls: the game goes on.
+    compoundrescue::Kill(down[0]);
+    for (int32_t f = 0; f < 240; ++f) PlayFrame();
+    o.endedWithOneDown = HvGameStateMgr::Level3(states->GetCurrentState()) == 7;
+    compoundrescue::Kill(down[1]);
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        PlayFrame();
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1;
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 213 && !m.longs.empty()) o.result213 = m.longs[0];
+        if (m.id == 212 && m.longs.size() >= 2) o.endKind = m.longs[0], o.winner = m.longs[1];
+    }
+    rec.Stop();
+    HvString name;
+    if (o.winner >= 0 && world->GetCompanyName(o.winner, name)) Copy(o.winnerName, sizeof o.winnerName, name.CStr());
+    o.rulesCode = rules->GetResultCode();
+    o.rulesDetail = rules->GetResultDetail();
+    // The multiplayer after-action page, shown: the winner and the outcome it reads.
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
+    if (!page) return o;
+    OpenScreen(*root, u"MPAFTER_ACTION");
+    o.pageWinner = page->facts.winner;
+    o.pageGameType = page->facts.gameType;
+    o.pageLocalInWinner = page->facts.localInWinner;
+    o.pageTeams = int32_t(page->facts.teams.size());
+    HvComponent* box = page->FindComponent("STATUS_BOX");
+    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
+    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
+    std::string line;
+    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+    Copy(o.outcome, sizeof o.outcome, line);
+    return o;
+}
+
+TEST(CompoundTeamGame, TheSideLeftStandingWinsAndThePageNamesIt)
+{
+    struct Case {
+        const char* fallen;
+        const char* winner;
+        int32_t localResult; // the player is on red
+        const char* outcome;
+    } cases[] = {{"Blue", "_Red Team", 1, "Victory"}, {"Red", "_Blue Team", 2, "Defeat: eliminated"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fallen);
+        TeamGame g;
+        ASSERT_TRUE(RunInChild([&] { return PlayOnce(c.fallen); }, g));
+        ASSERT_EQ(g.loaded, 1) << "both sides stand on the compound";
+        EXPECT_EQ(g.endedWithOneDown, 0) << "a side with a soldier left has not lost";
+        ASSERT_EQ(g.ended, 1) << "the game ended when the side was down";
+        EXPECT_EQ(g.result213, c.localResult) << "213 to the player's side";
+        EXPECT_STREQ(g.winnerName, c.winner) << "212 names the side left as the winning company";
+        EXPECT_EQ(g.endKind, 0) << "the end kind stays as it was (the winner decides)";
+        EXPECT_EQ(g.rulesDetail, g.winner) << "the rules hold the winning company";
+        EXPECT_EQ(g.rulesCode, c.localResult) << "213's code is locked";
+        EXPECT_EQ(g.pageGameType, 4) << "a team game";
+        EXPECT_EQ(g.pageTeams, 2);
+        EXPECT_EQ(g.pageWinner, g.winner) << "the page takes the winner from the rules";
+        EXPECT_EQ(g.pageLocalInWinner, c.localResult == 1);
+        EXPECT_NE(std::string(g.outcome).find(c.outcome), std::string::npos) << g.outcome;
+    }
+}
+
+} // namespace compoundteam

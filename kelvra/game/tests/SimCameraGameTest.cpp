@@ -527,8 +527,9 @@ TEST(SimCameraGolden, TheCompoundAssaultLoadsItsForcesAndShowsTheCompound)
     ExpectShots(v.shot, v.matched, kCompoundShots, kCompoundViews);
 }
 
-// The hostage rescue: inside the small building, the two hostages held
-// (surrendered, one behind the other before the door) with their two guards,
+// The hostage rescue: inside the small building, the two hostages held (in
+// their own plain clothes, on their knees with their hands up, one behind
+// the other before the door) with their two guards,
 // seen from the building's north-west corner.
 struct HostageView {
     int32_t skipped = 0, loaded = 0, held = 0, shot = 0, matched = 0;

@@ -329,6 +329,12 @@ TEST(OrlRulesMgrLeadership, ActiveMembersAndCounts)
     // 411 clears the member's flag only when its flag's lowest bit is set.
     env.Deliver(0, 411, {I(101), I(0), B(false)});
     EXPECT_TRUE(env.rules->IsMemberActive(0, 0, 0, 0));
+    // The human's own hit report: its flags byte (a bullet that did not
+    // kill, then one that did and felled him).
+    env.Deliver(0, 411, {I(101), HvUChar::Create(uint8_t(4)), HvUChar::Create(uint8_t(0x02))});
+    EXPECT_TRUE(env.rules->IsMemberActive(0, 0, 0, 0));
+    env.Deliver(0, 411, {I(101), HvUChar::Create(uint8_t(4)), HvUChar::Create(uint8_t(0x03))});
+    EXPECT_FALSE(env.rules->IsMemberActive(0, 0, 0, 0));
     env.Deliver(0, 411, {I(101), I(0), B(true)});
     EXPECT_FALSE(env.rules->IsMemberActive(0, 0, 0, 0));
     EXPECT_EQ(env.rules->CountActiveMembers(), 4);

@@ -156,6 +156,13 @@ TEST(OrlRulesMgrState, ChatRecipients)
     env.rules->SetGroupPlayer(3, 3);
     env.rules->AddToMask(6, 5, HvGameRulesMgr::kRelationOthers);
     env.rules->SetDownMask(uint64_t{1} << 4);
+    // Two teams (companies): 5 and 7 on the first, 8 on the second.
+    const auto U = [](uint32_t v) { return HvUInt::Create(v); };
+    env.Deliver(0, 141, {S("_Red Team"), U(0), B(true)});
+    env.Deliver(0, 141, {S("_Blue Team"), U(0), B(true)});
+    env.Deliver(0, 142, {S("_Platoon1"), U(0), U(0)});
+    env.Deliver(0, 142, {S("_Platoon1"), U(1), U(0)});
+    for (auto [company, player] : {std::pair{0, 5}, {0, 7}, {1, 8}}) env.rules->AddPlayerToCompanyMask(company, player, 3);
     const uint64_t group3 = env.rules->GetMembersMask(3);
     const uint64_t channel3 = uint64_t{1} << 6 | uint64_t{1} << 4;
     struct Case {
@@ -170,6 +177,8 @@ TEST(OrlRulesMgrState, ChatRecipients)
         {5, 3, 1, channel3}, // to the waiting, down and observing
         {4, 0, 1, channel3}, // down: channel 0 becomes 3
         {4, 3, 1, channel3},
+        {5, 1, 2, uint64_t{1} << 5 | uint64_t{1} << 7}, // a team line: his own team only, not the other side
+        {8, 1, 2, uint64_t{1} << 8},
         {4, 1, 1, 0}, // down: the company channel is closed
         {4, 2, 1, 0},
     };

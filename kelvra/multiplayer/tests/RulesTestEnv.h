@@ -101,8 +101,8 @@ inline std::string Texts(std::initializer_list<uint32_t> ids, const std::string&
 inline Sent ChatLine(int speaker, int kind, const std::string& text)
 {
     return {90,
-            {std::string("c").append(std::to_string(speaker)), std::string("u8:").append(std::to_string(kind)), text,
-             "u8:0"},
+            {std::string("c").append(std::to_string(speaker)), std::string("c").append(std::to_string(kind)), text,
+             "c0"},
             0};
 }
 

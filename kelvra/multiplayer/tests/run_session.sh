@@ -16,7 +16,8 @@
 # manager replays): his soldier moves on the server too, the server's own
 # stands. As play begins the server's chat key opens its chat bar, and the
 # line typed there shows on the client; its team-chat key (Enter) opens the
-# bar too. No peer drops a chat line of the wrong form. The yard mission's script then wins the mission, and both log the
+# bar too, and the team line it says there reaches the client only when he
+# is on the server's team. No peer drops a chat line of the wrong form. The yard mission's script then wins the mission, and both log the
 # same result.
 # Then both end cleanly on SIGTERM.
 set -u
@@ -144,6 +145,20 @@ case "$hr" in "1 detail "*) ;; *) fail "the server's mission did not end in the 
 # The result itself, before the digest of the soldiers (compared above).
 [ "${hr%%; digest*}" = "${cr%%; digest*}" ] || fail "the peers disagree on the result: server $hr, client $cr"
 grep -qF "Could not load mission file" "$root/server/home/state/Game.log" && fail "the server refused the mission file"
+# The team-chat line goes to the speaker's team alone (the company channel):
+# the client hears it exactly when the lobby's deal put him on the server's
+# team, which the team organisation files the server wrote show (the one that
+# names each player as an actor's owner).
+side_of() { grep -lE "Owner *= *\"$1\"" $(find "$root/server" -iname '*_avatar.toe') 2>/dev/null | head -1; }
+[ -n "$(side_of 0)" ] && [ -n "$(side_of 1)" ] || fail "the server wrote no team organisation file naming each player"
+teamline="kept from the client on the other side"
+if [ "$(side_of 0)" = "$(side_of 1)" ]; then
+  teamline="heard by the client on the server's team"
+  wait_for client "HvNetworkMgr: chat from player 0: hold the gate" 100 || fail "the server's team line did not reach his team-mate"
+else
+  grep -qF "HvNetworkMgr: chat from player 0: hold the gate" "$root/client/home/state/Game.log" &&
+    fail "the server's team line reached the client on the other side"
+fi
 # Every chat line a peer posts has the form the network manager takes.
 for side in server client; do
   grep -qF "of the wrong form, dropped" "$root/$side/home/state/Game.log" &&
@@ -151,4 +166,4 @@ for side in server client; do
 done
 
 stop_all 1 0
-echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr"
+echo "run_session: ok, both hold game information $sent and soldiers $hd; the client's soldier walked $from -> $to; result $hr; the team line $teamline"

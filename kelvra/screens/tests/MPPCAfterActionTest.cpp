@@ -404,3 +404,28 @@ TEST_F(MPAfterRules, TeamsAndOutcomeComeFromTheRulesCompanies)
         EXPECT_EQ(Narrow(ScreenText::Get(box->GetComponentAt(names + 1))), "blue one");
     }
 }
+
+// A team game (game type 4) seen from a losing peer: the defeat is named by
+// how the winner won, which the rules' organisation shows (every other team
+// without a member in action: eliminated), not by this peer's own lost result.
+TEST_F(MPAfterRules, ATeamGamesDefeatIsNamedByHowTheWinnerWon)
+{
+    state->GetGameInfo()->lobbyConfig = 4;
+    Company("Red", 0, {});
+    Company("Blue", 1, {{200, 1}});
+    Deliver(213, {HvInt::Create(2)}); // this peer's side lost
+    const struct {
+        const char* added; // a team that joins before the case (with a member in action)
+        uint32_t text;
+    } cases[] = {{nullptr, 0x026001B9u}, {"Gold", 0x026001BDu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.added ? c.added : "two teams");
+        if (c.added) Company(c.added, 2, {{300, 2}});
+        Deliver(212, {HvInt::Create(0), HvInt::Create(1), HvStr::Create(HvString(""))});
+        if (page->IsVisible()) Close("MPAFTER_ACTION");
+        Open("MPAFTER_ACTION");
+        ASSERT_EQ(page->facts.winner, 1);
+        EXPECT_FALSE(page->facts.localInWinner);
+        EXPECT_EQ(Status("WINSTATUS"), T(MPPCAfterAction::kOutcomePrefix) + T(c.text));
+    }
+}

@@ -543,6 +543,7 @@ void HumanMotion::Surrender()
         m = kCrouch[g_HvRandom.RangeInt(1, 3) - 1];
     }
     PlayBody(*this, m, 0, 1, blend);
+    PlayArms(*this, m, 0, 1, blend); // the hands go up with the body
     surrendered = 1;
 }
 
@@ -577,7 +578,13 @@ void HumanMotion::PlayRequestedMotion()
 
 void HumanMotion::PlayRequestedMotionB()
 {
-    PlayBody(*this, int32_t(owner->requestedMotionB), 1, 1, Blend(*this, 20.0f));
+    // A held whole-body motion (an ambient pose: a captive on his knees with
+    // his hands up) takes the arms too, or their channels go on playing the
+    // upper-body motion over it.
+    const int32_t motion = int32_t(owner->requestedMotionB);
+    const float blend = Blend(*this, 20.0f);
+    PlayBody(*this, motion, 1, 1, blend);
+    PlayArms(*this, motion, 1, 1, blend);
 }
 
 void HumanMotion::CommitRequestedPosture()

@@ -178,3 +178,41 @@ TEST_F(SampleMotionSetTest, PosturesAndDeathsEndAtTheirHeights)
                  {204, 1.0f}, {521, 0.15f}, {578, 0.15f}, {596, 0.15f}, {573, 0.15f}};
     for (const auto& c : cases) EXPECT_NEAR(endHeight(c.motion), c.height, 0.03f) << MotionName(c.motion);
 }
+
+// Surrendering: the captive's held surrender idle ("2413_tca_sur_idle", the
+// surrendering ambient animation) kneels with both hands over the head all
+// through its cycle, looped; the upright surrender motion ends with them
+// raised and held there.
+TEST_F(SampleMotionSetTest, SurrenderingRaisesBothHandsOverTheHead)
+{
+    OrlMotionMgr& mgr = *soldier.motion->motionMgr;
+    const auto handsUp = [&] {
+        mgr.ComputePose();
+        HvVector3 head, left, right;
+        HvQuaternion q;
+        if (!mgr.GetBoneWorldTransform(HvString("Head"), head, q) ||
+            !mgr.GetBoneWorldTransform(HvString("LHand"), left, q) ||
+            !mgr.GetBoneWorldTransform(HvString("RHand"), right, q))
+            return false;
+        return left.z > head.z && right.z > head.z;
+    };
+    const struct {
+        int32_t motion;
+        uint8_t looping;
+        int32_t from, to; // the frames played over which the hands stay up
+        float pelvisZ;    // standing, or on his knees
+    } cases[] = {{398, 1, 1, 200, 0.5f}, {216, 0, 40, 100, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(MotionName(c.motion));
+        const HvMotion* m = soldier.motion->FindMotion(c.motion);
+        ASSERT_NE(m, nullptr);
+        EXPECT_NEAR(m->GetSample(0)->rootPosition.z, c.pelvisZ, 0.03f);
+        mgr.PlayMotion(HvString(kMotionNames[c.motion]), c.looping, 0.0f, HvString(""), 0.0f, 0.0f);
+        int32_t down = 0;
+        for (int32_t f = 1; f <= c.to; ++f) {
+            mgr.Advance(1.0f / 60.0f);
+            if (f >= c.from && !handsUp()) ++down;
+        }
+        EXPECT_EQ(down, 0) << "frames with a hand below the head";
+    }
+}

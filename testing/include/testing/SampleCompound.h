@@ -37,7 +37,9 @@
 //   zone) before its door at [60, 68] x [27, 36]; the script wins
 //   the mission when both hostages have reached it and loses it when one dies;
 // - the team game ("compound_team.mis"): flagged for the game types and the
-//   team mode, a team zone (Base 0 to 3) in each corner.
+//   team mode, a team zone (Base 0 to 3) in each corner; its script ends it
+//   when one side is left (UnitWinsMission: that company wins, the others
+//   lose).
 #pragma once
 
 #include <string>
@@ -53,7 +55,12 @@ std::string CompoundEnvironment();
 std::string CompoundAssaultMission();
 std::string CompoundRescueScript();
 std::string CompoundRescueMission();
+std::string CompoundTeamScript();
 std::string CompoundTeamMission();
+// One side of a team game on the compound, as the organisation file a team
+// game builds for its company (side 0 red with the player, 1 blue); the
+// team game's tests load the two.
+std::string CompoundSideOrganisation(int side);
 // The rescue's own organisation ("mission/volunteers.toe"): the player's
 // two commandable fire teams, "_Alpha" (the player and one more) and "_Bravo".
 std::string CompoundRescueOrganisation();
