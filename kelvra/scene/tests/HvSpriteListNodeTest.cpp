@@ -47,6 +47,14 @@ Bytes TwoSprites()
 
 const HvVector3 kForward(1, 0, 0), kUp(0, 0, 1);
 
+// A camera at the origin with near 1 and far 100, its transform made.
+void NearAndFar(HvCamera& camera)
+{
+    camera.nearZ = 1;
+    camera.farZ = 100;
+    camera.UpdateTransform();
+}
+
 } // namespace
 
 TEST(HvFloatToInt, RoundsHalfwayToEven)
@@ -142,9 +150,7 @@ TEST(HvSpriteListNode, DrawsOnlyTheActiveSpritesFromABufferSizedForAll)
     rendertest::D3D8Device device;
     ASSERT_TRUE(device.initialized);
     HvCamera camera;
-    camera.nearZ = 1;
-    camera.farZ = 100;
-    camera.UpdateTransform();
+    NearAndFar(camera);
     camera.Apply();
     HvSpriteListNode node;
     node.cullTest = 0;
@@ -253,9 +259,7 @@ TEST(HvPrimitiveBuffer, ANodeThatGoesLeavesItsBuffersToTheNextOfItsSize)
     rendertest::D3D8Device device;
     ASSERT_TRUE(device.initialized);
     HvCamera camera;
-    camera.nearZ = 1;
-    camera.farZ = 100;
-    camera.UpdateTransform();
+    NearAndFar(camera);
     camera.Apply();
     auto drawn = [&](uint32_t sprites) {
         auto node = std::make_unique<HvSpriteListNode>();
@@ -294,9 +298,7 @@ TEST(HvPrimitiveBuffer, AnotherDeviceNeverTakesTheBuffersOfOneThatWent)
 {
     HvPrimitiveBuffer::DropRecycled();
     HvCamera camera;
-    camera.nearZ = 1;
-    camera.farZ = 100;
-    camera.UpdateTransform();
+    NearAndFar(camera);
     {
         rendertest::D3D8Device first;
         camera.Apply();
