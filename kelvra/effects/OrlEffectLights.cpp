@@ -160,6 +160,6 @@ HvEffectElement* OrlEffectsMgr::CreateFlashLight(const HvVector3& point, HvRoom*
     auto* light = dynamic_cast<HvSpotlightElement*>(EffectManager::CreateWith(kLightFamily, 0, &a));
     if (!light) return nullptr;
     light->endless = 0;
-    light->duration = seconds * 1000.0f;
+    SetEffectDuration(light, seconds);
     return light;
 }

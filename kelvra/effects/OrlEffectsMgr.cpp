@@ -16,6 +16,7 @@
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/HvTracerElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/ParticleElement.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "effects/world/BrassProjectile.h"
@@ -251,19 +252,44 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     }
     // A wheel's or track's dust: effect type 20 on the drawn node, held as
     // one of the manager's lights, so that it is switched and released with
-    // them; it follows its node. The two dust levels steer the particles'
-    // own pair of values, which the particle systems do not carry: they are
-    // not passed on.
-    void* CreateDust(OrlSimController* owner, int32_t node, const HvVector3&, float, float*) override
+    // them; it follows its node. The two dust levels are the particle
+    // system's pair: the vehicle's levels start from the system's, and a
+    // switch stores the levels it passes.
+    void* CreateDust(OrlSimController* owner, int32_t node, const HvVector3&, float, float* levels) override
     {
         HvNode* drawn = Drawn(owner, node);
         if (!drawn) return nullptr;
         const float values[8] = {1.0f, 0.0f, kEndless, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-        return mgr.CreateNamedLight(drawn, GetEffectTypeName(kDustType).CStr(), HvVector3(0, 0, 1), values);
+        HvEffectElement* dust =
+            mgr.CreateNamedLight(drawn, GetEffectTypeName(kDustType).CStr(), HvVector3(0, 0, 1), values);
+        if (levels) GetParticleSystemPair(DustNode(dust), levels[0], levels[1]);
+        return dust;
     }
-    void SwitchDust(void* dust, bool on, float, float) override
+    HvNode* DustNode(void* dust) const
     {
+        auto* e = static_cast<HvEffectElement*>(dust);
+        auto* p = mgr.HoldsLight(e) ? dynamic_cast<HvParticleElement*>(e) : nullptr;
+        return p ? p->Node() : nullptr;
+    }
+    void SwitchDust(void* dust, bool on, float a, float b) override
+    {
+        if (!mgr.HoldsLight(static_cast<HvEffectElement*>(dust))) return;
+        SetParticleSystemPair(DustNode(dust), on ? a : 0.0f, on ? b : 0.0f);
         mgr.SwitchLight(static_cast<HvEffectElement*>(dust), on);
+    }
+    // The vehicle names the world point; the dust follows its node, so the
+    // point is taken into the node's frame.
+    void MoveDust(void* dust, const HvVector3& point) override
+    {
+        auto* e = static_cast<HvEffectElement*>(dust);
+        if (!mgr.HoldsLight(e)) return;
+        HvVector3 p = point;
+        if (HvTransformNode* n = e->Owner()) {
+            if (!(n->worldScale != 0.0f)) return;
+            HvMatrix3::TransformTransposed(p, point - n->worldPosition, n->worldRotation);
+            p = p * (1.0f / n->worldScale);
+        }
+        SetEffectPosition(e, p);
     }
     void ReleaseDust(void* dust) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(dust)); }
     static constexpr int32_t kDustType = 20;

@@ -412,6 +412,32 @@ public:
     // the direction, at scale 1.
     HvEffectElement* CreateParticleKind49(const HvVector3& position, const HvVector3& direction);
 
+    // ---- effect-instance services (OrlEffectInstances.cpp): small steers
+    // of effects already made. None keeps state; a null or non-finite
+    // argument, a node without a particle system or controllers, changes
+    // nothing and leaves the outputs as they were.
+    // The first particle system under the node: its pair of values (carried
+    // for the caller: the vehicles keep their dust levels there) and its
+    // three colours.
+    static void GetParticleSystemPair(HvNode* node, float& first, float& second);
+    static void SetParticleSystemPair(HvNode* node, float first, float second);
+    static void SetParticleColour(HvNode* node, const float (&colour)[4]);
+    // Not yet placed: p becomes the start and current point. Placed: p is
+    // in the owner's frame (the world without an owner) and the element and
+    // its node move to its world point. Only the kinds at one point move
+    // (billboard, particle effect, halo); the kinds drawn between two ends
+    // or through a projector keep theirs.
+    static void SetEffectPosition(HvEffectElement* effect, const HvVector3& p);
+    static void SetEffectFlag(HvEffectElement* effect, uint8_t flag);
+    // The node's first controller a spot light and a second one after it:
+    // a = half its width (the cone's half spread), b = its far distance.
+    static bool GetLightValues(const HvTransformNode* node, float& a, float& b);
+    // The kind's timing field, in milliseconds (kinds 3, 4, 6, 7, 8 and 10
+    // to 14); kinds 5 and 9 and others keep theirs.
+    static void SetEffectDuration(HvEffectElement* effect, float seconds);
+    // Every controller of the node, in order, is told the argument.
+    static void NotifyControllers(HvTransformNode* node, int32_t argument);
+
     // ---- light selection ----
     // The strongest lights of the room for a moving object's node (at most
     // seven; the node's light list is replaced), its room's ambient light (or

@@ -261,8 +261,12 @@ bool HvHaloElement::Draw(HvCamera* camera)
         sampleDue = 0;
         visibility = 1.0f - hidden;
     }
-    node->localScale = visibility * size * s;
-    node->UpdateTransform();
+    // A fully visible halo keeps the scale it was culled at: no second
+    // transform.
+    if (const float scaled = visibility * size * s; scaled != node->localScale) {
+        node->localScale = scaled;
+        node->UpdateTransform();
+    }
     if (!(node->worldScale > 0.0f)) return false;
     node->Render(camera, 2);
     return true;

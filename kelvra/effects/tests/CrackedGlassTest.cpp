@@ -18,6 +18,7 @@
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/primitives/HvBatchedMeshNode.h"
 #include "effects/tests/WorldTestKit.h"
 #include "framework/IOrlSoundMgr.h"
 
@@ -241,6 +242,38 @@ TEST_F(Glass, FadesOverItsLastFiveSecondsAndEnds)
     EXPECT_TRUE(g.IsActive());
     g.Update(0.1f, 10.0f);
     EXPECT_FALSE(g.IsActive());
+}
+
+// The shard mesh holds one instance per shard and writes the frame's
+// vertices: each shard's corners about its centre, at the pane's scale, with
+// the fade's alpha.
+TEST_F(Glass, TheShardMeshPlacesEveryShard)
+{
+    CrackedGlass g(random);
+    ASSERT_TRUE(g.Create(7, pane, nullptr, 0.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0), 0, 0.0f));
+    const HvBatchedMeshNode* mesh = g.ShardMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->InstanceCount(), int32_t(g.Shards().size()));
+    for (float t = 0.02f; t < 1.5f; t += 0.02f) g.Update(0.02f, t);
+    g.Render(nullptr, 7.5f); // half faded
+    ASSERT_EQ(g.VerticesWritten(), uint32_t(g.Shards().size()) * 3);
+    ASSERT_EQ(mesh->vertexData.size(), g.Shards().size() * 3);
+    EXPECT_EQ(mesh->triangleCount, uint32_t(g.Shards().size()));
+    int moved = 0;
+    for (size_t i = 0; i < g.Shards().size(); ++i) {
+        const CrackedGlass::Shard& s = g.Shards()[i];
+        EXPECT_EQ(mesh->Instance(int32_t(i)).position, s.centre);
+        moved += s.falling ? 1 : 0;
+        HvVector3 mid;
+        for (int c = 0; c < 3; ++c) {
+            const HvBatchedVertex& v = mesh->vertexData[i * 3 + c];
+            mid = mid + HvVector3(v.x, v.y, v.z) * (1.0f / 3.0f);
+            EXPECT_EQ(v.colour, 0x80FFFFFFu);
+            EXPECT_EQ(v.u0, s.uv[c].x);
+        }
+        EXPECT_NEAR((mid - s.centre).Length(), 0.0f, 1e-3f) << "the corners lie about the centre";
+    }
+    EXPECT_GT(moved, 0) << "the shards have left the pane";
 }
 
 TEST_F(Glass, APaneThatGoesEndsTheEffect)

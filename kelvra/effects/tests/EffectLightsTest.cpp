@@ -6,18 +6,27 @@
 // headlight's effects stopped); the helpers' parameter syntax.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/BatchedModelElement.h"
+#include "effects/elements/DecalElement.h"
+#include "effects/elements/HvBeamElement.h"
+#include "effects/elements/HvBillboardElement.h"
 #include "effects/elements/HvLightHaloElement.h"
+#include "effects/elements/HvTracerElement.h"
+#include "effects/elements/ModelBurstElement.h"
+#include "effects/elements/ParticleElement.h"
 #include "effects/elements/HvSpotlightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/vehicles/IVehicleEffects.h"
@@ -456,6 +465,220 @@ TEST_F(EffectLights, AVehicleStartsItsHeadlightThroughItsFace)
     EXPECT_EQ(HvSpotlightElement::Class::Live().Count(), 0);
     EXPECT_EQ(HvHaloElement::Class::Live().Count(), 0);
     jeep.model.Node(lamp).drawn = nullptr;
+}
+
+// ---- effect-instance services ------------------------------------------------------
+
+TEST_F(EffectLights, AVehiclesDustLevelsAreItsParticleSystemsPair)
+{
+    HvNode* wheel = new HvNode;
+    wheel->localPosition = HvVector3(2, 0.6f, 1);
+    wheel->UpdateTransform();
+    SimGroundVehicle jeep(HvString("jeep"));
+    const int32_t body = jeep.model.Add("<body>", 0, HvVector3());
+    const int32_t node = jeep.model.Add("wheel1", body, HvVector3(2, 0.6f, 1));
+    jeep.model.Node(node).drawn = wheel;
+    IVehicleEffects* face = IVehicleEffects::Installed();
+    float levels[2] = {5.0f, 6.0f};
+    void* dust = face->CreateDust(&jeep, node, HvVector3(), 0.0f, levels);
+    auto* e = dynamic_cast<HvParticleElement*>(static_cast<HvEffectElement*>(dust));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->System(), nullptr);
+    EXPECT_EQ(levels[0], 0.0f) << "the vehicle's levels start from the system's";
+    EXPECT_EQ(levels[1], 0.0f);
+    face->SwitchDust(dust, true, 0.3f, 0.7f);
+    float a = -1.0f, b = -1.0f;
+    OrlEffectsMgr::GetParticleSystemPair(e->Node(), a, b);
+    EXPECT_EQ(a, 0.3f);
+    EXPECT_EQ(b, 0.7f);
+    EXPECT_FALSE(e->Node()->hidden);
+    face->SwitchDust(dust, false, 0.3f, 0.7f);
+    OrlEffectsMgr::GetParticleSystemPair(e->Node(), a, b);
+    EXPECT_EQ(a, 0.0f) << "off stores nothing of the levels";
+    EXPECT_TRUE(e->Node()->hidden);
+
+    // Not yet placed: the point (taken into the wheel's frame) is its start.
+    face->MoveDust(dust, HvVector3(3, 0.6f, 0.5f));
+    EXPECT_EQ(e->started, 0);
+    EXPECT_EQ(e->localPosition, HvVector3(1, 0, -0.5f));
+    HvParticleElement::UpdateAll(0.0f);
+    ASSERT_EQ(e->started, 1);
+    face->MoveDust(dust, HvVector3(2.5f, 0.6f, 1));
+    EXPECT_EQ(e->localPosition, HvVector3(0.5f, 0, 0));
+    EXPECT_EQ(e->worldPosition, HvVector3(2.5f, 0.6f, 1));
+    EXPECT_EQ(e->Node()->worldPosition, HvVector3(2.5f, 0.6f, 1));
+
+    face->ReleaseDust(dust);
+    face->MoveDust(dust, HvVector3(9, 9, 9)); // a handle no longer held: ignored
+    face->SwitchDust(dust, true, 1.0f, 1.0f);
+    jeep.model.Node(node).drawn = nullptr;
+    delete wheel;
+}
+
+TEST_F(EffectLights, ParticleServicesReachTheFirstSystemUnderTheNode)
+{
+    HvParticleElement* e = HvParticleEffects::Create(21, HvParticleEffectRequest{});
+    ASSERT_NE(e, nullptr);
+    HvParticleSystemNode* s = e->System();
+    ASSERT_NE(s, nullptr);
+    const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    OrlEffectsMgr::SetParticleColour(e->Node(), colour);
+    for (const HvColor& c : {s->color, s->colorStart, s->colorEnd}) {
+        EXPECT_EQ(c.red, 0.25f);
+        EXPECT_EQ(c.blue, 0.75f);
+        EXPECT_EQ(c.alpha, 1.0f);
+    }
+    const float bad[4] = {0.0f, std::nanf(""), 0.0f, 0.0f};
+    OrlEffectsMgr::SetParticleColour(e->Node(), bad);
+    EXPECT_EQ(s->colorEnd.red, 0.25f) << "a colour that is not finite changes nothing";
+    OrlEffectsMgr::SetParticleSystemPair(e->Node(), 1.0f, std::nanf(""));
+    EXPECT_EQ(s->effectPair[0], 0.0f);
+
+    // A node without a system, and none: the outputs are kept.
+    HvNode empty;
+    float a = 7.0f, b = 8.0f;
+    OrlEffectsMgr::GetParticleSystemPair(&empty, a, b);
+    OrlEffectsMgr::GetParticleSystemPair(nullptr, a, b);
+    OrlEffectsMgr::SetParticleSystemPair(&empty, 1.0f, 2.0f);
+    OrlEffectsMgr::SetParticleColour(nullptr, colour);
+    EXPECT_EQ(a, 7.0f);
+    EXPECT_EQ(b, 8.0f);
+
+    // Placed without an owner: the world point, the node with it.
+    HvParticleElement::UpdateAll(0.0f);
+    ASSERT_EQ(e->started, 1);
+    OrlEffectsMgr::SetEffectPosition(e, HvVector3(4, 5, 6));
+    EXPECT_EQ(e->fixedPosition, HvVector3(4, 5, 6));
+    EXPECT_EQ(e->Node()->worldPosition, HvVector3(4, 5, 6));
+    OrlEffectsMgr::SetEffectPosition(e, HvVector3(std::nanf(""), 0, 0));
+    EXPECT_EQ(e->worldPosition, HvVector3(4, 5, 6));
+    OrlEffectsMgr::SetEffectPosition(nullptr, HvVector3());
+    OrlEffectsMgr::SetEffectFlag(e, 3);
+    EXPECT_EQ(e->flag, 3);
+    OrlEffectsMgr::SetEffectFlag(nullptr, 1);
+}
+
+TEST_F(EffectLights, AHalosPlaceIsInItsOwnersFrame)
+{
+    const float values[8] = {1.0f, 4.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    auto* h = dynamic_cast<HvHaloElement*>(
+        mgr->CreateNamedLight(soldier.GetNode(), "lighthalo_type2", HvVector3(1, 0, 0), values));
+    ASSERT_NE(h, nullptr);
+    OrlEffectsMgr::SetEffectPosition(h, HvVector3(0, 0, 2));
+    EXPECT_EQ(h->nodeBuilt, 0);
+    EXPECT_EQ(h->localPosition, HvVector3(0, 0, 2));
+    EXPECT_EQ(h->worldPosition, HvVector3(0, 0, 2)) << "not placed: start and current point";
+    // Placed (the fixture has no billboard model to build its node from).
+    h->nodeBuilt = 1;
+    OrlEffectsMgr::SetEffectPosition(h, HvVector3(1, 0, 0));
+    EXPECT_EQ(h->localPosition, HvVector3(1, 0, 0));
+    EXPECT_EQ(h->worldPosition, HvVector3(4, 4, 1));
+    mgr->ReleaseLight(h);
+}
+
+TEST_F(EffectLights, LightValuesNeedASpotlightFirstAndASecondController)
+{
+    const float values[8] = {1.5f, 4.0f, 0.1f, 20.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    HvEffectElement* spot = mgr->CreateNamedLight(soldier.GetNode(), "spotlight_type1", HvVector3(1, 0, 0), values);
+    ASSERT_NE(spot, nullptr);
+    ASSERT_EQ(soldier.GetNode()->attachments.Count(), 2) << "it follows the node at both ends";
+    float a = -1.0f, b = -1.0f;
+    EXPECT_TRUE(OrlEffectsMgr::GetLightValues(soldier.GetNode(), a, b));
+    EXPECT_EQ(a, 0.75f) << "half the width";
+    EXPECT_EQ(b, 20.0f);
+    mgr->ReleaseLight(spot);
+
+    // The light as the node's only controller, a halo first, no node.
+    HvProjectedLightElement::Args only;
+    only.owner = soldier.GetNode();
+    HvSpotlightElement* lone = HvSpotlightElement::Create(only);
+    ASSERT_NE(lone, nullptr);
+    ASSERT_EQ(soldier.GetNode()->attachments.Count(), 1);
+    a = b = -1.0f;
+    EXPECT_FALSE(OrlEffectsMgr::GetLightValues(soldier.GetNode(), a, b));
+    EXPECT_EQ(a, -1.0f) << "outputs untouched";
+    HvSpotlightElement::Release(lone);
+    HvEffectElement* halo = mgr->CreateNamedLight(soldier.GetNode(), "lighthalo_type2", HvVector3(1, 0, 0), values);
+    HvEffectElement* second = mgr->CreateNamedLight(soldier.GetNode(), "spotlight_type1", HvVector3(1, 0, 0), values);
+    ASSERT_NE(halo, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(OrlEffectsMgr::GetLightValues(soldier.GetNode(), a, b));
+    EXPECT_FALSE(OrlEffectsMgr::GetLightValues(nullptr, a, b));
+    mgr->ReleaseLight(halo);
+    mgr->ReleaseLight(second);
+}
+
+// Each kind's timing field, in milliseconds; kinds without one keep all.
+TEST(EffectDuration, GoesIntoTheFieldOfTheKind)
+{
+    HvBeamElement beam;
+    HvBillboardElement billboard;
+    HvDecalElement decal;
+    HvSpotlightElement spot;
+    HvProjectedLightElement projector;
+    HvParticleElement particle;
+    HvTracerElement tracer;
+    HvBatchedModelElement model;
+    HvModelBurstElement burst;
+    HvHaloElement halo;
+    struct Row {
+        HvEffectElement* e;
+        float* field;
+    } rows[] = {{&beam, &beam.travelTime},       {&billboard, &billboard.duration}, {&decal, &decal.cycle},
+                {&spot, &spot.duration},          {&projector, &projector.duration}, {&particle, &particle.duration},
+                {&tracer, &tracer.travelTime},    {&model, &model.savedA},           {&burst, &burst.duration},
+                {&halo, &halo.life}};
+    for (const Row& r : rows) {
+        OrlEffectsMgr::SetEffectDuration(r.e, 2.5f);
+        EXPECT_EQ(*r.field, 2500.0f) << "kind " << r.e->elementKind;
+        OrlEffectsMgr::SetEffectDuration(r.e, std::nanf(""));
+        EXPECT_EQ(*r.field, 2500.0f) << "kind " << r.e->elementKind;
+    }
+    // A colour fade (5), the unused kind, a kind past the table: nothing
+    // is cast or written.
+    for (uint32_t kind : {5u, 9u, 2u, 15u, 99u}) {
+        HvEffectElement plain;
+        plain.elementKind = kind;
+        OrlEffectsMgr::SetEffectDuration(&plain, 2.5f);
+        EXPECT_EQ(plain.effectIndex, 0);
+    }
+    OrlEffectsMgr::SetEffectDuration(nullptr, 1.0f);
+}
+
+// Told in order; one taken off by an earlier one is not told.
+TEST(NotifyControllers, TellsEveryControllerStillOnTheNode)
+{
+    struct Listener : HvNodeAttachment {
+        std::vector<int32_t>* log = nullptr;
+        int32_t id = 0;
+        HvTransformNode* node = nullptr;
+        Listener* takesOff = nullptr;
+        void DetachFrom(HvTransformNode* n) override { n->RemoveAttachment(this); }
+        void Notify(int32_t what, int32_t value) override
+        {
+            log->push_back(id * 1000 + what + value);
+            if (takesOff) node->RemoveAttachment(takesOff);
+        }
+    };
+    std::vector<int32_t> log;
+    HvTransformNode node;
+    Listener a, b, c;
+    int32_t id = 0;
+    for (Listener* l : {&a, &b, &c}) {
+        l->log = &log;
+        l->id = ++id;
+        l->node = &node;
+        node.AddAttachment(l);
+    }
+    OrlEffectsMgr::NotifyControllers(&node, 7);
+    EXPECT_EQ(log, (std::vector<int32_t>{1007, 2007, 3007}));
+    log.clear();
+    a.takesOff = &b;
+    OrlEffectsMgr::NotifyControllers(&node, 9);
+    EXPECT_EQ(log, (std::vector<int32_t>{1009, 3009}));
+    OrlEffectsMgr::NotifyControllers(nullptr, 1);
+    node.RemoveAttachment(&a);
+    node.RemoveAttachment(&c);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "effects/world/CrackedGlass.h"
 
+#include "scene/primitives/HvBatchedMeshNode.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -399,6 +401,15 @@ void CrackedGlass::MakeDrawing()
     states_ = OrlMakeTextureStates("cracked_glass.hvb", true);
     vertices_.Create(uint32_t(shards_.size()) * 3 * sizeof(GlassVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
                      D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    shardMesh_ = std::make_unique<HvBatchedMeshNode>();
+    shardMesh_->vertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    shardMesh_->Reserve(uint32_t(shards_.size()));
+    for (const Shard& s : shards_) {
+        HvBatchedVertex corners[3];
+        for (int c = 0; c < 3; ++c)
+            corners[c] = {s.corners[c].x, s.corners[c].y, s.corners[c].z, 0xFFFFFFFFu, s.uv[c].x, s.uv[c].y, 0, 0};
+        shardMesh_->AddInstance(corners, s.centre, s.rotation);
+    }
 }
 
 void CrackedGlass::Hit(const HvVector3& hit, const HvVector3& direction, float radius)
@@ -492,16 +503,18 @@ void CrackedGlass::Render(HvCamera*, float now)
     if (!active_ || shards_.empty()) return;
     const float span = std::max(creation_ + lifetime_ - fadeTime_, 0.001f);
     const float a = now < fadeTime_ ? 1.0f : std::clamp(1.0f - (now - fadeTime_) / span, 0.0f, 1.0f);
-    const uint32_t colour = (uint32_t(std::lround(a * 255.0f)) << 24) | 0x00FFFFFFu;
+    if (!shardMesh_ || shardMesh_->InstanceCount() != int32_t(shards_.size())) return;
+    for (size_t i = 0; i < shards_.size(); ++i) {
+        const Shard& s = shards_[i];
+        shardMesh_->MoveInstance(int32_t(i), s.centre,
+                                 s.landed ? s.rotation : Mul(AxisAngle(s.spinAxis, s.spinAngle), s.rotation));
+    }
+    shardMesh_->localScale = paneScale_;
+    shardMesh_->SetOpacity(a);
+    shardMesh_->GenerateVertices();
     auto* out = reinterpret_cast<GlassVertex*>(vertices_.Lock());
     if (!out) return;
-    for (const Shard& s : shards_) {
-        const HvMatrix3 turn = s.landed ? s.rotation : Mul(AxisAngle(s.spinAxis, s.spinAngle), s.rotation);
-        for (int c = 0; c < 3; ++c) {
-            const HvVector3 p = s.centre + Apply(turn, s.corners[c]) * paneScale_;
-            out[written_++] = {p.x, p.y, p.z, colour, s.uv[c].x, s.uv[c].y};
-        }
-    }
+    for (const HvBatchedVertex& v : shardMesh_->vertexData) out[written_++] = {v.x, v.y, v.z, v.colour, v.u0, v.v0};
     vertices_.Unlock();
     IDirect3DDevice8* d3d = OrlDirect3DDevice();
     if (!d3d) return;

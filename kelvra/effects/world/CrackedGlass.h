@@ -18,7 +18,9 @@
 // has its counts bounded and its fade divisor kept above 0.001.
 //
 // The shards show the crack texture ("cracked_glass.hvb") alone, blended,
-// from one dynamic buffer drawn in one call.
+// from one dynamic buffer drawn in one call. The shard mesh (a batched mesh
+// node, one instance per shard: its triangle's corners about the centre)
+// writes the frame's vertices from the shards' places and the fade.
 //
 // Stream form: shattered, attached (bytes), glass id, creation time,
 // lifetime, fade time, the pane's host id, the outline (count, points), the
@@ -38,6 +40,7 @@
 #include "foundation/HvVector3.h"
 
 class HvCamera;
+class HvBatchedMeshNode;
 class HvGeometryNode;
 class HvRandom;
 class HvRenderStateSet;
@@ -104,6 +107,7 @@ public:
     const std::vector<Shard>& Shards() const { return shards_; }
     const std::vector<Impact>& Impacts() const { return impacts_; }
     uint32_t VerticesWritten() const { return written_; }
+    const HvBatchedMeshNode* ShardMesh() const { return shardMesh_.get(); }
     void ReleaseDeviceObjects() { vertices_.Release(); }
     void RestoreDeviceObjects() { vertices_.Restore(); }
 
@@ -132,6 +136,7 @@ private:
     HvMatrix3 planeTurn_{1, 0, 0, 0, 1, 0, 0, 0, 1}; // turns the pane's normal onto up
     HvVector3 normal_{0, 0, 1};                       // pane coordinates
     OrlDynamicVertices vertices_;
+    std::unique_ptr<HvBatchedMeshNode> shardMesh_;
     HvRenderStateSet* states_ = nullptr;
     uint32_t written_ = 0;
 };

@@ -265,6 +265,9 @@ public:
     uint32_t textureWidth = 0;
     uint32_t textureHeight = 0;
     uint8_t hiddenByModel = 0;
+    // A pair of values the effects' callers keep on the system (the
+    // vehicles' dust levels); the system itself does not read them.
+    float effectPair[2] = {0.0f, 0.0f};
 
 private:
     // Frees the arrays and destroys renderers, models and spawn-record models.

@@ -341,6 +341,74 @@ IDirect3DDevice8* HvPrimitiveDevice()
     return device && device->Context() ? device->Context()->device : nullptr;
 }
 
+namespace {
+
+// Buffers given back by nodes that went (each new particle effect's private
+// model draws into buffers of its own), kept for the next node that asks for
+// the same size, format and pool on the same device, so that a steady stream
+// of short-lived effects creates none. A device reset (ReleaseAll) gives
+// them all back; a buffer whose device went is never taken again.
+struct RecycledBuffer {
+    IDirect3DVertexBuffer8* vertices = nullptr;
+    IDirect3DIndexBuffer8* indices = nullptr;
+    IDirect3DDevice8* device = nullptr;
+    uint32_t bytes = 0;
+    DWORD format = 0;
+    bool dynamic = false;
+};
+constexpr int32_t kMostRecycled = 64;
+RecycledBuffer gRecycled[kMostRecycled];
+int32_t gRecycledCount = 0;
+
+void ReleaseRecycled(RecycledBuffer& r)
+{
+    if (r.vertices) r.vertices->Release();
+    if (r.indices) r.indices->Release();
+    r = RecycledBuffer{};
+}
+
+void Recycle(RecycledBuffer r)
+{
+    r.device = HvPrimitiveDevice();
+    if (!r.device || gRecycledCount >= kMostRecycled) {
+        ReleaseRecycled(r);
+        return;
+    }
+    gRecycled[gRecycledCount++] = r;
+}
+
+// The one the device still owns, or none (those of another device go).
+template <class Buffer>
+bool StillOn(Buffer* b, IDirect3DDevice8* device)
+{
+    IDirect3DDevice8* owner = nullptr;
+    if (FAILED(b->GetDevice(&owner)) || !owner) return false;
+    owner->Release();
+    return owner == device;
+}
+
+RecycledBuffer TakeRecycled(IDirect3DDevice8* device, bool index, uint32_t bytes, DWORD format, bool dynamic)
+{
+    for (int32_t i = gRecycledCount - 1; i >= 0; --i) {
+        RecycledBuffer& r = gRecycled[i];
+        if ((r.indices != nullptr) != index || r.bytes != bytes || r.format != format || r.dynamic != dynamic) continue;
+        RecycledBuffer found = r;
+        r = gRecycled[--gRecycledCount];
+        const bool usable = found.device == device &&
+                            (index ? StillOn(found.indices, device) : StillOn(found.vertices, device));
+        if (usable) return found;
+        ReleaseRecycled(found);
+    }
+    return {};
+}
+
+void DrainRecycled()
+{
+    while (gRecycledCount > 0) ReleaseRecycled(gRecycled[--gRecycledCount]);
+}
+
+} // namespace
+
 HvPrimitiveBuffer::~HvPrimitiveBuffer() { Release(); }
 
 bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
@@ -352,12 +420,20 @@ bool HvPrimitiveBuffer::Create(uint32_t bytes, bool isDynamic, DWORD fvf)
     dynamic = isDynamic;
     const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
     const D3DPOOL pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    if (RecycledBuffer r = TakeRecycled(device, false, bytes, fvf, dynamic); r.vertices) {
+        buffer = r.vertices;
+        capacity_ = bytes;
+        format_ = fvf;
+        Register();
+        return true;
+    }
     if (FAILED(device->CreateVertexBuffer(bytes, usage, fvf, pool, &buffer))) {
         HvLog::Line("HvPrimitiveBuffer: a vertex buffer of ", bytes, " bytes cannot be created");
         buffer = nullptr;
         return false;
     }
     capacity_ = bytes;
+    format_ = fvf;
     Register();
     return true;
 }
@@ -379,6 +455,12 @@ bool HvPrimitiveBuffer::CreateIndices(uint32_t bytes)
     if (!device || bytes == 0) return false;
     const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
     const D3DPOOL pool = dynamic ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+    if (RecycledBuffer r = TakeRecycled(device, true, bytes, D3DFMT_INDEX16, dynamic); r.indices) {
+        indices = r.indices;
+        indexCapacity_ = bytes;
+        Register();
+        return true;
+    }
     if (FAILED(device->CreateIndexBuffer(bytes, usage, D3DFMT_INDEX16, pool, &indices))) {
         HvLog::Line("HvPrimitiveBuffer: an index buffer of ", bytes, " bytes cannot be created");
         indices = nullptr;
@@ -420,20 +502,32 @@ void HvPrimitiveBuffer::Release()
 {
     auto& list = Registry()[owner_];
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (buffer) buffer->Release();
-    if (indices) indices->Release();
+    if (s_releasingAll) {
+        if (buffer) buffer->Release();
+        if (indices) indices->Release();
+    } else {
+        if (buffer) Recycle({buffer, nullptr, nullptr, capacity_, format_, dynamic});
+        if (indices) Recycle({nullptr, indices, nullptr, indexCapacity_, D3DFMT_INDEX16, dynamic});
+    }
     buffer = nullptr;
     indices = nullptr;
 }
 
 void HvPrimitiveBuffer::ReleaseAll(Owner owner)
 {
+    s_releasingAll = true;
     const std::vector<HvPrimitiveBuffer*> all = Registry()[owner];
     for (HvPrimitiveBuffer* b : all) {
         if (b->node_) b->node_->ReleaseDeviceData();
         b->Release(); // a class whose release keeps the buffer still leaves the list
     }
+    s_releasingAll = false;
+    DrainRecycled();
 }
+
+int32_t HvPrimitiveBuffer::RecycledCount() { return gRecycledCount; }
+
+void HvPrimitiveBuffer::DropRecycled() { DrainRecycled(); }
 
 void HvPrimitiveBuffer::ReleaseEveryOwner()
 {

@@ -12,7 +12,9 @@
 // the default pool and refilled with discard locks, or write-only managed),
 // its system-memory copy, the statistics amount it booked, and the class-wide
 // registry of default-pool owners that ReleaseAll empties before a device
-// reset. A node on such a list is given its ReleaseDeviceData there, so that
+// reset, and the buffers of nodes that went, kept for the next node of the
+// same size and format (a short-lived effect's copy draws without creating
+// any). A node on such a list is given its ReleaseDeviceData there, so that
 // each class drops what its own release covers.
 //
 // Sprite and triangle lists can be drawn through a mesh batch instead of their
@@ -224,6 +226,11 @@ public:
     // ReleaseAll of every class: the device reset's hook for the lists.
     static void ReleaseEveryOwner();
     static size_t RegisteredCount(Owner owner);
+    // Buffers of nodes that went, kept for a node that asks for the same size,
+    // format and pool on the same device (at most 64; ReleaseAll gives them
+    // back to the device).
+    static int32_t RecycledCount();
+    static void DropRecycled();
 
     IDirect3DVertexBuffer8* buffer = nullptr;
     IDirect3DIndexBuffer8* indices = nullptr;
@@ -236,6 +243,8 @@ private:
     HvPrimitiveNode* node_;
     uint32_t capacity_ = 0;
     uint32_t indexCapacity_ = 0;
+    DWORD format_ = 0;
+    static inline bool s_releasingAll = false; // a device reset: back to the device
 };
 
 template <class Build>

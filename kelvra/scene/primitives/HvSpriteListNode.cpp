@@ -81,6 +81,9 @@ HvSpriteListNode* HvSpriteListNode::Clone() const
 {
     auto* copy = new HvSpriteListNode;
     *copy = *this;
+    // The copy's vertices have their room now, while the copy is made (a
+    // particle effect's private model): its first draw allocates nothing.
+    copy->vertexData.reserve(copy->sprites.size() * 3);
     return copy;
 }
 

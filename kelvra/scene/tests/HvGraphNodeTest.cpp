@@ -173,6 +173,12 @@ TEST(HvGraphNode, FailedReadKeepsTheNodeAndItsSet)
 
 TEST(HvGraphNode, WithoutRenderStateSetsNothingIsStreamed)
 {
+    // No binding, whatever a test before left installed; it is put back.
+    struct NoBinding {
+        HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+        NoBinding() { HvGraphNode::InstallStateSetBinding(nullptr); }
+        ~NoBinding() { HvGraphNode::InstallStateSetBinding(before); }
+    } none;
     HvGraphNode node;
     EXPECT_EQ(node.stateSet, nullptr);
     std::ostringstream out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <sstream>
 
 #include "NodeTestSupport.h"
@@ -45,6 +46,14 @@ Bytes TwoSprites()
 }
 
 const HvVector3 kForward(1, 0, 0), kUp(0, 0, 1);
+
+// A camera at the origin with near 1 and far 100, its transform made.
+void NearAndFar(HvCamera& camera)
+{
+    camera.nearZ = 1;
+    camera.farZ = 100;
+    camera.UpdateTransform();
+}
 
 } // namespace
 
@@ -141,9 +150,7 @@ TEST(HvSpriteListNode, DrawsOnlyTheActiveSpritesFromABufferSizedForAll)
     rendertest::D3D8Device device;
     ASSERT_TRUE(device.initialized);
     HvCamera camera;
-    camera.nearZ = 1;
-    camera.farZ = 100;
-    camera.UpdateTransform();
+    NearAndFar(camera);
     camera.Apply();
     HvSpriteListNode node;
     node.cullTest = 0;
@@ -240,4 +247,75 @@ TEST(HvSpriteListNode, AStreamThatCannotTellItsSizeStillBoundsTheSpriteCount)
     HvSpriteListNode node;
     EXPECT_FALSE(node.Read(in));
     EXPECT_TRUE(node.sprites.empty());
+}
+
+// A node that goes leaves its buffers for the next node of the same size and
+// format on the same device: a steady stream of short-lived copies (particle
+// effects) creates none. A reset gives them back; another device never takes
+// them.
+TEST(HvPrimitiveBuffer, ANodeThatGoesLeavesItsBuffersToTheNextOfItsSize)
+{
+    HvPrimitiveBuffer::DropRecycled();
+    rendertest::D3D8Device device;
+    ASSERT_TRUE(device.initialized);
+    HvCamera camera;
+    NearAndFar(camera);
+    camera.Apply();
+    auto drawn = [&](uint32_t sprites) {
+        auto node = std::make_unique<HvSpriteListNode>();
+        node->cullTest = 0;
+        node->SetSpriteCount(sprites);
+        for (auto& s : node->sprites) s.size = 1.0f;
+        node->Render(&camera, 2);
+        EXPECT_EQ(device.Log().Count("DrawPrimitive"), 1u);
+        return node;
+    };
+    device.Log().Clear();
+    drawn(3).reset();
+    EXPECT_EQ(device.Log().Count("CreateVertexBuffer"), 1u);
+    EXPECT_EQ(HvPrimitiveBuffer::RecycledCount(), 1);
+    device.Log().Clear();
+    std::unique_ptr<HvSpriteListNode> again = drawn(3);
+    EXPECT_EQ(device.Log().Count("CreateVertexBuffer"), 0u) << "the buffer of the node before";
+    EXPECT_EQ(HvPrimitiveBuffer::RecycledCount(), 0);
+    device.Log().Clear();
+    drawn(4).reset();
+    EXPECT_EQ(device.Log().Count("CreateVertexBuffer"), 1u) << "another size makes its own";
+
+    // A copy of a node sizes its vertices while it is made: its first draw
+    // allocates only its buffer, which the one before left.
+    const std::unique_ptr<HvSpriteListNode> copy(again->Clone());
+    EXPECT_GE(copy->vertexData.capacity(), 9u);
+
+    // The reset gives back what is kept and what the live node holds: every
+    // buffer made since the log was cleared is destroyed.
+    HvSpriteListNode::ReleaseAll();
+    EXPECT_EQ(HvPrimitiveBuffer::RecycledCount(), 0);
+    EXPECT_EQ(device.Log().Count("Destroy"), device.Log().Count("CreateVertexBuffer"));
+}
+
+TEST(HvPrimitiveBuffer, AnotherDeviceNeverTakesTheBuffersOfOneThatWent)
+{
+    HvPrimitiveBuffer::DropRecycled();
+    HvCamera camera;
+    NearAndFar(camera);
+    {
+        rendertest::D3D8Device first;
+        camera.Apply();
+        HvSpriteListNode node;
+        node.cullTest = 0;
+        node.SetSpriteCount(2);
+        node.Render(&camera, 2);
+    }
+    EXPECT_EQ(HvPrimitiveBuffer::RecycledCount(), 1);
+    rendertest::D3D8Device second;
+    camera.Apply();
+    second.Log().Clear();
+    HvSpriteListNode node;
+    node.cullTest = 0;
+    node.SetSpriteCount(2);
+    node.Render(&camera, 2);
+    EXPECT_EQ(second.Log().Count("CreateVertexBuffer"), 1u);
+    EXPECT_EQ(second.Log().Count("DrawPrimitive"), 1u);
+    HvPrimitiveBuffer::DropRecycled();
 }

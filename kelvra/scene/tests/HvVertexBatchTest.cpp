@@ -2,6 +2,7 @@
 
 #include "render/states/HvRenderStateSet.h"
 #include "render/states/HvRenderStateSlots.h"
+#include "scene/device/HvRendererStateSets.h"
 #include "scene/primitives/HvBatchedMeshNode.h"
 
 #include "LogCapture.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -528,3 +531,178 @@ TEST_F(HvVertexBatchOnDevice, ANodeAndItsBatchMayGoInEitherOrder)
 }
 
 } // namespace
+
+// ---- the batched mesh node's instance records: each places one triangle of
+// the base mesh; added, moved and removed, generated with the opacity, drawn
+// through the node's batch, and read back from the node's own form.
+
+namespace batched_mesh_test {
+
+constexpr uint32_t kType1Format = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+
+// A triangle at the origin of its instance, its colour a tag.
+void Corners(HvBatchedVertex (&out)[3], uint32_t colour)
+{
+    out[0] = {1, 0, 0, colour, 0, 0, 0, 0};
+    out[1] = {0, 1, 0, colour, 1, 0, 0, 0};
+    out[2] = {0, 0, 1, colour, 0, 1, 0, 0};
+}
+
+const HvMatrix3 kQuarterTurnZ{0, -1, 0, 1, 0, 0, 0, 0, 1}; // x onto y (column form)
+
+TEST(HvBatchedMeshInstances, PlaceTheirTrianglesWithTheOpacity)
+{
+    HvBatchedMeshNode mesh;
+    HvBatchedVertex c[3];
+    Corners(c, 0xFF102030u);
+    EXPECT_EQ(mesh.AddInstance(c, HvVector3(10, 0, 0), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}), 0);
+    Corners(c, 0xFF405060u);
+    EXPECT_EQ(mesh.AddInstance(c, HvVector3(0, 20, 0), kQuarterTurnZ), 1);
+    EXPECT_EQ(mesh.InstanceCount(), 2);
+    EXPECT_GE(mesh.triangleCapacity, 2u);
+    mesh.localScale = 2.0f;
+    mesh.SetOpacity(0.5f);
+    mesh.GenerateVertices();
+    ASSERT_EQ(mesh.vertexData.size(), 6u);
+    EXPECT_EQ(mesh.triangleCount, 2u);
+    EXPECT_EQ(mesh.dirty, 0);
+    EXPECT_FLOAT_EQ(mesh.vertexData[0].x, 12.0f) << "position + corner x scale";
+    EXPECT_FLOAT_EQ(mesh.vertexData[3].x, 0.0f);
+    EXPECT_FLOAT_EQ(mesh.vertexData[3].y, 22.0f) << "x turned onto y";
+    EXPECT_EQ(mesh.vertexData[0].colour, 0x80102030u) << "alpha 128, the colour kept";
+    EXPECT_EQ(mesh.vertexData[4].u0, 1.0f);
+
+    // Moved: the next generation follows; an index out of range changes nothing.
+    EXPECT_TRUE(mesh.MoveInstance(0, HvVector3(0, 0, 5), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(mesh.dirty, 1);
+    EXPECT_FALSE(mesh.MoveInstance(2, HvVector3(), HvMatrix3{}));
+    EXPECT_FALSE(mesh.MoveInstance(-1, HvVector3(), HvMatrix3{}));
+    mesh.GenerateVertices();
+    EXPECT_FLOAT_EQ(mesh.vertexData[2].z, 7.0f);
+
+    // Removed: its triangle goes with it, the later one moves down.
+    EXPECT_TRUE(mesh.RemoveInstance(0));
+    EXPECT_FALSE(mesh.RemoveInstance(1));
+    mesh.GenerateVertices();
+    ASSERT_EQ(mesh.vertexData.size(), 3u);
+    EXPECT_EQ(mesh.triangleCount, 1u);
+    EXPECT_EQ(mesh.vertexData[0].colour & 0xFFFFFFu, 0x405060u);
+    EXPECT_FLOAT_EQ(mesh.vertexData[0].y, 22.0f);
+
+    for (float a : {std::nanf(""), 2.0f, -1.0f}) mesh.SetOpacity(a);
+    EXPECT_EQ(mesh.Opacity(), 0.0f) << "NaN kept 0.5, 2 clamped to 1, -1 to 0";
+}
+
+class HvBatchedMeshInBatch : public ::testing::Test {
+protected:
+    HvBatchedMeshInBatch()
+    {
+        HvRenderStateSlots::Current().Reset();
+        batch.vertexType = 1;
+    }
+    ~HvBatchedMeshInBatch() override { HvRenderStateSlots::Current().Reset(); }
+    // The owner's frame: marks cleared, the node's draw, the batch's draw.
+    std::vector<D3D8Call> Frame(HvBatchedMeshNode& mesh)
+    {
+        batch.active = 0;
+        batch.first = int32_t(batch.memberCount);
+        batch.last = 0;
+        std::fill(batch.visibility.begin(), batch.visibility.end(), uint8_t(0));
+        mesh.Draw(nullptr, 0);
+        device.Log().Clear();
+        batch.Draw();
+        return device.Log().Of("DrawPrimitive");
+    }
+    static D3D8Call Triangles(uint32_t n) { return {"DrawPrimitive", {uint32_t(D3DPT_TRIANGLELIST), 0u, n}}; }
+    rendertest::D3D8Device device;
+    HvVertexBatch batch;
+};
+
+TEST_F(HvBatchedMeshInBatch, DrawsOneTrianglePerInstance)
+{
+    HvBatchedMeshNode mesh;
+    mesh.vertexFormat = kType1Format;
+    HvBatchedVertex c[3];
+    Corners(c, 0xFFFFFFFFu);
+    mesh.AddInstance(c, HvVector3(), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    mesh.AddInstance(c, HvVector3(0, 0, 3), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    batch.AddMember(&mesh);
+    ASSERT_EQ(mesh.batch, &batch);
+    EXPECT_EQ(Frame(mesh), (std::vector<D3D8Call>{Triangles(2)}));
+
+    // Past its capacity the node takes a larger place in the batch.
+    const uint32_t before = mesh.triangleCapacity;
+    for (uint32_t i = 0; i < before; ++i) mesh.AddInstance(c, HvVector3(float(i), 0, 0), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    EXPECT_GT(mesh.triangleCapacity, before);
+    EXPECT_EQ(mesh.batch, &batch);
+    EXPECT_EQ(batch.totalVertices, mesh.triangleCapacity * 3);
+    EXPECT_EQ(Frame(mesh), (std::vector<D3D8Call>{Triangles(2 + before)}));
+
+    // A moved instance reaches the buffer; a removed one is not drawn.
+    mesh.MoveInstance(1, HvVector3(0, 0, 9), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    mesh.RemoveInstance(0);
+    EXPECT_EQ(Frame(mesh), (std::vector<D3D8Call>{Triangles(1 + before)}));
+    BYTE* data = nullptr;
+    ASSERT_EQ(batch.vertexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    float z = 0;
+    std::memcpy(&z, data + 8, 4);
+    batch.vertexBuffer->Unlock();
+    EXPECT_FLOAT_EQ(z, 9.0f) << "the moved instance is now the first triangle";
+
+    mesh.hidden = 1;
+    EXPECT_TRUE(Frame(mesh).empty());
+    mesh.hidden = 0;
+    while (mesh.InstanceCount() > 0) mesh.RemoveInstance(0);
+    EXPECT_TRUE(Frame(mesh).empty()) << "no instance, nothing drawn";
+}
+
+TEST(HvBatchedMeshStream, ReadsWhatItWroteAndRefusesBadRecords)
+{
+    // The nodes' states stream through the renderer's sets; the binding
+    // before is put back.
+    struct Binding {
+        HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+        Binding() { HvRendererStateSets::Install(); }
+        ~Binding() { HvGraphNode::InstallStateSetBinding(before); }
+    } binding;
+    HvBatchedMeshNode mesh;
+    HvBatchedVertex c[3];
+    Corners(c, 0xFF00FF00u);
+    mesh.AddInstance(c, HvVector3(1, 2, 3), kQuarterTurnZ);
+    mesh.AddInstance(c, HvVector3(4, 5, 6), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+    mesh.vertexFormat = kType1Format;
+    mesh.SetOpacity(0.25f);
+    std::stringstream s(std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(mesh.Write(s));
+    const std::string bytes = s.str();
+
+    HvBatchedMeshNode back;
+    std::istringstream in(bytes, std::ios::binary);
+    ASSERT_TRUE(back.Read(in));
+    ASSERT_EQ(back.InstanceCount(), 2);
+    EXPECT_EQ(back.Instance(0).position, HvVector3(1, 2, 3));
+    EXPECT_EQ(back.Instance(0).rotation.m[1], -1.0f);
+    EXPECT_EQ(back.vertexFormat, kType1Format);
+    EXPECT_EQ(back.Opacity(), 0.25f);
+    EXPECT_EQ(back.triangleCount, 2u);
+    back.GenerateVertices();
+    mesh.GenerateVertices();
+    EXPECT_EQ(0, std::memcmp(back.vertexData.data(), mesh.vertexData.data(), 6 * sizeof(HvBatchedVertex)));
+
+    // Cut short, a count past the stream, a position that is not finite.
+    const size_t countAt = bytes.size() - 2 * (3 * 32 + 48) - 4;
+    std::string huge = bytes;
+    huge[countAt + 3] = 0x10;
+    std::string nan = bytes;
+    const float q = std::nanf("");
+    std::memcpy(&nan[countAt + 4 + 3 * 32], &q, 4);
+    for (const std::string& bad : {bytes.substr(0, bytes.size() - 5), huge, nan}) {
+        HvBatchedMeshNode r;
+        r.AddInstance(c, HvVector3(), HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1});
+        std::istringstream b(bad, std::ios::binary);
+        EXPECT_FALSE(r.Read(b));
+        EXPECT_EQ(r.InstanceCount(), 0);
+    }
+}
+
+} // namespace batched_mesh_test
