@@ -536,6 +536,81 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
 }
 
+// The storm mission on the screen: the rain's streaks and splashes over the
+// training yard. The rain draws from the effects' own generator and places
+// its drops about the viewer, so it is made anew from a seeded generator
+// once the view is set, as the compound's views seed theirs: the picture is
+// the same every run.
+namespace stormgolden {
+
+constexpr const char* kShot = "storm_rain";
+
+struct Shot {
+    int32_t skipped = 0, loaded = 0, rain = 0, shot = 0, matched = 0;
+};
+
+Shot ShootTheStorm()
+{
+    Shot out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    g_HvRandom.Seed(5);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\storm.mis");
+    for (int32_t t = 0; t < 20; ++t) PlayFrame();
+    SimCamera* camera = sim->GetCamera();
+    out.loaded = sim->IsMapLoaded() && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    out.rain = effects->WeatherKind() == 0 && effects->Weather() ? 1 : 0;
+    if (!out.rain) return out;
+    RemoveScreenShots();
+    camera->SetTargetId(-1);
+    camera->extraViews = 1;
+    camera->SetMode(SimCamera::kGhost);
+    const HvVector3 eye(18, 44, 2.0f), target(12, 55, 2.5f);
+    HvVector3 look = target - eye;
+    look = look * (1.0f / look.Length());
+    const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
+    // The rain made anew from the seeded generator: its drops are placed at
+    // its first frame about this view, whatever the frames before drew.
+    effects->Library().Random().Seed(1);
+    const int32_t level = effects->Weather()->Level();
+    effects->SetWeather(1);
+    effects->SetWeatherLevel(level);
+    for (int32_t f = 0; f < 30; ++f) {
+        camera->position = eye;
+        camera->rotation = facing;
+        camera->displacement = HvVector3();
+        if (HvSimScene* scene = HvSimScene::Get()) camera->room = scene->FindRoomAtPoint(eye);
+        if (f == 29) HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        PlayFrame();
+    }
+    const ShotMatch shot = MatchScreenShot(kShot, 3);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
+    return out;
+}
+
+} // namespace stormgolden
+
+TEST(StormGolden, TheStormMissionShowsItsRainOverTheYard)
+{
+    stormgolden::Shot s;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            stormgolden::Shot skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return stormgolden::ShootTheStorm();
+        },
+        s));
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
+    ASSERT_EQ(s.loaded, 1);
+    EXPECT_EQ(s.rain, 1);
+    ASSERT_EQ(s.shot, 1);
+    EXPECT_EQ(s.matched, 1) << "see " << stormgolden::kShot << ".actual.png in the game test's folder";
+}
+
 // The sample building's pane cracked in the running game: the crack sounds
 // "a_glasshit.wav" at once and the pane breaks with a glass-break wave a
 // second later, both through the game's sound manager.
