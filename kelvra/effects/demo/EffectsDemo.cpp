@@ -466,12 +466,7 @@ int RunLit(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data
         HvGeometryNode ground;
         ground.BuildBox(8.0f, 2.0f, 0.025f);
         ground.localPosition = floor->localPosition;
-        if (HvSurface* plaster = device.GetSurfaceMgr()->AcquireSurface(HvFileName("sample_plaster.hvb"), 2, 1)) {
-            if (HvRenderState* look = device.GetState9(plaster, 4, 0, 1))
-                for (HvMeshPart* part : ground.parts) part->stateSet->AddState(look);
-            device.GetSurfaceMgr()->ReleaseSurface(plaster);
-        }
-        ground.CaptureStates();
+        DressWithTexture(device, ground, "sample_plaster.hvb");
         ground.UpdateTransform();
         HvScene::SetCurrent(&scene);
         // The beam wears the tracer type's texture.

@@ -84,6 +84,16 @@ int32_t Active(OrlEffectsMgr& mgr, bool debris)
 
 } // namespace
 
+void DressWithTexture(HvRenderDevice& device, HvGeometryNode& node, const char* texture)
+{
+    if (HvSurface* s = device.GetSurfaceMgr()->AcquireSurface(HvFileName(texture), 2, 1)) {
+        if (HvRenderState* look = device.GetState9(s, 4, 0, 1))
+            for (HvMeshPart* part : node.parts) part->stateSet->AddState(look);
+        device.GetSurfaceMgr()->ReleaseSurface(s);
+    }
+    node.CaptureStates();
+}
+
 int RunWorldScene(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data, int frames, int32_t w,
                   int32_t h, bool headless, const std::function<bool(int)>& show)
 {
@@ -117,12 +127,7 @@ int RunWorldScene(HvRenderDevice& device, IDirect3DDevice8* gl, const std::strin
         HvGeometryNode patch; // the gravel, 28 x 28
         patch.BuildBox(14.0f, 14.0f, 0.025f);
         patch.localPosition = HvVector3(0, 0, -0.025f);
-        if (HvSurface* gravel = device.GetSurfaceMgr()->AcquireSurface(HvFileName("sample_ground.hvb"), 2, 1)) {
-            if (HvRenderState* look = device.GetState9(gravel, 4, 0, 1))
-                for (HvMeshPart* part : patch.parts) part->stateSet->AddState(look);
-            device.GetSurfaceMgr()->ReleaseSurface(gravel);
-        }
-        patch.CaptureStates();
+        DressWithTexture(device, patch, "sample_ground.hvb");
         patch.UpdateTransform();
 
         if (OrlDynamicFoliage* grass = mgr->CreateFoliage(1, HvColor::White)) {

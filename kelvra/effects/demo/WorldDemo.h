@@ -8,7 +8,11 @@
 
 #include "d3d8/GLDevice.h"
 
+class HvGeometryNode;
 class HvRenderDevice;
+
+// The node's parts wear the texture (by bare name; none when it is missing).
+void DressWithTexture(HvRenderDevice& device, HvGeometryNode& node, const char* texture);
 
 // frames at the demo's rate; show(frame) puts each frame out (false: stop).
 // Headless, the result is 1 unless every kind drew in the run.
