@@ -1,16 +1,19 @@
-// The map light of the scene set-up: the rooms' first glowing material (kind
-// 6) lights the map with a quarter of its colour and its part glows; the
-// foliage takes the first plain material's tint; a moving object takes the
-// map light with the sun and never without it; a reset takes it away.
+// The map's materials and textures at the scene set-up: the rooms' first
+// glowing material (kind 6) lights the map with a quarter of its colour and
+// its part glows; the foliage takes the first plain material's tint; a moving
+// object takes the map light with the sun and never without it; a reset
+// takes it away; a room part's animated texture flips its frames.
 #include <gtest/gtest.h>
 
 #include "effects/OrlEffectsMgr.h"
+#include "effects/elements/TextureAnimationElement.h"
 #include "effects/tests/EffectMessageFakes.h"
 #include "effects/world/OrlDynamicFoliage.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "render/device/HvRenderDevice.h"
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
+#include "render/surfaces/HvSurface.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/lights/HvLight.h"
@@ -150,4 +153,46 @@ TEST_F(MapLight, AMovingObjectTakesItWithTheSunOnly)
     mgr->SelectLights(&node, w.room0, HvVector3(0, 0, 1), 2, blocked, 16, true, false);
     EXPECT_EQ(holds(node), 1);
     EXPECT_EQ(node.lights[node.lights.Count() - 1], mgr->MapLight()) << "after the chosen lights";
+}
+
+// A room part's animated image behind its first texture (the loaders give a
+// part its image so): a flip-book element that shows its frames in turn as
+// first-texture states; a part whose image does not move gets none.
+TEST_F(MapLight, ARoomPartsAnimatedFirstTextureFlipsItsFrames)
+{
+    HvRenderDevice& device = *HvRenderDevice::Get();
+    HvSurface* lamp = device.GetSurfaceMgr()->AcquireSurface(HvFileName("lamp.hvb"), 2, 1);
+    HvSurface* still = device.GetSurfaceMgr()->AcquireSurface(HvFileName("still.hvb"), 2, 1);
+    ASSERT_TRUE(lamp && still);
+    lamp->images.resize(1);
+    for (const char* f : {"lamp.hvb", "lamp_dim.hvb", "lamp.hvb"}) lamp->images[0].properties.strings.Append(HvString(f));
+    lamp->images[0].properties.flags[3] = 1;
+    lamp->images[0].properties.pairG[0] = 0.3f; // 100 ms a frame
+    still->images.resize(1);
+    HvMeshPart* lit = Part(1, 0, HvColor{1, 1, 1, 1});
+    HvMeshPart* plain = Part(1, 0, HvColor{1, 1, 1, 1});
+    lit->stateSet->AddState(device.GetState2(lamp, 0, 1, uint32_t(-1)));
+    plain->stateSet->AddState(device.GetState2(still, 0, 1, uint32_t(-1)));
+    mgr->SetUpSceneEffects();
+    ASSERT_EQ(HvTextureAnimElement::Live().Count(), 1);
+    auto* e = static_cast<HvTextureAnimElement*>(HvTextureAnimElement::Live().Head());
+    EXPECT_EQ(e->Mesh(), lit);
+    EXPECT_EQ(e->persistent, 1) << "kept on partial resets";
+    ASSERT_EQ(e->frameCount, 3);
+    EXPECT_FLOAT_EQ(e->cycle, 300.0f);
+    const struct {
+        float ms;
+        int32_t frame;
+        const char* surface;
+    } steps[] = {{0, 0, "lamp.hvb"}, {150, 1, "lamp_dim.hvb"}, {250, 2, "lamp.hvb"}, {310, 0, "lamp.hvb"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.ms);
+        HvTextureAnimElement::SetTime(s.ms);
+        EXPECT_EQ(e->ShownFrame(), s.frame);
+        const auto* shown = dynamic_cast<const HvFirstTextureState*>(lit->stateSet->FindState(HvRenderState::kFirstTexture));
+        ASSERT_NE(shown, nullptr) << "a frame of the kind it stands in for";
+        EXPECT_STREQ(shown->surface->name.CStr(), s.surface);
+    }
+    device.GetSurfaceMgr()->ReleaseSurface(lamp);
+    device.GetSurfaceMgr()->ReleaseSurface(still);
 }
