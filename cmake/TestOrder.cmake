@@ -23,6 +23,7 @@ set(CORVANE_TEST_ALONE
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
   kelvra_game_tests:SimCameraGolden.TheCompoundsHostagesAreHeldInTheSmallBuilding
   kelvra_game_tests:StormGolden.TheStormMissionShowsItsRainOverTheYard
+  kelvra_game_tests:SimCameraGolden.TheCompoundsStripMovesAndItsLampFlickers
 )
 
 # Programs whose cases mostly wait on real time (a protocol's resend and

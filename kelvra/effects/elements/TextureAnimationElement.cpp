@@ -208,6 +208,8 @@ void HvMeshAnimElement<Kind>::Animate(float dt)
         return;
     }
     part.texCoordsDirty = part.deviceDirty = 1; // written straight into the records
+    // A part drawn through a batch (the map's rooms) is copied there again.
+    if (part.entry.inBatch) part.entry.changed = true;
 }
 
 template <uint32_t Kind>
