@@ -22,6 +22,8 @@ set(CORVANE_TEST_ALONE
   kelvra_game_tests:EffectJoinsGolden.TheBuildingsDoorShowsItsBulletHoles
   Cenrick_tests:CoExtendedConfigClass.OneObjectWhoseDefaultFileIsInTheProfile
   kelvra_game_tests:SimCameraGolden.TheCompoundsHostagesAreHeldInTheSmallBuilding
+  kelvra_game_tests:StormGolden.TheStormMissionShowsItsRainOverTheYard
+  kelvra_game_tests:SimCameraGolden.TheCompoundsStripMovesAndItsLampFlickers
 )
 
 # Programs whose cases mostly wait on real time (a protocol's resend and

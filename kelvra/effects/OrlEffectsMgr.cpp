@@ -488,6 +488,7 @@ void OrlEffectsMgr::Reset(bool keep, bool full)
     if (full || !keep) {
         DropWeather();
         foliage_.reset();
+        mapLight_.reset();
     }
     if (full) {
         registeredModels_.clear();

@@ -451,6 +451,10 @@ public:
     // The white ambient light of a place no light reaches, and the grey one
     // that stands in for the room's ambient under night vision.
     HvLight* SceneLight() const { return sceneLight_.get(); }
+    // The light of the map's glowing surfaces (made by SetUpSceneEffects
+    // from the first room material of kind 6; none without one). It joins a
+    // moving object's lights when the sun is among them.
+    HvLight* MapLight() const { return mapLight_.get(); }
     HvLight* OverlayLight() const { return overlayLight_.get(); }
     static constexpr uint32_t kHumanRayMask = 16;
     static constexpr uint32_t kVehicleRayMask = 2072;
@@ -462,6 +466,11 @@ public:
     // pass around the drawn camera, goes and comes back with the device and
     // goes with every reset but the partial one.
     OrlDynamicFoliage* CreateFoliage(int32_t quality, const HvColor& tint);
+    // The foliage tint from a room's first plain material's (kind 0) colour
+    // (null: none): the colour plus (0, 0, 0, 1); black (or no material)
+    // gives white, negative channels 0, channels over 1 all divided by the
+    // largest; alpha 1.
+    static HvColor FoliageTint(const HvColor* material);
     OrlDynamicFoliage* Foliage() const { return foliage_.get(); }
 
     // ---- cracked glass ----
@@ -521,7 +530,7 @@ private:
     HvWeatherEffect* weather_ = nullptr; // owned
     std::vector<std::unique_ptr<BrassProjectile>> brass_;
     std::vector<std::unique_ptr<CrackedGlass>> glass_;
-    std::unique_ptr<HvLight> sceneLight_, overlayLight_;
+    std::unique_ptr<HvLight> sceneLight_, overlayLight_, mapLight_;
     std::unique_ptr<OrlDynamicFoliage> foliage_;
     void DropWeather();
     void RegisterEffectMessages();

@@ -17,11 +17,14 @@
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvProjectedLightElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
+#include "effects/elements/TextureAnimationElement.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMatrix3.h"
 #include "framework/HvEffectTypes.h"
 #include "framework/IOrlSoundMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/geometry/HvMeshPart.h"
+#include "scene/lights/HvLight.h"
 #include "effects/world/OrlDynamicFoliage.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
@@ -333,14 +336,36 @@ int32_t FoliageQuality(const std::string& text)
 
 } // namespace
 
+HvColor OrlEffectsMgr::FoliageTint(const HvColor* material)
+{
+    HvColor c{0.0f, 0.0f, 0.0f, 1.0f};
+    if (material) c = HvColor{material->red, material->green, material->blue, material->alpha + 1.0f};
+    if (c.red == 0.0f && c.green == 0.0f && c.blue == 0.0f && c.alpha == 1.0f) return HvColor::White;
+    c.red = std::max(c.red, 0.0f), c.green = std::max(c.green, 0.0f), c.blue = std::max(c.blue, 0.0f);
+    const float top = std::max({c.red, c.green, c.blue});
+    if (top > 1.0f) c.red /= top, c.green /= top, c.blue /= top;
+    c.alpha = 1.0f;
+    return c;
+}
+
+namespace {
+
+HvColor RoomFoliageTint(const HvRoom& room)
+{
+    HvRoomMaterial m;
+    return OrlEffectsMgr::FoliageTint(room.FirstMaterialOfKind(0, m) ? &m.colour : nullptr);
+}
+
+} // namespace
+
 void OrlEffectsMgr::SetUpSceneEffects()
 {
     sceneSetUp_ = 1;
     HvScene* scene = HvScene::Current();
     const int32_t rooms = scene ? scene->rooms.Count() : 0;
     // Dynamic foliage: the first well-formed "foliagesetup" helper of an
-    // outdoor room (its geometry's name begins with "1"). The rooms carry no
-    // material kinds, so no room material gives a tint: the tint is white.
+    // outdoor room (its geometry's name begins with "1"), tinted by the
+    // room's first plain material.
     for (int32_t r = 0; r < rooms && !foliage_; ++r) {
         const HvRoom* room = scene->rooms[r];
         const HvGeometryNode* g = room ? room->geometry : nullptr;
@@ -354,12 +379,45 @@ void OrlEffectsMgr::SetUpSceneEffects()
                 HvLog::Line("OrlEffectsMgr: Dynamic Foliage helper point is in an invalid format.(", name, ")");
                 continue;
             }
-            OrlDynamicFoliage* foliage = CreateFoliage(FoliageQuality(p.text[0]), HvColor::White);
+            OrlDynamicFoliage* foliage = CreateFoliage(FoliageQuality(p.text[0]), RoomFoliageTint(*room));
             for (int32_t k = 1; k + 1 < p.count; k += 2)
                 foliage->AddType(p.text[k].c_str(), ParameterValue(p.text[k + 1]));
         }
     }
     if (foliage_ && foliage_->TypeCount() == 0) foliage_.reset();
+    // The map light: the first glowing material (kind 6) of the rooms lights
+    // the map with a quarter of its colour; its part glows.
+    mapLight_.reset();
+    for (int32_t r = 0; r < rooms; ++r) {
+        HvRoomMaterial glow;
+        if (!scene->rooms[r] || !scene->rooms[r]->FirstMaterialOfKind(6, glow)) continue;
+        if (!mapLight_) {
+            mapLight_ = std::make_unique<HvLight>();
+            HvLight& l = *mapLight_;
+            l.lightType = 0;
+            l.range = 1000.0f;
+            l.ambientColor = HvColor{glow.colour.red * 0.25f, glow.colour.green * 0.25f, glow.colour.blue * 0.25f, 1.0f};
+            l.diffuseColor = l.specularColor = HvColor{0.0f, 0.0f, 0.0f, 0.0f};
+            l.enabled = 1;
+            l.localPosition = HvVector3(0.0f, 0.0f, 0.0f);
+            l.UpdateTransform();
+        }
+        if (glow.part) glow.part->glowFactor = 1.25f;
+    }
+    // Texture animations of the rooms' parts: the base texture's, then the
+    // layers'; kept on partial resets.
+    for (const bool kind5 : {false, true})
+        for (int32_t r = 0; r < rooms; ++r) {
+            const HvGeometryNode* g = scene->rooms[r] ? scene->rooms[r]->geometry : nullptr;
+            if (!g) continue;
+            HvArray<HvMeshPart*> parts{4};
+            HvNode::CollectAnimatedParts(*g, kind5, parts);
+            for (HvMeshPart* part : parts) {
+                HvEffectElement* e = kind5 ? static_cast<HvEffectElement*>(HvMaterialAnimElement::Create(part, 0.0f))
+                                           : HvTextureAnimElement::Create(part, 0.0f);
+                if (e) e->persistent = 1;
+            }
+        }
     // The map's effect helpers: a room geometry's own helpers, by type in
     // table order, then room order.
     for (int32_t type = 0; type < kEffectTypeCount; ++type) {

@@ -213,9 +213,9 @@ bool HvQOBLoader::ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t
 {
     if (!ReadMaterialHeader(in)) return false;
     HvLoaderTexture t;
-    uint32_t dropped = 0, value = 0;
+    uint32_t value = 0;
     HvLoaderMaterial m;
-    if (!HvString::Read(in, t.name) || !ReadLE(in, m.surfaceCode) || !ReadLE(in, value) || !ReadLE(in, dropped))
+    if (!HvString::Read(in, t.name) || !ReadLE(in, m.surfaceCode) || !ReadLE(in, value) || !ReadLE(in, m.kind))
         return false;
     if (!ReadMaterialColours(in, m)) return false;
     if (IsNoTexture(t.name)) t.name = HvString("");
@@ -231,9 +231,8 @@ bool HvQOBLoader::ReadCombinedMaterial(std::istream& in, int32_t index, uint32_t
 bool HvQOBLoader::ReadMaterialOnly(std::istream& in, int32_t index)
 {
     if (!ReadMaterialHeader(in)) return false;
-    uint32_t dropped = 0;
     HvLoaderMaterial m;
-    if (!ReadLE(in, m.surfaceCode) || !ReadLE(in, dropped) || !ReadMaterialColours(in, m)) return false;
+    if (!ReadLE(in, m.surfaceCode) || !ReadLE(in, m.kind) || !ReadMaterialColours(in, m)) return false;
     materials[size_t(index)] = m;
     return true;
 }

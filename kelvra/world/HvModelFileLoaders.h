@@ -45,6 +45,10 @@ struct HvLoaderMaterial {
     // file's material chunk; kept on the part's material for the surface
     // lookup of polygon groups that name no code of their own.
     int32_t surfaceCode = -1;
+    // The material's kind (HvMaterial::kind): the word after the code in a
+    // material chunk, the word after the texture value in the combined form.
+    // Files that write 0 there (every older one) give plain materials.
+    uint32_t kind = 0;
 };
 
 struct HvLoaderTexture {

@@ -127,6 +127,7 @@ void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)
         record.emissive = HvColor{m.emissive[0], m.emissive[1], m.emissive[2], m.emissive[3]};
         record.power = m.power;
         record.surfaceCode = m.surfaceCode;
+        record.kind = m.kind;
         Add(set, device->GetState7(record));
     }
 

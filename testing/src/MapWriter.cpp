@@ -62,10 +62,12 @@ void Plane(Bytes& out, const Triangle& t)
     out.F32(n.x), out.F32(n.y), out.F32(n.z), out.F32(-(n.x * t.a.x + n.y * t.a.y + n.z * t.a.z));
 }
 
+// The floors, the walls, then each panel's triangles.
 std::vector<Triangle> AllTriangles(const Room& r)
 {
     std::vector<Triangle> all = r.floors;
     all.insert(all.end(), r.walls.begin(), r.walls.end());
+    for (const Panel& p : r.panels) all.insert(all.end(), p.triangles.begin(), p.triangles.end());
     return all;
 }
 
@@ -74,11 +76,12 @@ std::vector<Triangle> AllTriangles(const Room& r)
 uint32_t GeometryVersion(const Room& r) { return r.helpers.empty() ? 4 : 5; }
 
 // One part of the geometry data over the triangles [first, first + n) of all,
-// with the texture (or none) as its one stage and the material (or none).
+// with the texture (or none) as its one stage and the material (or none);
+// uvs and colours, when given, hold one entry per corner of those triangles.
 void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t first, size_t n, int32_t texture,
-          int32_t material)
+          int32_t material, const Vec2* uvs, const Vec3* colours)
 {
-    const bool textured = texture >= 0 && r.uvs.size() == all.size() * 3;
+    const bool textured = texture >= 0 && uvs;
     out.I32(material);
     out.I32(texture >= 0 ? 1 : 0); // stage count
     if (texture >= 0) out.I32(texture);
@@ -95,10 +98,9 @@ void Part(Bytes& out, const Room& r, const std::vector<Triangle>& all, size_t fi
     out.U32(textured ? 1 : 0);   // texture-coordinate sets
     for (size_t v = 0; v < n * 3; ++v) out.V3({0, 0, 1}); // normals
     if (textured)
-        for (size_t v = first * 3; v < (first + n) * 3; ++v) out.V2(r.uvs[v]);
-    const bool coloured = r.colours.size() == all.size() * 3;
-    for (size_t v = first * 3; v < (first + n) * 3; ++v) { // colours
-        const Vec3 c = coloured ? r.colours[v] : Vec3{1, 1, 1};
+        for (size_t v = 0; v < n * 3; ++v) out.V2(uvs[v]);
+    for (size_t v = 0; v < n * 3; ++v) { // colours
+        const Vec3 c = colours ? colours[v] : Vec3{1, 1, 1};
         out.F32(c.x), out.F32(c.y), out.F32(c.z), out.F32(1);
     }
 }
@@ -134,8 +136,21 @@ void GeometryData(Bytes& out, const Room& r)
     out.U32(uint32_t(all.size() * 3));
     for (const Triangle& t : all) out.V3(t.a), out.V3(t.b), out.V3(t.c);
     const std::vector<PartRange> parts = Parts(r);
-    out.U32(uint32_t(parts.size()));
-    for (const PartRange& p : parts) Part(out, r, all, p.first, p.count, p.texture, p.material);
+    out.U32(uint32_t(parts.size() + r.panels.size()));
+    const size_t corners = (r.floors.size() + r.walls.size()) * 3;
+    const bool hasUvs = r.uvs.size() == corners, hasColours = r.colours.size() == corners;
+    for (const PartRange& p : parts)
+        Part(out, r, all, p.first, p.count, p.texture, p.material, hasUvs ? r.uvs.data() + p.first * 3 : nullptr,
+             hasColours ? r.colours.data() + p.first * 3 : nullptr);
+    // The panels after them, drawn only: the simulation block has no group
+    // for them, so they take no part in collision.
+    size_t first = r.floors.size() + r.walls.size();
+    for (const Panel& p : r.panels) {
+        const bool uvs = p.uvs.size() == p.triangles.size() * 3;
+        Part(out, r, all, first, p.triangles.size(), p.texture,
+             p.material >= 0 ? kSurfaceMaterials + p.material : -1, uvs ? p.uvs.data() : nullptr, nullptr);
+        first += p.triangles.size();
+    }
     if (GeometryVersion(r) < 5) return;
     out.U32(uint32_t(r.helpers.size()));
     for (const Helper& h : r.helpers) {
@@ -185,8 +200,10 @@ void SimBlock(Bytes& out, const Room& r, uint32_t version)
 
 // The shader list: empty, or (version 2) the surface materials when asked
 // for and the textures.
-void Shaders(Bytes& out, const std::vector<std::string>& textures, bool surfaces = false)
+void Shaders(Bytes& out, const std::vector<std::string>& textures, bool surfaces = false,
+             const std::vector<Material>& extra = {})
 {
+    surfaces = surfaces || !extra.empty();
     if (textures.empty() && !surfaces) {
         out.BeginChunk(8, "Shaders");
         out.I32(0);
@@ -194,16 +211,18 @@ void Shaders(Bytes& out, const std::vector<std::string>& textures, bool surfaces
         return;
     }
     out.BeginChunk(8, "Shaders", 2);
-    out.I32(surfaces ? kSurfaceMaterials : 0);
-    for (int32_t m = 0; surfaces && m < kSurfaceMaterials; ++m) {
+    out.I32(surfaces ? kSurfaceMaterials + int32_t(extra.size()) : 0);
+    auto material = [&out](int32_t code, uint32_t kind, const Vec3& diffuse) {
         out.BeginChunk(2, "material");
-        out.I32(m - 1), out.U32(0);          // collision code, not kept
+        out.I32(code), out.U32(kind);         // collision code, kind
         out.F32(1), out.F32(1), out.F32(1), out.F32(1); // not kept
-        out.F32(1), out.F32(1), out.F32(1), out.F32(1); // diffuse: white
+        out.F32(diffuse.x), out.F32(diffuse.y), out.F32(diffuse.z), out.F32(1); // diffuse
         out.F32(0), out.F32(0), out.F32(0), out.F32(1); // specular: none
         out.F32(0), out.U8(0);                // power, not kept
         out.EndChunk();
-    }
+    };
+    for (int32_t m = 0; surfaces && m < kSurfaceMaterials; ++m) material(m - 1, 0, {1, 1, 1});
+    for (const Material& m : extra) material(m.code, m.kind, m.colour);
     out.I32(int32_t(textures.size()));
     for (const std::string& name : textures) {
         out.BeginChunk(38, name);
@@ -263,7 +282,7 @@ std::string WriteMap(const Map& map)
     out.Str(map.header);
     out.U32(map.stamp);
 
-    Shaders(out, map.textures, AnySurfaces(map.rooms) || AnySurfaces(map.props));
+    Shaders(out, map.textures, AnySurfaces(map.rooms) || AnySurfaces(map.props), map.materials);
 
     out.BeginChunk(7, "Geometry");
     out.I32(int32_t(map.rooms.size() + map.props.size()));

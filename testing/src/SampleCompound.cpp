@@ -16,9 +16,10 @@ using mapwriter::Map;
 using mapwriter::Room;
 using mapwriter::Vec3;
 
-enum Texture : int32_t { kGround, kPlaster, kTiles, kBrick, kCrate };
+enum Texture : int32_t { kGround, kPlaster, kTiles, kBrick, kCrate, kLamp, kFlow };
 const std::vector<std::string> kTextures = {"sample_ground.hvb", "sample_plaster.hvb", "sample_tiles.hvb",
-                                            "sample_brick.hvb", "sample_crate.hvb"};
+                                            "sample_brick.hvb",  "sample_crate.hvb",   "sample_lamp.hvb",
+                                            "sample_flow.hvb"};
 
 constexpr float kSide = 80.0f, kCell = 10.0f, kUpper = 3.0f;
 
@@ -132,6 +133,33 @@ Room Yard()
     return yard;
 }
 
+// A two-sided rectangle a, b, c, d with the whole texture across it.
+mapwriter::Panel Pane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, int32_t texture, int32_t material)
+{
+    mapwriter::Panel p;
+    p.texture = texture, p.material = material;
+    const mapwriter::Vec2 ua{0, 0}, ub{1, 0}, uc{1, 1}, ud{0, 1};
+    p.triangles = {{a, b, c}, {a, c, d}, {c, b, a}, {d, c, a}};
+    p.uvs = {ua, ub, uc, ua, uc, ud, uc, ub, ua, ud, uc, ua};
+    return p;
+}
+
+// The map's animated surfaces: the small building's ceiling lamp, a glowing
+// material (kind 6: the map light) whose texture flickers through its frames,
+// and a strip of moving stripes on the main building's north wall inside
+// (a scrolling texture).
+void AddLampAndStrip(Map& m)
+{
+    m.materials.push_back({-1, 6, {1.0f, 0.9f, 0.7f}});
+    for (Room& r : m.rooms) {
+        if (r.name == "3")
+            r.panels.push_back(Pane({63, 18, 2.78f}, {65, 18, 2.78f}, {65, 20, 2.78f}, {63, 20, 2.78f}, kLamp, 0));
+        if (r.name == "0")
+            r.panels.push_back(Pane({40, 51.98f, 1.0f}, {36, 51.98f, 1.0f}, {36, 51.98f, 1.6f}, {40, 51.98f, 1.6f},
+                                    kFlow, -1));
+    }
+}
+
 // The wreck: a burnt-out truck's body, cab and wheels as one cover geometry.
 Room Wreck()
 {
@@ -214,6 +242,7 @@ Map CompoundMap()
     }
     for (Room& r : m.rooms)
         if (r.name != "1") r.floorSurface = r.wallSurface = kConcrete;
+    AddLampAndStrip(m);
     for (Room& p : m.props) {
         Dress(p, kCrate, 1, kCrate, 1);
         p.floorSurface = p.wallSurface = p.name == "crate" ? kWood : p.name == "wreck" ? kThickMetal : kConcrete;

@@ -189,12 +189,13 @@ std::vector<ContentFile> WeatherFiles()
                                                                         {0.7f, 0.8f, 0.95f}))});
     files.push_back({"effects/iw_brass.qob", mapwriter::WriteQOB(Box("iw_brass", 0.012f, 0.004f, 0.004f,
                                                                      {0.85f, 0.65f, 0.2f}))});
-    // A grass tuft: two crossed blades 0.5 wide and 0.45 high, both sides.
+    // A grass tuft: two crossed blades 0.24 wide and 0.3 high, both sides
+    // (small enough that one planted by a wall hardly shows through it).
     {
         mapwriter::Room tuft;
         tuft.name = "grass_tuft";
-        const mapwriter::Vec3 a{-0.25f, 0, 0}, b{0.25f, 0, 0}, c{0.1f, 0, 0.45f}, d{-0.1f, 0, 0.45f};
-        const mapwriter::Vec3 e{0, -0.25f, 0}, f{0, 0.25f, 0}, g{0, 0.1f, 0.45f}, h{0, -0.1f, 0.45f};
+        const mapwriter::Vec3 a{-0.12f, 0, 0}, b{0.12f, 0, 0}, c{0.04f, 0, 0.3f}, d{-0.04f, 0, 0.3f};
+        const mapwriter::Vec3 e{0, -0.12f, 0}, f{0, 0.12f, 0}, g{0, 0.04f, 0.3f}, h{0, -0.04f, 0.3f};
         tuft.walls = {{a, b, c}, {a, c, d}, {c, b, a}, {d, c, a}, {e, f, g}, {e, g, h}, {g, f, e}, {h, g, e}};
         tuft.colours.assign(tuft.walls.size() * 3, {0.3f, 0.6f, 0.15f});
         files.push_back({"effects/grass_tuft.qob", mapwriter::WriteQOB(tuft)});

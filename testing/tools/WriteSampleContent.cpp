@@ -29,6 +29,7 @@
 #include "testing/SampleEffects.h"
 #include "testing/SampleParticles.h"
 #include "testing/SampleEffectLights.h"
+#include "testing/SampleMapAnimations.h"
 #include "testing/SampleHud.h"
 #include "testing/SampleAfterAction.h"
 #include "testing/SampleItems.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv)
     for (const sample::ContentFile& f : sample::ParticleFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::EffectLightFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::WeatherFiles()) ok = Put(data / f.path, f.bytes) && ok;
+    for (const sample::ContentFile& f : sample::MapAnimationFiles()) ok = Put(data / f.path, f.bytes) && ok;
     for (const sample::ContentFile& f : sample::HudTextureFiles()) ok = Put(data / f.path, f.bytes) && ok;
     const sample::ContentFile shellStrings = sample::HudShellStrings();
     ok = Put(data / shellStrings.path, shellStrings.bytes) && ok;

@@ -3,7 +3,8 @@
 // - a frame of heavy rain (or snow) with 2,000 grass instances on the
 //   recording device, goal 1 ms, its vertices written a millisecond against
 //   the sprite list's vertex build (BuildSpriteVertices of 4,096 sprites,
-//   the same counter), goal at least half of it;
+//   the same counter), goal at least half of it; and the rain and the grass
+//   each alone, to tell where a frame's time goes;
 // - light selection for 100 objects among 20 lights each (two kept), goal
 //   0.2 ms, against std::partial_sort of all 20 scores per object;
 // - cutting a rectangular pane into 256 shards, goal 0.3 ms.
@@ -33,8 +34,10 @@
 
 namespace {
 
+enum class WorldParts { Both, WeatherOnly, GrassOnly };
+
 template <class Weather>
-void WorldWeatherWithGrass(benchmark::State& state)
+void WorldWeatherWithGrass(benchmark::State& state, WorldParts parts = WorldParts::Both)
 {
     HvBuildSqrtTables();
     rendertest::D3D8Device device;
@@ -62,11 +65,13 @@ void WorldWeatherWithGrass(benchmark::State& state)
         for (auto _ : state) {
             now += 1.0f / 60.0f;
             device.Log().Clear();
-            weather.Render(camera.worldPosition, &camera, 1.0f / 60.0f, now);
-            grass.Render(camera.worldPosition, &camera);
+            if (parts != WorldParts::GrassOnly) weather.Render(camera.worldPosition, &camera, 1.0f / 60.0f, now);
+            if (parts != WorldParts::WeatherOnly) grass.Render(camera.worldPosition, &camera);
             vertices += weather.VerticesWritten() + grass.VerticesWritten();
         }
-        if (weather.VerticesWritten() == 0 || grass.VerticesWritten() == 0 || grass.ActiveCount() != 2000)
+        const bool weatherDrawn = parts == WorldParts::GrassOnly || weather.VerticesWritten() > 0;
+        const bool grassDrawn = parts == WorldParts::WeatherOnly || grass.VerticesWritten() > 0;
+        if (!weatherDrawn || !grassDrawn || grass.ActiveCount() != 2000)
             state.SkipWithError("a frame wrote no weather or no grass");
         state.counters["vertices"] = benchmark::Counter(double(vertices), benchmark::Counter::kIsRate);
     }
@@ -76,6 +81,8 @@ void WorldWeatherWithGrass(benchmark::State& state)
 
 void WorldHeavyRainWith2000Grass(benchmark::State& state) { WorldWeatherWithGrass<RainEffect>(state); }
 void WorldHeavySnowWith2000Grass(benchmark::State& state) { WorldWeatherWithGrass<SnowEffect>(state); }
+void WorldHeavyRainAlone(benchmark::State& state) { WorldWeatherWithGrass<RainEffect>(state, WorldParts::WeatherOnly); }
+void World2000GrassAlone(benchmark::State& state) { WorldWeatherWithGrass<RainEffect>(state, WorldParts::GrassOnly); }
 
 // The peer: the sprite list's vertex build, counted the same way.
 void WorldPeerBuildSpriteVertices(benchmark::State& state)
@@ -166,6 +173,8 @@ void WorldCutA256ShardPane(benchmark::State& state)
 
 BENCHMARK(WorldHeavyRainWith2000Grass)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorldHeavySnowWith2000Grass)->Unit(benchmark::kMillisecond);
+BENCHMARK(WorldHeavyRainAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(World2000GrassAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorldPeerBuildSpriteVertices)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorldSelectLights100x20)->Unit(benchmark::kMillisecond);
 BENCHMARK(WorldPeerPartialSort100x20)->Unit(benchmark::kMillisecond);

@@ -16,8 +16,11 @@
 // projected light, a spotlight, a soldier's blob shadow and a vehicle's
 // shadow; headless it checks that each kind changed its own column of the
 // last frame against the ground drawn alone.
+// With --world it shows the world-bound effects (WorldDemo.cpp): rain and
+// snow in turn over grass, a pane cracking, debris and spent cases;
+// headless it checks that each kind drew.
 //
-//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid | --lit]
+//   kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid | --lit | --world]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +36,7 @@
 #include "d3d8/GLDevice.h"
 #include "effects/OrlDeviceResources.h"
 #include "effects/OrlEffectsMgr.h"
+#include "effects/demo/WorldDemo.h"
 #include "effects/elements/DecalEffectDefinitions.h"
 #include "effects/elements/HvBeamElement.h"
 #include "effects/elements/HvBillboardElement.h"
@@ -462,12 +466,7 @@ int RunLit(HvRenderDevice& device, IDirect3DDevice8* gl, const std::string& data
         HvGeometryNode ground;
         ground.BuildBox(8.0f, 2.0f, 0.025f);
         ground.localPosition = floor->localPosition;
-        if (HvSurface* plaster = device.GetSurfaceMgr()->AcquireSurface(HvFileName("sample_plaster.hvb"), 2, 1)) {
-            if (HvRenderState* look = device.GetState9(plaster, 4, 0, 1))
-                for (HvMeshPart* part : ground.parts) part->stateSet->AddState(look);
-            device.GetSurfaceMgr()->ReleaseSurface(plaster);
-        }
-        ground.CaptureStates();
+        DressWithTexture(device, ground, "sample_plaster.hvb");
         ground.UpdateTransform();
         HvScene::SetCurrent(&scene);
         // The beam wears the tracer type's texture.
@@ -535,16 +534,17 @@ int main(int argc, char** argv)
 {
     std::string data = CORVANE_EFFECTS_DEMO_DATA, pngDir;
     int frames = 4 * kFps;
-    bool grid = false, lit = false;
+    bool grid = false, lit = false, world = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--grid")) grid = true;
         else if (!std::strcmp(argv[i], "--lit")) lit = true;
+        else if (!std::strcmp(argv[i], "--world")) world = true;
         else {
-            std::fprintf(stderr,
-                         "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] [--grid | --lit]\n");
+            std::fprintf(stderr, "usage: kelvra_effects_demo [--data DIR] [--png DIR] [--frames N] "
+                                 "[--grid | --lit | --world]\n");
             return 2;
         }
     }
@@ -589,9 +589,12 @@ int main(int argc, char** argv)
     gl->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     gl->SetRenderState(D3DRS_LIGHTING, FALSE);
     const int32_t w = device.GetWidth(), h = device.GetHeight();
-    if (grid || lit) {
-        const int result = grid ? RunGrid(device, gl, data, pngDir, frames, w, h)
-                                : RunLit(device, gl, data, pngDir, frames, w, h);
+    if (grid || lit || world) {
+        const int result =
+            grid  ? RunGrid(device, gl, data, pngDir, frames, w, h)
+            : lit ? RunLit(device, gl, data, pngDir, frames, w, h)
+                  : RunWorldScene(device, gl, data, frames, w, h, headless,
+                                  [&](int f) { return ShowFrame(gl, pngDir, f); });
         HvMeshBatch::SetDevice(nullptr);
         HvRenderDevice::Publish(nullptr);
         device.Shutdown();

@@ -20,10 +20,14 @@ bool TaRendererSets(const HvGraphNode& node)
            HvGraphNode::StateSetBinding() == &HvRendererStateSets::Instance();
 }
 
+// The part's base texture, or without one its first texture: the model and
+// map loaders give a part its image as a first-texture state.
 HvTextureState* TaBaseTexture(const HvGraphNode& node)
 {
     if (!TaRendererSets(node)) return nullptr;
-    return dynamic_cast<HvTextureState*>(node.stateSet->FindState(HvRenderState::kBaseTexture));
+    if (auto* base = dynamic_cast<HvTextureState*>(node.stateSet->FindState(HvRenderState::kBaseTexture)))
+        return base;
+    return dynamic_cast<HvTextureState*>(node.stateSet->FindState(HvRenderState::kFirstTexture));
 }
 
 } // namespace
@@ -68,7 +72,12 @@ void HvMeshAnimElement<Kind>::ReadImage()
         for (int32_t i = 0; i < a.frameCount && surfaces; ++i) {
             HvSurface* s = surfaces->AcquireSurface((*a.frameNames)[i], 2, 1);
             frameSurfaces.Append(s);
-            HvRenderState* st = s ? device->GetState9(s, base->words[0], base->words[1], base->words[2]) : nullptr;
+            // Each frame a state of the kind it stands in for.
+            HvRenderState* st = !s ? nullptr
+                                : base->kind == HvRenderState::kBaseTexture
+                                    ? static_cast<HvRenderState*>(
+                                          device->GetState9(s, base->words[0], base->words[1], base->words[2]))
+                                    : device->GetState2(s, base->words[0], base->words[1], base->words[2]);
             if (st) st->AddRef();
             states.push_back(st);
         }
@@ -199,6 +208,8 @@ void HvMeshAnimElement<Kind>::Animate(float dt)
         return;
     }
     part.texCoordsDirty = part.deviceDirty = 1; // written straight into the records
+    // A part drawn through a batch (the map's rooms) is copied there again.
+    if (part.entry.inBatch) part.entry.changed = true;
 }
 
 template <uint32_t Kind>

@@ -166,3 +166,27 @@ TEST_F(SceneEffects, IndoorRoomsHaveNoFoliageAndNamesAreLoggedAsText)
     EXPECT_EQ(mgr->Foliage(), nullptr);
     EXPECT_NE(LogCapture::Text().find("format.(foliagesetup%s%n%d)"), std::string::npos) << LogCapture::Text();
 }
+
+TEST(FoliageTint, FromTheRoomsFirstPlainMaterial)
+{
+    const struct {
+        const char* name;
+        bool material;
+        HvColor colour, tint;
+    } cases[] = {
+        {"NoMaterialIsWhite", false, {}, {1, 1, 1, 1}},
+        {"BlackIsWhite", true, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        {"BlackButOpaqueKeepsItsColour", true, {0, 0, 0, 1}, {0, 0, 0, 1}},
+        {"OverOneDividedByTheLargest", true, {2, 1, 0.5f, 1}, {1, 0.5f, 0.25f, 1}},
+        {"NegativeChannelsAreZero", true, {-1, 0.5f, 0.2f, 1}, {0, 0.5f, 0.2f, 1}},
+        {"WithinRangeAsItIs", true, {0.3f, 0.6f, 0.1f, 0.5f}, {0.3f, 0.6f, 0.1f, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HvColor t = OrlEffectsMgr::FoliageTint(c.material ? &c.colour : nullptr);
+        EXPECT_FLOAT_EQ(t.red, c.tint.red);
+        EXPECT_FLOAT_EQ(t.green, c.tint.green);
+        EXPECT_FLOAT_EQ(t.blue, c.tint.blue);
+        EXPECT_FLOAT_EQ(t.alpha, c.tint.alpha);
+    }
+}

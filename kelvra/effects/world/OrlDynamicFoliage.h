@@ -76,6 +76,7 @@ public:
     int32_t ActiveCount() const { return active_; }
     int32_t PoolSize() const { return int32_t(instances_.size()); }
     int32_t Quality() const { return quality_; }
+    const HvColor& Tint() const { return tint_; }
     int32_t TypeCount() const { return int32_t(types_.size()); }
     const Type& TypeAt(int32_t i) const { return types_[size_t(i)]; }
     const std::vector<Instance>& Instances() const { return instances_; }

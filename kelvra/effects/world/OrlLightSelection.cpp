@@ -122,6 +122,8 @@ float OrlEffectsMgr::SelectLights(HvNode* node, HvRoom* room, const HvVector3& p
         brightness += OrlLightSelection::Luminance(ambient->colour);
         attached = true;
     }
+    // The map's glow goes with the sun; it adds nothing to the brightness.
+    if (pick.SunChosen() && mapLight_) list.Append(mapLight_.get());
     if (!attached) {
         list.Append(sceneLight_.get());
         brightness += OrlLightSelection::Luminance(sceneLight_->ambientColor);

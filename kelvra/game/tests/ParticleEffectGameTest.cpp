@@ -419,6 +419,31 @@ struct Marked {
 
 constexpr const char* kMarkedShot = "building_door_bullet_holes";
 
+// The ghost camera held at eye looking at target for the frames, the last
+// one shot and matched against the golden.
+ShotMatch ShootFixedView(SimCamera& camera, const HvVector3& eye, const HvVector3& target, int32_t frames,
+                         const char* golden)
+{
+    RemoveScreenShots();
+    camera.SetTargetId(-1);
+    camera.extraViews = 1;
+    camera.SetMode(SimCamera::kGhost);
+    HvVector3 look = target - eye;
+    look = look * (1.0f / look.Length());
+    const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
+    for (int32_t f = 0; f < frames; ++f) {
+        camera.position = eye;
+        camera.rotation = facing;
+        camera.displacement = HvVector3();
+        // A camera put down in another room is told its room.
+        if (HvSimScene* scene = HvSimScene::Get()) camera.room = scene->FindRoomAtPoint(eye);
+        if (f == frames - 1)
+            HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+        PlayFrame();
+    }
+    return MatchScreenShot(golden, 3);
+}
+
 Marked ShootTheDoor()
 {
     Marked out;
@@ -445,25 +470,8 @@ Marked ShootTheDoor()
     effects->ScorchModel(model, s.centre + HvVector3(s.radius + 0.5f, 0, 0), 1);
     out.scorches = DynamicParts(leaf);
 
-    RemoveScreenShots();
-    camera->SetTargetId(-1);
-    camera->extraViews = 1;
-    camera->SetMode(SimCamera::kGhost);
-    const HvVector3 eye = s.centre + HvVector3(2.5f, 0, 0.2f);
-    HvVector3 look = s.centre - eye;
-    look = look * (1.0f / look.Length());
-    const HvQuaternion facing = HvQuaternionFromTwoVectors(HvVector3(1, 0, 0), look);
     // The shot when the impacts' sparks have gone.
-    for (int32_t f = 0; f < 40; ++f) {
-        camera->position = eye;
-        camera->rotation = facing;
-        camera->displacement = HvVector3();
-        // A camera put down in another room is told its room.
-        if (HvSimScene* scene = HvSimScene::Get()) camera->room = scene->FindRoomAtPoint(eye);
-        if (f == 39) HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
-        PlayFrame();
-    }
-    const ShotMatch shot = MatchScreenShot(kMarkedShot, 3);
+    const ShotMatch shot = ShootFixedView(*camera, s.centre + HvVector3(2.5f, 0, 0.2f), s.centre, 40, kMarkedShot);
     out.shot = shot.shot;
     out.matched = shot.matched;
     return out;
@@ -534,6 +542,66 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
     EXPECT_NEAR(o.x, 12.0f, 0.5f);
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
+}
+
+// The storm mission on the screen: the rain's streaks and splashes over the
+// training yard. The rain draws from the effects' own generator and places
+// its drops about the viewer, so it is made anew from a seeded generator
+// once the view is set, as the compound's views seed theirs: the picture is
+// the same every run.
+namespace stormgolden {
+
+constexpr const char* kShot = "storm_rain";
+
+struct Shot {
+    int32_t skipped = 0, loaded = 0, rain = 0, shot = 0, matched = 0;
+};
+
+Shot ShootTheStorm()
+{
+    Shot out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    g_HvRandom.Seed(5);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\storm.mis");
+    for (int32_t t = 0; t < 20; ++t) PlayFrame();
+    SimCamera* camera = sim->GetCamera();
+    out.loaded = sim->IsMapLoaded() && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    out.rain = effects->WeatherKind() == 0 && effects->Weather() ? 1 : 0;
+    if (!out.rain) return out;
+    // The rain made anew from the seeded generator: its drops are placed at
+    // its first frame about this view, whatever the frames before drew.
+    effects->Library().Random().Seed(1);
+    const int32_t level = effects->Weather()->Level();
+    effects->SetWeather(1);
+    effects->SetWeatherLevel(level);
+    const ShotMatch shot =
+        effectjoinsgame::ShootFixedView(*camera, HvVector3(18, 44, 2.0f), HvVector3(12, 55, 2.5f), 30, kShot);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
+    return out;
+}
+
+} // namespace stormgolden
+
+TEST(StormGolden, TheStormMissionShowsItsRainOverTheYard)
+{
+    stormgolden::Shot s;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            stormgolden::Shot skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return stormgolden::ShootTheStorm();
+        },
+        s));
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
+    ASSERT_EQ(s.loaded, 1);
+    EXPECT_EQ(s.rain, 1);
+    ASSERT_EQ(s.shot, 1);
+    EXPECT_EQ(s.matched, 1) << "see " << stormgolden::kShot << ".actual.png in the game test's folder";
 }
 
 // The sample building's pane cracked in the running game: the crack sounds

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -100,7 +101,7 @@ void FreeTheCamera(SimCamera& camera)
 
 // One frame of the game display from eye along look, shot as the n-th
 // screenshot by the screenshot message: whether it was shot, and whether it
-// matches its golden.
+// matches its golden (none named: not compared).
 void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, const HvVector3& up, int n,
                const std::string& golden, int32_t& shot, int32_t& matched)
 {
@@ -117,7 +118,7 @@ void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, c
     display->EndFrame();
     const std::string path = core::UserDataFolder() + "/ScreenShot" + std::to_string(n) + ".bmp";
     shot = std::filesystem::exists(path);
-    if (!shot) return;
+    if (!shot || golden.empty()) return; // no golden: only shot
     const testsupport::Image image = displaytest::ReadScreenShot(path);
     matched = static_cast<bool>(testsupport::MatchesGolden(image, kGolden + "/" + golden + ".png", kTolerance)) ? 1 : 0;
 }
@@ -569,6 +570,88 @@ TEST(SimCameraGolden, TheCompoundsHostagesAreHeldInTheSmallBuilding)
     EXPECT_EQ(v.held, 2) << "both hostages are held while their guards stand by";
     EXPECT_EQ(v.shot, 1);
     EXPECT_EQ(v.matched, 1) << "see compound_hostages.actual.png in the game test's folder";
+}
+
+// The compound's animated surfaces on the screen, told as numbers: the
+// strip on the main building's north wall inside, shot twice half a second
+// apart, has moved; the small building's ceiling lamp, shot five times a
+// third of a second apart (its frames last 0.3 s), shows a dimmer frame
+// among them.
+struct AnimatedSurfaces {
+    int32_t skipped = 0, loaded = 0, shots = 0;
+    int32_t stripChanged = 0;
+    int32_t lampBrightest = 0, lampDimmest = 0;
+};
+
+// The summed brightness of the picture's central box (fractions of its size).
+int32_t BoxBrightness(const testsupport::Image& image, float x0, float x1, float y0, float y1)
+{
+    int64_t sum = 0;
+    for (uint32_t y = uint32_t(y0 * float(image.height)); y < uint32_t(y1 * float(image.height)); ++y)
+        for (uint32_t x = uint32_t(x0 * float(image.width)); x < uint32_t(x1 * float(image.width)); ++x) {
+            const uint8_t* p = image.At(x, y);
+            sum += p[0] + p[1] + p[2];
+        }
+    return int32_t(sum / 1000);
+}
+
+// One frame drawn from eye towards target and read back (empty when no
+// screenshot was written).
+testsupport::Image ShootAndRead(SimCamera& camera, const HvVector3& eye, const HvVector3& target, int n)
+{
+    int32_t shot = 0, matched = 0;
+    // A camera put down in another room is told its room.
+    if (HvSimScene* scene = HvSimScene::Get()) camera.room = scene->FindRoomAtPoint(eye);
+    ShootView(camera, eye, Towards(eye, target), HvVector3(0, 0, 1), n, "", shot, matched);
+    const std::string path = core::UserDataFolder() + "/ScreenShot" + std::to_string(n) + ".bmp";
+    return shot ? displaytest::ReadScreenShot(path) : testsupport::Image{};
+}
+
+AnimatedSurfaces WatchAnimatedSurfacesOnce()
+{
+    AnimatedSurfaces out;
+    if ((out.skipped = BuildGameOnOpenGL()) != 0) return out;
+    TheGame();
+    const bool started = StartMission("mission\\compound_assault.mis", 5);
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    out.loaded = started && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    FreeTheCamera(*camera);
+    // The strip at x 36..40, z 1..1.6 on the wall y = 52, seen square on.
+    const HvVector3 stripEye(38, 47, 1.3f), stripAt(38, 52, 1.3f);
+    testsupport::Image before = ShootAndRead(*camera, stripEye, stripAt, 0);
+    for (int32_t t = 0; t < 15; ++t) PlayFrame();
+    testsupport::Image after = ShootAndRead(*camera, stripEye, stripAt, 1);
+    out.shots += before.width > 0 && after.width > 0 ? 2 : 0;
+    if (out.shots == 2 && before.width == after.width && before.height == after.height)
+        for (uint32_t y = before.height * 2 / 5; y < before.height * 3 / 5; ++y)
+            for (uint32_t x = before.width * 2 / 5; x < before.width * 3 / 5; ++x)
+                out.stripChanged += std::memcmp(before.At(x, y), after.At(x, y), 3) != 0 ? 1 : 0;
+    // The lamp over (64, 19) at 2.78 high, looked up at from below.
+    const HvVector3 lampEye(64, 17.5f, 1.2f), lampAt(64, 19, 2.78f);
+    out.lampDimmest = 1 << 30;
+    for (int k = 0; k < 5; ++k) {
+        testsupport::Image lamp = ShootAndRead(*camera, lampEye, lampAt, 2 + k);
+        if (lamp.width == 0) continue;
+        ++out.shots;
+        const int32_t b = BoxBrightness(lamp, 0.45f, 0.55f, 0.45f, 0.55f);
+        out.lampBrightest = std::max(out.lampBrightest, b);
+        out.lampDimmest = std::min(out.lampDimmest, b);
+        for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    }
+    return out;
+}
+
+TEST(SimCameraGolden, TheCompoundsStripMovesAndItsLampFlickers)
+{
+    AnimatedSurfaces v;
+    ASSERT_TRUE(RunInChild([] { return WatchAnimatedSurfacesOnce(); }, v));
+    SKIP_UNLESS_BUILT_ON_OPENGL(v.skipped);
+    ASSERT_EQ(v.loaded, 1);
+    ASSERT_EQ(v.shots, 7);
+    EXPECT_GT(v.stripChanged, 500) << "the stripes have moved along the wall";
+    EXPECT_LT(v.lampDimmest * 10, v.lampBrightest * 8) << "a dim frame is a fifth darker at least";
 }
 
 } // namespace

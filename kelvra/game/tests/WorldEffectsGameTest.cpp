@@ -2,8 +2,10 @@
 // content names: the yard's effect points (smoke over the wreck, the halo of
 // the small building's door lamp), grass from its foliage point on the
 // "HighGrass" ground, the surfaces its floors and walls carry (what a shot's
-// impact and a footstep read), and the debris of its breakable crate. Run in
-// a child process, as the other game tests are.
+// impact and a footstep read), the debris of its breakable crate, and its
+// animated surfaces: the small building's glowing lamp (the map light, its
+// flickering frames) and the moving strip in the main building. Run in a
+// child process, as the other game tests are.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +15,13 @@
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/ParticleElement.h"
+#include "effects/elements/TextureAnimationElement.h"
 #include "effects/world/DebrisProjectile.h"
 #include "effects/world/OrlDynamicFoliage.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "foundation/HvRay.h"
+#include "scene/geometry/HvMeshPart.h"
+#include "scene/lights/HvLight.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/props/SimDynamic.h"
@@ -33,7 +38,36 @@ struct Seen {
     int32_t grassTypes = 0;
     int32_t yardFloor = -1, indoorFloor = -1, indoorWall = -1, yardWall = -1;
     int32_t crate = 0, debrisBefore = -1, debrisAfter = -1;
+    int32_t mapLight = 0;
+    float mapLightColour[3] = {-1, -1, -1};
+    float grassTint[3] = {-1, -1, -1};
+    int32_t animations = 0, glowingLamps = 0, lampFrames = 0, framesSeen = 0;
+    float stripOffsets[2] = {-1, -1};
 };
+
+// The frames the lamp shows (a bit each) and the strip's u offset before and
+// after 1.6 s of play (more than the lamp's 1.5 s cycle).
+void WatchAnimations(Seen& out)
+{
+    HvTextureAnimElement* lamp = nullptr;
+    HvTextureAnimElement* strip = nullptr;
+    for (HvEffectElement* e = HvTextureAnimElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        auto* a = static_cast<HvTextureAnimElement*>(e);
+        ++out.animations;
+        if (a->flipBook) lamp = a;
+        if (a->scroll) strip = a;
+        if (a->Mesh() && a->Mesh()->glowFactor == 1.25f) ++out.glowingLamps;
+    }
+    if (lamp) out.lampFrames = lamp->frameCount;
+    if (strip) out.stripOffsets[0] = strip->uOffset;
+    uint32_t seen = 0;
+    for (int32_t t = 0; t < 48; ++t) {
+        PlayFrame();
+        if (lamp && lamp->ShownFrame() >= 0 && lamp->ShownFrame() < 32) seen |= 1u << lamp->ShownFrame();
+    }
+    for (; seen; seen &= seen - 1) ++out.framesSeen;
+    if (strip) out.stripOffsets[1] = strip->uOffset;
+}
 
 // The surface index of the polygon a ray from inside the named room meets;
 // -1 for no hit, 0 for a polygon without a material.
@@ -78,7 +112,17 @@ Seen PlayOnce()
         const HvVector3& p = static_cast<HvHaloElement*>(e)->worldPosition;
         out.haloByTheDoor += std::fabs(p.x - 64) < 0.1f && std::fabs(p.y - 23.25f) < 0.1f ? 1 : 0;
     }
-    if (const OrlDynamicFoliage* grass = effects->Foliage()) out.grassTypes = grass->TypeCount();
+    if (const OrlDynamicFoliage* grass = effects->Foliage()) {
+        out.grassTypes = grass->TypeCount();
+        out.grassTint[0] = grass->Tint().red, out.grassTint[1] = grass->Tint().green;
+        out.grassTint[2] = grass->Tint().blue;
+    }
+    if (const HvLight* light = effects->MapLight()) {
+        out.mapLight = 1;
+        out.mapLightColour[0] = light->ambientColor.red, out.mapLightColour[1] = light->ambientColor.green;
+        out.mapLightColour[2] = light->ambientColor.blue;
+    }
+    WatchAnimations(out);
 
     HvVector3 ground(20, 20, 2);
     uint32_t surface = 0;
@@ -121,4 +165,19 @@ TEST(CompoundEffectsGame, TheCompoundsPointsGrassSurfacesAndCrateMakeTheirEffect
     ASSERT_EQ(o.crate, 1) << "the breakable crate is a dynamic prop";
     EXPECT_EQ(o.debrisBefore, 0);
     EXPECT_GT(o.debrisAfter, 0) << "broken, it throws its planks and blocks";
+    // The yard's first plain material is white: white grass.
+    EXPECT_EQ(o.grassTint[0], 1.0f);
+    EXPECT_EQ(o.grassTint[1], 1.0f);
+    EXPECT_EQ(o.grassTint[2], 1.0f);
+    ASSERT_EQ(o.mapLight, 1) << "the small building's lamp is a glowing material";
+    EXPECT_FLOAT_EQ(o.mapLightColour[0], 0.25f) << "a quarter of the lamp's colour (1, 0.9, 0.7)";
+    EXPECT_FLOAT_EQ(o.mapLightColour[1], 0.225f);
+    EXPECT_FLOAT_EQ(o.mapLightColour[2], 0.175f);
+    EXPECT_EQ(o.animations, 2) << "the lamp's frames and the strip's scroll";
+    EXPECT_EQ(o.glowingLamps, 1) << "the lamp's part glows";
+    EXPECT_EQ(o.lampFrames, 5);
+    EXPECT_EQ(o.framesSeen, 5) << "a 1.5 s cycle shows each of its five frames in 1.6 s";
+    EXPECT_GE(o.stripOffsets[0], 0.0f);
+    EXPECT_NE(o.stripOffsets[1], o.stripOffsets[0]) << "the strip moves";
+    EXPECT_LT(o.stripOffsets[1], 1.0f);
 }

@@ -134,6 +134,10 @@ struct HvMaterial {
     // The collision material's code the loaders keep (-1 none); not in the
     // state's stream form. Materials of other codes are other states.
     int32_t surfaceCode = -1;
+    // The material's kind word (0 plain, 6 a glowing surface that lights the
+    // map), kept by the loaders like the code and likewise outside the
+    // stream form.
+    uint32_t kind = 0;
     bool operator==(const HvMaterial&) const = default;
 };
 

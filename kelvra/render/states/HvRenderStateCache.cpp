@@ -146,7 +146,7 @@ HvMaterialState* HvRenderStateCache::GetMaterial(const HvMaterial& m)
             const HvMaterial& o = s.material;
             return Same(o.diffuse, m.diffuse) && Same(o.ambient, m.ambient) && Same(o.specular, m.specular) &&
                    Same(o.emissive, m.emissive) && Same(o.power, m.power) &&
-                   o.surfaceCode == m.surfaceCode;
+                   o.surfaceCode == m.surfaceCode && o.kind == m.kind;
         }))
         return s;
     auto* s = new HvMaterialState;

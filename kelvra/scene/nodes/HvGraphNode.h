@@ -135,6 +135,10 @@ public:
     uint8_t texCoordsDirty = 1;
     uint8_t coloursDirty = 1;
     int32_t effectsIndex = -1;
+    // The glow factor a map's glowing surface is given (1.25, set by the
+    // effects' scene set-up); outside the stream form. Nothing draws by it
+    // yet: its effect on the drawing is not fixed.
+    float glowFactor = 1.0f;
     // The effect-host id the effects manager hands out (-1: none). Not part
     // of the stream form: the manager saves its own counter and assigns ids
     // again when a map's nodes are made.

@@ -97,12 +97,22 @@ bool PartAnimates(const HvMeshPart* part, uint32_t kind)
     return texture && ImageAnimates(texture->surface);
 }
 
+// A part's base texture or, without one, its first texture (the loaders give
+// a part its image as a first-texture state), as the texture animation reads.
+bool BaseTextureAnimates(const HvMeshPart* part)
+{
+    if (!part->stateSet || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return false;
+    const HvRenderState* state = part->stateSet->FindState(HvRenderState::kBaseTexture);
+    if (!state) state = part->stateSet->FindState(HvRenderState::kFirstTexture);
+    const auto* texture = dynamic_cast<const HvTextureState*>(state);
+    return texture && ImageAnimates(texture->surface);
+}
+
 void CollectAnimated(const HvNode& node, uint32_t kind, HvArray<HvMeshPart*>& out)
 {
     for (HvTransformNode* c : node.children) {
         if (const HvGeometryNode* g = AsGeometry(c)) {
-            for (HvMeshPart* p : g->parts)
-                if (PartAnimates(p, kind)) out.Append(p);
+            HvNode::CollectAnimatedParts(*g, kind == HvRenderState::kTextureLayers, out);
         } else if (const HvNode* n = HvNode::AsGroup(c)) {
             CollectAnimated(*n, kind, out);
         }
@@ -688,6 +698,12 @@ void HvNode::CollectAnimatedSubMeshes(HvArray<HvMeshPart*>& out) const
 void HvNode::CollectAnimatedSubMeshesKind5(HvArray<HvMeshPart*>& out) const
 {
     CollectAnimated(*this, HvRenderState::kTextureLayers, out);
+}
+
+void HvNode::CollectAnimatedParts(const HvGeometryNode& geometry, bool kind5, HvArray<HvMeshPart*>& out)
+{
+    for (HvMeshPart* p : geometry.parts)
+        if (p && (kind5 ? PartAnimates(p, HvRenderState::kTextureLayers) : BaseTextureAnimates(p))) out.Append(p);
 }
 
 const HvNamedLocator* HvNode::FindPartRecord(const HvString& wanted) const

@@ -174,6 +174,9 @@ public:
     // layers (kind 5), has frames at a non-zero rate, frame names or scrolls.
     void CollectAnimatedSubMeshes(HvArray<HvMeshPart*>& out) const;
     void CollectAnimatedSubMeshesKind5(HvArray<HvMeshPart*>& out) const;
+    // The same over one geometry's own parts (a room geometry has no group
+    // above it): kind 6 (the base texture) or, with kind5, the layers' first.
+    static void CollectAnimatedParts(const HvGeometryNode& geometry, bool kind5, HvArray<HvMeshPart*>& out);
     // Animation tracks from an animation file; false here: a plain group has
     // none to take.
     virtual bool ReadAnimation(std::istream& in);

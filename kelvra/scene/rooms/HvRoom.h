@@ -17,15 +17,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvList.h"
 #include "foundation/HvString.h"
+#include "render/device/HvColor.h"
 #include "scene/nodes/HvNode.h"
 
 class HvCamera;
 class HvGeometryNode;
 class HvLight;
+class HvMeshPart;
 class HvOccluder;
 class HvPortal;
 class HvRoomView;
@@ -33,6 +36,14 @@ class HvScene;
 class HvSceneLight;
 class HvSceneNode;
 struct HvVertexColour;
+
+// One material of a room: its kind word (HvMaterial::kind), its colour (the
+// material's diffuse colour) and the part of the room geometry drawn with it.
+struct HvRoomMaterial {
+    uint32_t kind = 0;
+    HvColor colour{1, 1, 1, 1};
+    HvMeshPart* part = nullptr;
+};
 
 class HvRoom {
 public:
@@ -73,6 +84,14 @@ public:
     // portal, listed in this room's view.
     void CollectVisibleNodes(HvCamera& camera, HvRoomView& roomView);
     void CollectNodesNearPortals(HvCamera& camera, HvRoomView& roomView);
+
+    // The materials of the room geometry's parts, in part order, each once
+    // (its first part); parts without a material state are left out. Only
+    // the renderer's state sets hold materials: under any other binding the
+    // list is empty.
+    void CollectMaterials(std::vector<HvRoomMaterial>& out) const;
+    // The first material of that kind; false when the room has none.
+    bool FirstMaterialOfKind(uint32_t kind, HvRoomMaterial& out) const;
 
     void ReleaseGeometry(bool release);
     void DetachContent();

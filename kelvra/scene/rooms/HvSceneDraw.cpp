@@ -111,6 +111,12 @@ void HvScene::DrawBatches(uint32_t pass)
 {
     static constexpr float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     hvmesh::SetWorldMatrix(kIdentity);
+    // Parts changed since they were copied (an animated texture's moving
+    // coordinates) are copied again; a buffer whose lock discards it is
+    // filled whole.
+    for (HvMeshBatch* b : batches)
+        if (std::any_of(b->parts.begin(), b->parts.end(), [](const HvBatchPart* p) { return p->changed; }))
+            b->Fill(b->dynamic);
     for (HvMeshBatch* b : batches) b->Draw(pass);
 }
 

@@ -67,7 +67,7 @@ void Colour(Bytes& b, float r, float g, float bl, float a) { b.F32(r), b.F32(g),
 // A combined shader list (version 1): material i with texture i and the
 // collision code codes[i] (0 past the list's end).
 std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0,
-                    const std::vector<int32_t>& codes = {})
+                    const std::vector<int32_t>& codes = {}, const std::vector<uint32_t>& kinds = {})
 {
     Bytes b;
     b.BeginChunk(8, "Shaders", 1);
@@ -75,7 +75,7 @@ std::string Shaders(const std::vector<std::string>& textures, uint32_t value = 0
     for (size_t i = 0; i < textures.size(); ++i) {
         b.BeginChunk(2, "material");
         b.Str(textures[i]);
-        b.I32(i < codes.size() ? codes[i] : 0), b.U32(value), b.U32(0);
+        b.I32(i < codes.size() ? codes[i] : 0), b.U32(value), b.U32(i < kinds.size() ? kinds[i] : 0);
         Colour(b, 9, 9, 9, 9);
         Colour(b, 0.5f, float(i) / 4, 0, 1);
         Colour(b, 0.25f, 0.25f, 0.25f, 1);
@@ -235,27 +235,29 @@ TEST(HvModelPartStatesTest, PartsTakeWhiteMaterialAndStageZeroStatesAndTheLarges
 // A part of more than one stage: stage 0 is its first texture, the others
 // the layers of one texture-layers state, each with its entry's blend word as
 // its mode; a stage whose texture was not found is left out.
-// A material chunk's first word is the material's collision code, kept on
-// the part's material state in both shader-list formats; materials that
-// differ only by it are separate states.
-TEST(HvModelPartStatesTest, MaterialsKeepTheirCollisionCodes)
+// A material chunk's first word is the material's collision code and its
+// kind word follows (in the combined form after the texture value), both
+// kept on the part's material state in both shader-list formats; materials
+// that differ only by one of them are separate states.
+TEST(HvModelPartStatesTest, MaterialsKeepTheirCollisionCodesAndKinds)
 {
     RendererSets sets;
     Device device;
     LogCapture log;
-    const std::vector<int32_t> codes = {-1, 0, 3, 25, 7};
+    const std::vector<int32_t> codes = {-1, 0, 3, 25, 7, 7};
+    const std::vector<uint32_t> kinds = {0, 6, 0, 2, 0, 6};
     for (const bool separate : {false, true}) {
         SCOPED_TRACE(separate ? "material-only chunks" : "combined chunks");
         std::string shaders;
         if (!separate) {
-            shaders = Shaders({"", "", "", "", ""}, 0, codes);
+            shaders = Shaders({"", "", "", "", "", ""}, 5, codes, kinds);
         } else {
             Bytes b;
             b.BeginChunk(8, "Shaders", 2);
             b.I32(int32_t(codes.size()));
-            for (int32_t code : codes) {
+            for (size_t i = 0; i < codes.size(); ++i) {
                 b.BeginChunk(2, "material");
-                b.I32(code), b.U32(0);
+                b.I32(codes[i]), b.U32(kinds[i]);
                 Colour(b, 0, 0, 0, 0), Colour(b, 1, 1, 1, 1), Colour(b, 0, 0, 0, 1);
                 b.F32(0), b.U8(0);
                 b.EndChunk();
@@ -274,9 +276,13 @@ TEST(HvModelPartStatesTest, MaterialsKeepTheirCollisionCodes)
             const auto* material = Find<HvMaterialState>(*node.parts[int32_t(i)], HvRenderState::kMaterial);
             ASSERT_NE(material, nullptr) << i;
             EXPECT_EQ(material->material.surfaceCode, codes[i]) << i;
+            EXPECT_EQ(material->material.kind, kinds[i]) << i;
         }
         EXPECT_NE(Find<HvRenderState>(*node.parts[1], HvRenderState::kMaterial),
                   Find<HvRenderState>(*node.parts[2], HvRenderState::kMaterial));
+        EXPECT_NE(Find<HvRenderState>(*node.parts[4], HvRenderState::kMaterial),
+                  Find<HvRenderState>(*node.parts[5], HvRenderState::kMaterial))
+            << "the same code, another kind";
         EXPECT_EQ(Find<HvRenderState>(*node.parts[int32_t(codes.size())], HvRenderState::kMaterial), nullptr)
             << "a part without a material has no code to give";
     }

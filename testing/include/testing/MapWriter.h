@@ -3,7 +3,9 @@
 // readers can be checked against bytes they did not write themselves.
 //
 // The map: header ("BeginMap 3.0" unless the map says otherwise), stamp, the
-// shader list (id 8: empty, or with the map's textures, see Map::textures),
+// shader list (id 8: empty, or with the map's materials and textures, see
+// Map::textures and Map::materials; a material chunk's two words are its
+// collision code and its kind),
 // one room geometry per room (id 4, chunk version 8:
 // geometry data version 4 with one part (5 with helper points), then the simulation block with a
 // "floor" and a "wall" group of own geometry) and one geometry entry of id 5
@@ -74,6 +76,14 @@ struct Helper {
     Vec3 position;
     float rotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 };
+// A part of a geometry drawn after its floors and walls, with no collision
+// group: a lamp's glowing pane, a moving texture. Material: an index into
+// Map::materials (-1: none).
+struct Panel {
+    std::vector<Triangle> triangles;
+    std::vector<Vec2> uvs; // one per corner; empty: no coordinate set
+    int32_t texture = -1, material = -1;
+};
 struct Room {
     std::string name;                // the decimal room number ("0", "1", …)
     std::vector<Triangle> floors;    // group "floor"
@@ -101,6 +111,7 @@ struct Room {
     // take their surface from the part's material.
     static constexpr int32_t kNoSurface = -2;
     int32_t floorSurface = kNoSurface, wallSurface = kNoSurface;
+    std::vector<Panel> panels;
     bool HasSurfaces() const { return floorSurface != kNoSurface || wallSurface != kNoSurface; }
 };
 struct Portal {
@@ -125,6 +136,14 @@ struct TransitionLine {
     std::string name;
     Vec3 a, b;
 };
+// A material written after the surface materials: its collision code, its
+// kind word (0 plain, 6 glowing: the map's light) and diffuse colour.
+struct Material {
+    int32_t code = -1;
+    uint32_t kind = 0;
+    Vec3 colour{1, 1, 1};
+};
+
 struct Map {
     std::string header = "BeginMap 3.0";
     uint32_t stamp = 0x12345678;
@@ -140,6 +159,9 @@ struct Map {
     // surfaces: an empty list. A file with a geometry with surfaces writes 27
     // white materials, material i of collision code i - 1 (MaterialOfCode).
     std::vector<std::string> textures;
+    // Materials after the 27 surface ones (which a map with any is written
+    // with), for panels.
+    std::vector<Material> materials;
 };
 
 // The material index a geometry with surfaces gives a part of the code.

@@ -20,7 +20,11 @@
 //   the breakable crate "1_crate08<dyn>" (throws "debris_plank.qob" and
 //   "debris_block.qob"); the yard's effect points: smoke over the wreck, a
 //   lamp halo over the small building's door, and the foliage point that
-//   grows "grass_tuft.qob" on the grass.
+//   grows "grass_tuft.qob" on the grass;
+// - animated surfaces: the small building's ceiling lamp (a glowing material
+//   of kind 6, which makes the map light, its texture "sample_lamp.hvb"
+//   flickering through its frames) and a strip of stripes moving along the
+//   main building's north wall inside ("sample_flow.hvb", a scroll).
 // The rooms "0" and "2" are joined by a hatch ("w" portal) into one building
 // of two storeys (each indoor room's level-map value and entry is its floor's
 // height, 0 or 3), the small building a second one.
