@@ -482,6 +482,46 @@ TEST_F(UIHumanTest, TheHandAndTheGearFollowTheirBones)
     EXPECT_EQ(grenade.parent, nullptr);
 }
 
+// The held model where the view draws it: his hand placing it as it draws
+// its children. A screen takes the kit's model from the model cache each time
+// it shows the kit (the second time the cache hands it out shared); either way
+// the rifle sits in his hand with its muzzle (the hand's -z, as the item
+// models are made) forward towards the camera, not hanging down.
+TEST_F(UIHumanTest, TheHeldRifleLiesInHisHandPointingForward)
+{
+    ActorFile actor;
+    Fill(actor, {"soldier.crp"});
+    UIHuman h;
+    h.stance = 0; // the lobby's: the rifle at the ready
+    ASSERT_TRUE(h.SetCharacter(&actor));
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        HvGeometryNode* rifle = folder.models.Load(HvString("helmet.qob"), 1);
+        ASSERT_NE(rifle, nullptr);
+        EXPECT_EQ(rifle->sharedInstance, shown == 2 ? 1 : 0);
+        h.HoldItem(rifle, false);
+        Frames(h, 3, 1.0f / 30.0f);
+        h.root->UpdateNodeTransform();
+        HvNode& hand = *h.hands[0].node;
+        if (rifle->sharedInstance) hand.PlaceSharedInstance(*rifle);
+        else rifle->ComputeWorldTransform();
+        EXPECT_NEAR(rifle->worldPosition.x, hand.worldPosition.x, 1e-4f);
+        EXPECT_NEAR(rifle->worldPosition.y, hand.worldPosition.y, 1e-4f);
+        EXPECT_NEAR(rifle->worldPosition.z, hand.worldPosition.z, 1e-4f);
+        // The hand at the ready: raised from where it hangs at rest and in
+        // front of him (he faces -x, the camera).
+        EXPECT_GT(rifle->worldPosition.z, 1.0f);
+        EXPECT_LT(rifle->worldPosition.x, -0.15f);
+        HvVector3 muzzle;
+        HvMatrix3::Transform(muzzle, rifle->worldRotation, HvVector3(0.0f, 0.0f, -1.0f));
+        EXPECT_LT(muzzle.x, -0.7f) << "forward, towards the camera";
+        EXPECT_GT(muzzle.z, -0.3f) << "not hanging down";
+    }
+    h.HoldItem(nullptr, false);
+    folder.models.Release(folder.models.Find(HvString("helmet.qob")));
+    folder.models.Release(folder.models.Find(HvString("helmet.qob")));
+}
+
 // Update stands the soldier in the view's start room, facing the camera.
 TEST_F(UIHumanTest, TheSoldierStandsInTheViewsRoom)
 {
