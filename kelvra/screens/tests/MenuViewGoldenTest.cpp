@@ -107,7 +107,7 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
     shot.screen = u"SINGLE_BRIEFING";
     shot.opener = u"QUICK_MISSION";
     shot.golden = "briefing_team_soldiers.png";
-    shot.fill = [](HvRootContainer&, HvContainer& top) {
+    shot.fill = [&sp](HvRootContainer&, HvContainer& top) {
         auto* briefing = dynamic_cast<SPBriefing*>(&top);
         ASSERT_NE(briefing, nullptr);
         // Shown again with a seeded draw, so the squad stands in one order;
@@ -130,6 +130,15 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
             EXPECT_EQ(soldier->hands[0].node->GetChildCount(), 1) << "soldier " << s << " holds his kit's first item";
             EXPECT_EQ(soldier->hands[0].offset, s == 2 ? 1 : 0) << "the grenade at the hand's offset";
         }
+        // A kit that does not read leaves its soldier's hand empty, not with
+        // the item shown before; read again, he holds it again.
+        const auto kit = sp.kits.extract("r2.kit");
+        briefing->ShowOutfit(0);
+        EXPECT_EQ(briefing->GetMenuSoldier(1)->hands[0].node->GetChildCount(), 0);
+        EXPECT_EQ(briefing->GetMenuSoldier(0)->hands[0].node->GetChildCount(), 1);
+        sp.kits.insert({"r2.kit", kit.mapped()});
+        briefing->ShowOutfit(0);
+        EXPECT_EQ(briefing->GetMenuSoldier(1)->hands[0].node->GetChildCount(), 1);
         // The screen's model and its first object (the menu room has no part
         // "menu_roomroom0") are the view's; the model is counted once.
         UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();
