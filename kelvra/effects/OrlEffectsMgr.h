@@ -445,9 +445,10 @@ public:
     // light reached it; the brightness 0 to 1 at the point. A sun is tested
     // along its reversed direction with the mask when asked (sunBlocked is
     // written), else sunBlocked is kept; a blocked sun is no candidate. The
-    // node may be null (only the brightness is wanted).
-    float SelectLights(HvNode* node, HvRoom* room, const HvVector3& point, int32_t wanted, uint8_t& sunBlocked,
-                       uint32_t rayMask, bool testSun, bool overlay);
+    // node may be a group or a model (the menu soldier's body parts), or null
+    // (only the brightness is wanted).
+    float SelectLights(HvTransformNode* node, HvRoom* room, const HvVector3& point, int32_t wanted,
+                       uint8_t& sunBlocked, uint32_t rayMask, bool testSun, bool overlay);
     // The white ambient light of a place no light reaches, and the grey one
     // that stands in for the room's ambient under night vision.
     HvLight* SceneLight() const { return sceneLight_.get(); }

@@ -9,6 +9,10 @@
 #include "screens/SPBriefing.h"
 #include "screens/SPLists.h"
 #include "screens/ScreenText.h"
+#include "display/OrlDisplayMgr.h"
+#include "foundation/HvFileName.h"
+#include "scene/geometry/HvGeometryNode.h"
+#include "ui/UIHuman.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
 
@@ -322,6 +326,10 @@ void SPBriefing::ShowOutfit(int32_t index)
             ScreenText::Set(cell(slot, "COUNT", s), HvWString(""));
         }
     }
+    // A soldier whose kit does not read holds nothing rather than the item
+    // of the outfit shown before.
+    for (UIHuman* soldier : soldiers_)
+        if (soldier) soldier->HoldItem(nullptr, false);
     HvWString description = o.description;
     description += "{br}";
     std::vector<std::string> described;
@@ -341,6 +349,11 @@ void SPBriefing::ShowOutfit(int32_t index)
             }
             ScreenText::Set(cell(kKitSlots[j], "NAME", s), item.name);
             ScreenText::Set(cell(kKitSlots[j], "COUNT", s), SPLists::Widen(count));
+            // The kit's first item in the soldier's hand in the 3-D view (a
+            // thrown one at the hand's offset).
+            OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+            if (j == 0 && soldiers_[s] && display && !item.model.empty())
+                soldiers_[s]->HoldItem(display->LoadItemModel(HvFileName(item.model.c_str()), false, 3), item.kind == 2);
             bool seen = false;
             for (const std::string& d : described) seen = seen || SPLists::SameName(d, item.recordFile);
             if (!seen) {

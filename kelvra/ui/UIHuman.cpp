@@ -4,6 +4,7 @@
 
 #include "data/ActorFile.h"
 #include "display/OrlDisplayMgr.h"
+#include "effects/OrlEffectsMgr.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr int kFirstHumanIdle = 3;
 
 constexpr float kHumanTransition = 20.0f;
+// The strongest lights each model takes, as many as a soldier of the game.
+constexpr int32_t kHumanLights = 2;
 const HvString kHumanHeadTexture("head.hvb");
 const HvString kHumanRightHand("RHand");
 const HvString kHumanChannel;
@@ -293,6 +296,20 @@ void UIHuman::Update()
         }
     }
     root->UpdateNodeTransform();
+
+    // The lights of his room onto each of his models, the hands and the gear,
+    // taken 2 m above where he stands as the game's soldiers are. The menus'
+    // model scenes answer no room by point: his context is the room he stands
+    // in. They have no world to cast rays into either, so the sun is never
+    // tested and always counts.
+    if (OrlEffectsMgr* effects = OrlEffectsMgr::Existing()) {
+        HvVector3 above = root->GetPosition();
+        above.z += 2.0f;
+        uint8_t sunBlocked = 0;
+        for (HvTransformNode* part : body->children)
+            effects->SelectLights(part, root->GetRoom(), above, kHumanLights, sunBlocked, OrlEffectsMgr::kHumanRayMask,
+                                  false, effects->IsNightVisionOn());
+    }
 }
 
 // Whatever a build took is given back, loaded or not: a build that failed

@@ -20,6 +20,8 @@
 // - The held item (HoldItem) is the caller's: the soldier hangs it in his
 //   right hand and takes it off again (never deletes it); Unload and the
 //   destructor take it off before the body goes.
+// - Each Update lets the effects manager (when there is one) light each model
+//   under his body with the two strongest lights of the room he stands in.
 // - Unload gives back both faces, the body with the gear and the hands, and
 //   the motion manager; a soldier unloaded twice is unloaded once.
 // The random draws come from the engine's generator (g_HvRandom). Main thread

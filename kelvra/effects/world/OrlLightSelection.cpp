@@ -73,7 +73,7 @@ void OfferNode(OrlLightSelection& pick, HvLight* light, const HvVector3& centre,
 
 } // namespace
 
-float OrlEffectsMgr::SelectLights(HvNode* node, HvRoom* room, const HvVector3& point, int32_t wanted,
+float OrlEffectsMgr::SelectLights(HvTransformNode* node, HvRoom* room, const HvVector3& point, int32_t wanted,
                                   uint8_t& sunBlocked, uint32_t rayMask, bool testSun, bool overlay)
 {
     if (!sceneLight_) {

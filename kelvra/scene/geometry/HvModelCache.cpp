@@ -82,7 +82,7 @@ HvGeometryNode* HvModelCache::Load(const HvString& name, int32_t flag)
     HvGeometryNode* node = nullptr;
     if (Entry* e = Lookup(key)) {
         node = e->node;
-        node->sharedInstance = 1;
+        node->MarkSharedInstance();
     } else {
         node = LoadFile(name, flag);
         if (!node) return nullptr;
@@ -105,7 +105,7 @@ HvGeometryNode* HvModelCache::LoadPrivate(const HvString& name, int32_t flag)
             created_.push_back(copy);
             return copy;
         }
-        found->sharedInstance = 1;
+        found->MarkSharedInstance();
         ++found->refCount;
         return found;
     }

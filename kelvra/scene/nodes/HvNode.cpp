@@ -228,7 +228,7 @@ bool HvNode::LoadModel(const HvString& model, bool white)
         node->deviceDirty = 1;
         for (HvMeshPart* p : node->parts) p->SetColourAll(HvVertexColour{1, 1, 1, 1});
     }
-    node->sharedInstance = 1;
+    node->MarkSharedInstance();
     AddChild(node);
     return true;
 }

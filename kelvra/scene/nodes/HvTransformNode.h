@@ -87,6 +87,15 @@ public:
     // cache) hangs under several groups at once, keeps no parent and takes
     // the world transform of whichever group draws or picks it.
     uint8_t sharedInstance = 0;
+    // Makes the node a shared instance. A node handed out alone may already
+    // hang under a group that set its parent; kept, that parent's transform
+    // would be laid over the one the drawing group places it with (a rifle
+    // in a hand drawn at twice the hand's transform).
+    void MarkSharedInstance()
+    {
+        sharedInstance = 1;
+        parent = nullptr;
+    }
 
 protected:
     struct TransformFields {

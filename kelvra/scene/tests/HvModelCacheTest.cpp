@@ -5,6 +5,7 @@
 #include "NodeTestSupport.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMorphGeometryNode.h"
+#include "scene/nodes/HvNode.h"
 
 using nodetest::PublishedCache;
 
@@ -127,6 +128,50 @@ TEST(HvModelCache, ReleaseCountsDownAndTheLastOneDestroys)
     c.cache.Release(nullptr);
     EXPECT_NE(c.cache.Load(HvString("tree.qob"), 1), nullptr);
     EXPECT_EQ(c.qobCalls, 2); // read again
+}
+
+// A model handed out alone and hung under a group (a rifle in a soldier's
+// hand) becomes shared when it is handed out again: from then on the group
+// that draws it places it, once. The parent the first group gave it would lay
+// that group's transform over the placement a second time.
+TEST(HvModelCache, AModelThatBecomesSharedIsPlacedByItsGroupOnce)
+{
+    enum class Again { Load, LoadPrivate, GroupLoadModel };
+    for (Again again : {Again::Load, Again::LoadPrivate, Again::GroupLoadModel}) {
+        SCOPED_TRACE(int(again));
+        PublishedCache c;
+        HvNode hand, other;
+        hand.SetLocalPosition(HvVector3(1.0f, 2.0f, 3.0f));
+        HvQuaternion quarter;
+        quarter.FromAxisAngle(HvVector3(0.0f, 0.0f, 1.0f), 1.5707963f);
+        hand.SetLocalRotationFromQuaternion(quarter);
+        HvGeometryNode* rifle = c.cache.Load(HvString("tree.qob"), 1);
+        ASSERT_NE(rifle, nullptr);
+        hand.AddChild(rifle);
+        ASSERT_EQ(rifle->parent, &hand) << "alone, it hangs as a plain child";
+
+        HvGeometryNode* second = nullptr;
+        if (again == Again::Load) second = c.cache.Load(HvString("tree.qob"), 1);
+        if (again == Again::LoadPrivate) second = c.cache.LoadPrivate(HvString("tree.qob"), 0);
+        if (again == Again::GroupLoadModel) {
+            ASSERT_TRUE(other.LoadModel(HvString("tree.qob"), false));
+            second = rifle;
+        }
+        EXPECT_EQ(second, rifle);
+        EXPECT_EQ(rifle->sharedInstance, 1);
+        EXPECT_EQ(rifle->parent, nullptr);
+
+        hand.UpdateTransform();
+        hand.PlaceSharedInstance(*rifle);
+        EXPECT_NEAR(rifle->worldPosition.x, 1.0f, 1e-5f);
+        EXPECT_NEAR(rifle->worldPosition.y, 2.0f, 1e-5f);
+        EXPECT_NEAR(rifle->worldPosition.z, 3.0f, 1e-5f);
+        HvVector3 forward;
+        HvMatrix3::Transform(forward, rifle->worldRotation, HvVector3(1.0f, 0.0f, 0.0f));
+        EXPECT_NEAR(forward.y, 1.0f, 1e-5f) << "turned a quarter once, not twice";
+        hand.RemoveChild(rifle);
+        other.RemoveChild(rifle);
+    }
 }
 
 TEST(HvModelCache, FindChangesNothing)

@@ -92,6 +92,13 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
     sp.current.briefing = HvWString("Cross the yard with the squad and reach the exit.");
     sp.objectives = {"Reach the exit"};
     sp.teamMembers = {"rifleman.atr", "medic.atr", "rifleman_blue.atr"};
+    // The outfit the mission offers: two riflemen and a grenadier, each
+    // holding his kit's first item.
+    sp.current.outfits = {"drill.oft"};
+    sp.outfits = {SPOutfit{"drill.oft", HvWString("Drill"), HvWString(""), {"r1.kit", "r2.kit", "g.kit"}}};
+    const SPKitItem rifle{0, "m16.gun", HvWString("M16"), HvWString(""), "m16.qob", 3, 30};
+    const SPKitItem grenade{2, "frag.prj", HvWString("Frag"), HvWString(""), "frag.qob", 2, 0};
+    sp.kits = {{"r1.kit", {rifle, grenade}}, {"r2.kit", {rifle}}, {"g.kit", {grenade, rifle}}};
     GoldenShot shot;
     StageMenuView(shot, [&sp] {
         for (const std::string& f : sp.teamMembers) sp.actorRecords.push_back(Actor(f.c_str()));
@@ -100,7 +107,7 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
     shot.screen = u"SINGLE_BRIEFING";
     shot.opener = u"QUICK_MISSION";
     shot.golden = "briefing_team_soldiers.png";
-    shot.fill = [](HvRootContainer&, HvContainer& top) {
+    shot.fill = [&sp](HvRootContainer&, HvContainer& top) {
         auto* briefing = dynamic_cast<SPBriefing*>(&top);
         ASSERT_NE(briefing, nullptr);
         // Shown again with a seeded draw, so the squad stands in one order;
@@ -119,7 +126,19 @@ TEST(MenuViewGolden, TheBriefingTeamWithThreeSoldiers)
             ASSERT_NE(soldier->root, nullptr);
             EXPECT_FLOAT_EQ(soldier->root->GetPosition().x, SPBriefing::kSoldierPlaces[s][0]);
             EXPECT_FLOAT_EQ(soldier->root->GetPosition().y, SPBriefing::kSoldierPlaces[s][1]);
+            ASSERT_NE(soldier->hands[0].node, nullptr);
+            EXPECT_EQ(soldier->hands[0].node->GetChildCount(), 1) << "soldier " << s << " holds his kit's first item";
+            EXPECT_EQ(soldier->hands[0].offset, s == 2 ? 1 : 0) << "the grenade at the hand's offset";
         }
+        // A kit that does not read leaves its soldier's hand empty, not with
+        // the item shown before; read again, he holds it again.
+        const auto kit = sp.kits.extract("r2.kit");
+        briefing->ShowOutfit(0);
+        EXPECT_EQ(briefing->GetMenuSoldier(1)->hands[0].node->GetChildCount(), 0);
+        EXPECT_EQ(briefing->GetMenuSoldier(0)->hands[0].node->GetChildCount(), 1);
+        sp.kits.insert({"r2.kit", kit.mapped()});
+        briefing->ShowOutfit(0);
+        EXPECT_EQ(briefing->GetMenuSoldier(1)->hands[0].node->GetChildCount(), 1);
         // The screen's model and its first object (the menu room has no part
         // "menu_roomroom0") are the view's; the model is counted once.
         UIView3D* view = OrlUIDataMgr::Existing()->GetUIView();

@@ -29,8 +29,8 @@ public:
 };
 
 // The soldier after half a second in the lobby's stance, through the view with the
-// framing given; the whole screen read back.
-void DrawSoldier(uint8_t closeFraming, const char* golden)
+// framing given, standing at the place; the whole screen read back.
+void DrawSoldier(uint8_t closeFraming, const char* golden, const HvVector3& place)
 {
     std::string error;
     IDirect3D8* probe = CreateGLDirect3D8(&error);
@@ -57,7 +57,7 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
         ASSERT_NE(stage.view->camera, nullptr) << "the display's interface camera";
         g_HvRandom.Seed(3);
         HvClock::GetInstance()->gameTime = 0.0f;
-        ASSERT_TRUE(stage.Stand("rifleman.atr", 0)) << LogCapture::Text(); // the lobby's: no idles
+        ASSERT_TRUE(stage.Stand("rifleman.atr", 0, place)) << LogCapture::Text(); // the lobby's: no idles
         stage.Play(15, 1.0f / 30.0f);
         ASSERT_EQ(stage.soldier->idlePlaying, 0);
         stage.Draw(display);
@@ -68,16 +68,18 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
         ASSERT_EQ(height, 480u);
         // Something was drawn inside the view's rectangle and nothing outside it.
         const UIView3D::Rect& r = closeFraming ? UIView3D::kClose : UIView3D::kNormal;
-        int inside = 0, outside = 0;
+        int inside = 0, outside = 0, edges = 0;
         for (UINT y = 0; y < height; ++y)
             for (UINT x = 0; x < width; ++x) {
                 const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
                 const bool background = p[0] == 0x20 && p[1] == 0x30 && p[2] == 0x40;
                 const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
                 if (!background) (in ? inside : outside) += 1;
+                if (!background && in && (y == UINT(r.top) || y + 1 == UINT(r.bottom))) ++edges;
             }
         EXPECT_GT(inside, 500) << "the soldier shows in the view";
         EXPECT_EQ(outside, 0);
+        EXPECT_EQ(edges, 0) << "he stands whole in the view, the head and the feet clear of its edges";
         EXPECT_TRUE(testsupport::MatchesGolden(testsupport::Image(width, height, rgba),
                                                std::string(CORVANE_UI_GOLDEN_DIR) + "/" + golden, 3));
     }
@@ -85,7 +87,9 @@ void DrawSoldier(uint8_t closeFraming, const char* golden)
     core::SetGameFolder("");
 }
 
-TEST(UIHumanGolden, NormalFraming) { DrawSoldier(0, "ui_soldier_normal.png"); }
-TEST(UIHumanGolden, CloseFraming) { DrawSoldier(1, "ui_soldier_close.png"); }
+// The normal framing is the briefing's: he stands where it stands its first
+// soldier. The close framing is the lobby's, which leaves him where he is made.
+TEST(UIHumanGolden, NormalFraming) { DrawSoldier(0, "ui_soldier_normal.png", HvVector3(2.0f, -0.1f, 0.0f)); }
+TEST(UIHumanGolden, CloseFraming) { DrawSoldier(1, "ui_soldier_close.png", HvVector3(0.0f, 0.0f, 0.0f)); }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/ActorFile.h"
+#include "effects/OrlEffectsMgr.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
@@ -18,6 +19,8 @@
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/OrlMotionMgr.h"
 #include "scene/geometry/HvGeometryNode.h"
+#include "scene/lights/HvProjectedLight.h"
+#include "scene/lights/HvSceneLight.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
@@ -480,6 +483,90 @@ TEST_F(UIHumanTest, TheHandAndTheGearFollowTheirBones)
     EXPECT_EQ(grenade.parent, h.hands[0].node);
     h.Unload();
     EXPECT_EQ(grenade.parent, nullptr);
+}
+
+// The held model where the view draws it: his hand placing it as it draws
+// its children. A screen takes the kit's model from the model cache each time
+// it shows the kit (the second time the cache hands it out shared); either way
+// the rifle sits in his hand with its muzzle (the hand's -z, as the item
+// models are made) forward towards the camera, not hanging down.
+TEST_F(UIHumanTest, TheHeldRifleLiesInHisHandPointingForward)
+{
+    ActorFile actor;
+    Fill(actor, {"soldier.crp"});
+    UIHuman h;
+    h.stance = 0; // the lobby's: the rifle at the ready
+    ASSERT_TRUE(h.SetCharacter(&actor));
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        HvGeometryNode* rifle = folder.models.Load(HvString("helmet.qob"), 1);
+        ASSERT_NE(rifle, nullptr);
+        EXPECT_EQ(rifle->sharedInstance, shown == 2 ? 1 : 0);
+        h.HoldItem(rifle, false);
+        Frames(h, 3, 1.0f / 30.0f);
+        h.root->UpdateNodeTransform();
+        HvNode& hand = *h.hands[0].node;
+        if (rifle->sharedInstance) hand.PlaceSharedInstance(*rifle);
+        else rifle->ComputeWorldTransform();
+        EXPECT_NEAR(rifle->worldPosition.x, hand.worldPosition.x, 1e-4f);
+        EXPECT_NEAR(rifle->worldPosition.y, hand.worldPosition.y, 1e-4f);
+        EXPECT_NEAR(rifle->worldPosition.z, hand.worldPosition.z, 1e-4f);
+        // The hand at the ready: raised from where it hangs at rest and in
+        // front of him (he faces -x, the camera).
+        EXPECT_GT(rifle->worldPosition.z, 1.0f);
+        EXPECT_LT(rifle->worldPosition.x, -0.15f);
+        HvVector3 muzzle;
+        HvMatrix3::Transform(muzzle, rifle->worldRotation, HvVector3(0.0f, 0.0f, -1.0f));
+        EXPECT_LT(muzzle.x, -0.7f) << "forward, towards the camera";
+        EXPECT_GT(muzzle.z, -0.3f) << "not hanging down";
+    }
+    h.HoldItem(nullptr, false);
+    folder.models.Release(folder.models.Find(HvString("helmet.qob")));
+    folder.models.Release(folder.models.Find(HvString("helmet.qob")));
+}
+
+// Each frame the effects manager lights every model under his body (the
+// character, the hands with what they hold, the gear) with the lights of the
+// room he stands in; a lamp out of reach leaves the scene's white light, and
+// without an effects manager his models keep none.
+TEST_F(UIHumanTest, EachFrameTheLightsOfHisRoomFallOnHisModels)
+{
+    ActorFile actor;
+    Fill(actor, {"soldier.crp"});
+    actor.headAttachment = HvString("helmet.qob");
+    UIHuman h;
+    ASSERT_TRUE(h.SetCharacter(&actor));
+    const bool made = OrlEffectsMgr::Existing() == nullptr;
+    if (made) {
+        Frames(h, 1, 0.05f);
+        for (HvTransformNode* part : h.body->children) EXPECT_EQ(part->lights.Count(), 0);
+    }
+
+    OrlEffectsMgr* effects = OrlEffectsMgr::GetInstance();
+    HvSceneLight lamp;
+    lamp.type = HvSceneLight::kPoint;
+    lamp.position = HvVector3(-1.0f, 0.0f, 1.5f);
+    lamp.range = 5.0f;
+    lamp.CreateRenderNode();
+    room.lights.Append(&lamp);
+    struct Place {
+        HvVector3 at;
+        bool reaches;
+    };
+    for (const Place& place : {Place{HvVector3(-1.0f, 0.0f, 1.5f), true}, Place{HvVector3(50.0f, 0.0f, 1.5f), false}}) {
+        SCOPED_TRACE(place.reaches);
+        lamp.position = place.at;
+        lamp.UpdateRenderNode();
+        Frames(h, 1, 0.05f);
+        ASSERT_EQ(h.body->children.Count(), UIHuman::kHandCount + 2) << "the hands, the character and the helmet";
+        for (HvTransformNode* part : h.body->children) {
+            ASSERT_EQ(part->lights.Count(), 1);
+            EXPECT_EQ(part->lights[0], place.reaches ? static_cast<HvLight*>(lamp.renderLight) : effects->SceneLight());
+        }
+    }
+    room.lights.SetSize(0);
+    h.Unload();
+    if (made) delete effects;
 }
 
 // Update stands the soldier in the view's start room, facing the camera.

@@ -15,6 +15,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "framework/HvClock.h"
 #include "scene/rooms/HvScene.h"
+#include "scene/rooms/HvSceneNode.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/UIHuman.h"
 #include "ui/UIView3D.h"
@@ -45,13 +46,19 @@ public:
     MenuSoldierStage(const MenuSoldierStage&) = delete;
     MenuSoldierStage& operator=(const MenuSoldierStage&) = delete;
 
-    // The soldier of the actor file in the stance; false when he cannot be built.
-    bool Stand(const char* actorFile, int32_t stance)
+    // The soldier of the actor file in the stance, standing at the place in
+    // the view's room as the screen of the framing stands him (the lobby's
+    // close framing: where he is made; the briefing's normal framing: a few
+    // metres further off, or the camera sees him from the waist to the neck);
+    // false when he cannot be built.
+    bool Stand(const char* actorFile, int32_t stance, const HvVector3& place = HvVector3(0.0f, 0.0f, 0.0f))
     {
         ActorFile* actor = OrlDataMgr::GetInstance()->GetActor(HvString(actorFile));
         soldier = ui->CreateUIHuman(HvString("stage"));
         soldier->stance = stance;
-        return actor && soldier->SetCharacter(actor);
+        if (!actor || !soldier->SetCharacter(actor)) return false;
+        soldier->root->SetPosition(place);
+        return true;
     }
     // Frames of dt seconds of game time, the soldier updated in each.
     void Play(int frames, float dt)
