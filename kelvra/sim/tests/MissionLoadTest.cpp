@@ -1362,7 +1362,9 @@ TEST_F(ZonePlacementTest, RescueZonePointsComeFromTheFirstExtractionZoneThatHold
         EXPECT_GE(out.y, c.min.y);
         EXPECT_LE(out.y, c.max.y);
         EXPECT_NEAR(out.z, 0.01f, 1e-4f) << "on the yard's ground, raised by 0.01";
-        if (c.at.x > 30) EXPECT_LE(std::hypot(out.x - 30.0f, out.y - 30.0f), 2.0f);
+        if (c.at.x > 30) {
+            EXPECT_LE(std::hypot(out.x - 30.0f, out.y - 30.0f), 2.0f);
+        }
     }
 }
 
