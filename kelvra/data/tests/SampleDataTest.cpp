@@ -244,7 +244,7 @@ TEST(SampleData, TheYardMissionsAmbienceAndItsWavesAreWhole)
         key.ToLower(); // the table keeps its names in lower case
         EXPECT_EQ(d.GetSoundVolume(key).fileName.GetFileName(), key) << name;
     }
-    EXPECT_EQ(waves, 6 + 9 + 11 + 13 * 3 + 6 + 2) << "bed and sources, wind, rain, steps, splashes, breath";
+    EXPECT_EQ(waves, 6 + 9 + 11 + 13 * 3 + 6 + 2 + 5) << "bed and sources, wind, rain, steps, splashes, breath, rustles";
 }
 
 } // namespace
