@@ -326,4 +326,38 @@ TEST_F(ChatParticipantMenuTest, ADoubleClickOnOneParticipantPagesHim)
     EXPECT_TRUE(opened_.empty()) << "two selected";
 }
 
+// A drag from bob down to dave selects the three; the page goes to each.
+TEST_F(ChatParticipantMenuTest, DraggingOverTheListSelectsSeveralParticipants)
+{
+    CDialogSimpleChat* a = Open(4711, {"bob", "carol", "dave"});
+    HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
+    const auto rowPoint = [&](int row) {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        POINT p{r.left + 5, (r.top + r.bottom) / 2};
+        ClientToScreen(list, &p);
+        ScreenToClient(a->GetSafeHwnd(), &p);
+        return p;
+    };
+    const POINT from = rowPoint(1), over = rowPoint(2), to = rowPoint(3);
+    win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_MOUSEMOVE, over.x, over.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONUP, to.x, to.y, 0);
+    driver_.Pump();
+    std::vector<int> selected;
+    for (int i = -1; (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+        selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int>{1, 2, 3}));
+    opened_.clear();
+    SendMessageA(a->GetSafeHwnd(), WM_COMMAND, cordeline::kCmdChatSendPage, 0);
+    driver_.Pump();
+    ASSERT_EQ(opened_.size(), 1u);
+    auto* page = dynamic_cast<cordeline::CDialogSendPage*>(opened_.front());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Recipients(), (std::vector<CString>{"bob", "carol", "dave"}));
+    windows_.push_back(page->GetSafeHwnd());
+}
+
 } // namespace chatparticipantmenutest
