@@ -210,6 +210,7 @@ CTqNetFriends& TqNetFriendsListenerWrapper()
 }
 
 int CTqNetFriends::Friends_Engine() { return Locked([] { return ProxyFriends_Engine(kReceiveMs, kProcessMs); }); }
+int CTqNetFriends::Friends_Socket() { return Locked([] { return ProxyServiceSocket(); }); }
 int CTqNetFriends::FriendsSend_Login(int status, int mood)
 {
     return Locked([&] { return ProxyFriendsSend_Login(status, mood); });
@@ -284,4 +285,11 @@ void CTqNetFriends::RegisterCallbacks()
     ProxyFriendsSet_OnGetPlayerScores(&FriendsCallback_GetPlayerScores);
 }
 
-UINT FriendsListenerThread(void* param) { return RunTqListener(param, kPeriodMs, g_events, &Pump); }
+static int ServiceSocket() { return TqNetFriendsListenerWrapper().Friends_Socket(); }
+
+// The friends listener wakes on the service's bytes: a page reaches the
+// friends window as it arrives, not at the next period.
+UINT FriendsListenerThread(void* param)
+{
+    return RunTqListener(param, kPeriodMs, g_events, &Pump, nullptr, &ServiceSocket);
+}

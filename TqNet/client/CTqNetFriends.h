@@ -19,6 +19,8 @@
 class CTqNetFriends : public CTqClientSyncroObject {
 public:
     int Friends_Engine();
+    // The socket the friends listener waits on (-1 without a connection).
+    int Friends_Socket();
     int FriendsSend_Login(int status, int mood);
     int FriendsSend_Disconnect();
     int FriendsSend_AddFriend(const char* friendName, const char* group, int options);
