@@ -9,8 +9,9 @@
 //   BM_RelayedPage    the same page between two service clients in this
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
-// the same relay. (Measured: about 255 ms against 0.17 ms: alice's friends
-// listener waits 250 ms between its pumps of the service connection.)
+// the same relay. (Measured: about 15 ms against 0.16 ms, 255 ms while the
+// friends listener waited 250 ms between its pumps; what is left is mostly
+// the message subject's dispatch thread, which passes every 20 ms.)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
