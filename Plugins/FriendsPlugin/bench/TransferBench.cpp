@@ -9,8 +9,16 @@
 //                           from the receiver and sender made to the
 //                           receiver's done (goal: the friends' rate at least
 //                           90 % of this one).
-// Both take the component's notices as window messages, as the windows do,
-// and check that the received file is byte-identical.
+//   BM_OfferToFirstByte     the same machines, their messages relayed by the
+//                           loopback test service between two of its clients
+//                           (alice and bob, in this thread), from the offer
+//                           to the receiver's first bytes (goal: under
+//                           300 ms, within 2x the next one);
+//   BM_FourRelayedMessages  the handshake's four messages alone (offer,
+//                           answer and both addresses, each after the one
+//                           before arrived) through the same service.
+// They take the component's notices as window messages, as the windows do;
+// the whole transfers check that the received file is byte-identical.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -18,7 +26,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -32,6 +42,7 @@
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
 #include "CorvaneBuildPaths.h"
+#include "ServiceClients.h"
 
 namespace transferbench {
 
@@ -100,6 +111,7 @@ public:
     }
     void SendPeer(const CMessage& message) override
     {
+        if (transport) return transport(message);
         // The service relays it stamping the real sender.
         auto* copy = static_cast<CMessagePeer*>(const_cast<CMessage&>(message).CreateCopy());
         copy->SetRelaySender(own_.c_str());
@@ -114,7 +126,8 @@ public:
     void Redraw() override {}
 
     Side* peer = nullptr;
-    cordeline::FileTransferMachine* machine = nullptr;
+    // Set: the message goes through it (the test service) instead.
+    std::function<void(const CMessage&)> transport;
     bool closed = false;
     std::string notice;
 
@@ -132,8 +145,13 @@ struct Pair {
     std::string dest;
 };
 
+// When the receiver first reported bytes.
+std::chrono::steady_clock::time_point g_firstBytes{};
+
 LRESULT NoticeProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
+    if (m == kReceiveNotice && wp == kFtProgress && lp > 0 && g_firstBytes == std::chrono::steady_clock::time_point{})
+        g_firstBytes = std::chrono::steady_clock::now();
     if (g_pair && m == kSendNotice && g_pair->sender) g_pair->sender->OnComponent(DWORD(wp), DWORD(lp));
     else if (g_pair && m == kReceiveNotice && g_pair->receiver) g_pair->receiver->OnComponent(DWORD(wp), DWORD(lp));
     else return DefWindowProcA(h, m, wp, lp);
@@ -164,6 +182,31 @@ void PumpWindows()
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 }
 
+// A relayed message reaches its machine: an offer is taken and accepted at
+// once, as a person would in the receive window.
+void Deliver(Pair& pair, Side* to, const CMessagePeer& message, const std::string& dest)
+{
+    if (to == &pair.bob && message.GetMessageType() == 8) {
+        const auto& offer = static_cast<const CMessagePeerReqXFer&>(message);
+        pair.receiver->SetOffer(offer.GetGUID(), offer.GetFilename(), offer.GetFileSize());
+        pair.receiver->Accept(dest.c_str());
+    } else if (to == &pair.bob) {
+        pair.receiver->OnPeer(message);
+    } else {
+        pair.sender->OnPeer(message);
+    }
+}
+
+void MakeMachines(Pair& pair, ITransfer* transfer, HWND window)
+{
+    pair.alice.peer = &pair.bob;
+    pair.bob.peer = &pair.alice;
+    pair.sender = std::make_unique<cordeline::SendFileMachine>(pair.alice, transfer, "alice", "127.0.0.1", "bob",
+                                                               window, kSendNotice);
+    pair.receiver = std::make_unique<cordeline::ReceiveFileMachine>(pair.bob, transfer, "bob", "127.0.0.1", "alice",
+                                                                    window, kReceiveNotice);
+}
+
 void BM_FriendsTransfer16MB(benchmark::State& state)
 {
     ITransfer* transfer = Component();
@@ -174,12 +217,7 @@ void BM_FriendsTransfer16MB(benchmark::State& state)
         std::remove(files.dest.c_str());
         Pair pair;
         g_pair = &pair;
-        pair.alice.peer = &pair.bob;
-        pair.bob.peer = &pair.alice;
-        pair.sender = std::make_unique<cordeline::SendFileMachine>(pair.alice, transfer, "alice", "127.0.0.1", "bob",
-                                                                   window, kSendNotice);
-        pair.receiver = std::make_unique<cordeline::ReceiveFileMachine>(pair.bob, transfer, "bob", "127.0.0.1",
-                                                                        "alice", window, kReceiveNotice);
+        MakeMachines(pair, transfer, window);
         const auto start = std::chrono::steady_clock::now();
         pair.sender->Offer(files.source.c_str(), kBytes, cordeline::NewTransferGuid());
         const auto until = start + std::chrono::seconds(120);
@@ -187,15 +225,7 @@ void BM_FriendsTransfer16MB(benchmark::State& state)
             while (!pair.relay.empty()) {
                 auto [to, message] = std::move(pair.relay.front());
                 pair.relay.pop_front();
-                if (to == &pair.bob && message->GetMessageType() == 8) {
-                    const auto& offer = static_cast<const CMessagePeerReqXFer&>(*message);
-                    pair.receiver->SetOffer(offer.GetGUID(), offer.GetFilename(), offer.GetFileSize());
-                    pair.receiver->Accept(files.dest.c_str());
-                } else if (to == &pair.bob) {
-                    pair.receiver->OnPeer(*message);
-                } else {
-                    pair.sender->OnPeer(*message);
-                }
+                Deliver(pair, to, *message, files.dest);
             }
             PumpWindows();
             usleep(200);
@@ -251,5 +281,144 @@ void BM_CarriskAlone16MB(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BM_CarriskAlone16MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- through the test service ----
+
+// The peer blocks each client hears, rebuilt as the facade would.
+struct Heard {
+    std::deque<std::pair<std::string, std::unique_ptr<CMessagePeer>>> blocks;
+};
+Heard g_alice, g_bob;
+
+std::unique_ptr<CMessagePeer> PeerOfType(uint32_t type)
+{
+    switch (type) {
+    case 8: return std::make_unique<CMessagePeerReqXFer>();
+    case 9: return std::make_unique<CMessagePeerAnsXFer>();
+    case 10: return std::make_unique<CMessagePeerIPAndPort>();
+    case 11: return std::make_unique<CMessagePeerConnectionDetails>();
+    case 13: return std::make_unique<CMessagePeerDone>();
+    case 14: return std::make_unique<CMessagePeerAbort>();
+    default: return nullptr;
+    }
+}
+
+void Hear(Heard& into, const char* sender, const void* data, int32_t size)
+{
+    if (size < 4) return;
+    uint32_t type = 0;
+    std::memcpy(&type, data, 4);
+    std::unique_ptr<CMessagePeer> m = PeerOfType(type);
+    if (!m) return;
+    CByteArray bytes;
+    bytes.SetSize(size);
+    std::memcpy(bytes.GetData(), data, size_t(size));
+    m->SerializeFromByteArray(bytes);
+    m->SetRelaySender(sender);
+    into.blocks.emplace_back(sender, std::move(m));
+}
+void AliceHears(const char* sender, const void* data, int32_t size) { Hear(g_alice, sender, data, size); }
+void BobHears(const char* sender, const void* data, int32_t size) { Hear(g_bob, sender, data, size); }
+
+void Block(CProxyClient& from, const char* to, const CMessage& message)
+{
+    CByteArray bytes;
+    const_cast<CMessage&>(message).SerializeToByteArray(bytes);
+    from.m_friends->PeerPlayer(to, bytes.GetData(), uint32_t(bytes.GetSize()));
+}
+
+struct ServicePair {
+    clTestService service;
+    CProxyClient alice, bob;
+    bool ready = false;
+    ServicePair()
+    {
+        alice.m_friends->Register(&clFriendsCB::SetOnPeerMsg, &AliceHears);
+        bob.m_friends->Register(&clFriendsCB::SetOnPeerMsg, &BobHears);
+        ready = service.Start() && friendsbench::LogIn(alice, service, "alice") &&
+                friendsbench::LogIn(bob, service, "bob");
+    }
+    void Pump()
+    {
+        service.Pump();
+        alice.FriendsEngine(0, 5);
+        bob.FriendsEngine(0, 5);
+    }
+};
+
+void BM_OfferToFirstByte(benchmark::State& state)
+{
+    ITransfer* transfer = Component();
+    if (!transfer) return state.SkipWithError("the file-transfer component did not register");
+    ServicePair clients;
+    if (!clients.ready) return state.SkipWithError("alice and bob did not log in at the test service");
+    Files files;
+    HWND window = NoticeWindow("FriendsOfferBench", &NoticeProc);
+    for (auto _ : state) {
+        std::remove(files.dest.c_str());
+        g_alice.blocks.clear();
+        g_bob.blocks.clear();
+        Pair pair;
+        g_pair = &pair;
+        MakeMachines(pair, transfer, window);
+        pair.alice.transport = [&](const CMessage& m) { Block(clients.alice, "bob", m); };
+        pair.bob.transport = [&](const CMessage& m) { Block(clients.bob, "alice", m); };
+        g_firstBytes = {};
+        const auto start = std::chrono::steady_clock::now();
+        pair.sender->Offer(files.source.c_str(), kBytes, cordeline::NewTransferGuid());
+        const auto until = start + std::chrono::seconds(30);
+        while (g_firstBytes == std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() < until) {
+            clients.Pump();
+            for (Heard* heard : {&g_bob, &g_alice})
+                while (!heard->blocks.empty()) {
+                    auto [sender, message] = std::move(heard->blocks.front());
+                    heard->blocks.pop_front();
+                    Deliver(pair, heard == &g_bob ? &pair.bob : &pair.alice, *message, files.dest);
+                }
+            PumpWindows();
+        }
+        const bool reached = g_firstBytes != std::chrono::steady_clock::time_point{};
+        state.SetIterationTime(std::chrono::duration<double>((reached ? g_firstBytes : until) - start).count());
+        pair.sender->Shutdown();
+        pair.receiver->Shutdown();
+        PumpWindows();
+        g_pair = nullptr;
+        if (!reached) return state.SkipWithError("no bytes reached the receiver");
+    }
+    DestroyWindow(window);
+}
+BENCHMARK(BM_OfferToFirstByte)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_FourRelayedMessages(benchmark::State& state)
+{
+    ServicePair clients;
+    if (!clients.ready) return state.SkipWithError("alice and bob did not log in at the test service");
+    const CString guid = cordeline::NewTransferGuid();
+    const CMessagePeerReqXFer offer(guid, "bob", "alice", "map_pack.bin", "", ULONG(kBytes));
+    const CMessagePeerAnsXFer answer(guid, "alice", "bob", 1);
+    const CMessagePeerIPAndPort aliceAt(guid, "bob", "alice", "127.0.0.1", 41500);
+    const CMessagePeerIPAndPort bobAt(guid, "alice", "bob", "127.0.0.1", 41501);
+    int64_t relayed = 0;
+    for (auto _ : state) {
+        // Each waits for the one before, as the handshake does.
+        const std::pair<bool, const CMessage*> steps[] = {{true, &offer}, {false, &answer}, {true, &aliceAt}, {false, &bobAt}};
+        for (const auto& [fromAlice, message] : steps) {
+            Heard& heard = fromAlice ? g_bob : g_alice;
+            heard.blocks.clear();
+            Block(fromAlice ? clients.alice : clients.bob, fromAlice ? "bob" : "alice", *message);
+            if (!friendsbench::Until([&] {
+                    clients.alice.FriendsEngine(0, 5);
+                    clients.bob.FriendsEngine(0, 5);
+                    return !heard.blocks.empty();
+                }, clients.service))
+                return state.SkipWithError("a message was not relayed");
+            if (heard.blocks.front().second->GetMessageType() != message->GetMessageType())
+                return state.SkipWithError("another message arrived");
+            ++relayed;
+        }
+    }
+    state.counters["messages"] = double(relayed);
+}
+BENCHMARK(BM_FourRelayedMessages)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace transferbench
