@@ -15,6 +15,9 @@
 #include "client/CTqClientSyncroObject.h"
 
 #include <cstdint>
+#include <memory>
+
+class CMessagePeer;
 
 class CTqNetFriends : public CTqClientSyncroObject {
 public:
@@ -57,3 +60,5 @@ int32_t FriendsServiceStatus(int32_t clientStatus);
 // (ignoring case) is dropped; else FriendFrom takes the service's spelling,
 // and the message carries the sender as its relaying sender.
 bool PostPeerBlock(const char* sender, const void* data, uint32_t size);
+// Its rebuilding and checks alone: the message, or null for a dropped block.
+std::unique_ptr<CMessagePeer> RebuildPeerBlock(const char* sender, const void* data, uint32_t size);

@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <fstream>
@@ -35,6 +34,7 @@
 #include <string>
 
 #include "Carrisk/ITransfer.h"
+#include "client/CTqNetFriends.h"
 #include "FriendsPlugin/FileTransfer.h"
 #include "Ossary/Messages.h"
 #include "com/Com.h"
@@ -290,32 +290,11 @@ struct Heard {
 };
 Heard g_alice, g_bob;
 
-std::unique_ptr<CMessagePeer> PeerOfType(uint32_t type)
-{
-    switch (type) {
-    case 8: return std::make_unique<CMessagePeerReqXFer>();
-    case 9: return std::make_unique<CMessagePeerAnsXFer>();
-    case 10: return std::make_unique<CMessagePeerIPAndPort>();
-    case 11: return std::make_unique<CMessagePeerConnectionDetails>();
-    case 13: return std::make_unique<CMessagePeerDone>();
-    case 14: return std::make_unique<CMessagePeerAbort>();
-    default: return nullptr;
-    }
-}
-
 void Hear(Heard& into, const char* sender, const void* data, int32_t size)
 {
-    if (size < 4) return;
-    uint32_t type = 0;
-    std::memcpy(&type, data, 4);
-    std::unique_ptr<CMessagePeer> m = PeerOfType(type);
-    if (!m) return;
-    CByteArray bytes;
-    bytes.SetSize(size);
-    std::memcpy(bytes.GetData(), data, size_t(size));
-    m->SerializeFromByteArray(bytes);
-    m->SetRelaySender(sender);
-    into.blocks.emplace_back(sender, std::move(m));
+    if (size < 0) return;
+    if (std::unique_ptr<CMessagePeer> m = RebuildPeerBlock(sender, data, uint32_t(size)))
+        into.blocks.emplace_back(sender, std::move(m));
 }
 void AliceHears(const char* sender, const void* data, int32_t size) { Hear(g_alice, sender, data, size); }
 void BobHears(const char* sender, const void* data, int32_t size) { Hear(g_bob, sender, data, size); }
