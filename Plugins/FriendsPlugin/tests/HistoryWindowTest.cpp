@@ -85,12 +85,7 @@ protected:
     }
     void AnswerBoxes(int button)
     {
-        driver_.OnModal([this, button](HWND box) {
-            char text[256] = {};
-            GetWindowTextA(driver_.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
-            boxes_.push_back(text);
-            driver_.Click(driver_.Find(box, button));
-        });
+        driver_.OnModal([this, button](HWND box) { boxes_.push_back(ui::AnswerMessageBox(box, button)); });
     }
     RECT ItemRect(CHistoryListBox& list, int index)
     {
