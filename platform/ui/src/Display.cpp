@@ -135,6 +135,9 @@ void ApplyShape(HWND h, Shown& shown, const RECT& r)
     mode.parameters.binarizationCutoff = 128;
     SDL_SetWindowShape(shown.window, mask, &mode);
     SDL_FreeSurface(mask);
+    // SDL2 makes a shaped window off the screen and moves it to its place
+    // with its first shape, but never to a place with a 0 coordinate.
+    SDL_SetWindowPosition(shown.window, r.left, r.top);
 }
 
 // The opacity of a layered window (SetLayeredWindowAttributes), else opaque.
