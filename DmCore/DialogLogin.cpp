@@ -514,6 +514,11 @@ LRESULT CDialogLogin::OnLoginResult(WPARAM wParam, LPARAM lParam)
 {
     auto* errors = reinterpret_cast<CArray<ErrorInfoLogin, ErrorInfoLogin>*>(lParam);
     GetStatusPopupManager()->Close();
+    // The login thread is done with the facade once it posted this: the run
+    // ends here, before any box, so that a quit signal (which waits for a run
+    // to end) can close the box this may show.
+    g_loginStep = 1;
+    g_runActive = false;
     CDialogMain* main = Main();
     bool ended = false;
     if (wParam) {
@@ -560,8 +565,6 @@ LRESULT CDialogLogin::OnLoginResult(WPARAM wParam, LPARAM lParam)
         ShowWindow(m_hWnd, SW_SHOW);
     }
     delete errors;
-    g_loginStep = 1;
-    g_runActive = false;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     if (ended) VoDialog::OnOK();
     return 0;

@@ -11,6 +11,7 @@
 #include "Pictrel/Pictrel.h"
 #include "registry/Registry.h"
 #include "ui/Controls.h"
+#include "ui/Display.h"
 #include "ui/ToolTip.h"
 
 namespace {
@@ -115,6 +116,7 @@ LRESULT VoDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
                HIWORD(static_cast<uintptr_t>(lParam)));
+        if (wParam != SIZE_MINIMIZED) SetBkgndRgn(LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam)));
         return 0;
     case WM_SETCURSOR:
         return OnSetCursor(reinterpret_cast<HWND>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),
@@ -263,12 +265,64 @@ BOOL VoDialog::VoInit()
     skin->SetCtrlType(CXMLControl::kDialog);
     skin->InitControl(static_cast<int>(templateId_));
     if (background_) GetImgBroker()->ReleaseImage(background_);
+    background_ = nullptr;
+    pictureShape_.clear();
+    pictureHasHoles_ = false;
     const CString picture = skin->GetSafeElementText("image.background");
     if (!picture.IsEmpty()) {
         background_ = GetImgBroker()->GetImage(picture);
         if (!background_) return FALSE;
+        pictureShape_ = background_->CreateRgnFromImage();
+        long long opaque = 0;
+        for (const RECT& r : pictureShape_) opaque += static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+        pictureHasHoles_ = opaque < static_cast<long long>(background_->GetWidth()) * background_->GetHeight();
     }
     return TRUE;
+}
+
+void VoDialog::SetBkgndRgn(int width, int height, HDC)
+{
+    if (!m_hWnd) return;
+    if (!background_ || !pictureHasHoles_) {
+        if (win::GetWindowRegion(m_hWnd, nullptr)) win::RemoveWindowRegion(m_hWnd, TRUE);
+        return;
+    }
+    std::vector<RECT> shape = pictureShape_;
+    const int pw = background_->GetWidth(), ph = background_->GetHeight();
+    if (width > pw) shape.push_back(RECT{pw, 0, width, height});
+    if (height > ph) shape.push_back(RECT{0, ph, std::min(pw, width), height});
+    win::SetWindowRegion(m_hWnd, std::move(shape), TRUE);
+}
+
+BOOL VoDialog::SupportsTransparency() const { return ui::WindowOpacityShown() ? TRUE : FALSE; }
+
+// A level of 100 would hide the window for good: the opacity stops at a
+// tenth, so that a window at the slider's end can still be found.
+BYTE VoDialog::OpacityOfLevel(int level)
+{
+    level = std::clamp(level, 0, 100);
+    return static_cast<BYTE>(std::max(26, 255 - level * 255 / 100));
+}
+
+void VoDialog::EnableTransparency(BOOL enable)
+{
+    transparencyOn_ = enable != FALSE;
+    if (!m_hWnd) return;
+    const LONG ex = GetWindowLongA(m_hWnd, GWL_EXSTYLE);
+    SetWindowLongA(m_hWnd, GWL_EXSTYLE, transparencyOn_ ? (ex | WS_EX_LAYERED) : (ex & ~static_cast<LONG>(WS_EX_LAYERED)));
+    if (transparencyOn_) SetLayeredWindowAttributes(m_hWnd, 0, OpacityOfLevel(transparency_), LWA_ALPHA);
+}
+
+void VoDialog::SetTransparency(int level)
+{
+    transparency_ = std::clamp(level, 0, 100);
+    if (m_hWnd && transparencyOn_) SetLayeredWindowAttributes(m_hWnd, 0, OpacityOfLevel(transparency_), LWA_ALPHA);
+}
+
+void VoDialog::RemoveTransparency()
+{
+    transparency_ = 0;
+    EnableTransparency(FALSE);
 }
 
 // Control places come after the controls exist, so they are applied here and
@@ -298,6 +352,7 @@ BOOL VoDialog::OnInitDialog()
     PlaceControls(m_hWnd, owner_, templateId_);
     RECT c;
     GetClientRect(m_hWnd, &c);
+    SetBkgndRgn(c.right, c.bottom);
     anchorBase_ = CSize(c.right, c.bottom);
     UpdateData(FALSE);
     Restore();
@@ -309,6 +364,9 @@ void VoDialog::Reskin()
     if (!m_hWnd) return;
     VoInit();
     PlaceControls(m_hWnd, owner_, templateId_);
+    RECT c;
+    GetClientRect(m_hWnd, &c);
+    SetBkgndRgn(c.right, c.bottom);
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 

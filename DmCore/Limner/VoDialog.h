@@ -71,19 +71,24 @@ public:
     BOOL EnableToolTips(BOOL enable = TRUE);
     HWND GetToolTipWindow() const { return toolTip_; }
 
-    // Opacity (0 opaque to 100): this platform draws no translucent windows
-    // (it runs headless), so SupportsTransparency is false; the switch and
-    // the level are kept for when it does.
-    virtual BOOL SupportsTransparency() const { return FALSE; }
+    // Opacity (0 opaque to 100): a level is the window's opacity (the
+    // window's layered attributes, kept headless too); SupportsTransparency
+    // tells whether a person sees it (a display runs).
+    virtual BOOL SupportsTransparency() const;
     BOOL IsTransparencyEnabled() const { return transparencyOn_ ? TRUE : FALSE; }
-    virtual void EnableTransparency(BOOL enable) { transparencyOn_ = enable != FALSE; }
-    virtual void SetTransparency(int level) { transparency_ = level < 0 ? 0 : level > 100 ? 100 : level; }
+    virtual void EnableTransparency(BOOL enable);
+    virtual void SetTransparency(int level);
     int GetTransparency() const { return transparency_; }
-    void RemoveTransparency()
-    {
-        transparencyOn_ = false;
-        transparency_ = 0;
-    }
+    void RemoveTransparency();
+    // The window opacity (255 opaque) a level gives.
+    static BYTE OpacityOfLevel(int level);
+
+    // The window's shape for its size: the library's own routine cuts the
+    // skin's background picture's transparent (magenta) pixels out of the
+    // window (what lies beyond the picture stays); a skin without a picture,
+    // or a picture without such pixels, leaves the whole rectangle. Built
+    // again on every size change. `dc` is for overrides that draw the shape.
+    virtual void SetBkgndRgn(int width, int height, HDC dc = nullptr);
 
     // The background picture of the skin, or null.
     Pictrel* GetBackgroundImage() const { return background_; }
@@ -157,4 +162,6 @@ private:
     CSize minTrack_, maxTrack_;
     bool transparencyOn_ = false;
     int transparency_ = 0;
+    std::vector<RECT> pictureShape_; // the background picture's opaque pixels
+    bool pictureHasHoles_ = false;
 };

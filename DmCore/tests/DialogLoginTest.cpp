@@ -232,6 +232,9 @@ TEST_F(DialogLoginTest, RefusedLoginsShowTheirTextsOnceEachInOrder)
             if (c.refusals.size() == 1) {
                 EXPECT_TRUE(testsupport::MatchesGolden(driver.Snapshot(box), kGolden + "/login_error.png", 0));
             }
+            // The run is over while its box is up, so that a quit signal can
+            // close the box (the main window waits only for a run).
+            EXPECT_FALSE(CDialogLogin::IsRunActive());
             // The dialog stays for another try; the user then gives up.
             PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_LOGIN_CANCEL, BN_CLICKED), 0);
         };

@@ -429,6 +429,34 @@ void CDialogHistory::OnDestroy()
     VoDialog::OnDestroy();
 }
 
+void CDialogHistory::PaintSheet(Canvas& canvas, int height)
+{
+    if (m_tileSheet == 0xFFFFFFFFu) return;
+    PictrelBroker* broker = GetImgBroker();
+    int y = 0;
+    auto put = [&](POINT tile) {
+        if (tile.x < 0) return 0;
+        broker->DisplayTileTransparent(m_tileSheet, canvas, 0, y, tile.x, tile.y, canvas.Width(), 0);
+        return TileHeight(tile);
+    };
+    if (m_standalone) y += put(m_optionTop);
+    y += put(m_top);
+    const POINT last = m_standalone ? m_bottom : m_pageBottom;
+    const int lastHeight = TileHeight(last);
+    const int middle = TileHeight(m_middle);
+    const int topEnd = y;
+    while (middle > 0 && y + middle <= height - lastHeight) y += put(m_middle);
+    // A height that is not a whole number of middle tiles would leave a band
+    // of the fill above the last tile, cut through the window's shape: one
+    // more middle tile ends flush with the last one, over the one before.
+    if (middle > 0 && y < height - lastHeight && height - lastHeight - middle >= topEnd) {
+        y = height - lastHeight - middle;
+        put(m_middle);
+    }
+    y = height - lastHeight;
+    put(last);
+}
+
 void CDialogHistory::OnPaint()
 {
     PAINTSTRUCT ps;
@@ -436,25 +464,25 @@ void CDialogHistory::OnPaint()
     RECT c{};
     GetClientRect(m_hWnd, &c);
     MemoryCanvas canvas(std::max<LONG>(1, c.right), std::max<LONG>(1, c.bottom), 0xFF242C44u);
-    if (m_tileSheet != 0xFFFFFFFFu) {
-        PictrelBroker* broker = GetImgBroker();
-        int y = 0;
-        auto put = [&](POINT tile) {
-            if (tile.x < 0) return 0;
-            broker->DisplayTileTransparent(m_tileSheet, canvas, 0, y, tile.x, tile.y, c.right, 0);
-            return TileHeight(tile);
-        };
-        if (m_standalone) y += put(m_optionTop);
-        y += put(m_top);
-        const POINT last = m_standalone ? m_bottom : m_pageBottom;
-        const int lastHeight = TileHeight(last);
-        const int middle = TileHeight(m_middle);
-        while (middle > 0 && y + middle <= c.bottom - lastHeight) y += put(m_middle);
-        y = c.bottom - lastHeight;
-        put(last);
-    }
+    PaintSheet(canvas, c.bottom);
     gdi::DrawCanvas(dc, 0, 0, canvas);
     EndPaint(m_hWnd, &ps);
+}
+
+void CDialogHistory::SetBkgndRgn(int width, int height, HDC dc)
+{
+    if (m_tileSheet == 0xFFFFFFFFu || width <= 0 || height <= 0) {
+        VoDialog::SetBkgndRgn(width, height, dc);
+        return;
+    }
+    constexpr uint32_t kMagenta = 0xFFFF00FFu;
+    MemoryCanvas canvas(width, height, kMagenta);
+    PaintSheet(canvas, height);
+    Pictrel shape;
+    shape.Create(width, height);
+    shape.GetImage(canvas, 0, 0, width, height);
+    shape.SetTransparentColor(kMagenta);
+    win::SetWindowRegion(m_hWnd, shape.CreateRgnFromImage(), TRUE);
 }
 
 LRESULT CDialogHistory::OnNcHitTest(POINT screenPoint)

@@ -118,6 +118,8 @@ protected:
     BOOL OnInitDialog() override;
     void OnDestroy() override;
     void OnPaint() override;
+    // The shape: the painted sheet without its magenta pixels.
+    void SetBkgndRgn(int width, int height, HDC dc = nullptr) override;
     LRESULT OnNcHitTest(POINT screenPoint) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL VoInit() override;
@@ -129,6 +131,8 @@ protected:
 private:
     void FillDone(WPARAM wParam, LPARAM lParam);
     int TileHeight(POINT tile) const;
+    // The sheet's tiles top to bottom over a canvas of the window's size.
+    void PaintSheet(Canvas& canvas, int height);
     void StopFiller();
 
     bool m_standalone;

@@ -1,5 +1,7 @@
 #include "client/CProxyClient.h"
 
+#include "client/ListenerWake.h"
+#include "connection/clConnectElem.h"
 #include "connection/clSocket.h"
 #include "connection/clTrace.h"
 
@@ -184,7 +186,10 @@ void CProxyClient::RouteProxyMessage(CCurMessage* message)
     const uint16_t key = ProxyKey(*message);
     if (RouteServiceMessage(message, key)) return;
     if (IsLoginKey(key)) m_loginQueue->Push(message);
-    else if (IsFriendsKey(key)) m_friendsQueue.Push(message);
+    else if (IsFriendsKey(key)) {
+        m_friendsQueue.Push(message);
+        WakeTqListeners(); // another listener read it: the friends listener handles it now
+    }
     else delete message; // no service of this client takes it
 }
 
@@ -289,6 +294,12 @@ bool CProxyClient::LoginEngine(int32_t receiveMs, int32_t processMs)
     if (!m_proxyConnected) return false;
     ReceivePending(2, receiveMs);
     return ProcessLogin(processMs);
+}
+
+int CProxyClient::ServiceSocket() const
+{
+    if (!m_proxyConnected || !m_proxy || !m_proxy->m_endpoint || !m_proxy->m_endpoint->m_tcp) return -1;
+    return m_proxy->m_endpoint->m_tcp->m_socket.m_handle;
 }
 
 bool CProxyClient::FriendsEngine(int32_t receiveMs, int32_t processMs)

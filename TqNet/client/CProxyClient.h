@@ -45,6 +45,8 @@ public:
 
     bool LoginEngine(int32_t receiveMs, int32_t processMs);
     bool FriendsEngine(int32_t receiveMs, int32_t processMs);
+    // The service connection's socket, -1 without one.
+    int ServiceSocket() const;
 
     // The processing phase alone: the queue's messages go to their handlers
     // until it is empty or the budget is used.

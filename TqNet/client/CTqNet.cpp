@@ -5,6 +5,7 @@
 #include "client/CTqNetLogin.h"
 #include "client/CTqNetSession.h"
 #include "client/ProxyClient.h"
+#include "client/TqNetListener.h"
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
@@ -141,6 +142,7 @@ void CTqNet::StopListener(eThreadsID id)
     HANDLE stop = Find(m_mapStopEvents, id);
     if (stop) {
         SetEvent(stop);
+        WakeTqListeners();
         if (HANDLE done = Find(m_mapDoneEvents, id)) WaitForSingleObject(done, INFINITE);
         Sleep(0);
     }

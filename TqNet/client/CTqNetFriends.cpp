@@ -160,17 +160,17 @@ int32_t FriendsServiceStatus(int32_t s)
     }
 }
 
-bool PostPeerBlock(const char* sender, const void* data, uint32_t size)
+std::unique_ptr<CMessagePeer> RebuildPeerBlock(const char* sender, const void* data, uint32_t size)
 {
-    if (!data || !sender || !*sender) return false;
+    if (!data || !sender || !*sender) return nullptr;
     core::ByteReader reader(data, size);
     const uint32_t type = reader.U32();
     if (!reader.Ok()) {
         clWarnTrace("peer block of %u bytes dropped: shorter than its type", size);
-        return false;
+        return nullptr;
     }
     std::unique_ptr<CMessage> message = NewPeerMessage(type);
-    if (!message) return false;
+    if (!message) return nullptr;
     CByteArray bytes;
     bytes.SetSize(size);
     std::memcpy(bytes.GetData(), data, size);
@@ -178,22 +178,29 @@ bool PostPeerBlock(const char* sender, const void* data, uint32_t size)
         message->SerializeFromByteArray(bytes);
     } catch (const CException&) {
         clWarnTrace("peer block of type %u dropped: its fields do not read", type);
-        return false;
+        return nullptr;
     }
     // The service vouches for who relayed the block, never the sender's own
     // FriendFrom. A join announcement (5) names another participant: it
     // passes with its relaying sender, and the chat window checks that.
-    auto* peer = static_cast<CMessagePeer*>(message.get());
+    std::unique_ptr<CMessagePeer> peer(static_cast<CMessagePeer*>(message.release()));
     if (type != 5) {
         if (strcasecmp(peer->GetFriendFrom().GetString(), sender) != 0) {
             clWarnTrace("peer block of type %u dropped: it claims to be from \"%s\" but came from \"%s\"", type,
                         peer->GetFriendFrom().GetString(), sender);
-            return false;
+            return nullptr;
         }
         peer->SetFriendFrom(sender);
     }
     peer->SetRelaySender(sender);
-    PostToObservers(*message);
+    return peer;
+}
+
+bool PostPeerBlock(const char* sender, const void* data, uint32_t size)
+{
+    std::unique_ptr<CMessagePeer> peer = RebuildPeerBlock(sender, data, size);
+    if (!peer) return false;
+    PostToObservers(*peer);
     return true;
 }
 
@@ -210,6 +217,7 @@ CTqNetFriends& TqNetFriendsListenerWrapper()
 }
 
 int CTqNetFriends::Friends_Engine() { return Locked([] { return ProxyFriends_Engine(kReceiveMs, kProcessMs); }); }
+int CTqNetFriends::Friends_Socket() { return Locked([] { return ProxyServiceSocket(); }); }
 int CTqNetFriends::FriendsSend_Login(int status, int mood)
 {
     return Locked([&] { return ProxyFriendsSend_Login(status, mood); });
@@ -284,4 +292,11 @@ void CTqNetFriends::RegisterCallbacks()
     ProxyFriendsSet_OnGetPlayerScores(&FriendsCallback_GetPlayerScores);
 }
 
-UINT FriendsListenerThread(void* param) { return RunTqListener(param, kPeriodMs, g_events, &Pump); }
+static int ServiceSocket() { return TqNetFriendsListenerWrapper().Friends_Socket(); }
+
+// The friends listener wakes on the service's bytes: a page reaches the
+// friends window as it arrives, not at the next period.
+UINT FriendsListenerThread(void* param)
+{
+    return RunTqListener(param, kPeriodMs, g_events, &Pump, nullptr, &ServiceSocket);
+}

@@ -15,10 +15,15 @@
 #include "client/CTqClientSyncroObject.h"
 
 #include <cstdint>
+#include <memory>
+
+class CMessagePeer;
 
 class CTqNetFriends : public CTqClientSyncroObject {
 public:
     int Friends_Engine();
+    // The socket the friends listener waits on (-1 without a connection).
+    int Friends_Socket();
     int FriendsSend_Login(int status, int mood);
     int FriendsSend_Disconnect();
     int FriendsSend_AddFriend(const char* friendName, const char* group, int options);
@@ -55,3 +60,5 @@ int32_t FriendsServiceStatus(int32_t clientStatus);
 // (ignoring case) is dropped; else FriendFrom takes the service's spelling,
 // and the message carries the sender as its relaying sender.
 bool PostPeerBlock(const char* sender, const void* data, uint32_t size);
+// Its rebuilding and checks alone: the message, or null for a dropped block.
+std::unique_ptr<CMessagePeer> RebuildPeerBlock(const char* sender, const void* data, uint32_t size);

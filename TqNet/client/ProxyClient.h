@@ -17,6 +17,9 @@ bool ProxyGetLocalIPAddress(char* buffer);
 
 bool ProxyLogin_Engine(int32_t receiveMs, int32_t processMs);
 bool ProxyFriends_Engine(int32_t receiveMs, int32_t processMs);
+// The socket of the connection to the service (-1 without one), for a
+// listener to wait on; asked under the facade's lock.
+int ProxyServiceSocket();
 bool ProxyLoginSetCallbacks(clLoginCallbacks* callbacks);
 bool ProxyFriendsSetCallbacks(clFriendsCallbacks* callbacks);
 

@@ -2,6 +2,65 @@
 
 #include "sync/Sync.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Wakers {
+    std::mutex lock;
+    std::vector<int> fds; // one eventfd per listener waiting on a socket
+};
+
+Wakers& wakers()
+{
+    static Wakers w;
+    return w;
+}
+
+// Waits until the stop event, the socket's bytes, a wake or the period; true
+// when the loop goes on to pump. `mute` leaves the socket out of this wait.
+bool WaitForWork(HANDLE stop, int wake, int socket, DWORD periodMs, bool mute, bool& bySocket)
+{
+    bySocket = false;
+    if (WaitForSingleObject(stop, 0) != WAIT_TIMEOUT) return false;
+    pollfd fds[2] = {{wake, POLLIN, 0}, {socket, POLLIN, 0}};
+    const nfds_t count = socket >= 0 && !mute ? 2 : 1;
+    const int r = poll(fds, count, static_cast<int>(periodMs));
+    if (r < 0 && errno != EINTR) {
+        // No poll: the stop event's wait of the period, as without a socket.
+        const DWORD w = WaitForSingleObject(stop, periodMs);
+        return w == WAIT_TIMEOUT;
+    }
+    uint64_t drained = 0;
+    if (fds[0].revents & POLLIN) (void)!read(wake, &drained, sizeof drained);
+    bySocket = count == 2 && fds[1].revents != 0;
+    return WaitForSingleObject(stop, 0) == WAIT_TIMEOUT;
+}
+
+bool StillReadable(int socket)
+{
+    pollfd fd{socket, POLLIN, 0};
+    return socket >= 0 && poll(&fd, 1, 0) > 0 && fd.revents != 0;
+}
+
+} // namespace
+
+void WakeTqListeners()
+{
+    Wakers& w = wakers();
+    std::lock_guard lk(w.lock);
+    const uint64_t one = 1;
+    for (int fd : w.fds) (void)!write(fd, &one, sizeof one);
+}
+
 void CTqListenerEvents::Succeed() const
 {
     if (HANDLE e = m_success.load()) SetEvent(e);
@@ -13,16 +72,40 @@ void CTqListenerEvents::Fail() const
 }
 
 UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
-                   void (*started)(const _ListenerThreadParam&))
+                   void (*started)(const _ListenerThreadParam&), int (*socket)())
 {
     const _ListenerThreadParam local = *static_cast<const _ListenerThreadParam*>(param);
     events.Take(local);
     if (started) started(local);
+    const int wake = socket ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+    if (wake >= 0) {
+        std::lock_guard lk(wakers().lock);
+        wakers().fds.push_back(wake);
+    }
     SetEvent(local.hStart);
+    // A socket that stays readable after pumps that took nothing (a peer gone,
+    // a descriptor closed) would spin the loop: after three such wakes in a
+    // row it is left out of one period's wait.
+    int idleWakes = 0;
     for (;;) {
-        const DWORD r = WaitForSingleObject(local.hStop, periodMs);
-        if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
+        if (wake < 0) {
+            const DWORD r = WaitForSingleObject(local.hStop, periodMs);
+            if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
+            pump();
+            continue;
+        }
+        const int fd = socket();
+        bool bySocket = false;
+        if (!WaitForWork(local.hStop, wake, fd, periodMs, idleWakes >= 3, bySocket)) break;
+        if (idleWakes >= 3) idleWakes = 0;
         pump();
+        idleWakes = bySocket && StillReadable(fd) ? idleWakes + 1 : 0;
+    }
+    if (wake >= 0) {
+        std::lock_guard lk(wakers().lock);
+        auto& fds = wakers().fds;
+        fds.erase(std::remove(fds.begin(), fds.end(), wake), fds.end());
+        close(wake);
     }
     events.Drop(local);
     SetEvent(local.hDone);

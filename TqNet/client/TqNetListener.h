@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/CTqNet.h"
+#include "client/ListenerWake.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,8 +39,13 @@ private:
 // the copy, sets the start event, then pumps each time the stop event's wait
 // of periodMs ends without it; sets the done event as its last act. A wait
 // that fails ends the loop as the stop event would.
+// With `socket` (the connection it reads, -1 for none, asked before each
+// wait) the wait also ends as soon as that socket has bytes or WakeTqListeners
+// is called, so what arrives is handled at once rather than at the next
+// period; the period stays the pump's longest pause (keep-alives, time-outs).
 UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
-                   void (*started)(const _ListenerThreadParam&) = nullptr);
+                   void (*started)(const _ListenerThreadParam&) = nullptr, int (*socket)() = nullptr);
+
 
 // The callbacks' posting step: the message goes to every observer of the
 // facade; the caller destroys its own.

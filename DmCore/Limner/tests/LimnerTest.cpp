@@ -13,6 +13,7 @@
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "LimnerBmp.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ const char* kLayout = R"(<limner>
   </dialog>
   <list id="300"><entry key="color.header">00FF00</entry></list>
   <dialog id="301"><entry key="image.background">missing.bmp</entry></dialog>
+  <dialog id="302"><entry key="image.background">shaped.bmp</entry></dialog>
 </limner>)";
 
 TEST(CXMLControlTest, SectionsAndEntries)
@@ -257,6 +259,57 @@ TEST_F(LimnerDialogTest, TemplatesOfTheResourceChain)
     dialog.DestroyWindow();
     LimnerCleanup(other);
     EXPECT_FALSE(dialog.Create()); // off the chain again
+}
+
+// The skin's picture (60 by 40, its top-left 10 by 10 magenta) shapes the
+// window: a click there reaches nobody; what lies beyond the picture when
+// the window is larger stays in. The opacity a level gives is set on the
+// window, headless too, where nobody sees it.
+TEST_F(LimnerDialogTest, TheSkinsMagentaIsCutFromTheWindowAndTheLevelSetsItsOpacity)
+{
+    Write(folder_.path + "/shaped.bmp", limnertest::Bmp(60, 40, [](int x, int y) -> uint32_t {
+              return x < 10 && y < 10 ? 0xFF00FFu : 0x336699u;
+          }));
+    ui::DialogTemplate t;
+    t.id = 302;
+    t.style = WS_POPUP | WS_VISIBLE;
+    t.cx = 60;
+    t.cy = 40;
+    ui::RegisterDialogTemplate(module_, t);
+    VoDialog dialog(302, nullptr, module_);
+    ASSERT_TRUE(dialog.Create());
+    HWND h = dialog.GetSafeHwnd();
+    EXPECT_TRUE(win::GetWindowRegion(h, nullptr));
+    RECT r{};
+    GetClientRect(h, &r);
+    struct Case {
+        int x, y;
+        bool in;
+    } cases[] = {{5, 5, false}, {9, 9, false}, {10, 5, true}, {5, 10, true}, {59, 39, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(win::InjectMouse(h, WM_MOUSEMOVE, c.x, c.y) == h, c.in) << c.x << "," << c.y;
+    SetWindowPos(h, nullptr, 0, 0, 100, 70, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(win::InjectMouse(h, WM_MOUSEMOVE, 90, 60), h) << "beyond the picture";
+    EXPECT_EQ(win::InjectMouse(h, WM_MOUSEMOVE, 20, 60), h);
+    EXPECT_EQ(win::InjectMouse(h, WM_MOUSEMOVE, 5, 5), nullptr);
+
+    EXPECT_FALSE(dialog.SupportsTransparency()) << "headless nobody sees it";
+    BYTE alpha = 0;
+    EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+    dialog.EnableTransparency(TRUE);
+    struct Level {
+        int level;
+        BYTE alpha;
+    } levels[] = {{0, 255}, {40, 153}, {90, 26}, {100, 26}, {-5, 255}, {250, 26}};
+    for (const Level& l : levels) {
+        dialog.SetTransparency(l.level);
+        ASSERT_TRUE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+        EXPECT_EQ(alpha, l.alpha) << l.level;
+    }
+    dialog.RemoveTransparency();
+    EXPECT_EQ(dialog.GetTransparency(), 0);
+    EXPECT_FALSE(GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr));
+    dialog.DestroyWindow();
 }
 
 TEST_F(LimnerDialogTest, AnchorsFollowTheSize)

@@ -9,8 +9,9 @@
 //   BM_RelayedPage    the same page between two service clients in this
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
-// the same relay. (Measured: about 255 ms against 0.17 ms: alice's friends
-// listener waits 250 ms between its pumps of the service connection.)
+// the same relay. (Measured: about 15 ms against 0.16 ms, 255 ms while the
+// friends listener waited 250 ms between its pumps; what is left is mostly
+// the message subject's dispatch thread, which passes every 20 ms.)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,8 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "client/CProxyClient.h"
-#include "testservice/clTestService.h"
+#include "ServiceClients.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
 
@@ -34,27 +34,8 @@ extern char** environ;
 
 namespace traytipbench {
 
-bool Until(const std::function<bool()>& done, clTestService& service, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        service.Pump();
-        if (done()) return true;
-    }
-    return false;
-}
-
-bool LogIn(CProxyClient& client, clTestService& service, const char* alias)
-{
-    if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
-    client.LoginWaitModule(alias);
-    if (!Until([&] {
-            client.LoginEngine(0, 5);
-            return service.IsLoggedIn(alias);
-        }, service))
-        return false;
-    return client.ConnectFriends(0, 0);
-}
+using friendsbench::LogIn;
+using friendsbench::Until;
 
 // alice's client in a process of its own; its lines are read as they come.
 struct Recipient {

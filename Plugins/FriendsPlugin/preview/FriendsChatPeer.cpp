@@ -45,14 +45,7 @@ struct ChatScript {
     int router = 0, chat = 0, seconds = 30;
 };
 
-void SayBox(HWND box, void*)
-{
-    char text[1024] = "";
-    GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
-    std::printf("box: %s\n", text);
-    std::fflush(stdout);
-    SendMessageA(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
-}
+void SayBox(HWND box, void*) { friendspreview::SayAndAnswerBox(box); }
 
 int Run(const ChatScript& script)
 {

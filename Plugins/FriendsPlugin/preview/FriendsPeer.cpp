@@ -65,14 +65,10 @@ int g_received = 0;
 // Every message box: said, and answered Yes (or OK).
 void AnswerBox(HWND box, void*)
 {
-    char text[1024] = "";
-    GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
-    std::printf("box: %s\n", text);
-    std::fflush(stdout);
+    const std::string text = friendspreview::SayAndAnswerBox(box);
     auto* texts = GetTranslator(cordeline::ResourceModule());
-    if (texts->Lookup("DialogSendFile.FileDone") == text) g_delivered = true;
-    if (texts->Lookup("DialogReceiveFile.FileDone") == text) ++g_received;
-    SendMessageA(box, WM_COMMAND, GetDlgItem(box, IDYES) ? IDYES : IDOK, 0);
+    if (texts->Lookup("DialogSendFile.FileDone") == text.c_str()) g_delivered = true;
+    if (texts->Lookup("DialogReceiveFile.FileDone") == text.c_str()) ++g_received;
 }
 
 bool Register(const char* library)

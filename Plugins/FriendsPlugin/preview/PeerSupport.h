@@ -22,6 +22,16 @@
 
 namespace friendspreview {
 
+// A box: said on standard output ("box: TEXT") and answered Yes (or OK: a
+// file box takes its proposal); its text.
+inline std::string SayAndAnswerBox(HWND box)
+{
+    const std::string text = ui::AnswerMessageBox(box, IDYES);
+    std::printf("box: %s\n", text.c_str());
+    std::fflush(stdout);
+    return text;
+}
+
 template <class Body> int RunPeerProgram(Body body)
 {
     HINSTANCE self = cordeline::ResourceModule();

@@ -82,6 +82,18 @@ protected:
             SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&on));
         }
     }
+    // A point in a row of the participant list, in the chat window's client space.
+    static POINT RowPoint(CDialogSimpleChat* w, int row)
+    {
+        HWND list = GetDlgItem(w->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+        POINT p{r.left + 5, (r.top + r.bottom) / 2};
+        ClientToScreen(list, &p);
+        ScreenToClient(w->GetSafeHwnd(), &p);
+        return p;
+    }
     std::vector<std::string> Requests() const
     {
         std::vector<std::string> out;
@@ -294,12 +306,7 @@ TEST_F(ChatParticipantMenuTest, ADoubleClickOnOneParticipantPagesHim)
     CDialogSimpleChat* a = Open(4711, {"bob", "carol"});
     HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
     const auto doubleClick = [&](int row) {
-        RECT r{};
-        r.left = LVIR_BOUNDS;
-        SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-        POINT p{r.left + 5, (r.top + r.bottom) / 2};
-        ClientToScreen(list, &p);
-        ScreenToClient(a->GetSafeHwnd(), &p);
+        const POINT p = RowPoint(a, row);
         win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDOWN, p.x, p.y, MK_LBUTTON);
         win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONUP, p.x, p.y, 0);
         win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDBLCLK, p.x, p.y, MK_LBUTTON);
@@ -324,6 +331,31 @@ TEST_F(ChatParticipantMenuTest, ADoubleClickOnOneParticipantPagesHim)
     n.iItem = 2;
     SendMessageA(a->GetSafeHwnd(), WM_NOTIFY, cordeline::IDC_CHAT_PEOPLE, reinterpret_cast<LPARAM>(&n));
     EXPECT_TRUE(opened_.empty()) << "two selected";
+}
+
+// A drag from bob down to dave selects the three; the page goes to each.
+TEST_F(ChatParticipantMenuTest, DraggingOverTheListSelectsSeveralParticipants)
+{
+    CDialogSimpleChat* a = Open(4711, {"bob", "carol", "dave"});
+    HWND list = GetDlgItem(a->GetSafeHwnd(), cordeline::IDC_CHAT_PEOPLE);
+    const POINT from = RowPoint(a, 1), over = RowPoint(a, 2), to = RowPoint(a, 3);
+    win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_MOUSEMOVE, over.x, over.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+    win::InjectMouse(a->GetSafeHwnd(), WM_LBUTTONUP, to.x, to.y, 0);
+    driver_.Pump();
+    std::vector<int> selected;
+    for (int i = -1; (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+        selected.push_back(i);
+    EXPECT_EQ(selected, (std::vector<int>{1, 2, 3}));
+    opened_.clear();
+    SendMessageA(a->GetSafeHwnd(), WM_COMMAND, cordeline::kCmdChatSendPage, 0);
+    driver_.Pump();
+    ASSERT_EQ(opened_.size(), 1u);
+    auto* page = dynamic_cast<cordeline::CDialogSendPage*>(opened_.front());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->Recipients(), (std::vector<CString>{"bob", "carol", "dave"}));
+    windows_.push_back(page->GetSafeHwnd());
 }
 
 } // namespace chatparticipantmenutest

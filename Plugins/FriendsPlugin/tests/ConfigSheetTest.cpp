@@ -59,10 +59,7 @@ protected:
                 work(window);
                 return;
             }
-            char text[256] = {};
-            GetWindowTextA(driver_.Find(window, IDC_MESSAGE_TEXT), text, sizeof text);
-            boxes_.push_back(text);
-            driver_.Click(driver_.Find(window, boxAnswer));
+            boxes_.push_back(ui::AnswerMessageBox(window, boxAnswer));
         });
         return sheet.DoModal();
     }

@@ -167,13 +167,7 @@ protected:
     // Every box is answered with the button; its texts are kept.
     void Answer(int button)
     {
-        driver_.OnModal([this, button](HWND box) {
-            char text[512] = {};
-            GetWindowTextA(driver_.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
-            boxes_.push_back(text);
-            HWND b = driver_.Find(box, button);
-            driver_.Click(b ? b : driver_.Find(box, IDOK)); // a box with OK alone
-        });
+        driver_.OnModal([this, button](HWND box) { boxes_.push_back(ui::AnswerMessageBox(box, button)); });
     }
     template <class T> std::vector<T*> SentOf(int type) const
     {

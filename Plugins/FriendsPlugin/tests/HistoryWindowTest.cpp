@@ -85,12 +85,7 @@ protected:
     }
     void AnswerBoxes(int button)
     {
-        driver_.OnModal([this, button](HWND box) {
-            char text[256] = {};
-            GetWindowTextA(driver_.Find(box, IDC_MESSAGE_TEXT), text, sizeof text);
-            boxes_.push_back(text);
-            driver_.Click(driver_.Find(box, button));
-        });
+        driver_.OnModal([this, button](HWND box) { boxes_.push_back(ui::AnswerMessageBox(box, button)); });
     }
     RECT ItemRect(CHistoryListBox& list, int index)
     {
@@ -251,6 +246,33 @@ TEST_F(HistoryWindowTest, GoldensStandaloneAndDocked)
         EXPECT_TRUE(testsupport::MatchesGolden(
             driver_.Snapshot(dialog->GetSafeHwnd()),
             std::string(CORDELINE_GOLDEN_DIR) + (standalone ? "/history-standalone.png" : "/history-docked.png"), 0));
+    }
+}
+
+// The window's shape is its painted sheet without the magenta of the sample
+// tiles' rounded corners (3 by 3 at each end of the top and the last tile),
+// rebuilt for each size.
+TEST_F(HistoryWindowTest, TheTilesRoundedCornersAreCutFromTheWindowsShape)
+{
+    for (const bool standalone : {true, false}) {
+        auto dialog = Open({"bob"}, standalone);
+        HWND h = dialog->GetSafeHwnd();
+        for (const int height : {260, 203}) {
+            SetWindowPos(h, nullptr, 0, 0, 240, height, SWP_NOMOVE | SWP_NOZORDER);
+            ShowWindow(h, SW_SHOW);
+            ASSERT_TRUE(win::GetWindowRegion(h, nullptr));
+            struct Case {
+                int x, y;
+                bool in;
+            } cases[] = {{0, 0, false},          {2, 2, false},          {3, 0, true},
+                         {237, 2, false},        {236, 2, true},         {0, height - 1, false},
+                         {239, height - 1, false}, {3, height - 1, true}, {1, height / 2, true},
+                         {238, height - 20, true}};
+            for (const Case& c : cases)
+                EXPECT_EQ(win::InjectMouse(h, WM_MOUSEMOVE, c.x, c.y) != nullptr, c.in)
+                    << standalone << " " << height << ": " << c.x << "," << c.y;
+        }
+        dialog->DestroyWindow();
     }
 }
 

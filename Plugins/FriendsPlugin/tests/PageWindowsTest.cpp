@@ -147,16 +147,12 @@ protected:
                 SendMessageA(box, WM_COMMAND, IDOK, 0);
                 return;
             }
-            char text[512] = "";
-            GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
-            boxes_.push_back(text);
             int answer = IDYES;
             if (!answers_.empty()) {
                 answer = answers_.front();
                 answers_.erase(answers_.begin());
             }
-            HWND button = GetDlgItem(box, answer);
-            SendMessageA(box, WM_COMMAND, button ? answer : IDOK, 0);
+            boxes_.push_back(ui::AnswerMessageBox(box, answer));
         });
     }
     std::vector<std::string> SentDescriptions() const
@@ -496,10 +492,7 @@ TEST_F(PageWindowsTest, AChatSomebodyJoinedIsSavedOnCloseWhenSaveChatIsOn)
             SendMessageA(box, WM_COMMAND, IDOK, 0);
             return;
         }
-        char text[256] = "";
-        GetWindowTextA(GetDlgItem(box, IDC_MESSAGE_TEXT), text, sizeof text);
-        seen.emplace_back(text);
-        SendMessageA(box, WM_COMMAND, IDYES, 0);
+        seen.push_back(ui::AnswerMessageBox(box, IDYES));
     });
     Select("bob");
     Command(cordeline::kCmdFriendNewChat);

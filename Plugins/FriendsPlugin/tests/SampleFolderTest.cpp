@@ -89,7 +89,7 @@ TEST(SampleFolder, TheLayoutHasTheHistoryWindowsKeys)
     skin->SetCtrlType(CXMLControl::kDialog);
     ASSERT_TRUE(skin->InitControl(220));
     EXPECT_EQ(skin->GetSafeElementText("tiling.tileimage"), CString("FriendsTiles.bmp"));
-    EXPECT_EQ(skin->GetCtrlSize("tiling.tilesize"), CSize(192, 16));
+    EXPECT_EQ(skin->GetCtrlSize("tiling.tilesize"), CSize(240, 16));
     const std::pair<const char*, int> tiles[] = {{"tiling.top", 0},       {"tiling.middle", 1}, {"tiling.bottom", 2},
                                                  {"tiling.optiontop", 3}, {"tiling.pagebottom", 4}};
     for (const auto& [key, row] : tiles) {

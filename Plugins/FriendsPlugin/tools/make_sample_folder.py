@@ -455,13 +455,13 @@ def layout_file():
 <limner>
   <dialog id="220">
     <entry key="color.background">242C44</entry>
-    <entry key="tiling.tilesize" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.tilesize" cx="{TILE * 15}" cy="{TILE}"/>
     <entry key="tiling.tileimage">FriendsTiles.bmp</entry>
-    <entry key="tiling.top" source="FriendsTiles.bmp" column="0" row="0" cx="{TILE * 12}" cy="{TILE}"/>
-    <entry key="tiling.middle" source="FriendsTiles.bmp" column="0" row="1" cx="{TILE * 12}" cy="{TILE}"/>
-    <entry key="tiling.bottom" source="FriendsTiles.bmp" column="0" row="2" cx="{TILE * 12}" cy="{TILE}"/>
-    <entry key="tiling.optiontop" source="FriendsTiles.bmp" column="0" row="3" cx="{TILE * 12}" cy="{TILE}"/>
-    <entry key="tiling.pagebottom" source="FriendsTiles.bmp" column="0" row="4" cx="{TILE * 12}" cy="{TILE}"/>
+    <entry key="tiling.top" source="FriendsTiles.bmp" column="0" row="0" cx="{TILE * 15}" cy="{TILE}"/>
+    <entry key="tiling.middle" source="FriendsTiles.bmp" column="0" row="1" cx="{TILE * 15}" cy="{TILE}"/>
+    <entry key="tiling.bottom" source="FriendsTiles.bmp" column="0" row="2" cx="{TILE * 15}" cy="{TILE}"/>
+    <entry key="tiling.optiontop" source="FriendsTiles.bmp" column="0" row="3" cx="{TILE * 15}" cy="{TILE}"/>
+    <entry key="tiling.pagebottom" source="FriendsTiles.bmp" column="0" row="4" cx="{TILE * 15}" cy="{TILE}"/>
     <entry key="color.text_incomingevent">2060C0</entry>
     <entry key="color.text_outgoingevent">C04020</entry>
     <entry key="color.text_noevent">808080</entry>
@@ -533,7 +533,7 @@ def bmp(width, height, pixel):
 
 
 def tile_sheet():
-    width, height = TILE * 12, TILE * len(TILE_COLOURS)
+    width, height = TILE * 15, TILE * len(TILE_COLOURS)  # as wide as the history window
 
     def pixel(x, y):
         row = y // TILE

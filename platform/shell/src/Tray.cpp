@@ -1,6 +1,7 @@
 #include "shell/Tray.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -92,6 +93,18 @@ LRESULT StandInProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     }
 }
 
+// The stand-ins stack up from the screen's bottom-right corner; each process
+// has its own, so a second client on the same screen (script/run-friends)
+// starts its row higher with CORVANE_TRAY_ROW (a number from 0 to 99).
+int StandInFirstRow()
+{
+    const char* row = std::getenv("CORVANE_TRAY_ROW");
+    if (!row || !*row) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(row, &end, 10);
+    return *end || n < 0 || n > 99 ? 0 : static_cast<int>(n);
+}
+
 HWND MakeStandIn(const shell::TrayIcon& icon, int index)
 {
     static const bool registered = [] {
@@ -103,7 +116,7 @@ HWND MakeStandIn(const shell::TrayIcon& icon, int index)
     }();
     (void)registered;
     const int x = GetSystemMetrics(SM_CXSCREEN) - kStandInWidth - 4;
-    const int y = GetSystemMetrics(SM_CYSCREEN) - (kStandInHeight + 4) * (index + 1);
+    const int y = GetSystemMetrics(SM_CYSCREEN) - (kStandInHeight + 4) * (StandInFirstRow() + index + 1);
     HWND h = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kStandInClass, icon.tip.c_str(), WS_POPUP, x, y,
                              kStandInWidth, kStandInHeight, nullptr, nullptr, nullptr, nullptr);
     if (!h) return nullptr;

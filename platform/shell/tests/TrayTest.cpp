@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -131,3 +132,42 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
 }
 
 } // namespace
+
+// Stand-ins stack up from the bottom-right corner, from the row that
+// CORVANE_TRAY_ROW names (another process's stand-ins stay below); a value
+// that is no row from 0 to 99 counts as 0.
+TEST(TrayTest, StandInsBeginAtTheRowTheEnvironmentNames)
+{
+    shell::ClearTray();
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = OwnerProc;
+    wc.lpszClassName = "TrayTestOwner";
+    RegisterClassExA(&wc);
+    HWND owner = CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    shell::ShowTrayStandIns(true);
+    const struct {
+        const char* row;
+        int rowsUp;
+    } cases[] = {{nullptr, 1}, {"2", 3}, {"x", 1}, {"-1", 1}, {"100", 1}, {"0", 1}};
+    for (const auto& c : cases) {
+        if (c.row) setenv("CORVANE_TRAY_ROW", c.row, 1);
+        else unsetenv("CORVANE_TRAY_ROW");
+        NOTIFYICONDATAA d;
+        d.cbSize = NOTIFYICONDATAA_SIZE;
+        d.hWnd = owner;
+        d.uID = 300;
+        d.uFlags = NIF_TIP;
+        std::strcpy(d.szTip, "Vantor");
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
+        HWND standIn = shell::TrayStandIn(owner, 300);
+        ASSERT_NE(standIn, nullptr);
+        RECT r{};
+        GetWindowRect(standIn, &r);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN) - r.top, (r.bottom - r.top + 4) * c.rowsUp) << (c.row ? c.row : "unset");
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
+    }
+    unsetenv("CORVANE_TRAY_ROW");
+    shell::ShowTrayStandIns(false);
+    DestroyWindow(owner);
+    shell::ClearTray();
+}

@@ -51,6 +51,9 @@ struct ListState {
     HWND tip = nullptr;
     int tipItem = -1; // the item the tip's tool covers
     std::string tipText;
+    // A drag with the left button from a row (without LVS_SINGLESEL): the
+    // rows from the pressed one to the one under the mouse are the selection.
+    int dragFrom = -1, dragAt = -1;
 };
 struct ComboEntry {
     std::string text;
@@ -590,6 +593,31 @@ void SelectRange(HWND h, int index)
     if (anchor >= 0 && static_cast<size_t>(anchor) < rows.size()) rows[static_cast<size_t>(anchor)].selected = true;
 }
 
+// The mouse moved to client height y during a drag from a row (`held`: the
+// left button is still down): the rows from the pressed one to the row at y,
+// held to the first and last row, become the selection. The drag ends when
+// the button is found up; no capture is taken, so a press that never sees
+// its release leaves no window holding the mouse.
+void DragSelect(HWND h, int y, bool held)
+{
+    int to = -1;
+    {
+        std::lock_guard lk(lists().lock);
+        ListState& s = lists().map[h];
+        if (s.dragFrom < 0) return;
+        if (!held || s.rows.empty()) {
+            s.dragFrom = s.dragAt = -1;
+            return;
+        }
+        const int count = static_cast<int>(s.rows.size());
+        const int offset = y - HeaderHeight(h);
+        to = offset < 0 ? 0 : std::min(count - 1, offset / RowHeight(s));
+        if (to == s.dragAt) return;
+        s.dragAt = to;
+    }
+    SelectRange(h, to);
+}
+
 void SelectRow(HWND h, int index)
 {
     int changed = -1;
@@ -666,10 +694,14 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         if (nm && nm->code == TTN_NEEDTEXTA) AnswerInfoTip(h, reinterpret_cast<NMTTDISPINFOA*>(lp));
         return 0;
     }
-    case WM_MOUSEMOVE:
-        TrackInfoTip(h, static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))),
-                     static_cast<short>(HIWORD(static_cast<uintptr_t>(lp))), lp);
+    case WM_MOUSEMOVE: {
+        const int x = static_cast<short>(LOWORD(static_cast<uintptr_t>(lp)));
+        const int y = static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)));
+        TrackInfoTip(h, x, y, lp);
+        DragSelect(h, y, (wp & MK_LBUTTON) != 0);
         return 0;
+    }
+    case WM_LBUTTONUP: DragSelect(h, 0, false); return 0;
     case LVM_FINDITEMA: {
         auto* find = reinterpret_cast<const LVFINDINFOA*>(lp);
         if (!find || !(find->flags & LVFI_PARAM)) return -1;
@@ -1058,7 +1090,13 @@ LRESULT ListProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             if (checks && m == WM_LBUTTONDOWN && x < kCheckWidth) SetStateImage(h, index, image == 2 ? 1 : 2); // the box: turn it over
             else if (multi && (wp & MK_CONTROL)) SetRowSelected(h, index, !(RowStateAt(h, index) & LVIS_SELECTED));
             else if (multi && (wp & MK_SHIFT)) SelectRange(h, index);
-            else SelectRow(h, index);
+            else {
+                SelectRow(h, index);
+                if (multi && !IsIconView(h)) {
+                    std::lock_guard lk(map.lock);
+                    map.map[h].dragFrom = map.map[h].dragAt = index;
+                }
+            }
         }
         NotifyActivate(h, code, index, column, x, y);
         return 0;

@@ -38,6 +38,9 @@ struct Shown {
     std::string title;
     HICON icon = nullptr; // the icon given to the desktop
     POINT lastMouse{0, 0}; // in the window's client area
+    unsigned shapeVersion = ~0u; // the window's shape last given to the desktop
+    int shapeWidth = 0, shapeHeight = 0;
+    int opacity = 255;           // the opacity last given to the desktop
 };
 
 struct DisplayState {
@@ -80,6 +83,69 @@ void Drop(HWND h, Shown& w)
     if (w.window && w.borrowed && win::SdlWindowOf(h) == w.window && !win::IsDeviceWindow(h))
         SDL_HideWindow(w.window);
     w = Shown{};
+}
+
+void DropRenderer(Shown& w)
+{
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    w.texture = nullptr;
+    w.renderer = nullptr;
+}
+
+// A window with a shape (win::SetWindowRegion) is shown through a shaped SDL2
+// window, made in place of the plain one the first time (SDL2 shapes only
+// windows made shaped); a desktop that cannot shape windows shows the whole
+// rectangle. The shape is given again when it or the size changes.
+void ApplyShape(HWND h, Shown& shown, const RECT& r)
+{
+    const int w = r.right - r.left, ht = r.bottom - r.top;
+    std::vector<RECT> region;
+    unsigned version = 0;
+    const bool has = win::GetWindowRegion(h, &region, &version);
+    if (version == shown.shapeVersion && w == shown.shapeWidth && ht == shown.shapeHeight) return;
+    shown.shapeVersion = version;
+    shown.shapeWidth = w;
+    shown.shapeHeight = ht;
+    if (!has && !SDL_IsShapedWindow(shown.window)) return;
+    if (!SDL_IsShapedWindow(shown.window)) {
+        SDL_Window* shaped = SDL_CreateShapedWindow(shown.title.c_str(), r.left, r.top, w, ht,
+                                                    SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS);
+        if (!shaped) return;
+        DropRenderer(shown);
+        if (shown.borrowed) {
+            if (void* old = win::ReplaceSdlWindow(h, shaped)) SDL_DestroyWindow(static_cast<SDL_Window*>(old));
+        } else {
+            SDL_DestroyWindow(shown.window);
+        }
+        shown.window = shaped;
+        shown.title.clear(); // given to the new window below
+        shown.icon = nullptr;
+        shown.opacity = 255;
+    }
+    SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, ht, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mask) return;
+    SDL_FillRect(mask, nullptr, has ? 0u : 0xFFFFFFFFu);
+    for (const RECT& part : region) {
+        SDL_Rect cell{part.left, part.top, part.right - part.left, part.bottom - part.top};
+        SDL_FillRect(mask, &cell, 0xFFFFFFFFu);
+    }
+    SDL_WindowShapeMode mode;
+    mode.mode = ShapeModeBinarizeAlpha;
+    mode.parameters.binarizationCutoff = 128;
+    SDL_SetWindowShape(shown.window, mask, &mode);
+    SDL_FreeSurface(mask);
+    // SDL2 makes a shaped window off the screen and moves it to its place
+    // with its first shape, but never to a place with a 0 coordinate.
+    SDL_SetWindowPosition(shown.window, r.left, r.top);
+}
+
+// The opacity of a layered window (SetLayeredWindowAttributes), else opaque.
+int WindowOpacity(HWND h)
+{
+    BYTE alpha = 255;
+    if (!GetLayeredWindowAttributes(h, nullptr, &alpha, nullptr)) return 255;
+    return alpha;
 }
 
 HWND TreeWindowOf(Uint32 sdlId, bool* borrowed = nullptr)
@@ -203,6 +269,12 @@ bool DisplayIsSeen()
     return !(driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0));
 }
 
+bool WindowOpacityShown()
+{
+    DisplayState& s = display();
+    return s.running && DisplayIsSeen();
+}
+
 bool StartDisplay()
 {
     DisplayState& s = display();
@@ -268,6 +340,11 @@ void PumpDisplay()
             shown.top = r.top;
         } else if (shown.width != w || shown.height != ht) {
             SDL_SetWindowSize(shown.window, w, ht);
+        }
+        ApplyShape(h, shown, r);
+        if (const int opacity = WindowOpacity(h); opacity != shown.opacity) {
+            shown.opacity = opacity;
+            SDL_SetWindowOpacity(shown.window, static_cast<float>(opacity) / 255.0f);
         }
         // The desktop's taskbar and title bar show the window's icon.
         if (HICON icon = win::WindowIcon(h); icon != shown.icon) {

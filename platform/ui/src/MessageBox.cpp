@@ -140,4 +140,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 }
 
 void ui::AnswerMessageBoxesHeadless(bool answer) { g_answerHeadless = answer; }
+
+std::string ui::AnswerMessageBox(HWND box, int button)
+{
+    char text[1024] = {};
+    if (HWND label = GetDlgItem(box, IDC_MESSAGE_TEXT)) GetWindowTextA(label, text, sizeof text);
+    SendMessageA(box, WM_COMMAND, GetDlgItem(box, button) ? button : IDOK, 0);
+    return text;
+}
 bool ui::MessageBoxesAnsweredHeadless() { return g_answerHeadless; }

@@ -263,6 +263,22 @@ TEST_F(ControlsTest, MessageBoxesAreAnsweredThroughTheDriverEvenNested)
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr) << "the box is gone afterwards";
 }
 
+// The box's text comes back and the button given is pressed, OK where the
+// box has no such button.
+TEST_F(ControlsTest, AnAnsweredMessageBoxGivesItsTextAndTakesTheButtonOrOk)
+{
+    struct Case {
+        UINT style;
+        int button, result;
+    } cases[] = {{MB_YESNO, IDNO, IDNO}, {MB_YESNO, IDYES, IDYES}, {MB_OK, IDYES, IDOK}, {MB_OKCANCEL, IDCANCEL, IDCANCEL}};
+    for (const Case& c : cases) {
+        std::string text;
+        driver.OnModal([&](HWND box) { text = ui::AnswerMessageBox(box, c.button); });
+        EXPECT_EQ(MessageBoxA(dialog, "Remove bob?", "Friends", c.style), c.result) << c.style << " " << c.button;
+        EXPECT_EQ(text, "Remove bob?");
+    }
+}
+
 TEST_F(ControlsTest, ADialogWithItsControlsMatchesTheGolden)
 {
     g_staticBrush = CreateSolidBrush(RGB(0, 64, 128));

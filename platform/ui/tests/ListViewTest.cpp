@@ -619,6 +619,56 @@ TEST_F(ListViewTest, WithoutSingleSelectionCtrlTogglesAndShiftTakesARange)
     EXPECT_EQ(selected(), std::vector<int>{2});
 }
 
+// A drag with the left button from a row selects the rows it spans, from the
+// pressed row to the one under the mouse, either way; below the last row the
+// last one counts; the release ends it. A single-selection list keeps one row.
+TEST_F(ListViewTest, DraggingFromARowSelectsTheRowsItSpans)
+{
+    LVCOLUMNA col;
+    col.mask = LVCF_WIDTH | LVCF_TEXT;
+    col.cx = 200;
+    col.pszText = const_cast<char*>("c");
+    for (DWORD style : {DWORD(LVS_REPORT), DWORD(LVS_REPORT | LVS_SINGLESEL)}) {
+        HWND list = MakeList(style);
+        SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+        for (int i = 0; i < 5; ++i) Insert(list, i, "row", 100 + i);
+        auto selected = [&] {
+            std::vector<int> out;
+            for (int i = -1;
+                 (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+                out.push_back(i);
+            return out;
+        };
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        const int rowHeight = r.bottom - r.top, top = r.top;
+        auto at = [&](int row) { return 10 + top + row * rowHeight + 2; };
+        auto send = [&](UINT message, int y, WPARAM keys) {
+            win::InjectMouse(parent, message, 30, y, keys);
+            driver.Pump();
+        };
+        const bool multi = !(style & LVS_SINGLESEL);
+        send(WM_LBUTTONDOWN, at(1), MK_LBUTTON);
+        send(WM_MOUSEMOVE, at(3), MK_LBUTTON);
+        EXPECT_EQ(selected(), multi ? (std::vector<int>{1, 2, 3}) : std::vector<int>{1});
+        send(WM_MOUSEMOVE, at(0), MK_LBUTTON);
+        EXPECT_EQ(selected(), multi ? (std::vector<int>{0, 1}) : std::vector<int>{1}) << "back above the pressed row";
+        send(WM_MOUSEMOVE, 10 + 190, MK_LBUTTON);
+        EXPECT_EQ(selected(), multi ? (std::vector<int>{1, 2, 3, 4}) : std::vector<int>{1}) << "below the rows";
+        send(WM_LBUTTONUP, 10 + 190, 0);
+        send(WM_MOUSEMOVE, at(2), MK_LBUTTON);
+        EXPECT_EQ(selected(), multi ? (std::vector<int>{1, 2, 3, 4}) : std::vector<int>{1}) << "the release ended it";
+        // A move without the button ends a drag whose release was not seen.
+        send(WM_LBUTTONDOWN, at(2), MK_LBUTTON);
+        send(WM_MOUSEMOVE, at(3), 0);
+        send(WM_MOUSEMOVE, at(4), MK_LBUTTON);
+        EXPECT_EQ(selected(), std::vector<int>{2});
+        EXPECT_EQ(GetCapture(), nullptr) << "no capture is held";
+        DestroyWindow(list);
+    }
+}
+
 // A report row is as tall as its small images with a pixel to spare (never
 // below the text's 17), and the images keep their own width: the lead before
 // the first text, the icon centred in its row.

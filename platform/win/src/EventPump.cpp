@@ -299,6 +299,18 @@ void* SdlWindowOf(HWND window)
     return it == s.byWindow.end() ? nullptr : it->second;
 }
 
+void* ReplaceSdlWindow(HWND window, void* replacement)
+{
+    if (!window || !replacement) return nullptr;
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    auto it = s.byWindow.find(window);
+    if (it == s.byWindow.end()) return nullptr;
+    void* old = it->second;
+    it->second = static_cast<SDL_Window*>(replacement);
+    return old;
+}
+
 void MarkDeviceWindow(HWND window)
 {
     if (!window) return;

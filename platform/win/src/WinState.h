@@ -90,7 +90,17 @@ struct Window {
     RECT update;                 // in the window's client space
     unsigned invalidations = 0;  // counts InvalidateRect calls, so a paint can tell a new one
     HICON icons[2] = {};         // WM_SETICON's small and big icon
+    // The window's shape (win::SetWindowRegion): rectangles in its own space;
+    // without one the whole rectangle. `regionVersion` grows with each change.
+    bool hasRegion = false;
+    std::vector<RECT> region;
+    unsigned regionVersion = 0;
+    BYTE alpha = 255;            // SetLayeredWindowAttributes' opacity
+    bool layeredAlpha = false;   // LWA_ALPHA given
 };
+
+// Whether a point in the window's own space lies in its shape.
+bool InShape(const Window& w, POINT p);
 
 struct Timer {
     HWND window = nullptr;

@@ -12,6 +12,14 @@ using namespace win_detail;
 
 namespace win_detail {
 
+bool InShape(const Window& w, POINT p)
+{
+    if (!w.hasRegion) return true;
+    for (const RECT& r : w.region)
+        if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) return true;
+    return false;
+}
+
 HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWORD style, DWORD exStyle,
                       const RECT& rect, HWND parent, LONG_PTR id, LPVOID createParam)
 {
@@ -456,7 +464,9 @@ HWND ChildWindowFromPoint(HWND parent, POINT p)
     RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
     if (!PtInRect(&client, p)) return nullptr;
     for (HWND c : w->children)
-        if (Window* cw = Find(s, c); cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, p)) return c;
+        if (Window* cw = Find(s, c); cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, p) &&
+                                     InShape(*cw, POINT{p.x - cw->rect.left, p.y - cw->rect.top}))
+            return c;
     return parent;
 }
 
@@ -467,7 +477,8 @@ HWND WindowFromPoint(POINT p)
         State& s = state();
         std::lock_guard lk(s.lock);
         for (HWND h : s.topLevels)
-            if (Window* w = Find(s, h); w && (w->style & WS_VISIBLE) && PtInRect(&w->rect, p)) {
+            if (Window* w = Find(s, h); w && (w->style & WS_VISIBLE) && PtInRect(&w->rect, p) &&
+                                        InShape(*w, POINT{p.x - w->rect.left, p.y - w->rect.top})) {
                 top = h;
                 p.x -= w->rect.left;
                 p.y -= w->rect.top;
@@ -489,6 +500,29 @@ HWND WindowFromPoint(POINT p)
         p.y -= r.top;
         at = next;
     }
+}
+
+BOOL SetLayeredWindowAttributes(HWND window, DWORD, BYTE alpha, DWORD flags)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, window);
+    if (!w || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    w->layeredAlpha = (flags & LWA_ALPHA) != 0;
+    w->alpha = w->layeredAlpha ? alpha : 255;
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND window, DWORD* key, BYTE* alpha, DWORD* flags)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, window);
+    if (!w || !(w->exStyle & WS_EX_LAYERED)) return FALSE;
+    if (key) *key = 0;
+    if (alpha) *alpha = w->alpha;
+    if (flags) *flags = w->layeredAlpha ? LWA_ALPHA : 0;
+    return TRUE;
 }
 
 BOOL BringWindowToTop(HWND window) { return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
@@ -797,6 +831,41 @@ BOOL InflateRect(RECT* r, int dx, int dy)
 
 namespace win {
 
+namespace {
+BOOL Reshape(HWND window, bool has, std::vector<RECT> region, BOOL redraw)
+{
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Window* w = Find(s, window);
+        if (!w) return FALSE;
+        w->hasRegion = has;
+        w->region = std::move(region);
+        ++w->regionVersion;
+    }
+    if (redraw) InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+} // namespace
+
+BOOL SetWindowRegion(HWND window, std::vector<RECT> region, BOOL redraw)
+{
+    return Reshape(window, true, std::move(region), redraw);
+}
+
+BOOL RemoveWindowRegion(HWND window, BOOL redraw) { return Reshape(window, false, {}, redraw); }
+
+bool GetWindowRegion(HWND window, std::vector<RECT>* region, unsigned* version)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, window);
+    if (!w) return false;
+    if (version) *version = w->regionVersion;
+    if (region) *region = w->hasRegion ? w->region : std::vector<RECT>();
+    return w->hasRegion;
+}
+
 DWORD ClockNow()
 {
     State& s = state();
@@ -853,7 +922,7 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             Window* w = Find(s, top);
             if (!w || !(w->style & WS_VISIBLE)) return nullptr;
             RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-            if (!PtInRect(&client, local)) return nullptr;
+            if (!PtInRect(&client, local) || !InShape(*w, local)) return nullptr;
         }
         for (;;) {
             std::vector<std::pair<HWND, RECT>> kids;
@@ -862,7 +931,9 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
                 Window* w = Find(s, at);
                 if (!w) return nullptr;
                 for (HWND c : w->children)
-                    if (Window* cw = Find(s, c); cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local))
+                    if (Window* cw = Find(s, c);
+                        cw && (cw->style & WS_VISIBLE) && PtInRect(&cw->rect, local) &&
+                        InShape(*cw, POINT{local.x - cw->rect.left, local.y - cw->rect.top}))
                         kids.emplace_back(c, cw->rect);
             }
             HWND next = nullptr;

@@ -234,6 +234,74 @@ TEST_F(WindowTreeTest, MouseInputIsHitTestedToTheDeepestWindowAndHonoursCapture)
     EXPECT_EQ(MessagesOf(top, {WM_NCLBUTTONDOWN, WM_LBUTTONDOWN}), std::vector<UINT>{WM_NCLBUTTONDOWN});
 }
 
+TEST_F(WindowTreeTest, OutsideItsShapeAWindowTakesNoMouseAndThePointFallsBelow)
+{
+    HWND top = Top("Shaped");
+    HWND panel = Child(top, 1, {10, 10, 110, 60});
+    HWND cover = Child(top, 2, {10, 10, 110, 60}); // below panel
+    // The panel keeps its left half and a notch-less bottom strip.
+    ASSERT_TRUE(win::SetWindowRegion(panel, {RECT{0, 0, 50, 50}, RECT{50, 40, 100, 50}}, FALSE));
+    std::vector<RECT> got;
+    unsigned v1 = 0, v2 = 0;
+    ASSERT_TRUE(win::GetWindowRegion(panel, &got, &v1));
+    EXPECT_EQ(got.size(), 2u);
+    struct Case {
+        int x, y;
+        HWND want;
+    } cases[] = {
+        {20, 20, panel},  // in the left half
+        {59, 59, panel},  // the last pixel of the left half
+        {60, 20, cover},  // right of the shape: the sibling below
+        {100, 55, panel}, // the bottom strip
+        {100, 49, cover}, // just above the strip
+    };
+    for (const Case& c : cases) EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, c.x, c.y), c.want) << c.x << "," << c.y;
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{60, 20}), cover);
+    EXPECT_EQ(ChildWindowFromPoint(top, POINT{20, 20}), panel);
+
+    // A top-level window's shape: outside it nobody takes the point, and
+    // WindowFromPoint finds the window below.
+    HWND below = Top("Below");
+    SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(win::SetWindowRegion(top, {RECT{0, 0, 150, 100}}, FALSE));
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 180, 50), nullptr);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 140, 50), top);
+    EXPECT_EQ(WindowFromPoint(POINT{10 + 180, 20 + 50}), below);
+    EXPECT_EQ(WindowFromPoint(POINT{10 + 140, 20 + 50}), top);
+    ASSERT_TRUE(win::SetWindowRegion(top, {}, FALSE));
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 140, 50), nullptr) << "an empty shape has no pixels";
+
+    // Removed, the whole rectangle again, and a reader sees a new version.
+    ASSERT_TRUE(win::RemoveWindowRegion(top, FALSE));
+    ASSERT_TRUE(win::RemoveWindowRegion(panel, TRUE));
+    EXPECT_FALSE(win::GetWindowRegion(panel, &got, &v2));
+    EXPECT_TRUE(got.empty());
+    EXPECT_GT(v2, v1);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 60, 20), panel);
+    EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 180, 50), top);
+    EXPECT_FALSE(win::SetWindowRegion(nullptr, {}, FALSE));
+}
+
+TEST_F(WindowTreeTest, OpacityIsKeptForLayeredWindowsOnly)
+{
+    HWND plain = Top("Plain");
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_FALSE(SetLayeredWindowAttributes(plain, 0, 100, LWA_ALPHA)) << "WS_EX_LAYERED is needed";
+    EXPECT_FALSE(GetLayeredWindowAttributes(plain, nullptr, &alpha, &flags));
+    SetWindowLongA(plain, GWL_EXSTYLE, GetWindowLongA(plain, GWL_EXSTYLE) | WS_EX_LAYERED);
+    ASSERT_TRUE(GetLayeredWindowAttributes(plain, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 255) << "opaque until told";
+    ASSERT_TRUE(SetLayeredWindowAttributes(plain, 0, 100, LWA_ALPHA));
+    ASSERT_TRUE(GetLayeredWindowAttributes(plain, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 100);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    ASSERT_TRUE(SetLayeredWindowAttributes(plain, 0, 100, 0));
+    ASSERT_TRUE(GetLayeredWindowAttributes(plain, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 255) << "without LWA_ALPHA the window is opaque";
+    EXPECT_EQ(flags, 0u);
+}
+
 TEST_F(WindowTreeTest, FocusAndActivationTellBothWindowsAndKeysGoToTheFocus)
 {
     HWND first = Top("First");

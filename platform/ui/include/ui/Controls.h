@@ -18,6 +18,8 @@
 #include "gdi/Gdi.h"
 #include "win/WindowTree.h"
 
+#include <string>
+
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_GETDLGCODE = 0x0087;
@@ -140,6 +142,12 @@ constexpr WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF
 namespace ui {
 
 void RegisterControlClasses();
+
+// Answers an open box as its person would (the test driver's and the
+// unattended programs' step): its message text is read, then `button` is
+// pressed, or OK in a box without that button (a file box takes its
+// proposal so). The text; empty for a box without one.
+std::string AnswerMessageBox(HWND box, int button);
 
 } // namespace ui
 

@@ -28,6 +28,9 @@ bool StartDisplay();
 // False when SDL2's stand-in video drivers ("dummy", "offscreen") are asked
 // for: they make a display that nobody looks at.
 bool DisplayIsSeen();
+// Whether a window's opacity (SetLayeredWindowAttributes) is shown to a
+// person: the display runs and is seen. Headless the value is only kept.
+bool WindowOpacityShown();
 // Makes, resizes and drops the SDL2 windows, shows the frames handed over and
 // turns the SDL2 events into input. Only on the display's thread.
 void PumpDisplay();

@@ -59,6 +59,11 @@ bool VideoStarted();
 // The SDL_Window* of a window, or null (headless, not a class window, or made
 // off the video thread).
 void* SdlWindowOf(HWND window);
+// Puts another SDL2 window (made on the video thread) behind a class window
+// that has one, and gives back the old one for the caller to destroy (after
+// whatever it drew into it): the display swaps in a shaped window this way,
+// since SDL2 shapes only windows made shaped. Null when the window had none.
+void* ReplaceSdlWindow(HWND window, void* replacement);
 // A window whose pixels its owner puts into its SDL2 window itself (a
 // Direct3D device presenting into it, as the game's window): the display of
 // the window tree leaves such a window alone. Set by the device; cleared when

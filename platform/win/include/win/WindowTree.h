@@ -32,6 +32,8 @@
 #include "core/Types.h"
 #include "win/Win.h"
 
+#include <vector>
+
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 using HOOKPROC = LRESULT (*)(int code, WPARAM wParam, LPARAM lParam);
 struct HHOOK__;
@@ -77,6 +79,7 @@ constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000; // a taskbar button
 constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_LAYERED = 0x00080000; // SetLayeredWindowAttributes applies
 
 // Messages of the tree
 constexpr UINT WM_MOVE = 0x0003;
@@ -222,6 +225,15 @@ HWND ChildWindowFromPoint(HWND parent, POINT clientPoint);
 HWND WindowFromPoint(POINT screenPoint);
 BOOL BringWindowToTop(HWND window);
 
+// Opacity of a top-level window with WS_EX_LAYERED (else FALSE, as Windows):
+// with LWA_ALPHA, 0 invisible to 255 opaque. The colour key is not kept (no
+// caller uses it). Kept as data headless; the display shows it where the
+// desktop can (ui::WindowOpacityShown).
+constexpr DWORD LWA_COLORKEY = 0x00000001;
+constexpr DWORD LWA_ALPHA = 0x00000002;
+BOOL SetLayeredWindowAttributes(HWND window, DWORD key, BYTE alpha, DWORD flags); // key: a COLORREF
+BOOL GetLayeredWindowAttributes(HWND window, DWORD* key, BYTE* alpha, DWORD* flags);
+
 // Focus, activation, capture (of the calling thread)
 HWND SetFocus(HWND window);
 HWND GetFocus();
@@ -273,6 +285,19 @@ BOOL InflateRect(RECT* rect, int dx, int dy);
 #define CallMsgFilter CallMsgFilterA
 
 namespace win {
+
+// Window shapes (Windows' SetWindowRgn): the union of the rectangles, in the
+// window's own space (its top-left corner at (0, 0)). Outside its shape a
+// window takes no mouse input: the point falls to the window below it (a
+// sibling, or the parent), and a top-level window's to the next top-level
+// window, or to nobody. The display shows nothing of it there. An empty list
+// is a window of no pixels; RemoveWindowRegion gives back the whole
+// rectangle. Kept as data, so it holds headless. `redraw` invalidates the window.
+BOOL SetWindowRegion(HWND window, std::vector<RECT> region, BOOL redraw);
+BOOL RemoveWindowRegion(HWND window, BOOL redraw);
+// False when the window has no shape (or is no window); `version` grows with
+// every change of the shape, so a reader can tell a new one.
+bool GetWindowRegion(HWND window, std::vector<RECT>* region, unsigned* version = nullptr);
 
 // The tree's clock, in milliseconds.
 DWORD ClockNow();
