@@ -291,10 +291,14 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
 HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
 {
     size_t v = 4;
-    if (view)
-        for (size_t i = 0; i < 4; ++i)
-            if (view == kSetupViews[i] || std::strcmp(view, kSetupViews[i]) == 0) v = i;
-    if (view && v == 4) return nullptr;
+    // The views are mostly named by the constants themselves.
+    if (view) {
+        for (size_t i = 0; i < 4 && v == 4; ++i)
+            if (view == kSetupViews[i]) v = i;
+        for (size_t i = 0; i < 4 && v == 4; ++i)
+            if (std::strcmp(view, kSetupViews[i]) == 0) v = i;
+        if (v == 4) return nullptr;
+    }
     const HvContainer* box = v == 4 ? this : views_[v];
     if (!box) return nullptr;
     auto& known = controls_[v];
