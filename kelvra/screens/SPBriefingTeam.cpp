@@ -346,8 +346,13 @@ void SPBriefing::ShowOutfit(int32_t index)
             ScreenText::Set(row.count[j], empty);
         }
     }
-    HvWString description = o.description;
-    description += "{br}";
+    // Gathered in one buffer and made a text once.
+    std::u16string description;
+    const auto add = [&description](const HvWString& text) {
+        if (const char16_t* b = text.GetBuffer()) description += b;
+    };
+    add(o.description);
+    description += u"{br}";
     std::vector<std::string> described;
     for (int32_t s = 0; s < soldierCount_ && s < kMaxSoldiers && s < int32_t(o.kits.size()); ++s) {
         std::vector<SPKitItem> items;
@@ -369,15 +374,15 @@ void SPBriefing::ShowOutfit(int32_t index)
             for (const std::string& d : described) seen = seen || SPLists::SameName(d, item.recordFile);
             if (!seen) {
                 described.push_back(item.recordFile);
-                description += "{br}";
-                description += item.name;
-                description += "{br}";
-                description += item.description;
-                description += "{br}";
+                description += u"{br}";
+                add(item.name);
+                description += u"{br}";
+                add(item.description);
+                description += u"{br}";
             }
         }
     }
-    ScreenText::Set(text, description);
+    ScreenText::Set(text, HvWString(description.c_str()));
     ResetText("EQUIPMENT_VIEW");
 }
 
