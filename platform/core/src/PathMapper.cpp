@@ -188,7 +188,7 @@ void IndexEntries(Listing& listing)
 }
 
 // Under the mutex: the copy of a folder's listing that the events change.
-Listing& EditOf(MapperState& s, ListingEdits& edits, const std::string& folder, const Listing& current)
+Listing& EditOf(ListingEdits& edits, const std::string& folder, const Listing& current)
 {
     std::shared_ptr<Listing>& edit = edits[folder];
     if (!edit) {
@@ -201,7 +201,6 @@ Listing& EditOf(MapperState& s, ListingEdits& edits, const std::string& folder, 
         edit->exists = current.exists;
         edit->watched = current.watched;
     }
-    static_cast<void>(s);
     return *edit;
 }
 
@@ -226,7 +225,7 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
         current.statState.clear();
         return true;
     }
-    Listing& edit = EditOf(s, edits, folder, current);
+    Listing& edit = EditOf(edits, folder, current);
     const auto at = edit.exact.find(name);
     if (mask & kGone) {
         if (at == edit.exact.end()) return true;
