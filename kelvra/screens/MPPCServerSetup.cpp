@@ -291,15 +291,35 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
 HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
 {
     size_t v = 4;
-    if (view)
-        for (size_t i = 0; i < 4; ++i)
-            if (view == kSetupViews[i] || std::strcmp(view, kSetupViews[i]) == 0) v = i;
-    if (view && v == 4) return nullptr;
+    // The views are mostly named by the constants themselves.
+    if (view) {
+        for (size_t i = 0; i < 4 && v == 4; ++i)
+            if (view == kSetupViews[i]) v = i;
+        for (size_t i = 0; i < 4 && v == 4; ++i)
+            if (std::strcmp(view, kSetupViews[i]) == 0) v = i;
+        if (v == 4) return nullptr;
+    }
+    const HvContainer* box = v == 4 ? this : views_[v];
+    if (!box) return nullptr;
     auto& known = controls_[v];
-    if (const auto it = known.find(std::string_view(name)); it != known.end()) return it->second;
-    HvComponent* found = v == 4 ? FindComponent(name) : views_[v] ? views_[v]->FindComponent(name) : nullptr;
-    if (v == 4 || views_[v]) known.emplace(name, found);
-    return found;
+    // The first lookup in a container indexes all its children by name (the
+    // first of a name, as FindComponent finds it); a name not indexed is none.
+    if (!indexed_[v]) {
+        indexed_[v] = true;
+        known.clear();
+        for (int32_t i = 0; i < box->GetChildCount(); ++i) {
+            HvComponent* c = box->GetComponentAt(i);
+            std::string key;
+            bool narrow = c != nullptr;
+            for (const char16_t* p = c ? c->name.GetBuffer() : nullptr; p && *p && narrow; ++p) {
+                narrow = *p < 0x100;
+                key += char(*p);
+            }
+            if (narrow) known.emplace(std::move(key), c);
+        }
+    }
+    const auto it = known.find(std::string_view(name));
+    return it != known.end() ? it->second : nullptr;
 }
 
 HvComponent* MPPCServerSetup::Dialog(const char* name) const
@@ -350,6 +370,7 @@ void MPPCServerSetup::Activate()
 {
     HvScreen::Activate();
     for (auto& known : controls_) known.clear();
+    indexed_.fill(false);
     infoBox_ = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     for (size_t i = 0; i < 4; ++i)
         views_[i] = infoBox_ ? dynamic_cast<HvContainer*>(infoBox_->FindComponent(kSetupViews[i])) : nullptr;
@@ -1197,7 +1218,7 @@ void MPPCServerSetup::Mirror(const char* view, HvComponent* clicked)
 
 bool MPPCServerSetup::OnOption(const HvWString& name, HvComponent* child)
 {
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     const auto step = [&](const char* left, const char* right) { return is(left) ? -1 : is(right) ? 1 : 0; };
     if (int d = step("MODELEFT", "MODERIGHT")) {
         MarkChanged();
@@ -1263,7 +1284,7 @@ bool MPPCServerSetup::OnOption(const HvWString& name, HvComponent* child)
 
 bool MPPCServerSetup::OnList(const HvWString& name, HvComponent* child)
 {
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     if (is("GAMETYPELEFT") || is("GAMETYPERIGHT")) {
         MarkChanged();
         if (gameTypeList.empty()) return true;
@@ -1289,7 +1310,7 @@ bool MPPCServerSetup::OnList(const HvWString& name, HvComponent* child)
 
 bool MPPCServerSetup::OnScriptOrKick(const HvWString& name, HvComponent* child)
 {
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     if (is("LOAD")) {
         MarkChanged();
         OpenScriptList();
@@ -1341,7 +1362,7 @@ bool MPPCServerSetup::OnScriptOrKick(const HvWString& name, HvComponent* child)
 
 void MPPCServerSetup::OnClick(HvComponent* child, const HvWString& name)
 {
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     if (is("OK")) {
         if (okAction == 2) {
             Close();

@@ -249,6 +249,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    // The controls found, by view (0 to 3) and the screen's own (4).
+    // The controls by name, by view (0 to 3) and the screen's own (4), each
+    // container indexed at its first lookup after an activation.
     mutable std::array<std::unordered_map<std::string, HvComponent*, NameHash, std::equal_to<>>, 5> controls_;
+    mutable std::array<bool, 5> indexed_{};
 };

@@ -2,6 +2,8 @@
 #include "screens/SPBriefing.h"
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 
 #include "data/CampaignFile.h"
 #include "data/CampaignStateFile.h"
@@ -37,6 +39,17 @@ void SPBriefing::Activate()
     detail_ = d ? d->AsContainer() : nullptr;
     HvComponent* i = FindChild("IMAGEBOX");
     images_ = i ? i->AsContainer() : nullptr;
+    for (size_t v = 0; v < std::size(views_); ++v) {
+        ViewParts& parts = views_[v];
+        parts = ViewParts();
+        parts.name = kBriefingViews[v];
+        HvComponent* view = detail_ ? detail_->FindComponent(parts.name) : nullptr;
+        parts.view = view ? view->AsContainer() : nullptr;
+        if (!parts.view) continue;
+        parts.text = parts.view->FindComponent("TEXT");
+        parts.previous = parts.view->FindComponent("PREV");
+        parts.next = parts.view->FindComponent("NEXT");
+    }
     for (int32_t n = 0; n < kObjectiveButtons; ++n) {
         const std::string name = "OBJ_" + std::to_string(n);
         objectives_[n] = FindChild(name.c_str());
@@ -44,12 +57,29 @@ void SPBriefing::Activate()
     if (HvComponent* play = InView("BRIEFING_VIEW", "PLAY")) play->SetVisible(false);
     intelList_ = dynamic_cast<HvPager*>(InView("INTEL_VIEW", "INTEL_LIST"));
     outfitList_ = dynamic_cast<HvPager*>(InView("EQUIPMENT_VIEW", "OUTFIT_LIST"));
+    FindTeamAndEquipment();
 }
 
-HvComponent* SPBriefing::View(const char* name) const { return detail_ ? detail_->FindComponent(name) : nullptr; }
+const SPBriefing::ViewParts* SPBriefing::PartsOf(const char* view) const
+{
+    for (const ViewParts& parts : views_)
+        if (std::strcmp(parts.name, view) == 0) return &parts;
+    return nullptr;
+}
+
+HvComponent* SPBriefing::View(const char* name) const
+{
+    if (const ViewParts* parts = PartsOf(name)) return parts->view;
+    return detail_ ? detail_->FindComponent(name) : nullptr;
+}
 
 HvComponent* SPBriefing::InView(const char* view, const char* name) const
 {
+    if (const ViewParts* parts = PartsOf(view)) {
+        if (std::strcmp(name, "TEXT") == 0) return parts->text;
+        if (std::strcmp(name, "PREV") == 0) return parts->previous;
+        if (std::strcmp(name, "NEXT") == 0) return parts->next;
+    }
     HvComponent* v = View(view);
     HvContainer* c = v ? v->AsContainer() : nullptr;
     return c ? c->FindComponent(name) : nullptr;

@@ -100,6 +100,7 @@ private:
     void TakeMenuSoldiers();
     void GiveBackMenuSoldiers();
     void StandMenuSoldiers();
+    void FindTeamAndEquipment();
 
     HvContainer* detail_ = nullptr;
     HvContainer* images_ = nullptr;
@@ -120,4 +121,37 @@ private:
     int32_t actorIds_[kMaxSoldiers] = {-1, -1, -1};
     UIHuman* soldiers_[kMaxSoldiers] = {};
     HvRandom random_;
+    // The equipment grid, found once at activation: each soldier's owner
+    // label and, for each of the four kit slots, its picture, name and count.
+    struct GridRow {
+        HvComponent* owner = nullptr;
+        HvComponent* picture[4] = {};
+        HvComponent* name[4] = {};
+        HvComponent* count[4] = {};
+    };
+    GridRow grid_[kMaxSoldiers];
+    // The five views and what the screen drives in them, found once at
+    // activation, and each soldier's fields of "TEAM_VIEW".
+    struct ViewParts {
+        const char* name = "";
+        HvContainer* view = nullptr;
+        HvComponent* text = nullptr;
+        HvComponent* previous = nullptr;
+        HvComponent* next = nullptr;
+    };
+    ViewParts views_[5];
+    struct TeamRow {
+        HvComponent* name = nullptr;
+        HvComponent* status = nullptr;
+        HvComponent* missions = nullptr;
+        HvComponent* hits = nullptr;
+        HvComponent* kills = nullptr;
+        HvComponent* medals[9] = {};
+    };
+    TeamRow team_[kMaxSoldiers];
+    const ViewParts* PartsOf(const char* view) const;
+    // How many outfits have been shown and the last one: filling the outfit
+    // pager clicks its selected row, which shows that outfit already.
+    int32_t outfitShows_ = 0;
+    int32_t lastOutfitShown_ = -1;
 };

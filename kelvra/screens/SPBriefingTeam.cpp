@@ -130,25 +130,21 @@ void SPBriefing::ReplaceFallenMembers(CampaignTeam& entry)
 
 void SPBriefing::ShowSoldier(int32_t s, const HvWString& name, const PersistentActor* record)
 {
+    if (s < 0 || s >= kMaxSoldiers) return;
     const SPServices& services = SPServices::Get();
-    const auto field = [&](const char* stem) {
-        const std::string n = stem + std::to_string(s);
-        return InView("TEAM_VIEW", n.c_str());
-    };
+    const TeamRow& row = team_[s];
     const bool shown = s < soldierCount_;
-    ScreenText::Set(field("ACTOR_NAME"), shown ? name : HvWString(""));
-    ScreenText::Set(field("STATUS_VALUE"), shown ? services.GetText(kStatusText) : HvWString(""));
-    ScreenText::Set(field("MISSIONCOUNT_VALUE"),
+    ScreenText::Set(row.name, shown ? name : HvWString(""));
+    ScreenText::Set(row.status, shown ? services.GetText(kStatusText) : HvWString(""));
+    ScreenText::Set(row.missions,
                     !shown ? HvWString("") : record ? SPLists::Widen(std::to_string(record->missionsPlayed)) : HvWString("-"));
-    ScreenText::Set(field("HITSTATS_VALUE"),
-                    !shown ? HvWString("")
-                    : record ? SPLists::Widen(SPLists::HitStats(record->shotsFired, record->hits))
-                             : HvWString("-/-/-"));
-    ScreenText::Set(field("KILLSTATS_VALUE"),
+    ScreenText::Set(row.hits, !shown   ? HvWString("")
+                              : record ? SPLists::Widen(SPLists::HitStats(record->shotsFired, record->hits))
+                                       : HvWString("-/-/-"));
+    ScreenText::Set(row.kills,
                     !shown ? HvWString("") : record ? SPLists::Widen(std::to_string(record->kills)) : HvWString("-"));
-    HvContainer* medals = BoxOf(field("MEDAL_DISPLAY"));
     for (int32_t m = 0; m < 9; ++m) {
-        HvComponent* picture = medals ? medals->FindComponent(kMedalNames[m]) : nullptr;
+        HvComponent* picture = row.medals[m];
         if (!picture) continue;
         const int32_t count = shown && record ? record->awardLevels[m] : 0;
         picture->SetVisible(count >= 1);
@@ -246,6 +242,7 @@ void SPBriefing::BuildOutfitList()
     if (remembered.empty() && !candidates.empty()) remembered = candidates[0];
     std::vector<HvWString> names;
     outfitFiles_.clear();
+    const int32_t showsBefore = outfitShows_;
     HvWString rememberedName;
     bool matched = false;
     for (const std::string& c : candidates) {
@@ -298,18 +295,45 @@ void SPBriefing::BuildOutfitList()
         outfitList_->Fill();
         outfitList_->UpdateButtons();
     }
-    ShowOutfit(selected);
+    // The fill's click on the selected row has shown it when a row took it.
+    if (outfitShows_ == showsBefore || lastOutfitShown_ != selected) ShowOutfit(selected);
+}
+
+void SPBriefing::FindTeamAndEquipment()
+{
+    for (int32_t s = 0; s < kMaxSoldiers; ++s) {
+        TeamRow& row = team_[s];
+        row = TeamRow();
+        const auto field = [&](const char* stem) { return InView("TEAM_VIEW", (stem + std::to_string(s)).c_str()); };
+        row.name = field("ACTOR_NAME");
+        row.status = field("STATUS_VALUE");
+        row.missions = field("MISSIONCOUNT_VALUE");
+        row.hits = field("HITSTATS_VALUE");
+        row.kills = field("KILLSTATS_VALUE");
+        if (HvContainer* medals = BoxOf(field("MEDAL_DISPLAY")))
+            for (int32_t m = 0; m < 9; ++m) row.medals[m] = medals->FindComponent(kMedalNames[m]);
+    }
+    HvContainer* grid = BoxOf(images_ ? images_->FindComponent("EQUIPMENT") : nullptr);
+    for (int32_t s = 0; s < kMaxSoldiers; ++s) {
+        GridRow& row = grid_[s];
+        row = GridRow();
+        if (!grid) continue;
+        row.owner = grid->FindComponent(("OWNER_NAME" + std::to_string(s)).c_str());
+        for (int32_t j = 0; j < 4; ++j) {
+            const std::string slot = std::string(kKitSlots[j]) + "_";
+            row.picture[j] = grid->FindComponent((slot + "IMAGE" + std::to_string(s)).c_str());
+            row.name[j] = grid->FindComponent((slot + "NAME" + std::to_string(s)).c_str());
+            row.count[j] = grid->FindComponent((slot + "COUNT" + std::to_string(s)).c_str());
+        }
+    }
 }
 
 void SPBriefing::ShowOutfit(int32_t index)
 {
     SPServices& services = SPServices::Get();
+    ++outfitShows_;
+    lastOutfitShown_ = index;
     HvTextBox* text = TextOf("EQUIPMENT_VIEW");
-    HvContainer* grid = BoxOf(images_ ? images_->FindComponent("EQUIPMENT") : nullptr);
-    const auto cell = [&](const char* slot, const char* part, int32_t s) {
-        const std::string n = std::string(slot) + "_" + part + std::to_string(s);
-        return grid ? grid->FindComponent(n.c_str()) : nullptr;
-    };
     SPOutfit o;
     if (index < 0 || size_t(index) >= outfitFiles_.size() || !services.FindOutfit(outfitFiles_[size_t(index)], o)) {
         ScreenText::Set(text, HvWString(""));
@@ -317,38 +341,43 @@ void SPBriefing::ShowOutfit(int32_t index)
         return;
     }
     ScreenText::Set(FindComponent("OUTFIT_NAME"), o.name);
-    for (int32_t s = 0; s < kMaxSoldiers; ++s) {
-        const std::string owner = "OWNER_NAME" + std::to_string(s);
-        if (HvComponent* c = grid ? grid->FindComponent(owner.c_str()) : nullptr) c->SetVisible(false);
-        for (const char* slot : kKitSlots) {
-            if (HvComponent* c = cell(slot, "IMAGE", s)) c->SetVisible(false);
-            ScreenText::Set(cell(slot, "NAME", s), HvWString(""));
-            ScreenText::Set(cell(slot, "COUNT", s), HvWString(""));
+    const HvWString empty("");
+    for (const GridRow& row : grid_) {
+        if (row.owner) row.owner->SetVisible(false);
+        for (int32_t j = 0; j < 4; ++j) {
+            if (row.picture[j]) row.picture[j]->SetVisible(false);
+            ScreenText::Set(row.name[j], empty);
+            ScreenText::Set(row.count[j], empty);
         }
     }
     // A soldier whose kit does not read holds nothing rather than the item
     // of the outfit shown before.
     for (UIHuman* soldier : soldiers_)
         if (soldier) soldier->HoldItem(nullptr, false);
-    HvWString description = o.description;
-    description += "{br}";
+    // Gathered in one buffer and made a text once.
+    std::u16string description;
+    const auto add = [&description](const HvWString& text) {
+        if (const char16_t* b = text.GetBuffer()) description += b;
+    };
+    add(o.description);
+    description += u"{br}";
     std::vector<std::string> described;
-    for (int32_t s = 0; s < soldierCount_ && s < int32_t(o.kits.size()); ++s) {
+    for (int32_t s = 0; s < soldierCount_ && s < kMaxSoldiers && s < int32_t(o.kits.size()); ++s) {
         std::vector<SPKitItem> items;
         if (!services.ReadKit(o.kits[size_t(s)], items)) continue;
-        const std::string owner = "OWNER_NAME" + std::to_string(s);
-        if (HvComponent* c = grid ? grid->FindComponent(owner.c_str()) : nullptr) c->SetVisible(true);
+        const GridRow& row = grid_[s];
+        if (row.owner) row.owner->SetVisible(true);
         for (size_t j = 0; j < items.size() && j < 4; ++j) {
             const SPKitItem& item = items[j];
             const std::string count = item.kind == 0 ? std::to_string(item.count * item.magazineSize) + "/" +
                                                            std::to_string(item.count)
                                                      : std::to_string(item.count);
-            if (HvComponent* picture = cell(kKitSlots[j], "IMAGE", s)) {
+            if (HvComponent* picture = row.picture[j]) {
                 picture->SetText((SPLists::BaseName(item.recordFile) + ".hvb").c_str(), true);
                 picture->SetVisible(true);
             }
-            ScreenText::Set(cell(kKitSlots[j], "NAME", s), item.name);
-            ScreenText::Set(cell(kKitSlots[j], "COUNT", s), SPLists::Widen(count));
+            ScreenText::Set(row.name[j], item.name);
+            ScreenText::Set(row.count[j], SPLists::Widen(count));
             // The kit's first item in the soldier's hand in the 3-D view (a
             // thrown one at the hand's offset).
             OrlDisplayMgr* display = OrlDisplayMgr::Existing();
@@ -358,15 +387,15 @@ void SPBriefing::ShowOutfit(int32_t index)
             for (const std::string& d : described) seen = seen || SPLists::SameName(d, item.recordFile);
             if (!seen) {
                 described.push_back(item.recordFile);
-                description += "{br}";
-                description += item.name;
-                description += "{br}";
-                description += item.description;
-                description += "{br}";
+                description += u"{br}";
+                add(item.name);
+                description += u"{br}";
+                add(item.description);
+                description += u"{br}";
             }
         }
     }
-    ScreenText::Set(text, description);
+    ScreenText::Set(text, HvWString(description.c_str()));
     ResetText("EQUIPMENT_VIEW");
 }
 

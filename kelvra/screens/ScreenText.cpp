@@ -66,4 +66,14 @@ HvComponent* FindLogged(const HvContainer& screen, const char* box, const char* 
     return c;
 }
 
+bool Is(const HvWString& text, const char* name)
+{
+    // As the wide comparison: a text without a buffer equals nothing.
+    const char16_t* p = text.GetBuffer();
+    if (!p || !name) return false;
+    for (; *name; ++p, ++name)
+        if (*p != char16_t(static_cast<unsigned char>(*name))) return false;
+    return *p == 0;
+}
+
 } // namespace ScreenText

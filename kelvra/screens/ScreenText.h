@@ -19,4 +19,7 @@ HvComponent* FindLogged(const HvContainer& screen, const char* name);
 HvComponent* FindLogged(const HvContainer& screen, const char* box, const char* name);
 // The text with a blank for each line tag.
 HvWString WithoutLineTags(const HvWString& text);
+// text == HvWString(name), without making the wide name (the handlers test
+// a click's name against dozens).
+bool Is(const HvWString& text, const char* name);
 } // namespace ScreenText

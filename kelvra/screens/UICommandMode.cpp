@@ -7,6 +7,7 @@
 #include "screens/HvScreen.h"
 #include "screens/InGamePanel.h"
 #include "screens/OrlScreenServices.h"
+#include "screens/ScreenText.h"
 
 namespace {
 constexpr uint16_t kSubscribed[] = {UICommandMode::kMsgCombat,        UICommandMode::kMsgMovement,
@@ -95,7 +96,7 @@ void UICommandMode::HandleGameMessage(HvGameMessage* message)
     switch (message->GetId()) {
     case HvScreen::kMsgClicked: {
         const HvWString name = HvScreen::ClickedName(message);
-        const auto is = [&](const char* n) { return name == HvWString(n); };
+        const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
         if ((is("FORMATION_C") && formationSpread) || (is("FORMATION_S") && !formationSpread)) ToggleFormation();
         if ((is("MOVEMENT_H") && !movementHold) || (is("MOVEMENT_A") && movementHold)) ToggleMovementROE();
         if ((is("ROE_R") && !combatRecon) || (is("ROE_A") && combatRecon)) ToggleCombatROE();

@@ -221,8 +221,20 @@ void UICredits::Update()
     HvColor shadow{0, 0, 0, 1};
     if (HvColorTableMgr* colours = HvColorTableMgr::Existing()) shadow = colours->GetColor(kShadowColour, shadow);
     int32_t y = scrollTop_;
-    for (const HvWString& entry : Lines()) {
-        const Line line = Parse(entry);
+    const std::vector<HvWString> entries = Lines();
+    if (laidFont_ != font) laid_.clear();
+    laidFont_ = font;
+    laid_.resize(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        LaidLine& laid = laid_[i];
+        // A new slot holds the empty entry's layout: plain text, no width.
+        if (laid.entry != entries[i]) {
+            laid.entry = entries[i];
+            laid.line = Parse(laid.entry);
+            const bool text = laid.line.kind == Line::kTitle || laid.line.kind == Line::kText;
+            laid.textWidth = font && text ? font->GetTextWidth(laid.line.text.GetBuffer()) : 0;
+        }
+        const Line& line = laid.line;
         switch (line.kind) {
         case Line::kBreak:
             y += int32_t(float(lineHeight) * 1.5f);
@@ -237,10 +249,12 @@ void UICredits::Update()
             break;
         case Line::kTitle:
         case Line::kText: {
-            const int32_t textWidth = font ? font->GetTextWidth(line.text.GetBuffer()) : 0;
-            const int32_t x = (kColumn - textWidth) / 2;
+            const int32_t x = (kColumn - laid.textWidth) / 2;
             const char16_t* text = line.text.GetBuffer() ? line.text.GetBuffer() : u"";
-            if (fonts && font && *text) {
+            // A line (and its shadow a pixel lower) wholly above or below the
+            // display would draw nothing.
+            const bool shows = y + 1 + lineHeight >= 0 && float(y) < H;
+            if (fonts && font && *text && shows) {
                 fonts->DrawTextAtPixel(text, float(x + 1), float(y + 1), shadow, font, 0, 0, 0);
                 fonts->DrawTextAtPixel(text, float(x), float(y), line.kind == Line::kTitle ? kCreditTitleColor
                                                                                           : kCreditTextColor,

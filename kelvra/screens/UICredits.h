@@ -16,6 +16,9 @@
 // - Picture sizes are held to 0 .. kMaxPictureSide pixels.
 // - Scroll time beyond one step is dropped, so a long stall gives one step.
 // - A click names its child by the component or by its name text.
+// - Every line is laid out every frame, but a line is parsed and measured
+//   again only when its text (or the font) changed, and text wholly off the
+//   display is not queued: what shows is the same, at a fraction of the cost.
 #pragma once
 
 #include <cstdint>
@@ -93,4 +96,13 @@ private:
     HvUISurface bottomBand_{1};
     std::map<HvWString, CreditImage> images_;
     int32_t layoutEnd_ = kStartY;
+    // The last layout's lines: each entry's text, its markup and its width
+    // in laidFont_.
+    struct LaidLine {
+        HvWString entry;
+        Line line;
+        int32_t textWidth = 0;
+    };
+    std::vector<LaidLine> laid_;
+    const void* laidFont_ = nullptr;
 };

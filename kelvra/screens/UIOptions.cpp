@@ -384,7 +384,7 @@ void UIOptions::OnGameplayClick(HvComponent* child, const HvWString& name)
 {
     OrlOptions* o = working_.get();
     if (!o) return;
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     const auto flip = [](uint8_t& v) { v = v ? 0 : 1; };
     if (is("DEAD_BODIES")) flip(o->showDeadBodies);
     else if (is("RECORD")) flip(o->recordGame);
@@ -576,7 +576,7 @@ void UIOptions::OnGraphicsClick(HvComponent* child, const HvWString& name)
     OrlOptions* o = working_.get();
     if (!o) return;
     OrlScreenServices& services = OrlScreenServices::Get();
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     if (name.StartsWith(u"MODE")) {
         if (!modeList_) return;
         if (child->frameIndex == 0xFFFFFFFFu) return;

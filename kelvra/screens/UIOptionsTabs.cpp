@@ -202,7 +202,7 @@ void UIOptions::LoadInput()
 void UIOptions::OnInputClick(HvComponent* child, const HvWString& name)
 {
     OrlOptions* o = working_.get();
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     if (is("INPUT_TAB_ACTION")) {
         if (HvContainer* input = AsBox(inputPanel_)) {
             HvContainer* box = AsBox(input->FindComponent("INPUT_ACTION_BOX"));
@@ -295,7 +295,7 @@ void UIOptions::LoadMultiplayer()
 void UIOptions::OnMultiplayerClick(HvComponent* child, const HvWString& name)
 {
     OrlOptions* o = working_.get();
-    const auto is = [&](const char* n) { return name == HvWString(n); };
+    const auto is = [&](const char* n) { return ScreenText::Is(name, n); };
     HvContainer* root = parent;
     if (name.StartsWith(u"CHAT")) {
         editedChat_ = child;

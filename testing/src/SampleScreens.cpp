@@ -1,5 +1,7 @@
 #include "testing/SampleScreens.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "render/images/HvImage.h"
@@ -9,24 +11,88 @@
 namespace sample {
 namespace {
 
-// "load-screen.hvb": the pieces the frame cuts (in quarter texels): a light
-// title bar along the top (0..6), the corners' plates with a bright edge,
-// the sides and the notch pieces, clear elsewhere.
+// "load-screen.hvb", the loading screen's frame at its full 1024 x 512: the
+// pieces its 17 quads cut, drawn one texel a pixel except the stretched ones.
+// The bands along the display's edges share one profile across their 32
+// texels (outer dark line, bright rim, dark plate, groove, thin plate, inner
+// rim, clear), so the side and the strips, stretched along their length, meet
+// the corners without a seam; the corners are mitred L pieces with an inner
+// bevel, a scale of ticks and a hazard-striped plate; the notches are the
+// left halves of the centre tabs; the title bar is a plate with amber
+// chevrons at its left end and a bevelled cap with a lamp at its right.
+uint16_t BandTexel(int d)
+{
+    if (d < 0 || d >= 25) return 0x0000;
+    if (d == 0) return 0xF123;
+    if (d <= 2) return 0xF8AC;
+    if (d <= 17) return 0xD234;
+    if (d == 18) return 0xF579;
+    if (d <= 23) return 0x9234;
+    return 0xE8AC;
+}
+
+uint16_t TitleTexel(int y)
+{
+    if (y == 0) return 0xF9BD;
+    if (y == 23) return 0xF68A;
+    if (y >= 24) return 0xF123;
+    return uint16_t(0xF000 | (4 - y / 8) << 8 | (5 - y / 8) << 4 | (6 - y / 8));
+}
+
+// A corner: local x, y in its 256 x 128; the band along the left edge and the
+// band along the top (upper) or bottom (lower) edge.
+uint16_t CornerTexel(int x, int y, bool upper)
+{
+    const int across = upper ? y : 127 - y;
+    const int d = std::min(x, across);
+    // The inner bevel fills the angle between the two bands.
+    if (x >= 25 && across >= 25 && (x - 25) + (across - 25) < 28)
+        return (x - 25) + (across - 25) >= 26 ? 0xE8AC : 0x9234;
+    const uint16_t band = BandTexel(d);
+    // Ticks on the left band's plate, hazard stripes on the edge band's.
+    if (x >= 6 && x < 13 && across >= 40 && across % 8 == 0) return 0xF68A;
+    if (x >= 120 && x < 208 && across >= 5 && across <= 14) return (x + across) % 10 < 5 ? 0xFC72 : 0xF123;
+    // Rivets where the plates cross.
+    if ((x == 9 || x == 10) && (across == 9 || across == 10)) return 0xF9BD;
+    return band;
+}
+
+// A notch: the band along its edge (d from the outer side) whose inner part
+// steps into a tab towards the centre (x 31), with an amber lamp there.
+uint16_t NotchTexel(int x, int d)
+{
+    const int reach = x < 12 ? 25 : x < 20 ? 25 + (x - 12) : 32;
+    if (x >= 25 && d >= 6 && d < 12) return 0xFC72;
+    if (d >= reach) return 0x0000;
+    if (reach > 25 && d == reach - 1) return 0xE8AC;
+    if (reach > 25 && d >= 24) return 0x9234;
+    return BandTexel(d);
+}
+
 std::string LoadScreenImage()
 {
-    return Image4444(256, 128, [](int x, int y) -> uint16_t {
-        const bool title = y < 6 && (x < 64 || (x >= 140 && x < 149));
-        const bool upper = x < 64 && y >= 6 && y < 38;
-        const bool lower = x < 64 && y >= 72 && y < 104;
-        const bool side = x < 8 && y >= 38 && y < 46;
-        const bool notch = x >= 66 && x < 74 && ((y >= 6 && y < 14) || (y >= 96 && y < 104));
-        if (title) return y < 1 ? 0xFFFF : 0xF8AC;
-        if (upper || lower) {
-            const bool edge = x < 2 || (upper && y < 8) || (lower && y >= 102);
-            return edge ? 0xFDEF : 0xC345;
+    return Image4444(1024, 512, [](int x, int y) -> uint16_t {
+        // Title left (0..256) and its fill (256..272) along the top.
+        if (y < 25 && x < 272) {
+            // Two ">" marks, each 3 texels thick, pointing at the title.
+            const int slant = (8 - std::abs(y - 12)) / 2;
+            const bool chevron = y >= 4 && y <= 20 && ((x - 8 - slant >= 0 && x - 8 - slant < 3) ||
+                                                       (x - 17 - slant >= 0 && x - 17 - slant < 3));
+            return chevron ? 0xFC72 : TitleTexel(y);
         }
-        if (side) return x < 2 ? 0xFDEF : 0xC345;
-        if (notch) return 0xFCDE;
+        // Title cap (562..594): the plate ends in a bevel, a lamp on it.
+        if (y < 25 && x >= 562 && x < 594) {
+            const int cx = x - 562, edge = 31 - std::max(0, y - 12);
+            if (cx > edge) return 0x0000;
+            if (cx == edge) return 0xF9BD;
+            if (cx >= 14 && cx < 19 && y >= 9 && y < 14) return 0xFC72;
+            return TitleTexel(y);
+        }
+        if (x < 256 && y >= 25 && y < 153) return CornerTexel(x, y - 25, true);
+        if (x < 256 && y >= 287 && y < 415) return CornerTexel(x, y - 287, false);
+        if (x < 32 && y >= 153 && y < 185) return BandTexel(x);
+        if (x >= 265 && x < 297 && y >= 25 && y < 57) return NotchTexel(x - 265, y - 25);
+        if (x >= 265 && x < 297 && y >= 383 && y < 415) return NotchTexel(x - 265, 414 - y);
         return 0x0000;
     });
 }

@@ -191,6 +191,32 @@ TEST_F(Credits, TheBandsFadeTheTopAndTheBottom)
     EXPECT_EQ(top.draws, drawn + 1);
 }
 
+TEST_F(Credits, TextWhollyOffTheDisplayIsNotQueued)
+{
+    Start({"first", "second"});
+    const HvUISurface& text = fonts->GetTextMesh();
+    // At the start the first line's top is the display's bottom edge.
+    const uint32_t before = text.draws;
+    Frames(1, 0.0f);
+    EXPECT_EQ(text.draws, before);
+    Frames(1, 0.04f);
+    EXPECT_EQ(credits->GetScrollTop(), 479);
+    EXPECT_EQ(text.draws, before + 1);
+}
+
+TEST_F(Credits, ALineThatChangesIsLaidOutAnew)
+{
+    Start({"<br>", "a"});
+    Frames(1, 0.0f);
+    EXPECT_EQ(credits->GetLayoutEnd(), 480 + int32_t(lineHeight * 1.5f) + lineHeight);
+    g_lines = {"<image,credits_badge.hvb,256>", "a", "<title>b"};
+    Frames(1, 0.0f);
+    EXPECT_EQ(credits->GetLayoutEnd(), 480 + 2 * lineHeight);
+    g_lines = {};
+    Frames(1, 0.0f);
+    EXPECT_EQ(credits->GetLayoutEnd(), credits->GetScrollTop());
+}
+
 struct LeaveCase {
     const char* what;
     uint16_t id;

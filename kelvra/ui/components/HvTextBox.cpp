@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "foundation/HvStrMgr.h"
 #include "framework/HvClock.h"
@@ -87,9 +88,9 @@ std::vector<uint32_t> HvTextBox::Wrap(const HvWString& text) const
         if (i >= len) break;
         uint32_t end = i;
         while (end < len && !Delimiter(t[end])) ++end;
-        const HvWString word = Slice(text, i, end);
-        if (font->GetTextWidth(word.GetBuffer()) <= usable) {
-            place(font->GetTextWidth(word.GetBuffer()), end - i, true);
+        const int32_t wordWidth = font->GetTextWidth(t + i, end - i);
+        if (wordWidth <= usable) {
+            place(wordWidth, end - i, true);
         } else {
             // Cut into pieces that fit; the first is placed as a line's first.
             first = true;
@@ -112,7 +113,7 @@ std::vector<uint32_t> HvTextBox::Wrap(const HvWString& text) const
                     to = end;
                     last = true;
                 }
-                place(font->GetTextWidth(Slice(text, from, to).GetBuffer()), to - from, last);
+                place(font->GetTextWidth(t + from, to - from), to - from, last);
                 from = to;
             }
         }
@@ -453,25 +454,29 @@ void HvTextBox8::SetText(const HvWString& text)
 {
     content = text;
     storedLines.clear();
-    if (text.Length() == 0) return;
-    auto append = [&](const HvWString& part) {
-        const std::vector<uint32_t> starts = Wrap(part);
-        for (size_t i = 0; i + 1 < starts.size(); ++i) storedLines.push_back(Slice(part, starts[i], starts[i + 1]));
+    const uint32_t length = text.Length();
+    if (length == 0) return;
+    const std::u16string_view all(text.GetBuffer(), length);
+    const auto part = [&](size_t from, size_t to) { return HvWString(std::u16string(all.substr(from, to - from)).c_str()); };
+    auto append = [&](const HvWString& piece) {
+        const std::vector<uint32_t> starts = Wrap(piece);
+        for (size_t i = 0; i + 1 < starts.size(); ++i) storedLines.push_back(Slice(piece, starts[i], starts[i + 1]));
     };
-    HvWString copy = text;
+    // One pass: each search starts after the last "}".
+    size_t rest = 0;
     for (;;) {
-        const int open = copy.Find(u'{'), close = copy.Find(u'}');
-        if (open < 0 || close < 0) break;
+        const size_t open = all.find(u'{', rest), close = all.find(u'}', rest);
+        if (open == all.npos || close == all.npos) break;
         // A "}" before the "{" makes no tag: the text up to it is dropped.
-        const HvWString tag = close > open ? Slice(copy, uint32_t(open + 1), uint32_t(close)) : HvWString();
-        if (tag == HvWString(u"br") || tag == HvWString(u"p")) {
-            append(Slice(copy, 0, uint32_t(open)));
-            if (tag == HvWString(u"p")) storedLines.push_back(HvWString());
+        const std::u16string_view tag = close > open ? all.substr(open + 1, close - open - 1) : std::u16string_view();
+        if (tag == u"br" || tag == u"p") {
+            append(part(rest, open));
+            if (tag == u"p") storedLines.push_back(HvWString());
         }
-        copy = Slice(copy, uint32_t(close + 1), copy.Length());
+        rest = close + 1;
     }
     // A rest that is empty adds no line.
-    if (copy.Length()) append(copy);
+    if (rest < length) append(part(rest, length));
 }
 
 void HvTextBox8::UpdateScrollButtons(HvComponent* previous, HvComponent* next)

@@ -40,9 +40,16 @@ void HvFont::ClampMetrics()
 
 int32_t HvFont::GetTextWidth(const char16_t* text) const
 {
-    if (!text || !*text) return 0;
-    int64_t n = 0;
+    if (!text) return 0;
+    size_t n = 0;
     while (text[n]) ++n;
+    return GetTextWidth(text, n);
+}
+
+int32_t HvFont::GetTextWidth(const char16_t* text, size_t count) const
+{
+    if (!text || count == 0) return 0;
+    const int64_t n = int64_t(count);
     int64_t w = 0;
     if (fixed) {
         w = int64_t(advance) * n;

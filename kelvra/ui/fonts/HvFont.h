@@ -57,6 +57,8 @@ public:
     int32_t GetCharWidth(char16_t c) const;
     int32_t GetHeight() const;
     int32_t GetTextWidth(const char16_t* text) const;
+    // The width of the first n characters of text.
+    int32_t GetTextWidth(const char16_t* text, size_t n) const;
     int32_t GetTextWidth(const std::u16string& text) const { return GetTextWidth(text.c_str()); }
     // Texture fractions (left, top, right, bottom); zeros without a page.
     std::array<float, 4> GetGlyphRect(char16_t c) const;

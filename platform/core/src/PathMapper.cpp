@@ -59,6 +59,7 @@ struct UserPlace {
 struct WatchEvent {
     int wd;
     uint32_t mask;
+    std::string name; // the entry the event is about; empty for the folder itself
 };
 
 struct MapperState {
@@ -169,11 +170,100 @@ bool ShouldDrain()
     return true;
 }
 
+void AppendHost(std::string& path, std::string_view name);
+
+// The listings a run of events changes, copied once each and published
+// together (other threads may still read the old ones).
+using ListingEdits = std::unordered_map<std::string, std::shared_ptr<Listing>>;
+
+// Rebuilds the two name indexes after entries moved.
+void IndexEntries(Listing& listing)
+{
+    listing.exact.clear();
+    listing.folded.clear();
+    for (size_t i = 0; i < listing.entries.size(); ++i) {
+        listing.exact.emplace(listing.entries[i].name, i);
+        listing.folded.emplace(LowerText(listing.entries[i].name), i);
+    }
+}
+
+// Under the mutex: the copy of a folder's listing that the events change.
+Listing& EditOf(ListingEdits& edits, const std::string& folder, const Listing& current)
+{
+    std::shared_ptr<Listing>& edit = edits[folder];
+    if (!edit) {
+        edit = std::make_shared<Listing>();
+        edit->entries = current.entries;
+        edit->links = current.links;
+        edit->exact = current.exact;
+        edit->folded = current.folded;
+        edit->mtime = current.mtime;
+        edit->exists = current.exists;
+        edit->watched = current.watched;
+    }
+    return *edit;
+}
+
+// An entry made or gone in a watched folder changes its listing by that one
+// name, in the order the folder reports it, instead of dropping it: the
+// program's own writes (a file written beside and renamed over another) then
+// cost no new listing. True when the event was taken so.
+bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& folder, uint32_t mask,
+                     const std::string& name)
+{
+    constexpr uint32_t kMade = IN_CREATE | IN_MOVED_TO, kGone = IN_DELETE | IN_MOVED_FROM;
+    if (name.empty() || (mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) return false;
+    if ((mask & kMade) && (mask & kGone)) return false;
+    auto cached = s.listings.find(folder);
+    const auto edited = edits.find(folder);
+    if (cached == s.listings.end() && edited == edits.end()) return true; // nothing held to keep true
+    const Listing& current = edited != edits.end() ? *edited->second : *cached->second;
+    if (!current.watched) return false;
+    if (!(mask & (kMade | kGone))) {
+        // New contents or a new status: the names stand, the statuses go.
+        std::lock_guard statLock(current.statMutex);
+        current.statState.clear();
+        return true;
+    }
+    Listing& edit = EditOf(edits, folder, current);
+    const auto at = edit.exact.find(name);
+    if (mask & kGone) {
+        if (at == edit.exact.end()) return true;
+        edit.entries.erase(edit.entries.begin() + std::ptrdiff_t(at->second));
+        edit.links.erase(edit.links.begin() + std::ptrdiff_t(at->second));
+    } else {
+        std::string full = folder;
+        AppendHost(full, name);
+        struct stat st;
+        const bool link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        const bool isFolder = link ? ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : (mask & IN_ISDIR) != 0;
+        if (at != edit.exact.end()) {
+            edit.entries[at->second].isFolder = isFolder;
+            edit.links[at->second] = link;
+        } else {
+            // In the listing's order: case-insensitively, then exactly.
+            const std::string lower = LowerText(name);
+            size_t i = 0;
+            while (i < edit.entries.size()) {
+                const std::string other = LowerText(edit.entries[i].name);
+                if (other > lower || (other == lower && edit.entries[i].name > name)) break;
+                ++i;
+            }
+            edit.entries.insert(edit.entries.begin() + std::ptrdiff_t(i), FolderEntry{name, isFolder});
+            edit.links.insert(edit.links.begin() + std::ptrdiff_t(i), link);
+        }
+    }
+    IndexEntries(edit);
+    return true;
+}
+
 // Under the mutex: what one watch event says of its folder.
-void ApplyEvent(MapperState& s, int wd, uint32_t mask)
+void ApplyEvent(MapperState& s, ListingEdits& edits, int wd, uint32_t mask, const std::string& name)
 {
     auto it = s.watchedFolders.find(wd);
-    if (it != s.watchedFolders.end() && mask == IN_MODIFY) {
+    if (it != s.watchedFolders.end() && ApplyEntryEvent(s, edits, it->second, mask, name)) {
+        // Taken above.
+    } else if (it != s.watchedFolders.end() && mask == IN_MODIFY) {
         // New contents or a new time alone (a write still open, or a time
         // set without the access time): the names stand, the statuses go.
         auto listing = s.listings.find(it->second);
@@ -183,14 +273,25 @@ void ApplyEvent(MapperState& s, int wd, uint32_t mask)
         }
     } else if (it != s.watchedFolders.end()) {
         s.listings.erase(it->second);
+        edits.erase(it->second);
         s.generation.fetch_add(1, std::memory_order_release);
         if (mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) s.watchOf.erase(it->second);
         if (mask & IN_IGNORED) s.watchedFolders.erase(it);
     }
     if (mask & IN_Q_OVERFLOW) {
         s.listings.clear();
+        edits.clear();
         s.generation.fetch_add(1, std::memory_order_release);
     }
+}
+
+// Under the mutex: the changed listings take the place of the old ones.
+void PublishEdits(MapperState& s, ListingEdits& edits)
+{
+    if (edits.empty()) return;
+    for (auto& [folder, edit] : edits) s.listings[folder] = std::move(edit);
+    edits.clear();
+    s.generation.fetch_add(1, std::memory_order_release);
 }
 
 // Under the mutex: moves what the watch holds into s.pending.
@@ -203,7 +304,7 @@ void ReadEvents(MapperState& s)
         if (n <= 0) return;
         for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
             auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-            s.pending.push_back({ev->wd, ev->mask});
+            s.pending.push_back({ev->wd, ev->mask, ev->len ? std::string(ev->name) : std::string()});
             at += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
         }
     }
@@ -213,8 +314,10 @@ void ReadEvents(MapperState& s)
 void DrainEvents(MapperState& s)
 {
     ReadEvents(s);
-    for (const WatchEvent& e : s.pending) ApplyEvent(s, e.wd, e.mask);
+    ListingEdits edits;
+    for (const WatchEvent& e : s.pending) ApplyEvent(s, edits, e.wd, e.mask, e.name);
     s.pending.clear();
+    PublishEdits(s, edits);
 }
 
 // Under the mutex, before a watched folder is listed anew: the events of
@@ -229,12 +332,16 @@ void TakeEventsOf(MapperState& s, const std::string& hostFolder)
     const int wd = watch->second;
     ReadEvents(s);
     size_t kept = 0;
+    ListingEdits edits;
     for (size_t i = 0; i < s.pending.size(); ++i) {
-        const WatchEvent e = s.pending[i];
-        if (e.wd == wd && !(e.mask & IN_Q_OVERFLOW)) ApplyEvent(s, e.wd, e.mask);
-        else s.pending[kept++] = e;
+        WatchEvent& e = s.pending[i];
+        if (e.wd == wd && !(e.mask & IN_Q_OVERFLOW)) ApplyEvent(s, edits, e.wd, e.mask, e.name);
+        else s.pending[kept++] = std::move(e);
     }
     s.pending.resize(kept);
+    // The folder is listed anew next: what the events changed of it goes.
+    edits.erase(hostFolder);
+    PublishEdits(s, edits);
 }
 
 bool Within(const std::string& folder, std::string_view root)
@@ -934,11 +1041,42 @@ void DropListingCache()
     s.generation.fetch_add(1, std::memory_order_release);
 }
 
+namespace {
+// After a change the program made itself. A watched folder's listing stays:
+// an entry the change took away goes from it at once (the change is known to
+// be done), an entry it made is added from the watch's report by name at the
+// next read of the watch, which a miss makes (outside a batch). Inside a
+// batch the watch is read once only: the listing goes, as for any other
+// change.
+void NoteOwnChange(const std::string& hostPath, bool removed)
+{
+    const std::string parent = ParentOf(hostPath);
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.listings.erase(hostPath); // the path itself, when it was a folder
+    s.generation.fetch_add(1, std::memory_order_release);
+    const auto it = s.listings.find(parent);
+    if (it == s.listings.end()) return;
+    if (!it->second->watched || t_batchDepth > 0) {
+        s.listings.erase(it);
+        return;
+    }
+    if (!removed) return;
+    const size_t slash = hostPath.find_last_of('/');
+    ListingEdits edits;
+    if (slash == std::string::npos || !ApplyEntryEvent(s, edits, parent, IN_DELETE, hostPath.substr(slash + 1))) {
+        s.listings.erase(parent);
+        return;
+    }
+    PublishEdits(s, edits);
+}
+} // namespace
+
 bool CreateFolder(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
     bool ok = ::mkdir(host.c_str(), 0777) == 0;
-    NoteFolderChanged(host);
+    NoteOwnChange(host, false);
     return ok;
 }
 
@@ -946,7 +1084,7 @@ bool RemoveFile(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
     bool ok = ::unlink(host.c_str()) == 0;
-    NoteFolderChanged(host);
+    NoteOwnChange(host, ok);
     return ok;
 }
 
@@ -955,15 +1093,15 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
     std::string from = Resolve(fromWindowsPath);
     std::string to = Resolve(toWindowsPath);
     bool ok = std::rename(from.c_str(), to.c_str()) == 0;
-    NoteFolderChanged(from);
-    NoteFolderChanged(to);
+    NoteOwnChange(from, ok);
+    NoteOwnChange(to, false);
     return ok;
 }
 
 std::string HostPathForWrite(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
-    NoteFolderChanged(host);
+    NoteOwnChange(host, false);
     return host;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -523,6 +525,42 @@ TEST_F(GameFolderTest, OwnWritesKeepTheOtherFoldersReports)
         EXPECT_TRUE(core::PathExists("data\\guns\\later.gun"));
     }
     EXPECT_TRUE(core::PathExists("data\\guns\\m16.gun"));
+}
+
+// The program's own writes, removals and renames keep a watched folder's
+// listing and change it by the one name (the watch's report adds what a
+// write made): what it holds afterwards is what the folder holds, and what
+// others do behind the program's back is still seen.
+TEST_F(GameFolderTest, OwnChangesKeepTheListingTrueByName)
+{
+    const auto names = [] {
+        std::vector<std::string> out;
+        for (const core::FolderEntry& e : core::ListFolder("data")) out.push_back(e.name);
+        return out;
+    };
+    EXPECT_EQ(core::ToHostPath("data\\sword.itm"), Host("Data/Sword.itm"));
+    const std::vector<std::string> before = names();
+    ASSERT_EQ(core::WriteFileReplacing("data\\Saved.xml", [](std::ostream& out) { return bool(out << "x"); }),
+              core::ReplaceResult::Written);
+    std::vector<std::string> expected = before;
+    expected.push_back("Saved.xml");
+    std::vector<std::string> now = names();
+    std::sort(expected.begin(), expected.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, expected);
+    EXPECT_TRUE(core::PathExists("data\\saved.xml"));
+    EXPECT_FALSE(core::PathExists("data\\saved.xml.tmp"));
+    // Gone through the mapper, then made behind its back in another case.
+    EXPECT_TRUE(core::RemoveFile("data\\saved.xml"));
+    EXPECT_FALSE(core::PathExists("data\\saved.xml"));
+    Write("Data/SAVED.xml", "y");
+    EXPECT_EQ(core::ToHostPath("data\\saved.xml"), Host("Data/SAVED.xml"));
+    // Renamed through the mapper: the old name goes at once, the new one comes.
+    EXPECT_TRUE(core::RenameFile("data\\saved.xml", "data\\Kept.xml"));
+    EXPECT_FALSE(core::PathExists("data\\saved.xml"));
+    EXPECT_EQ(core::ToHostPath("data\\kept.xml"), Host("Data/Kept.xml"));
+    Write("Data/Other.TXT", "z");
+    EXPECT_EQ(core::ToHostPath("data\\other.txt"), Host("Data/Other.TXT"));
 }
 
 TEST_F(GameFolderTest, RelativePathsFollowTheWorkingFolder)

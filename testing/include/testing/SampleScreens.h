@@ -1,6 +1,5 @@
 // The sample content of the shell's screens: the frame of the loading screen
-// "load-screen.hvb" (256 x 128, the layout the screen cuts from 1024 x 512
-// at a quarter of the size), the training missions "mission/t01.mis" to
+// "load-screen.hvb" (1024 x 512, the pieces its 17 quads cut), the training missions "mission/t01.mis" to
 // "t07.mis" (the yard mission on the sample map, each with its name, its
 // facts for the loading screen and its map shot "shell/t0N_shot.hvb", five
 // frames of 46 x 35 in 256 x 64), and the string tables the screens read
