@@ -9,6 +9,7 @@
 #include "screens/HvScreen.h"
 #include "screens/MultiText.h"
 #include "screens/OrlScreenServices.h"
+#include "screens/UILoadingScreen.h"
 #include "ui/components/HvColorTable.h"
 #include "ui/components/HvUISurface.h"
 #include "ui/widgets/HvDialog.h"
@@ -34,37 +35,18 @@ void PostConnectState(uint32_t word)
 
 } // namespace
 
+static_assert(MPPCConnectDialog::kFrameQuads == UILoadingScreen::kFrameQuads);
+
+// The loading screen's frame, its ornaments about the display's middle.
 std::array<MPPCConnectDialog::Quad, MPPCConnectDialog::kFrameQuads>
 MPPCConnectDialog::FrameQuads(float x, float y, float w, float h, float W, float /*H*/)
 {
-    const float m = W / 2;
-    return {{{x, y, x + 256, y + 25, false},
-             {x + w - 32, y, x + w, y + 25, false},
-             {x + 256, y, x + w - 32, y + 25, false},
-             {x, y + 25, x + 256, y + 153, false},
-             {x, h - 128, x + 256, h, false},
-             {x, y + 153, x + 32, h - 128, false},
-             {w - 256, y + 25, w, y + 153, true},
-             {w - 256, h - 128, w, h, true},
-             {w - 32, y + 153, w, h - 128, true},
-             {m - 32, h - 32, m, h, false},
-             {x + 256, h - 32, m - 32, h, false},
-             {m - 1, h - 32, m + 31, h, true},
-             {m + 31, h - 32, w - 256, h, false},
-             {m - 32, y + 25, m, y + 57, false},
-             {x + 256, y + 25, m - 32, y + 57, false},
-             {m, y + 25, m + 32, y + 57, true},
-             {m + 32, y + 25, w - 256, y + 57, false}}};
+    std::array<Quad, kFrameQuads> quads{};
+    const auto pieces = UILoadingScreen::FramePieces(x, y, w, h, W / 2);
+    for (size_t q = 0; q < quads.size(); ++q)
+        quads[q] = {pieces[q].left, pieces[q].top, pieces[q].right, pieces[q].bottom, pieces[q].mirrored};
+    return quads;
 }
-
-// By quad: top-left bar, top-right cap, top bar filler, upper side, lower
-// side, side filler, the three sides mirrored, then the bottom ornament,
-// its filler, the ornament mirrored, the filler, and the same for the top.
-const std::array<std::array<float, 4>, MPPCConnectDialog::kFrameQuads> MPPCConnectDialog::kFramePieces = {{
-    {0, 0, 256, 25}, {562, 0, 594, 25}, {256, 0, 272, 25}, {0, 25, 256, 153}, {0, 287, 256, 415},
-    {0, 153, 32, 185}, {0, 25, 256, 153}, {0, 287, 256, 415}, {0, 153, 32, 185}, {265, 383, 297, 415},
-    {265, 383, 267, 415}, {265, 383, 297, 415}, {265, 383, 267, 415}, {265, 25, 297, 57}, {265, 25, 267, 57},
-    {265, 25, 297, 57}, {265, 25, 267, 57}}};
 
 MPPCConnectDialog::MPPCConnectDialog() = default;
 
@@ -89,23 +71,11 @@ void MPPCConnectDialog::LayOutFrame()
     if (!frame_) return;
     float W = 0, H = 0;
     ScreenSize(W, H);
-    const auto quads = FrameQuads(float(screenX), float(screenY), float(width), float(height), W, H);
-    const HvColor colour = HvUIColor(0x2B, HvColor{1, 1, 1, 1});
-    const float dx = 0.5f / W, dy = 0.5f / H;
-    for (int32_t q = 0; q < kFrameQuads; ++q) {
-        const Quad& r = quads[size_t(q)];
-        const auto& p = kFramePieces[size_t(q)];
-        const float s0 = (r.mirrored ? p[2] : p[0]) / 1024.0f, s1 = (r.mirrored ? p[0] : p[2]) / 1024.0f;
-        const float t0 = p[1] / 512.0f, t1 = p[3] / 512.0f;
-        const float l = r.left / W - dx, rt = r.right / W - dx, t = r.top / H - dy, b = r.bottom / H - dy;
-        const float xs[4] = {l, rt, l, rt}, ys[4] = {t, t, b, b}, ss[4] = {s0, s1, s0, s1}, ts[4] = {t0, t0, t1, t1};
-        for (int i = 0; i < 4; ++i) {
-            HvUIVertex& v = frame_->vertices[size_t(q * 4 + i)];
-            v.x = xs[i], v.y = ys[i], v.z = 0.01f, v.s = ss[i], v.t = ts[i], v.colour = colour;
-        }
-    }
+    UILoadingScreen::WriteFrame(*frame_,
+                                UILoadingScreen::FramePieces(float(screenX), float(screenY), float(width),
+                                                             float(height), W / 2),
+                                W, H, HvUIColor(0x2B, HvColor{1, 1, 1, 1}));
     frame_->activeQuads = kFrameQuads;
-    ++frame_->verticesChanged;
 }
 
 MPPCConnectDialog::~MPPCConnectDialog()

@@ -36,9 +36,6 @@ public:
     // The frame's screen rectangles for a dialog at (x, y) of w x h on a
     // device of W x H pixels.
     static std::array<Quad, kFrameQuads> FrameQuads(float x, float y, float w, float h, float W, float H);
-    // The piece of the image each frame quad shows (pixels: left, top,
-    // right, bottom).
-    static const std::array<std::array<float, 4>, kFrameQuads> kFramePieces;
     static constexpr int32_t kFrameMeshQuads = 24;
 
     MPPCConnectDialog();

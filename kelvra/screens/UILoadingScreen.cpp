@@ -114,51 +114,59 @@ void UILoadingScreen::Render()
     frame_->Draw();
 }
 
-void UILoadingScreen::BuildFrame(float W, float H)
+std::array<UILoadingScreen::FramePiece, UILoadingScreen::kFrameQuads>
+UILoadingScreen::FramePieces(float x, float y, float w, float h, float cx)
 {
-    if (!frame_ || W <= 0 || H <= 0) return;
-    HvColor colour{1, 1, 1, 1};
-    if (HvColorTableMgr* colours = HvColorTableMgr::Existing()) colour = colours->GetColor(kFrameColour, colour);
-    const float x = float(screenX), y = float(screenY), w = float(width), h = float(height);
-    const float cx = float(int32_t(W) / 2);
-    struct Piece {
-        float l, t, r, b;
-        AtlasRect rect;
-        bool mirrored;
+    const auto piece = [](float l, float t, float r, float b, const AtlasRect& a, bool mirrored) {
+        return FramePiece{l, t, r, b, a.x0, a.y0, a.x1, a.y1, mirrored};
     };
-    const Piece pieces[kFrameQuads] = {
-        {x, y, x + 256, y + 25, kTitleLeft, false},
-        {x + w - 32, y, x + w, y + 25, kTitleCap, false},
-        {x + 256, y, x + w - 32, y + 25, kTitleFill, false},
-        {x, y + 25, x + 256, y + 153, kUpperCorner, false},
-        {x, h - 128, x + 256, h, kLowerCorner, false},
-        {x, y + 153, x + 32, h - 128, kSide, false},
-        {w - 256, y + 25, w, y + 153, kUpperCorner, true},
-        {w - 256, h - 128, w, h, kLowerCorner, true},
-        {w - 32, y + 153, w, h - 128, kSide, true},
-        {cx - 32, h - 32, cx, h, kBottomNotch, false},
-        {x + 256, h - 32, cx - 32, h, kBottomStrip, false},
-        {cx - 1, h - 32, cx + 31, h, kBottomNotch, true},
-        {cx + 31, h - 32, w - 256, h, kBottomStrip, false},
-        {cx - 32, y + 25, cx, y + 57, kTopNotch, false},
-        {x + 256, y + 25, cx - 32, y + 57, kTopStrip, false},
-        {cx, y + 25, cx + 32, y + 57, kTopNotch, true},
-        {cx + 32, y + 25, w - 256, y + 57, kTopStrip, false},
-    };
+    return {{
+        piece(x, y, x + 256, y + 25, kTitleLeft, false),
+        piece(x + w - 32, y, x + w, y + 25, kTitleCap, false),
+        piece(x + 256, y, x + w - 32, y + 25, kTitleFill, false),
+        piece(x, y + 25, x + 256, y + 153, kUpperCorner, false),
+        piece(x, h - 128, x + 256, h, kLowerCorner, false),
+        piece(x, y + 153, x + 32, h - 128, kSide, false),
+        piece(w - 256, y + 25, w, y + 153, kUpperCorner, true),
+        piece(w - 256, h - 128, w, h, kLowerCorner, true),
+        piece(w - 32, y + 153, w, h - 128, kSide, true),
+        piece(cx - 32, h - 32, cx, h, kBottomNotch, false),
+        piece(x + 256, h - 32, cx - 32, h, kBottomStrip, false),
+        piece(cx - 1, h - 32, cx + 31, h, kBottomNotch, true),
+        piece(cx + 31, h - 32, w - 256, h, kBottomStrip, false),
+        piece(cx - 32, y + 25, cx, y + 57, kTopNotch, false),
+        piece(x + 256, y + 25, cx - 32, y + 57, kTopStrip, false),
+        piece(cx, y + 25, cx + 32, y + 57, kTopNotch, true),
+        piece(cx + 32, y + 25, w - 256, y + 57, kTopStrip, false),
+    }};
+}
+
+void UILoadingScreen::WriteFrame(HvUISurface& surface, const std::array<FramePiece, kFrameQuads>& pieces, float W,
+                                 float H, const HvColor& colour)
+{
     const float hx = 0.5f / W, hy = 0.5f / H;
     for (int32_t q = 0; q < kFrameQuads; ++q) {
-        const Piece& p = pieces[q];
-        float s0 = p.rect.x0 / 1024.0f, s1 = p.rect.x1 / 1024.0f;
+        const FramePiece& p = pieces[size_t(q)];
+        float s0 = p.x0 / 1024.0f, s1 = p.x1 / 1024.0f;
         if (p.mirrored) std::swap(s0, s1);
-        const float t0 = p.rect.y0 / 512.0f, t1 = p.rect.y1 / 512.0f;
-        const float l = p.l / W - hx, r = p.r / W - hx, t = p.t / H - hy, b = p.b / H - hy;
-        HvUIVertex* v = &frame_->vertices[size_t(q) * 4];
+        const float t0 = p.y0 / 512.0f, t1 = p.y1 / 512.0f;
+        const float l = p.left / W - hx, r = p.right / W - hx, t = p.top / H - hy, b = p.bottom / H - hy;
+        HvUIVertex* v = &surface.vertices[size_t(q) * 4];
         v[0] = {l, t, 0.01f, s0, t0, colour};
         v[1] = {r, t, 0.01f, s1, t0, colour};
         v[2] = {l, b, 0.01f, s0, t1, colour};
         v[3] = {r, b, 0.01f, s1, t1, colour};
     }
-    ++frame_->verticesChanged;
+    ++surface.verticesChanged;
+}
+
+void UILoadingScreen::BuildFrame(float W, float H)
+{
+    if (!frame_ || W <= 0 || H <= 0) return;
+    HvColor colour{1, 1, 1, 1};
+    if (HvColorTableMgr* colours = HvColorTableMgr::Existing()) colour = colours->GetColor(kFrameColour, colour);
+    const float cx = float(int32_t(W) / 2);
+    WriteFrame(*frame_, FramePieces(float(screenX), float(screenY), float(width), float(height), cx), W, H, colour);
     ++frame_->coloursChanged;
 }
 

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 
+#include <array>
+
 #include "ui/components/HvContainer.h"
 #include "ui/components/HvUISurface.h"
 
@@ -60,6 +62,22 @@ public:
     // Sets every quad of the frame for the screen's rectangle on a display
     // of width x height pixels.
     void BuildFrame(float displayWidth, float displayHeight);
+
+    // One of the frame's pieces for a rectangle at (x, y) of w x h: its
+    // screen pixels, its texels in the 1024 x 512 "load-screen.hvb", and
+    // whether it is drawn mirrored. The connecting dialog draws the same frame.
+    struct FramePiece {
+        float left, top, right, bottom;
+        float x0, y0, x1, y1;
+        bool mirrored;
+    };
+    // The ornaments sit about the column `centre` (each caller rounds it as
+    // it must).
+    static std::array<FramePiece, kFrameQuads> FramePieces(float x, float y, float w, float h, float centre);
+    // The pieces into the surface's first quads on a display of W x H pixels,
+    // half a pixel up and left.
+    static void WriteFrame(HvUISurface& surface, const std::array<FramePiece, kFrameQuads>& pieces, float W, float H,
+                           const HvColor& colour);
 
     // The text of a hint file's bytes: at most kMaxHintBytes, up to the first
     // NUL, each byte widened.
