@@ -2,8 +2,13 @@
 // and gives its exit code, -1 when it did not exit.
 #pragma once
 
+#include <cstdlib>
+#include <string>
+
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "testsupport/TempFolder.h"
 
 namespace shelltest {
 
@@ -16,5 +21,27 @@ int InChild(F child)
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A private XDG_RUNTIME_DIR for the test's life (where the per-user locks
+// and sockets go), the old value put back after.
+struct RuntimeFolder {
+    RuntimeFolder()
+    {
+        const char* old = std::getenv("XDG_RUNTIME_DIR");
+        saved = old ? old : "";
+        hadOld = old != nullptr;
+        setenv("XDG_RUNTIME_DIR", folder.path.c_str(), 1);
+    }
+    ~RuntimeFolder()
+    {
+        if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+        else unsetenv("XDG_RUNTIME_DIR");
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+    testsupport::TempFolder folder{"corvane-runtime"};
+    std::string saved;
+    bool hadOld = false;
+};
 
 } // namespace shelltest

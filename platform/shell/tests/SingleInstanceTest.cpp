@@ -20,21 +20,8 @@ using shelltest::InChild;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        saved = old ? old : "";
-        hadOld = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
-    }
-    testsupport::TempFolder runtime{"corvane-runtime"};
-    std::string saved;
-    bool hadOld = false;
+    shelltest::RuntimeFolder private_;
+    const testsupport::TempFolder& runtime = private_.folder;
 };
 
 TEST_F(SingleInstanceTest, TheFirstInstanceHearsALaterOneOfTheSameUser)

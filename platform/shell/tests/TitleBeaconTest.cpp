@@ -46,10 +46,6 @@ class TitleBeaconTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        saved = old ? old : "";
-        hadOld = old != nullptr;
-        setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = Proc;
@@ -62,12 +58,8 @@ protected:
     void TearDown() override
     {
         DestroyWindow(window);
-        if (hadOld) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-        else unsetenv("XDG_RUNTIME_DIR");
     }
-    testsupport::TempFolder runtime{"corvane-runtime"};
-    std::string saved;
-    bool hadOld = false;
+    shelltest::RuntimeFolder runtime;
     HWND window = nullptr;
 };
 
