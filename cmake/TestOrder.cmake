@@ -33,4 +33,25 @@ set(CORVANE_TEST_ALONE
 set(CORVANE_TEST_SHARD_SIZES
   Carrisk_tests:3
   Vantor_tests:10
+  Chattock_tests:5
+  tqnet_testservice_tests:9
+)
+
+# Programs whose cases mostly wait on real time, measured at a fifth to a half
+# of a processor per second of their run: their shards run side by side as one
+# test, "<program>.shards" (cmake/RunShardsSideBySide.sh), at most this many
+# processes at once, so that a run with few places (two cores) is not held by
+# their waits. Entries are "program:processes at once".
+set(CORVANE_TEST_SIDE_BY_SIDE
+  Carrisk_tests:8
+  Vantor_tests:6
+  tqnet_client_tests:6
+  tqnet_connection_tests:4
+  MirrendelCore_tests:6
+  FriendsPlugin_tests:4
+  Cenrick_tests:2
+  Chattock_tests:4
+  Sentrel_tests:4
+  kelvra_sound_tests:4
+  tqnet_testservice_tests:4
 )

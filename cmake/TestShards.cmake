@@ -14,7 +14,14 @@
 #
 # The cases named in `alone` (colon-separated, CORVANE_TEST_ALONE in
 # cmake/TestOrder.cmake) run each in a process of its own and in no shard.
-function(corvane_add_test_shards name program dir size ordered alone)
+#
+# With `at_once` above 0 (CORVANE_TEST_SIDE_BY_SIDE) the shards are one test,
+# "<program>.shards", that runs them side by side, at most that many processes
+# at a time (RunShardsSideBySide.sh): a program whose cases mostly wait then
+# holds one of the run's places for about its longest shard rather than for
+# the sum of its waits.
+set(_corvane_shards_dir "${CMAKE_CURRENT_LIST_DIR}")
+function(corvane_add_test_shards name program dir size ordered alone at_once)
   if(NOT DEFINED ${name}_TESTS)
     return()
   endif()
@@ -37,6 +44,14 @@ function(corvane_add_test_shards name program dir size ordered alone)
   set(order "")
   if(ordered)
     set(order ";GTEST_SHUFFLE=0")
+  endif()
+  if(at_once GREATER 0)
+    add_test("${name}.shards" bash "${_corvane_shards_dir}/RunShardsSideBySide.sh" "${program}" ${shards} ${at_once})
+    set_tests_properties("${name}.shards" PROPERTIES
+      WORKING_DIRECTORY "${dir}"
+      LABELS shard
+      ENVIRONMENT "${env}${order}${filter}")
+    return()
   endif()
   math(EXPR last "${shards} - 1")
   foreach(i RANGE 0 ${last})

@@ -195,7 +195,8 @@ HvFileName& HvFileData::Resolve(HvFileDataEntry& entry, std::string_view text, c
             // exists; after that the sources' name indexes decide, and the
             // merged index holds their answer. Sources without an index hold
             // nothing.
-            if (!text.empty() && !wild && core::PathExists(text)) {
+            if (!text.empty() && !wild && !core::AbsentStands(e->absentStamp) &&
+                core::PathExists(text, e->absentStamp)) {
                 e->path.SetPath(HvFileName(e->name));
                 e->found = 1;
                 return e->path;

@@ -52,6 +52,9 @@ struct HvFileDataEntry {
     // its file name (null for none) while the index has this generation.
     uint64_t winnerGeneration = 0;
     const HvModFile* winner = nullptr;
+    // The path mapper's mark of its last "not there as given" for the name
+    // (core::PathExists): while it stands, a resolve again skips the look.
+    uint64_t absentStamp = 0;
     HvFileName path;
     HvString name;
     std::unique_ptr<HvMappedFile> mappedFile;

@@ -31,6 +31,8 @@
 // Not thread-safe: pools are used from the main thread.
 #pragma once
 
+#include <atomic>
+
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -150,11 +152,19 @@ public:
     T* Take(Run& run)
     {
         if (run.next_ == run.end_ && !LendBlock(run)) return nullptr;
+        return TakeInBlock(run);
+    }
+    // The next element of the run's last block, null when that block is used
+    // up (Take then lends another). It touches only the run and one counter,
+    // so the run's owner may call it without the lock that guards the pool.
+    T* TakeInBlock(Run& run)
+    {
+        if (run.next_ == run.end_) return nullptr;
         Slot* s = static_cast<Slot*>(run.next_);
         run.next_ = s + 1;
         s->poolWord = kInRun;
         ++run.taken_;
-        ++runTaken_;
+        runTaken_.fetch_add(1, std::memory_order_relaxed);
         return ElementOf(s);
     }
 
@@ -165,7 +175,7 @@ public:
     {
         for (int32_t i = run.blocks_.Count() - 1; i >= 0; --i) spare_.Append(run.blocks_.Data()[i]);
         lentBlocks_ -= run.blocks_.Count();
-        runTaken_ -= run.taken_;
+        runTaken_.fetch_sub(run.taken_, std::memory_order_relaxed);
         run.blocks_.SetSize(0); // keeps its storage for the owner's next run
         run.next_ = run.end_ = nullptr;
         run.taken_ = 0;
@@ -215,7 +225,7 @@ public:
     {
         int32_t n = 0;
         for (const Slot* s = free_; s; s = Next(s)) ++n;
-        return n + (spare_.Count() + lentBlocks_) * elementsPerBlock_ - runTaken_;
+        return n + (spare_.Count() + lentBlocks_) * elementsPerBlock_ - runTaken_.load(std::memory_order_relaxed);
     }
 
 private:
@@ -261,5 +271,5 @@ private:
     HvString name_;
     HvArray<int32_t> spare_{64, kHvArrayDeferStorage}; // blocks given back whole by runs
     int32_t lentBlocks_ = 0; // blocks held by live runs
-    int32_t runTaken_ = 0;   // elements taken from those blocks
+    std::atomic<int32_t> runTaken_{0}; // elements taken from those blocks (see TakeInBlock)
 };

@@ -69,8 +69,10 @@ public:
     // cannot grow.
     static HvXMLTag* TakeCleared(HvMemoryPoolRun& run)
     {
-        HvXMLTag* tag = nullptr;
-        {
+        // The lock only when the run needs another block: the run is its
+        // parser's own.
+        HvXMLTag* tag = TagPool().TakeInBlock(run);
+        if (!tag) {
             const std::lock_guard<std::mutex> lock(TagPoolLock());
             tag = TagPool().Take(run);
         }

@@ -4,8 +4,11 @@
 
 #include "GameFolder.h"
 
+#include "core/PathMapper.h"
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -223,6 +226,40 @@ TEST_F(FileDataTest, ResolvesFollowEveryChangeToTheSources)
             fd_->ResetAll();
             EXPECT_EQ(S(fd_->FindFileIndex(fd_->Open(name))), path ? path : name) << step.what << ": " << name;
         }
+    }
+}
+
+// A name resolved again after ResetAll is first looked for as given. Inside a
+// resolve batch that has read the watch, the last "not there" stands; a file
+// made behind the program's back is seen by the next batch, and outside any
+// batch by the next resolve.
+TEST_F(FileDataTest, ANameMadeThereAsGivenIsSeenAtTheNextLookForChanges)
+{
+    auto resolve = [&](const char* name) {
+        fd_->ResetAll();
+        return S(fd_->FindFile(name));
+    };
+    {
+        core::ResolveBatch batch;
+        EXPECT_EQ(resolve("Bow.itm"), "c:\\mods\\one\\items\\bow.itm"); // the batch's one look at the watch
+        game_.Write("Bow.itm", "top bow");
+        EXPECT_EQ(resolve("Bow.itm"), "c:\\mods\\one\\items\\bow.itm") << "not looked for again in this batch";
+        fd_->ResetAll();
+        EXPECT_EQ(S(fd_->FindFileIndex(fd_->Open("bow.itm"))), "c:\\mods\\one\\items\\bow.itm");
+    }
+    {
+        core::ResolveBatch next;
+        EXPECT_EQ(resolve("Bow.itm"), "bow.itm") << "the next batch sees it";
+    }
+    EXPECT_EQ(resolve("Club.itm"), "c:\\mods\\two\\items\\club.itm");
+    game_.Write("Club.itm", "top club");
+    EXPECT_EQ(resolve("Club.itm"), "club.itm") << "outside a batch: seen at the next resolve";
+    {
+        core::ResolveBatch batch;
+        EXPECT_EQ(resolve("Axe.itm"), "c:\\data\\items\\axe.itm");
+        // Made through the mapper: seen at once, batch or not.
+        std::ofstream(core::HostPathForWrite("Axe.itm")) << "mine";
+        EXPECT_EQ(resolve("Axe.itm"), "axe.itm");
     }
 }
 

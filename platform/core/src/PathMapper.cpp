@@ -161,6 +161,11 @@ CORE_THREAD_LOCAL bool t_drainedInBatch = false;
 // until it has been read once.
 bool DrainPending() { return t_batchDepth == 0 || !t_drainedInBatch; }
 
+// Set by a miss that ended in a folder without a watch: such a folder is
+// compared by its time at every miss, so its "no" may not be given again
+// unasked (see AbsentStands).
+CORE_THREAD_LOCAL bool t_missUnwatched = false;
+
 // Outside a batch always; inside, once.
 bool ShouldDrain()
 {
@@ -471,6 +476,11 @@ const Listing* GetListing(const std::string& hostFolder, bool rescanIfChanged, b
     {
         std::lock_guard lock(s.mutex);
         if (drain) DrainEvents(s);
+        // Most reads of the watch find nothing: this thread's last listing
+        // then stands as it is, without a look-up of its folder.
+        if (t_lastListing.generation == s.generation.load(std::memory_order_relaxed) &&
+            t_lastListing.folder == hostFolder && t_lastListing.listing->watched)
+            return t_lastListing.listing.get();
         auto it = s.listings.find(hostFolder);
         if (it != s.listings.end()) {
             if (!rescanIfChanged || it->second->watched) return Remember(s, hostFolder, it->second);
@@ -537,6 +547,7 @@ bool AppendMatch(std::string& hostFolder, const std::string& component)
         }
         // A second look finds nothing new when the watch may not be read now,
         // or when the listing was made just now.
+        if (!listing->watched) t_missUnwatched = true;
         if (scanned || (listing->watched && !DrainPending())) break;
     }
     return false;
@@ -741,8 +752,10 @@ bool ResolveExisting(std::string_view windowsPath, std::string& out)
     for (size_t i = first; i < split.components.size(); ++i) {
         if (!AppendMatch(out, split.components[i])) return false;
     }
+    if (!split.components.empty()) return true;
+    t_missUnwatched = true; // the root itself: asked of the system each time
     struct stat st;
-    return split.components.empty() ? ::stat(out.c_str(), &st) == 0 : true;
+    return ::stat(out.c_str(), &st) == 0;
 }
 
 std::string ParentOf(const std::string& hostPath)
@@ -911,12 +924,34 @@ std::optional<bool> BareNameExists(std::string_view name)
         bool scanned = false;
         auto listing = GetListing(snap.gameFolder, attempt == 1, &scanned);
         if (listing->folded.count(lower)) return true;
+        if (!listing->watched) t_missUnwatched = true;
         if (scanned || (listing->watched && !DrainPending())) break;
     }
     return false;
 }
 
 } // namespace
+
+bool PathExists(std::string_view windowsPath, uint64_t& absentStamp)
+{
+    absentStamp = 0;
+    MapperState& s = State();
+    const uint64_t before = s.generation.load(std::memory_order_acquire);
+    if (PathExists(windowsPath)) return true;
+    // The "no" stands while nothing that made it moves: no listing changed
+    // meanwhile (another thread's included), each folder that missed is
+    // watched, the watch may not be read again, and the path is taken from
+    // the game folder (a relative one otherwise follows the working folder).
+    if (!t_missUnwatched && !DrainPending() && !CurrentGameFolder().empty() &&
+        s.generation.load(std::memory_order_acquire) == before)
+        absentStamp = before;
+    return false;
+}
+
+bool AbsentStands(uint64_t absentStamp)
+{
+    return absentStamp != 0 && absentStamp == State().generation.load(std::memory_order_acquire) && !DrainPending();
+}
 
 bool PathExists(std::string_view windowsPath)
 {
@@ -927,11 +962,15 @@ bool PathExists(std::string_view windowsPath)
         uint64_t generation = 0;
         std::string path;
         bool exists = false;
+        bool missUnwatched = false;
     };
     LastAnswer& last = Scratch<LastAnswer, 0>();
     const uint64_t generation = State().generation.load(std::memory_order_acquire);
-    if (last.generation == generation && last.path == windowsPath && (last.exists || !DrainPending()))
+    if (last.generation == generation && last.path == windowsPath && (last.exists || !DrainPending())) {
+        t_missUnwatched = last.missUnwatched;
         return last.exists;
+    }
+    t_missUnwatched = false;
     bool exists = false;
     if (const std::optional<bool> bare = BareNameExists(windowsPath)) {
         exists = *bare;
@@ -942,6 +981,7 @@ bool PathExists(std::string_view windowsPath)
     last.generation = State().generation.load(std::memory_order_acquire);
     last.path.assign(windowsPath); // keeps its buffer for the next name
     last.exists = exists;
+    last.missUnwatched = t_missUnwatched;
     return exists;
 }
 

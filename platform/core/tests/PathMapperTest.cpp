@@ -280,6 +280,35 @@ TEST_F(GameFolderTest, BareNamesFollowTheRulesOfEveryPath)
     EXPECT_EQ(core::ToHostPath("late.txt"), Host("Late.txt"));
 }
 
+// The finder's form of PathExists: a "no" is marked to stand only inside a
+// batch that has read the watch, and only until a listing changes or the
+// batch ends.
+TEST_F(GameFolderTest, AnAbsentMarkStandsOnlyWhileNothingMayHaveChanged)
+{
+    uint64_t mark = 1;
+    EXPECT_FALSE(core::PathExists("data\\late.txt", mark));
+    EXPECT_EQ(mark, 0u) << "outside a batch every ask looks again";
+    EXPECT_FALSE(core::AbsentStands(mark));
+    EXPECT_TRUE(core::PathExists("data\\sword.itm", mark));
+    EXPECT_EQ(mark, 0u);
+    {
+        core::ResolveBatch batch;
+        EXPECT_FALSE(core::PathExists("data\\first.txt")); // the batch's one look at the watch
+        EXPECT_FALSE(core::PathExists("data\\late.txt", mark));
+        ASSERT_NE(mark, 0u);
+        EXPECT_TRUE(core::AbsentStands(mark));
+        Write("Data/Late.txt", "l"); // behind the program's back: for the next batch
+        EXPECT_TRUE(core::AbsentStands(mark));
+        std::ofstream(core::HostPathForWrite("data\\Mine.txt")) << "m"; // through the mapper: at once
+        EXPECT_FALSE(core::AbsentStands(mark));
+    }
+    {
+        core::ResolveBatch next;
+        EXPECT_TRUE(core::PathExists("data\\late.txt", mark));
+        EXPECT_EQ(mark, 0u);
+    }
+}
+
 TEST_F(GameFolderTest, ABatchLooksForOutsideChangesOnceAndTheNextOneSeesThem)
 {
     EXPECT_FALSE(core::PathExists("data\\late.txt"));

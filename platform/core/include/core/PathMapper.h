@@ -96,6 +96,15 @@ std::vector<FolderEntry> ListFolder(std::string_view windowsFolder);
 
 // True when every component of the path matches an entry (from the cache).
 bool PathExists(std::string_view windowsPath);
+// The same, for a caller that asks for one path again and again (the finder,
+// once per resolve): a "no" that may be given again without a look at the
+// disk sets absentStamp (else 0), and AbsentStands(absentStamp) stays true
+// while that "no" holds: inside the calling thread's resolve batch, after the
+// batch read the watch, while no listing, game folder or per-user place
+// changed. Outside a batch it is always false, so a file made behind the
+// program's back is seen at the next ask.
+bool PathExists(std::string_view windowsPath, uint64_t& absentStamp);
+bool AbsentStands(uint64_t absentStamp);
 
 // The entries of the folder whose names match the wildcard pattern, in listing
 // order; filtered from the cache without copying the rest.
