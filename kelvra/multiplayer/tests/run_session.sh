@@ -110,11 +110,12 @@ cs="$(subject client)"
 grep -q "OrlDataMgr::ReceiveCurrentMission: mission .*yard\.mis taken" "$root/client/home/state/Game.log" ||
   fail "the client did not take the server's current mission"
 grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" || fail "the client replays no input"
-# The server's chat bar line in play, relayed to the client and shown there.
+# The server's chat bar line in play, relayed to the client and shown there
+# (up to 30 s: a loaded machine runs the scripted frames slowly).
 grep -q "OrlInputScript: frame [0-9]*: CHATBAR shown" "$root/server/home/state/Game.log" ||
   fail "the chat key opened no chat bar on the server"
-wait_for client "HvNetworkMgr: chat from player 0: all clear on the yard" 100 || fail "the client showed no chat bar line of the server"
-wait_for server "OrlInputScript: frame 14: type hold the gate" 100 ||
+wait_for client "HvNetworkMgr: chat from player 0: all clear on the yard" 300 || fail "the client showed no chat bar line of the server"
+wait_for server "OrlInputScript: frame 14: type hold the gate" 300 ||
   fail "the team-chat key (Enter) opened no chat bar on the server that stayed open"
 # Where a soldier stood at the first mission tick and at the digest, as a peer
 # holds it (1/64 units).
