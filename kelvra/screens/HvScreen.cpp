@@ -12,7 +12,7 @@
 #include "framework/HvTypedValue.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/OrlUIMgr.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIView3D.h"
 #include "ui/components/HvUIDraw.h"
 #include "scene/rooms/HvScene.h"
 

@@ -33,8 +33,8 @@
 #include "screens/UIPlayerListPager.h"
 #include "screens/MPPCServerSetup.h"
 #include "screens/MPPCAfterAction.h"
-#include "ui/OrlRootContainer.h"
-#include "ui/OrlRootHooks.h"
+#include "ui/game/OrlRootContainer.h"
+#include "ui/game/OrlRootHooks.h"
 #include "ui/components/HvComponentFactory.h"
 #include "ui/components/HvRootContainer.h"
 

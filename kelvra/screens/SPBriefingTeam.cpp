@@ -12,7 +12,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "foundation/HvFileName.h"
 #include "scene/geometry/HvGeometryNode.h"
-#include "ui/UIHuman.h"
+#include "ui/game/UIHuman.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
 

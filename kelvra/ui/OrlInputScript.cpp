@@ -14,7 +14,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvGameStateMgr.h"
 #include "ui/OrlInputMgr.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvContainer.h"
 #include "win/WindowClass.h"

@@ -33,8 +33,8 @@
 
 #include "ui/HvUIDataMgr.h"
 #include "scene/animation/HvMotionPlayInfo.h"
-#include "ui/UIHuman.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIHuman.h"
+#include "ui/game/UIView3D.h"
 
 class OrlUIDataMgr : public HvUIDataMgr {
 public:

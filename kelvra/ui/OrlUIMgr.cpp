@@ -27,7 +27,7 @@
 #include "sound/video/HvMediaPlayerPC.h"
 #include "ui/HvFontMgr.h"
 #include "ui/OrlInputMgr.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIConsole.h"
 #include "ui/OrlUIDataMgr.h"
 #include "ui/components/HvColorTable.h"

@@ -14,7 +14,7 @@
 #include "display/OrlDisplayMgr.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "scene/camera/HvCamera.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvUISurface.h"

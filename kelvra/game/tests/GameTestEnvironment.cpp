@@ -16,7 +16,7 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "ui/OrlInputMgr.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
 #include <gtest/gtest.h>

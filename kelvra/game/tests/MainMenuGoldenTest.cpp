@@ -18,7 +18,7 @@
 #include "framework/HvClock.h"
 #include "render/backends/HvD3D8RenderDevice.h"
 #include "screens/UIMainMenu.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/components/HvTextComponent.h"
 #include "ui/OrlUIMgr.h"
 

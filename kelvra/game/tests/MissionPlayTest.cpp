@@ -44,7 +44,7 @@
 #include "script/IOrlScriptWorld.h"
 #include "sim/HvGameObjectMgr.h"
 #include "sim/OrlSimController.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/hud/HudElements.h"
 #include "ui/hud/HudSquadPanel.h"

@@ -52,7 +52,7 @@
 #include "sim/human/MotionNames.h"
 #include "sim/human/SimHuman.h"
 #include "testing/SampleCompound.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "foundation/HvStrMgr.h"
 #include "game/KelvraGame.h"
 #include "game/OrlGameMgr.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvColorTable.h"
 

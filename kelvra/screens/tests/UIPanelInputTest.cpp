@@ -13,8 +13,8 @@
 #include "screens/UIChatBar.h"
 #include "screens/UICommandMode.h"
 #include "screens/UIConsole.h"
-#include "ui/OrlRootContainer.h"
-#include "ui/OrlRootHooks.h"
+#include "ui/game/OrlRootContainer.h"
+#include "ui/game/OrlRootHooks.h"
 
 using namespace screentest;
 

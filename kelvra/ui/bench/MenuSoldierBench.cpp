@@ -12,7 +12,7 @@
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/tests/SoldierGameFolder.h"
-#include "ui/UIHuman.h"
+#include "ui/game/UIHuman.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/primitives/HvSpriteListNode.h" // HvCapturedStates
 #include "sim/SimMiniMap.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "ui/components/HvColorTable.h"
 #include "ui/hud/HudQuads.h"

@@ -15,7 +15,7 @@
 #include "framework/IOrlSimulationMgr.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/SimMiniMap.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 #include "ui/OrlUIMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/human/ISimHuman.h"

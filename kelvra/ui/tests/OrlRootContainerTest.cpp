@@ -6,7 +6,7 @@
 #include "../../multiplayer/tests/RulesTestEnv.h"
 #include "data/OrlDataMgr.h"
 #include "framework/HvGameMessageHandler.h"
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 
 namespace {
 

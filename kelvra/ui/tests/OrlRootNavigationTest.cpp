@@ -14,8 +14,8 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageHandler.h"
 #include "multiplayer/OrlCompanyInfo.h"
-#include "ui/OrlRootContainer.h"
-#include "ui/OrlRootHooks.h"
+#include "ui/game/OrlRootContainer.h"
+#include "ui/game/OrlRootHooks.h"
 #include "ui/components/HvTextComponent.h"
 
 namespace navtest {

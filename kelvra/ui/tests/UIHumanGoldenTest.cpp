@@ -19,7 +19,7 @@
 #include "scene/device/HvSceneDeviceParts.h"
 #include "testing/MenuSoldierStage.h"
 #include "testsupport/TempFolder.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIView3D.h"
 
 namespace {
 

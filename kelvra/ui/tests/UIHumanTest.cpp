@@ -29,8 +29,8 @@
 #include "testing/SampleMenuMotionRows.h"
 #include "testing/SampleMotionRows.h"
 #include "ui/OrlUIDataMgr.h"
-#include "ui/UIHuman.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIHuman.h"
+#include "ui/game/UIView3D.h"
 
 namespace uihumantest {
 

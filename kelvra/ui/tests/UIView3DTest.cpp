@@ -9,7 +9,7 @@
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneCamera.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIView3D.h"
 
 namespace view3dtest {
 

@@ -17,8 +17,8 @@
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
 #include "ui/OrlUIDataMgr.h"
-#include "ui/UIHuman.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIHuman.h"
+#include "ui/game/UIView3D.h"
 
 namespace sample {
 

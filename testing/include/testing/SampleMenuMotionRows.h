@@ -9,7 +9,7 @@
 
 #include "sim/human/MotionNames.h"
 #include "testing/SampleCharacter.h"
-#include "ui/UIHuman.h"
+#include "ui/game/UIHuman.h"
 
 namespace sample {
 

@@ -1,4 +1,4 @@
-#include "ui/UIView3D.h"
+#include "ui/game/UIView3D.h"
 
 #include "foundation/HvMatrix3.h"
 #include "framework/HvClock.h"

@@ -1,4 +1,4 @@
-#include "ui/OrlRootContainer.h"
+#include "ui/game/OrlRootContainer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +20,7 @@
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "ui/OrlInputMgr.h"
-#include "ui/OrlRootHooks.h"
+#include "ui/game/OrlRootHooks.h"
 #include "ui/components/HvTextComponent.h"
 
 namespace {

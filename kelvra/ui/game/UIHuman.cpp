@@ -1,4 +1,4 @@
-#include "ui/UIHuman.h"
+#include "ui/game/UIHuman.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@
 #include "scene/rooms/HvSceneNode.h"
 #include "sim/human/HumanMotion.h"
 #include "ui/OrlUIDataMgr.h"
-#include "ui/UIView3D.h"
+#include "ui/game/UIView3D.h"
 
 namespace {
 
