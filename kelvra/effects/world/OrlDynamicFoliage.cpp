@@ -1,6 +1,7 @@
 #include "effects/world/OrlDynamicFoliage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,13 @@ constexpr DWORD kFoliageFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr DWORD kDynamicWriteOnly = D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC;
 
 bool FiniteViewer(const HvVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Sorted ascending: the farther first (a non-negative float's bits order as
+// its value, inverted), then the lower index.
+uint64_t SortKey(float distanceSquared, uint32_t index)
+{
+    return uint64_t(~std::bit_cast<uint32_t>(distanceSquared)) << 32 | index;
+}
 
 uint32_t Pack(const HvVertexColour& c)
 {
@@ -54,6 +62,7 @@ void OrlDynamicFoliage::AllocateBuffers()
     if (pool > 0) instances_.resize(size_t(pool));
     active_ = std::min(active_, int32_t(instances_.size()));
     visible_.reserve(instances_.size());
+    order_.resize(instances_.size());
     // Four vertices and six indices an instance, or the heaviest type's.
     size_t vertices = 4, indices = 6;
     for (const Type& t : types_) {
@@ -218,8 +227,9 @@ void OrlDynamicFoliage::Scatter(float x, float y)
 
 int32_t OrlDynamicFoliage::AlphaAt(float s)
 {
-    float alpha = 1.0f;
-    if (s >= kFadeStart * kFadeStart) alpha = 1.0f - (HvFastSqrt(s) - kFadeStart) / kFadeWidth;
+    // Nearer than the band, alpha 1 rounds to 255 in any rounding mode.
+    if (!(s >= kFadeStart * kFadeStart)) return 255;
+    const float alpha = 1.0f - (HvFastSqrt(s) - kFadeStart) / kFadeWidth;
     return std::clamp(HvFloatToInt(alpha * 255.0f), 0, 255);
 }
 
@@ -255,55 +265,72 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
     float theta = AngleBetween2D(HvVector2(hx, hy), HvVector2(1.0f, 0.0f));
     if (hy < 0.0f) theta = -theta;
     const HvVector3 eye = camera->worldPosition, forward = camera->forward;
+    const HvVector3 at = viewer;
+    uint64_t* const keys = order_.data();
+    size_t count = 0;
     for (int32_t i = 0; i < active_; ++i) {
         Instance& in = instances_[size_t(i)];
-        float ox = in.position.x - viewer.x, oy = in.position.y - viewer.y;
+        float ox = in.position.x - at.x, oy = in.position.y - at.y;
         float s = ox * ox + oy * oy;
         if (s > kRadius * kRadius) {
             const float phi = theta + random_.RangeFloat(-kFoliageHalfPi, kFoliageHalfPi);
             const float rho = random_.RangeFloat(kRadius - m, kRadius);
-            Place(in, viewer.x + rho * std::cos(phi), viewer.y + rho * std::sin(phi));
-            ox = in.position.x - viewer.x;
-            oy = in.position.y - viewer.y;
+            Place(in, at.x + rho * std::cos(phi), at.y + rho * std::sin(phi));
+            ox = in.position.x - at.x;
+            oy = in.position.y - at.y;
             s = ox * ox + oy * oy;
         }
-        if (in.type && (in.position - eye).Dot(forward) >= 0.0f) {
-            in.distanceSquared = s;
-            visible_.push_back(&in);
-        }
+        // Kept without a branch: which tufts face the eye is a coin toss
+        // that a predictor misses half the time.
+        const bool seen = (in.type != nullptr) & ((in.position - eye).Dot(forward) >= 0.0f);
+        in.distanceSquared = seen ? s : in.distanceSquared;
+        keys[count] = SortKey(s, uint32_t(i));
+        count += size_t(seen);
     }
     // Far to near, so that the near ones blend over the far; ties keep the
-    // instances' order (their addresses in the one array), as a stable sort
-    // would, without its buffer each frame.
-    std::sort(visible_.begin(), visible_.end(), [](const Instance* a, const Instance* b) {
-        return a->distanceSquared > b->distanceSquared || (a->distanceSquared == b->distanceSquared && a < b);
-    });
+    // instances' order, as a stable sort would, without its buffer each frame.
+    std::sort(keys, keys + count);
+    for (size_t j = 0; j < count; ++j) visible_.push_back(&instances_[size_t(uint32_t(keys[j]))]);
     auto* vertices = reinterpret_cast<Vertex*>(vertices_.Lock());
     uint8_t* indexBytes = nullptr;
     if (vertices && indexBuffer_ && indexBuffer_->Lock(0, 0, &indexBytes, D3DLOCK_DISCARD) != D3D_OK) indexBytes = nullptr;
     auto* indices = reinterpret_cast<uint16_t*>(indexBytes);
     if (vertices && indices) {
-        for (const Instance* in : visible_) {
+        // Counts and capacities in locals: the vertex stores (a 32-bit colour
+        // among them) could otherwise alias them, reloaded for every vertex.
+        const size_t vertexCapacity = vertexCapacity_, indexCapacity = indexCapacity_;
+        uint32_t written = 0, indexed = 0;
+        const size_t n = visible_.size();
+        for (size_t j = 0; j < n; ++j) {
+            // The instances come in distance order, scattered over the pool.
+            if (j + 4 < n) __builtin_prefetch(visible_[j + 4]);
+            const Instance* in = visible_[j];
             const Type& t = *in->type;
-            if (verticesWritten_ + t.vertices.size() >= vertexCapacity_ ||
-                indicesWritten_ + t.indices.size() >= indexCapacity_)
-                continue;
-            const uint32_t colour = uint32_t(AlphaAt(in->distanceSquared)) << 24 | (t.vertices[0].colour & 0x00FFFFFFu);
+            const Vertex* source = t.vertices.data();
+            const size_t vertexCount = t.vertices.size(), indexCount = t.indices.size();
+            if (written + vertexCount >= vertexCapacity || indexed + indexCount >= indexCapacity) continue;
+            const uint32_t colour = uint32_t(AlphaAt(in->distanceSquared)) << 24 | (source[0].colour & 0x00FFFFFFu);
             const float* T = in->transform;
-            for (size_t k = 0; k < t.vertices.size(); ++k) {
-                const Vertex& v = t.vertices[k];
-                vertices[verticesWritten_ + k] = {v.x * T[0] + v.y * T[4] + v.z * T[8] + T[12],
-                                                  v.x * T[1] + v.y * T[5] + v.z * T[9] + T[13],
-                                                  v.x * T[2] + v.y * T[6] + v.z * T[10] + T[14],
-                                                  colour,
-                                                  v.u,
-                                                  v.v};
+            const float t0 = T[0], t1 = T[1], t2 = T[2], t4 = T[4], t5 = T[5], t6 = T[6];
+            const float t8 = T[8], t9 = T[9], t10 = T[10], t12 = T[12], t13 = T[13], t14 = T[14];
+            Vertex* target = vertices + written;
+            for (size_t k = 0; k < vertexCount; ++k) {
+                const Vertex& v = source[k];
+                target[k] = {v.x * t0 + v.y * t4 + v.z * t8 + t12,
+                             v.x * t1 + v.y * t5 + v.z * t9 + t13,
+                             v.x * t2 + v.y * t6 + v.z * t10 + t14,
+                             colour,
+                             v.u,
+                             v.v};
             }
-            for (size_t k = 0; k < t.indices.size(); ++k)
-                indices[indicesWritten_ + k] = uint16_t(t.indices[k] + verticesWritten_);
-            verticesWritten_ += uint32_t(t.vertices.size());
-            indicesWritten_ += uint32_t(t.indices.size());
+            const uint16_t* sourceIndices = t.indices.data();
+            uint16_t* targetIndices = indices + indexed;
+            for (size_t k = 0; k < indexCount; ++k) targetIndices[k] = uint16_t(sourceIndices[k] + written);
+            written += uint32_t(vertexCount);
+            indexed += uint32_t(indexCount);
         }
+        verticesWritten_ = written;
+        indicesWritten_ = indexed;
     }
     if (vertices) vertices_.Unlock();
     if (indices) indexBuffer_->Unlock();

@@ -106,6 +106,9 @@ private:
     int32_t active_ = 0;
     std::vector<Instance> instances_;
     std::vector<const Instance*> visible_;
+    // The visible instances' sort keys (distance, then index), one a pool
+    // instance.
+    std::vector<uint64_t> order_;
     HvRenderStateSet* states_ = nullptr;
     uint32_t vertexCapacity_ = 0, verticesWritten_ = 0;
     OrlDynamicVertices vertices_;

@@ -25,7 +25,7 @@ static_assert(sizeof(StreakVertex) == RainEffect::kStride);
 
 } // namespace
 
-RainEffect::RainEffect(HvRandom& random) : HvWeatherEffect(kRain, random), drops_(kDropCount)
+RainEffect::RainEffect(HvRandom& random) : HvWeatherEffect(kRain, random), drops_(kDropCount), drawn_(kDropCount)
 {
     shown_ = target_ = kDropCount;
     CreateDeviceObjects();
@@ -107,11 +107,20 @@ void RainEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
     const Heading h = TakeHeading(viewer, forward, kRadius);
     const float fall = -fallSpeed_ * dt;
     const float top = viewer.z + kTop;
+    // The loop works on locals: its vertex stores (a 32-bit colour among
+    // them) could otherwise alias the members and the viewer, reloaded and
+    // stored again for every drop.
+    const HvVector3 at = viewer;
+    const int32_t shown = shown_;
+    Drop* const drops = drops_.data();
+    int32_t landings = landings_;
+    HvVector3* const drawn = drawn_.data();
+    uint32_t count = 0, written = 0;
     auto* out = reinterpret_cast<StreakVertex*>(vertices_.Lock());
     for (int32_t i = 0; i < kDropCount; ++i) {
-        Drop& d = drops_[size_t(i)];
+        Drop& d = drops[i];
         d.position.z += fall;
-        const float dx = d.position.x - viewer.x, dy = d.position.y - viewer.y;
+        const float dx = d.position.x - at.x, dy = d.position.y - at.y;
         if (dx * dx + dy * dy <= kRadius * kRadius) {
             if (d.position.z <= d.ground) {
                 if (top <= d.ground) {
@@ -119,35 +128,47 @@ void RainEffect::Render(const HvVector3& viewer, HvCamera* camera, float dt, flo
                 } else {
                     d.active = 1;
                     d.position.z = random_.NextFloat() * (d.ground - top) + top;
-                    ++landings_;
-                    if (i < shown_ && landings_ >= kSplashInterval) {
+                    ++landings;
+                    if (i < shown && landings >= kSplashInterval) {
                         if ((d.position - eye).Dot(forward) >= 0.0f)
                             AddSplash(HvVector3(d.position.x, d.position.y, d.ground));
-                        landings_ = 0;
+                        landings = 0;
                     }
                 }
             }
         } else {
             float px = 0.0f, py = 0.0f;
-            PickAhead(viewer, h, kRadius, px, py);
+            PickAhead(at, h, kRadius, px, py);
             Place(d, px, py, top);
         }
-        if (!out || !d.active || i >= shown_ || (d.position - eye).Dot(forward) < 0.0f) continue;
-        float sx = d.position.y - eye.y, sy = -(d.position.x - eye.x);
-        if (sx == 0.0f && sy == 0.0f) {
-            sx = 1.0f;
-        } else {
-            const float k = HvFastInvSqrt(sx * sx + sy * sy);
-            sx *= k;
-            sy *= k;
-        }
-        const HvVector3& p = d.position;
-        StreakVertex* v = out + written_;
-        v[0] = {p.x - sx * kHalfWidth, p.y - sy * kHalfWidth, p.z, kColour, 0.0f, 0.95f};
-        v[1] = {p.x + sx * kHalfWidth, p.y + sy * kHalfWidth, p.z, kColour, 1.0f, 0.95f};
-        v[2] = {p.x, p.y, p.z + kStreak, kColour, 0.5f, 0.0f};
-        written_ += 3;
+        // Kept without a branch: which drops face the eye is a coin toss
+        // that a predictor misses half the time.
+        const HvVector3 p = d.position;
+        drawn[count] = p;
+        count += uint32_t((d.active != 0) & (i < shown) & ((p - eye).Dot(forward) >= 0.0f));
     }
+    // The streaks in a second pass without branches, so that one drop's
+    // inverse square root overlaps the next one's.
+    if (out) {
+        for (uint32_t j = 0; j < count; ++j) {
+            const HvVector3 p = drawn[j];
+            float sx = p.y - eye.y, sy = -(p.x - eye.x);
+            if (sx == 0.0f && sy == 0.0f) {
+                sx = 1.0f;
+            } else {
+                const float k = HvFastInvSqrt(sx * sx + sy * sy);
+                sx *= k;
+                sy *= k;
+            }
+            StreakVertex* v = out + written;
+            v[0] = {p.x - sx * kHalfWidth, p.y - sy * kHalfWidth, p.z, kColour, 0.0f, 0.95f};
+            v[1] = {p.x + sx * kHalfWidth, p.y + sy * kHalfWidth, p.z, kColour, 1.0f, 0.95f};
+            v[2] = {p.x, p.y, p.z + kStreak, kColour, 0.5f, 0.0f};
+            written += 3;
+        }
+    }
+    landings_ = landings;
+    written_ = written;
     if (out) vertices_.Unlock();
     if (written_ > 0) {
         OrlPrepareWorldDraw(states_);

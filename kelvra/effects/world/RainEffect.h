@@ -60,6 +60,8 @@ private:
     void CreateDeviceObjects();
 
     std::vector<Drop> drops_;
+    // The frame's drawn drops, in order, before their streaks are written.
+    std::vector<HvVector3> drawn_;
     float fallSpeed_ = 30.0f;
     int32_t landings_ = 0;
     int32_t nextSplash_ = 0;
