@@ -215,7 +215,18 @@ TEST_F(RegistryTest, ReadsOfTheHeldTreeTakeNoLockAndWritesStillDo)
     const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX), 0); // another open file: the store's own lock waits for it
-    EXPECT_EQ(ReadText("Software\\Locked", "v"), "one");
+    std::string read;
+    std::atomic<bool> readDone{false};
+    std::thread reader([&] {
+        read = ReadText("Software\\Locked", "v");
+        readDone = true;
+    });
+    for (int i = 0; i < 200 && !readDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(readDone.load()) << "a read of the held tree waited for the lock";
+    if (!readDone) flock(fd, LOCK_UN); // let it end, so the test does
+    reader.join();
+    EXPECT_EQ(read, "one");
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
     std::atomic<bool> written{false};
     std::thread writer([&] {
         EXPECT_EQ(WriteText("Software\\Locked", "v", "two"), ERROR_SUCCESS);
