@@ -279,7 +279,10 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
     std::lock_guard lk(HistoryLock());
     const int slash = prefix_.ReverseFind('\\');
     if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
-    const std::string host = core::HostPathForWrite(path.GetString());
+    // Only a history about to be made needs its folder looked at anew.
+    std::string host = core::ToHostPath(path.GetString());
+    struct stat existing {};
+    if (lstat(host.c_str(), &existing) != 0) host = core::HostPathForWrite(path.GetString());
     const int fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
     if (fd < 0) return false;
 

@@ -1116,7 +1116,8 @@ bool CreateFolder(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
     bool ok = ::mkdir(host.c_str(), 0777) == 0;
-    NoteOwnChange(host, false);
+    // A folder that was there already changed nothing: its listings stand.
+    if (ok || errno != EEXIST) NoteOwnChange(host, false);
     return ok;
 }
 

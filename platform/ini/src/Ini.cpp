@@ -186,7 +186,9 @@ std::shared_ptr<const ParsedFile> Index(const std::string& text)
 
 // Parsed files kept while they stay as they were: the same file (device and
 // inode, so a replacing rename is seen), size and modification time to the
-// nanosecond. A caller reading many keys of one file parses it once.
+// nanosecond. A caller reading many keys of one file parses it once, and a
+// write starts from the kept text instead of reading the file again; what
+// the program writes itself is kept at once, so the next read costs a stat.
 struct FileStamp {
     dev_t dev;
     ino_t ino;
@@ -195,30 +197,75 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+FileStamp StampOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+struct Kept {
+    FileStamp stamp;
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const ParsedFile> parsed;
+};
+
+struct KeptFiles {
+    std::mutex lock;
+    std::map<std::string, Kept> files;
+};
+
+KeptFiles& KeptFilesOf()
+{
+    static KeptFiles& k = *new KeptFiles; // never destroyed: profiles are saved from static destructors
+    return k;
+}
+
+bool FindKept(const std::string& path, const FileStamp& stamp, struct Kept& out)
+{
+    KeptFiles& k = KeptFilesOf();
+    std::lock_guard lk(k.lock);
+    auto it = k.files.find(path);
+    if (it == k.files.end() || !(it->second.stamp == stamp)) return false;
+    out = it->second;
+    return true;
+}
+
+struct Kept Keep(const std::string& path, const FileStamp& stamp, std::string text)
+{
+    auto parsed = Index(text);
+    struct Kept kept{stamp, std::make_shared<const std::string>(std::move(text)), std::move(parsed)};
+    KeptFiles& k = KeptFilesOf();
+    std::lock_guard lk(k.lock);
+    if (k.files.size() >= 64 && !k.files.count(path)) k.files.clear();
+    k.files[path] = kept;
+    return kept;
+}
+
+void Forget(const std::string& path)
+{
+    KeptFiles& k = KeptFilesOf();
+    std::lock_guard lk(k.lock);
+    k.files.erase(path);
+}
+
+// The file's text as it stands: from the kept copy while the stamp holds.
+bool ReadKept(const std::string& path, const struct stat& st, struct Kept& out)
+{
+    const FileStamp stamp = StampOf(st);
+    if (FindKept(path, stamp, out)) return true;
+    std::string text;
+    if (!ReadAll(path, text)) return false;
+    // Stamped before reading: a change while reading is seen next time.
+    out = Keep(path, stamp, std::move(text));
+    return true;
+}
+
 std::shared_ptr<const ParsedFile> ReadParsed(const std::string& path)
 {
-    struct Entry {
-        FileStamp stamp;
-        std::shared_ptr<const ParsedFile> parsed;
-    };
-    static std::mutex lock;
-    static std::map<std::string, Entry> cache;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    FileStamp stamp{st.st_dev, st.st_ino, st.st_size, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-    {
-        std::lock_guard lk(lock);
-        auto it = cache.find(path);
-        if (it != cache.end() && it->second.stamp == stamp) return it->second.parsed;
-    }
-    std::string text;
-    if (!ReadAll(path, text)) return nullptr;
-    // Stamped before reading: a change while reading is seen next time.
-    auto parsed = Index(text);
-    std::lock_guard lk(lock);
-    if (cache.size() >= 64) cache.clear();
-    cache[path] = Entry{stamp, parsed};
-    return parsed;
+    struct Kept kept;
+    if (!ReadKept(path, st, kept)) return nullptr;
+    return kept.parsed;
 }
 
 // The checked hexadecimal form of a structure: two upper-case digits a byte,
@@ -319,13 +366,21 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 {
     if (!section || !*section || !fileName || !*fileName) return FALSE;
     std::lock_guard lk(WriteLock());
-    std::string path = HostFile(fileName, true);
-    std::string text;
+    // An existing file keeps its name, so its folder's listing stands; only a
+    // file about to be made needs the folder looked at anew.
+    std::string path = HostFile(fileName, false);
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
+    if (!exists) {
+        path = HostFile(fileName, true);
+        exists = stat(path.c_str(), &st) == 0;
+    }
     // A read-only file stays as it is, as the rename below would not see it.
     if (exists && !(st.st_mode & S_IWUSR)) return FALSE;
-    if (exists && !ReadAll(path, text)) return FALSE;
+    struct Kept kept;
+    if (exists && !ReadKept(path, st, kept)) return FALSE;
+    static const std::string kNoText;
+    const std::string& text = exists ? *kept.text : kNoText;
     bool crlf = true;
     std::vector<Line> lines = Parse(text, exists ? &crlf : nullptr);
     if (!exists) crlf = true;
@@ -389,12 +444,18 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
         done += static_cast<size_t>(n);
     }
     bool ok = done == out.size() && fsync(fd) == 0;
+    struct stat written {};
+    const bool stamped = ok && fstat(fd, &written) == 0;
     ::close(fd);
     if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
         ::unlink(tmp.c_str());
         return FALSE;
     }
-    core::NoteFolderChanged(path);
+    // The renamed file keeps the temporary's inode and time, so its stamp is
+    // known without another look; another writer after us changes it again.
+    if (stamped) Keep(path, StampOf(written), std::move(out));
+    else Forget(path);
+    if (!exists) core::NoteFolderChanged(path);
     return TRUE;
 }
 

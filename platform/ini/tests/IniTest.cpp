@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/TempFolder.h"
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -177,6 +179,58 @@ TEST_F(IniTest, ParsedFilesFollowChangesBehindOurBack)
     EXPECT_EQ(Get("Second", "K"), "x");
     std::filesystem::remove(file_);
     EXPECT_EQ(Get("Second", "K"), "dflt");
+}
+
+// A write starts from the file as it stands, not from the copy kept for
+// reading: what another process wrote since, or an edit in place that kept
+// the size and left only the time changed, survives it.
+TEST_F(IniTest, WritesKeepWhatOthersWroteSinceTheLastRead)
+{
+    EXPECT_EQ(Get("Second", "K"), "v");
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) _exit(WritePrivateProfileStringA("Second", "Theirs", "1", file_.c_str()) ? 0 : 2);
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Get("Second", "Theirs"), "1");
+    ASSERT_TRUE(WritePrivateProfileStringA("Second", "Mine", "2", file_.c_str()));
+    EXPECT_EQ(Get("Second", "Theirs"), "1");
+
+    // The same bytes but one, written in place over the same inode.
+    std::string text = Slurp();
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    const size_t at = text.find("Theirs=1");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 7] = '3';
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << text;
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+    ASSERT_TRUE(WritePrivateProfileStringA("Second", "Mine", "4", file_.c_str()));
+    EXPECT_EQ(Get("Second", "Theirs"), "3");
+    EXPECT_EQ(Get("Second", "Mine"), "4");
+    EXPECT_NE(Slurp().find("Theirs=3\r\nMine=4\r\n"), std::string::npos);
+}
+
+// A file grown past the limit after it was read is refused, by reads and
+// writes alike, and left as it is.
+TEST_F(IniTest, AFileGrownTooLargeIsRefusedAfterItWasRead)
+{
+    EXPECT_EQ(Get("Second", "K"), "v");
+    {
+        std::ofstream f(file_, std::ios::binary | std::ios::app);
+        f << "[Big]\r\nPad=" << std::string((16u << 20) + 1, 'x') << "\r\n";
+    }
+    EXPECT_EQ(Get("Second", "K"), "dflt");
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    EXPECT_FALSE(WritePrivateProfileStringA("Second", "K", "w", file_.c_str()));
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
 }
 
 } // namespace

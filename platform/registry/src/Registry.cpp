@@ -233,6 +233,15 @@ private:
     int fd_ = -1;
 };
 
+// True when the tree held is the store file as it stands: the same file
+// (every write replaces it by a rename, so a new inode), size and time.
+bool HeldIsCurrent(const Store& s, const std::string& path, const struct stat& st)
+{
+    return s.cached && s.cachedPath == path && st.st_dev == s.cachedStat.st_dev && st.st_ino == s.cachedStat.st_ino &&
+           st.st_size == s.cachedStat.st_size && st.st_mtim.tv_sec == s.cachedStat.st_mtim.tv_sec &&
+           st.st_mtim.tv_nsec == s.cachedStat.st_mtim.tv_nsec;
+}
+
 void Load(Store& s, const std::string& path)
 {
     struct stat st {};
@@ -242,9 +251,7 @@ void Load(Store& s, const std::string& path)
         s.cachedPath = path;
         return;
     }
-    if (s.cached && s.cachedPath == path && st.st_ino == s.cachedStat.st_ino && st.st_size == s.cachedStat.st_size &&
-        st.st_mtim.tv_sec == s.cachedStat.st_mtim.tv_sec && st.st_mtim.tv_nsec == s.cachedStat.st_mtim.tv_nsec)
-        return;
+    if (HeldIsCurrent(s, path, st)) return;
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         char buf[65536];
@@ -307,8 +314,18 @@ LONG WithTree(bool write, const std::function<LONG(Tree&, bool&)>& fn)
     Store& s = store();
     std::lock_guard lk(s.lock);
     std::string folder = core::UserConfigFolder();
-    if (!core::EnsureUserFolder(folder)) return ERROR_CANTWRITE;
     std::string path = folder + "/registry.store";
+    // A read of a tree that is still the file needs neither the lock nor a
+    // read: writers replace the file whole, so an unchanged stamp means no
+    // write has landed since it was read (or written) here.
+    if (!write) {
+        struct stat st {};
+        if (s.cached && stat(path.c_str(), &st) == 0 && HeldIsCurrent(s, path, st)) {
+            bool unchanged = false;
+            return fn(s.tree, unchanged);
+        }
+    }
+    if (!core::EnsureUserFolder(folder)) return ERROR_CANTWRITE;
     FileLock fl(folder, write);
     if (!fl.Ok()) return ERROR_CANTWRITE;
     Load(s, path);

@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "testsupport/TempFolder.h"
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -161,6 +167,78 @@ TEST_F(RegistryTest, ASetToTheHeldValueWritesNothingAndAChangeIsWritten)
     EXPECT_EQ(RegQueryValueExA(k, "empty", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_NONE));
     RegCloseKey(k);
+}
+
+// The tree held in memory serves reads only while the file is the one it
+// was read from: another process's write, or a file put there by hand, is
+// seen at the next read.
+TEST_F(RegistryTest, AHeldTreeGivesWayToWritesFromElsewhere)
+{
+    ASSERT_EQ(WriteText("Software\\Held", "v", "mine"), ERROR_SUCCESS);
+    ASSERT_EQ(ReadText("Software\\Held", "v"), "mine");
+    pid_t kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) _exit(WriteText("Software\\Held", "v", "theirs") == ERROR_SUCCESS ? 0 : 2);
+    int status = 0;
+    ASSERT_EQ(waitpid(kid, &status, 0), kid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadText("Software\\Held", "v"), "theirs");
+
+    // A file of the same size written in place: only its time differs.
+    std::string text;
+    {
+        std::ifstream in(registry::StorePath(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("746865697273"); // "theirs" in hex
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "6F7468657273");         // "others"
+    struct stat before {};
+    ASSERT_EQ(stat(registry::StorePath().c_str(), &before), 0);
+    {
+        std::ofstream out(registry::StorePath(), std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    ASSERT_EQ(utimensat(AT_FDCWD, registry::StorePath().c_str(), times, 0), 0);
+    EXPECT_EQ(ReadText("Software\\Held", "v"), "others");
+}
+
+// A read of an unchanged store waits for no writer, a change still takes the
+// lock and waits for whoever holds it.
+TEST_F(RegistryTest, ReadsOfTheHeldTreeTakeNoLockAndWritesStillDo)
+{
+    ASSERT_EQ(WriteText("Software\\Locked", "v", "one"), ERROR_SUCCESS);
+    ASSERT_EQ(ReadText("Software\\Locked", "v"), "one");
+    const std::string lockPath = registry::StorePath().substr(0, registry::StorePath().rfind('/')) + "/registry.lock";
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0); // another open file: the store's own lock waits for it
+    std::string read;
+    std::atomic<bool> readDone{false};
+    std::thread reader([&] {
+        read = ReadText("Software\\Locked", "v");
+        readDone = true;
+    });
+    for (int i = 0; i < 200 && !readDone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(readDone.load()) << "a read of the held tree waited for the lock";
+    if (!readDone) flock(fd, LOCK_UN); // let it end, so the test does
+    reader.join();
+    EXPECT_EQ(read, "one");
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        EXPECT_EQ(WriteText("Software\\Locked", "v", "two"), ERROR_SUCCESS);
+        written = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(written.load());
+    flock(fd, LOCK_UN);
+    close(fd);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(ReadText("Software\\Locked", "v"), "two");
 }
 
 } // namespace

@@ -20,8 +20,11 @@
 // name goes through the path mapper. Files above 16 MiB are refused as damaged.
 // A read-only file (no owner write permission) is not written: the write
 // gives FALSE and the file stays as it was.
-// Reading keeps each parsed file while its identity, size and modification
-// time stay the same, so reading many keys of one file parses it once.
+// Each file's text and parse are kept while its identity, size and
+// modification time stay the same, so reading many keys of one file reads it
+// once and a write starts from the kept text; what a write puts there is
+// kept at once. Writing over an existing file leaves the path mapper's
+// listing of its folder in place (the name stands); a new file drops it.
 // Structures are stored in the checked hexadecimal form: two upper-case hex
 // digits per byte followed by the low byte of the bytes' sum; reading gives
 // FALSE for an absent key, another length, a non-hex digit or a wrong sum.

@@ -6,8 +6,10 @@
 // names compare case-insensitively and keep the case they were made with.
 // Every change takes an exclusive flock on "registry.lock", reads the store
 // anew, applies the change and replaces the file by an atomic rename, so
-// several processes may change it at once without losing each other's writes;
-// reads take a shared lock. An HKEY names a key by its path: a key deleted by
+// several processes may change it at once without losing each other's writes.
+// The tree read last is kept: a read whose store file still has the same
+// inode, size and time (a write anywhere replaces the file, so a new inode)
+// uses it without the lock; any other read takes a shared lock and reads anew. An HKEY names a key by its path: a key deleted by
 // anyone after it was opened gives ERROR_KEY_DELETED. The access mask asked for
 // when opening is enforced (a key opened for reading cannot be written).
 // A damaged store file is reported to stderr, kept aside as
