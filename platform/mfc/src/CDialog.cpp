@@ -80,15 +80,13 @@ INT_PTR CDialog::DoModal()
         return -1;
     }
     HWND window = m_hWnd;
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    win::ModalOwner modal(owner);
     // The focus OnInitDialog gave stays where it was put once the dialog shows.
     HWND focus = GetFocus();
     if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOW);
     if (focus && IsChild(window, focus) && GetFocus() != focus) SetFocus(focus);
     const int result = win::RunModalLoop(window, &CDialog::ModalKeys, this);
-    if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
-    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    modal.Release();
     if (IsWindow(window)) ::DestroyWindow(window);
     m_bModal = false;
     return result;

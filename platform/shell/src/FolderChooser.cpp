@@ -142,8 +142,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
     SendMessageA(c.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
     SendMessageA(c.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
 
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    win::ModalOwner modal(owner);
     ShowWindow(h, SW_SHOW);
     SetFocus(c.tree);
     UpdateWindow(h);
@@ -165,8 +164,7 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info)
             }
         }
     }
-    if (ownerWasEnabled) EnableWindow(owner, TRUE);
-    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    modal.Release();
     if (IsWindow(h)) DestroyWindow(h);
     return chosen;
 }

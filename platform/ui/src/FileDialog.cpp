@@ -282,14 +282,12 @@ BOOL RunFileBox(OPENFILENAMEA* ofn, bool save)
         return Finish(ofn, box.chosen);
     }
 
-    const bool ownerWasEnabled = ofn->hwndOwner && IsWindowEnabled(ofn->hwndOwner);
-    if (ownerWasEnabled) EnableWindow(ofn->hwndOwner, FALSE);
+    win::ModalOwner modal(ofn->hwndOwner);
     ShowWindow(h, SW_SHOW);
     SetFocus(edit);
     UpdateWindow(h);
     const int result = win::RunModalLoop(h, FileBoxKeys, &box);
-    if (ownerWasEnabled) EnableWindow(ofn->hwndOwner, TRUE);
-    if (ofn->hwndOwner && IsWindow(ofn->hwndOwner)) SetActiveWindow(ofn->hwndOwner);
+    modal.Release();
     if (IsWindow(h)) DestroyWindow(h);
     return result == IDOK ? Finish(ofn, box.chosen) : FALSE;
 }

@@ -127,14 +127,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
             return box.defaultId;
         }
     }
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    win::ModalOwner modal(owner);
     ShowWindow(h, SW_SHOW);
     SetFocus(first);
     UpdateWindow(h);
     const int result = win::RunModalLoop(h, BoxKeys, &box);
-    if (ownerWasEnabled) EnableWindow(owner, TRUE);
-    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    modal.Release();
     if (IsWindow(h)) DestroyWindow(h);
     return result < 0 ? 0 : result;
 }

@@ -1102,6 +1102,20 @@ BOOL EndModalLoop(HWND window, int result)
     return FALSE;
 }
 
+ModalOwner::ModalOwner(HWND owner) : owner_(owner)
+{
+    disabled_ = owner_ && IsWindowEnabled(owner_);
+    if (disabled_) EnableWindow(owner_, FALSE);
+}
+
+void ModalOwner::Release()
+{
+    if (disabled_ && IsWindow(owner_)) EnableWindow(owner_, TRUE);
+    disabled_ = false;
+    if (owner_ && IsWindow(owner_)) SetActiveWindow(owner_);
+    owner_ = nullptr;
+}
+
 bool InModalLoop(HWND window)
 {
     State& s = state();

@@ -323,6 +323,21 @@ using PreTranslate = bool (*)(MSG& msg, void* user);
 int RunModalLoop(HWND window, PreTranslate preTranslate = nullptr, void* user = nullptr);
 BOOL EndModalLoop(HWND window, int result);
 bool InModalLoop(HWND window);
+// A modal window's owner, disabled (when it was enabled) while the window's
+// loop runs; Release (or the end of its scope) enables it again while it
+// still exists and makes it the active window.
+class ModalOwner {
+public:
+    explicit ModalOwner(HWND owner);
+    ~ModalOwner() { Release(); }
+    ModalOwner(const ModalOwner&) = delete;
+    ModalOwner& operator=(const ModalOwner&) = delete;
+    void Release();
+
+private:
+    HWND owner_;
+    bool disabled_ = false;
+};
 // What a modal loop does with a message before dispatching it, for a pump
 // that serves messages inside a modal loop in its stead (the test driver):
 // the innermost running loop's `preTranslate`, then the WH_MSGFILTER hooks.
