@@ -32,16 +32,7 @@ struct PathFindingData {
 
     static HvMemoryPool<PathFindingData>& Pool();
     // The point's record with the key, or a fresh one taken from the pool and appended.
-    // Inline: a search takes one for every point of a level.
-    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key)
-    {
-        for (PathFindingData* r : records)
-            if (r->key == key) return r;
-        return Create(records, key);
-    }
-
-private:
-    static PathFindingData* Create(HvArray<PathFindingData*>& records, uint32_t key);
+    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key);
 };
 
 struct HvPathLink {
@@ -60,18 +51,7 @@ public:
     void AddLink(int32_t index, float cost);
     bool SetLinkIndex(int32_t position, int32_t index);
     PathFindingData* FindOrCreate(uint32_t key) { return PathFindingData::FindOrCreate(records, key); }
-    // Inline: a search ends by giving back the record of every point.
-    void RemovePathData(uint32_t key)
-    {
-        for (int32_t i = 0; i < records.Count(); ++i) {
-            if (records[i]->key != key) continue;
-            PathFindingData::Pool().Release(records[i]);
-            const int32_t last = records.Count() - 1;
-            records[i] = records[last];
-            records.SetSize(last);
-            return;
-        }
-    }
+    void RemovePathData(uint32_t key);
 
     bool Write(std::ostream& out) const;
     // pointCount: the level's point count for the neighbour check (-1: unchecked).

@@ -112,7 +112,6 @@ void AIPathSearch::ReleaseRecords()
     touched_.clear();
     recordsLevel_ = nullptr;
     records_.clear();
-    work_.clear();
     open_.clear();
 }
 
@@ -188,22 +187,8 @@ void AIPathSearch::BindRecords(HvSimLevel* level)
     open_.clear();
     HvArray<HvPathPoint>& points = level->pathPoints;
     records_.resize(size_t(points.Count()));
-    work_.resize(size_t(points.Count()));
-    for (int32_t i = 0; i < points.Count(); ++i) {
-        const PathFindingData* r = records_[size_t(i)] = points[i].FindOrCreate(uint32_t(searchId_));
-        work_[size_t(i)] = {r->cost, r->estimate, r->previous, r->closed};
-    }
+    for (int32_t i = 0; i < points.Count(); ++i) records_[size_t(i)] = points[i].FindOrCreate(uint32_t(searchId_));
     if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
-}
-
-inline void AIPathSearch::Set(int32_t k, const Working& w)
-{
-    work_[size_t(k)] = w;
-    PathFindingData* r = records_[size_t(k)];
-    r->cost = w.cost;
-    r->estimate = w.estimate;
-    r->previous = w.previous;
-    r->closed = w.closed;
 }
 
 int32_t AIPathSearch::PopBest(HvSimLevel* level)
@@ -213,9 +198,9 @@ int32_t AIPathSearch::PopBest(HvSimLevel* level)
         int32_t best = -1;
         float bestValue = FLT_MAX;
         for (int32_t k = 0; k < n; ++k) {
-            const Working& r = work_[size_t(k)];
-            if (r.closed) continue;
-            const float f = r.cost + r.estimate;
+            const PathFindingData* r = records_[size_t(k)];
+            if (r->closed) continue;
+            const float f = r->cost + r->estimate;
             if (f < bestValue) {
                 bestValue = f;
                 best = k;
@@ -229,7 +214,7 @@ int32_t AIPathSearch::PopBest(HvSimLevel* level)
         open_.pop_back();
         // Entries of points closed since, or improved since, are stale; an
         // improved point has a newer entry with a smaller value.
-        if (!work_[size_t(k)].closed) return k;
+        if (!records_[size_t(k)]->closed) return k;
     }
     return -1;
 }
@@ -256,17 +241,20 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
         BindRecords(level);
         int32_t used = 0;
         while (seedIndex_ < n && used <= budget) {
-            Working r{FLT_MAX, FLT_MAX, -1, 0};
+            PathFindingData* r = records_[size_t(seedIndex_)];
+            r->closed = 0;
+            r->previous = -1;
+            r->cost = FLT_MAX;
+            r->estimate = FLT_MAX;
             const HvVector3& p = points[seedIndex_].position;
             if (sight_(level, from, p)) {
-                r.cost = Distance(from, p);
-                r.estimate = Distance(p, to);
-            }
-            Set(seedIndex_, r);
-            const float f = r.cost + r.estimate;
-            if (f < FLT_MAX) {
-                open_.emplace_back(f, seedIndex_);
-                std::push_heap(open_.begin(), open_.end(), HeapAfter());
+                r->cost = Distance(from, p);
+                r->estimate = Distance(p, to);
+                const float f = r->cost + r->estimate;
+                if (f < FLT_MAX) {
+                    open_.emplace_back(f, seedIndex_);
+                    std::push_heap(open_.begin(), open_.end(), HeapAfter());
+                }
             }
             ++seedIndex_;
             used += kSeedUnits;
@@ -283,41 +271,31 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             budget -= n;
             const int32_t best = PopBest(level);
             if (best < 0) return false;
-            Working b = work_[size_t(best)];
-            b.closed = 1;
-            work_[size_t(best)].closed = 1;
-            records_[size_t(best)]->closed = 1;
+            PathFindingData* b = records_[size_t(best)];
+            b->closed = 1;
             ++expansions_;
-            if (b.previous < -1 || b.previous >= n) {
-                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
+            if (b->previous < -1 || b->previous >= n) {
+                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b->previous, " in level ", level->name);
                 return false;
             }
             const HvVector3& bp = points[best].position;
             if (sight_(level, bp, to)) {
                 finalPoint_ = best;
-                pathLength_ += b.cost + b.estimate;
+                pathLength_ += b->cost + b->estimate;
                 levelStage_ = 3;
                 break;
             }
             for (const HvPathLink& link : points[best].links) {
                 --budget;
                 if (link.index < 0 || link.index >= n) continue;
-                Working r = work_[size_t(link.index)];
-                if (r.closed) continue;
-                bool changed = false;
-                if (r.estimate == FLT_MAX) {
-                    r.estimate = Distance(points[link.index].position, to);
-                    changed = true;
-                }
-                const float g = link.cost + b.cost;
-                const bool better = g < r.cost;
-                if (better) {
-                    r.cost = g;
-                    r.previous = best;
-                }
-                if (changed || better) Set(link.index, r);
-                if (better) {
-                    const float f = g + r.estimate;
+                PathFindingData* r = records_[size_t(link.index)];
+                if (r->closed) continue;
+                if (r->estimate == FLT_MAX) r->estimate = Distance(points[link.index].position, to);
+                const float g = link.cost + b->cost;
+                if (g < r->cost) {
+                    r->cost = g;
+                    r->previous = best;
+                    const float f = g + r->estimate;
                     if (f < FLT_MAX) {
                         open_.emplace_back(f, link.index);
                         std::push_heap(open_.begin(), open_.end(), HeapAfter());
@@ -333,7 +311,7 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             int32_t k = finalPoint_;
             for (int32_t guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
                 PushLocation(stack, points[k].position, level);
-                k = work_[size_t(k)].previous;
+                k = records_[size_t(k)]->previous;
             }
             PushLocation(stack, from, level);
         }

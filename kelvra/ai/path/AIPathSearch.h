@@ -119,18 +119,6 @@ private:
     // points as (g + h, index) in a min-heap.
     HvSimLevel* recordsLevel_ = nullptr;
     std::vector<PathFindingData*> records_;
-    // A dense copy of the fields the search reads, by point index, kept equal
-    // to the records: every change goes to both (Set), and the reads in the
-    // pick and the link loop stay in one array instead of following a
-    // pointer per point into the pool.
-    struct Working {
-        float cost;
-        float estimate;
-        int32_t previous;
-        uint8_t closed;
-    };
-    std::vector<Working> work_;
-    void Set(int32_t k, const Working& w);
     std::vector<std::pair<float, int32_t>> open_;
     // Levels whose points hold records of this search.
     std::vector<HvSimLevel*> touched_;
