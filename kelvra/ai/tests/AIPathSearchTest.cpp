@@ -87,6 +87,17 @@ class PathTest : public ::testing::Test {
 protected:
     void SetUp() override { Walls().clear(); }
     void TearDown() override { Walls().clear(); }
+    // A wall between start (0, 0) and goal (10, 0), open at its top end;
+    // points 0 and 1 lead round it, point 2 is a dead end.
+    void BuildRoundAWall()
+    {
+        Walls().push_back({{5, -10}, {5, 10}});
+        level.AddPathPoint({4, 11, 0});
+        level.AddPathPoint({6, 11, 0});
+        level.AddPathPoint({2, -5, 0});
+        Link(level, 0, 1);
+        Link(level, 0, 2);
+    }
     HvSimLevel level;
 };
 
@@ -104,14 +115,7 @@ TEST_F(PathTest, StraightSightGivesStartAndGoal)
 
 TEST_F(PathTest, RoundAWall)
 {
-    // A wall between start and goal, open at its top end; points 0 and 1
-    // lead round it, point 2 is a dead end.
-    Walls().push_back({{5, -10}, {5, 10}});
-    level.AddPathPoint({4, 11, 0});
-    level.AddPathPoint({6, 11, 0});
-    level.AddPathPoint({2, -5, 0});
-    Link(level, 0, 1);
-    Link(level, 0, 2);
+    BuildRoundAWall();
     const Outcome o = Search(level, {0, 0, 0}, {10, 0, 0});
     ASSERT_TRUE(o.ok);
     ASSERT_EQ(o.route.size(), 4u);
@@ -125,12 +129,7 @@ TEST_F(PathTest, RoundAWall)
 // reached from the near one at the near one's cost plus the link.
 TEST_F(PathTest, RecordsHoldTheSearchStateUntilReset)
 {
-    Walls().push_back({{5, -10}, {5, 10}});
-    level.AddPathPoint({4, 11, 0});
-    level.AddPathPoint({6, 11, 0});
-    level.AddPathPoint({2, -5, 0});
-    Link(level, 0, 1);
-    Link(level, 0, 2);
+    BuildRoundAWall();
     AIPathSearch search;
     search.SetSightTest(&WallSight);
     search.Reset();
