@@ -153,33 +153,34 @@ void HvVoxelIterator::NextBoundary()
     constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
     const HvPartitionGroup& g = *group_;
     const bool outdoor = outdoor_;
-    const float dir[3] = {direction_.x, direction_.y, direction_.z};
     nextCell_ = cell_;
-    if (outdoor && dir[0] == 0.0f && dir[1] == 0.0f) { // straight up or down: this column only
+    if (outdoor && direction_.x == 0.0f && direction_.y == 0.0f) { // straight up or down: this column only
         entry_ = entry_ + direction_ * 100000.0f;
         t_ = kFar;
         return;
     }
-    const float entry[3] = {entry_.x, entry_.y, entry_.z};
-    const float lo[3] = {g.bounds_.min.x, g.bounds_.min.y, g.bounds_.min.z};
-    const float size[3] = {g.size_.x, g.size_.y, g.size_.z};
-    const float recip[3] = {recip_.x, recip_.y, recip_.z};
-    const int32_t index[3] = {cell_.i, cell_.j, cell_.k};
-    float dist[3] = {kFar, kFar, kFar};
-    const int axes = outdoor ? 2 : 3;
-    for (int a = 0; a < axes; ++a) {
-        if (std::fabs(dir[a]) <= kFlat) continue;
-        const float face = lo[a] + float(index[a] + (dir[a] >= 0.0f ? 1 : 0)) * size[a];
-        dist[a] = (face - entry[a]) * recip[a];
-    }
+    // Written out per axis (no arrays through memory): this runs at every
+    // voxel of every ray.
+    const auto toFace = [](float dir, float lo, int32_t index, float size, float entry, float recip) {
+        if (std::fabs(dir) <= kFlat) return kFar;
+        const float face = lo + float(index + (dir >= 0.0f ? 1 : 0)) * size;
+        return (face - entry) * recip;
+    };
+    const float dx = toFace(direction_.x, g.bounds_.min.x, cell_.i, g.size_.x, entry_.x, recip_.x);
+    const float dy = toFace(direction_.y, g.bounds_.min.y, cell_.j, g.size_.y, entry_.y, recip_.y);
     // On equal distances the later axis wins.
+    float best = dx;
     int win = 0;
-    for (int a = 1; a < axes; ++a)
-        if (dist[a] <= dist[win]) win = a;
-    int32_t* next[3] = {&nextCell_.i, &nextCell_.j, &nextCell_.k};
-    *next[win] += step_[win];
-    entry_ = entry_ + direction_ * dist[win];
-    t_ += dist[win];
+    if (dy <= best) best = dy, win = 1;
+    if (!outdoor) {
+        const float dz = toFace(direction_.z, g.bounds_.min.z, cell_.k, g.size_.z, entry_.z, recip_.z);
+        if (dz <= best) best = dz, win = 2;
+    }
+    if (win == 0) nextCell_.i += step_[0];
+    else if (win == 1) nextCell_.j += step_[1];
+    else nextCell_.k += step_[2];
+    entry_ = entry_ + direction_ * best;
+    t_ += best;
 }
 
 // ---- partition

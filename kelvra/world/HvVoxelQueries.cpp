@@ -4,6 +4,10 @@
 // the room walks compare voxels and follow portals.
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "foundation/HvGeometry.h"
 #include "foundation/HvMatrix3.h"
@@ -76,6 +80,95 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
     return PlaneOutOfReach(plane.a, plane.b, plane.c, plane.d, o, d, best);
 }
 
+// The nearest of the listed records the ray hits below best (lowered to its
+// distance), or null; on equal distances the first in list order.
+#ifdef __SSE2__
+// Four records at a time: each lane runs RayTriangle's operations in its
+// order in single precision (no fused multiply-add here), so its t is the
+// scalar one bit for bit; the lanes are then taken in list order with the
+// strict comparison. The plane reject is left out: it only ever skips
+// records the exact test rejects too.
+const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
+                                     float& best)
+{
+    static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
+                  offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
+    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
+    const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 kPos = _mm_set1_ps(kDet), kNeg = _mm_set1_ps(-kDet);
+    const HvVoxelTriangle* winner = nullptr;
+    for (int32_t k = 0; k < count; k += 4) {
+        const int32_t lanes = count - k < 4 ? count - k : 4;
+        const HvVoxelTriangle* r[4];
+        int live = 0;
+        for (int32_t l = 0; l < 4; ++l) {
+            r[l] = &table[list[k + (l < lanes ? l : 0)]];
+            if (l < lanes && !(r[l]->maskWord & excludeMask)) live |= 1 << l;
+        }
+        if (!live) continue;
+        // Rows: corner x y z, edge1 x | edge1 y z, edge2 x y; then edge2 z.
+        __m128 cx = _mm_loadu_ps(&r[0]->corner.x), cy = _mm_loadu_ps(&r[1]->corner.x);
+        __m128 cz = _mm_loadu_ps(&r[2]->corner.x), e1x = _mm_loadu_ps(&r[3]->corner.x);
+        _MM_TRANSPOSE4_PS(cx, cy, cz, e1x);
+        __m128 e1y = _mm_loadu_ps(&r[0]->edge1.y), e1z = _mm_loadu_ps(&r[1]->edge1.y);
+        __m128 e2x = _mm_loadu_ps(&r[2]->edge1.y), e2y = _mm_loadu_ps(&r[3]->edge1.y);
+        _MM_TRANSPOSE4_PS(e1y, e1z, e2x, e2y);
+        const __m128 e2z = _mm_setr_ps(r[0]->edge2.z, r[1]->edge2.z, r[2]->edge2.z, r[3]->edge2.z);
+        // p = d x e2, det = e1 . p
+        const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
+        const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
+        const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
+        const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
+        __m128 pass = _mm_or_ps(_mm_cmple_ps(det, kNeg), _mm_cmpge_ps(det, kPos));
+        if (!twoSided) pass = _mm_and_ps(pass, _mm_cmpnlt_ps(det, kPos));
+        // s = o - a, u = (s . p) / det
+        const __m128 sx = _mm_sub_ps(ox, cx), sy = _mm_sub_ps(oy, cy), sz = _mm_sub_ps(oz, cz);
+        const __m128 u = _mm_div_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(sx, px), _mm_mul_ps(sy, py)), _mm_mul_ps(sz, pz)), det);
+        pass = _mm_and_ps(pass, _mm_and_ps(_mm_cmpge_ps(u, zero), _mm_cmple_ps(u, one)));
+        // q = s x e1, v = (d . q) / det, t = (e2 . q) / det
+        const __m128 qx = _mm_sub_ps(_mm_mul_ps(sy, e1z), _mm_mul_ps(sz, e1y));
+        const __m128 qy = _mm_sub_ps(_mm_mul_ps(sz, e1x), _mm_mul_ps(sx, e1z));
+        const __m128 qz = _mm_sub_ps(_mm_mul_ps(sx, e1y), _mm_mul_ps(sy, e1x));
+        const __m128 v = _mm_div_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, qx), _mm_mul_ps(dy, qy)), _mm_mul_ps(dz, qz)), det);
+        pass = _mm_and_ps(pass, _mm_andnot_ps(_mm_cmpgt_ps(_mm_add_ps(u, v), one), _mm_cmpge_ps(v, zero)));
+        const __m128 t = _mm_div_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz)), det);
+        pass = _mm_and_ps(pass, _mm_cmpge_ps(t, zero));
+        int hits = _mm_movemask_ps(pass) & live;
+        if (!hits) continue;
+        alignas(16) float tt[4];
+        _mm_store_ps(tt, t);
+        for (int32_t l = 0; l < lanes; ++l)
+            if ((hits >> l & 1) && tt[l] < best) {
+                best = tt[l];
+                winner = r[l];
+            }
+    }
+    return winner;
+}
+#else
+const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
+                                     float& best)
+{
+    const HvVoxelTriangle* winner = nullptr;
+    for (int32_t k = 0; k < count; ++k) {
+        const HvVoxelTriangle& r = table[list[k]];
+        if (r.maskWord & excludeMask) continue;
+        if (PlaneOutOfReach(r.plane[0], r.plane[1], r.plane[2], r.plane[3], o, d, best)) continue;
+        float t = 0.0f;
+        if (!RayTriangle(o, d, r.corner, r.edge1, r.edge2, twoSided, best, t)) continue;
+        best = t;
+        winner = &r;
+    }
+    return winner;
+}
+#endif
+
 // The foliage object's model-space frame: position, then the inverse of its
 // rotation (model to world in row form), then the scale.
 struct FoliageFrame {
@@ -143,17 +236,9 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
     // never beats itself, so the partition's flat records serve, in list order.
     if (!(flags & (kCount | kCollect)) && RayRecordsInStep()) {
         hit.distance = limit < kBig ? limit : kBig;
-        const HvVoxelTriangle* table = rayTable->Data();
-        const HvVoxelTriangle* best = nullptr;
-        for (const uint32_t index : rayRecords) {
-            const HvVoxelTriangle& r = table[index];
-            if (r.maskWord & excludeMask) continue;
-            if (PlaneOutOfReach(r.plane[0], r.plane[1], r.plane[2], r.plane[3], origin, d, hit.distance)) continue;
-            float t = 0.0f;
-            if (!RayTriangle(origin, d, r.corner, r.edge1, r.edge2, twoSided, hit.distance, t)) continue;
-            hit.distance = t;
-            best = &r;
-        }
+        const HvVoxelTriangle* best =
+            NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, d, twoSided, excludeMask,
+                          hit.distance);
         if (best) {
             hit.kind = 0;
             hit.point = hit.secondPoint = origin + d * hit.distance;

@@ -2,6 +2,7 @@
 // the sample map: routes, ties, failures, budgets, the cross-level route.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <random>
 
@@ -86,6 +87,17 @@ class PathTest : public ::testing::Test {
 protected:
     void SetUp() override { Walls().clear(); }
     void TearDown() override { Walls().clear(); }
+    // A wall between start (0, 0) and goal (10, 0), open at its top end;
+    // points 0 and 1 lead round it, point 2 is a dead end.
+    void BuildRoundAWall()
+    {
+        Walls().push_back({{5, -10}, {5, 10}});
+        level.AddPathPoint({4, 11, 0});
+        level.AddPathPoint({6, 11, 0});
+        level.AddPathPoint({2, -5, 0});
+        Link(level, 0, 1);
+        Link(level, 0, 2);
+    }
     HvSimLevel level;
 };
 
@@ -103,20 +115,45 @@ TEST_F(PathTest, StraightSightGivesStartAndGoal)
 
 TEST_F(PathTest, RoundAWall)
 {
-    // A wall between start and goal, open at its top end; points 0 and 1
-    // lead round it, point 2 is a dead end.
-    Walls().push_back({{5, -10}, {5, 10}});
-    level.AddPathPoint({4, 11, 0});
-    level.AddPathPoint({6, 11, 0});
-    level.AddPathPoint({2, -5, 0});
-    Link(level, 0, 1);
-    Link(level, 0, 2);
+    BuildRoundAWall();
     const Outcome o = Search(level, {0, 0, 0}, {10, 0, 0});
     ASSERT_TRUE(o.ok);
     ASSERT_EQ(o.route.size(), 4u);
     EXPECT_EQ(o.route[1].x, 4.0f);
     EXPECT_EQ(o.route[2].x, 6.0f);
     EXPECT_EQ(o.route[3].x, 10.0f);
+}
+
+// Until Reset, each point's record for the search holds what the search
+// found there: the dead end and the way round both closed, the far corner
+// reached from the near one at the near one's cost plus the link.
+TEST_F(PathTest, RecordsHoldTheSearchStateUntilReset)
+{
+    BuildRoundAWall();
+    AIPathSearch search;
+    search.SetSightTest(&WallSight);
+    search.Reset();
+    HvSimLevel* goal = &level;
+    ASSERT_TRUE(search.Start({0, 0, 0}, {10, 0, 0}, &level, goal));
+    bool done = false;
+    while (!done && search.Step(50, done)) {
+    }
+    ASSERT_TRUE(done);
+    const uint32_t key = uint32_t(search.GetSearchId());
+    PathFindingData* r[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(level.pathPoints[i].records.Count(), 1);
+        r[i] = level.pathPoints[i].FindOrCreate(key);
+        EXPECT_EQ(r[i]->closed, 1) << i;
+        EXPECT_LT(r[i]->estimate, FLT_MAX) << i;
+    }
+    EXPECT_EQ(r[0]->previous, -1);
+    EXPECT_EQ(r[2]->previous, -1);
+    EXPECT_EQ(r[1]->previous, 0);
+    EXPECT_EQ(r[1]->cost, level.pathPoints[0].links[0].cost + r[0]->cost);
+    EXPECT_EQ(search.GetPathLength(), r[1]->cost + r[1]->estimate);
+    search.Reset();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(level.pathPoints[i].records.Count(), 0);
 }
 
 TEST_F(PathTest, NoRoute)

@@ -283,18 +283,21 @@ TEST(HvSimRoomRayCastTest, FlatTriangleRecordsAnswerAsThePolygonsDo)
     ASSERT_EQ(rays.Count(), 300);
     auto compare = [&](HvSimRoom* room) {
         int hits = 0;
-        for (const HvRay& ray : rays) {
-            HvRayHit flat, polygons;
-            const bool a = room->RayCast(ray, &flat, FLT_MAX, nullptr, 0x100, 0, 0);
-            const bool b = room->RayCast(ray, &polygons, FLT_MAX, nullptr, 0x1100, 0, 0);
-            EXPECT_EQ(a, b);
-            if (!a || !b) continue;
-            ++hits;
-            EXPECT_EQ(flat.distance, polygons.distance);
-            EXPECT_EQ(flat.polygon, polygons.polygon);
-            EXPECT_EQ(flat.normal, polygons.normal);
-            EXPECT_EQ(flat.point, polygons.point);
-            EXPECT_EQ(flat.room, polygons.room);
+        // Two-sided, then one-sided (back faces rejected on both paths).
+        for (const uint32_t sides : {0x100u, 0x0u}) {
+            for (const HvRay& ray : rays) {
+                HvRayHit flat, polygons;
+                const bool a = room->RayCast(ray, &flat, FLT_MAX, nullptr, sides, 0, 0);
+                const bool b = room->RayCast(ray, &polygons, FLT_MAX, nullptr, sides | 0x1000, 0, 0);
+                EXPECT_EQ(a, b);
+                if (!a || !b) continue;
+                if (sides) ++hits;
+                EXPECT_EQ(flat.distance, polygons.distance);
+                EXPECT_EQ(flat.polygon, polygons.polygon);
+                EXPECT_EQ(flat.normal, polygons.normal);
+                EXPECT_EQ(flat.point, polygons.point);
+                EXPECT_EQ(flat.room, polygons.room);
+            }
         }
         return hits;
     };
