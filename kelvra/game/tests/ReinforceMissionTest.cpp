@@ -37,6 +37,7 @@
 #include "framework/HvTypedValue.h"
 #include "foundation/HvWString.h"
 #include "multiplayer/OrlGameDirectories.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "screens/MPPCAfterAction.h"
@@ -595,14 +596,11 @@ HvString WriteSide(int side)
     return path;
 }
 
-// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
-TeamGame PlayOnce(const char* fallen)
+// Loads the team game with both sides, the player's first (118 loads the
+// second side's file, company only).
+void LoadBothSides()
 {
-    TeamGame o;
-    TheGame();
     const HvString red = WriteSide(0), blue = WriteSide(1);
-    MessageRecorder rec;
-    rec.Listen({212, 213});
     g_HvRandom.Seed(3);
     UseFixedStepClock();
     LoadMissionWithOrganisation("mission\\compound_team.mis", red.CStr());
@@ -611,6 +609,36 @@ TeamGame PlayOnce(const char* fallen)
     second->AddParam(HvBool::Create(true));
     HvGameMessageMgr::Existing()->PostAndRelease(second);
     FlushMessages();
+}
+
+// The multiplayer after-action page, shown: the winner and the outcome it reads.
+void ReadAfterActionPage(TeamGame& o)
+{
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
+    if (!page) return;
+    OpenScreen(*root, u"MPAFTER_ACTION");
+    o.pageWinner = page->facts.winner;
+    o.pageGameType = page->facts.gameType;
+    o.pageLocalInWinner = page->facts.localInWinner;
+    o.pageTeams = int32_t(page->facts.teams.size());
+    HvComponent* box = page->FindComponent("STATUS_BOX");
+    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
+    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
+    std::string line;
+    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+    Copy(o.outcome, sizeof o.outcome, line);
+}
+
+// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
+TeamGame PlayOnce(const char* fallen)
+{
+    TeamGame o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({212, 213});
+    LoadBothSides();
     IOrlScriptWorld* world = IOrlScriptWorld::Existing();
     HvGameStateMgr* states = HvGameStateMgr::Existing();
     auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
@@ -639,22 +667,7 @@ TeamGame PlayOnce(const char* fallen)
     if (o.winner >= 0 && world->GetCompanyName(o.winner, name)) Copy(o.winnerName, sizeof o.winnerName, name.CStr());
     o.rulesCode = rules->GetResultCode();
     o.rulesDetail = rules->GetResultDetail();
-    // The multiplayer after-action page, shown: the winner and the outcome it reads.
-    OrlUIMgr* ui = OrlUIMgr::Existing();
-    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
-    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
-    if (!page) return o;
-    OpenScreen(*root, u"MPAFTER_ACTION");
-    o.pageWinner = page->facts.winner;
-    o.pageGameType = page->facts.gameType;
-    o.pageLocalInWinner = page->facts.localInWinner;
-    o.pageTeams = int32_t(page->facts.teams.size());
-    HvComponent* box = page->FindComponent("STATUS_BOX");
-    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
-    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
-    std::string line;
-    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
-    Copy(o.outcome, sizeof o.outcome, line);
+    ReadAfterActionPage(o);
     return o;
 }
 
@@ -684,6 +697,77 @@ TEST(CompoundTeamGame, TheSideLeftStandingWinsAndThePageNamesIt)
         EXPECT_EQ(g.pageLocalInWinner, c.localResult == 1);
         EXPECT_NE(std::string(g.outcome).find(c.outcome), std::string::npos) << g.outcome;
     }
+}
+
+// The same game played to the game time limit with both sides standing: the
+// rules end it with no winner (505 "time is up" to everyone, then 212 with
+// end kind 0 and no winning company, no 213), and the after-action page
+// shows no result, the text of a game nobody won.
+struct TimeLimitGame {
+    int32_t multiplayer = 0, ended = 0, endFrame = -1;
+    uint32_t announced = 0; // 505's text id
+    int32_t count505 = 0, count212 = 0, count213 = 0;
+    int32_t endKind = -9, winner = -9;
+    TeamGame page;
+};
+
+constexpr float kTimeLimit = 4.0f;
+
+TimeLimitGame PlayToTheTimeLimit()
+{
+    TimeLimitGame o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({212, 213, 505});
+    LoadBothSides();
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    // Played as a multiplayer game from here, with a short game time limit
+    // (in force in a multiplayer game only).
+    EnterState(0x06021A00);
+    if (OrlStateMgr* state = OrlStateMgr::Existing())
+        if (OrlGameInfo* info = state->GetGameInfo()) info->gameTimeLimit = kTimeLimit;
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
+    if (!states || !rules) return o;
+    o.multiplayer = states->IsLevel2_2or3() && HvGameStateMgr::Level3(states->GetCurrentState()) == 6;
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        PlayFrame();
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 505 && !m.longs.empty()) ++o.count505, o.announced = uint32_t(m.longs[0]);
+        if (m.id == 213) ++o.count213;
+        if (m.id == 212 && m.longs.size() >= 2) ++o.count212, o.endKind = m.longs[0], o.winner = m.longs[1];
+    }
+    rec.Stop();
+    o.page.rulesCode = rules->GetResultCode();
+    o.page.rulesDetail = rules->GetResultDetail();
+    ReadAfterActionPage(o.page);
+    return o;
+}
+
+TEST(CompoundTeamGame, TheTimeLimitEndsItWithNoWinner)
+{
+    TimeLimitGame g;
+    ASSERT_TRUE(RunInChild([] { return PlayToTheTimeLimit(); }, g));
+    ASSERT_EQ(g.multiplayer, 1) << "a multiplayer game in play";
+    ASSERT_EQ(g.ended, 1) << "the game ended at its time limit";
+    // The limit passes after 4 s; the end comes 3 s later.
+    const int32_t expected = int32_t((kTimeLimit + 3.0f) * 1000.0f / float(kFixedStepMs));
+    EXPECT_NEAR(g.endFrame, expected, 40);
+    EXPECT_EQ(g.count505, 1);
+    EXPECT_EQ(g.announced, 0x2600183u) << "the time limit's announcement";
+    EXPECT_EQ(g.count213, 0) << "nobody's result is locked";
+    ASSERT_EQ(g.count212, 1);
+    EXPECT_EQ(g.endKind, 0) << "neither won nor lost";
+    EXPECT_EQ(g.winner, -1) << "no winning company";
+    EXPECT_EQ(g.page.rulesCode, 0);
+    EXPECT_EQ(g.page.rulesDetail, -1);
+    EXPECT_EQ(g.page.pageGameType, 4) << "a team game";
+    EXPECT_EQ(g.page.pageTeams, 2);
+    EXPECT_EQ(g.page.pageWinner, -1);
+    EXPECT_EQ(g.page.pageLocalInWinner, 0);
+    EXPECT_NE(std::string(g.page.outcome).find("No result"), std::string::npos) << g.page.outcome;
 }
 
 } // namespace compoundteam
