@@ -29,6 +29,7 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvStrMgr.h"
 #include "framework/HvGameDirectories.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -706,6 +707,7 @@ TEST(CompoundTeamGame, TheSideLeftStandingWinsAndThePageNamesIt)
 struct TimeLimitGame {
     int32_t multiplayer = 0, ended = 0, endFrame = -1;
     uint32_t announced = 0; // 505's text id
+    char announcedText[48] = {}; // and its text
     int32_t count505 = 0, count212 = 0, count213 = 0;
     int32_t endKind = -9, winner = -9;
     TeamGame page;
@@ -740,6 +742,12 @@ TimeLimitGame PlayToTheTimeLimit()
         if (m.id == 212 && m.longs.size() >= 2) ++o.count212, o.endKind = m.longs[0], o.winner = m.longs[1];
     }
     rec.Stop();
+    if (HvStrMgr* strings = HvStrMgr::Get()) {
+        const HvWString text = strings->GetText(o.announced);
+        std::string line;
+        for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+        Copy(o.announcedText, sizeof o.announcedText, line);
+    }
     o.page.rulesCode = rules->GetResultCode();
     o.page.rulesDetail = rules->GetResultDetail();
     ReadAfterActionPage(o.page);
@@ -757,6 +765,7 @@ TEST(CompoundTeamGame, TheTimeLimitEndsItWithNoWinner)
     EXPECT_NEAR(g.endFrame, expected, 40);
     EXPECT_EQ(g.count505, 1);
     EXPECT_EQ(g.announced, 0x2600183u) << "the time limit's announcement";
+    EXPECT_STREQ(g.announcedText, "Time is up");
     EXPECT_EQ(g.count213, 0) << "nobody's result is locked";
     ASSERT_EQ(g.count212, 1);
     EXPECT_EQ(g.endKind, 0) << "neither won nor lost";
