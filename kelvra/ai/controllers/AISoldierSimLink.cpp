@@ -255,8 +255,17 @@ public:
     void SetHoldFire(bool on) override { holdFire_ = on; }
     bool IsFreeToMove() override { return true; }
     bool MaySidestep() override { return true; }
-    bool IsSurrendered() override { return surrendered_; }
-    void SetSurrendered() override { surrendered_ = true; }
+    // The body's surrender request: once set, its motion layer plays a
+    // surrender motion chosen by stance and holds it.
+    bool IsSurrendered() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->surrenderRequested != 0;
+    }
+    void SetSurrendered() override
+    {
+        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->surrenderRequested = 1;
+    }
     bool IsNightVisionOn() override { ISimHuman* h = Human(); return h && h->IsNightVisionOn(); }
     bool IsLowActorClass() override { return false; }
     float GetLightLevel() override { return 1.0f; }
@@ -360,7 +369,6 @@ public:
 private:
     int32_t id_;
     bool holdFire_ = false;
-    bool surrendered_ = false;
 };
 
 std::map<int32_t, std::unique_ptr<AISimHumanLink>>& LinksById()

@@ -780,3 +780,70 @@ TEST(CompoundTeamGame, TheTimeLimitEndsItWithNoWinner)
 }
 
 } // namespace compoundteam
+
+// ---- a soldier giving up on his own -------------------------------------------------------
+
+namespace givingup {
+
+// A soldier of an AI team (a guard of the compound's hostage rescue) left
+// with no weapon gives up on his own: the AI sets his flag, asks for the
+// human's state flag and tells his body, whose motion layer then plays a
+// surrender motion (hands over the head); his armed team-mate fights on.
+struct GivingUp {
+    int32_t loaded = 0;
+    int32_t aiSurrendered[2] = {-1, -1}, bodyAsked[2] = {-1, -1}, bodySurrendered[2] = {-1, -1};
+    int32_t handsUp[2] = {-1, -1}, stateFlag[2] = {-1, -1};
+};
+
+GivingUp PlayUnarmed()
+{
+    GivingUp o;
+    TheGame();
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_rescue.mis", "mission\\volunteers.toe");
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!world || !objects || !ai) return o;
+    const int32_t ids[2] = {world->FindObjectByName("Guard 1"), world->FindObjectByName("Guard 2")};
+    SimHuman* humans[2] = {};
+    for (int k = 0; k < 2; ++k)
+        humans[k] = ids[k] >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(ids[k])) : nullptr;
+    o.loaded = humans[0] && humans[1] && ai->GetSoldierController(uint32_t(ids[0])) &&
+               ai->GetSoldierController(uint32_t(ids[1]));
+    if (!o.loaded) return o;
+    humans[0]->GetInventory()->Clear(); // the first has nothing left to fight with
+    // Long enough for the surrender motion to have ended and the team to
+    // have looked about.
+    for (int32_t f = 0; f < 150; ++f) PlayFrame();
+    for (int k = 0; k < 2; ++k) {
+        const AISoldierController* s = ai->GetSoldierController(uint32_t(ids[k]));
+        o.aiSurrendered[k] = s && s->surrendered;
+        o.bodyAsked[k] = humans[k]->surrenderRequested;
+        o.bodySurrendered[k] = humans[k]->motion ? humans[k]->motion->surrendered : -1;
+        o.handsUp[k] = compoundrescue::HandsOverHead(ids[k]);
+        o.stateFlag[k] = humans[k]->currentState.stateFlag;
+    }
+    return o;
+}
+
+TEST(CompoundGuards, AGuardWithNoWeaponGivesUpAndHisBodySurrenders)
+{
+    GivingUp g;
+    ASSERT_TRUE(RunInChild([] { return PlayUnarmed(); }, g));
+    ASSERT_EQ(g.loaded, 1);
+    const char* who[2] = {"unarmed", "armed"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(who[k]);
+        const int32_t gaveUp = k == 0;
+        EXPECT_EQ(g.aiSurrendered[k], gaveUp) << "the AI's own flag";
+        EXPECT_EQ(g.bodyAsked[k], gaveUp) << "the body is told";
+        EXPECT_EQ(g.bodySurrendered[k], gaveUp) << "the motion layer plays a surrender motion";
+        EXPECT_EQ(g.handsUp[k], gaveUp) << "both hands over the head";
+        EXPECT_EQ(g.stateFlag[k], gaveUp) << "the human's state flag";
+    }
+}
+
+} // namespace givingup
