@@ -324,9 +324,17 @@ public:
                              kRayFlags, 0, 0);
     }
 
+    // Clearing the flag stands the soldier up (a hostage freed): a surrender
+    // he gave earlier on his own, unarmed, ends with it, so his body walks
+    // again and may surrender anew.
     void RequestStateFlag(bool on) override
     {
-        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->RequestStateFlag(on);
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        if (!h) return;
+        h->RequestStateFlag(on);
+        if (on) return;
+        h->surrenderRequested = 0;
+        if (h->motion) h->motion->surrendered = 0;
     }
     void SetHeldMotion(int32_t motion) override
     {
