@@ -208,6 +208,7 @@ void AISoldierController::Update()
 
     if (team->IsAutonomous() && !surrendered && !human->IsSurrendered() && !HasPrimaryWeapon()) {
         surrendered = true;
+        human->RequestStateFlag(true);
         human->SetSurrendered();
     }
 

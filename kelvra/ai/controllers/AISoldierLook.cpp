@@ -155,7 +155,10 @@ void AISoldierController::SendVehicleLookMessage()
 
 void AISoldierController::Glance(const HvVector3& point, bool alarmed, bool lookOnly)
 {
-    if (!human || !human->IsAIControlled() || animationPending || human->HasMotionRequest() ||
+    // A soldier who has given up does not glance, whatever his behaviour (as
+    // the flee, hostage and captive behaviours block it below): a glance's
+    // one-shot turn would take his body out of its held surrender motion.
+    if (!human || !human->IsAIControlled() || surrendered || animationPending || human->HasMotionRequest() ||
         human->GetStance() == 3 || !IsLookAroundAllowed())
         return;
     const int32_t type = CurrentType();

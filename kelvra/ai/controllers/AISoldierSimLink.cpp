@@ -255,8 +255,17 @@ public:
     void SetHoldFire(bool on) override { holdFire_ = on; }
     bool IsFreeToMove() override { return true; }
     bool MaySidestep() override { return true; }
-    bool IsSurrendered() override { return surrendered_; }
-    void SetSurrendered() override { surrendered_ = true; }
+    // The body's surrender request: once set, its motion layer plays a
+    // surrender motion chosen by stance and holds it.
+    bool IsSurrendered() override
+    {
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->surrenderRequested != 0;
+    }
+    void SetSurrendered() override
+    {
+        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->surrenderRequested = 1;
+    }
     bool IsNightVisionOn() override { ISimHuman* h = Human(); return h && h->IsNightVisionOn(); }
     bool IsLowActorClass() override { return false; }
     float GetLightLevel() override { return 1.0f; }
@@ -315,9 +324,17 @@ public:
                              kRayFlags, 0, 0);
     }
 
+    // Clearing the flag stands the soldier up (a hostage freed): a surrender
+    // he gave earlier on his own, unarmed, ends with it, so his body walks
+    // again and may surrender anew.
     void RequestStateFlag(bool on) override
     {
-        if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->RequestStateFlag(on);
+        SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        if (!h) return;
+        h->RequestStateFlag(on);
+        if (on) return;
+        h->surrenderRequested = 0;
+        if (h->motion) h->motion->surrendered = 0;
     }
     void SetHeldMotion(int32_t motion) override
     {
@@ -360,7 +377,6 @@ public:
 private:
     int32_t id_;
     bool holdFire_ = false;
-    bool surrendered_ = false;
 };
 
 std::map<int32_t, std::unique_ptr<AISimHumanLink>>& LinksById()

@@ -462,3 +462,16 @@ TEST_F(ReflexTest, AwarenessDelayByAlertState)
 }
 
 } // namespace
+
+TEST_F(ReflexTest, ASoldierWhoHasGivenUpDoesNotGlance)
+{
+    Place(a, ha, HvVector3(0, 0, 0), 0.0f);
+    a.lastGlanceTime = -100.0f;
+    a.surrendered = true;
+    a.Glance(HvVector3(-10, 0.1f, 1.5f), true, false);
+    EXPECT_TRUE(ha.motions.empty()) << "his body holds its surrender motion";
+    EXPECT_EQ(a.glanceKind, 0);
+    a.surrendered = false;
+    a.Glance(HvVector3(-10, 0.1f, 1.5f), true, false);
+    EXPECT_EQ(ha.motions.size(), 1u);
+}

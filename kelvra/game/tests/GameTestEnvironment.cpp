@@ -57,6 +57,7 @@ void MessageRecorder::OnMessage(HvGameMessage* message)
         case 1: r.longs.push_back(v->AsBool()); break;
         case 4: r.longs.push_back(v->AsChar()); break;
         case 8: r.longs.push_back(v->AsInt()); break;
+        case 9: r.longs.push_back(int32_t(v->AsUInt())); break;
         default: r.longs.push_back(v->AsLong()); break;
         }
         r.bools.push_back(message->GetParam(i)->AsBool());

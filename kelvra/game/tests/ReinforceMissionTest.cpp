@@ -29,6 +29,7 @@
 #include "foundation/HvRandom.h"
 #include "foundation/HvString.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvStrMgr.h"
 #include "framework/HvGameDirectories.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
@@ -37,6 +38,7 @@
 #include "framework/HvTypedValue.h"
 #include "foundation/HvWString.h"
 #include "multiplayer/OrlGameDirectories.h"
+#include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "screens/MPPCAfterAction.h"
@@ -595,14 +597,11 @@ HvString WriteSide(int side)
     return path;
 }
 
-// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
-TeamGame PlayOnce(const char* fallen)
+// Loads the team game with both sides, the player's first (118 loads the
+// second side's file, company only).
+void LoadBothSides()
 {
-    TeamGame o;
-    TheGame();
     const HvString red = WriteSide(0), blue = WriteSide(1);
-    MessageRecorder rec;
-    rec.Listen({212, 213});
     g_HvRandom.Seed(3);
     UseFixedStepClock();
     LoadMissionWithOrganisation("mission\\compound_team.mis", red.CStr());
@@ -611,6 +610,36 @@ TeamGame PlayOnce(const char* fallen)
     second->AddParam(HvBool::Create(true));
     HvGameMessageMgr::Existing()->PostAndRelease(second);
     FlushMessages();
+}
+
+// The multiplayer after-action page, shown: the winner and the outcome it reads.
+void ReadAfterActionPage(TeamGame& o)
+{
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
+    if (!page) return;
+    OpenScreen(*root, u"MPAFTER_ACTION");
+    o.pageWinner = page->facts.winner;
+    o.pageGameType = page->facts.gameType;
+    o.pageLocalInWinner = page->facts.localInWinner;
+    o.pageTeams = int32_t(page->facts.teams.size());
+    HvComponent* box = page->FindComponent("STATUS_BOX");
+    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
+    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
+    std::string line;
+    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+    Copy(o.outcome, sizeof o.outcome, line);
+}
+
+// fallen: the side whose two soldiers go down ("Blue": the player's side wins).
+TeamGame PlayOnce(const char* fallen)
+{
+    TeamGame o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({212, 213});
+    LoadBothSides();
     IOrlScriptWorld* world = IOrlScriptWorld::Existing();
     HvGameStateMgr* states = HvGameStateMgr::Existing();
     auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
@@ -639,22 +668,7 @@ TeamGame PlayOnce(const char* fallen)
     if (o.winner >= 0 && world->GetCompanyName(o.winner, name)) Copy(o.winnerName, sizeof o.winnerName, name.CStr());
     o.rulesCode = rules->GetResultCode();
     o.rulesDetail = rules->GetResultDetail();
-    // The multiplayer after-action page, shown: the winner and the outcome it reads.
-    OrlUIMgr* ui = OrlUIMgr::Existing();
-    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
-    auto* page = root ? dynamic_cast<MPPCAfterAction*>(root->FindComponent("MPAFTER_ACTION")) : nullptr;
-    if (!page) return o;
-    OpenScreen(*root, u"MPAFTER_ACTION");
-    o.pageWinner = page->facts.winner;
-    o.pageGameType = page->facts.gameType;
-    o.pageLocalInWinner = page->facts.localInWinner;
-    o.pageTeams = int32_t(page->facts.teams.size());
-    HvComponent* box = page->FindComponent("STATUS_BOX");
-    HvComponent* status = box && box->AsContainer() ? box->AsContainer()->FindComponent("WINSTATUS") : nullptr;
-    const HvWString text = status ? ScreenText::Get(status) : HvWString(u"");
-    std::string line;
-    for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
-    Copy(o.outcome, sizeof o.outcome, line);
+    ReadAfterActionPage(o);
     return o;
 }
 
@@ -686,4 +700,150 @@ TEST(CompoundTeamGame, TheSideLeftStandingWinsAndThePageNamesIt)
     }
 }
 
+// The same game played to the game time limit with both sides standing: the
+// rules end it with no winner (505 "time is up" to everyone, then 212 with
+// end kind 0 and no winning company, no 213), and the after-action page
+// shows no result, the text of a game nobody won.
+struct TimeLimitGame {
+    int32_t multiplayer = 0, ended = 0, endFrame = -1;
+    uint32_t announced = 0; // 505's text id
+    char announcedText[48] = {}; // and its text
+    int32_t count505 = 0, count212 = 0, count213 = 0;
+    int32_t endKind = -9, winner = -9;
+    TeamGame page;
+};
+
+constexpr float kTimeLimit = 4.0f;
+
+TimeLimitGame PlayToTheTimeLimit()
+{
+    TimeLimitGame o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({212, 213, 505});
+    LoadBothSides();
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    // Played as a multiplayer game from here, with a short game time limit
+    // (in force in a multiplayer game only).
+    EnterState(0x06021A00);
+    if (OrlStateMgr* state = OrlStateMgr::Existing())
+        if (OrlGameInfo* info = state->GetGameInfo()) info->gameTimeLimit = kTimeLimit;
+    HvGameStateMgr* states = HvGameStateMgr::Existing();
+    auto* rules = dynamic_cast<OrlRulesMgr*>(HvGameRulesMgr::Existing());
+    if (!states || !rules) return o;
+    o.multiplayer = states->IsLevel2_2or3() && HvGameStateMgr::Level3(states->GetCurrentState()) == 6;
+    for (int32_t f = 0; f < kMaxFrames && !o.ended; ++f) {
+        PlayFrame();
+        if (HvGameStateMgr::Level3(states->GetCurrentState()) == 7) o.ended = 1, o.endFrame = f;
+    }
+    for (const RecordedMessage& m : rec.seen) {
+        if (m.id == 505 && !m.longs.empty()) ++o.count505, o.announced = uint32_t(m.longs[0]);
+        if (m.id == 213) ++o.count213;
+        if (m.id == 212 && m.longs.size() >= 2) ++o.count212, o.endKind = m.longs[0], o.winner = m.longs[1];
+    }
+    rec.Stop();
+    if (HvStrMgr* strings = HvStrMgr::Get()) {
+        const HvWString text = strings->GetText(o.announced);
+        std::string line;
+        for (uint32_t i = 0; i < text.Length(); ++i) line += char(text[i]);
+        Copy(o.announcedText, sizeof o.announcedText, line);
+    }
+    o.page.rulesCode = rules->GetResultCode();
+    o.page.rulesDetail = rules->GetResultDetail();
+    ReadAfterActionPage(o.page);
+    return o;
+}
+
+TEST(CompoundTeamGame, TheTimeLimitEndsItWithNoWinner)
+{
+    TimeLimitGame g;
+    ASSERT_TRUE(RunInChild([] { return PlayToTheTimeLimit(); }, g));
+    ASSERT_EQ(g.multiplayer, 1) << "a multiplayer game in play";
+    ASSERT_EQ(g.ended, 1) << "the game ended at its time limit";
+    // The limit passes after 4 s; the end comes 3 s later.
+    const int32_t expected = int32_t((kTimeLimit + 3.0f) * 1000.0f / float(kFixedStepMs));
+    EXPECT_NEAR(g.endFrame, expected, 40);
+    EXPECT_EQ(g.count505, 1);
+    EXPECT_EQ(g.announced, 0x2600183u) << "the time limit's announcement";
+    EXPECT_STREQ(g.announcedText, "Time is up");
+    EXPECT_EQ(g.count213, 0) << "nobody's result is locked";
+    ASSERT_EQ(g.count212, 1);
+    EXPECT_EQ(g.endKind, 0) << "neither won nor lost";
+    EXPECT_EQ(g.winner, -1) << "no winning company";
+    EXPECT_EQ(g.page.rulesCode, 0);
+    EXPECT_EQ(g.page.rulesDetail, -1);
+    EXPECT_EQ(g.page.pageGameType, 4) << "a team game";
+    EXPECT_EQ(g.page.pageTeams, 2);
+    EXPECT_EQ(g.page.pageWinner, -1);
+    EXPECT_EQ(g.page.pageLocalInWinner, 0);
+    EXPECT_NE(std::string(g.page.outcome).find("No result"), std::string::npos) << g.page.outcome;
+}
+
 } // namespace compoundteam
+
+// ---- a soldier giving up on his own -------------------------------------------------------
+
+namespace givingup {
+
+// A soldier of an AI team (a guard of the compound's hostage rescue) left
+// with no weapon gives up on his own: the AI sets his flag, asks for the
+// human's state flag and tells his body, whose motion layer then plays a
+// surrender motion (hands over the head); his armed team-mate fights on.
+struct GivingUp {
+    int32_t loaded = 0;
+    int32_t aiSurrendered[2] = {-1, -1}, bodyAsked[2] = {-1, -1}, bodySurrendered[2] = {-1, -1};
+    int32_t handsUp[2] = {-1, -1}, stateFlag[2] = {-1, -1};
+};
+
+GivingUp PlayUnarmed()
+{
+    GivingUp o;
+    TheGame();
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_rescue.mis", "mission\\volunteers.toe");
+    for (int32_t f = 0; f < 30; ++f) PlayFrame();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    const OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!world || !objects || !ai) return o;
+    const int32_t ids[2] = {world->FindObjectByName("Guard 1"), world->FindObjectByName("Guard 2")};
+    SimHuman* humans[2] = {};
+    for (int k = 0; k < 2; ++k)
+        humans[k] = ids[k] >= 0 ? dynamic_cast<SimHuman*>(objects->GetGameObject(ids[k])) : nullptr;
+    o.loaded = humans[0] && humans[1] && ai->GetSoldierController(uint32_t(ids[0])) &&
+               ai->GetSoldierController(uint32_t(ids[1]));
+    if (!o.loaded) return o;
+    humans[0]->GetInventory()->Clear(); // the first has nothing left to fight with
+    // Long enough for the surrender motion to have ended and the team to
+    // have looked about.
+    for (int32_t f = 0; f < 150; ++f) PlayFrame();
+    for (int k = 0; k < 2; ++k) {
+        const AISoldierController* s = ai->GetSoldierController(uint32_t(ids[k]));
+        o.aiSurrendered[k] = s && s->surrendered;
+        o.bodyAsked[k] = humans[k]->surrenderRequested;
+        o.bodySurrendered[k] = humans[k]->motion ? humans[k]->motion->surrendered : -1;
+        o.handsUp[k] = compoundrescue::HandsOverHead(ids[k]);
+        o.stateFlag[k] = humans[k]->currentState.stateFlag;
+    }
+    return o;
+}
+
+TEST(CompoundGuards, AGuardWithNoWeaponGivesUpAndHisBodySurrenders)
+{
+    GivingUp g;
+    ASSERT_TRUE(RunInChild([] { return PlayUnarmed(); }, g));
+    ASSERT_EQ(g.loaded, 1);
+    const char* who[2] = {"unarmed", "armed"};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(who[k]);
+        const int32_t gaveUp = k == 0;
+        EXPECT_EQ(g.aiSurrendered[k], gaveUp) << "the AI's own flag";
+        EXPECT_EQ(g.bodyAsked[k], gaveUp) << "the body is told";
+        EXPECT_EQ(g.bodySurrendered[k], gaveUp) << "the motion layer plays a surrender motion";
+        EXPECT_EQ(g.handsUp[k], gaveUp) << "both hands over the head";
+        EXPECT_EQ(g.stateFlag[k], gaveUp) << "the human's state flag";
+    }
+}
+
+} // namespace givingup
