@@ -32,8 +32,11 @@ trap cleanup EXIT
 # As play begins the server's player says a line through the chat bar (the
 # chat key is the apostrophe; the line goes on Enter's release), then opens
 # the bar again with the team-chat key, Enter itself, whose release must not
-# close the bar it opens, and says a line to his side.
-printf '0 wait phase 6\n2 key APOSTROPHE\n3 wait CHATBAR\n5 type all clear on the yard\n7 key RETURN\n11 key RETURN\n12 wait CHATBAR\n14 type hold the gate\n16 key RETURN\n' >"$root/chat.txt"
+# close the bar it opens, and says a line to his side. Two seconds or more
+# into play (120 frames): a client still loading the mission when a line goes
+# out never sees it, and on a loaded machine the client's load ends after the
+# server's.
+printf '0 wait phase 6\n120 key APOSTROPHE\n121 wait CHATBAR\n123 type all clear on the yard\n125 key RETURN\n129 key RETURN\n130 wait CHATBAR\n132 type hold the gate\n134 key RETURN\n' >"$root/chat.txt"
 start_yard_session "$root/chat.txt"
 wait_for client "OrlStateMgr: host game information " 100 || fail "the client got no game information"
 sent="$(sed -n 's/.*OrlNetworkMgr: game information \([0-9a-f]*\) sent to player 1.*/\1/p' "$root/server/home/state/Game.log" | tail -1)"
@@ -115,7 +118,7 @@ grep -qF "OrlInputScript: replaying 2 steps" "$root/client/home/state/Game.log" 
 grep -q "OrlInputScript: frame [0-9]*: CHATBAR shown" "$root/server/home/state/Game.log" ||
   fail "the chat key opened no chat bar on the server"
 wait_for client "HvNetworkMgr: chat from player 0: all clear on the yard" 300 || fail "the client showed no chat bar line of the server"
-wait_for server "OrlInputScript: frame 14: type hold the gate" 300 ||
+wait_for server "OrlInputScript: frame 132: type hold the gate" 300 ||
   fail "the team-chat key (Enter) opened no chat bar on the server that stayed open"
 # Where a soldier stood at the first mission tick and at the digest, as a peer
 # holds it (1/64 units).
