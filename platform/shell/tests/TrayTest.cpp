@@ -64,15 +64,21 @@ LRESULT OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(h, m, wp, lp);
 }
 
-TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
+// A hidden window that hears the icons' callback messages.
+HWND MakeOwner()
 {
-    testsupport::WindowDriver driver;
-    shell::ClearTray();
     WNDCLASSEXA wc;
     wc.lpfnWndProc = OwnerProc;
     wc.lpszClassName = "TrayTestOwner";
     RegisterClassExA(&wc);
-    HWND owner = CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
+TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
+{
+    testsupport::WindowDriver driver;
+    shell::ClearTray();
+    HWND owner = MakeOwner();
     NOTIFYICONDATAA d;
     d.cbSize = NOTIFYICONDATAA_SIZE;
     d.hWnd = owner;
@@ -139,11 +145,7 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
 TEST(TrayTest, StandInsBeginAtTheRowTheEnvironmentNames)
 {
     shell::ClearTray();
-    WNDCLASSEXA wc;
-    wc.lpfnWndProc = OwnerProc;
-    wc.lpszClassName = "TrayTestOwner";
-    RegisterClassExA(&wc);
-    HWND owner = CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND owner = MakeOwner();
     shell::ShowTrayStandIns(true);
     const struct {
         const char* row;

@@ -147,6 +147,24 @@ protected:
         item.stateMask = LVIS_STATEIMAGEMASK | LVIS_OVERLAYMASK;
         return static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     }
+    // The selected rows, in order.
+    static std::vector<int> Selected(HWND list)
+    {
+        std::vector<int> out;
+        for (int i = -1;
+             (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
+            out.push_back(i);
+        return out;
+    }
+    // The first row's top and every row's height, in the list's client space.
+    static void RowBounds(HWND list, int& top, int& rowHeight)
+    {
+        RECT r{};
+        r.left = LVIR_BOUNDS;
+        SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+        top = r.top;
+        rowHeight = r.bottom - r.top;
+    }
     int Find(HWND list, LPARAM data, int start = -1)
     {
         LVFINDINFOA find;
@@ -578,16 +596,9 @@ TEST_F(ListViewTest, WithoutSingleSelectionCtrlTogglesAndShiftTakesARange)
     col.pszText = const_cast<char*>("c");
     SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
     for (int i = 0; i < 5; ++i) Insert(list, i, "row", 100 + i);
-    auto selected = [&] {
-        std::vector<int> out;
-        for (int i = -1; (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
-            out.push_back(i);
-        return out;
-    };
-    RECT r{};
-    r.left = LVIR_BOUNDS;
-    SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
-    const int rowHeight = r.bottom - r.top, top = r.top;
+    auto selected = [&] { return Selected(list); };
+    int top = 0, rowHeight = 0;
+    RowBounds(list, top, rowHeight);
     auto click = [&](int row, WPARAM keys) {
         win::InjectMouse(parent, WM_LBUTTONDOWN, 10 + 20, 10 + top + row * rowHeight + 2, MK_LBUTTON | keys);
         win::InjectMouse(parent, WM_LBUTTONUP, 10 + 20, 10 + top + row * rowHeight + 2, keys);
@@ -632,17 +643,9 @@ TEST_F(ListViewTest, DraggingFromARowSelectsTheRowsItSpans)
         HWND list = MakeList(style);
         SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
         for (int i = 0; i < 5; ++i) Insert(list, i, "row", 100 + i);
-        auto selected = [&] {
-            std::vector<int> out;
-            for (int i = -1;
-                 (i = static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED))) >= 0;)
-                out.push_back(i);
-            return out;
-        };
-        RECT r{};
-        r.left = LVIR_BOUNDS;
-        SendMessageA(list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
-        const int rowHeight = r.bottom - r.top, top = r.top;
+        auto selected = [&] { return Selected(list); };
+        int top = 0, rowHeight = 0;
+        RowBounds(list, top, rowHeight);
         auto at = [&](int row) { return 10 + top + row * rowHeight + 2; };
         auto send = [&](UINT message, int y, WPARAM keys) {
             win::InjectMouse(parent, message, 30, y, keys);
