@@ -23,15 +23,27 @@ std::string ReadFile(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The child's folder, removed by LeaveTempFolder before the child exits (it
+// ends with _Exit, so nothing else would).
+std::string g_tempFolder;
+
 void EnterTempFolder()
 {
     char pattern[] = "/tmp/kelvra_startup_XXXXXX";
     const char* dir = mkdtemp(pattern);
     if (!dir || chdir(dir) != 0) std::_Exit(2);
+    g_tempFolder = dir;
     // The sample data folder, so that the steps before the one under test succeed.
     std::error_code ec;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     setenv("CORVANE_HOME", dir, 1);
+}
+
+[[noreturn]] void LeaveTempFolder(int code)
+{
+    std::error_code ec;
+    if (chdir("/") == 0) std::filesystem::remove_all(g_tempFolder, ec);
+    std::_Exit(code);
 }
 
 // Without the window class the display manager cannot make the game window:
@@ -49,7 +61,7 @@ void EnterTempFolder()
     ok = ok && log.find("OrlGameMgr::Initialize() : Could not initialize UI_MGR: -1\n") != std::string::npos;
     ok = ok && log.find("INPUT_MGR") == std::string::npos;
     ok = ok && !OrlInputMgr::GetInstance()->IsInitialized() && !game->IsInitialized();
-    std::_Exit(ok ? (r & 0xFF) : 1);
+    LeaveTempFolder(ok ? (r & 0xFF) : 1);
 }
 
 // A class of the game's name registered before: RunGame ends with -1, after
@@ -62,7 +74,7 @@ void EnterTempFolder()
     const int32_t r = RunGame(nullptr, nullptr, line, 1);
     const std::string log = ReadFile((std::string(std::getenv("CORVANE_HOME")) + "/state/Game.log").c_str());
     const bool ok = r == -1 && log.find("RunGame: Could not register the window class") != std::string::npos;
-    std::_Exit(ok ? (r & 0xFF) : 1);
+    LeaveTempFolder(ok ? (r & 0xFF) : 1);
 }
 
 TEST(StartupFailureTest, FailingManagerStepIsLoggedAndBecomesTheExitCode)
