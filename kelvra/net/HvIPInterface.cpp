@@ -3,6 +3,8 @@
 #include <netdb.h>
 
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "foundation/HvLog.h"
@@ -197,20 +199,71 @@ struct HvHostLookup::Request {
     std::string name;
 };
 
+namespace {
+
+void FreeRequest(gaicb& cb)
+{
+    if (cb.ar_result) freeaddrinfo(cb.ar_result);
+    cb.ar_result = nullptr;
+}
+
+} // namespace
+
+// Look-ups given up while the resolver still works on them: it owns them until
+// it is done, so they wait here (not freed under its feet, nor lost) and go
+// once it has finished, at the next look-up's start or end.
+struct HvHostLookup::Abandoned {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Request>> requests;
+
+    static Abandoned& Get()
+    {
+        static Abandoned* a = new Abandoned; // reachable for the program's life
+        return *a;
+    }
+    void Keep(Request* r)
+    {
+        std::lock_guard lk(lock);
+        requests.emplace_back(r);
+    }
+    void Reap()
+    {
+        std::lock_guard lk(lock);
+        for (size_t i = 0; i < requests.size();) {
+            if (gai_error(&requests[i]->cb) == EAI_INPROGRESS) {
+                ++i;
+                continue;
+            }
+            FreeRequest(requests[i]->cb);
+            requests[i] = std::move(requests.back());
+            requests.pop_back();
+        }
+    }
+};
+
 HvHostLookup::~HvHostLookup() { Cancel(); }
 
 void HvHostLookup::Cancel()
 {
-    if (!mRequest) return;
-    if (gai_cancel(&mRequest->cb) == EAI_NOTCANCELED) {
-        // The resolver still owns the request: it is left to it rather than
-        // freed under its feet (a few bytes, once per abandoned look-up).
+    Abandoned& abandoned = Abandoned::Get();
+    if (mRequest) {
+        if (gai_cancel(&mRequest->cb) == EAI_NOTCANCELED) {
+            abandoned.Keep(mRequest);
+        } else {
+            FreeRequest(mRequest->cb);
+            delete mRequest;
+        }
         mRequest = nullptr;
-        return;
     }
-    if (mRequest->cb.ar_result) freeaddrinfo(mRequest->cb.ar_result);
-    delete mRequest;
-    mRequest = nullptr;
+    abandoned.Reap();
+}
+
+size_t HvHostLookup::AbandonedCount()
+{
+    Abandoned& abandoned = Abandoned::Get();
+    abandoned.Reap();
+    std::lock_guard lk(abandoned.lock);
+    return abandoned.requests.size();
 }
 
 bool HvHostLookup::Start(const char* name, uint32_t timeLimitMs)

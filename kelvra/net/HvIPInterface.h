@@ -114,11 +114,15 @@ public:
     bool Start(const char* name, uint32_t timeLimitMs);
     Status Poll();
     const HvString& GetResult() const { return mResult; }
+    // Look-ups given up while the resolver still had them and not finished yet
+    // (those that have finished are freed first).
+    static size_t AbandonedCount();
 
 private:
     void Cancel();
 
     struct Request;
+    struct Abandoned;
     Request* mRequest = nullptr;
     Status mStatus = kIdle;
     uint32_t mDeadline = 0;

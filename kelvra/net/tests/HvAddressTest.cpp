@@ -180,3 +180,22 @@ TEST(HvHostLookup, DottedIsImmediateAndNamesAreBounded)
         EXPECT_EQ(lookup.GetResult(), "127.0.0.1");
     }
 }
+
+// A look-up given up before the resolver is done is freed once it is done,
+// not lost (nor freed while the resolver still writes it).
+TEST(HvHostLookup, AGivenUpLookUpIsFreedOnceTheResolverIsDone)
+{
+    {
+        HvHostLookup lookup;
+        ASSERT_TRUE(lookup.Start("localhost", 0));
+        usleep(1000);
+        EXPECT_EQ(lookup.Poll() == HvHostLookup::kPending, false) << "the time limit of 0 has passed";
+        ASSERT_TRUE(lookup.Start("localhost", 2000));
+    } // given up while pending
+    size_t left = HvHostLookup::AbandonedCount();
+    for (int i = 0; i < 1000 && left > 0; ++i) {
+        usleep(5000);
+        left = HvHostLookup::AbandonedCount();
+    }
+    EXPECT_EQ(left, 0u);
+}
