@@ -85,9 +85,15 @@ endfunction()
 # relative to the generated file, never by an absolute path: another checkout
 # of the same sources (CI's fresh clone) then shares the compiler cache.
 # Files listed in CORVANE_UNITY_SOLO (paths from the source root) compile on
-# their own; the list says why.
+# their own; the list says why. CORVANE_UNITY_BATCH_<target>, set in the
+# target's folder, gives a target of heavy files smaller batches (every compile
+# step stays under a minute).
 function(corvane_unity_sources out target)
   set(_all ${ARGN})
+  set(_size ${CORVANE_UNITY_BATCH})
+  if(DEFINED CORVANE_UNITY_BATCH_${target})
+    set(_size ${CORVANE_UNITY_BATCH_${target}})
+  endif()
   list(LENGTH _all _n)
   if(NOT CORVANE_UNITY OR _n LESS 2)
     set(${out} ${_all} PARENT_SCOPE)
@@ -105,7 +111,7 @@ function(corvane_unity_sources out target)
     endif()
     # A file's batch is fixed by its place among all of the target's files,
     # so that setting one file apart leaves the other batches as they were.
-    math(EXPR _batch "${_index} / ${CORVANE_UNITY_BATCH}")
+    math(EXPR _batch "${_index} / ${_size}")
     math(EXPR _index "${_index} + 1")
     file(RELATIVE_PATH _from_root "${CMAKE_SOURCE_DIR}" "${_abs}")
     if(_from_root IN_LIST CORVANE_UNITY_SOLO)
