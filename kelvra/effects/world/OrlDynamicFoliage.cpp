@@ -104,6 +104,7 @@ void OrlDynamicFoliage::AllocateBuffers()
     lastOrder_.resize(instances_.size());
     lastCount_ = 0;
     seen_.resize(instances_.size());
+    alphas_.resize(instances_.size());
     // Four vertices and six indices an instance, or the heaviest type's.
     size_t vertices = 4, indices = 6;
     for (const Type& t : types_) {
@@ -268,10 +269,13 @@ void OrlDynamicFoliage::Scatter(float x, float y)
 
 int32_t OrlDynamicFoliage::AlphaAt(float s)
 {
-    // Nearer than the band, alpha 1 rounds to 255 in any rounding mode.
-    if (!(s >= kFadeStart * kFadeStart)) return 255;
+    // Nearer than the band, alpha 1 rounds to 255 in any rounding mode. The
+    // band's value is computed for every s and then chosen, without a branch:
+    // a frame's alphas are computed in one pass whose square roots and
+    // divisions overlap.
     const float alpha = 1.0f - (HvFastSqrt(s) - kFadeStart) / kFadeWidth;
-    return std::clamp(RoundToInt(alpha * 255.0f), 0, 255);
+    const int32_t inBand = std::clamp(RoundToInt(alpha * 255.0f), 0, 255);
+    return s >= kFadeStart * kFadeStart ? inBand : 255;
 }
 
 void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
@@ -341,10 +345,12 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
     // Far to near, so that the near ones blend over the far; ties keep the
     // instances' order, as a stable sort would, without its buffer each frame.
     SortNearlySorted(keys, count);
+    uint8_t* const alphas = alphas_.data();
     for (size_t j = 0; j < count; ++j) {
         const uint32_t i = uint32_t(keys[j]);
         lastOrder_[j] = i;
         visible_.push_back(&instances_[i]);
+        alphas[j] = uint8_t(AlphaAt(instances_[i].distanceSquared));
     }
     lastCount_ = count;
     auto* vertices = reinterpret_cast<Vertex*>(vertices_.Lock());
@@ -365,7 +371,7 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
             const Vertex* source = t.vertices.data();
             const size_t vertexCount = t.vertices.size(), indexCount = t.indices.size();
             if (written + vertexCount >= vertexCapacity || indexed + indexCount >= indexCapacity) continue;
-            const uint32_t colour = uint32_t(AlphaAt(in->distanceSquared)) << 24 | (source[0].colour & 0x00FFFFFFu);
+            const uint32_t colour = uint32_t(alphas[j]) << 24 | (source[0].colour & 0x00FFFFFFu);
             const float* T = in->transform;
             const float t0 = T[0], t1 = T[1], t2 = T[2], t4 = T[4], t5 = T[5], t6 = T[6];
             const float t8 = T[8], t9 = T[9], t10 = T[10], t12 = T[12], t13 = T[13], t14 = T[14];

@@ -116,6 +116,8 @@ private:
     std::vector<uint32_t> lastOrder_;
     size_t lastCount_ = 0;
     std::vector<uint8_t> seen_;
+    // The drawn instances' alphas, in drawn order.
+    std::vector<uint8_t> alphas_;
     HvRenderStateSet* states_ = nullptr;
     uint32_t vertexCapacity_ = 0, verticesWritten_ = 0;
     OrlDynamicVertices vertices_;
