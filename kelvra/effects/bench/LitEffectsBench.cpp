@@ -58,9 +58,12 @@ HvVector3 CameraAt(float timeMs, bool sways)
     return HvVector3(sways ? 0.5f * std::sin(timeMs * 0.00314159f) : 0.0f, -12, 6);
 }
 
-// The places every benchmark here shares.
-HvVector3 TracerStart(int i) { return HvVector3(float(i % 8) - 4.0f, -6.0f, 1.0f); }
-HvVector3 TracerEnd(int i) { return HvVector3(float(i % 8) - 4.0f + 0.5f, 6.0f, 1.0f); }
+// The places every benchmark here shares. The tracers fly within the view
+// all along (spread 0.5 apart: at 1 apart the outer ones start outside the
+// view's side near the camera, culled there, and a frame's check would find
+// their quads not drawn).
+HvVector3 TracerStart(int i) { return HvVector3(0.5f * float(i % 8) - 2.0f, -6.0f, 1.0f); }
+HvVector3 TracerEnd(int i) { return HvVector3(0.5f * float(i % 8) - 2.0f + 0.5f, 6.0f, 1.0f); }
 constexpr float kTracerSpeed = 40.0f;
 HvVector3 BillboardAt(int i) { return HvVector3(float(i % 8) - 4.0f, float(i / 8) - 4.0f, 0.5f); }
 HvVector3 HaloAt(int i) { return HvVector3(float(i % 4) * 2.0f - 3.0f, float(i / 4) * 2.0f - 3.0f, 2.0f); }
