@@ -13,6 +13,9 @@
 //   floor for the 8 lights' projectors, against /0, the lights' own update
 //   (moved, collected, buffers filled); goal: the elements collect at least
 //   0.8 x the builder's triangles a second.
+// A still camera lets a billboard keep its last turn; with 16 added to the
+// kinds (and /1 of the peer) the camera sways sideways every frame, so every
+// billboard and halo is turned again, as while the player walks.
 // Billboards and halos use a one-quad model here (the game's are quads too).
 // Each side checks the triangles its frame's draws asked for: all 144 quads
 // (a tracer's streak has a back: 4 triangles; the peer's quads 2).
@@ -48,9 +51,19 @@ constexpr int kTracers = 64, kBillboards = 64, kHalos = 16, kLights = 8;
 constexpr float kFrameMs = 16.0f;
 constexpr int kWarmFrames = 120;
 
-// The places every benchmark here shares.
-HvVector3 TracerStart(int i) { return HvVector3(float(i % 8) - 4.0f, -6.0f, 1.0f); }
-HvVector3 TracerEnd(int i) { return HvVector3(float(i % 8) - 4.0f + 0.5f, 6.0f, 1.0f); }
+// The camera's place at a time: still, or swaying 0.5 to each side once in
+// 2 seconds (the same sway for the elements and the peer).
+HvVector3 CameraAt(float timeMs, bool sways)
+{
+    return HvVector3(sways ? 0.5f * std::sin(timeMs * 0.00314159f) : 0.0f, -12, 6);
+}
+
+// The places every benchmark here shares. The tracers fly within the view
+// all along (spread 0.5 apart: at 1 apart the outer ones start outside the
+// view's side near the camera, culled there, and a frame's check would find
+// their quads not drawn).
+HvVector3 TracerStart(int i) { return HvVector3(0.5f * float(i % 8) - 2.0f, -6.0f, 1.0f); }
+HvVector3 TracerEnd(int i) { return HvVector3(0.5f * float(i % 8) - 2.0f + 0.5f, 6.0f, 1.0f); }
 constexpr float kTracerSpeed = 40.0f;
 HvVector3 BillboardAt(int i) { return HvVector3(float(i % 8) - 4.0f, float(i / 8) - 4.0f, 0.5f); }
 HvVector3 HaloAt(int i) { return HvVector3(float(i % 4) * 2.0f - 3.0f, float(i / 4) * 2.0f - 3.0f, 2.0f); }
@@ -76,7 +89,7 @@ struct LitScene {
         HvTracerElement::Install();
         HvHaloElement::Install();
         HvProjectedLightElement::Install();
-        camera.localPosition = HvVector3(0, -12, 6);
+        camera.localPosition = CameraAt(0.0f, false);
         camera.localDirection = HvVector3(0, 2, -1) * 0.447f;
         camera.localUp = HvVector3(0, 0, 1);
         camera.farZ = 200.0f;
@@ -160,10 +173,12 @@ double RunFrames(benchmark::State& state, Frame& frame)
 }
 
 // The argument picks the kinds (bits: 1 tracers, 2 billboards, 4 halos, 8
-// projected lights); 15 is the whole frame, 7 the quads of the peer below.
+// projected lights, 16 a swaying camera); 15 is the whole frame, 7 the
+// quads of the peer below.
 void LitEffectsFrame(benchmark::State& state)
 {
     const int64_t kinds = state.range(0);
+    const bool sways = (kinds & 16) != 0;
     LitScene scene;
     HvCamera& camera = scene.camera;
     for (int i = 0; i < kTracers && (kinds & 1); ++i) {
@@ -193,6 +208,10 @@ void LitEffectsFrame(benchmark::State& state)
     size_t draws = 0, triangles = 0;
     auto frame = [&](bool count) {
         now += kFrameMs;
+        if (sways) {
+            camera.localPosition = CameraAt(now, true);
+            camera.UpdateTransform();
+        }
         HvTracerElement::UpdateAll(now, &camera);
         HvBillboardElement::UpdateAll(now, &camera);
         HvHaloElement::UpdateAll(now);
@@ -225,15 +244,26 @@ void LitEffectsFrame(benchmark::State& state)
         ((kinds & 1) ? 4 * kTracers : 0) + ((kinds & 2) ? 2 * kBillboards : 0) + ((kinds & 4) ? 2 * kHalos : 0);
     if (triangles < quadTriangles) state.SkipWithError("some quads were not drawn");
 }
-BENCHMARK(LitEffectsFrame)->Arg(15)->Arg(7)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LitEffectsFrame)
+    ->Arg(15)
+    ->Arg(7)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16 + 15)
+    ->Arg(16 + 7)
+    ->Unit(benchmark::kMicrosecond);
 
 // The quads of LitEffectsFrame/7 through one dynamic mesh: each frame the
 // tracers' quads along their lines (their heads where the elements' heads
 // are, a line's width of 0.05 turned to the camera), the billboards' and
 // halos' quads facing the camera (halos sized by sqrt(d - 0.75) up to their
-// largest), written with their texture coordinates, then one draw.
+// largest), written with their texture coordinates, then one draw. /1: the
+// camera sways as LitEffectsFrame's /16 + 7.
 void LitQuadsOneDynamicMesh(benchmark::State& state)
 {
+    const bool sways = state.range(0) == 1;
     LitScene scene;
     HvCamera& camera = scene.camera;
     constexpr int kQuads = kTracers + kBillboards + kHalos;
@@ -252,7 +282,7 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
     mesh.UpdateTransform();
     float travel[kTracers];
     for (int i = 0; i < kTracers; ++i) travel[i] = HvTracerElement::TravelTime(TracerStart(i), TracerEnd(i), kTracerSpeed);
-    const HvVector3 eye = camera.localPosition;
+    HvVector3 eye = camera.localPosition;
     HvVector3 right = camera.localDirection.Cross(camera.localUp);
     right.Normalize();
     const HvVector3 up = right.Cross(camera.localDirection);
@@ -270,6 +300,12 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
     };
     auto frame = [&](bool count) {
         now += kFrameMs;
+        if (sways) {
+            // The sway moves the camera along its right axis: right and up
+            // stay, the eye moves.
+            camera.localPosition = eye = CameraAt(now, true);
+            camera.UpdateTransform();
+        }
         int q = 0;
         for (int i = 0; i < kTracers; ++i, ++q) {
             const HvVector3 a = TracerStart(i), b = TracerEnd(i);
@@ -304,7 +340,7 @@ void LitQuadsOneDynamicMesh(benchmark::State& state)
     state.counters["allocs_per_frame"] = allocationsPerFrame;
     if (draws == 0 || triangles != 2 * kQuads) state.SkipWithError("the mesh did not draw its quads");
 }
-BENCHMARK(LitQuadsOneDynamicMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LitQuadsOneDynamicMesh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Room triangles collected a second by the 8 lights of the frame: /0 their
 // own update (moved along their lines, the floor collected, their buffers

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <istream>
 #include <ostream>
+#include <typeinfo>
 
 #include "effects/EffectManager.h"
 #include "effects/elements/HvEffectBatches.h"
@@ -31,7 +32,11 @@ HvEffectBatches& BillboardBatches()
 HvGeometryNode* HvBatchableBillboardModel(const HvBillboardNode* node)
 {
     if (!node || node->children.Count() != 1) return nullptr;
-    auto* model = dynamic_cast<HvGeometryNode*>(node->children[0]);
+    // Asked for every billboard and halo each frame: the model is a plain
+    // geometry node, told by its type without the cast's walk.
+    HvTransformNode* child = node->children[0];
+    auto* model = child && typeid(*child) == typeid(HvGeometryNode) ? static_cast<HvGeometryNode*>(child)
+                                                                     : dynamic_cast<HvGeometryNode*>(child);
     if (!model || model->parts.Count() != 1 || model->sharedInstance) return nullptr;
     return model;
 }

@@ -1,6 +1,7 @@
 #include "effects/elements/HvTracerElement.h"
 
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -443,8 +444,11 @@ bool HvTracerElement::Shape(float age, const HvVector3& eye)
     viewerNormal_ = c;
     for (int i = 0; i < 4; ++i) node->positions[i] = p[i];
     HvMeshPart* part = node->parts[0];
-    const float uv[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
-    for (int k2 = 0; k2 < 4; ++k2) part->SetTexCoord(k2, uv[k2][0], uv[k2][1], 0);
+    // The same coordinates every frame: set (and the part's coordinates
+    // written to its vertex data again) only when they differ.
+    static const HvTexCoord uv[4] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+    for (int k2 = 0; k2 < 4; ++k2)
+        if (std::memcmp(&part->Vertex(k2).uv[0], &uv[k2], sizeof uv[k2]) != 0) part->SetTexCoord(k2, uv[k2], 0);
     return true;
 }
 

@@ -5,8 +5,10 @@
 // and restore, and a viewer that is not finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "effects/OrlEffectsMgr.h"
 #include "effects/world/OrlDynamicFoliage.h"
@@ -149,6 +151,37 @@ TEST_F(Foliage, GrassOnlyOnHighGrassDrawnFarToNear)
     EXPECT_EQ(draw->args[2], f.VerticesWritten());
     EXPECT_EQ(draw->args[4], f.IndicesWritten() / 3);
     EXPECT_EQ(Count("DrawIndexedPrimitive"), 1);
+}
+
+// The visible tufts are sorted starting from last frame's order: over small
+// steps, turns and a jump that scatters them again, each frame's order is
+// the full sort of the seen tufts (far to near, ties by index).
+TEST_F(Foliage, EveryFrameOfAWalkIsDrawnInTheFullSortsOrder)
+{
+    OrlDynamicFoliage f(random);
+    Grow(f, 2);
+    const struct {
+        HvVector3 viewer, direction;
+    } frames[] = {
+        {{0, 0, 1.7f}, {1, 0, 0}},      {{0, 0, 1.7f}, {1, 0, 0}},        {{0.1f, 0, 1.7f}, {1, 0, 0}},
+        {{0.2f, 0.1f, 1.7f}, {1, 0, 0}}, {{0.2f, 0.1f, 1.7f}, {0.8f, 0.6f, 0}}, {{0.2f, 0.1f, 1.7f}, {0, 1, 0}},
+        {{6, 2, 1.7f}, {-1, 0, 0}},     {{40, 0, 1.7f}, {1, 0, 0}},       {{40.05f, 0, 1.7f}, {1, 0, 0}},
+    };
+    for (const auto& frame : frames) {
+        camera.localPosition = frame.viewer;
+        camera.localDirection = frame.direction;
+        camera.UpdateTransform();
+        f.Render(frame.viewer, &camera);
+        const OrlDynamicFoliage::Instance* base = f.Instances().data();
+        std::vector<const OrlDynamicFoliage::Instance*> expected;
+        for (const OrlDynamicFoliage::Instance& in : f.Instances())
+            if (in.type && (in.position - camera.worldPosition).Dot(camera.forward) >= 0.0f) expected.push_back(&in);
+        std::sort(expected.begin(), expected.end(), [base](const auto* a, const auto* b) {
+            return a->distanceSquared != b->distanceSquared ? a->distanceSquared > b->distanceSquared : a - base < b - base;
+        });
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(f.Visible(), expected) << "viewer at " << frame.viewer.x << ", " << frame.viewer.y;
+    }
 }
 
 TEST_F(Foliage, AWalkPlacesTheLeftBehindAhead)

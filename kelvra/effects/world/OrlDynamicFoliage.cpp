@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
 
 #include "effects/world/OrlEffectWorld.h"
 #include "foundation/HvFastSqrt.h"
@@ -31,6 +34,41 @@ bool FiniteViewer(const HvVector3& v) { return std::isfinite(v.x) && std::isfini
 uint64_t SortKey(float distanceSquared, uint32_t index)
 {
     return uint64_t(~std::bit_cast<uint32_t>(distanceSquared)) << 32 | index;
+}
+
+// Sorts unique keys ascending. Laid out in last frame's order they are
+// nearly sorted: an insertion sort finishes in about one pass; one that
+// moves too many (a scatter, a fast turn) leaves the rest to std::sort.
+// Unique keys have one sorted order, whichever sort makes it.
+void SortNearlySorted(uint64_t* keys, size_t count)
+{
+    size_t budget = 4 * count + 64;
+    for (size_t j = 1; j < count; ++j) {
+        const uint64_t key = keys[j];
+        size_t k = j;
+        while (k > 0 && keys[k - 1] > key) {
+            keys[k] = keys[k - 1];
+            --k;
+        }
+        keys[k] = key;
+        const size_t moved = j - k;
+        if (moved > budget) {
+            std::sort(keys, keys + count);
+            return;
+        }
+        budget -= moved;
+    }
+}
+
+// HvFloatToInt without its library call: the processor's conversion rounds
+// by the same current mode; values out of the 32-bit range (and NaN) go to
+// HvFloatToInt itself.
+int32_t RoundToInt(float value)
+{
+#if defined(__SSE__)
+    if (std::fabs(value) < 2147483520.0f) return _mm_cvtss_si32(_mm_set_ss(value));
+#endif
+    return HvFloatToInt(value);
 }
 
 uint32_t Pack(const HvVertexColour& c)
@@ -63,6 +101,10 @@ void OrlDynamicFoliage::AllocateBuffers()
     active_ = std::min(active_, int32_t(instances_.size()));
     visible_.reserve(instances_.size());
     order_.resize(instances_.size());
+    lastOrder_.resize(instances_.size());
+    lastCount_ = 0;
+    seen_.resize(instances_.size());
+    alphas_.resize(instances_.size());
     // Four vertices and six indices an instance, or the heaviest type's.
     size_t vertices = 4, indices = 6;
     for (const Type& t : types_) {
@@ -227,10 +269,13 @@ void OrlDynamicFoliage::Scatter(float x, float y)
 
 int32_t OrlDynamicFoliage::AlphaAt(float s)
 {
-    // Nearer than the band, alpha 1 rounds to 255 in any rounding mode.
-    if (!(s >= kFadeStart * kFadeStart)) return 255;
+    // Nearer than the band, alpha 1 rounds to 255 in any rounding mode. The
+    // band's value is computed for every s and then chosen, without a branch:
+    // a frame's alphas are computed in one pass whose square roots and
+    // divisions overlap.
     const float alpha = 1.0f - (HvFastSqrt(s) - kFadeStart) / kFadeWidth;
-    return std::clamp(HvFloatToInt(alpha * 255.0f), 0, 255);
+    const int32_t inBand = std::clamp(RoundToInt(alpha * 255.0f), 0, 255);
+    return s >= kFadeStart * kFadeStart ? inBand : 255;
 }
 
 void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
@@ -266,8 +311,7 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
     if (hy < 0.0f) theta = -theta;
     const HvVector3 eye = camera->worldPosition, forward = camera->forward;
     const HvVector3 at = viewer;
-    uint64_t* const keys = order_.data();
-    size_t count = 0;
+    uint8_t* const seenNow = seen_.data();
     for (int32_t i = 0; i < active_; ++i) {
         Instance& in = instances_[size_t(i)];
         float ox = in.position.x - at.x, oy = in.position.y - at.y;
@@ -284,13 +328,31 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
         // that a predictor misses half the time.
         const bool seen = (in.type != nullptr) & ((in.position - eye).Dot(forward) >= 0.0f);
         in.distanceSquared = seen ? s : in.distanceSquared;
-        keys[count] = SortKey(s, uint32_t(i));
-        count += size_t(seen);
+        seenNow[i] = uint8_t(seen);
     }
+    // The keys of the seen: last frame's in its order first, then the newly
+    // seen in the instances' order.
+    uint64_t* const keys = order_.data();
+    size_t count = 0;
+    for (size_t j = 0; j < lastCount_; ++j) {
+        const uint32_t i = lastOrder_[j];
+        if (i >= uint32_t(active_) || seenNow[i] != 1) continue;
+        seenNow[i] = 2;
+        keys[count++] = SortKey(instances_[i].distanceSquared, i);
+    }
+    for (int32_t i = 0; i < active_; ++i)
+        if (seenNow[i] == 1) keys[count++] = SortKey(instances_[size_t(i)].distanceSquared, uint32_t(i));
     // Far to near, so that the near ones blend over the far; ties keep the
     // instances' order, as a stable sort would, without its buffer each frame.
-    std::sort(keys, keys + count);
-    for (size_t j = 0; j < count; ++j) visible_.push_back(&instances_[size_t(uint32_t(keys[j]))]);
+    SortNearlySorted(keys, count);
+    uint8_t* const alphas = alphas_.data();
+    for (size_t j = 0; j < count; ++j) {
+        const uint32_t i = uint32_t(keys[j]);
+        lastOrder_[j] = i;
+        visible_.push_back(&instances_[i]);
+        alphas[j] = uint8_t(AlphaAt(instances_[i].distanceSquared));
+    }
+    lastCount_ = count;
     auto* vertices = reinterpret_cast<Vertex*>(vertices_.Lock());
     uint8_t* indexBytes = nullptr;
     if (vertices && indexBuffer_ && indexBuffer_->Lock(0, 0, &indexBytes, D3DLOCK_DISCARD) != D3D_OK) indexBytes = nullptr;
@@ -309,7 +371,7 @@ void OrlDynamicFoliage::Render(const HvVector3& viewer, HvCamera* camera)
             const Vertex* source = t.vertices.data();
             const size_t vertexCount = t.vertices.size(), indexCount = t.indices.size();
             if (written + vertexCount >= vertexCapacity || indexed + indexCount >= indexCapacity) continue;
-            const uint32_t colour = uint32_t(AlphaAt(in->distanceSquared)) << 24 | (source[0].colour & 0x00FFFFFFu);
+            const uint32_t colour = uint32_t(alphas[j]) << 24 | (source[0].colour & 0x00FFFFFFu);
             const float* T = in->transform;
             const float t0 = T[0], t1 = T[1], t2 = T[2], t4 = T[4], t5 = T[5], t6 = T[6];
             const float t8 = T[8], t9 = T[9], t10 = T[10], t12 = T[12], t13 = T[13], t14 = T[14];

@@ -109,6 +109,15 @@ private:
     // The visible instances' sort keys (distance, then index), one a pool
     // instance.
     std::vector<uint64_t> order_;
+    // Last frame's visible instances in drawn order, and this frame's
+    // visibility of each (1 seen, 2 seen and already keyed): the keys are
+    // laid out in last frame's order, nearly sorted while the viewer moves
+    // a little, and an insertion sort puts them in order in one pass.
+    std::vector<uint32_t> lastOrder_;
+    size_t lastCount_ = 0;
+    std::vector<uint8_t> seen_;
+    // The drawn instances' alphas, in drawn order.
+    std::vector<uint8_t> alphas_;
     HvRenderStateSet* states_ = nullptr;
     uint32_t vertexCapacity_ = 0, verticesWritten_ = 0;
     OrlDynamicVertices vertices_;

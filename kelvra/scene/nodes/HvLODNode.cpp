@@ -1,6 +1,7 @@
 #include "scene/nodes/HvLODNode.h"
 
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -173,15 +174,29 @@ HvMatrix3 HvBillboardNode::Facing(const HvVector3& cameraPosition, const HvVecto
 void HvBillboardNode::Orient(const HvVector3& cameraPosition, const HvVector3& first, const HvVector3& second,
                              const HvVector3& third)
 {
-    const HvMatrix3 a = Facing(cameraPosition, first, second, third);
-    HvMatrix3 r;
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) {
-            float sum = 0.0f;
-            for (int k = 0; k < 3; ++k) sum += baseRotation.m[row * 3 + k] * a.m[k * 3 + col];
-            r.m[row * 3 + col] = sum;
-        }
-    worldRotation = r;
+    OrientInputs now;
+    now.camera = cameraPosition;
+    now.first = first;
+    now.second = second;
+    now.third = third;
+    now.position = worldPosition;
+    now.base = baseRotation;
+    now.scale = worldScale;
+    now.mode = facingMode;
+    if (!orientKnown_ || std::memcmp(&now, &orientInputs_, sizeof now) != 0) {
+        const HvMatrix3 a = Facing(cameraPosition, first, second, third);
+        HvMatrix3 r;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                float sum = 0.0f;
+                for (int k = 0; k < 3; ++k) sum += baseRotation.m[row * 3 + k] * a.m[k * 3 + col];
+                r.m[row * 3 + col] = sum;
+            }
+        orientInputs_ = now;
+        orientedRotation_ = r;
+        orientKnown_ = true;
+    }
+    worldRotation = orientedRotation_;
     for (HvTransformNode* c : children) c->UpdateWorld();
 }
 

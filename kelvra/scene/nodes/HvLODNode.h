@@ -67,4 +67,18 @@ public:
 
     uint32_t facingMode = 0;
     HvMatrix3 baseRotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
+
+private:
+    // The last turn Orient computed and what it was computed from: a node
+    // and a camera that have not moved get the same turn without the facing
+    // arithmetic again (inputs compared bit for bit).
+    struct OrientInputs {
+        HvVector3 camera, first, second, third, position;
+        HvMatrix3 base;
+        float scale = 0.0f;
+        uint32_t mode = 0;
+    };
+    OrientInputs orientInputs_{};
+    HvMatrix3 orientedRotation_{};
+    bool orientKnown_ = false;
 };

@@ -134,6 +134,48 @@ TEST(HvBillboardNode, RenderTurnsTheChildrenBeforeDrawing)
     ExpectNear(child->worldPosition, HvVector3(1, -1, 0) + Unit(HvVector3(3, 4, 0)) * 2.0f, "child toward the camera");
 }
 
+// A node and a camera that have not moved keep the turn of the last draw
+// (not computed again); any move turns the node as a fresh node would be
+// turned, to the bit.
+TEST(HvBillboardNode, ATurnIsComputedAgainOnlyWhenTheNodeOrTheCameraMoved)
+{
+    StateSetStub sets;
+    HvBillboardNode node;
+    auto* child = new HvNode;
+    child->localPosition = HvVector3(1, 0, 0);
+    node.AddChild(child);
+    Place(node, {1, -1, 0}, kIdentity, 2);
+    struct Step {
+        HvVector3 camera, position;
+        HvMatrix3 base;
+        uint32_t mode;
+    };
+    const Step steps[] = {
+        {{4, 3, 0}, {1, -1, 0}, kIdentity, 0},     {{4, 3, 0}, {1, -1, 0}, kIdentity, 0},
+        {{4, 3, 1}, {1, -1, 0}, kIdentity, 0},     {{4, 3, 1}, {2, -1, 0}, kIdentity, 0},
+        {{4, 3, 1}, {2, -1, 0}, kQuarterTurnZ, 0}, {{4, 3, 1}, {2, -1, 0}, kQuarterTurnZ, 1},
+        {{4, 3, 0}, {1, -1, 0}, kIdentity, 0},
+    };
+    for (const Step& step : steps) {
+        HvCamera camera;
+        camera.worldPosition = step.camera;
+        node.facingMode = step.mode;
+        Place(node, step.position, step.base, 2);
+        node.Render(&camera, 0);
+        HvBillboardNode fresh;
+        auto* freshChild = new HvNode;
+        freshChild->localPosition = child->localPosition;
+        fresh.AddChild(freshChild);
+        fresh.facingMode = step.mode;
+        Place(fresh, step.position, step.base, 2);
+        fresh.Render(&camera, 0);
+        for (int i = 0; i < 9; ++i) EXPECT_EQ(node.worldRotation.m[i], fresh.worldRotation.m[i]) << "entry " << i;
+        EXPECT_EQ(child->worldPosition.x, freshChild->worldPosition.x);
+        EXPECT_EQ(child->worldPosition.y, freshChild->worldPosition.y);
+        EXPECT_EQ(child->worldPosition.z, freshChild->worldPosition.z);
+    }
+}
+
 TEST(HvBillboardNode, StreamFormEndsWithTheFacingMode)
 {
     StateSetStub sets;
