@@ -109,6 +109,13 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
     float entryT = (working - q.origin).Dot(d);
     HvArray<HvPassThroughHit>& scratch = RayScratch();
     HvRayHit local; // reused: the voxel tests set what they report
+    // The hit distance only falls during the walk, so each ray record needs
+    // testing once.
+    uint32_t* stamps = partition.RayStamps();
+    // The voxel that holds the hit's point (looked up once per new hit), or
+    // null while there is no hit or its point lies outside the partition.
+    const HvVoxel* hitVoxel = nullptr;
+    bool hitVoxelKnown = false;
     for (; HvVoxel* voxel = it.Current(); entryT = it.Travelled(), it.Step()) {
         const float exitT = it.Travelled();
         const float zIn = q.origin.z + d.z * entryT, zOut = q.origin.z + d.z * exitT;
@@ -116,8 +123,9 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             local.passThroughCount = 0;
             scratch.SetSize(0);
             if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include,
-                                         hit.distance) &&
+                                         hit.distance, stamps) &&
                 local.distance < hit.distance) {
+                hitVoxelKnown = false;
                 hit.kind = 0;
                 hit.normal = local.normal;
                 hit.point = local.point;
@@ -136,6 +144,7 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
         if (ObjectsTested(q.flags) && !voxel->links.IsEmpty()) {
             if (voxel->RayQueryControllers(ray, q.origin, local, q.ignore, &room, q.flags, q.exclude) &&
                 local.distance < hit.distance) {
+                hitVoxelKnown = false;
                 hit.kind = local.kind;
                 hit.normal = local.normal;
                 hit.point = local.point;
@@ -163,8 +172,11 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             portal->queryMark = 0; // the voxel that holds the crossing tests it again
         }
         if (found) {
-            if (partition.ContainsPoint(hit.secondPoint) && partition.GetVoxelAt(hit.secondPoint) == voxel)
-                return true;
+            if (!hitVoxelKnown) {
+                hitVoxel = partition.ContainsPoint(hit.secondPoint) ? partition.GetVoxelAt(hit.secondPoint) : nullptr;
+                hitVoxelKnown = true;
+            }
+            if (hitVoxel && hitVoxel == voxel) return true;
             // Tested again in later voxels: a nearer hit there must still win.
             const uint32_t* marks = HvQueryMarks();
             if (hit.object) hit.object->queryMark = marks[1] - 1;

@@ -81,16 +81,19 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 }
 
 // The nearest of the listed records the ray hits below best (lowered to its
-// distance), or null; on equal distances the first in list order.
+// distance), or null; on equal distances the first in list order. With
+// stamps (one per record of the table), a record already stamped with mark
+// is passed over and the others are stamped: within one ray a record gives
+// the same distance in every voxel and best only falls, so a second test
+// could never win.
 #ifdef __SSE2__
 // Four records at a time: each lane runs RayTriangle's operations in its
 // order in single precision (no fused multiply-add here), so its t is the
 // scalar one bit for bit; the lanes are then taken in list order with the
 // strict comparison. The plane reject is left out: it only ever skips
 // records the exact test rejects too.
-const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
-                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     float& best)
+const HvVoxelTriangle* NearestOf(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                 const HvVector3& o, const HvVector3& d, bool twoSided, float& best)
 {
     static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
                   offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
@@ -102,12 +105,8 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
     for (int32_t k = 0; k < count; k += 4) {
         const int32_t lanes = count - k < 4 ? count - k : 4;
         const HvVoxelTriangle* r[4];
-        int live = 0;
-        for (int32_t l = 0; l < 4; ++l) {
-            r[l] = &table[list[k + (l < lanes ? l : 0)]];
-            if (l < lanes && !(r[l]->maskWord & excludeMask)) live |= 1 << l;
-        }
-        if (!live) continue;
+        for (int32_t l = 0; l < 4; ++l) r[l] = &table[list[k + (l < lanes ? l : 0)]];
+        const int live = (1 << lanes) - 1;
         // Rows: corner x y z, edge1 x | edge1 y z, edge2 x y; then edge2 z.
         __m128 cx = _mm_loadu_ps(&r[0]->corner.x), cy = _mm_loadu_ps(&r[1]->corner.x);
         __m128 cz = _mm_loadu_ps(&r[2]->corner.x), e1x = _mm_loadu_ps(&r[3]->corner.x);
@@ -150,14 +149,45 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
     }
     return winner;
 }
+
+const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
+                                     uint32_t* stamps, uint32_t mark, float& best)
+{
+    // The records still to test, in list order, a batch at a time.
+    constexpr int32_t kBatch = 32;
+    uint32_t pending[kBatch];
+    int32_t m = 0;
+    const HvVoxelTriangle* winner = nullptr;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint32_t index = list[k];
+        if (stamps) {
+            if (stamps[index] == mark) continue;
+            stamps[index] = mark;
+        }
+        if (table[index].maskWord & excludeMask) continue;
+        pending[m++] = index;
+        if (m == kBatch) {
+            if (const HvVoxelTriangle* w = NearestOf(table, pending, m, o, d, twoSided, best)) winner = w;
+            m = 0;
+        }
+    }
+    if (m > 0)
+        if (const HvVoxelTriangle* w = NearestOf(table, pending, m, o, d, twoSided, best)) winner = w;
+    return winner;
+}
 #else
 const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
                                      const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     float& best)
+                                     uint32_t* stamps, uint32_t mark, float& best)
 {
     const HvVoxelTriangle* winner = nullptr;
     for (int32_t k = 0; k < count; ++k) {
         const HvVoxelTriangle& r = table[list[k]];
+        if (stamps) {
+            if (stamps[list[k]] == mark) continue;
+            stamps[list[k]] = mark;
+        }
         if (r.maskWord & excludeMask) continue;
         if (PlaneOutOfReach(r.plane[0], r.plane[1], r.plane[2], r.plane[3], o, d, best)) continue;
         float t = 0.0f;
@@ -223,7 +253,7 @@ bool Tested(uint32_t f, uint32_t flags, uint32_t exclude, uint32_t include, uint
 
 bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
                                 const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
-                                float limit)
+                                float limit, uint32_t* rayStamps)
 {
     uint32_t* marks = HvQueryMarks();
     const uint32_t mark = marks[0];
@@ -238,7 +268,7 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
         hit.distance = limit < kBig ? limit : kBig;
         const HvVoxelTriangle* best =
             NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, d, twoSided, excludeMask,
-                          hit.distance);
+                          mark != 0 ? rayStamps : nullptr, mark, hit.distance);
         if (best) {
             hit.kind = 0;
             hit.point = hit.secondPoint = origin + d * hit.distance;
