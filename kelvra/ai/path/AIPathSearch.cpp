@@ -194,7 +194,7 @@ void AIPathSearch::BindRecords(HvSimLevel* level)
     if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
 }
 
-int32_t AIPathSearch::PopBest(HvSimLevel* level)
+inline int32_t AIPathSearch::PopBest(HvSimLevel* level)
 {
     const int32_t n = level->pathPoints.Count();
     if (literalScan_) {
@@ -222,9 +222,17 @@ int32_t AIPathSearch::PopBest(HvSimLevel* level)
     return -1;
 }
 
-bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to,
+bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from, const HvVector3& to,
                                HvSimLevel* level, AIBehaviorStack* stack)
 {
+    // Counted in a local, which the record stores cannot alias, and handed
+    // back on every return.
+    int32_t budget = budgetLeft;
+    struct HandBack {
+        int32_t& out;
+        const int32_t& value;
+        ~HandBack() { out = value; }
+    } handBack{budgetLeft, budget};
     HvArray<HvPathPoint>& points = level->pathPoints;
     const int32_t n = points.Count();
     if (levelStage_ == 0) {
@@ -254,26 +262,44 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             }
             HvFastSqrtMany(d, d, count);
         }
+        // Reset each point's record; note those in sight of the start.
         HvMemoryPool<PathFindingData>& pool = PathFindingData::Pool();
+        seen_.clear();
         for (const int32_t end = seedIndex_ + count; seedIndex_ < end; ++seedIndex_) {
-            Node& q = nodes_[size_t(seedIndex_)];
-            q = Node{FLT_MAX, FLT_MAX, -1, 0};
-            const HvVector3& p = points[seedIndex_].position;
-            if (sight_(level, from, p)) {
-                q.cost = Distance(from, p);
-                q.estimate = literalScan_ ? Distance(p, to) : toGoal_[size_t(seedIndex_)];
-                const float f = q.cost + q.estimate;
-                if (f < FLT_MAX) {
-                    open_.emplace_back(f, seedIndex_);
-                    std::push_heap(open_.begin(), open_.end(), HeapAfter());
-                }
-            }
+            nodes_[size_t(seedIndex_)] = Node{FLT_MAX, FLT_MAX, -1, 0};
             PathFindingData* r = PathFindingData::FindOrCreate(points[seedIndex_].records, uint32_t(searchId_), pool);
             records_[size_t(seedIndex_)] = r;
             r->closed = 0;
             r->previous = -1;
+            r->cost = FLT_MAX;
+            r->estimate = FLT_MAX;
+            if (sight_(level, from, points[seedIndex_].position)) seen_.push_back(seedIndex_);
+        }
+        // Their distances from the start in one run, then their g and h and
+        // their heap entries in index order, as one pass would make them.
+        if (!literalScan_) {
+            fromStart_.resize(seen_.size());
+            for (size_t k = 0; k < seen_.size(); ++k) {
+                const HvVector3& p = points[seen_[k]].position;
+                const float dx = from.x - p.x, dy = from.y - p.y, dz = from.z - p.z;
+                fromStart_[k] = dx * dx + dy * dy + dz * dz;
+            }
+            HvFastSqrtMany(fromStart_.data(), fromStart_.data(), int32_t(fromStart_.size()));
+        }
+        for (size_t k = 0; k < seen_.size(); ++k) {
+            const int32_t i = seen_[k];
+            Node& q = nodes_[size_t(i)];
+            const HvVector3& p = points[i].position;
+            q.cost = literalScan_ ? Distance(from, p) : fromStart_[k];
+            q.estimate = literalScan_ ? Distance(p, to) : toGoal_[size_t(i)];
+            PathFindingData* r = records_[size_t(i)];
             r->cost = q.cost;
             r->estimate = q.estimate;
+            const float f = q.cost + q.estimate;
+            if (f < FLT_MAX) {
+                open_.emplace_back(f, i);
+                std::push_heap(open_.begin(), open_.end(), HeapAfter());
+            }
         }
         budget -= count * kSeedUnits;
         if (seedIndex_ < n) return true;
@@ -302,8 +328,10 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
                 levelStage_ = 3;
                 break;
             }
-            for (const HvPathLink& link : points[best].links) {
-                --budget;
+            // One unit a link, skipped ones included.
+            const HvArray<HvPathLink>& links = points[best].links;
+            budget -= links.Count();
+            for (const HvPathLink& link : links) {
                 if (link.index < 0 || link.index >= n) continue;
                 Node& q = nodes_[size_t(link.index)];
                 if (q.closed) continue;

@@ -132,6 +132,10 @@ private:
     // seeding (the same fast root), taken as its estimate when the rules
     // compute one; the literal scan computes each one where the rules do.
     std::vector<float> toGoal_;
+    // The points of a seeding step in sight of the start, and their
+    // distances from it (one run).
+    std::vector<int32_t> seen_;
+    std::vector<float> fromStart_;
     std::vector<std::pair<float, int32_t>> open_;
     // Levels whose points hold records of this search.
     std::vector<HvSimLevel*> touched_;
