@@ -92,8 +92,9 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 // scalar one bit for bit; the lanes are then taken in list order with the
 // strict comparison. The plane reject is left out: it only ever skips
 // records the exact test rejects too.
-const HvVoxelTriangle* NearestOf(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
-                                 const HvVector3& o, const HvVector3& d, bool twoSided, float& best)
+const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
+                                     uint32_t* stamps, uint32_t mark, float& best)
 {
     static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
                   offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
@@ -105,8 +106,18 @@ const HvVoxelTriangle* NearestOf(const HvVoxelTriangle* table, const uint32_t* l
     for (int32_t k = 0; k < count; k += 4) {
         const int32_t lanes = count - k < 4 ? count - k : 4;
         const HvVoxelTriangle* r[4];
-        for (int32_t l = 0; l < 4; ++l) r[l] = &table[list[k + (l < lanes ? l : 0)]];
-        const int live = (1 << lanes) - 1;
+        int live = 0;
+        for (int32_t l = 0; l < 4; ++l) {
+            const uint32_t index = list[k + (l < lanes ? l : 0)];
+            r[l] = &table[index];
+            if (l >= lanes || (r[l]->maskWord & excludeMask)) continue;
+            if (stamps) {
+                if (stamps[index] == mark) continue;
+                stamps[index] = mark;
+            }
+            live |= 1 << l;
+        }
+        if (!live) continue;
         // Rows: corner x y z, edge1 x | edge1 y z, edge2 x y; then edge2 z.
         __m128 cx = _mm_loadu_ps(&r[0]->corner.x), cy = _mm_loadu_ps(&r[1]->corner.x);
         __m128 cz = _mm_loadu_ps(&r[2]->corner.x), e1x = _mm_loadu_ps(&r[3]->corner.x);
@@ -147,33 +158,6 @@ const HvVoxelTriangle* NearestOf(const HvVoxelTriangle* table, const uint32_t* l
                 winner = r[l];
             }
     }
-    return winner;
-}
-
-const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
-                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     uint32_t* stamps, uint32_t mark, float& best)
-{
-    // The records still to test, in list order, a batch at a time.
-    constexpr int32_t kBatch = 32;
-    uint32_t pending[kBatch];
-    int32_t m = 0;
-    const HvVoxelTriangle* winner = nullptr;
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t index = list[k];
-        if (stamps) {
-            if (stamps[index] == mark) continue;
-            stamps[index] = mark;
-        }
-        if (table[index].maskWord & excludeMask) continue;
-        pending[m++] = index;
-        if (m == kBatch) {
-            if (const HvVoxelTriangle* w = NearestOf(table, pending, m, o, d, twoSided, best)) winner = w;
-            m = 0;
-        }
-    }
-    if (m > 0)
-        if (const HvVoxelTriangle* w = NearestOf(table, pending, m, o, d, twoSided, best)) winner = w;
     return winner;
 }
 #else
