@@ -225,12 +225,6 @@ bool HvPartitionGroup::BuildCells()
     return true;
 }
 
-HvVoxel* HvPartitionGroup::VoxelAt(int32_t i, int32_t j, int32_t k) const
-{
-    if (!voxels_ || i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return nullptr;
-    return &voxels_[(i * ny_ + j) * nz_ + k];
-}
-
 void HvPartitionGroup::Cell(const HvVector3& p, HvVoxelCell& cell) const
 {
     // Clamped as a float first so that a point far outside cannot overflow

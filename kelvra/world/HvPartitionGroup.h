@@ -83,6 +83,12 @@ public:
     // The nearest portal of roomPortals listed here that the ray crosses, or
     // null; a beaten portal's mark goes back to 0.
     HvSimPortal* RayQueryPortals(const HvRay& ray, const HvArray<HvSimPortal*>& roomPortals, HvVector3& crossing);
+    // The ray records alone, as RayQueryTriangles tests them for a query that
+    // neither counts nor collects (the caller checks RayRecordsInStep and
+    // tests the foliage): the nearest record hit strictly below best, which
+    // it lowers, or null. stamps may be null; see RayQueryTriangles.
+    const HvVoxelTriangle* NearestRayRecord(const HvVector3& origin, const HvVector3& direction, bool twoSided,
+                                            uint32_t excludeMask, uint32_t* stamps, uint32_t mark, float& best) const;
     bool RayQueryControllers(const HvRay& ray, const HvVector3& origin, HvRayHit& hit, HvSimController* ignore,
                              HvSimRoom* room, uint32_t flags, uint32_t excludeMask);
     bool SweepQueryTriangles(HvSimRoom* room, const HvVector3& start, const HvVector3& end, float radius,
@@ -209,7 +215,11 @@ public:
     bool Write(std::ostream& out, const HvSimRoom& room) const;
     bool Read(std::istream& in, const HvSimRoom& room);
 
-    HvVoxel* VoxelAt(int32_t i, int32_t j, int32_t k) const;
+    HvVoxel* VoxelAt(int32_t i, int32_t j, int32_t k) const
+    {
+        if (!voxels_ || i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return nullptr;
+        return &voxels_[(i * ny_ + j) * nz_ + k];
+    }
     int32_t CountX() const { return nx_; }
     int32_t CountY() const { return ny_; }
     int32_t CountZ() const { return nz_; }

@@ -22,7 +22,9 @@ namespace {
 
 constexpr float kBig = 3.4028235e38f;
 constexpr float kPortalStep = 0.002f;
+constexpr uint32_t kTwoSided = 0x100;
 constexpr uint32_t kCrossings = 0x200;
+constexpr uint32_t kCountOrCollect = 0x1000 | 0x2000;
 constexpr uint32_t kNoObjects = 0x8 | 0x10 | 0x800;
 
 bool Finite(const HvVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -116,10 +118,31 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
     // null while there is no hit or its point lies outside the partition.
     const HvVoxel* hitVoxel = nullptr;
     bool hitVoxelKnown = false;
+    // A query that neither counts nor collects tests a voxel that holds
+    // only ray records in step through them alone, straight into the hit.
+    const bool plain = !(q.flags & kCountOrCollect);
+    const bool twoSided = (q.flags & kTwoSided) != 0;
+    const uint32_t mark = HvQueryMarks()[0];
     for (; HvVoxel* voxel = it.Current(); entryT = it.Travelled(), it.Step()) {
         const float exitT = it.Travelled();
         const float zIn = q.origin.z + d.z * entryT, zOut = q.origin.z + d.z * exitT;
-        if ((zIn < zOut ? zIn : zOut) <= voxel->top) {
+        if (!((zIn < zOut ? zIn : zOut) <= voxel->top)) {
+            // passes above all it holds
+        } else if (plain && voxel->foliage.Count() == 0 && voxel->RayRecordsInStep()) {
+            float best = hit.distance < kBig ? hit.distance : kBig;
+            if (const HvVoxelTriangle* r = voxel->NearestRayRecord(q.origin, d, twoSided, q.exclude, stamps, mark, best)) {
+                hitVoxelKnown = false;
+                hit.kind = 0;
+                hit.normal = hit.secondNormal = HvVector3(r->plane[0], r->plane[1], r->plane[2]);
+                hit.point = hit.secondPoint = q.origin + d * best;
+                hit.distance = best;
+                hit.polygon = r->polygon;
+                hit.room = &room;
+                hit.object = nullptr;
+                hit.hitCode = 0;
+                found = true;
+            }
+        } else {
             local.passThroughCount = 0;
             scratch.SetSize(0);
             if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include,

@@ -235,6 +235,15 @@ bool Tested(uint32_t f, uint32_t flags, uint32_t exclude, uint32_t include, uint
 
 } // namespace
 
+const HvVoxelTriangle* HvVoxel::NearestRayRecord(const HvVector3& origin, const HvVector3& direction, bool twoSided,
+                                                 uint32_t excludeMask, uint32_t* stamps, uint32_t mark,
+                                                 float& best) const
+{
+    // Mark 0 is every record's stamp before its first test.
+    return NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, direction, twoSided,
+                         excludeMask, mark != 0 ? stamps : nullptr, mark, best);
+}
+
 bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
                                 const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
                                 float limit, uint32_t* rayStamps)
@@ -250,9 +259,7 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
     // never beats itself, so the partition's flat records serve, in list order.
     if (!(flags & (kCount | kCollect)) && RayRecordsInStep()) {
         hit.distance = limit < kBig ? limit : kBig;
-        const HvVoxelTriangle* best =
-            NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, d, twoSided, excludeMask,
-                          mark != 0 ? rayStamps : nullptr, mark, hit.distance);
+        const HvVoxelTriangle* best = NearestRayRecord(origin, d, twoSided, excludeMask, rayStamps, mark, hit.distance);
         if (best) {
             hit.kind = 0;
             hit.point = hit.secondPoint = origin + d * hit.distance;
