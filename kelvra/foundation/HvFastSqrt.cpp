@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Newton's method in double precision, usable in constant expressions; the
@@ -67,4 +71,28 @@ void HvBuildSqrtTables()
     HvInvSqrtTable = MakeInvTable(librarySqrt);
     HvSqrtTable = MakeSqrtTable(librarySqrt);
     g_tablesBuilt = true;
+}
+
+void HvFastSqrtMany(const float* x, float* out, int32_t n)
+{
+    int32_t i = 0;
+#ifdef __SSE2__
+    const __m128d three = _mm_set1_pd(3.0), half = _mm_set1_pd(0.5);
+    for (; i + 2 <= n; i += 2) {
+        const float a = x[i], b = x[i + 1];
+        const auto guess = [](float v) {
+            const uint32_t bits = std::bit_cast<uint32_t>(v);
+            const uint32_t e = (((bits & 0x7F800000u) + 0x3F800000u) >> 1) & 0x7F800000u;
+            return double(std::bit_cast<float>(e | HvSqrtTable[(bits >> 14) & 0x3FFu]));
+        };
+        const __m128d y0 = _mm_set_pd(guess(b), guess(a));
+        const __m128d dx = _mm_set_pd(double(b), double(a));
+        // (3.0 - y0 * y0 / x) * y0 * 0.5, as HvFastSqrt groups it.
+        const __m128d r = _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(three, _mm_div_pd(_mm_mul_pd(y0, y0), dx)), y0), half);
+        const __m128 f = _mm_cvtpd_ps(r);
+        out[i] = a >= 0x1p-46f ? _mm_cvtss_f32(f) : 0.0f;
+        out[i + 1] = b >= 0x1p-46f ? _mm_cvtss_f32(_mm_shuffle_ps(f, f, 1)) : 0.0f;
+    }
+#endif
+    for (; i < n; ++i) out[i] = HvFastSqrt(x[i]);
 }

@@ -54,3 +54,9 @@ inline float HvFastSqrt(float x)
     const double y0 = std::bit_cast<float>(e | HvSqrtTable[(b >> 14) & 0x3FFu]);
     return static_cast<float>((3.0 - y0 * y0 / double(x)) * y0 * 0.5);
 }
+
+// HvFastSqrt of x[0..n) into out[0..n) (out may be x), bit for bit the same
+// values: the same double operations in the same order, two at a time where
+// SSE2 is there, so the divisions overlap instead of queueing one behind the
+// other as they do in a loop that needs each result at once.
+void HvFastSqrtMany(const float* x, float* out, int32_t n);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
 
 #include "foundation/HvGeometry2D.h"
 #include "foundation/HvLog.h"
@@ -222,25 +225,29 @@ bool HvPartitionGroup::BuildCells()
     return true;
 }
 
-HvVoxel* HvPartitionGroup::VoxelAt(int32_t i, int32_t j, int32_t k) const
-{
-    if (!voxels_ || i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return nullptr;
-    return &voxels_[(i * ny_ + j) * nz_ + k];
-}
-
 void HvPartitionGroup::Cell(const HvVector3& p, HvVoxelCell& cell) const
 {
     // Clamped as a float first so that a point far outside cannot overflow
     // the conversion; truncation toward zero as the grid lays out its cells.
-    auto index = [](float d, float size, int32_t n) {
-        const float t = size != 0.0f ? d / size : 0.0f;
+    auto index = [](float t, int32_t n) {
         if (!(t > 0.0f)) return 0;
         if (t >= float(n)) return n - 1;
         return std::min(int32_t(t), n - 1);
     };
-    cell.i = index(p.x - bounds_.min.x, size_.x, nx_);
-    cell.j = index(p.y - bounds_.min.y, size_.y, ny_);
-    cell.k = IsOutdoor() ? 0 : index(p.z - bounds_.min.z, size_.z, nz_);
+    float t[4];
+#ifdef __SSE2__
+    // The three divisions in one instruction, each lane as the scalar one.
+    const __m128 size = _mm_setr_ps(size_.x, size_.y, size_.z, 1.0f);
+    const __m128 q = _mm_div_ps(_mm_setr_ps(p.x - bounds_.min.x, p.y - bounds_.min.y, p.z - bounds_.min.z, 0.0f), size);
+    _mm_storeu_ps(t, _mm_and_ps(q, _mm_cmpneq_ps(size, _mm_setzero_ps())));
+#else
+    t[0] = size_.x != 0.0f ? (p.x - bounds_.min.x) / size_.x : 0.0f;
+    t[1] = size_.y != 0.0f ? (p.y - bounds_.min.y) / size_.y : 0.0f;
+    t[2] = size_.z != 0.0f ? (p.z - bounds_.min.z) / size_.z : 0.0f;
+#endif
+    cell.i = index(t[0], nx_);
+    cell.j = index(t[1], ny_);
+    cell.k = IsOutdoor() ? 0 : index(t[2], nz_);
 }
 
 HvVoxel* HvPartitionGroup::GetVoxelAt(const HvVector3& p) const
@@ -312,7 +319,17 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
     it.step_[0] = d.x > 0.0f ? 1 : -1;
     it.step_[1] = d.y > 0.0f ? 1 : -1;
     it.step_[2] = d.z > 0.0f ? 1 : -1;
+#ifdef __SSE2__
+    {
+        // The three reciprocals in one division, 0 for a zero part.
+        const __m128 dv = _mm_setr_ps(d.x, d.y, d.z, 1.0f);
+        alignas(16) float r[4];
+        _mm_store_ps(r, _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), dv), _mm_cmpneq_ps(dv, _mm_setzero_ps())));
+        it.recip_ = {r[0], r[1], r[2]};
+    }
+#else
     it.recip_ = {d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f, d.z != 0.0f ? 1.0f / d.z : 0.0f};
+#endif
     it.t_ = PointsEqual(reference, ray.origin) ? 0.0f : (ray.origin - reference).Length();
     it.limit_ = maxDistance;
     it.entry_ = ray.origin;

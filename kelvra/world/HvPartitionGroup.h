@@ -22,6 +22,7 @@
 #include <istream>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
@@ -73,12 +74,21 @@ public:
     // collecting; see HvSimRoom::RayCast for the masks.
     // A query that neither counts nor collects may pass the nearest distance
     // it already holds as limit: contacts at or beyond it are not reported.
+    // It may also pass its partition's RayStamps(), when the limit it passes
+    // never rises during its walk: each ray record is then tested once per
+    // query (the polygon mark), however many voxels list it.
     bool RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
                            const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
-                           float limit = 3.4028235e38f);
+                           float limit = 3.4028235e38f, uint32_t* rayStamps = nullptr);
     // The nearest portal of roomPortals listed here that the ray crosses, or
     // null; a beaten portal's mark goes back to 0.
     HvSimPortal* RayQueryPortals(const HvRay& ray, const HvArray<HvSimPortal*>& roomPortals, HvVector3& crossing);
+    // The ray records alone, as RayQueryTriangles tests them for a query that
+    // neither counts nor collects (the caller checks RayRecordsInStep and
+    // tests the foliage): the nearest record hit strictly below best, which
+    // it lowers, or null. stamps may be null; see RayQueryTriangles.
+    const HvVoxelTriangle* NearestRayRecord(const HvVector3& origin, const HvVector3& direction, bool twoSided,
+                                            uint32_t excludeMask, uint32_t* stamps, uint32_t mark, float& best) const;
     bool RayQueryControllers(const HvRay& ray, const HvVector3& origin, HvRayHit& hit, HvSimController* ignore,
                              HvSimRoom* room, uint32_t flags, uint32_t excludeMask);
     bool SweepQueryTriangles(HvSimRoom* room, const HvVector3& start, const HvVector3& end, float radius,
@@ -205,7 +215,11 @@ public:
     bool Write(std::ostream& out, const HvSimRoom& room) const;
     bool Read(std::istream& in, const HvSimRoom& room);
 
-    HvVoxel* VoxelAt(int32_t i, int32_t j, int32_t k) const;
+    HvVoxel* VoxelAt(int32_t i, int32_t j, int32_t k) const
+    {
+        if (!voxels_ || i < 0 || j < 0 || k < 0 || i >= nx_ || j >= ny_ || k >= nz_) return nullptr;
+        return &voxels_[(i * ny_ + j) * nz_ + k];
+    }
     int32_t CountX() const { return nx_; }
     int32_t CountY() const { return ny_; }
     int32_t CountZ() const { return nz_; }
@@ -213,6 +227,12 @@ public:
     const HvBoundingBox& Bounds() const { return bounds_; }
     HvVector3 CellSize() const { return size_; }
     bool IsBuilt() const { return built_ != 0; }
+    // One mark per ray record, for the voxels' ray tests (see RayQueryTriangles).
+    uint32_t* RayStamps()
+    {
+        if (rayStamps_.size() != size_t(rayTable_.Count())) rayStamps_.assign(size_t(rayTable_.Count()), 0u);
+        return rayStamps_.data();
+    }
 
 protected:
     // Whether a grid of these counts may be laid out for this kind.
@@ -230,6 +250,7 @@ protected:
     HvVoxel* voxels_ = nullptr;
     HvArray<HvVoxelTriangle> rayTable_{64, kHvArrayDeferStorage};
     std::unordered_map<const HvModelPolygon*, uint32_t> rayIndex_;
+    std::vector<uint32_t> rayStamps_;
     HvBoundingBox bounds_;
     uint8_t built_ = 0;
 

@@ -12,16 +12,15 @@ HvMemoryPool<PathFindingData>& PathFindingData::Pool()
     return pool;
 }
 
-PathFindingData* PathFindingData::FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key)
+PathFindingData* PathFindingData::Create(HvArray<PathFindingData*>& records, uint32_t key,
+                                         HvMemoryPool<PathFindingData>& pool)
 {
-    for (PathFindingData* r : records)
-        if (r->key == key) return r;
-    PathFindingData* r = Pool().Alloc();
+    PathFindingData* r = pool.Alloc();
     if (!r) return nullptr;
     *r = PathFindingData{};
     r->key = key;
     if (records.Append(r) < 0) {
-        Pool().Release(r);
+        pool.Release(r);
         return nullptr;
     }
     return r;
@@ -48,18 +47,6 @@ bool HvPathPoint::SetLinkIndex(int32_t position_, int32_t index)
     if (position_ < 0 || position_ >= links.Count()) return false;
     links[position_].index = index;
     return true;
-}
-
-void HvPathPoint::RemovePathData(uint32_t key)
-{
-    for (int32_t i = 0; i < records.Count(); ++i) {
-        if (records[i]->key != key) continue;
-        PathFindingData::Pool().Release(records[i]);
-        const int32_t last = records.Count() - 1;
-        records[i] = records[last];
-        records.SetSize(last);
-        return;
-    }
 }
 
 bool HvPathPoint::Write(std::ostream& out) const

@@ -32,7 +32,22 @@ struct PathFindingData {
 
     static HvMemoryPool<PathFindingData>& Pool();
     // The point's record with the key, or a fresh one taken from the pool and appended.
-    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key);
+    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key)
+    {
+        return FindOrCreate(records, key, Pool());
+    }
+    // The same with the pool at hand, for a search that claims a record on
+    // every point of a level.
+    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key,
+                                         HvMemoryPool<PathFindingData>& pool)
+    {
+        for (PathFindingData* r : records)
+            if (r->key == key) return r;
+        return Create(records, key, pool);
+    }
+
+private:
+    static PathFindingData* Create(HvArray<PathFindingData*>& records, uint32_t key, HvMemoryPool<PathFindingData>& pool);
 };
 
 struct HvPathLink {
@@ -51,7 +66,19 @@ public:
     void AddLink(int32_t index, float cost);
     bool SetLinkIndex(int32_t position, int32_t index);
     PathFindingData* FindOrCreate(uint32_t key) { return PathFindingData::FindOrCreate(records, key); }
-    void RemovePathData(uint32_t key);
+    void RemovePathData(uint32_t key) { RemovePathData(key, PathFindingData::Pool()); }
+    void RemovePathData(uint32_t key, HvMemoryPool<PathFindingData>& pool)
+    {
+        const int32_t count = records.Count();
+        PathFindingData** list = records.Data();
+        for (int32_t i = 0; i < count; ++i) {
+            if (list[i]->key != key) continue;
+            pool.Release(list[i]);
+            list[i] = list[count - 1];
+            records.SetSize(count - 1);
+            return;
+        }
+    }
 
     bool Write(std::ostream& out) const;
     // pointCount: the level's point count for the neighbour check (-1: unchecked).

@@ -168,7 +168,8 @@ bool HvSimLevel::RemovePathPoint(int32_t index)
 
 void HvSimLevel::RemovePathDataFromAll(uint32_t key)
 {
-    for (HvPathPoint& p : pathPoints) p.RemovePathData(key);
+    HvMemoryPool<PathFindingData>& pool = PathFindingData::Pool();
+    for (HvPathPoint& p : pathPoints) p.RemovePathData(key, pool);
 }
 
 void HvSimLevel::RenumberWalls(int32_t removed)

@@ -22,7 +22,9 @@ namespace {
 
 constexpr float kBig = 3.4028235e38f;
 constexpr float kPortalStep = 0.002f;
+constexpr uint32_t kTwoSided = 0x100;
 constexpr uint32_t kCrossings = 0x200;
+constexpr uint32_t kCountOrCollect = 0x1000 | 0x2000;
 constexpr uint32_t kNoObjects = 0x8 | 0x10 | 0x800;
 
 bool Finite(const HvVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -109,15 +111,44 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
     float entryT = (working - q.origin).Dot(d);
     HvArray<HvPassThroughHit>& scratch = RayScratch();
     HvRayHit local; // reused: the voxel tests set what they report
+    // The hit distance only falls during the walk, so each ray record needs
+    // testing once.
+    uint32_t* stamps = partition.RayStamps();
+    // The voxel that holds the hit's point (looked up once per new hit), or
+    // null while there is no hit or its point lies outside the partition.
+    const HvVoxel* hitVoxel = nullptr;
+    bool hitVoxelKnown = false;
+    // A query that neither counts nor collects tests a voxel that holds
+    // only ray records in step through them alone, straight into the hit.
+    const bool plain = !(q.flags & kCountOrCollect);
+    const bool twoSided = (q.flags & kTwoSided) != 0;
+    const uint32_t mark = HvQueryMarks()[0];
     for (; HvVoxel* voxel = it.Current(); entryT = it.Travelled(), it.Step()) {
         const float exitT = it.Travelled();
         const float zIn = q.origin.z + d.z * entryT, zOut = q.origin.z + d.z * exitT;
-        if ((zIn < zOut ? zIn : zOut) <= voxel->top) {
+        if (!((zIn < zOut ? zIn : zOut) <= voxel->top)) {
+            // passes above all it holds
+        } else if (plain && voxel->foliage.Count() == 0 && voxel->RayRecordsInStep()) {
+            float best = hit.distance < kBig ? hit.distance : kBig;
+            if (const HvVoxelTriangle* r = voxel->NearestRayRecord(q.origin, d, twoSided, q.exclude, stamps, mark, best)) {
+                hitVoxelKnown = false;
+                hit.kind = 0;
+                hit.normal = hit.secondNormal = HvVector3(r->plane[0], r->plane[1], r->plane[2]);
+                hit.point = hit.secondPoint = q.origin + d * best;
+                hit.distance = best;
+                hit.polygon = r->polygon;
+                hit.room = &room;
+                hit.object = nullptr;
+                hit.hitCode = 0;
+                found = true;
+            }
+        } else {
             local.passThroughCount = 0;
             scratch.SetSize(0);
             if (voxel->RayQueryTriangles(&room, ray, local, scratch, q.origin, q.flags, q.exclude, q.include,
-                                         hit.distance) &&
+                                         hit.distance, stamps) &&
                 local.distance < hit.distance) {
+                hitVoxelKnown = false;
                 hit.kind = 0;
                 hit.normal = local.normal;
                 hit.point = local.point;
@@ -136,6 +167,7 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
         if (ObjectsTested(q.flags) && !voxel->links.IsEmpty()) {
             if (voxel->RayQueryControllers(ray, q.origin, local, q.ignore, &room, q.flags, q.exclude) &&
                 local.distance < hit.distance) {
+                hitVoxelKnown = false;
                 hit.kind = local.kind;
                 hit.normal = local.normal;
                 hit.point = local.point;
@@ -163,8 +195,11 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             portal->queryMark = 0; // the voxel that holds the crossing tests it again
         }
         if (found) {
-            if (partition.ContainsPoint(hit.secondPoint) && partition.GetVoxelAt(hit.secondPoint) == voxel)
-                return true;
+            if (!hitVoxelKnown) {
+                hitVoxel = partition.ContainsPoint(hit.secondPoint) ? partition.GetVoxelAt(hit.secondPoint) : nullptr;
+                hitVoxelKnown = true;
+            }
+            if (hitVoxel && hitVoxel == voxel) return true;
             // Tested again in later voxels: a nearer hit there must still win.
             const uint32_t* marks = HvQueryMarks();
             if (hit.object) hit.object->queryMark = marks[1] - 1;

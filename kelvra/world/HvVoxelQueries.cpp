@@ -81,7 +81,11 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 }
 
 // The nearest of the listed records the ray hits below best (lowered to its
-// distance), or null; on equal distances the first in list order.
+// distance), or null; on equal distances the first in list order. With
+// stamps (one per record of the table), a record already stamped with mark
+// is passed over and the others are stamped: within one ray a record gives
+// the same distance in every voxel and best only falls, so a second test
+// could never win.
 #ifdef __SSE2__
 // Four records at a time: each lane runs RayTriangle's operations in its
 // order in single precision (no fused multiply-add here), so its t is the
@@ -90,7 +94,7 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 // records the exact test rejects too.
 const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
                                      const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     float& best)
+                                     uint32_t* stamps, uint32_t mark, float& best)
 {
     static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
                   offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
@@ -104,8 +108,14 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
         const HvVoxelTriangle* r[4];
         int live = 0;
         for (int32_t l = 0; l < 4; ++l) {
-            r[l] = &table[list[k + (l < lanes ? l : 0)]];
-            if (l < lanes && !(r[l]->maskWord & excludeMask)) live |= 1 << l;
+            const uint32_t index = list[k + (l < lanes ? l : 0)];
+            r[l] = &table[index];
+            if (l >= lanes || (r[l]->maskWord & excludeMask)) continue;
+            if (stamps) {
+                if (stamps[index] == mark) continue;
+                stamps[index] = mark;
+            }
+            live |= 1 << l;
         }
         if (!live) continue;
         // Rows: corner x y z, edge1 x | edge1 y z, edge2 x y; then edge2 z.
@@ -153,11 +163,15 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
 #else
 const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
                                      const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     float& best)
+                                     uint32_t* stamps, uint32_t mark, float& best)
 {
     const HvVoxelTriangle* winner = nullptr;
     for (int32_t k = 0; k < count; ++k) {
         const HvVoxelTriangle& r = table[list[k]];
+        if (stamps) {
+            if (stamps[list[k]] == mark) continue;
+            stamps[list[k]] = mark;
+        }
         if (r.maskWord & excludeMask) continue;
         if (PlaneOutOfReach(r.plane[0], r.plane[1], r.plane[2], r.plane[3], o, d, best)) continue;
         float t = 0.0f;
@@ -221,9 +235,18 @@ bool Tested(uint32_t f, uint32_t flags, uint32_t exclude, uint32_t include, uint
 
 } // namespace
 
+const HvVoxelTriangle* HvVoxel::NearestRayRecord(const HvVector3& origin, const HvVector3& direction, bool twoSided,
+                                                 uint32_t excludeMask, uint32_t* stamps, uint32_t mark,
+                                                 float& best) const
+{
+    // Mark 0 is every record's stamp before its first test.
+    return NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, direction, twoSided,
+                         excludeMask, mark != 0 ? stamps : nullptr, mark, best);
+}
+
 bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit, HvArray<HvPassThroughHit>& collected,
                                 const HvVector3& origin, uint32_t flags, uint32_t excludeMask, uint32_t includeMask,
-                                float limit)
+                                float limit, uint32_t* rayStamps)
 {
     uint32_t* marks = HvQueryMarks();
     const uint32_t mark = marks[0];
@@ -236,9 +259,7 @@ bool HvVoxel::RayQueryTriangles(HvSimRoom* room, const HvRay& ray, HvRayHit& hit
     // never beats itself, so the partition's flat records serve, in list order.
     if (!(flags & (kCount | kCollect)) && RayRecordsInStep()) {
         hit.distance = limit < kBig ? limit : kBig;
-        const HvVoxelTriangle* best =
-            NearestRecord(rayTable->Data(), rayRecords.Data(), rayRecords.Count(), origin, d, twoSided, excludeMask,
-                          hit.distance);
+        const HvVoxelTriangle* best = NearestRayRecord(origin, d, twoSided, excludeMask, rayStamps, mark, hit.distance);
         if (best) {
             hit.kind = 0;
             hit.point = hit.secondPoint = origin + d * hit.distance;

@@ -187,18 +187,21 @@ void AIPathSearch::BindRecords(HvSimLevel* level)
     open_.clear();
     HvArray<HvPathPoint>& points = level->pathPoints;
     records_.resize(size_t(points.Count()));
-    for (int32_t i = 0; i < points.Count(); ++i) records_[size_t(i)] = points[i].FindOrCreate(uint32_t(searchId_));
+    nodes_.resize(size_t(points.Count()));
+    toGoal_.resize(size_t(points.Count()));
+    // Each point's record is claimed when seeding reaches it.
+    std::fill(records_.begin(), records_.end(), nullptr);
     if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
 }
 
-int32_t AIPathSearch::PopBest(HvSimLevel* level)
+inline int32_t AIPathSearch::PopBest(HvSimLevel* level)
 {
     const int32_t n = level->pathPoints.Count();
     if (literalScan_) {
         int32_t best = -1;
         float bestValue = FLT_MAX;
         for (int32_t k = 0; k < n; ++k) {
-            const PathFindingData* r = records_[size_t(k)];
+            const Node* r = &nodes_[size_t(k)];
             if (r->closed) continue;
             const float f = r->cost + r->estimate;
             if (f < bestValue) {
@@ -214,14 +217,22 @@ int32_t AIPathSearch::PopBest(HvSimLevel* level)
         open_.pop_back();
         // Entries of points closed since, or improved since, are stale; an
         // improved point has a newer entry with a smaller value.
-        if (!records_[size_t(k)]->closed) return k;
+        if (!nodes_[size_t(k)].closed) return k;
     }
     return -1;
 }
 
-bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to,
+bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from, const HvVector3& to,
                                HvSimLevel* level, AIBehaviorStack* stack)
 {
+    // Counted in a local, which the record stores cannot alias, and handed
+    // back on every return.
+    int32_t budget = budgetLeft;
+    struct HandBack {
+        int32_t& out;
+        const int32_t& value;
+        ~HandBack() { out = value; }
+    } handBack{budgetLeft, budget};
     HvArray<HvPathPoint>& points = level->pathPoints;
     const int32_t n = points.Count();
     if (levelStage_ == 0) {
@@ -239,27 +250,58 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
     }
     if (levelStage_ == 1) {
         BindRecords(level);
-        int32_t used = 0;
-        while (seedIndex_ < n && used <= budget) {
-            PathFindingData* r = records_[size_t(seedIndex_)];
+        // The points this step seeds (2 units each while the units used do
+        // not exceed the budget), their distances to the goal in one run.
+        const int32_t count = budget < 0 ? 0 : std::min(n - seedIndex_, budget / kSeedUnits + 1);
+        if (!literalScan_) {
+            float* d = toGoal_.data() + seedIndex_;
+            for (int32_t k = 0; k < count; ++k) {
+                const HvVector3& p = points[seedIndex_ + k].position;
+                const float dx = p.x - to.x, dy = p.y - to.y, dz = p.z - to.z;
+                d[k] = dx * dx + dy * dy + dz * dz;
+            }
+            HvFastSqrtMany(d, d, count);
+        }
+        // Reset each point's record; note those in sight of the start.
+        HvMemoryPool<PathFindingData>& pool = PathFindingData::Pool();
+        seen_.clear();
+        for (const int32_t end = seedIndex_ + count; seedIndex_ < end; ++seedIndex_) {
+            nodes_[size_t(seedIndex_)] = Node{FLT_MAX, FLT_MAX, -1, 0};
+            PathFindingData* r = PathFindingData::FindOrCreate(points[seedIndex_].records, uint32_t(searchId_), pool);
+            records_[size_t(seedIndex_)] = r;
             r->closed = 0;
             r->previous = -1;
             r->cost = FLT_MAX;
             r->estimate = FLT_MAX;
-            const HvVector3& p = points[seedIndex_].position;
-            if (sight_(level, from, p)) {
-                r->cost = Distance(from, p);
-                r->estimate = Distance(p, to);
-                const float f = r->cost + r->estimate;
-                if (f < FLT_MAX) {
-                    open_.emplace_back(f, seedIndex_);
-                    std::push_heap(open_.begin(), open_.end(), HeapAfter());
-                }
-            }
-            ++seedIndex_;
-            used += kSeedUnits;
+            if (sight_(level, from, points[seedIndex_].position)) seen_.push_back(seedIndex_);
         }
-        budget -= used;
+        // Their distances from the start in one run, then their g and h and
+        // their heap entries in index order, as one pass would make them.
+        if (!literalScan_) {
+            fromStart_.resize(seen_.size());
+            for (size_t k = 0; k < seen_.size(); ++k) {
+                const HvVector3& p = points[seen_[k]].position;
+                const float dx = from.x - p.x, dy = from.y - p.y, dz = from.z - p.z;
+                fromStart_[k] = dx * dx + dy * dy + dz * dz;
+            }
+            HvFastSqrtMany(fromStart_.data(), fromStart_.data(), int32_t(fromStart_.size()));
+        }
+        for (size_t k = 0; k < seen_.size(); ++k) {
+            const int32_t i = seen_[k];
+            Node& q = nodes_[size_t(i)];
+            const HvVector3& p = points[i].position;
+            q.cost = literalScan_ ? Distance(from, p) : fromStart_[k];
+            q.estimate = literalScan_ ? Distance(p, to) : toGoal_[size_t(i)];
+            PathFindingData* r = records_[size_t(i)];
+            r->cost = q.cost;
+            r->estimate = q.estimate;
+            const float f = q.cost + q.estimate;
+            if (f < FLT_MAX) {
+                open_.emplace_back(f, i);
+                std::push_heap(open_.begin(), open_.end(), HeapAfter());
+            }
+        }
+        budget -= count * kSeedUnits;
         if (seedIndex_ < n) return true;
         seedIndex_ = 0;
         levelStage_ = 2;
@@ -271,31 +313,38 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             budget -= n;
             const int32_t best = PopBest(level);
             if (best < 0) return false;
-            PathFindingData* b = records_[size_t(best)];
-            b->closed = 1;
+            Node& b = nodes_[size_t(best)];
+            b.closed = 1;
+            records_[size_t(best)]->closed = 1;
             ++expansions_;
-            if (b->previous < -1 || b->previous >= n) {
-                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b->previous, " in level ", level->name);
+            if (b.previous < -1 || b.previous >= n) {
+                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
                 return false;
             }
             const HvVector3& bp = points[best].position;
             if (sight_(level, bp, to)) {
                 finalPoint_ = best;
-                pathLength_ += b->cost + b->estimate;
+                pathLength_ += b.cost + b.estimate;
                 levelStage_ = 3;
                 break;
             }
-            for (const HvPathLink& link : points[best].links) {
-                --budget;
+            // One unit a link, skipped ones included.
+            const HvArray<HvPathLink>& links = points[best].links;
+            budget -= links.Count();
+            for (const HvPathLink& link : links) {
                 if (link.index < 0 || link.index >= n) continue;
+                Node& q = nodes_[size_t(link.index)];
+                if (q.closed) continue;
                 PathFindingData* r = records_[size_t(link.index)];
-                if (r->closed) continue;
-                if (r->estimate == FLT_MAX) r->estimate = Distance(points[link.index].position, to);
-                const float g = link.cost + b->cost;
-                if (g < r->cost) {
-                    r->cost = g;
-                    r->previous = best;
-                    const float f = g + r->estimate;
+                if (q.estimate == FLT_MAX) {
+                    q.estimate = literalScan_ ? Distance(points[link.index].position, to) : toGoal_[size_t(link.index)];
+                    r->estimate = q.estimate;
+                }
+                const float g = link.cost + b.cost;
+                if (g < q.cost) {
+                    q.cost = r->cost = g;
+                    q.previous = r->previous = best;
+                    const float f = g + q.estimate;
                     if (f < FLT_MAX) {
                         open_.emplace_back(f, link.index);
                         std::push_heap(open_.begin(), open_.end(), HeapAfter());
@@ -311,7 +360,7 @@ bool AIPathSearch::LevelSearch(int32_t& budget, bool& done, const HvVector3& fro
             int32_t k = finalPoint_;
             for (int32_t guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
                 PushLocation(stack, points[k].position, level);
-                k = records_[size_t(k)]->previous;
+                k = nodes_[size_t(k)].previous;
             }
             PushLocation(stack, from, level);
         }

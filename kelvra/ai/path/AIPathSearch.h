@@ -116,9 +116,26 @@ private:
     bool literalScan_ = false;
     int32_t expansions_ = 0;
     // The records of the level being searched, by point index, and the open
-    // points as (g + h, index) in a min-heap.
+    // points as (g + h, index) in a min-heap. The search reads its own flat
+    // copy of the records' fields (nodes_) and writes every change to both,
+    // so the records always hold the search's state.
+    struct Node {
+        float cost;
+        float estimate;
+        int32_t previous;
+        uint8_t closed;
+    };
     HvSimLevel* recordsLevel_ = nullptr;
     std::vector<PathFindingData*> records_;
+    std::vector<Node> nodes_;
+    // Each point's distance to the leg's goal, worked out in runs while
+    // seeding (the same fast root), taken as its estimate when the rules
+    // compute one; the literal scan computes each one where the rules do.
+    std::vector<float> toGoal_;
+    // The points of a seeding step in sight of the start, and their
+    // distances from it (one run).
+    std::vector<int32_t> seen_;
+    std::vector<float> fromStart_;
     std::vector<std::pair<float, int32_t>> open_;
     // Levels whose points hold records of this search.
     std::vector<HvSimLevel*> touched_;

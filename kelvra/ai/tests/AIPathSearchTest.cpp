@@ -256,15 +256,21 @@ TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
                 if (j != i && WallSight(&g, g.pathPoints[i].position, g.pathPoints[j].position)) Link(g, i, j);
             }
         const HvVector3 from(coord(rng), coord(rng), 0), to(coord(rng), coord(rng), 0);
-        const Outcome heap = Search(g, from, to, false, 1 << 20);
-        const Outcome scan = Search(g, from, to, true, 1 << 20);
-        ASSERT_EQ(heap.ok, scan.ok);
-        ASSERT_EQ(heap.route.size(), scan.route.size());
-        for (size_t k = 0; k < heap.route.size(); ++k) {
-            EXPECT_EQ(heap.route[k].x, scan.route[k].x);
-            EXPECT_EQ(heap.route[k].y, scan.route[k].y);
+        // One step for everything, then seeding spread over steps in runs
+        // of 26 and of 4 points (the estimates worked out a run at a time).
+        for (const int32_t budget : {1 << 20, 50, 7}) {
+            SCOPED_TRACE(budget);
+            const Outcome heap = Search(g, from, to, false, budget);
+            const Outcome scan = Search(g, from, to, true, budget);
+            ASSERT_EQ(heap.ok, scan.ok);
+            EXPECT_EQ(heap.steps, scan.steps);
+            ASSERT_EQ(heap.route.size(), scan.route.size());
+            for (size_t k = 0; k < heap.route.size(); ++k) {
+                EXPECT_EQ(heap.route[k].x, scan.route[k].x);
+                EXPECT_EQ(heap.route[k].y, scan.route[k].y);
+            }
+            EXPECT_EQ(heap.length, scan.length);
         }
-        EXPECT_EQ(heap.length, scan.length);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "foundation/HvMath.h"
 
@@ -157,6 +158,32 @@ TEST(HvFastSqrt, ResultsAreTheStepsRoundedOnceToFloat)
     EXPECT_EQ(offInverse, 0);
     EXPECT_EQ(offSqrt, 0);
     EXPECT_EQ(notRounded, 0);
+}
+
+// The run form gives HvFastSqrt's bits for every input, the edge cases of
+// either lane included, and for odd counts (the last one alone).
+TEST(HvFastSqrt, ManyGivesTheSameBitsAsOneAtATime)
+{
+    std::vector<float> in = {0.0f, -0.0f, 1e-14f, 0x1p-46f, -4.0f, std::numeric_limits<float>::quiet_NaN(),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), 1.0f, 2.0f};
+    uint32_t bits = 12345u;
+    for (int i = 0; i < 20001; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        in.push_back(std::bit_cast<float>(bits));
+    }
+    for (size_t n : {in.size(), in.size() - 1, size_t(1), size_t(0)}) {
+        std::vector<float> out(n, -1.0f);
+        HvFastSqrtMany(in.data(), out.data(), int32_t(n));
+        int off = 0;
+        for (size_t i = 0; i < n; ++i) off += std::bit_cast<uint32_t>(out[i]) != std::bit_cast<uint32_t>(HvFastSqrt(in[i]));
+        EXPECT_EQ(off, 0) << n;
+    }
+    // In place.
+    std::vector<float> same = in;
+    HvFastSqrtMany(same.data(), same.data(), int32_t(same.size()));
+    for (size_t i = 0; i < in.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(same[i]), std::bit_cast<uint32_t>(HvFastSqrt(in[i]))) << i;
 }
 
 TEST(HvMath, ConstantsHaveTheirFloatBits)

@@ -326,3 +326,41 @@ TEST(HvSimRoomRayCastTest, FlatTriangleRecordsAnswerAsThePolygonsDo)
     rays = raysB;
     EXPECT_GT(compare(w.roomB), 20);
 }
+
+// Random rays, the flat records (each tested once per ray however many
+// voxels list it) against the polygons: the same hit, distance, polygon,
+// point and room, also with short ray lengths, rays along the axes (ties
+// on voxel faces) and rays through the door into the next room.
+TEST(HvSimRoomRayCastTest, RecordsTestedOncePerRayAnswerAsThePolygonsOnRandomRays)
+{
+    DoorRooms w;
+    HvRandom random;
+    random.Seed(77);
+    const auto uniform = [&](float lo, float hi) { return random.RangeFloat(lo, hi); };
+    int hits = 0, crossed = 0;
+    for (int k = 0; k < 3000; ++k) {
+        HvVector3 o(uniform(0.05f, 3.95f), uniform(0.05f, 3.95f), uniform(0.05f, 2.9f));
+        HvVector3 d(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+        if (k % 5 == 0) d = HvVector3(k % 2 ? 1.0f : -1.0f, 0, 0);             // along x, through the door's height
+        if (k % 7 == 0) o = HvVector3(2.0f, 2.0f, 1.0f), d = HvVector3(1, uniform(-0.2f, 0.2f), 0); // at the door
+        if (!(d.LengthSquared() > 1e-6f)) continue;
+        d = d * (1.0f / std::sqrt(d.LengthSquared()));
+        const float length = k % 3 == 0 ? uniform(0.1f, 4.0f) : FLT_MAX;
+        for (const uint32_t sides : {0x100u, 0x0u}) {
+            HvRayHit flat, polygons;
+            const bool a = Cast(w.roomA, o, d, flat, length, sides);
+            const bool b = Cast(w.roomA, o, d, polygons, length, sides | 0x1000);
+            ASSERT_EQ(a, b) << k;
+            if (!a) continue;
+            hits += sides != 0;
+            crossed += flat.room != w.roomA;
+            EXPECT_EQ(flat.distance, polygons.distance) << k;
+            EXPECT_EQ(flat.polygon, polygons.polygon) << k;
+            EXPECT_EQ(flat.point, polygons.point) << k;
+            EXPECT_EQ(flat.room, polygons.room) << k;
+            EXPECT_EQ(flat.firstPortal, polygons.firstPortal) << k;
+        }
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_GT(crossed, 50);
+}
