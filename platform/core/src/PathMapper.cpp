@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -185,13 +186,20 @@ void StartWatcher(MapperState& s)
     s.reportsWait.store(false, std::memory_order_release);
     Watcher* raw = w.get();
     const int fd = s.inotifyFd;
+    // The thread takes no signal: those meant for the program's own threads
+    // (an alarm, a child's end, an interrupt) go to them.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
         w->thread = std::thread([raw, fd] { WatchLoop(raw, fd); });
         ::pthread_setname_np(w->thread.native_handle(), "path watcher");
     } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ::close(w->kick);
         return;
     }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     s.watcher = std::move(w);
     s.watcherLive.store(true, std::memory_order_release);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,20 @@ int WatcherThreads()
         if (std::getline(comm, name) && name == "path watcher") ++n;
     }
     return n;
+}
+
+// The signals the watcher blocks (its SigBlk), or 0 when none runs.
+unsigned long long WatcherBlockedSignals()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "path watcher") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
 }
 
 // True once the answer is wanted, asked every millisecond for at most ten
@@ -693,11 +708,16 @@ TEST_F(GameFolderTest, OwnChangesAreSeenAtOnceEveryTime)
 }
 
 // The watcher ends when asked (the program's exit asks too); without it every
-// miss reads the watch, and a new game folder gets a new watcher.
+// miss reads the watch, and a new game folder gets a new watcher. It blocks
+// every signal, so an alarm or an interrupt reaches the program's threads.
 TEST_F(GameFolderTest, NoWatcherThreadIsLeftOnceStopped)
 {
     EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
     EXPECT_EQ(WatcherThreads(), 1);
+    // It takes none of the signals meant for the program's threads.
+    const unsigned long long blocked = WatcherBlockedSignals();
+    for (int signal : {SIGALRM, SIGINT, SIGTERM, SIGCHLD, SIGPIPE, SIGUSR1, SIGHUP})
+        EXPECT_TRUE(blocked & (1ull << (signal - 1))) << signal;
     core::StopWatchingForChanges();
     EXPECT_EQ(WatcherThreads(), 0);
     Write("Data/Guns/Late.gun", "l");
