@@ -693,6 +693,7 @@ bool OrlDataMgr::ReloadCombatModel()
 bool OrlDataMgr::ReloadAll()
 {
     if (RefuseInMission("ReloadAll")) return false;
+    core::RefreshListings(); // a reload asked for reads the files as they are now
     if (IsTool()) {
         Reload("ReloadAll", [this] {
             ClearActors();

@@ -27,7 +27,7 @@ std::ostream& HvMemoryLog::Get()
 {
     // Opened on first use and closed with the program's static objects.
     static std::ofstream log = [] {
-        std::ofstream f(core::ToHostPath("memory.log"), std::ios::out | std::ios::trunc);
+        std::ofstream f(core::HostPathForWrite("memory.log"), std::ios::out | std::ios::trunc);
         f.imbue(std::locale::classic());
         return f;
     }();

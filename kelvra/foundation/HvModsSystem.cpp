@@ -194,6 +194,7 @@ const HvString& HvModsSystem::BuildActiveModsText()
 
 void HvModsSystem::ScanMods()
 {
+    core::RefreshListings(); // a scan asked for sees what was put there behind the game's back
     WIN32_FIND_DATA fd;
     HANDLE h = FindFirstFile("mods\\*.*", &fd);
     if (h != INVALID_HANDLE_VALUE) {

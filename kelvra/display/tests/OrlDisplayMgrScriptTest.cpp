@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PathMapper.h"
 #include "d3d8/RecordingDevice.h"
 #include "data/tests/DataTestFolder.h"
 #include "display/IOrlDisplayQueries.h"
@@ -186,6 +187,7 @@ TEST_F(DisplayScript, ScriptsLoadAndSaveInTheScriptFolderAndAMissingOneIsTheDefa
     display->SetDedServerScript(std::make_unique<RecordingScript>(calls));
     Put("mine.ass");
     Put("default.ass");
+    core::RefreshListings(); // made behind the program's back: seen now, not once the watcher woke
     EXPECT_TRUE(display->LoadDedServerScript(HvFileName("mine.ass")));
     EXPECT_TRUE(display->LoadDedServerScript(HvFileName("elsewhere\\gone.ass"))) << "the folder is the script's";
     EXPECT_TRUE(display->SaveDedServerScript(HvFileName("new.ass")));

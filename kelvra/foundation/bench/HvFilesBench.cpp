@@ -360,8 +360,8 @@ struct FinderTree {
 };
 
 // The 10,000 names resolved afresh each iteration, inside one batch (as a
-// frame or a level load does) or outside any (as at start-up or in a tool:
-// every miss may look at the watch).
+// frame or a level load does) or outside any (as at start-up or in a tool: a
+// miss reads the watch only once the mapper's watcher marked reports waiting).
 void ResolveNames(benchmark::State& state, bool batched)
 {
     FinderTree tree;

@@ -380,7 +380,7 @@ bool HvImage::Load()
 
 bool HvImage::Save() const
 {
-    std::ofstream out(core::ToHostPath(name.CStr()), std::ios::binary | std::ios::trunc);
+    std::ofstream out(core::HostPathForWrite(name.CStr()), std::ios::binary | std::ios::trunc);
     if (!out) return false;
     const bool ok = Write(out);
     out.close();

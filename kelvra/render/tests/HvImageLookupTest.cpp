@@ -116,6 +116,7 @@ TEST_F(ImageLookup, ANewerHvbIsReadAndAnOlderOneRebuilt)
     // Now the source is newer: converted again (24-bit BMP to 5-6-5).
     Write("data/textures/wall.bmp", Bmp24(0x10, 0x20, 0xF0));
     Age("data/textures/wall.hvb", 100);
+    core::RefreshListings(); // made behind the program's back: seen now, not once the watcher woke
     HvImage rebuilt;
     ASSERT_TRUE(rebuilt.LoadByName(HvFileName("wall.bmp"), false));
     EXPECT_EQ(rebuilt.formatCode, 0u);

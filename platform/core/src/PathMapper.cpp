@@ -11,12 +11,16 @@
 #include <mutex>
 #include <optional>
 #include <pthread.h>
+#include <thread>
 #include <unordered_map>
 
 #include <fstream>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +66,16 @@ struct WatchEvent {
     std::string name; // the entry the event is about; empty for the folder itself
 };
 
+// The thread that waits on the watch (see "How fresh a listing is" below). It
+// only marks that reports wait; the thread that asks next reads and applies
+// them, so a resolve batch keeps the listings it started with.
+struct Watcher {
+    std::thread thread;
+    int kick = -1; // an eventfd: a read of the watch was made, or stop
+    std::atomic<bool> stop{false};
+    pid_t owner = 0;
+};
+
 struct MapperState {
     std::mutex mutex;
     std::string gameFolder;
@@ -81,6 +95,20 @@ struct MapperState {
     std::unordered_map<std::string, int> watchOf;
     // Events read but not yet applied (see TakeEventsOf).
     std::vector<WatchEvent> pending;
+    // The watch's own thread, while one runs in this process, and its mark
+    // that reports wait in the watch (or in pending).
+    std::unique_ptr<Watcher> watcher;
+    std::atomic<bool> watcherLive{false};
+    std::atomic<bool> reportsWait{false};
+    bool shutDown = false; // at exit: no new watcher
+    // Files the program is about to write in a watched folder (HostPathForWrite):
+    // until the watch reports each, a miss reads the watch, as without a watcher.
+    std::vector<std::pair<std::string, std::string>> expected; // folder, name
+    std::atomic<size_t> expectedCount{0};
+    // Set in a forked child: the watch's descriptor and thread are the
+    // parent's (see AdoptAfterFork).
+    std::atomic<bool> forked{false};
+    std::vector<std::unique_ptr<Watcher>> orphans; // a parent's watcher, copied by a fork: never joined
 
     ~MapperState()
     {
@@ -96,6 +124,132 @@ MapperState& State()
     return *state;
 }
 
+// How fresh a listing is. A miss must not cost a system call, so a thread
+// of the mapper's waits on the watch and marks, without a system call of the
+// asker's, that reports wait; the next miss outside a batch reads and applies
+// them (a batch reads the watch at its first miss, as it always did: one
+// system call a frame). A change made behind the program's
+// back is therefore seen once the watcher has woken, which takes the
+// scheduler's wake-up latency (microseconds on an idle core, a time slice on
+// a busy one); RefreshListings applies what the watch holds at once, for a
+// caller that must see such a change now (a tool that ran another program on
+// the game's files, a test that wrote behind the program's back). What the
+// program changes itself is seen at once: a folder made, a file removed or
+// renamed marks the reports as waiting, and a file about to be written
+// (HostPathForWrite) is awaited: until the watch has reported it, every miss
+// reads the watch as if no watcher ran. Without a watcher (none could start,
+// after StopWatchingForChanges, in a forked child until it sets a watch of
+// its own) every miss reads the watch.
+void WatchLoop(Watcher* w, int inotifyFd)
+{
+    MapperState& s = State();
+    for (;;) {
+        // While the mark is set only the kick is waited on: the watch stays
+        // readable until somebody reads it.
+        const bool marked = s.reportsWait.load(std::memory_order_acquire);
+        struct pollfd fds[2] = {{w->kick, POLLIN, 0}, {inotifyFd, POLLIN, 0}};
+        const int n = ::poll(fds, marked ? 1 : 2, -1);
+        if (w->stop.load(std::memory_order_acquire)) return;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            s.watcherLive.store(false, std::memory_order_release); // misses read the watch themselves
+            return;
+        }
+        if (fds[0].revents & POLLIN) {
+            uint64_t count;
+            (void)!::read(w->kick, &count, sizeof count);
+        }
+        if (!marked && (fds[1].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)))
+            s.reportsWait.store(true, std::memory_order_release);
+    }
+}
+
+// In a forked child: no watcher runs here, so the next miss reads the watch,
+// which adopts the state first.
+void ChildAfterFork()
+{
+    MapperState& s = State();
+    s.watcherLive.store(false, std::memory_order_relaxed);
+    s.forked.store(true, std::memory_order_relaxed);
+}
+
+// Under the mutex, with a descriptor just made for the watch.
+void StartWatcher(MapperState& s)
+{
+    if (s.shutDown || s.watcher) return;
+    static const bool atFork = ::pthread_atfork(nullptr, nullptr, &ChildAfterFork) == 0;
+    (void)atFork;
+    auto w = std::make_unique<Watcher>();
+    w->kick = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (w->kick < 0) return;
+    w->owner = ::getpid();
+    s.reportsWait.store(false, std::memory_order_release);
+    Watcher* raw = w.get();
+    const int fd = s.inotifyFd;
+    // The thread takes no signal: those meant for the program's own threads
+    // (an alarm, a child's end, an interrupt) go to them.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        w->thread = std::thread([raw, fd] { WatchLoop(raw, fd); });
+        ::pthread_setname_np(w->thread.native_handle(), "path watcher");
+    } catch (const std::system_error&) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ::close(w->kick);
+        return;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    s.watcher = std::move(w);
+    s.watcherLive.store(true, std::memory_order_release);
+}
+
+// Under the mutex: the watcher is told to stop; the caller joins what this
+// returns once it has let go of the mutex. A watcher copied into a forked
+// child is not that process's to join: it is kept, never joined.
+std::unique_ptr<Watcher> RetireWatcher(MapperState& s)
+{
+    s.watcherLive.store(false, std::memory_order_release);
+    std::unique_ptr<Watcher> w = std::move(s.watcher);
+    if (!w) return w;
+    if (w->owner != ::getpid()) {
+        s.orphans.push_back(std::move(w));
+        return nullptr;
+    }
+    w->stop.store(true, std::memory_order_release);
+    const uint64_t one = 1;
+    (void)!::write(w->kick, &one, sizeof one);
+    return w;
+}
+
+void JoinRetired(std::unique_ptr<Watcher> w)
+{
+    if (!w) return;
+    if (w->thread.joinable()) w->thread.join();
+    ::close(w->kick);
+}
+
+// Under the mutex, in a forked child at its first look at the watch: the
+// descriptor shares the parent's queue (a read here would take the parent's
+// reports) and its thread is not here, so both go with the listings they
+// kept true; the child's next listing sets a watch, and a watcher, of its own.
+void AdoptAfterFork(MapperState& s)
+{
+    if (!s.forked.exchange(false, std::memory_order_relaxed)) return;
+    s.watcherLive.store(false, std::memory_order_release);
+    if (s.watcher) s.orphans.push_back(std::move(s.watcher));
+    if (s.inotifyFd >= 0) ::close(s.inotifyFd);
+    s.inotifyFd = -1;
+    s.watchedFolders.clear();
+    s.watchOf.clear();
+    s.pending.clear();
+    s.expected.clear();
+    s.expectedCount.store(0, std::memory_order_release);
+    s.reportsWait.store(false, std::memory_order_release);
+    s.listings.clear();
+    s.generation.fetch_add(1, std::memory_order_release);
+}
+
 bool StatFolderTime(const std::string& hostFolder, struct timespec& out)
 {
     struct stat st;
@@ -107,7 +261,11 @@ bool StatFolderTime(const std::string& hostFolder, struct timespec& out)
 // Under the mutex: starts watching the folder; false when it cannot be watched.
 bool WatchFolder(MapperState& s, const std::string& hostFolder)
 {
-    if (s.inotifyFd < 0) s.inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    AdoptAfterFork(s);
+    if (s.inotifyFd < 0) {
+        s.inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (s.inotifyFd >= 0) StartWatcher(s);
+    }
     if (s.inotifyFd < 0) return false;
     if (auto known = s.watchOf.find(hostFolder); known != s.watchOf.end()) {
         auto back = s.watchedFolders.find(known->second);
@@ -157,19 +315,30 @@ T& Scratch()
 CORE_THREAD_LOCAL int t_batchDepth = 0;
 CORE_THREAD_LOCAL bool t_drainedInBatch = false;
 
-// Whether a miss may still read the watch: outside a batch always, inside
-// until it has been read once.
-bool DrainPending() { return t_batchDepth == 0 || !t_drainedInBatch; }
+// Whether the watch may hold reports that nobody applied yet: without a
+// watcher thread always; with one, when it marked that reports wait, or while
+// a file the program is writing has not been reported.
+bool ReportsMayWait()
+{
+    const MapperState& s = State();
+    return !s.watcherLive.load(std::memory_order_acquire) || s.reportsWait.load(std::memory_order_acquire) ||
+           s.expectedCount.load(std::memory_order_acquire) != 0;
+}
+
+// Whether a miss may still read the watch: outside a batch whenever reports
+// may wait; inside, until it has been read once (one system call a batch, which
+// takes the watch as it stands then, whether the watcher has woken or not).
+bool DrainPending() { return t_batchDepth == 0 ? ReportsMayWait() : !t_drainedInBatch; }
 
 // Set by a miss that ended in a folder without a watch: such a folder is
 // compared by its time at every miss, so its "no" may not be given again
 // unasked (see AbsentStands).
 CORE_THREAD_LOCAL bool t_missUnwatched = false;
 
-// Outside a batch always; inside, once.
+// Outside a batch whenever reports may wait; inside, once.
 bool ShouldDrain()
 {
-    if (t_batchDepth == 0) return true;
+    if (t_batchDepth == 0) return ReportsMayWait();
     if (t_drainedInBatch) return false;
     t_drainedInBatch = true;
     return true;
@@ -262,10 +431,21 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
     return true;
 }
 
+// Under the mutex: a file the program writes is no longer awaited.
+void Forget(MapperState& s, const std::string& folder, const std::string& name)
+{
+    const auto at = std::find(s.expected.begin(), s.expected.end(), std::make_pair(folder, name));
+    if (at == s.expected.end()) return;
+    s.expected.erase(at);
+    s.expectedCount.store(s.expected.size(), std::memory_order_release);
+}
+
 // Under the mutex: what one watch event says of its folder.
 void ApplyEvent(MapperState& s, ListingEdits& edits, int wd, uint32_t mask, const std::string& name)
 {
     auto it = s.watchedFolders.find(wd);
+    if (!s.expected.empty() && it != s.watchedFolders.end() && !name.empty() && !(mask & (IN_DELETE | IN_MOVED_FROM)))
+        Forget(s, it->second, name);
     if (it != s.watchedFolders.end() && ApplyEntryEvent(s, edits, it->second, mask, name)) {
         // Taken above.
     } else if (it != s.watchedFolders.end() && mask == IN_MODIFY) {
@@ -299,19 +479,27 @@ void PublishEdits(MapperState& s, ListingEdits& edits)
     s.generation.fetch_add(1, std::memory_order_release);
 }
 
-// Under the mutex: moves what the watch holds into s.pending.
+// Under the mutex: moves what the watch holds into s.pending. The watcher's
+// mark is taken first, and the watcher looks at the watch again once told
+// that it was read.
 void ReadEvents(MapperState& s)
 {
+    AdoptAfterFork(s);
     if (s.inotifyFd < 0) return;
+    const bool marked = s.reportsWait.exchange(false, std::memory_order_acq_rel);
     alignas(struct inotify_event) char buf[8192];
     for (;;) {
         ssize_t n = ::read(s.inotifyFd, buf, sizeof buf);
-        if (n <= 0) return;
+        if (n <= 0) break;
         for (ssize_t at = 0; at + ssize_t(sizeof(struct inotify_event)) <= n;) {
             auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
             s.pending.push_back({ev->wd, ev->mask, ev->len ? std::string(ev->name) : std::string()});
             at += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
         }
+    }
+    if (marked && s.watcher) {
+        const uint64_t one = 1;
+        (void)!::write(s.watcher->kick, &one, sizeof one);
     }
 }
 
@@ -344,6 +532,7 @@ void TakeEventsOf(MapperState& s, const std::string& hostFolder)
         else s.pending[kept++] = std::move(e);
     }
     s.pending.resize(kept);
+    if (kept) s.reportsWait.store(true, std::memory_order_release); // the next miss applies them
     // The folder is listed anew next: what the events changed of it goes.
     edits.erase(hostFolder);
     PublishEdits(s, edits);
@@ -779,16 +968,59 @@ void SetGameFolder(std::string hostFolder)
 {
     while (hostFolder.size() > 1 && hostFolder.back() == '/') hostFolder.pop_back();
     MapperState& s = State();
-    std::lock_guard lock(s.mutex);
-    s.gameFolder = std::move(hostFolder);
-    s.listings.clear();
-    s.generation.fetch_add(1, std::memory_order_release);
-    if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
-    s.inotifyFd = -1;
-    s.watchedFolders.clear();
-    s.watchOf.clear();
-    s.pending.clear();
+    std::unique_ptr<Watcher> retired;
+    {
+        std::lock_guard lock(s.mutex);
+        AdoptAfterFork(s);
+        s.gameFolder = std::move(hostFolder);
+        s.listings.clear();
+        s.generation.fetch_add(1, std::memory_order_release);
+        retired = RetireWatcher(s); // a new descriptor gets a new watcher
+        if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
+        s.inotifyFd = -1;
+        s.watchedFolders.clear();
+        s.watchOf.clear();
+        s.pending.clear();
+        s.expected.clear();
+        s.expectedCount.store(0, std::memory_order_release);
+        s.reportsWait.store(false, std::memory_order_release);
+    }
+    JoinRetired(std::move(retired));
 }
+
+void RefreshListings()
+{
+    MapperState& s = State();
+    std::lock_guard lock(s.mutex);
+    DrainEvents(s);
+}
+
+void StopWatchingForChanges()
+{
+    MapperState& s = State();
+    std::unique_ptr<Watcher> retired;
+    {
+        std::lock_guard lock(s.mutex);
+        retired = RetireWatcher(s);
+    }
+    JoinRetired(std::move(retired));
+}
+
+namespace {
+// No thread of the mapper's outlives the program's static objects; paths
+// mapped after this (other static destructors) read the watch at each miss.
+struct StopWatcherAtExit {
+    ~StopWatcherAtExit()
+    {
+        MapperState& s = State();
+        {
+            std::lock_guard lock(s.mutex);
+            s.shutDown = true;
+        }
+        StopWatchingForChanges();
+    }
+} g_stopWatcherAtExit;
+} // namespace
 
 void MapToUserFolder(std::string_view gamePlace, std::string hostFolder, bool isFolder)
 {
@@ -1082,17 +1314,32 @@ void DropListingCache()
 }
 
 namespace {
-// After a change the program made itself. A watched folder's listing stays:
-// an entry the change took away goes from it at once (the change is known to
-// be done), an entry it made is added from the watch's report by name at the
-// next read of the watch, which a miss makes (outside a batch). Inside a
-// batch the watch is read once only: the listing goes, as for any other
-// change.
-void NoteOwnChange(const std::string& hostPath, bool removed)
+// After a change the program made itself (done), or before one it is about
+// to make (a file it writes). A watched folder's listing stays: an entry the
+// change took away goes from it at once (the change is known to be done), an
+// entry it made is added from the watch's report by name at the next read of
+// the watch, which a miss makes (outside a batch): the report is there
+// already when the change is done, and a file about to be written is awaited
+// until the watch reports it. Inside a batch the watch is read once only:
+// the listing goes, as for any other change.
+void NoteOwnChange(const std::string& hostPath, bool removed, bool done = true)
 {
     const std::string parent = ParentOf(hostPath);
+    const size_t slash = hostPath.find_last_of('/');
+    const std::string name = slash == std::string::npos ? std::string() : hostPath.substr(slash + 1);
     MapperState& s = State();
     std::lock_guard lock(s.mutex);
+    if (s.watchOf.count(parent) && !name.empty()) {
+        if (removed) {
+            Forget(s, parent, name);
+        } else if (!done) {
+            if (std::find(s.expected.begin(), s.expected.end(), std::make_pair(parent, name)) == s.expected.end())
+                s.expected.emplace_back(parent, name);
+            s.expectedCount.store(s.expected.size(), std::memory_order_release);
+        } else {
+            s.reportsWait.store(true, std::memory_order_release);
+        }
+    }
     s.listings.erase(hostPath); // the path itself, when it was a folder
     s.generation.fetch_add(1, std::memory_order_release);
     const auto it = s.listings.find(parent);
@@ -1102,9 +1349,8 @@ void NoteOwnChange(const std::string& hostPath, bool removed)
         return;
     }
     if (!removed) return;
-    const size_t slash = hostPath.find_last_of('/');
     ListingEdits edits;
-    if (slash == std::string::npos || !ApplyEntryEvent(s, edits, parent, IN_DELETE, hostPath.substr(slash + 1))) {
+    if (name.empty() || !ApplyEntryEvent(s, edits, parent, IN_DELETE, name)) {
         s.listings.erase(parent);
         return;
     }
@@ -1142,7 +1388,7 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
 std::string HostPathForWrite(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
-    NoteOwnChange(host, false);
+    NoteOwnChange(host, false, false);
     return host;
 }
 

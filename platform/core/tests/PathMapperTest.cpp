@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -65,6 +70,44 @@ protected:
 
     fs::path root_;
 };
+
+// The mapper's threads that wait on the watch, by their name.
+int WatcherThreads()
+{
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "path watcher") ++n;
+    }
+    return n;
+}
+
+// The signals the watcher blocks (its SigBlk), or 0 when none runs.
+unsigned long long WatcherBlockedSignals()
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "path watcher") continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    }
+    return 0;
+}
+
+// True once the answer is wanted, asked every millisecond for at most ten
+// seconds (the watcher wakes within microseconds on an idle core).
+template <class Ask>
+bool SoonTrue(Ask ask)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (ask()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 TEST_F(GameFolderTest, ResolvesEachComponentCaseInsensitively)
 {
@@ -199,8 +242,10 @@ TEST_F(GameFolderTest, CacheFollowsChangesThroughTheMapperAndFromOutside)
     EXPECT_EQ(Find("data\\*.new"), (std::vector<std::string>{"Renamed.new"}));
     EXPECT_TRUE(core::RemoveFile("data\\renamed.NEW"));
     EXPECT_TRUE(Find("data\\*.new").empty());
-    // Created behind the mapper's back: a lookup that misses scans again.
+    // Created behind the mapper's back: once the watch's report is applied, a
+    // lookup that misses finds it.
     Write("Data/Outside.TXT", "o");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("data\\outside.txt"), Host("Data/Outside.TXT"));
 }
 
@@ -216,17 +261,22 @@ TEST_F(GameFolderTest, AFolderReplacedAtItsPathIsWatchedAgain)
     }
     fs::rename(root_ / "Data" / "Guns", root_ / "Data" / "OldGuns");
     fs::create_directories(root_ / "Data" / "Guns");
+    core::RefreshListings();
     EXPECT_TRUE(Find("data\\guns\\*.new").empty());
     Write("Data/Guns/Fresh.GUN", "f");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("data\\guns\\fresh.gun"), Host("Data/Guns/Fresh.GUN"));
     fs::remove_all(root_ / "Data" / "Guns");
     fs::create_directories(root_ / "Data" / "Guns");
+    core::RefreshListings();
     EXPECT_TRUE(Find("data\\guns\\*.new").empty());
     Write("Data/Guns/Again.GUN", "a");
+    core::RefreshListings();
     EXPECT_EQ(Find("data\\guns\\*.gun"), (std::vector<std::string>{"Again.GUN"}));
     // The moved folder, reached under its new name, is its own listing.
     EXPECT_EQ(Find("data\\oldguns\\*.new"), (std::vector<std::string>{"Kept.new"}));
     Write("Data/OldGuns/Late.new", "l");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("data\\oldguns\\late.NEW"), Host("Data/OldGuns/Late.new"));
 }
 
@@ -255,6 +305,7 @@ TEST_F(GameFolderTest, BareNamesFollowTheRulesOfEveryPath)
     EXPECT_FALSE(core::PathExists("options.xml"));
     EXPECT_FALSE(core::PathExists("OPTIONS.XML.1"));
     std::ofstream(user / "Options.xml.1") << "1";
+    core::RefreshListings();
     EXPECT_TRUE(core::PathExists("options.xml.1"));
     EXPECT_TRUE(core::PathExists("top.txt")) << "other names stay in the game folder";
     core::ClearUserFolders();
@@ -280,17 +331,28 @@ TEST_F(GameFolderTest, BareNamesFollowTheRulesOfEveryPath)
     EXPECT_EQ(core::ToHostPath("late.txt"), Host("Late.txt"));
 }
 
-// The finder's form of PathExists: a "no" is marked to stand only inside a
-// batch that has read the watch, and only until a listing changes or the
-// batch ends.
+// The finder's form of PathExists: a "no" is marked to stand while no
+// listing changed and no report of the watch waits (inside a batch, once the
+// batch has read the watch, until it ends).
 TEST_F(GameFolderTest, AnAbsentMarkStandsOnlyWhileNothingMayHaveChanged)
 {
     uint64_t mark = 1;
     EXPECT_FALSE(core::PathExists("data\\late.txt", mark));
-    EXPECT_EQ(mark, 0u) << "outside a batch every ask looks again";
+    EXPECT_EQ(mark, 0u) << "the listings were made by this ask";
     EXPECT_FALSE(core::AbsentStands(mark));
     EXPECT_TRUE(core::PathExists("data\\sword.itm", mark));
     EXPECT_EQ(mark, 0u);
+    // Outside a batch: while the watcher has nothing to mark.
+    EXPECT_TRUE(SoonTrue([&] { return !core::PathExists("data\\late.txt", mark) && core::AbsentStands(mark); }));
+    std::ofstream(core::HostPathForWrite("data\\Mine0.txt")) << "m"; // through the mapper: at once
+    EXPECT_FALSE(core::AbsentStands(mark));
+    EXPECT_TRUE(core::PathExists("data\\mine0.txt"));
+    EXPECT_TRUE(SoonTrue([&] { return !core::PathExists("data\\late.txt", mark) && core::AbsentStands(mark); }));
+    Write("Data/Late.txt", "l"); // behind the program's back: once the watcher marks it
+    EXPECT_TRUE(SoonTrue([&] { return !core::AbsentStands(mark); }));
+    EXPECT_TRUE(core::PathExists("data\\late.txt", mark));
+    fs::remove(root_ / "Data" / "Late.txt");
+    core::RefreshListings();
     {
         core::ResolveBatch batch;
         EXPECT_FALSE(core::PathExists("data\\first.txt")); // the batch's one look at the watch
@@ -331,8 +393,10 @@ TEST_F(GameFolderTest, ABatchLooksForOutsideChangesOnceAndTheNextOneSeesThem)
         EXPECT_TRUE(core::PathExists("data\\late.txt"));
         EXPECT_EQ(core::ToHostPath("data\\LATE.TXT"), Host("Data/Late.txt"));
     }
-    // Outside a batch every miss looks again.
+    // Outside a batch a miss reads the watch once its report is marked, or
+    // after RefreshListings.
     Write("Data/Later.txt", "l");
+    core::RefreshListings();
     EXPECT_TRUE(core::PathExists("data\\later.txt"));
     EXPECT_TRUE(core::PathExists("data\\LATER.txt"));
 }
@@ -515,6 +579,7 @@ TEST_F(GameFolderTest, OnlyTheGameFoldersAreWatched)
     for (const fs::path& parent : {root_, root_.parent_path(), fs::path("/")})
         EXPECT_FALSE(watched.count(InodeOf(parent))) << parent;
     Write("Data/Guns/Behind.gun", "b");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("guns\\BEHIND.gun"), Host("Data/Guns/Behind.gun"));
 
     const fs::path other = root_.string() + "-other";
@@ -583,13 +648,116 @@ TEST_F(GameFolderTest, OwnChangesKeepTheListingTrueByName)
     EXPECT_TRUE(core::RemoveFile("data\\saved.xml"));
     EXPECT_FALSE(core::PathExists("data\\saved.xml"));
     Write("Data/SAVED.xml", "y");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("data\\saved.xml"), Host("Data/SAVED.xml"));
     // Renamed through the mapper: the old name goes at once, the new one comes.
     EXPECT_TRUE(core::RenameFile("data\\saved.xml", "data\\Kept.xml"));
     EXPECT_FALSE(core::PathExists("data\\saved.xml"));
     EXPECT_EQ(core::ToHostPath("data\\kept.xml"), Host("Data/Kept.xml"));
     Write("Data/Other.TXT", "z");
+    core::RefreshListings();
     EXPECT_EQ(core::ToHostPath("data\\other.txt"), Host("Data/Other.TXT"));
+}
+
+// A change behind the program's back is seen without a sync point once the
+// watcher has woken, and at once after RefreshListings; a miss in between
+// costs no system call, so until then the old answer may stand.
+TEST_F(GameFolderTest, OutsideChangesAreSeenSoonByThemselvesAndAtOnceAfterARefresh)
+{
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    EXPECT_EQ(WatcherThreads(), 1);
+    Write("Data/Guns/Late.GUN", "l");
+    core::RefreshListings();
+    EXPECT_TRUE(core::PathExists("data\\guns\\late.gun"));
+    Write("Data/Guns/Later.gun", "l");
+    EXPECT_TRUE(SoonTrue([] { return core::PathExists("data\\guns\\LATER.gun"); }));
+    EXPECT_EQ(core::ToHostPath("data\\guns\\later.GUN"), Host("Data/Guns/Later.gun"));
+    // A name the listing holds is answered from it; a removal is seen at the
+    // first miss after the watcher woke.
+    fs::remove(root_ / "Data" / "Guns" / "Late.GUN");
+    EXPECT_TRUE(SoonTrue([] { return !core::PathExists("data\\guns\\none.gun") && !core::PathExists("data\\guns\\late.gun"); }));
+    // A bare name in the game folder, and a folder made there, alike.
+    Write("Top.txt", "t");
+    EXPECT_TRUE(SoonTrue([] { return core::PathExists("TOP.TXT"); }));
+    fs::create_directories(root_ / "Data" / "Maps");
+    Write("Data/Maps/Town.map", "m");
+    EXPECT_TRUE(SoonTrue([] { return core::PathExists("data\\maps\\town.map"); }));
+}
+
+// What the program makes, removes or renames itself is seen at the next
+// lookup, whether the watcher has woken or not: many in a row, each asked for
+// at once.
+TEST_F(GameFolderTest, OwnChangesAreSeenAtOnceEveryTime)
+{
+    EXPECT_EQ(core::ToHostPath("data\\sword.itm"), Host("Data/Sword.itm"));
+    for (int i = 0; i < 100; ++i) {
+        const std::string n = std::to_string(i);
+        std::ofstream(core::HostPathForWrite("data\\Made" + n + ".txt")) << n;
+        ASSERT_TRUE(core::PathExists("data\\made" + n + ".TXT")) << n;
+        ASSERT_TRUE(core::RenameFile("data\\made" + n + ".txt", "data\\Moved" + n + ".txt")) << n;
+        ASSERT_FALSE(core::PathExists("data\\made" + n + ".txt")) << n;
+        ASSERT_EQ(core::ToHostPath("data\\moved" + n + ".txt"), Host("Data/Moved" + n + ".txt")) << n;
+        ASSERT_TRUE(core::CreateFolder("data\\Dir" + n)) << n;
+        ASSERT_EQ(core::ToHostPath("data\\DIR" + n + "\\x"), Host("Data/Dir" + n + "/x")) << n;
+        ASSERT_EQ(core::WriteFileReplacing("data\\dir" + n + "\\Saved.xml", [](std::ostream& out) { return bool(out << "s"); }),
+                  core::ReplaceResult::Written);
+        ASSERT_TRUE(core::PathExists("data\\dir" + n + "\\saved.xml")) << n;
+        ASSERT_TRUE(core::RemoveFile("data\\moved" + n + ".txt")) << n;
+        ASSERT_FALSE(core::PathExists("data\\moved" + n + ".txt")) << n;
+    }
+}
+
+// The watcher ends when asked (the program's exit asks too); without it every
+// miss reads the watch, and a new game folder gets a new watcher. It blocks
+// every signal, so an alarm or an interrupt reaches the program's threads.
+TEST_F(GameFolderTest, NoWatcherThreadIsLeftOnceStopped)
+{
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    EXPECT_EQ(WatcherThreads(), 1);
+    // It takes none of the signals meant for the program's threads.
+    const unsigned long long blocked = WatcherBlockedSignals();
+    for (int signal : {SIGALRM, SIGINT, SIGTERM, SIGCHLD, SIGPIPE, SIGUSR1, SIGHUP})
+        EXPECT_TRUE(blocked & (1ull << (signal - 1))) << signal;
+    core::StopWatchingForChanges();
+    EXPECT_EQ(WatcherThreads(), 0);
+    Write("Data/Guns/Late.gun", "l");
+    EXPECT_TRUE(core::PathExists("data\\guns\\late.gun")) << "read at the miss itself";
+    EXPECT_EQ(WatcherThreads(), 0);
+    core::SetGameFolder(root_.string());
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    EXPECT_EQ(WatcherThreads(), 1);
+    core::SetGameFolder("");
+    EXPECT_EQ(WatcherThreads(), 0) << "a game folder set anew ends the old watcher";
+}
+
+// A forked child (the game's tests run the game in one) has no copy of the
+// watcher: its first look leaves the parent's watch to the parent (reading it
+// would take the parent's reports), lists anew and watches on its own; its
+// exit ends its watcher. The parent goes on seeing changes.
+TEST_F(GameFolderTest, AForkedChildWatchesOnItsOwnAndLeavesTheParentsWatchAlone)
+{
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    ASSERT_EQ(WatcherThreads(), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        if (WatcherThreads() != 0) code = 10;
+        Write("Data/Guns/Child.gun", "c");
+        if (!code && !core::PathExists("data\\guns\\child.gun")) code = 11;
+        if (!code && WatcherThreads() != 1) code = 12;
+        Write("Data/Guns/Child2.gun", "c");
+        if (!code && !SoonTrue([] { return core::PathExists("data\\guns\\child2.gun"); })) code = 13;
+        std::exit(code); // static destructors: the child's watcher is joined
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(SoonTrue([] { return core::PathExists("data\\guns\\child2.gun"); })) << "the parent's reports stay its own";
+    Write("Data/Guns/Parent.gun", "p");
+    EXPECT_TRUE(SoonTrue([] { return core::PathExists("data\\guns\\parent.gun"); }));
+    EXPECT_EQ(WatcherThreads(), 1);
 }
 
 TEST_F(GameFolderTest, RelativePathsFollowTheWorkingFolder)
@@ -605,7 +773,7 @@ TEST_F(GameFolderTest, RelativePathsFollowTheWorkingFolder)
 
 // A search reports each file's size, time and attributes as they are: a file
 // written and closed, or given new attributes, behind the program's back is
-// seen by the next search outside a batch.
+// seen by the next search outside a batch once the watch's report is applied.
 TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
 {
     auto sizeOf = [](const char* pattern, DWORD* attributes = nullptr) {
@@ -619,11 +787,13 @@ TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
     EXPECT_EQ(sizeOf("data\\loading2.txt"), 2u);
     EXPECT_EQ(sizeOf("data\\loading2.txt"), 2u); // from the kept status
     Write("Data/Loading2.TXT", "twelve bytes");
+    core::RefreshListings();
     EXPECT_EQ(sizeOf("data\\loading2.txt"), 12u);
     DWORD attributes = 0;
     EXPECT_EQ(sizeOf("data\\loading2.txt", &attributes), 12u);
     EXPECT_FALSE(attributes & FILE_ATTRIBUTE_READONLY);
     fs::permissions(root_ / "Data" / "Loading2.TXT", fs::perms::owner_write, fs::perm_options::remove);
+    core::RefreshListings();
     EXPECT_EQ(sizeOf("data\\loading2.txt", &attributes), 12u);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
     fs::permissions(root_ / "Data" / "Loading2.TXT", fs::perms::owner_write, fs::perm_options::add);
@@ -638,10 +808,12 @@ TEST_F(GameFolderTest, FindDataFollowsWritesAndAttributes)
     const uint64_t written = timeOf();
     fs::last_write_time(root_ / "Data" / "Loading2.TXT",
                         fs::last_write_time(root_ / "Data" / "Loading2.TXT") + std::chrono::hours(1));
+    core::RefreshListings();
     EXPECT_EQ(timeOf(), written + uint64_t(36000000000)); // an hour in 100 ns steps
     {
         std::ofstream open(root_ / "Data" / "Loading2.TXT", std::ios::app | std::ios::binary);
         open << "+more" << std::flush;
+        core::RefreshListings();
         EXPECT_EQ(sizeOf("data\\loading2.txt"), 17u);
     }
     // Every file of a search has its own status.

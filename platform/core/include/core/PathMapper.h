@@ -22,12 +22,17 @@
 //    by its time. A folder listed anew takes the watch's reports of it that
 //    are already there (those of the program's own writes), so they do not
 //    drop the new listing again.
-//  - Looking for such changes costs a system call (a read of the watch), so a
-//    thread that resolves many names opens a ResolveBatch: while one is open
-//    the watch is read at most once, at the first miss, and names found in the
-//    cached listings cost no system call at all. Changes made behind the
-//    program's back during a batch are seen in the next one. The game opens one
-//    per frame. Outside a batch every miss reads the watch.
+//  - A thread of the mapper's waits on the watch and marks that reports wait,
+//    so a miss outside a batch costs no system call while none do; the next
+//    miss reads and applies them. A change made behind the program's back is thus seen once
+//    that thread has woken (the scheduler's wake-up latency); RefreshListings
+//    applies the watch's reports at once, for a caller that must see such a
+//    change now. The program's own changes through the functions below are
+//    seen at once. (PathMapper.cpp, "How fresh a listing is", says how.)
+//  - A thread that resolves many names opens a ResolveBatch: while one is open
+//    the watch is read at most once, at the first miss, which takes the
+//    listings as they stand then. Changes made behind the program's back
+//    during a batch are seen in the next one. The game opens one per frame.
 // All functions are safe to call from several threads.
 #pragma once
 
@@ -101,8 +106,9 @@ bool PathExists(std::string_view windowsPath);
 // disk sets absentStamp (else 0), and AbsentStands(absentStamp) stays true
 // while that "no" holds: inside the calling thread's resolve batch, after the
 // batch read the watch, while no listing, game folder or per-user place
-// changed. Outside a batch it is always false, so a file made behind the
-// program's back is seen at the next ask.
+// changed. Outside a batch the same holds while no report of the watch waits
+// unread, so a file made behind the program's back is seen at the first ask
+// after the watcher marked it (or after RefreshListings).
 bool PathExists(std::string_view windowsPath, uint64_t& absentStamp);
 bool AbsentStands(uint64_t absentStamp);
 
@@ -124,6 +130,15 @@ bool StatEntry(const std::string& hostFolder, std::string_view name, struct stat
 // the program changed that folder); DropListingCache forgets all of them.
 void NoteFolderChanged(const std::string& hostPath);
 void DropListingCache();
+
+// Applies what the watch has reported now, on the calling thread: after it,
+// a change made behind the program's back before the call is seen (inside a
+// batch too).
+void RefreshListings();
+
+// Ends the thread that waits on the watch (the program's exit does so too);
+// until a new game folder is set and listed, every miss reads the watch.
+void StopWatchingForChanges();
 
 // A resolve batch of the calling thread (see above); batches nest, the
 // outermost one counts.
