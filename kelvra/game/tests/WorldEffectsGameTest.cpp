@@ -181,3 +181,68 @@ TEST(CompoundEffectsGame, TheCompoundsPointsGrassSurfacesAndCrateMakeTheirEffect
     EXPECT_NE(o.stripOffsets[1], o.stripOffsets[0]) << "the strip moves";
     EXPECT_LT(o.stripOffsets[1], 1.0f);
 }
+
+// The training map (the building mission's) makes the effects its content
+// names: the halo of the lamp over the door into room "0", the planks and
+// blocks of its breakable crate, and its pane cracked by a bullet.
+namespace trainingeffects {
+
+struct Seen {
+    int32_t loaded = 0, sceneSetUp = 0, haloByTheDoor = 0;
+    int32_t crate = 0, debrisBefore = -1, debrisAfter = -1;
+    int32_t pane = 0, cracked = 0;
+};
+
+Seen PlayOnce()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+    for (HvEffectElement* e = HvHaloElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        const HvVector3& p = static_cast<HvHaloElement*>(e)->worldPosition;
+        out.haloByTheDoor += std::fabs(p.x - 5) < 0.1f && std::fabs(p.y - 99.75f) < 0.1f ? 1 : 0;
+    }
+
+    auto* crate = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("1_crate02<dyn>")));
+    if (crate && crate->Model()) {
+        out.crate = 1;
+        out.debrisBefore = compoundeffects::ActiveDebris(*effects);
+        const HvVector3 at = crate->Model()->worldSphere.centre;
+        crate->Destroy(0, at, at, at);
+        FlushMessages();
+        PlayFrame();
+        out.debrisAfter = compoundeffects::ActiveDebris(*effects);
+    }
+    auto* pane = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_pane01<glass>")));
+    if (pane && pane->Model()) {
+        out.pane = 1;
+        const HvVector3 at = pane->Model()->worldSphere.centre;
+        pane->Destroy(SimDynamic::kHitBullet, at, at, HvVector3(0, 1, 0));
+        out.cracked = effects->HasCrackedGlass(pane->GetObjectId()) ? 1 : 0;
+    }
+    return out;
+}
+
+} // namespace trainingeffects
+
+TEST(TrainingEffectsGame, TheTrainingMapsHaloCrateAndPaneMakeTheirEffects)
+{
+    TheGame();
+    trainingeffects::Seen o;
+    ASSERT_TRUE(RunInChild([] { return trainingeffects::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    ASSERT_EQ(o.sceneSetUp, 1);
+    EXPECT_EQ(o.haloByTheDoor, 1) << "the lamp halo over the door into room 0";
+    ASSERT_EQ(o.crate, 1) << "the breakable crate is a dynamic prop";
+    EXPECT_EQ(o.debrisBefore, 0);
+    EXPECT_GT(o.debrisAfter, 0) << "broken, it throws its planks and blocks";
+    ASSERT_EQ(o.pane, 1);
+    EXPECT_EQ(o.cracked, 1) << "a bullet cracks the pane";
+}
