@@ -111,18 +111,29 @@ Broken BreakCrate(OrlSimulationMgr& sim, const OrlEffectsMgr& effects, const cha
     return out;
 }
 
-Seen PlayOnce()
+// The mission loaded and played ten frames on the fixed clock: whether its
+// map loaded and the effects set up its scene; false without the game's
+// managers.
+bool PlayMission(const char* mission, int32_t& loaded, int32_t& sceneSetUp)
 {
-    Seen out;
     TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
-    if (!sim || !effects) return out;
+    if (!sim || !effects) return false;
     UseFixedStepClock();
-    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    LoadMissionWithOrganisation(mission);
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
-    out.loaded = sim->IsMapLoaded() ? 1 : 0;
-    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+    loaded = sim->IsMapLoaded() ? 1 : 0;
+    sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+    return true;
+}
+
+Seen PlayOnce()
+{
+    Seen out;
+    if (!PlayMission("mission\\compound_assault.mis", out.loaded, out.sceneSetUp)) return out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
 
     for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         const HvNode* node = static_cast<HvParticleElement*>(e)->Node();
@@ -209,15 +220,9 @@ struct Seen {
 Seen PlayOnce()
 {
     Seen out;
-    TheGame();
+    if (!compoundeffects::PlayMission("mission\\building.mis", out.loaded, out.sceneSetUp)) return out;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
-    if (!sim || !effects) return out;
-    UseFixedStepClock();
-    LoadMissionWithOrganisation("mission\\building.mis");
-    for (int32_t t = 0; t < 10; ++t) PlayFrame();
-    out.loaded = sim->IsMapLoaded() ? 1 : 0;
-    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
     for (HvEffectElement* e = HvHaloElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         const HvVector3& p = static_cast<HvHaloElement*>(e)->worldPosition;
         out.haloByTheDoor += std::fabs(p.x - 5) < 0.1f && std::fabs(p.y - 99.75f) < 0.1f ? 1 : 0;
