@@ -1,5 +1,6 @@
 #include "effects/OrlEffectsMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "effects/elements/HvTracerElement.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "effects/elements/ParticleElement.h"
+#include "scene/particles/HvParticleSystemNode.h"
 #include "effects/elements/ShatterEffect.h"
 #include "effects/elements/TextureAnimationElement.h"
 #include "effects/world/BrassProjectile.h"
@@ -253,8 +255,13 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     // A wheel's or track's dust: effect type 20 on the drawn node, held as
     // one of the manager's lights, so that it is switched and released with
     // them; it follows its node. The two dust levels are the particle
-    // system's pair: the vehicle's levels start from the system's, and a
-    // switch stores the levels it passes.
+    // system's pair. No rule says what they do to the dust; here the first
+    // is its opacity (the alpha its colour is drawn with) and the second the
+    // size of its puffs: the effect writes its definition's own (its middle
+    // colour's alpha and its particle size) into the vehicle's levels, and a
+    // switch on draws the dust at the levels it is handed, in its middle
+    // colour; off stores (0, 0) and hides it. A vehicle that lowers its
+    // levels raises thinner, smaller dust.
     void* CreateDust(OrlSimController* owner, int32_t node, const HvVector3&, float, float* levels) override
     {
         HvNode* drawn = Drawn(owner, node);
@@ -262,19 +269,34 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
         const float values[8] = {1.0f, 0.0f, kEndless, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
         HvEffectElement* dust =
             mgr.CreateNamedLight(drawn, GetEffectTypeName(kDustType).CStr(), HvVector3(0, 0, 1), values);
+        if (HvParticleSystemNode* s = DustSystem(dust)) SetParticleSystemPair(DustNode(dust), s->color.alpha, s->size);
         if (levels) GetParticleSystemPair(DustNode(dust), levels[0], levels[1]);
         return dust;
     }
-    HvNode* DustNode(void* dust) const
+    HvParticleElement* DustElement(void* dust) const
     {
         auto* e = static_cast<HvEffectElement*>(dust);
-        auto* p = mgr.HoldsLight(e) ? dynamic_cast<HvParticleElement*>(e) : nullptr;
+        return mgr.HoldsLight(e) ? dynamic_cast<HvParticleElement*>(e) : nullptr;
+    }
+    HvNode* DustNode(void* dust) const
+    {
+        HvParticleElement* p = DustElement(dust);
         return p ? p->Node() : nullptr;
+    }
+    HvParticleSystemNode* DustSystem(void* dust) const
+    {
+        HvParticleElement* p = DustElement(dust);
+        return p ? p->System() : nullptr;
     }
     void SwitchDust(void* dust, bool on, float a, float b) override
     {
         if (!mgr.HoldsLight(static_cast<HvEffectElement*>(dust))) return;
         SetParticleSystemPair(DustNode(dust), on ? a : 0.0f, on ? b : 0.0f);
+        if (HvParticleSystemNode* s = DustSystem(dust); s && on && std::isfinite(a) && std::isfinite(b)) {
+            const float colour[4] = {s->color.red, s->color.green, s->color.blue, std::clamp(a, 0.0f, 1.0f)};
+            SetParticleColour(DustNode(dust), colour);
+            s->size = std::max(b, 0.0f);
+        }
         mgr.SwitchLight(static_cast<HvEffectElement*>(dust), on);
     }
     // The vehicle names the world point; the dust follows its node, so the

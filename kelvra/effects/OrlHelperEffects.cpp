@@ -22,6 +22,9 @@
 #include "foundation/HvMatrix3.h"
 #include "framework/HvEffectTypes.h"
 #include "framework/IOrlSoundMgr.h"
+#include "render/states/HvRenderState.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/lights/HvLight.h"
@@ -47,6 +50,22 @@ struct HeValues {
     // A text flag: set only by the text "1".
     bool Flag(int32_t k) const { return k <= texts.count && texts.text[k - 1] == "1"; }
 };
+
+// A glowing part's glow factor: no rule says what it does to the drawing;
+// here the part's material shines by itself with (factor - 1) of its own
+// colour (its emissive colour), so that a lamp of factor 1.25 shows a
+// quarter brighter than a plain surface under the same lights, and still
+// shows in the dark. Set, not added: a second scene set-up changes nothing.
+void GlowPart(HvMeshPart& part, float factor)
+{
+    part.glowFactor = factor;
+    if (!part.stateSet || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return;
+    auto* m = dynamic_cast<HvMaterialState*>(part.stateSet->FindState(HvRenderState::kMaterial));
+    if (!m) return;
+    const HvColor& d = m->material.diffuse;
+    const float k = factor - 1.0f;
+    m->material.emissive = HvColor{d.red * k, d.green * k, d.blue * k, m->material.emissive.alpha};
+}
 
 } // namespace
 
@@ -402,7 +421,7 @@ void OrlEffectsMgr::SetUpSceneEffects()
             l.localPosition = HvVector3(0.0f, 0.0f, 0.0f);
             l.UpdateTransform();
         }
-        if (glow.part) glow.part->glowFactor = 1.25f;
+        if (glow.part) GlowPart(*glow.part, 1.25f);
     }
     // Texture animations of the rooms' parts: the base texture's, then the
     // layers'; kept on partial resets.

@@ -273,6 +273,18 @@ void GamePropServices::ClearEffectMarks(HvNode* model)
 bool GamePropServices::GetLightProjection(HvNode* node, float& spread, float& range)
 {
     if (!node) return false;
+    // The effects manager reports a lamp's light (its light first, its halo
+    // or another controller after it): half the spread and the reach. Its
+    // report reads the first controller whoever owns it: a light aimed at the
+    // node is not the node's.
+    auto* first = node->attachments.Count() > 0 ? dynamic_cast<HvSpotlightElement*>(node->attachments[0]) : nullptr;
+    if (float half = 0.0f, reach = 0.0f;
+        first && first->ownerLink.node == node && OrlEffectsMgr::GetLightValues(node, half, reach)) {
+        spread = half * 2.0f;
+        range = reach;
+        return true;
+    }
+    // A light that is the node's only controller, which that report leaves out.
     for (HvNodeAttachment* a : node->attachments) {
         auto* light = dynamic_cast<HvSpotlightElement*>(a);
         if (!light || light->ownerLink.node != node) continue;

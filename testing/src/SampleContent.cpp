@@ -1,4 +1,5 @@
 #include "testing/SampleContent.h"
+#include "testing/SampleTrainingEffects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,7 @@ Map TrainingMap()
 
     // Its ends stand half a metre up: each side's probe must lie above its floor.
     m.lines.push_back({"ramp", {40, 20, 0.5f}, {40, 0, 0.5f}});
+    AddTrainingEffects(m);
     DressTrainingMap(m);
     return m;
 }

@@ -130,7 +130,9 @@ mapwriter::Room Box(const std::string& name, float x, float y, float z, const ma
 std::string StormMission()
 {
     // The training ground in rain (its level from the weather value), with
-    // smoke rising from the yard (room "1") from the start.
+    // smoke rising from the yard (room "1") from the start: the sample's
+    // smoke column, "general_type01" (the sample's definitions under the
+    // "smoke_" names are the small puffs of the surfaces' impacts).
     return "<MissionFile>\n"
            "\t<VersionNumber>2.000000</VersionNumber>\n"
            "\t<Shell>\n"
@@ -157,7 +159,7 @@ std::string StormMission()
            "\t\t\t</Company>\n"
            "\t\t</Units>\n"
            "\t\t<EffectList>\n"
-           "\t\t\t<Effect Type=\"smoke_large_type1\" Pos=\"12;0;55;\" Facing=\"1.57\" Room=\"1\" Startup=\"1\"/>\n"
+           "\t\t\t<Effect Type=\"general_type01\" Pos=\"12;1;55;\" Facing=\"1.57\" Room=\"1\" Startup=\"1\"/>\n"
            "\t\t</EffectList>\n"
            "\t</Engine>\n"
            "</MissionFile>\n";

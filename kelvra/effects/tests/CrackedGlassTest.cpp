@@ -19,6 +19,7 @@
 #include "scene/device/HvRendererStateSets.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/primitives/HvBatchedMeshNode.h"
+#include "scene/primitives/HvVertexBatch.h"
 #include "effects/tests/WorldTestKit.h"
 #include "framework/IOrlSoundMgr.h"
 
@@ -274,6 +275,43 @@ TEST_F(Glass, TheShardMeshPlacesEveryShard)
         EXPECT_NEAR((mid - s.centre).Length(), 0.0f, 1e-3f) << "the corners lie about the centre";
     }
     EXPECT_GT(moved, 0) << "the shards have left the pane";
+}
+
+// All of a pane's shards are one member of the pane's vertex batch: one
+// managed buffer made with the pane, one call a frame drawing every shard
+// from it, and nothing made again frame after frame.
+TEST_F(Glass, DrawsItsShardsThroughItsVertexBatchInOneCall)
+{
+    device.Log().Clear();
+    CrackedGlass g(random);
+    ASSERT_TRUE(g.Create(7, pane, nullptr, 0.0f, 0.0f, HvVector3(), HvVector3(0, 1, 0), 0, 0.0f));
+    const HvBatchedMeshNode* mesh = g.ShardMesh();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->batch, nullptr);
+    EXPECT_EQ(mesh->batch->memberCount, 1u);
+    EXPECT_EQ(mesh->batch->vertexType, 1u);
+    const uint32_t shards = uint32_t(g.Shards().size());
+    ASSERT_EQ(worldtest::CountCalls(device.Log(), "CreateVertexBuffer"), 1);
+    const D3D8Call* vb = worldtest::LastCall(device.Log(), "CreateVertexBuffer");
+    EXPECT_EQ(vb->args[0], shards * 3 * 32);
+    EXPECT_EQ(vb->args[3], uint32_t(D3DPOOL_MANAGED)) << "kept over a device reset";
+    for (int frame = 0; frame < 3; ++frame) {
+        device.Log().Clear();
+        g.Render(nullptr, 2.0f + 0.02f * float(frame));
+        EXPECT_EQ(worldtest::CountCalls(device.Log(), "CreateVertexBuffer"), 0);
+        ASSERT_EQ(worldtest::CountCalls(device.Log(), "DrawPrimitive"), 1);
+        const D3D8Call* draw = worldtest::LastCall(device.Log(), "DrawPrimitive");
+        EXPECT_EQ(draw->args[0], uint32_t(D3DPT_TRIANGLELIST));
+        EXPECT_EQ(draw->args[1], 0u);
+        EXPECT_EQ(draw->args[2], shards);
+        EXPECT_EQ(g.VerticesWritten(), shards * 3);
+    }
+    // A device release keeps the managed buffer: the next frame draws again.
+    g.ReleaseDeviceObjects();
+    g.RestoreDeviceObjects();
+    device.Log().Clear();
+    g.Render(nullptr, 2.5f);
+    EXPECT_EQ(worldtest::CountCalls(device.Log(), "DrawPrimitive"), 1);
 }
 
 TEST_F(Glass, APaneThatGoesEndsTheEffect)

@@ -484,13 +484,32 @@ TEST_F(EffectLights, AVehiclesDustLevelsAreItsParticleSystemsPair)
     auto* e = dynamic_cast<HvParticleElement*>(static_cast<HvEffectElement*>(dust));
     ASSERT_NE(e, nullptr);
     ASSERT_NE(e->System(), nullptr);
-    EXPECT_EQ(levels[0], 0.0f) << "the vehicle's levels start from the system's";
-    EXPECT_EQ(levels[1], 0.0f);
+    // The levels the effect writes are its definition's opacity and size.
+    HvParticleSystemNode* s = e->System();
+    const HvColor defined = s->color;
+    const float definedSize = s->size;
+    EXPECT_GT(definedSize, 0.0f);
+    EXPECT_EQ(levels[0], defined.alpha) << "the vehicle's levels start from the system's";
+    EXPECT_EQ(levels[1], definedSize);
+    face->SwitchDust(dust, true, levels[0], levels[1]);
+    EXPECT_EQ(s->size, definedSize) << "handed back, the dust is as defined";
     face->SwitchDust(dust, true, 0.3f, 0.7f);
     float a = -1.0f, b = -1.0f;
     OrlEffectsMgr::GetParticleSystemPair(e->Node(), a, b);
     EXPECT_EQ(a, 0.3f);
     EXPECT_EQ(b, 0.7f);
+    // Thinner and larger: the middle colour at the first level's alpha,
+    // puffs of the second level's size.
+    for (const HvColor& c : {s->color, s->colorStart, s->colorEnd}) {
+        EXPECT_EQ(c.red, defined.red);
+        EXPECT_EQ(c.green, defined.green);
+        EXPECT_EQ(c.alpha, 0.3f);
+    }
+    EXPECT_EQ(s->size, 0.7f);
+    face->SwitchDust(dust, true, 7.0f, -1.0f);
+    EXPECT_EQ(s->color.alpha, 1.0f) << "an opacity is at most 1";
+    EXPECT_EQ(s->size, 0.0f) << "and a size at least 0";
+    face->SwitchDust(dust, true, 0.3f, 0.7f);
     EXPECT_FALSE(e->Node()->hidden);
     face->SwitchDust(dust, false, 0.3f, 0.7f);
     OrlEffectsMgr::GetParticleSystemPair(e->Node(), a, b);

@@ -88,7 +88,7 @@ struct MapLight : ::testing::Test {
 
 TEST_F(MapLight, TheFirstGlowingMaterialLightsTheMapAndGlows)
 {
-    Part(0, 0, HvColor{0.5f, 0.5f, 0.5f, 1});
+    const HvMeshPart* plain = Part(0, 0, HvColor{0.5f, 0.5f, 0.5f, 1});
     HvMeshPart* first = Part(1, 6, HvColor{0.8f, 0.4f, 0.2f, 1});
     HvMeshPart* second = Part(1, 6, HvColor{1, 1, 1, 1});
     mgr->SetUpSceneEffects();
@@ -105,11 +105,22 @@ TEST_F(MapLight, TheFirstGlowingMaterialLightsTheMapAndGlows)
     EXPECT_GE(light->updateCount, 1u) << "applied";
     EXPECT_EQ(first->glowFactor, 1.25f);
     EXPECT_EQ(second->glowFactor, 1.0f) << "a room's first glowing material only";
-    // Set up again (a reset keeping nothing): the old light goes, a new one comes.
+    // The glow: the part shines by itself with a quarter of its colour.
+    const auto emissive = [](const HvMeshPart* p) {
+        return static_cast<const HvMaterialState*>(p->stateSet->FindState(HvRenderState::kMaterial))->material.emissive;
+    };
+    EXPECT_FLOAT_EQ(emissive(first).red, 0.2f);
+    EXPECT_FLOAT_EQ(emissive(first).green, 0.1f);
+    EXPECT_FLOAT_EQ(emissive(first).blue, 0.05f);
+    EXPECT_EQ(emissive(second).red, 0.0f);
+    EXPECT_EQ(emissive(plain).red, 0.0f);
+    // Set up again (a reset keeping nothing): the old light goes, a new one
+    // comes, and the glow stays as it was.
     mgr->Reset(false, false);
     EXPECT_EQ(mgr->MapLight(), nullptr);
     mgr->SetUpSceneEffects();
     EXPECT_NE(mgr->MapLight(), nullptr);
+    EXPECT_FLOAT_EQ(emissive(first).red, 0.2f);
 }
 
 TEST_F(MapLight, NoGlowingMaterialNoMapLight)

@@ -1,6 +1,7 @@
 #include "effects/world/CrackedGlass.h"
 
 #include "scene/primitives/HvBatchedMeshNode.h"
+#include "scene/primitives/HvVertexBatch.h"
 
 #include <algorithm>
 #include <array>
@@ -395,14 +396,19 @@ bool CrackedGlass::Create(int32_t glassId, HvGeometryNode* pane, HvRoom* room, f
     return true;
 }
 
+namespace {
+// Position, colour and two texture pairs (the batch's vertex type 1); the
+// shards draw with the first.
+constexpr uint32_t kShardFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+} // namespace
+
 void CrackedGlass::MakeDrawing()
 {
     delete states_;
     states_ = OrlMakeTextureStates("cracked_glass.hvb", true);
-    vertices_.Create(uint32_t(shards_.size()) * 3 * sizeof(GlassVertex), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
-                     D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    batch_.reset(); // its members only forget it
     shardMesh_ = std::make_unique<HvBatchedMeshNode>();
-    shardMesh_->vertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    shardMesh_->vertexFormat = kShardFormat;
     shardMesh_->Reserve(uint32_t(shards_.size()));
     for (const Shard& s : shards_) {
         HvBatchedVertex corners[3];
@@ -410,6 +416,20 @@ void CrackedGlass::MakeDrawing()
             corners[c] = {s.corners[c].x, s.corners[c].y, s.corners[c].z, 0xFFFFFFFFu, s.uv[c].x, s.uv[c].y, 0, 0};
         shardMesh_->AddInstance(corners, s.centre, s.rotation);
     }
+    // The pane's own batch: all its shards in one buffer, drawn in one call
+    // with the pane's states.
+    batch_ = std::make_unique<HvVertexBatch>();
+    batch_->vertexType = 1;
+    batch_->AddMember(shardMesh_.get());
+}
+
+void CrackedGlass::RestoreDeviceObjects()
+{
+    // A batch made before the device was there has no buffer yet (a managed
+    // buffer, once made, outlives a device reset).
+    if (!batch_ || batch_->vertexBuffer || batch_->memberCount == 0) return;
+    batch_->bufferCapacity = 0;
+    batch_->Rebuild();
 }
 
 void CrackedGlass::Hit(const HvVector3& hit, const HvVector3& direction, float radius)
@@ -497,7 +517,7 @@ void CrackedGlass::Update(float dt, float now)
     attached_ = anyAttached ? 1 : 0;
 }
 
-void CrackedGlass::Render(HvCamera*, float now)
+void CrackedGlass::Render(HvCamera* camera, float now)
 {
     written_ = 0;
     if (!active_ || shards_.empty()) return;
@@ -511,17 +531,16 @@ void CrackedGlass::Render(HvCamera*, float now)
     }
     shardMesh_->localScale = paneScale_;
     shardMesh_->SetOpacity(a);
-    shardMesh_->GenerateVertices();
-    auto* out = reinterpret_cast<GlassVertex*>(vertices_.Lock());
-    if (!out) return;
-    for (const HvBatchedVertex& v : shardMesh_->vertexData) out[written_++] = {v.x, v.y, v.z, v.colour, v.u0, v.v0};
-    vertices_.Unlock();
-    IDirect3DDevice8* d3d = OrlDirect3DDevice();
-    if (!d3d) return;
+    RestoreDeviceObjects();
+    if (!batch_ || !batch_->vertexBuffer || !OrlDirect3DDevice()) return;
+    batch_->active = 0;
+    batch_->first = int32_t(batch_->memberCount);
+    batch_->last = 0;
+    std::fill(batch_->visibility.begin(), batch_->visibility.end(), uint8_t(0));
+    shardMesh_->Draw(camera, 2);
     OrlPrepareWorldDraw(states_);
-    d3d->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    d3d->SetStreamSource(0, vertices_.Buffer(), sizeof(GlassVertex));
-    d3d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, written_ / 3);
+    batch_->Draw();
+    if (batch_->active) written_ = std::min(shardMesh_->triangleCount, shardMesh_->triangleCapacity) * 3;
 }
 
 namespace glassmath {

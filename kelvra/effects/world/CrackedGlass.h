@@ -46,6 +46,7 @@ class HvRandom;
 class HvRenderStateSet;
 class HvRoom;
 class HvTransformNode;
+class HvVertexBatch;
 
 class CrackedGlass {
 public:
@@ -108,8 +109,10 @@ public:
     const std::vector<Impact>& Impacts() const { return impacts_; }
     uint32_t VerticesWritten() const { return written_; }
     const HvBatchedMeshNode* ShardMesh() const { return shardMesh_.get(); }
-    void ReleaseDeviceObjects() { vertices_.Release(); }
-    void RestoreDeviceObjects() { vertices_.Restore(); }
+    // The shards' buffer is the batch's managed one: kept over a device
+    // release; restoring makes it when the batch had none.
+    void ReleaseDeviceObjects() {}
+    void RestoreDeviceObjects();
 
 private:
     HvTransformNode* Pane() const;
@@ -135,8 +138,8 @@ private:
     std::vector<Impact> impacts_;
     HvMatrix3 planeTurn_{1, 0, 0, 0, 1, 0, 0, 0, 1}; // turns the pane's normal onto up
     HvVector3 normal_{0, 0, 1};                       // pane coordinates
-    OrlDynamicVertices vertices_;
     std::unique_ptr<HvBatchedMeshNode> shardMesh_;
+    std::unique_ptr<HvVertexBatch> batch_;
     HvRenderStateSet* states_ = nullptr;
     uint32_t written_ = 0;
 };

@@ -19,12 +19,15 @@
 #include "framework/HvClock.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
+#include "effects/OrlEffectsMgr.h"
+#include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvSpotlightElement.h"
 #include "game/GamePropServices.h"
 #include "scene/nodes/HvKeyframedNode.h"
 #include "script/OrlScriptMgr.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/props/SimDoor.h"
+#include "sim/props/SimSpotlight.h"
 #include "sound/OrlSoundMgr.h"
 #include "testing/MapWriter.h"
 #include "testsupport/ScriptAssembler.h"
@@ -89,6 +92,35 @@ TEST(GamePropServices, ALightProjectionIsTheSpotlightTheNodeCarries)
     EXPECT_FLOAT_EQ(range, 25.0f);
     HvSpotlightElement::Class::ReleaseAll(false);
     EXPECT_FALSE(services.GetLightProjection(&torch, spread, range));
+}
+
+// A lamp carries its light and its halo: the effects manager reports the
+// light (half its spread and its reach), and the game's searchlight takes its
+// beam from that report.
+TEST(GamePropServices, ASearchlightTakesItsBeamFromTheEffectsManagersReport)
+{
+    TheGame();
+    HvNode lamp;
+    HvSpotlightElement::Args a;
+    a.owner = &lamp;
+    a.width = 3.0f;
+    a.farDistance = 30.0f;
+    ASSERT_NE(HvSpotlightElement::Create(a), nullptr);
+    HvHaloElement::Args h;
+    h.owner = &lamp;
+    ASSERT_NE(HvHaloElement::Create(h), nullptr);
+    ASSERT_EQ(lamp.attachments.Count(), 2);
+    float half = 0.0f, reach = 0.0f;
+    ASSERT_TRUE(OrlEffectsMgr::GetLightValues(&lamp, half, reach));
+    EXPECT_FLOAT_EQ(half, 1.5f);
+    SimSpotlight searchlight(HvString("1_light01<spotlight>"));
+    searchlight.trackingNode = &lamp;
+    searchlight.PlayPendingSounds();
+    EXPECT_FLOAT_EQ(searchlight.beamHalfWidth, 1.5f);
+    EXPECT_FLOAT_EQ(searchlight.beamRange, 30.0f);
+    searchlight.trackingNode = nullptr;
+    HvHaloElement::Class::ReleaseAll(false);
+    HvSpotlightElement::Class::ReleaseAll(false);
 }
 
 TEST(GamePropServices, TheGameInstallsThem)

@@ -502,8 +502,8 @@ TEST(EffectJoinsGolden, TheBuildingsDoorShowsItsBulletHoles)
 namespace stormgame {
 
 struct Seen {
-    int32_t loaded = 0, weather = -2, level = -1, smoke = 0;
-    float x = 0, y = 0;
+    int32_t loaded = 0, weather = -2, level = -1, smoke = 0, alive = 0;
+    float x = 0, y = 0, size = 0;
 };
 
 Seen PlayOnce()
@@ -525,6 +525,8 @@ Seen PlayOnce()
         ++out.smoke;
         out.x = p->Node()->worldPosition.x;
         out.y = p->Node()->worldPosition.y;
+        out.alive = int32_t(p->System() ? p->System()->liveCount : 0);
+        out.size = p->System() ? p->System()->size : 0.0f;
     }
     return out;
 }
@@ -542,6 +544,9 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
     EXPECT_NEAR(o.x, 12.0f, 0.5f);
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
+    // The sample's smoke column: puffs more than half a metre across.
+    EXPECT_GT(o.alive, 10);
+    EXPECT_GE(o.size, 0.5f);
 }
 
 // The storm mission on the screen: the rain's streaks and splashes over the

@@ -32,12 +32,18 @@
 
 namespace compoundeffects {
 
+// A breakable crate broken: whether it is a dynamic prop, and the debris
+// flying before and after.
+struct Broken {
+    int32_t crate = 0, debrisBefore = -1, debrisAfter = -1;
+};
+
 struct Seen {
     int32_t loaded = 0, sceneSetUp = 0;
     int32_t smokeByTheWreck = 0, halos = 0, haloByTheDoor = 0;
     int32_t grassTypes = 0;
     int32_t yardFloor = -1, indoorFloor = -1, indoorWall = -1, yardWall = -1;
-    int32_t crate = 0, debrisBefore = -1, debrisAfter = -1;
+    Broken broken;
     int32_t mapLight = 0;
     float mapLightColour[3] = {-1, -1, -1};
     float grassTint[3] = {-1, -1, -1};
@@ -89,18 +95,45 @@ int32_t ActiveDebris(const OrlEffectsMgr& effects)
     return n;
 }
 
-Seen PlayOnce()
+// Breaks the named crate where it stands.
+Broken BreakCrate(OrlSimulationMgr& sim, const OrlEffectsMgr& effects, const char* name)
 {
-    Seen out;
+    Broken out;
+    auto* crate = dynamic_cast<SimDynamic*>(sim.FindControllerByName(HvString(name)));
+    if (!crate || !crate->Model()) return out;
+    out.crate = 1;
+    out.debrisBefore = ActiveDebris(effects);
+    const HvVector3 at = crate->Model()->worldSphere.centre;
+    crate->Destroy(0, at, at, at);
+    FlushMessages();
+    PlayFrame();
+    out.debrisAfter = ActiveDebris(effects);
+    return out;
+}
+
+// The mission loaded and played ten frames on the fixed clock: whether its
+// map loaded and the effects set up its scene; false without the game's
+// managers.
+bool PlayMission(const char* mission, int32_t& loaded, int32_t& sceneSetUp)
+{
     TheGame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
-    if (!sim || !effects) return out;
+    if (!sim || !effects) return false;
     UseFixedStepClock();
-    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    LoadMissionWithOrganisation(mission);
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
-    out.loaded = sim->IsMapLoaded() ? 1 : 0;
-    out.sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+    loaded = sim->IsMapLoaded() ? 1 : 0;
+    sceneSetUp = effects->IsSceneSetUp() ? 1 : 0;
+    return true;
+}
+
+Seen PlayOnce()
+{
+    Seen out;
+    if (!PlayMission("mission\\compound_assault.mis", out.loaded, out.sceneSetUp)) return out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
 
     for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
         const HvNode* node = static_cast<HvParticleElement*>(e)->Node();
@@ -132,16 +165,7 @@ Seen PlayOnce()
     out.indoorWall = SurfaceAlong("3", HvVector3(64, 19, 1.5f), HvVector3(1, 0, 0));
     out.yardWall = SurfaceAlong("1", HvVector3(5, 40, 1.0f), HvVector3(-1, 0, 0));
 
-    auto* crate = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("1_crate08<dyn>")));
-    if (crate && crate->Model()) {
-        out.crate = 1;
-        out.debrisBefore = ActiveDebris(*effects);
-        const HvVector3 at = crate->Model()->worldSphere.centre;
-        crate->Destroy(0, at, at, at);
-        FlushMessages();
-        PlayFrame();
-        out.debrisAfter = ActiveDebris(*effects);
-    }
+    out.broken = BreakCrate(*sim, *effects, "1_crate08<dyn>");
     return out;
 }
 
@@ -162,9 +186,9 @@ TEST(CompoundEffectsGame, TheCompoundsPointsGrassSurfacesAndCrateMakeTheirEffect
     EXPECT_EQ(o.indoorFloor, 2) << "the upper floor: Concrete";
     EXPECT_EQ(o.indoorWall, 2) << "the small building's east wall: Concrete";
     EXPECT_EQ(o.yardWall, 2) << "the yard's west wall: Concrete";
-    ASSERT_EQ(o.crate, 1) << "the breakable crate is a dynamic prop";
-    EXPECT_EQ(o.debrisBefore, 0);
-    EXPECT_GT(o.debrisAfter, 0) << "broken, it throws its planks and blocks";
+    ASSERT_EQ(o.broken.crate, 1) << "the breakable crate is a dynamic prop";
+    EXPECT_EQ(o.broken.debrisBefore, 0);
+    EXPECT_GT(o.broken.debrisAfter, 0) << "broken, it throws its planks and blocks";
     // The yard's first plain material is white: white grass.
     EXPECT_EQ(o.grassTint[0], 1.0f);
     EXPECT_EQ(o.grassTint[1], 1.0f);
@@ -180,4 +204,54 @@ TEST(CompoundEffectsGame, TheCompoundsPointsGrassSurfacesAndCrateMakeTheirEffect
     EXPECT_GE(o.stripOffsets[0], 0.0f);
     EXPECT_NE(o.stripOffsets[1], o.stripOffsets[0]) << "the strip moves";
     EXPECT_LT(o.stripOffsets[1], 1.0f);
+}
+
+// The training map (the building mission's) makes the effects its content
+// names: the halo of the lamp over the door into room "0", the planks and
+// blocks of its breakable crate, and its pane cracked by a bullet.
+namespace trainingeffects {
+
+struct Seen {
+    int32_t loaded = 0, sceneSetUp = 0, haloByTheDoor = 0;
+    compoundeffects::Broken broken;
+    int32_t pane = 0, cracked = 0;
+};
+
+Seen PlayOnce()
+{
+    Seen out;
+    if (!compoundeffects::PlayMission("mission\\building.mis", out.loaded, out.sceneSetUp)) return out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    for (HvEffectElement* e = HvHaloElement::Class::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        const HvVector3& p = static_cast<HvHaloElement*>(e)->worldPosition;
+        out.haloByTheDoor += std::fabs(p.x - 5) < 0.1f && std::fabs(p.y - 99.75f) < 0.1f ? 1 : 0;
+    }
+
+    out.broken = compoundeffects::BreakCrate(*sim, *effects, "1_crate02<dyn>");
+    auto* pane = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString("3_pane01<glass>")));
+    if (pane && pane->Model()) {
+        out.pane = 1;
+        const HvVector3 at = pane->Model()->worldSphere.centre;
+        pane->Destroy(SimDynamic::kHitBullet, at, at, HvVector3(0, 1, 0));
+        out.cracked = effects->HasCrackedGlass(pane->GetObjectId()) ? 1 : 0;
+    }
+    return out;
+}
+
+} // namespace trainingeffects
+
+TEST(TrainingEffectsGame, TheTrainingMapsHaloCrateAndPaneMakeTheirEffects)
+{
+    TheGame();
+    trainingeffects::Seen o;
+    ASSERT_TRUE(RunInChild([] { return trainingeffects::PlayOnce(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    ASSERT_EQ(o.sceneSetUp, 1);
+    EXPECT_EQ(o.haloByTheDoor, 1) << "the lamp halo over the door into room 0";
+    ASSERT_EQ(o.broken.crate, 1) << "the breakable crate is a dynamic prop";
+    EXPECT_EQ(o.broken.debrisBefore, 0);
+    EXPECT_GT(o.broken.debrisAfter, 0) << "broken, it throws its planks and blocks";
+    ASSERT_EQ(o.pane, 1);
+    EXPECT_EQ(o.cracked, 1) << "a bullet cracks the pane";
 }

@@ -100,8 +100,11 @@ TEST_F(QueriesTest, SmallOperationsOfTheManager)
     IOrlSimulationMgr* api = sim;
     EXPECT_EQ(api->SetHumanDetailLevel(2), 2);
     EXPECT_EQ(api->GetRecordFlag(), 0);
-    // Listed: the sample map's own objects, its door and its glass pane.
+    // Listed: the sample map's own objects, its breakable crate, its door and
+    // its glass pane.
     IOrlSimController* listed = api->GetListHead()->GetNextObject();
+    ASSERT_NE(listed, api->GetListTail());
+    listed = listed->GetNextObject();
     ASSERT_NE(listed, api->GetListTail());
     listed = listed->GetNextObject();
     ASSERT_NE(listed, api->GetListTail());
@@ -152,11 +155,13 @@ TEST_F(QueriesTest, TheToolViewNamesTheObjectsThatAnswerTheMarkerQuery)
     }
     HvArray<IOrlSimulationMgr::ObjectLabel> labels{4};
     sim->CollectObjectLabels(labels);
-    // The sample map's door and pane come first, in the order the map made them.
-    constexpr int32_t kMapObjects = 2;
+    // The sample map's breakable crate, door and pane come first, in the
+    // order the map made them.
+    constexpr int32_t kMapObjects = 3;
     ASSERT_EQ(labels.Count(), kMapObjects + 3);
-    EXPECT_EQ(*labels[0].name, "3_door01<door>");
-    EXPECT_EQ(*labels[1].name, "3_pane01<glass>");
+    EXPECT_EQ(*labels[0].name, "1_crate02<dyn>");
+    EXPECT_EQ(*labels[1].name, "3_door01<door>");
+    EXPECT_EQ(*labels[2].name, "3_pane01<glass>");
     for (int32_t k = 0; k < 3; ++k) {
         const IOrlSimulationMgr::ObjectLabel& label = labels[kMapObjects + k];
         EXPECT_EQ(*label.name, made[k].name) << k;
