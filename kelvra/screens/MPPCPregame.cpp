@@ -117,6 +117,7 @@ HvComponent* MPPCPregame::InView(const char* view, const char* name) const
 void MPPCPregame::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     auto* roster = dynamic_cast<HvContainer*>(FindChild("ROSTERBOX"));
     auto* info = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     rosterView_ = roster ? dynamic_cast<HvContainer*>(roster->FindComponent("ROSTER_VIEW")) : nullptr;

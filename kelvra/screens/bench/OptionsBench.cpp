@@ -50,6 +50,7 @@ struct Router : HvGameMessageMgr {
         Publish(this);
         Initialize();
     }
+    void Enter() { Publish(this); }
 };
 
 class BenchServices : public OrlScreenServices {
@@ -130,11 +131,21 @@ struct Screen {
         m->Release();
     }
     UIOptions* Options() { return dynamic_cast<UIOptions*>(root.FindComponent("OPTIONS")); }
+    // The globals the other benchmarks' stages set too (benchmarks may run
+    // interleaved): set again at the start of each run, so ACCEPT writes into
+    // this stage's temporary folder.
+    void Enter()
+    {
+        core::SetGameFolder(services.folder);
+        router.Enter();
+        OrlScreenServices::Install(&services);
+    }
 };
 
 Screen& Shared()
 {
     static Screen* s = new Screen();
+    s->Enter();
     return *s;
 }
 
