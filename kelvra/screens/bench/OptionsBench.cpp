@@ -10,7 +10,8 @@
 //   with nothing that reloads (the key map and "options.xml" written beside
 //   and renamed, the screen closed) against pugixml saving the same two
 //   documents the same way (save_file, its ordinary save, and a rename each).
-//   Goal: at most 1.5x.
+//   Goal: at most 1.5x. Both write under TMPDIR: TMPDIR=/dev/shm compares
+//   them on tmpfs, without the disk's file creation, which swings.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@
 #include "screens/OrlScreenServices.h"
 #include "screens/OrlScreens.h"
 #include "screens/UIOptions.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 
 namespace {
@@ -80,6 +82,11 @@ public:
 };
 
 struct Screen {
+    // The per-user folders (the password file ACCEPT keeps or removes) and the
+    // game folder both in temporary folders under TMPDIR (so a run on tmpfs
+    // compares the two sides without the disk).
+    testsupport::TempHome home{"kelvra-bench-options-home"};
+    testsupport::TempFolder game{"kelvra-bench-options"};
     Router router;
     HvStrMgr strings;
     BenchServices services;
@@ -88,8 +95,7 @@ struct Screen {
 
     Screen()
     {
-        char pattern[] = "/tmp/kelvra-bench-options-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        services.folder = game.path;
         core::SetGameFolder(services.folder);
         std::filesystem::create_directories(services.folder + "/save");
         HvFileData::CreateGlobal();
@@ -112,8 +118,6 @@ struct Screen {
     {
         HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(services.folder, ec);
     }
     void Open()
     {
@@ -137,6 +141,7 @@ struct Screen {
     void Enter()
     {
         core::SetGameFolder(services.folder);
+        setenv("CORVANE_HOME", home.path.c_str(), 1);
         router.Enter();
         OrlScreenServices::Install(&services);
     }

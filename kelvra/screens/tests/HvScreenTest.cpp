@@ -347,12 +347,17 @@ TEST_F(ScreenBase, APageFindsItsControlsOncePerBuiltTreeThoughEveryOpenActivates
     ASSERT_TRUE(Load({ScreenNode("PAGE", 0xFFFFFFFFu, "")}));
     auto* page = dynamic_cast<LookupScreen*>(Screen("PAGE"));
     ASSERT_NE(page, nullptr);
+    Open("", "PAGE", false);
+    page->Close();
+    // Found by the first open at the latest; the opens after it only activate.
+    const int32_t found = LookupScreen::lookups, activated = LookupScreen::activations;
+    EXPECT_GE(found, 1);
     for (int32_t i = 0; i < 3; ++i) {
         Open("", "PAGE", false);
         page->Close();
     }
-    EXPECT_GE(LookupScreen::activations, 3);
-    EXPECT_EQ(LookupScreen::lookups, 1);
+    EXPECT_EQ(LookupScreen::activations, activated + 3);
+    EXPECT_EQ(LookupScreen::lookups, found);
     EXPECT_EQ(page->ok, page->FindComponent("OK"));
 
     // Another tree built (a container gaining children anywhere) makes the
@@ -363,6 +368,6 @@ TEST_F(ScreenBase, APageFindsItsControlsOncePerBuiltTreeThoughEveryOpenActivates
     }
     Open("", "PAGE", false);
     page->Close();
-    EXPECT_EQ(LookupScreen::lookups, 2);
+    EXPECT_EQ(LookupScreen::lookups, found + 1);
     EXPECT_EQ(page->ok, page->FindComponent("OK"));
 }
