@@ -181,11 +181,16 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
         UIOptions* o = s.Options();
         HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr;
         if (!accept) return state.SkipWithError("no ACCEPT");
-        std::filesystem::remove(s.services.folder + "/options.xml");
+        // Emptied, not removed: a name taken away behind the path mapper's
+        // back would make ACCEPT list the folder again, which it never does
+        // in the game (the peer's file is emptied the same way).
+        const std::string path = s.services.folder + "/options.xml";
+        std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
         o->SendClick(accept);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        saved += std::filesystem::exists(s.services.folder + "/options.xml") && !o->IsVisible();
+        std::error_code ec;
+        saved += std::filesystem::file_size(path, ec) > 0 && !o->IsVisible();
         s.CloseAll();
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
@@ -193,8 +198,8 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The peer: the same two documents ACCEPT wrote (the key map and the options),
-// each saved by pugixml beside its file and renamed over it, the key map
-// replacing its old file and the options file written anew, as in ACCEPT.
+// each saved by pugixml beside its file and renamed over it, each replacing
+// its old file, as in ACCEPT.
 void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
 {
     Screen& s = Shared();
@@ -215,11 +220,12 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     };
     size_t saved = 0;
     for (auto _ : state) {
-        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
         const bool ok = saveBeside(keyDoc, keys) && saveBeside(doc, path);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        saved += ok && std::filesystem::exists(path) && std::filesystem::exists(keys);
+        std::error_code ec;
+        saved += ok && std::filesystem::file_size(path, ec) > 0 && std::filesystem::exists(keys);
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }
