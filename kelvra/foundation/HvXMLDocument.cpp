@@ -43,7 +43,7 @@ HvXMLTag* HvXMLDocument::IsRootNamed(const char* name) const
 
 HvString HvXMLDocument::GetError() const { return parser_ ? parser_->GetError() : HvString(""); }
 
-void HvXMLDocument::WriteEscaped(std::ostream& out, const HvString& text)
+void HvXMLDocument::WriteEscaped(std::string& out, const HvString& text)
 {
     const char* p = text.CStr();
     const char* run = p;
@@ -56,14 +56,14 @@ void HvXMLDocument::WriteEscaped(std::ostream& out, const HvString& text)
         case '>': entity = "&gt;"; break;
         default: continue;
         }
-        out.write(run, p - run);
-        out << entity;
+        out.append(run, size_t(p - run));
+        out += entity;
         run = p + 1;
     }
-    out.write(run, p - run);
+    out.append(run, size_t(p - run));
 }
 
-void HvXMLDocument::WriteText(std::ostream& out, const HvString& text)
+void HvXMLDocument::WriteText(std::string& out, const HvString& text)
 {
     // The parser drops leading whitespace, refuses a leading '/' and reads a
     // leading apostrophe as the start of a quoted string. A text beginning so is
@@ -77,9 +77,9 @@ void HvXMLDocument::WriteText(std::ostream& out, const HvString& text)
     case '\r':
     case '/':
     case '\'':
-        out << '"';
+        out += '"';
         WriteEscaped(out, text);
-        out << '"';
+        out += '"';
         return;
     default:
         WriteEscaped(out, text);
@@ -88,30 +88,37 @@ void HvXMLDocument::WriteText(std::ostream& out, const HvString& text)
 
 namespace {
 
-void WriteTag(std::ostream& out, const HvXMLTag* tag, int depth)
+void WriteTag(std::string& out, const HvXMLTag* tag, int depth)
 {
-    for (int i = 0; i < depth; ++i) out << '\t';
-    out << '<' << tag->name;
+    out.append(size_t(depth), '\t');
+    out += '<';
+    out += tag->name.CStr();
     for (const HvXMLTag::Attribute& a : tag->attributes) {
-        out << ' ' << a.key << " = \"";
+        out += ' ';
+        out += a.key.CStr();
+        out += " = \"";
         HvXMLDocument::WriteEscaped(out, a.value);
-        out << '"';
+        out += '"';
     }
     if (tag->firstChild) {
-        out << '>';
+        out += '>';
         for (const HvXMLTag* c = tag->firstChild; c; c = c->nextSibling) {
-            out << '\n';
+            out += '\n';
             WriteTag(out, c, depth + 1);
         }
-        out << '\n';
-        for (int i = 0; i < depth; ++i) out << '\t';
-        out << "</" << tag->name << '>';
+        out += '\n';
+        out.append(size_t(depth), '\t');
+        out += "</";
+        out += tag->name.CStr();
+        out += '>';
     } else if (tag->text.Length() == 0) {
-        out << "/>";
+        out += "/>";
     } else {
-        out << '>';
+        out += '>';
         HvXMLDocument::WriteText(out, tag->text);
-        out << "</" << tag->name << '>';
+        out += "</";
+        out += tag->name.CStr();
+        out += '>';
     }
 }
 
@@ -120,6 +127,8 @@ void WriteTag(std::ostream& out, const HvXMLTag* tag, int depth)
 void HvXMLDocument::Write(std::ostream& out) const
 {
     if (!newRoot_) return;
-    WriteTag(out, newRoot_, 0);
-    out << '\n';
+    std::string text;
+    WriteTag(text, newRoot_, 0);
+    text += '\n';
+    out.write(text.data(), std::streamsize(text.size()));
 }

@@ -18,8 +18,10 @@
 #include "foundation/HvXMLTag.h"
 
 #include <istream>
+#include <string>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 class HvXMLDocument {
@@ -37,12 +39,13 @@ public:
     HvXMLTag* GetParsedRoot() const { return parsedRoot_; }
     HvXMLTag* GetRoot() const { return newRoot_; }
     HvString GetError() const;
+    // The document made in one buffer and given to the stream in one write.
     void Write(std::ostream& out) const;
 
-    static void WriteEscaped(std::ostream& out, const HvString& text);
+    static void WriteEscaped(std::string& out, const HvString& text);
     // An element's text as the parser reads it back: escaped, and double-quoted
     // when it begins with whitespace, '/' or an apostrophe.
-    static void WriteText(std::ostream& out, const HvString& text);
+    static void WriteText(std::string& out, const HvString& text);
 
 private:
     HvXMLTag* newRoot_ = nullptr;

@@ -88,6 +88,14 @@ HvComponent* HvScreen::FindNestedChild(const char* boxName, const char* childNam
     return c;
 }
 
+bool HvScreen::ControlsDue()
+{
+    const uint64_t now = HvContainer::TreeGeneration();
+    if (controlsGeneration_ == now) return false;
+    controlsGeneration_ = now;
+    return true;
+}
+
 void HvScreen::Activate()
 {
     HvContainer::Activate();

@@ -12,9 +12,9 @@
 // name by that localised text), u32 count n, n 8-bit characters.
 //
 // Every screen class follows one pattern: Activate calls this Activate first
-// and then finds its children by name once (FindChild, FindNestedChild: a
-// child the layout lacks is logged once, here, and the screen leaves what it
-// drives through it alone); SetVisible calls this SetVisible first and fills
+// and then, when ControlsDue, finds its children by name (FindChild,
+// FindNestedChild: a child the layout lacks is logged once, here, and the
+// screen leaves what it drives through it alone); SetVisible calls this SetVisible first and fills
 // itself when shown; its handler compares the clicked child's name and hands
 // everything else to HvScreen::HandleGameMessage. Pages change the game only
 // by posting game messages and other pages only by name (181, 182, 183).
@@ -119,6 +119,11 @@ protected:
     HvComponent* FindChild(const char* childName) const;
     // A child of a direct child, logged the same way.
     HvComponent* FindNestedChild(const char* boxName, const char* childName) const;
+    // True once per built tree: the first activation, and the first after any
+    // tree gained or lost children (HvContainer::TreeGeneration). A screen's
+    // Activate finds its controls by name only then and keeps the pointers,
+    // since every open activates the screen again to restore its surfaces.
+    bool ControlsDue();
     // Draws the visible children in z order with the menus' 3-D view after the
     // first of them when showView holds and the screen has a model.
     void UpdateChildrenAroundView(bool showView);
@@ -130,4 +135,5 @@ private:
     HvString pdaRoomPart_;
     uint32_t pdaTextId_ = kNoTextId;
     HvWString pdaName_;
+    uint64_t controlsGeneration_ = 0;
 };

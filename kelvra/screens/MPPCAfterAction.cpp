@@ -167,18 +167,21 @@ HvComponent* MPPCAfterAction::Cell(int32_t column, int32_t row) const
 void MPPCAfterAction::Activate()
 {
     HvScreen::Activate();
-    statusBox_ = dynamic_cast<HvContainer*>(FindChild("STATUS_BOX"));
-    soldierBox_ = dynamic_cast<HvContainer*>(FindChild("SOLDIER_BOX"));
+    if (ControlsDue()) {
+        statusBox_ = dynamic_cast<HvContainer*>(FindChild("STATUS_BOX"));
+        soldierBox_ = dynamic_cast<HvContainer*>(FindChild("SOLDIER_BOX"));
+        save_ = FindChild("SAVE");
+        for (int32_t c = 0; c < kColumns; ++c) {
+            const int32_t first = soldierBox_ ? soldierBox_->IndexOfComponent(HvWString(kColumnNames[c])) : -1;
+            for (int32_t r = 0; r < kRows; ++r)
+                cells_[size_t(c)][size_t(r)] = first < 0 ? nullptr : soldierBox_->GetComponentAt(first + r);
+        }
+        const int32_t first = soldierBox_ ? soldierBox_->IndexOfComponent(HvWString("TOTALS0")) : -1;
+        for (int32_t i = 0; i < kTotals; ++i)
+            totals_[size_t(i)] = first < 0 ? nullptr : soldierBox_->GetComponentAt(first + i);
+    }
     if (statusBox_) statusBox_->passToParent = 1;
     if (soldierBox_) soldierBox_->passToParent = 1;
-    save_ = FindChild("SAVE");
-    for (int32_t c = 0; c < kColumns; ++c) {
-        const int32_t first = soldierBox_ ? soldierBox_->IndexOfComponent(HvWString(kColumnNames[c])) : -1;
-        for (int32_t r = 0; r < kRows; ++r)
-            cells_[size_t(c)][size_t(r)] = first < 0 ? nullptr : soldierBox_->GetComponentAt(first + r);
-    }
-    const int32_t first = soldierBox_ ? soldierBox_->IndexOfComponent(HvWString("TOTALS0")) : -1;
-    for (int32_t i = 0; i < kTotals; ++i) totals_[size_t(i)] = first < 0 ? nullptr : soldierBox_->GetComponentAt(first + i);
 }
 
 void MPPCAfterAction::SetVisible(bool visible)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "foundation/HvLog.h"
 #include "framework/HvClock.h"
@@ -70,18 +71,20 @@ int32_t MPPCClientJoin::Initialize()
 void MPPCClientJoin::Activate()
 {
     HvScreen::Activate();
-    info_ = dynamic_cast<HvContainer*>(FindChild("SERVERINFO"));
-    auto pager = [&](const char* box, const char* list, const char* row) -> HvPager* {
-        auto* b = info_ ? dynamic_cast<HvContainer*>(info_->FindComponent(box)) : nullptr;
-        auto* p = b ? dynamic_cast<HvPager*>(b->FindComponent(list)) : nullptr;
-        if (p) {
-            p->selectedRow = p->firstVisible = 0;
-            p->firstRowName = HvWString(row);
-        }
-        return p;
-    };
-    assigned_ = pager("ASBOX", "ASLIST", "ASP0");
-    unassigned_ = pager("UNBOX", "UNLIST", "UNP0");
+    if (ControlsDue()) {
+        info_ = dynamic_cast<HvContainer*>(FindChild("SERVERINFO"));
+        const auto pager = [&](const char* box, const char* list) -> HvPager* {
+            auto* b = info_ ? dynamic_cast<HvContainer*>(info_->FindComponent(box)) : nullptr;
+            return b ? dynamic_cast<HvPager*>(b->FindComponent(list)) : nullptr;
+        };
+        assigned_ = pager("ASBOX", "ASLIST");
+        unassigned_ = pager("UNBOX", "UNLIST");
+    }
+    for (auto [p, row] : {std::pair{assigned_, "ASP0"}, std::pair{unassigned_, "UNP0"}}) {
+        if (!p) continue;
+        p->selectedRow = p->firstVisible = 0;
+        p->firstRowName = HvWString(row);
+    }
 }
 
 const OrlGameInfo* MPPCClientJoin::Settings() const

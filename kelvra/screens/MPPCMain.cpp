@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "data/OrlDataMgr.h"
 #include "display/OrlDisplayMgr.h"
@@ -104,29 +105,32 @@ int32_t MPPCMain::Initialize()
 void MPPCMain::Activate()
 {
     HvScreen::Activate();
-    box_ = FindChild("SERVERBOX");
-    panel_ = FindChild("SERVERDIALOG");
-    password_ = FindChild("JOINPWRD");
-    address_ = FindNestedChild("SERVERBOX", "IP");
+    if (ControlsDue()) {
+        box_ = FindChild("SERVERBOX");
+        panel_ = FindChild("SERVERDIALOG");
+        password_ = FindChild("JOINPWRD");
+        address_ = FindNestedChild("SERVERBOX", "IP");
+        const auto pager = [&](const char* box, const char* list) -> HvPager* {
+            auto* outer = panel_ ? panel_->AsContainer() : nullptr;
+            auto* inner = outer ? dynamic_cast<HvContainer*>(outer->FindComponent(box)) : nullptr;
+            auto* p = inner ? dynamic_cast<HvPager*>(inner->FindComponent(list)) : nullptr;
+            if (!p && outer) p = dynamic_cast<HvPager*>(outer->FindComponent(list));
+            return p;
+        };
+        assigned_ = pager("ASBOX", "ASLIST");
+        unassigned_ = pager("UNBOX", "UNLIST");
+    }
     if (auto* field = dynamic_cast<HvTextBox6*>(address_)) {
         field->maxLength = kAddressLength;
         field->SetText(HvWString(kAddressHint));
     }
     if (auto* field = dynamic_cast<HvTextBox6*>(password_)) field->maxLength = kPasswordLength;
-    auto pager = [&](const char* box, const char* list, const char* firstRow) -> HvPager* {
-        auto* outer = panel_ ? panel_->AsContainer() : nullptr;
-        auto* inner = outer ? dynamic_cast<HvContainer*>(outer->FindComponent(box)) : nullptr;
-        auto* p = inner ? dynamic_cast<HvPager*>(inner->FindComponent(list)) : nullptr;
-        if (!p && outer) p = dynamic_cast<HvPager*>(outer->FindComponent(list));
-        if (p) {
-            p->selectedRow = 0;
-            p->firstVisible = 0;
-            p->firstRowName = HvWString(firstRow);
-        }
-        return p;
-    };
-    assigned_ = pager("ASBOX", "ASLIST", "ASP0");
-    unassigned_ = pager("UNBOX", "UNLIST", "UNP0");
+    for (auto [p, firstRow] : {std::pair{assigned_, "ASP0"}, std::pair{unassigned_, "UNP0"}}) {
+        if (!p) continue;
+        p->selectedRow = 0;
+        p->firstVisible = 0;
+        p->firstRowName = HvWString(firstRow);
+    }
     clientInstalled = Tessary::IsInstalled();
 }
 

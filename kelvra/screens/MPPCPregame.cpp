@@ -117,6 +117,7 @@ HvComponent* MPPCPregame::InView(const char* view, const char* name) const
 void MPPCPregame::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     auto* roster = dynamic_cast<HvContainer*>(FindChild("ROSTERBOX"));
     auto* info = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     rosterView_ = roster ? dynamic_cast<HvContainer*>(roster->FindComponent("ROSTER_VIEW")) : nullptr;
@@ -124,8 +125,8 @@ void MPPCPregame::Activate()
     briefingView_ = info ? dynamic_cast<HvContainer*>(info->FindComponent("BRIEFING_VIEW")) : nullptr;
     countdown_ = FindChild("SUB2");
     highlight_ = rosterView_ ? rosterView_->FindComponent("PLRHI") : nullptr;
-    if (auto* list = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr)
-        list->firstRowName = HvWString("PLAYER_0");
+    unassignedList_ = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr;
+    if (unassignedList_) unassignedList_->firstRowName = HvWString("PLAYER_0");
     if (auto* name = dynamic_cast<HvTextBox6*>(InView("SOLDIER_VIEW", "NAME")))
         name->maxLength = static_cast<int32_t>(kNameLength);
     const int32_t first = rosterView_ ? rosterView_->IndexOfComponent(HvWString("PLAYERS0")) : -1;
@@ -423,17 +424,23 @@ void MPPCPregame::PeriodicRefresh()
         if (continue_) continue_->SetVisible(true);
     RefreshPlayers();
     UpdateReadyCount();
-    if (auto* list = rosterView_ ? dynamic_cast<HvPager*>(rosterView_->FindComponent("UNASSIGNED_LIST")) : nullptr) {
-        list->Fill();
-        list->UpdateButtons();
+    if (unassignedList_) {
+        unassignedList_->Fill();
+        unassignedList_->UpdateButtons();
     }
     FillPlatoon(selectedPlatoon);
 }
 
 MPPCServerSetup* MPPCPregame::Setup() const
 {
+    // Kept while no tree has changed since it was found under the same root.
     HvContainer* root = parent ? parent : HvUIRoot();
-    return root ? dynamic_cast<MPPCServerSetup*>(root->FindComponent("MULTI_SERVER_SETUP")) : nullptr;
+    if (setupGeneration_ != HvContainer::TreeGeneration() || setupRoot_ != root) {
+        setup_ = root ? dynamic_cast<MPPCServerSetup*>(root->FindComponent("MULTI_SERVER_SETUP")) : nullptr;
+        setupGeneration_ = HvContainer::TreeGeneration();
+        setupRoot_ = root;
+    }
+    return setup_;
 }
 
 bool MPPCPregame::ServerMode() const { return ((OrlScreenServices::Get().GetState() >> 16) & 0xFF) == 2; }

@@ -43,6 +43,7 @@ class ActorFile;
 class UIHuman;
 class KitRestriction;
 class MPPCServerSetup;
+class HvPager;
 class OrlGameInfo;
 
 // One player record as the lobby reads it.
@@ -226,6 +227,10 @@ private:
     HvComponent* highlight_ = nullptr;
     HvContainer* soldierView_ = nullptr;
     HvContainer* chatBox_ = nullptr;
+    HvPager* unassignedList_ = nullptr;
+    mutable MPPCServerSetup* setup_ = nullptr;
+    mutable HvContainer* setupRoot_ = nullptr;
+    mutable uint64_t setupGeneration_ = 0;
     bool registered_ = false;
     UIHuman* menuSoldier_ = nullptr;
 };

@@ -366,9 +366,8 @@ bool MPPCServerSetup::ToggleOn(const char* view, const char* name, bool needEnab
     return c && c->state == kSetupSelected && (!needEnabled || c->IsEnabled());
 }
 
-void MPPCServerSetup::Activate()
+void MPPCServerSetup::FindControls()
 {
-    HvScreen::Activate();
     for (auto& known : controls_) known.clear();
     indexed_.fill(false);
     infoBox_ = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
@@ -381,10 +380,18 @@ void MPPCServerSetup::Activate()
     missions_ = box ? dynamic_cast<HvPager*>(box->FindComponent("MISSION_LIST")) : nullptr;
     scriptText_ = box ? box->FindComponent("SCRIPT_TXT") : nullptr;
     scriptText2_ = box ? box->FindComponent("SCRIPT_TXT2") : nullptr;
-    if (missions_) missions_->firstRowName = HvWString("MISSION_0");
-    ShowScriptTexts(false);
     const int32_t first = views_[0] ? views_[0]->IndexOfComponent(HvWString("SQUARE0")) : -1;
     for (int32_t i = 0; i < 4; ++i) squares_[size_t(i)] = first < 0 ? nullptr : views_[0]->GetComponentAt(first + i);
+    auto* chat = dynamic_cast<HvContainer*>(In(nullptr, "CHATBOX"));
+    chatEdit_ = chat ? chat->FindComponent("EDIT") : nullptr;
+}
+
+void MPPCServerSetup::Activate()
+{
+    HvScreen::Activate();
+    if (ControlsDue()) FindControls();
+    if (missions_) missions_->firstRowName = HvWString("MISSION_0");
+    ShowScriptTexts(false);
     if (auto* p = dynamic_cast<HvTextBox6*>(password_)) p->maxLength = 15;
     if (auto* n = dynamic_cast<HvTextBox6*>(serverName_)) n->maxLength = 20;
     ClickComponent(HvWString("INFOTAB0"));
@@ -408,10 +415,10 @@ void MPPCServerSetup::SetVisible(bool visible)
     suppress = false;
     HvScreen::SetVisible(visible);
     SetCursorVisible(visible);
-    HvComponent* ok = FindComponent("OK");
+    HvComponent* ok = In(nullptr, "OK");
     if (!visible) {
         if (summaryOnly) {
-            if (HvComponent* pda = FindComponent("PDA_CENTER")) pda->SetFlag(kEnabled, true);
+            if (HvComponent* pda = In(nullptr, "PDA_CENTER")) pda->SetFlag(kEnabled, true);
             summaryOnly = false;
         }
         if (ok) ok->SetFlag(kEnabled, false);
@@ -428,10 +435,9 @@ void MPPCServerSetup::SetVisible(bool visible)
         SetEnabled(nullptr, "PDA_CENTER", false);
     }
     ClickComponent(HvWString(summaryOnly ? "INFOTAB3" : "INFOTAB0"));
-    for (int32_t i = 0; i < 4; ++i)
-        if (HvComponent* tab = FindComponent(("INFOTAB" + std::to_string(i)).c_str())) tab->SetVisible(!summaryOnly);
-    if (auto* chat = dynamic_cast<HvContainer*>(FindComponent("CHATBOX")))
-        if (HvComponent* edit = chat->FindComponent("EDIT")) chat->SendClick(edit);
+    for (const char* t : {"INFOTAB0", "INFOTAB1", "INFOTAB2", "INFOTAB3"})
+        if (HvComponent* tab = In(nullptr, t)) tab->SetVisible(!summaryOnly);
+    if (chatEdit_ && chatEdit_->parent) chatEdit_->parent->SendClick(chatEdit_);
     suppress = true;
     LoadCurrentSettings();
     ShowKitRestriction(kitIndex);
@@ -445,7 +451,7 @@ void MPPCServerSetup::MarkChanged()
 {
     if (suppress) return;
     changed = true;
-    if (HvComponent* ok = FindComponent("OK")) ok->SetFlag(kEnabled, true);
+    if (HvComponent* ok = In(nullptr, "OK")) ok->SetFlag(kEnabled, true);
     ShowScriptTexts(false);
 }
 

@@ -198,6 +198,8 @@ public:
     SetupCatalog catalog;
 
 private:
+    // The controls by name, once per built tree.
+    void FindControls();
     void OnMessage(HvGameMessage* message);
     void OnClick(HvComponent* child, const HvWString& name);
     bool OnOption(const HvWString& name, HvComponent* child);
@@ -243,6 +245,7 @@ private:
     HvComponent* scriptText_ = nullptr;
     HvComponent* scriptText2_ = nullptr;
     std::array<HvComponent*, 4> squares_{};
+    HvComponent* chatEdit_ = nullptr;
     bool registered_ = false;
     ServerSetupScript displayScript_;
     struct NameHash {
@@ -250,7 +253,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     // The controls by name, by view (0 to 3) and the screen's own (4), each
-    // container indexed at its first lookup after an activation.
+    // container indexed at its first lookup once its tree is built.
     mutable std::array<std::unordered_map<std::string, HvComponent*, NameHash, std::equal_to<>>, 5> controls_;
     mutable std::array<bool, 5> indexed_{};
 };

@@ -58,6 +58,16 @@ void AppendReference(std::string& out, uint32_t codePoint)
 }
 
 // Writes and closes an open file.
+// The report is made anew rather than truncated in place: a file cut to
+// nothing and written again has its blocks forced out when it closes on
+// some file systems (ext4's replace-by-truncate heuristic), which made
+// showing the page wait on the disk. A report lost in a crash costs nothing.
+std::FILE* OpenAnew(const std::string& path)
+{
+    std::remove(path.c_str());
+    return std::fopen(path.c_str(), "wb");
+}
+
 bool Finish(std::FILE* f, const std::string& bytes)
 {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -181,7 +191,7 @@ std::string ReportPath(const char* fileName)
 bool WriteFile(const std::string& path, const std::string& bytes)
 {
     if (path.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenAnew(path);
     return f && Finish(f, bytes);
 }
 
@@ -195,7 +205,7 @@ bool WriteMultiplayer(const MissionStatsTable& table, const std::tm& local, cons
 {
     const std::string target = path.empty() ? ReportPath(kMultiplayerFile) : path;
     if (target.empty()) return false;
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    std::FILE* f = OpenAnew(target);
     if (!f) return false;
     const int32_t number = ++g_counter;
     return Finish(f, Format(Kind::Multiplayer, table, local, number));

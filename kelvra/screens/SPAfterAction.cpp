@@ -62,6 +62,7 @@ SPAfterAction::~SPAfterAction() { UnregisterHandlers(); }
 void SPAfterAction::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     statusBox_ = AaBox(FindChild("STATUS_BOX"));
     infoBox_ = AaBox(FindChild("INFO_BOX"));
     soldierBox_ = AaBox(FindChild("SOLDIER_BOX"));

@@ -35,6 +35,12 @@ void BriefingClick(HvContainer* in, const char* name)
 void SPBriefing::Activate()
 {
     HvScreen::Activate();
+    if (ControlsDue()) FindControls();
+    if (HvComponent* play = InView("BRIEFING_VIEW", "PLAY")) play->SetVisible(false);
+}
+
+void SPBriefing::FindControls()
+{
     HvComponent* d = FindChild("DETAILBOX");
     detail_ = d ? d->AsContainer() : nullptr;
     HvComponent* i = FindChild("IMAGEBOX");
@@ -54,7 +60,6 @@ void SPBriefing::Activate()
         const std::string name = "OBJ_" + std::to_string(n);
         objectives_[n] = FindChild(name.c_str());
     }
-    if (HvComponent* play = InView("BRIEFING_VIEW", "PLAY")) play->SetVisible(false);
     intelList_ = dynamic_cast<HvPager*>(InView("INTEL_VIEW", "INTEL_LIST"));
     outfitList_ = dynamic_cast<HvPager*>(InView("EQUIPMENT_VIEW", "OUTFIT_LIST"));
     FindTeamAndEquipment();

@@ -100,6 +100,8 @@ private:
     void TakeMenuSoldiers();
     void GiveBackMenuSoldiers();
     void StandMenuSoldiers();
+    // The views, team fields and equipment grid by name, once per built tree.
+    void FindControls();
     void FindTeamAndEquipment();
 
     HvContainer* detail_ = nullptr;

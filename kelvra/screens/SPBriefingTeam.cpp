@@ -362,9 +362,20 @@ void SPBriefing::ShowOutfit(int32_t index)
     add(o.description);
     description += u"{br}";
     std::vector<std::string> described;
+    // Soldiers of one outfit often share a kit file: each is read once.
+    std::vector<std::pair<const std::string*, std::vector<SPKitItem>>> kits;
     for (int32_t s = 0; s < soldierCount_ && s < kMaxSoldiers && s < int32_t(o.kits.size()); ++s) {
-        std::vector<SPKitItem> items;
-        if (!services.ReadKit(o.kits[size_t(s)], items)) continue;
+        const std::string& kit = o.kits[size_t(s)];
+        const std::vector<SPKitItem>* known = nullptr;
+        for (const auto& [name, read] : kits)
+            if (*name == kit) known = &read;
+        if (!known) {
+            std::vector<SPKitItem> read;
+            if (!services.ReadKit(kit, read)) continue;
+            kits.emplace_back(&kit, std::move(read));
+            known = &kits.back().second;
+        }
+        const std::vector<SPKitItem>& items = *known;
         const GridRow& row = grid_[s];
         if (row.owner) row.owner->SetVisible(true);
         for (size_t j = 0; j < items.size() && j < 4; ++j) {

@@ -23,6 +23,7 @@ int32_t ReachedMissions(const CampaignStateFile* state, const CampaignFile* camp
 void SPCampaignMission::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     text_ = FindNestedChild("BOX", "TEXT");
     mapShot_ = dynamic_cast<HvPicture*>(FindNestedChild("BOX", "MAP_SHOTS"));
     HvComponent* box = FindChild("BOX");

@@ -33,6 +33,7 @@ HvWString FormatCampaignText(const HvWString& pattern, const HvWString& value)
 void SPCampaignSelect::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     HvComponent* box = FindChild("BOX");
     box_ = box ? box->AsContainer() : nullptr;
     firstRow_ = box_ ? box_->IndexOfComponent(HvWString("PLAYER0")) : -1;

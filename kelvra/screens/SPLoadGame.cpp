@@ -116,6 +116,7 @@ bool SPLoadGame::DeleteSave(const std::string& path)
 void SPLoadGame::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     text_ = FindNestedChild("BOX", "TEXT");
     list_ = dynamic_cast<HvPager*>(FindNestedChild("BOX", "SAVE_LIST"));
     mapShot_ = dynamic_cast<HvPicture*>(FindNestedChild("BOX", "MAP_SHOTS"));

@@ -15,9 +15,11 @@
 void SPNewCampaign::Activate()
 {
     HvScreen::Activate();
-    name_ = dynamic_cast<HvTextBox6*>(FindNestedChild("BOX", "NAME"));
+    if (ControlsDue()) {
+        name_ = dynamic_cast<HvTextBox6*>(FindNestedChild("BOX", "NAME"));
+        list_ = dynamic_cast<HvPager*>(FindNestedChild("CAMPSETBOX", "SETLIST"));
+    }
     if (name_) name_->maxLength = kNameLength;
-    list_ = dynamic_cast<HvPager*>(FindNestedChild("CAMPSETBOX", "SETLIST"));
 }
 
 void SPNewCampaign::SetVisible(bool visible)

@@ -17,6 +17,7 @@
 void SPQuickMission::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     text_ = FindNestedChild("BOX", "TEXT");
     mapShot_ = dynamic_cast<HvPicture*>(FindNestedChild("BOX", "MAP_SHOTS"));
     missionList_ = dynamic_cast<HvPager*>(FindNestedChild("BOX", "MISSION_LIST"));

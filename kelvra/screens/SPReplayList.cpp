@@ -12,6 +12,7 @@
 void SPReplayList::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     HvComponent* box = FindChild("BOX");
     box_ = box ? box->AsContainer() : nullptr;
     firstRow_ = box_ ? box_->IndexOfComponent(HvWString("REPLAY0")) : -1;

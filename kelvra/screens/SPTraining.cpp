@@ -14,6 +14,7 @@
 void SPTraining::Activate()
 {
     HvScreen::Activate();
+    if (!ControlsDue()) return;
     text_ = FindNestedChild("BOX", "TEXT");
     mapShot_ = dynamic_cast<HvPicture*>(FindNestedChild("BOX", "MAP_SHOTS"));
     FindNestedChild("BOX", "TRAINING0");

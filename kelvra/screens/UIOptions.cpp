@@ -75,6 +75,13 @@ HvContainer* UIOptions::NestedBox(const char* outer, const char* inner) const
 void UIOptions::Activate()
 {
     HvScreen::Activate();
+    if (ControlsDue()) FindControls();
+    BuildDisplayModes();
+    ShowCurrentKeyMap();
+}
+
+void UIOptions::FindControls()
+{
     keyDialog_ = parent ? parent->FindComponent("DIALOG_KEYMAP") : nullptr;
     iffText_ = FindNestedChild("GAMEPLAY", "IFF_TEXT");
     bulletText_ = FindNestedChild("GRAPHICS", "BULLET_TEXT1");
@@ -97,11 +104,9 @@ void UIOptions::Activate()
     modeList_ = dynamic_cast<HvPager*>(NestedBox("GRAPHICS", "GRAPHICS_BOX")
                                            ? NestedBox("GRAPHICS", "GRAPHICS_BOX")->FindComponent("GRAPHICS_LIST")
                                            : nullptr);
-    BuildDisplayModes();
     if (HvContainer* box = NestedBox("INPUT", "INPUT_ACTION_BOX"))
         keyList_ = dynamic_cast<HvPager*>(box->FindComponent("INPUT_ACTION_LIST"));
     mouseText_ = FindNestedChild("INPUT", "MOUSE_TEXT");
-    ShowCurrentKeyMap();
     if (HvContainer* box = NestedBox("MODS", "ACTIVEBOX"))
         activeList_ = dynamic_cast<HvPager*>(box->FindComponent("MODSACTIVE_LIST"));
     if (HvContainer* box = NestedBox("MODS", "AVAILBOX"))

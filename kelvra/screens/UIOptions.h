@@ -120,6 +120,8 @@ public:
     const UIOptionsKeyBinding& GetCapturedBinding() const { return capturing_; }
 
 private:
+    // The tabs' controls by name, once per built tree.
+    void FindControls();
     void OnGameplayClick(HvComponent* child, const HvWString& name);
     void OnSoundClick(HvComponent* child, const HvWString& name);
     void OnGraphicsClick(HvComponent* child, const HvWString& name);

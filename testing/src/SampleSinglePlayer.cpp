@@ -159,6 +159,8 @@ std::vector<ContentFile> SinglePlayerFiles()
         {"shell/drill_briefing.hvb", Picture(0xFDB4, 0xF234, 0)},
         {"shell/drill_obj_0.hvb", Picture(0xFDB4, 0xF432, 2)},
         {"shell/drill_obj_1.hvb", Picture(0xFDB4, 0xF324, 3)},
+        // The briefing's picture for an objective or entry whose own is missing.
+        {"shell/no_briefing.hvb", Picture(0xFDB4, 0xF888, -1)},
     };
     for (const char* name : {"Hale", "Voss", "Marek"})
         files.push_back({std::string("actor/team members/") + name + ".atr", TeamMember(std::string("Pvt. ") + name)});

@@ -32,6 +32,7 @@
 #include "screens/SPCommon.h"
 #include "screens/SPLists.h"
 #include "screens/SPServices.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 
 namespace {
@@ -60,14 +61,26 @@ struct BriefingStage {
     FrameworkTestEnv env;
     HvStrMgr strings;
     BriefingServices services;
+    // The unlocked lists the data manager makes when they are missing go here,
+    // never into the source tree's game folder.
+    testsupport::TempFolder unlocked{"kelvra-bench-briefing"};
     HvRootContainer root;
     SPBriefing* briefing = nullptr;
     bool ok = false;
     std::string why;
+    // The globals the other benchmarks' stages set too (benchmarks may run
+    // interleaved): set again at the start of each run.
+    void Enter()
+    {
+        core::SetGameFolder(std::string(CORVANE_SAMPLE_DATA_DIR) + "/..");
+        for (const char* list : {"unlocked_missions.xml", "unlocked_outfits.xml", "best_times.xml"})
+            core::MapToUserFolder(list, unlocked.path, false);
+        SPServices::Install(&services);
+    }
     BriefingStage()
     {
         const std::string data = CORVANE_SAMPLE_DATA_DIR;
-        core::SetGameFolder(data + "/..");
+        Enter();
         CreateModsSystem(nullptr);
         GetModsSystem()->ScanMods();
         SPServices::Install(&services);
@@ -103,6 +116,7 @@ struct BriefingStage {
 BriefingStage& Stage()
 {
     static BriefingStage* stage = new BriefingStage();
+    stage->Enter();
     return *stage;
 }
 

@@ -6,8 +6,8 @@
 //   LAN hosts on the sample "MULTI_SETUP" (12 rows filled). Goal: 0.2 ms.
 // - LobbyRefresh64Players against LobbyTextsAlone: the lobby's RefreshAll
 //   and PeriodicRefresh over 64 player records, against formatting the same
-//   texts alone (nine rows, the ready line, four game lines). Goal: 0.5 ms,
-//   at most 2x.
+//   texts alone from the same records (the roster rows, the unassigned names,
+//   the ready lines, the game and briefing lines). Goal: 0.5 ms, at most 2x.
 // - HandOffStart against PosixSpawn: the hand-off's start (the registry's
 //   two values read, the program checked, started in its folder) of a
 //   program that exits at once, against posix_spawn of that program; both
@@ -147,8 +147,11 @@ void BM_LobbyRefresh64Players(benchmark::State& state)
 }
 BENCHMARK(BM_LobbyRefresh64Players)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The lobby's texts made without the screen: nine row names, the ready line,
-// four game lines.
+// The texts the two refreshes put on the screen made without it, from the
+// same records read the same way (each refresh reads the player records):
+// RefreshAll's four game lines, the briefing's mission and time and the ready
+// line; PeriodicRefresh's ready line again, the eight rows of unassigned
+// names and the nine roster rows (each "open" or a name).
 void BM_LobbyTextsAlone(benchmark::State& state)
 {
     SampleTree tree;
@@ -157,28 +160,53 @@ void BM_LobbyTextsAlone(benchmark::State& state)
         state.SkipWithError("no MULTI_PREGAME in the sample layout");
         return;
     }
+    constexpr uint32_t kOpenText = 0x0260002Fu, kReadyLabel = 0x0260012Cu, kGameLabel = 0x026001F5u, kTimeLabel = 0x026000F1u;
+    const OrlGameInfo& s = lobby->settings;
     size_t made = 0;
+    std::vector<LobbyPlayer> players;
+    std::vector<HvWString> texts;
+    const auto readyLine = [&] {
+        lobby->GatherPlayers(players);
+        int ready = 0;
+        for (const LobbyPlayer& p : players) ready += p.ready;
+        char line[32];
+        std::snprintf(line, sizeof line, "%02d/%02d ", ready, int(players.size()));
+        HvWString text = MultiText::Wide(line);
+        text += MultiText::Text(kReadyLabel);
+        texts.push_back(text);
+    };
     for (auto _ : state) {
         const auto t = MultiClock::now();
-        std::vector<HvWString> texts;
-        int ready = 0;
-        for (const LobbyPlayer& p : lobby->players) {
-            ready += p.ready;
+        texts.clear();
+        readyLine();
+        HvWString game = MultiText::Text(kGameLabel);
+        game += MultiText::Wide(MultiText::Cut(s.mGameName.CStr(), 31));
+        texts.push_back(game);
+        HvWString type = MultiText::Text(MultiText::GameTypeTextId(s.lobbyConfig));
+        type += HvWString(" ");
+        type += MultiText::Wide(MultiText::Cut(s.mMultiplayerGameType.CStr(), 31));
+        texts.push_back(type);
+        const std::string mission = MultiText::Cut(s.mMissionName.CStr(), 31);
+        const std::string limit = MultiText::LobbyTime(s.gameTimeLimit);
+        texts.push_back(MultiText::Wide(mission));
+        HvWString time = MultiText::Text(kTimeLabel);
+        time += MultiText::Wide(limit);
+        texts.push_back(time);
+        texts.push_back(MultiText::Wide(mission));
+        texts.push_back(MultiText::Wide(limit));
+        readyLine();
+        int unassigned = 0;
+        for (const LobbyPlayer& p : players)
+            if (!p.assigned && unassigned++ < 8) texts.push_back(MultiText::Wide(MultiText::Cut(p.name, 31)));
+        for (int r = 0; r < 9; ++r) texts.push_back(MultiText::Text(kOpenText));
+        for (const LobbyPlayer& p : players)
             if (p.assigned && p.platoon == 1 && MPPCPregame::SlotRow(p.fireTeam, p.position) >= 0)
                 texts.push_back(MultiText::Wide(MultiText::Cut(p.name, 31)));
-        }
-        char line[32];
-        std::snprintf(line, sizeof line, "%02d/%02d ", ready, int(lobby->players.size()));
-        texts.push_back(MultiText::Wide(line));
-        texts.push_back(MultiText::Wide(lobby->settings.mGameName.CStr()));
-        texts.push_back(MultiText::Wide(lobby->settings.mMultiplayerGameType.CStr()));
-        texts.push_back(MultiText::Wide(lobby->settings.mMissionName.CStr()));
-        texts.push_back(MultiText::Wide(MultiText::LobbyTime(lobby->settings.gameTimeLimit)));
         made = texts.size();
         benchmark::DoNotOptimize(texts.data());
         state.SetIterationTime(Seconds(t));
     }
-    if (made != 14) state.SkipWithError("the texts were not made");
+    if (made != 34) state.SkipWithError("the texts were not made");
 }
 BENCHMARK(BM_LobbyTextsAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -10,7 +10,8 @@
 //   with nothing that reloads (the key map and "options.xml" written beside
 //   and renamed, the screen closed) against pugixml saving the same two
 //   documents the same way (save_file, its ordinary save, and a rename each).
-//   Goal: at most 1.5x.
+//   Goal: at most 1.5x. Both write under TMPDIR: TMPDIR=/dev/shm compares
+//   them on tmpfs, without the disk's file creation, which swings.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
 #include <benchmark/benchmark.h>
@@ -36,6 +37,7 @@
 #include "screens/OrlScreenServices.h"
 #include "screens/OrlScreens.h"
 #include "screens/UIOptions.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 
 namespace {
@@ -50,6 +52,7 @@ struct Router : HvGameMessageMgr {
         Publish(this);
         Initialize();
     }
+    void Enter() { Publish(this); }
 };
 
 class BenchServices : public OrlScreenServices {
@@ -79,6 +82,11 @@ public:
 };
 
 struct Screen {
+    // The per-user folders (the password file ACCEPT keeps or removes) and the
+    // game folder both in temporary folders under TMPDIR (so a run on tmpfs
+    // compares the two sides without the disk).
+    testsupport::TempHome home{"kelvra-bench-options-home"};
+    testsupport::TempFolder game{"kelvra-bench-options"};
     Router router;
     HvStrMgr strings;
     BenchServices services;
@@ -87,8 +95,7 @@ struct Screen {
 
     Screen()
     {
-        char pattern[] = "/tmp/kelvra-bench-options-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        services.folder = game.path;
         core::SetGameFolder(services.folder);
         std::filesystem::create_directories(services.folder + "/save");
         HvFileData::CreateGlobal();
@@ -111,8 +118,6 @@ struct Screen {
     {
         HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(services.folder, ec);
     }
     void Open()
     {
@@ -130,11 +135,22 @@ struct Screen {
         m->Release();
     }
     UIOptions* Options() { return dynamic_cast<UIOptions*>(root.FindComponent("OPTIONS")); }
+    // The globals the other benchmarks' stages set too (benchmarks may run
+    // interleaved): set again at the start of each run, so ACCEPT writes into
+    // this stage's temporary folder.
+    void Enter()
+    {
+        core::SetGameFolder(services.folder);
+        setenv("CORVANE_HOME", home.path.c_str(), 1);
+        router.Enter();
+        OrlScreenServices::Install(&services);
+    }
 };
 
 Screen& Shared()
 {
     static Screen* s = new Screen();
+    s->Enter();
     return *s;
 }
 
@@ -165,11 +181,16 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
         UIOptions* o = s.Options();
         HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr;
         if (!accept) return state.SkipWithError("no ACCEPT");
-        std::filesystem::remove(s.services.folder + "/options.xml");
+        // Emptied, not removed: a name taken away behind the path mapper's
+        // back would make ACCEPT list the folder again, which it never does
+        // in the game (the peer's file is emptied the same way).
+        const std::string path = s.services.folder + "/options.xml";
+        std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
         o->SendClick(accept);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        saved += std::filesystem::exists(s.services.folder + "/options.xml") && !o->IsVisible();
+        std::error_code ec;
+        saved += std::filesystem::file_size(path, ec) > 0 && !o->IsVisible();
         s.CloseAll();
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
@@ -177,8 +198,8 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The peer: the same two documents ACCEPT wrote (the key map and the options),
-// each saved by pugixml beside its file and renamed over it, the key map
-// replacing its old file and the options file written anew, as in ACCEPT.
+// each saved by pugixml beside its file and renamed over it, each replacing
+// its old file, as in ACCEPT.
 void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
 {
     Screen& s = Shared();
@@ -199,11 +220,12 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     };
     size_t saved = 0;
     for (auto _ : state) {
-        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
         const bool ok = saveBeside(keyDoc, keys) && saveBeside(doc, path);
         state.SetIterationTime(Seconds(start, Clock::now()));
-        saved += ok && std::filesystem::exists(path) && std::filesystem::exists(keys);
+        std::error_code ec;
+        saved += ok && std::filesystem::file_size(path, ec) > 0 && std::filesystem::exists(keys);
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }

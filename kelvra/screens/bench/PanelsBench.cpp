@@ -45,6 +45,7 @@ struct Router : HvGameMessageMgr {
         Publish(this);
         Initialize();
     }
+    void Enter() { Publish(this); }
 };
 
 class Services : public OrlScreenServices {
@@ -104,6 +105,10 @@ struct Panels {
 Panels& Shared()
 {
     static Panels* p = new Panels();
+    // The globals the other benchmarks' stages set too (benchmarks may run
+    // interleaved): set again at the start of each run.
+    p->router.Enter();
+    OrlScreenServices::Install(&p->services);
     return *p;
 }
 

@@ -319,3 +319,55 @@ TEST_F(ScreenBase, BackWithoutAnOpenerOrWithADetachedOneDoesNothing)
 }
 
 } // namespace
+
+namespace {
+// A page that finds its one control the way every page does, counting how
+// often it is activated and how often it looks its control up.
+class LookupScreen : public HvScreen {
+public:
+    void Activate() override
+    {
+        HvScreen::Activate();
+        ++activations;
+        if (!ControlsDue()) return;
+        ++lookups;
+        ok = FindChild("OK");
+    }
+    static inline int32_t activations = 0, lookups = 0;
+    HvComponent* ok = nullptr;
+};
+
+HvComponent* MakeLookupScreen() { return new LookupScreen(); }
+} // namespace
+
+TEST_F(ScreenBase, APageFindsItsControlsOncePerBuiltTreeThoughEveryOpenActivatesIt)
+{
+    ASSERT_TRUE(HvComponentFactory::Register(kTestType, &MakeLookupScreen));
+    LookupScreen::activations = LookupScreen::lookups = 0;
+    ASSERT_TRUE(Load({ScreenNode("PAGE", 0xFFFFFFFFu, "")}));
+    auto* page = dynamic_cast<LookupScreen*>(Screen("PAGE"));
+    ASSERT_NE(page, nullptr);
+    Open("", "PAGE", false);
+    page->Close();
+    // Found by the first open at the latest; the opens after it only activate.
+    const int32_t found = LookupScreen::lookups, activated = LookupScreen::activations;
+    EXPECT_GE(found, 1);
+    for (int32_t i = 0; i < 3; ++i) {
+        Open("", "PAGE", false);
+        page->Close();
+    }
+    EXPECT_EQ(LookupScreen::activations, activated + 3);
+    EXPECT_EQ(LookupScreen::lookups, found);
+    EXPECT_EQ(page->ok, page->FindComponent("OK"));
+
+    // Another tree built (a container gaining children anywhere) makes the
+    // next open look again, as does a tree destroyed.
+    {
+        HvContainer other;
+        other.AddChild(new HvComponent());
+    }
+    Open("", "PAGE", false);
+    page->Close();
+    EXPECT_EQ(LookupScreen::lookups, found + 1);
+    EXPECT_EQ(page->ok, page->FindComponent("OK"));
+}

@@ -204,6 +204,23 @@ TEST_F(ReportFiles, LowerCaseNamesInTheStateFolderAndTheCounter)
     EXPECT_NE(Read(home_ / "state" / "missionstats.htm").find(Lf("<TD>3</TD>\n<TD></TD>\n</TR>")), std::string::npos);
 }
 
+TEST_F(ReportFiles, AReportIsMadeAnewSoALinkInItsPlaceIsReplacedNotWrittenThrough)
+{
+    // Made anew (not truncated in place, which some file systems flush on
+    // close): the old file is replaced, and a link planted at the name no
+    // longer carries the report into the file it names.
+    const fs::path state = home_ / "state";
+    fs::create_directories(state);
+    const fs::path outside = home_ / "outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, state / "missionstats.htm");
+    MissionStatsTable table;
+    ASSERT_TRUE(MissionStatsHtml::WriteMultiplayer(table, Fixed()));
+    EXPECT_EQ(Read(outside), "keep");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(state / "missionstats.htm")));
+    EXPECT_EQ(Read(state / "missionstats.htm"), MissionStatsHtml::Format(Kind::Multiplayer, table, Fixed(), 1));
+}
+
 TEST_F(ReportFiles, AnUnwritableFolderGivesNoReportAndKeepsTheCounter)
 {
     // A home that is a plain file: the state folder cannot be made (this

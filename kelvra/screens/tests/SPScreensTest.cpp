@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "SPServicesFake.h"
 #include "SampleRoot.h"
+#include "core/PathMapper.h"
+#include "foundation/HvFileData.h"
 #include "screens/SPBriefing.h"
 #include "screens/SPCampaignMission.h"
 #include "screens/SPCampaignSelect.h"
@@ -696,6 +699,97 @@ TEST_F(Briefing, CampaignIntelligenceOpensOnTheNewestOfSeven)
     // Tab 2 is the team in a campaign.
     Click(page, "DETAILTAB_EQUIPMENT");
     EXPECT_EQ(page->GetTab(), SPBriefing::kTeamTab);
+}
+
+} // namespace
+
+namespace {
+
+// The campaign's persistent squad on the sample's three team members (their
+// actor files read through the game folder).
+class CampaignSquad : public Briefing {
+protected:
+    void SetUp() override
+    {
+        Briefing::SetUp();
+        core::SetGameFolder(std::string(CORVANE_SAMPLE_DATA_DIR) + "/..");
+        if (!HvFileData::Get()) {
+            HvFileData::CreateGlobal();
+            ownsFiles_ = true;
+        }
+        sp.teamMembers.clear();
+        for (const char* n : {"Hale", "Voss", "Marek"})
+            sp.teamMembers.push_back(std::string("data\\actor\\team members\\") + n + ".atr");
+        sp.resolvable = sp.teamMembers;
+        AddStates(1);
+        AddMissions(2);
+        state = sp.states[0].get();
+        state->name = HvFileName((kSaves + "sample.csf").c_str());
+        state->missionIndex = 1;
+        sp.currentState = state;
+        sp.campaignMode = true;
+    }
+    void TearDown() override
+    {
+        if (ownsFiles_) HvFileData::DestroyGlobal();
+        core::SetGameFolder("");
+        Briefing::TearDown();
+    }
+    // The members' actor files, in lower case ("-" for an empty place).
+    static std::vector<std::string> Names(const CampaignTeam& t)
+    {
+        std::vector<std::string> out;
+        for (const PersistentActor& m : t.members) {
+            std::string n = m.present ? m.fileName.CStr() : "-";
+            for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+            out.push_back(n);
+        }
+        return out;
+    }
+    CampaignStateFile* state = nullptr;
+    bool ownsFiles_ = false;
+};
+
+TEST_F(CampaignSquad, AFreshEntryDrawsTheSquadAndCopiesItFromTheCurrentTeam)
+{
+    while (state->teams.Count() < 2) state->teams.Append(CampaignTeam());
+    Open("SINGLE_BRIEFING", "CAMPAIGN_MISSION");
+    const CampaignTeam& entry = state->teams[1];
+    std::vector<std::string> drawn = Names(entry);
+    EXPECT_EQ(drawn, Names(state->currentTeam));
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"hale.atr", "marek.atr", "voss.atr"}));
+    EXPECT_EQ(entry.usedActors.Count(), 3);
+    EXPECT_EQ(Text(Detail("TEAM_VIEW"), "ACTOR_NAME0").empty(), false);
+}
+
+TEST_F(CampaignSquad, AFallenMemberMovesLastAndIsReplacedByOneNotUsedBefore)
+{
+    while (state->teams.Count() < 2) state->teams.Append(CampaignTeam());
+    CampaignTeam& entry = state->teams[1];
+    const char* names[] = {"Hale.atr", "Voss.atr", "Marek.atr"};
+    for (int32_t i = 0; i < 3; ++i) {
+        entry.members[i].fileName = HvFileName(names[i]);
+        entry.members[i].present = 1;
+    }
+    // Hale fell; all three were used: a fourth file (a sample actor from
+    // another folder) is the only one not used before.
+    entry.members[0].recordValue1 = 2;
+    for (const char* n : {"Hale.atr", "Voss.atr", "Marek.atr"}) entry.usedActors.Append(HvFileName(n));
+    sp.teamMembers.push_back("data\\actor\\medic.atr");
+    sp.resolvable = sp.teamMembers;
+    sp.calls.clear();
+    Open("SINGLE_BRIEFING", "CAMPAIGN_MISSION");
+    // The fallen at 0 is swapped in turn with every later living record
+    // (Voss, then Marek: Marek comes first), and so on down the squad; the
+    // fallen, last, is replaced by the new member read from his file, and
+    // the state is written at once.
+    EXPECT_EQ(Names(entry), (std::vector<std::string>{"marek.atr", "voss.atr", "medic.atr"}));
+    EXPECT_NE(entry.members[2].recordValue1, 2);
+    EXPECT_EQ(entry.members[2].present, 1);
+    EXPECT_EQ(entry.usedActors.Count(), 4);
+    EXPECT_EQ(Names(state->currentTeam), Names(entry)) << "the current team is the entry's copy";
+    EXPECT_NE(std::find(sp.calls.begin(), sp.calls.end(), "write state " + kSaves + "sample.csf"), sp.calls.end());
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "testing/SampleMenuRoom.h"
 #include "testing/SampleScreens.h"
 #include "testing/SampleServerSetup.h"
+#include "testing/SampleSinglePlayer.h"
 #include "render/images/HvImage.h"
 #include "testsupport/ReadFile.h"
 
@@ -30,6 +31,13 @@ TEST(SampleScreens, CommittedFilesMatchTheGenerator)
     for (sample::ContentFile& f : sample::ServerSetupFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::LobbyKitFiles()) files.push_back(std::move(f));
     for (sample::ContentFile& f : sample::MenuRoomFiles()) files.push_back(std::move(f));
+    bool fallback = false;
+    for (sample::ContentFile& f : sample::SinglePlayerFiles()) {
+        fallback = fallback || f.path == "shell/no_briefing.hvb";
+        files.push_back(std::move(f));
+    }
+    // The briefing shows it for an objective or entry without its own picture.
+    EXPECT_TRUE(fallback);
     for (const sample::ContentFile& f : files) {
         const std::string committed = testsupport::ReadWholeFile(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + f.path);
         EXPECT_TRUE(committed == f.bytes) << f.path << ": run script/make-sample-content";

@@ -84,6 +84,7 @@ void SetupShot(const char* golden, int tab, bool summaryOnly)
 TEST(SetupGolden, TheGamePlayView) { SetupShot("setup_gameplay.png", 0, false); }
 TEST(SetupGolden, TheMapView) { SetupShot("setup_map.png", 1, false); }
 TEST(SetupGolden, TheServerView) { SetupShot("setup_server.png", 2, false); }
+TEST(SetupGolden, TheSummaryViewOfTheHost) { SetupShot("setup_summary_host.png", 3, false); }
 TEST(SetupGolden, TheSummaryOfAWatcher) { SetupShot("setup_summary.png", 3, true); }
 
 class GoldenAfter : public MPPCAfterAction {

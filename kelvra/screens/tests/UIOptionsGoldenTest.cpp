@@ -7,7 +7,11 @@
 #include "ScreenServicesFake.h"
 #include "data/KeyMapping.h"
 #include "framework/HvInputImpl.h"
+#include "screens/ScreenText.h"
 #include "screens/UIOptions.h"
+#include "testsupport/TempFolder.h"
+
+#include <fstream>
 
 using namespace screentest;
 
@@ -77,6 +81,34 @@ TEST(OptionsGolden, KeyCaptureDialogOverTheInputTab)
         auto* list = input->FindNestedComponent(HvWString("INPUT_ACTION_BOX"), HvWString("INPUT_ACTION_LIST"));
         if (auto* pager = list ? list->AsContainer() : nullptr) pager->ClickComponent(HvWString("ACTION_KEY2"));
         input->ClickComponent(HvWString("MAP_KEY"));
+    };
+    DrawGolden(shot);
+}
+
+// The key-map save dialog over the input tab asking before it replaces a
+// listed key map typed in other case.
+TEST(OptionsGolden, KeyMapSaveDialogWithItsQuestion)
+{
+    GoldenOptions fixed;
+    testsupport::TempFolder folder("kelvra-golden-keys");
+    fixed.services.saveFolder = folder.path;
+    for (const char* n : {"alpha.keys", "bravo.keys"}) std::ofstream(folder.path + "/" + n) << "<KeyMapping/>";
+    GoldenShot shot;
+    shot.screen = u"OPTIONS";
+    shot.opener = u"MAIN";
+    shot.golden = "options_keymap_save_question.png";
+    shot.fill = [](HvRootContainer& root, HvContainer& screen) {
+        auto* input = screen.FindComponent("INPUT")->AsContainer();
+        input->ClickComponent(HvWString("SAVE_KEYS"));
+        auto* save = dynamic_cast<HvContainer*>(root.FindComponent("SAVE_KEYS"));
+        ASSERT_NE(save, nullptr);
+        save->ClickComponent(HvWString("NEW_SAVE"));
+        auto* edit = dynamic_cast<HvContainer*>(root.FindComponent("DIALOG_EDIT"));
+        ASSERT_NE(edit, nullptr);
+        ScreenText::Set(edit->FindComponent("EDIT"), HvWString("ALPHA"));
+        edit->ClickComponent(HvWString("OK"));
+        auto* ask = root.FindComponent("DIALOG_YESNO");
+        ASSERT_TRUE(ask && ask->IsVisible());
     };
     DrawGolden(shot);
 }

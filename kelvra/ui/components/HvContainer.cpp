@@ -37,6 +37,7 @@ HvContainer::HvContainer()
 
 HvContainer::~HvContainer()
 {
+    TreeChanged();
     for (HvComponent* c : children_) {
         if (c->parent == this) c->parent = nullptr;
         c->Release();
@@ -155,6 +156,7 @@ void HvContainer::SetScale(float sx, float sy, float px, float py)
 int32_t HvContainer::AddChild(HvComponent* child)
 {
     if (!child || children_.size() >= HvUILoad::kMaxChildren) return -1;
+    TreeChanged();
     child->parent = this;
     children_.push_back(child);
     zOrder_.push_back(static_cast<uint8_t>(children_.size() - 1));
@@ -469,6 +471,7 @@ void HvContainer::HandleGameMessage(HvGameMessage* message)
 
 void HvContainer::AdoptChildren(HvContainer& other)
 {
+    TreeChanged();
     children_.reserve(children_.size() + other.children_.size());
     zOrder_.reserve(zOrder_.size() + other.zOrder_.size());
     for (HvComponent* c : other.children_) {

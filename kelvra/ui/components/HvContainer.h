@@ -9,6 +9,7 @@
 // local player; the root container handles it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,11 @@ public:
 
     // Takes every child of the other container (in order) into this one.
     void AdoptChildren(HvContainer& other);
+    // A count that moves whenever any container anywhere gains, gives up or
+    // loses children (a tree loaded or rebuilt, a container destroyed), so a
+    // component found by name stays valid while the count is unchanged.
+    // Names are fixed once a child is in a tree.
+    static uint64_t TreeGeneration() { return treeGeneration_.load(std::memory_order_relaxed); }
     // Copies the fields of the component and container records.
     void TakeRecordFields(const HvContainer& other);
 
@@ -101,6 +107,10 @@ protected:
     HvComponent* focused_ = nullptr;
     std::vector<uint8_t> zOrder_;
     HvComponent* typingTarget_ = nullptr;
+
+private:
+    static void TreeChanged() { treeGeneration_.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<uint64_t> treeGeneration_{1};
 };
 
 // The framework's root container, for the deferred queue and the text
