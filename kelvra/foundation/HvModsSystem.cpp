@@ -269,6 +269,7 @@ bool HvModsSystem::WriteSettingsFile(const char* fileName)
         std::remove(temp.c_str());
         return false;
     }
+    core::RefreshListings(); // written behind the path mapper: seen at once
     return true;
 }
 

@@ -1,5 +1,6 @@
 // The options screen's input, multiplayer and mods tabs (UIOptions.h).
 #include "screens/UIOptions.h"
+#include "core/PathMapper.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -146,6 +147,7 @@ bool UIOptions::SaveKeyMapToFile(const std::string& path)
         std::filesystem::remove(temp, ec);
         return false;
     }
+    core::RefreshListings(); // written behind the path mapper: listed at once
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "GameTestEnvironment.h"
 
+#include "core/PathMapper.h"
 #include "dinput/DInput.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
@@ -184,6 +185,7 @@ TEST_F(OrlInputMgrTest, KeyFileRebindsAndABrokenOneFallsBackToTheDefaults)
         std::ofstream bad("bad.keys");
         bad << "<KeyMapping><ActionKeys><bind action=";
     }
+    core::RefreshListings(); // written behind the game's back
     EXPECT_TRUE(input->LoadKeyFile("good.keys"));
     ASSERT_EQ(input->GetCurrentMapping().GetBindingCount(), 1);
     EnterState(kInMenu);

@@ -156,6 +156,7 @@ bool CameraScript::SaveFile(const std::string& path) const
         std::remove(temp.c_str());
         return false;
     }
+    core::RefreshListings(); // written behind the path mapper: found at once
     return true;
 }
 
