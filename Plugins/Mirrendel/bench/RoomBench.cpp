@@ -42,60 +42,11 @@ namespace {
 constexpr int kLobby = 10, kSession = 20;
 constexpr int kListWidth = 520, kListHeight = 360;
 
-bool RoomReady()
-{
-    static testsupport::TempHome home("corvane-room-bench");
-    static const bool ready = [] {
-        if (!Register(MIRRENDEL_CENRICK) || !Register(MIRRENDEL_HEARTHEN) || !Register(MIRRENDEL_DMPLUGIN) ||
-            FAILED(CoInitialize(nullptr)) || FAILED(mirrendel::StartLibrary()))
-            return false;
-        // The user, erin, is the member the service's join notice names.
-        ICoAppInfo* app = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
-                                    reinterpret_cast<void**>(&app))))
-            return false;
-        app->SetCurrentUser(mirrendel::BstrArg("erin"));
-        app->Release();
-        return true;
-    }();
-    return ready;
-}
-
-// Kelvra's room window, its game taken as installed.
-class BenchRoom : public CDialogRoomHybridExe {
-public:
-    using CDialogRoomHybridExe::CDialogRoomHybridExe;
-
-protected:
-    bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
-    int ShowBox(const std::string&, UINT) override { return IDOK; }
-};
-
-void In(CDialogRoom& room, CMessage* m) { room.OnObserverUpdate(m->GetMessageType(), m); }
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
-struct Parent {
-    Parent() : window(CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr))
-    {
-        host.Attach(window);
-    }
-    ~Parent() { DestroyWindow(window); }
-    Parent(const Parent&) = delete;
-    Parent& operator=(const Parent&) = delete;
-    HWND window;
-    VoControl host;
-};
+// The user, erin, is the member the service's join notice names.
+bool RoomReady() { return StartRoomComponents(); }
 
 // A shown room in Kelvra's lobby 10, its requests given to `sink`.
-std::unique_ptr<BenchRoom> LobbyRoom(Parent& parent, CDialogRoom::RequestSink sink)
+std::unique_ptr<BenchRoom> LobbyRoom(BenchParent& parent, CDialogRoom::RequestSink sink)
 {
     auto room = std::make_unique<BenchRoom>(&parent.host);
     room->SetRoomTypeKeys("KELVRA");
@@ -133,7 +84,7 @@ void BM_RoomTwoThousandSessions(benchmark::State& state)
         state.SkipWithError("the lobby's components could not be registered");
         return;
     }
-    Parent parent;
+    BenchParent parent;
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -277,7 +228,7 @@ void BM_RoomJoinClick(benchmark::State& state)
         return;
     }
     ZeroDelayService service;
-    Parent parent;
+    BenchParent parent;
     const int client = service.fds[0];
     int shown = 0;
     for (auto _ : state) {
