@@ -3,6 +3,7 @@
 #include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogPlayerList.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Brasswick/SafeFormat.h"
@@ -156,6 +157,9 @@ BOOL CDialogLobby::OnInitDialog()
     for (VoControl* c : std::initializer_list<VoControl*>{&snap_, &maximize_, &minimize_, &help_, &close_})
         if (c->GetSafeHwnd()) c->SetWindowText("");
     SetTimer(m_hWnd, kFrontTimer, 100, nullptr);
+    CentreOnScreen();
+    // Where the user left the window, kept in the store under the profile's root.
+    EnableSaveRestore(mirrendel::AppText(appInfo_, &ICoAppInfo::GetAppUserProfilePath).c_str(), "DPLobbyWndPlacement");
 
     MoveVerticalSplitter(static_cast<int>(LoadSplitters()));
 
@@ -583,6 +587,15 @@ bool CDialogLobby::TitleBandMouse(UINT message, LPARAM lParam)
     if (!inBand || at.x >= minimize.left || !IsWindowEnabled(m_hWnd) || friendsSnapped_) return false;
     OnMaximize();
     return true;
+}
+
+void CDialogLobby::CentreOnScreen()
+{
+    RECT r{};
+    if (!GetWindowRect(m_hWnd, &r)) return;
+    const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
+    const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
+    SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDialogLobby::BringToFront()

@@ -161,6 +161,7 @@ public:
     bool IsMinimized() const;
     bool IsMaximized() const { return maximized_; }
     // Brings the window to the front without leaving it on top.
+    void CentreOnScreen();
     void BringToFront();
 
     // The browser (20.107).

@@ -243,7 +243,9 @@ void CGameLink::Listen()
             if (m_lobby && IsWindow(m_lobby)) PostMessageA(m_lobby, WM_GAME_LINK_ENDED, 0, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken at once by a message from the game; the host and join
+        // information queued by the window thread go out within 1 ms.
+        clinkc::ClientLinkPipe().WaitReceived(1);
     }
     CJournal::GlobalLog("CGameListener ending...");
 }

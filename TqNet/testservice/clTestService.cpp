@@ -392,6 +392,10 @@ bool clTestService::StartArena()
     return m_arenaPort != 0;
 }
 
+namespace {
+clDataList RootGroupRecord();
+} // namespace
+
 bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& p)
 {
     switch (type) {
@@ -403,6 +407,11 @@ bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& 
         arena.AddString("loopback arena");
         arena.AddString("127.0.0.1");
         Queue(true, id, 141, arena);
+        // The arena's top-level group from the router too: a client joins an
+        // arena only for a request to one of its groups, so a lobby that has
+        // sent none yet learns of the group here (the arena repeats it at its
+        // login, with the sessions that stand).
+        Queue(true, id, 143, RootGroupRecord());
         return true;
     }
     case 82: { // JOINARENA: the arena's port
@@ -631,6 +640,14 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
     l.AddString(game.c_str());
     return l;
 }
+
+// The arena's one top-level group (NEWBASICGROUP, any game allowed).
+clDataList RootGroupRecord()
+{
+    clDataList root = GroupRecordOf("Loopback games", clTestArena::Id, 0, 0, 0, "", "");
+    root.AddString("");
+    return root;
+}
 } // namespace
 
 clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) const
@@ -651,9 +668,7 @@ void clTestService::AnnounceGroups(int id)
 {
     // The arena's one top-level group (NEWBASICGROUP, any game allowed), then
     // the sessions that already stand, so a late player sees them too.
-    clDataList root = GroupRecordOf("Loopback games", clTestArena::Id, 0, 0, 0, "", "");
-    root.AddString("");
-    ArenaSend(id, 143, root);
+    ArenaSend(id, 143, RootGroupRecord());
     for (const auto& [group, session] : m_arenaSessions)
         if (!session.members.empty()) ArenaSend(id, 27, SessionRecord(group, session));
 }

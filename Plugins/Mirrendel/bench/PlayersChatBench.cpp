@@ -7,8 +7,7 @@
 // BM_ChatLinesAtTheLimit: lines into a view kept at its 64 KB limit (the
 // first 650 fill it, the rest trim it), the time per line (items per
 // second); goal under 0.5 ms a line over 5,000 lines. The argument is the
-// number of lines: the rich edit lays its whole text out again at every
-// change, so 5,000 take minutes today.
+// number of lines.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>

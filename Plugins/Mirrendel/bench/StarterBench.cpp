@@ -45,45 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BenchRoom : public CDialogRoomHybridExe {
-public:
-    using CDialogRoomHybridExe::CDialogRoomHybridExe;
-
-protected:
-    bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
-    int ShowBox(const std::string&, UINT) override { return IDOK; }
-};
-
-// The catalogue and the game's XML file, once (each benchmark installs its program).
-bool StarterReady()
-{
-    static testsupport::TempHome home("corvane-starter-bench");
-    static const bool ready = [] {
-        if (!Register(MIRRENDEL_CENRICK) || !Register(MIRRENDEL_HEARTHEN) || !Register(MIRRENDEL_DMPLUGIN) ||
-            FAILED(CoInitialize(nullptr)) || FAILED(mirrendel::StartLibrary()))
-            return false;
-        ICoAppInfo* app = nullptr;
-        if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
-                                    reinterpret_cast<void**>(&app))))
-            return false;
-        BSTR root = nullptr;
-        app->GetAppUserProfilePath(&root);
-        const std::string profile = mirrendel::TakeBstr(root);
-        app->SetCurrentUser(mirrendel::BstrArg("erin"));
-        app->Release();
-        const std::string core = core::ToHostPath(profile + "Core");
-        fs::create_directories(core + "/Xml");
-        std::ofstream(core + "/Games.ini") << "[Games]\nGame30=KELVRA\n\n[Game-KELVRA]\nPrettyName=Kelvra\nId=30\n"
-                                              "GameType=HybridExe\nExeName=true\nMinPlayers=2\nMaxPlayers=8\n";
-        std::ofstream(core + "/Xml/KELVRA.xml")
-            << "<products><game><basicinfo><client mode=\"CMD\" arg=\"-client %LOCALIP%\"/>"
-               "<server mode=\"CMD\" arg=\"-server\"/></basicinfo></game></products>";
-        return true;
-    }();
-    return ready;
-}
-
-void In(CDialogRoom& room, CMessage* m) { room.OnObserverUpdate(m->GetMessageType(), m); }
+bool StarterReady() { return StartRoomComponents(); }
 
 // The catalogue's program for the benchmark's game.
 bool InstallGame(const std::string& folder, const char* exec)
@@ -141,34 +103,12 @@ void JoinSession(BenchRoom& room, bool master)
                                                   "10.0.0.5", ""));
 }
 
-// The rooms' parent window for one benchmark.
-struct BenchParent {
-    BenchParent() : window(CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr))
-    {
-        host.Attach(window);
-    }
-    ~BenchParent() { DestroyWindow(window); }
-    BenchParent(const BenchParent&) = delete;
-    BenchParent& operator=(const BenchParent&) = delete;
-    HWND window;
-    VoControl host;
-};
-
 // The components registered and the game's program installed; else the benchmark is skipped.
 bool Ready(benchmark::State& state, const std::string& folder, const char* exec)
 {
     if (StarterReady() && InstallGame(folder, exec)) return true;
     state.SkipWithError("the lobby's components could not be registered");
     return false;
-}
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
 }
 
 // The master's start and the game's end awaited until the lobby is back:

@@ -47,8 +47,17 @@ void TqQueuedNamedPipe::Deliver(const uint8_t* bytes, uint32_t size)
 {
     auto message = std::make_unique<clDataList>();
     if (!clDataSerialize::Read(bytes, size, *message)) return; // not a data tree: dropped
-    std::lock_guard<std::mutex> lock(m_receivedLock);
-    m_received.push_back(std::move(message));
+    {
+        std::lock_guard<std::mutex> lock(m_receivedLock);
+        m_received.push_back(std::move(message));
+    }
+    m_receivedReady.notify_all();
+}
+
+bool TqQueuedNamedPipe::WaitReceived(int ms)
+{
+    std::unique_lock<std::mutex> lock(m_receivedLock);
+    return m_receivedReady.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_received.empty(); });
 }
 
 size_t TqQueuedNamedPipe::ReceivedCount()
@@ -68,17 +77,23 @@ void TqQueuedNamedPipe::Clear()
     m_endsSeen = m_pipe.Ends();
 }
 
-bool TqQueuedNamedPipe::Pump()
+void TqQueuedNamedPipe::MovePosted()
 {
     {
         std::lock_guard<std::mutex> posted(m_postedLock);
         std::lock_guard<std::mutex> outgoing(m_outgoingLock);
+        if (m_posted.empty()) return;
         while (!m_posted.empty()) {
             m_outgoing.push_back(std::move(m_posted.front()));
             m_posted.pop_front();
         }
     }
     m_outgoingReady.notify_all();
+}
+
+bool TqQueuedNamedPipe::Pump()
+{
+    MovePosted();
     std::deque<std::unique_ptr<clDataList>> received;
     {
         std::lock_guard<std::mutex> lock(m_receivedLock);
@@ -92,6 +107,8 @@ bool TqQueuedNamedPipe::Pump()
             continue;
         Dispatch(type, *payload);
     }
+    // What the handlers posted goes out now, not at the next pump.
+    if (!received.empty()) MovePosted();
     return m_pipe.Ends() == m_endsSeen;
 }
 

@@ -38,6 +38,9 @@ public:
     // Posted to outgoing, then every received message dispatched and dropped.
     // False once a connection that was made has ended (the game has gone).
     bool Pump();
+    // Waits up to `ms` for a received message to pump (false when none came),
+    // so a pumping thread need neither spin nor sleep a fixed time.
+    bool WaitReceived(int ms);
     TqNamedPipe& Pipe() { return m_pipe; }
     size_t ReceivedCount();
 
@@ -45,9 +48,11 @@ protected:
     virtual void Dispatch(int32_t type, const clDataList& payload) = 0;
 
 private:
+    void MovePosted();
+
     TqNamedPipe m_pipe;
     std::mutex m_postedLock, m_outgoingLock, m_receivedLock;
-    std::condition_variable m_outgoingReady;
+    std::condition_variable m_outgoingReady, m_receivedReady;
     std::deque<std::unique_ptr<clDataList>> m_posted, m_outgoing, m_received;
     int m_endsSeen = 0;
 };

@@ -32,6 +32,7 @@
 // CORVANE_HOME as set.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <deque>
@@ -41,6 +42,8 @@
 #include <vector>
 
 #include "Limner/VoControls.h"
+#include "Limner/VoDialog.h"
+#include "Mirrendel/LobbyText.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/DialogRoomHybridExe.h"
@@ -366,8 +369,39 @@ int Run(const Script& s)
 
 } // namespace
 
+// "place LEFT TOP": the lobby window's first place for this CORVANE_HOME
+// (kept only while no place is saved), so that script/run-lobby's second
+// client opens beside the first instead of above it.
+int Place(int argc, char** argv)
+{
+    char* end = nullptr;
+    const long left = argc == 4 ? std::strtol(argv[2], &end, 10) : -1;
+    const bool leftRead = end && *end == '\0';
+    const long top = argc == 4 ? std::strtol(argv[3], &end, 10) : -1;
+    if (argc != 4 || !leftRead || *end != '\0' || left < 0 || top < 0 || left > 32767 || top > 32767) {
+        std::fprintf(stderr, "usage: %s place LEFT TOP\n", argv[0]);
+        return 2;
+    }
+    CoInitialize(nullptr);
+    int result = 1;
+    ICoAppInfo* app = nullptr;
+    if (lobbypeer::StartComponents("lobby-session-peer") &&
+        SUCCEEDED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                   reinterpret_cast<void**>(&app)))) {
+        BSTR root = nullptr;
+        app->GetAppUserProfilePath(&root);
+        const std::string folder = mirrendel::TakeBstr(root);
+        VoDialog::SeedPlace(folder.c_str(), "DPLobbyWndPlacement", POINT{static_cast<LONG>(left), static_cast<LONG>(top)});
+        result = folder.empty() ? 1 : 0;
+        app->Release();
+    }
+    CoUninitialize();
+    return result;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "place") return Place(argc, argv);
     Script s;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

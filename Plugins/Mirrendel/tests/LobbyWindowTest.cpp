@@ -449,6 +449,33 @@ TEST_F(LobbyWindowTest, TheGamesDataAddressComesFromTqIni)
 
 namespace {
 
+// The lobby opens centred on the screen the first time, then where the user
+// left it (two clients on one desktop no longer open one above the other
+// once one is moved).
+TEST_F(LobbyWindowTest, OpensCentredThenWhereTheUserLeftIt)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, root_.c_str(), 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "DPLobbyWndPlacement"); // a place left by another test's lobby
+        RegCloseKey(key);
+    }
+    Open();
+    RECT r{};
+    GetWindowRect(lobby_->GetSafeHwnd(), &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_EQ(r.left, std::max(0, (GetSystemMetrics(SM_CXSCREEN) - w) / 2));
+    EXPECT_EQ(r.top, std::max(0, (GetSystemMetrics(SM_CYSCREEN) - h) / 2));
+    MoveWindow(lobby_->GetSafeHwnd(), 37, 41, w, h, TRUE);
+    lobby_->DestroyWindow();
+    driver_.Pump();
+    Open();
+    GetWindowRect(lobby_->GetSafeHwnd(), &r);
+    EXPECT_EQ(r.left, 37);
+    EXPECT_EQ(r.top, 41);
+    EXPECT_EQ(r.right - r.left, w);
+    EXPECT_EQ(r.bottom - r.top, h);
+}
+
 TEST_F(LobbyWindowTest, SplitterPositionsPersistWithTheirDefaults)
 {
     for (const char* key : {"VSplitterPos", "HSplitterPos_Game", "HSplitterPos_Folder"}) {

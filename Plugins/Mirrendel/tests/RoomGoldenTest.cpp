@@ -91,4 +91,22 @@ TEST_F(RoomGoldenTest, IconAndReportViewsOfFourSessions)
     EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(room_->GetSafeHwnd()), kGolden + "/room_report.png", 0));
 }
 
+// The list's context menu over a selected session (join, refresh ping, the
+// two views).
+TEST_F(RoomGoldenTest, TheContextMenuOverASession)
+{
+    room_->SetViewMode(1);
+    LVITEMA selected{};
+    selected.stateMask = selected.state = LVIS_SELECTED;
+    room_->List().Send(LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&selected));
+    int shots = 0;
+    driver_.OnModal([&](HWND window) {
+        ++shots;
+        EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(window), kGolden + "/room_context_menu.png", 0));
+        EndMenu();
+    });
+    room_->ShowContextMenu(POINT{80, 80});
+    EXPECT_EQ(shots, 1);
+}
+
 } // namespace roomgoldentest

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "GoldenImage.h"
 #include "LobbyTestSupport.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
@@ -17,6 +18,7 @@
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
+#include "CorvaneBuildPaths.h"
 
 namespace sessiondialogtest {
 
@@ -319,6 +321,44 @@ TEST_F(SessionDialogsTest, TheGameModeRowShowsForTwoGamesAndTheHeightFollowsPriv
     EXPECT_EQ(both.MinPlayers(), 4);
     EXPECT_EQ(both.MaxPlayers(), 16);
     EXPECT_EQ(both.Players(), 16) << "allowed by the chosen mode, not by the first";
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// How the two dialogs look: the create dialog short, with its password row
+// and with the game modes of two games; the password dialog with a typed
+// password.
+TEST_F(SessionDialogsTest, TheDialogsLookRight)
+{
+    const std::string golden = MIRRENDEL_GOLDEN_DIR;
+    const GameInfo kelvra = Game("Kelvra", "KELVRA", 2, 8), capture = Game("Kelvra: Capture", "KELVRA_CTF", 4, 16);
+    auto create = [&](std::vector<const GameInfo*> games, bool password, const char* file) {
+        CDialogCreateSession dialog(nullptr);
+        dialog.SetGameKey("KELVRA");
+        dialog.SetGames(std::move(games));
+        script_ = [&](HWND w) {
+            TypeInto(w, IDC_CREATE_NAME, "Night Raid");
+            if (password) {
+                driver_.Click(driver_.Find(w, IDC_CREATE_PRIVATE));
+                TypeInto(w, IDC_CREATE_PASSWORD, "s3cret");
+            }
+            SetFocus(driver_.Find(w, IDC_CREATE_NAME));
+            driver_.Pump();
+            EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w), golden + "/" + file, 0)) << file;
+            driver_.Click(driver_.Find(w, IDC_CREATE_CLOSE));
+        };
+        dialog.DoModal();
+    };
+    create({&kelvra}, false, "create_short.png");
+    create({&kelvra}, true, "create_password.png");
+    create({&kelvra, &capture}, false, "create_modes.png");
+    CDialogPrivate dialog(nullptr);
+    script_ = [&](HWND w) {
+        driver_.Type("s3cret");
+        driver_.Pump();
+        EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(w), golden + "/password_dialog.png", 0));
+        driver_.Click(driver_.Find(w, IDC_PRIVATE_CANCEL));
+    };
+    dialog.DoModal();
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -63,6 +63,20 @@ struct Arena {
 };
 } // namespace
 
+// A client joins an arena only for a request to one of its groups: the
+// session login alone already names the arena's top-level group (from the
+// router), so a lobby that has asked for nothing yet can list it and join it.
+TEST(clTestServiceArena, TheTopLevelGroupComesWithTheSessionLoginBeforeAnyArenaIsJoined)
+{
+    Arena a;
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnNewBasicGroup 'Loopback games' 1000 0 0 0 0 0 '' '0' '' '' ''"); }))
+        << a.seen.Last();
+    EXPECT_EQ(a.service.ArenaLogins(), 0);
+    // Joining it logs into the arena, which names the group again.
+    EXPECT_TRUE(ProxySessionSend_JoinSession(1000, "", "1.0", 0));
+    ASSERT_TRUE(a.Pump([&] { return a.service.ArenaLogins() == 1; }));
+}
+
 TEST(clTestServiceArena, ASessionGoesThroughTheArenaWithPingsAndEndsWhenTheArenaDrops)
 {
     Arena a;

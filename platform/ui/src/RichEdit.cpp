@@ -54,6 +54,7 @@ struct RE {
     HFONT dialogFont = nullptr;
     std::map<std::pair<int, bool>, HFONT> fonts; // (format, link)
     std::vector<Line> lines;
+    int emptyHeight = 0, emptyAscent = 0; // an empty line's, at the last layout
 };
 
 std::mutex g_lock;
@@ -170,12 +171,13 @@ bool IsLinkStart(const std::string& t, size_t i)
     return false;
 }
 
-void FindLinks(RE& re)
+// The links in [from, to) of the text, in text order. A link never crosses
+// a line break, so a paragraph's links are found from its own text.
+void FindLinksIn(const RE& re, size_t from, size_t to, std::vector<CHARRANGE>& out)
 {
-    re.links.clear();
     if (!re.urls) return;
     const std::string& t = re.text;
-    for (size_t i = 0; i < t.size();) {
+    for (size_t i = from; i < to;) {
         if (!IsLinkStart(t, i)) {
             ++i;
             continue;
@@ -185,9 +187,15 @@ void FindLinks(RE& re)
                t[e] != '"')
             ++e;
         while (e > i && std::strchr(".,;:!?)'", t[e - 1])) --e;
-        re.links.push_back(CHARRANGE{static_cast<LONG>(i), static_cast<LONG>(e)});
+        out.push_back(CHARRANGE{static_cast<LONG>(i), static_cast<LONG>(e)});
         i = e + 1;
     }
+}
+
+void FindLinks(RE& re)
+{
+    re.links.clear();
+    FindLinksIn(re, 0, re.text.size(), re.links);
 }
 
 int LinkAt(const RE& re, size_t index)
@@ -223,31 +231,26 @@ Metrics Measure(HDC dc, RE& re, size_t i)
     return Metrics{static_cast<int>(s.cx), static_cast<int>(tm.tmHeight), static_cast<int>(tm.tmAscent)};
 }
 
-void Layout(HWND h, RE& re)
+// Lays out the paragraphs of [from, to) (from a paragraph's start to the
+// end of the text or a line break) into `out`; the links must be known.
+void LayOutRange(HWND h, RE& re, HDC dc, size_t from, size_t to, std::vector<Line>& out)
 {
-    FindLinks(re);
-    re.lines.clear();
     const RECT r = FormatRect(h, re);
     const int width = std::max<int>(1, r.right - r.left);
     const bool wrap = (StyleOf(h) & ES_MULTILINE) != 0;
-    HDC dc = GetDC(nullptr);
-    SelectObject(dc, FontFor(re, re.pending >= 0 ? re.pending : 0, false));
-    TEXTMETRICA empty;
-    GetTextMetricsA(dc, &empty);
     Line line;
-    line.height = empty.tmHeight;
-    line.ascent = empty.tmAscent;
+    line.start = from;
     int x = 0;
     size_t lastSpace = std::string::npos;
-    std::vector<Metrics> m(re.text.size());
+    std::vector<Metrics> m(to - from);
     // A character's metrics depend only on its format, whether it is in a
     // link, and the character: each such triple is measured once a layout,
     // so a long text (a chat view at its limit) is laid out in one sweep.
-    // FindLinks gives the links in text order.
+    // The links come in text order.
     std::vector<std::array<Metrics, 256>> measured;
     std::vector<std::array<bool, 256>> known;
     size_t link = 0;
-    for (size_t i = 0; i < re.text.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (re.text[i] == '\n') continue;
         while (link < re.links.size() && re.links[link].cpMax <= static_cast<LONG>(i)) ++link;
         const bool inLink = link < re.links.size() && static_cast<LONG>(i) >= re.links[link].cpMin;
@@ -261,52 +264,125 @@ void Layout(HWND h, RE& re)
             measured[slot][c] = Measure(dc, re, i);
             known[slot][c] = true;
         }
-        m[i] = measured[slot][c];
+        m[i - from] = measured[slot][c];
     }
     auto finish = [&](size_t end, size_t next) {
         line.end = end;
         line.height = 0;
         line.ascent = 0;
         for (size_t k = line.start; k < end; ++k) {
-            line.height = std::max(line.height, m[k].height);
-            line.ascent = std::max(line.ascent, m[k].ascent);
+            line.height = std::max(line.height, m[k - from].height);
+            line.ascent = std::max(line.ascent, m[k - from].ascent);
         }
         if (!line.height) {
-            line.height = empty.tmHeight;
-            line.ascent = empty.tmAscent;
+            line.height = re.emptyHeight;
+            line.ascent = re.emptyAscent;
         }
-        re.lines.push_back(line);
+        out.push_back(line);
         line = Line();
         line.start = next;
         x = 0;
         lastSpace = std::string::npos;
     };
-    for (size_t i = 0; i < re.text.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (re.text[i] == '\n') {
             finish(i, i + 1);
             continue;
         }
-        if (wrap && x + m[i].width > width && i > line.start) {
+        if (wrap && x + m[i - from].width > width && i > line.start) {
             if (lastSpace != std::string::npos && lastSpace >= line.start) {
                 finish(lastSpace + 1, lastSpace + 1);
-                for (size_t k = line.start; k < i; ++k) x += m[k].width;
+                for (size_t k = line.start; k < i; ++k) x += m[k - from].width;
             } else {
                 finish(i, i);
             }
         }
         if (re.text[i] == ' ') lastSpace = i;
-        x += m[i].width;
+        x += m[i - from].width;
     }
-    finish(re.text.size(), re.text.size());
+    finish(to, to);
+}
+
+// An empty line's metrics (the pending format's font): true when they are
+// the ones of the last layout.
+bool SameEmptyMetrics(RE& re, HDC dc)
+{
+    SelectObject(dc, FontFor(re, re.pending >= 0 ? re.pending : 0, false));
+    TEXTMETRICA empty;
+    GetTextMetricsA(dc, &empty);
+    const bool same = empty.tmHeight == re.emptyHeight && empty.tmAscent == re.emptyAscent;
+    re.emptyHeight = empty.tmHeight;
+    re.emptyAscent = empty.tmAscent;
+    return same;
+}
+
+void Layout(HWND h, RE& re)
+{
+    FindLinks(re);
+    re.lines.clear();
+    HDC dc = GetDC(nullptr);
+    SameEmptyMetrics(re, dc);
+    LayOutRange(h, re, dc, 0, re.text.size(), re.lines);
     ReleaseDC(nullptr, dc);
+    re.firstLine = std::clamp(re.firstLine, 0, static_cast<int>(re.lines.size()) - 1);
+}
+
+// The lay-out after [a, a + removed) of the text was replaced by `inserted`
+// characters of one format: only the paragraphs the change touches are laid
+// out again (a chat view appends at its end and cuts whole lines from its
+// top); the lines and links before them stay, those after move. The result
+// is the whole lay-out's.
+void Relayout(HWND h, RE& re, size_t a, size_t removed, size_t inserted)
+{
+    const ptrdiff_t delta = static_cast<ptrdiff_t>(inserted) - static_cast<ptrdiff_t>(removed);
+    const std::string& t = re.text;
+    // The paragraphs touched, in the new text: [from, to), `to` a break or the end.
+    const size_t from = a == 0 ? 0 : t.rfind('\n', a - 1) == std::string::npos ? 0 : t.rfind('\n', a - 1) + 1;
+    size_t to = t.find('\n', a + inserted);
+    if (to == std::string::npos) to = t.size();
+    const size_t oldTo = static_cast<size_t>(static_cast<ptrdiff_t>(to) - delta);
+    HDC dc = GetDC(nullptr);
+    bool emptyKept = false;
+    for (const Line& l : re.lines)
+        if ((l.start < from || l.start > oldTo) && l.start == l.end) emptyKept = true;
+    if (!SameEmptyMetrics(re, dc) && emptyKept) {
+        ReleaseDC(nullptr, dc);
+        Layout(h, re);
+        return;
+    }
+    auto moved = [delta](size_t v) { return static_cast<size_t>(static_cast<ptrdiff_t>(v) + delta); };
+    std::vector<CHARRANGE> links;
+    for (const CHARRANGE& c : re.links)
+        if (static_cast<size_t>(c.cpMax) <= from) links.push_back(c);
+    FindLinksIn(re, from, to, links);
+    for (const CHARRANGE& c : re.links)
+        if (static_cast<size_t>(c.cpMin) > oldTo)
+            links.push_back(CHARRANGE{static_cast<LONG>(moved(static_cast<size_t>(c.cpMin))),
+                                      static_cast<LONG>(moved(static_cast<size_t>(c.cpMax)))});
+    re.links = std::move(links);
+    std::vector<Line> lines;
+    size_t after = 0;
+    while (after < re.lines.size() && re.lines[after].start < from) lines.push_back(re.lines[after++]);
+    LayOutRange(h, re, dc, from, to, lines);
+    for (; after < re.lines.size(); ++after) {
+        if (re.lines[after].start <= oldTo) continue;
+        Line l = re.lines[after];
+        l.start = moved(l.start);
+        l.end = moved(l.end);
+        lines.push_back(l);
+    }
+    ReleaseDC(nullptr, dc);
+    re.lines = std::move(lines);
     re.firstLine = std::clamp(re.firstLine, 0, static_cast<int>(re.lines.size()) - 1);
 }
 
 size_t LineOf(const RE& re, size_t index)
 {
-    for (size_t l = 0; l + 1 < re.lines.size(); ++l)
-        if (index < re.lines[l + 1].start) return l;
-    return re.lines.empty() ? 0 : re.lines.size() - 1;
+    if (re.lines.empty()) return 0;
+    // The last line starting at or before the index (lines in text order).
+    auto it = std::upper_bound(re.lines.begin() + 1, re.lines.end(), index,
+                               [](size_t i, const Line& l) { return i < l.start; });
+    return static_cast<size_t>(it - re.lines.begin()) - 1;
 }
 
 // The x of a character's left edge inside its line.
@@ -342,12 +418,11 @@ void ScrollCaret(HWND h, RE& re)
     const int caretLine = static_cast<int>(LineOf(re, re.selEnd));
     const RECT r = FormatRect(h, re);
     if (caretLine < re.firstLine) re.firstLine = caretLine;
-    for (;;) { // the caret's line must end inside the rectangle
-        int y = r.top;
-        for (int l = re.firstLine; l <= caretLine; ++l) y += re.lines[static_cast<size_t>(l)].height;
-        if (y <= r.bottom || re.firstLine >= caretLine) break;
-        ++re.firstLine;
-    }
+    // The caret's line must end inside the rectangle: the first line moves
+    // down the least that makes the lines from it to the caret's fit.
+    int y = r.top;
+    for (int l = re.firstLine; l <= caretLine; ++l) y += re.lines[static_cast<size_t>(l)].height;
+    while (y > r.bottom && re.firstLine < caretLine) y -= re.lines[static_cast<size_t>(re.firstLine++)].height;
 }
 
 void Notify(HWND h, WORD code)
@@ -388,7 +463,7 @@ void Replace(HWND h, RE& re, const std::string& given)
     re.selStart = re.selEnd = a + with.size();
     re.pending = -1;
     StoreText(h, re);
-    Layout(h, re);
+    Relayout(h, re, a, b - a, with.size());
     ScrollCaret(h, re);
     InvalidateRect(h, nullptr, TRUE);
     if (re.mask & ENM_CHANGE) Notify(h, EN_CHANGE);
@@ -695,10 +770,16 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
                 f = static_cast<uint16_t>(mapped[f]);
             }
         } else if (wp & SCF_SELECTION) {
-            const size_t a = std::min(re.selStart, re.selEnd), b = std::max(re.selStart, re.selEnd);
+            const size_t a = std::min({re.selStart, re.selEnd, re.text.size()});
+            const size_t b = std::min(std::max(re.selStart, re.selEnd), re.text.size());
             if (a == b) re.pending = FormatIndex(re, Merge(re.formats[static_cast<size_t>(InsertFormat(re))], cf));
             for (size_t i = a; i < b && i < re.fmt.size(); ++i)
                 re.fmt[i] = static_cast<uint16_t>(FormatIndex(re, Merge(re.formats[re.fmt[i]], cf)));
+            // Only the selection's paragraphs change (or, at an empty
+            // selection, the format the next text takes).
+            Relayout(h, re, a, b - a, b - a);
+            InvalidateRect(h, nullptr, TRUE);
+            return TRUE;
         } else {
             re.formats[0] = Merge(re.formats[0], cf);
             FreeFonts(re);

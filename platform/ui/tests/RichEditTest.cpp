@@ -272,6 +272,70 @@ TEST_F(RichEditTest, LongTextWrapsAndScrollsToTheCaret)
     EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, paragraph.size(), 0), 2);
 }
 
+// Edits lay out only the paragraphs they touch: after each edit of the
+// table the lines (their starts, the first visible one) and the links are
+// what laying the whole text out again gives.
+TEST_F(RichEditTest, EditsLayOutAsTheWholeTextWould)
+{
+    SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_LINK);
+    SendMessageA(edit, EM_AUTOURLDETECT, TRUE, 0);
+    const CHARFORMATA big = Format(CFM_SIZE, 0, 0, 400);
+    const CHARFORMATA bold = Format(CFM_BOLD, CFE_BOLD);
+    struct Edit {
+        const char* what;
+        LONG from, to; // the selection replaced (-1: the end)
+        const char* with;
+        const CHARFORMATA* format;
+    };
+    const Edit edits[] = {
+        {"append a wrapping line", -1, -1, "a line of words that wraps round and round", nullptr},
+        {"append a link", -1, -1, "\nsee http://x.example/a now", nullptr},
+        {"append an empty line", -1, -1, "\n", nullptr},
+        {"append in a taller font", -1, -1, "\nbig words here", &big},
+        {"append bold after a break", -1, -1, "\nbold www.y.example words", &bold},
+        {"cut the first paragraph", 0, 42, "", nullptr},
+        {"cut up to the middle of a line", 0, 10, "", nullptr},
+        {"join two paragraphs", 14, 15, " ", nullptr},
+        {"insert a break mid-line", 5, 5, "\n", nullptr},
+        {"replace across paragraphs", 3, 30, "x http://z.example y\n\nz", nullptr},
+        {"put in at the very start", 0, 0, "first ", &big},
+        {"cut everything", 0, -1, "", nullptr},
+        {"into the empty text", -1, -1, "again", nullptr},
+    };
+    for (const Edit& e : edits) {
+        const LONG length = GetWindowTextLengthA(edit);
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(e.from < 0 ? length : e.from), e.to < 0 ? length : e.to);
+        if (e.format) SendMessageA(edit, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(e.format));
+        SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(e.with));
+        auto read = [&] {
+            std::vector<LRESULT> v{SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0)};
+            const LRESULT lines = SendMessageA(edit, EM_GETLINECOUNT, 0, 0);
+            for (LRESULT l = 0; l < lines; ++l) v.push_back(SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(l), 0));
+            return v;
+        };
+        const std::vector<LRESULT> edited = read();
+        // A click on each character: the link it lies in, if any.
+        auto links = [&] {
+            std::vector<std::pair<LONG, LONG>> found;
+            for (int y = 6; y < 76; y += 8)
+                for (int x = 3; x < 160; x += 6) {
+                    g_log.links.clear();
+                    driver.ClickAt(edit, x, y);
+                    for (const auto& [message, range] : g_log.links)
+                        if (message == WM_LBUTTONDOWN) found.push_back({range.cpMin, range.cpMax});
+                }
+            return found;
+        };
+        const auto editedLinks = links();
+        const LRESULT first = edited[0];
+        // The same font again lays the whole text out; the scroll stays.
+        SendMessageA(edit, WM_SETFONT, static_cast<WPARAM>(SendMessageA(edit, WM_GETFONT, 0, 0)), FALSE);
+        SendMessageA(edit, EM_LINESCROLL, 0, first - SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+        EXPECT_EQ(read(), edited) << e.what;
+        EXPECT_EQ(links(), editedLinks) << e.what;
+    }
+}
+
 TEST_F(RichEditTest, ChatLogLooksRight)
 {
     SendMessageA(edit, EM_SETBKGNDCOLOR, 0, RGB(16, 24, 48));

@@ -65,8 +65,8 @@ struct PipePair {
         while (!lobby.Pipe().Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         peer = std::thread([this] {
             while (!stop) {
+                game.WaitReceived(10);
                 game.Pump();
-                std::this_thread::yield();
             }
         });
     }
@@ -95,7 +95,11 @@ void BM_PipeRoundTrip(benchmark::State& state)
         const int before = pair.answers;
         const auto t0 = Clock::now();
         pair.lobby.PostText(2, text);
-        while (pair.answers == before) pair.lobby.Pump();
+        pair.lobby.Pump();
+        while (pair.answers == before) {
+            pair.lobby.WaitReceived(10);
+            pair.lobby.Pump();
+        }
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
         if (pair.last != text) state.SkipWithError("the answer differs");
     }
@@ -147,7 +151,11 @@ void BM_PipeThousandKilobyteMessages(benchmark::State& state)
     for (auto _ : state) {
         const int target = pair.answers + 1000;
         for (int i = 0; i < 1000; ++i) pair.lobby.PostText(2, text);
-        while (pair.answers < target) pair.lobby.Pump();
+        pair.lobby.Pump();
+        while (pair.answers < target) {
+            pair.lobby.WaitReceived(10);
+            pair.lobby.Pump();
+        }
     }
     // A text handler is given at most 1,023 characters of a text.
     if (pair.answeredBytes != static_cast<size_t>(state.iterations()) * 1000 * std::min<size_t>(text.size(), 1023))

@@ -241,6 +241,25 @@ TEST_F(QueuedPipeTest, EmptySlotSwallowsAndPumpFailsOnceTheGameHasGone)
     EXPECT_TRUE(WaitFor([&] { return !server_.Pump(); }));
 }
 
+// A pumping thread waits for the other end instead of spinning: the wait
+// ends when a message has come, and a handler's answer goes out in the same
+// pump, not the next one.
+TEST_F(QueuedPipeTest, AWaitEndsWithAMessageAndAnswersGoOutAtOnce)
+{
+    Connect();
+    EXPECT_FALSE(server_.WaitReceived(20)) << "nothing came";
+    std::string heard;
+    client_.SetTextHandler(2, [&](const std::string& t) { client_.PostText(3, "re " + t); });
+    server_.SetTextHandler(3, [&](const std::string& t) { heard = t; });
+    server_.PostText(2, "host");
+    server_.Pump();
+    ASSERT_TRUE(client_.WaitReceived(5000));
+    client_.Pump(); // the handler posts its answer, sent by this same pump
+    ASSERT_TRUE(server_.WaitReceived(5000));
+    server_.Pump();
+    EXPECT_EQ(heard, "re host");
+}
+
 TEST_F(PipeTest, FakeGameConnectsAndHearsTheHostInformation)
 {
     CLINKC_TqQNPipe lobby(true);
