@@ -41,6 +41,16 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+// A record whose texts point into the data being read.
+struct RecordView {
+    int32_t id = 0;
+    uint32_t time = 0;
+    uint32_t direction = 0;
+    uint32_t kind = 0;
+    std::string_view friendName;
+    std::string_view text;
+};
+
 void PutText(std::string& out, std::string_view text);
 void PutU32(std::string& out, uint32_t value);
 void PutRecord(std::string& out, const Record& record);
@@ -57,13 +67,14 @@ public:
     // The next record; false at the end or at damage (then every later call
     // is false too).
     bool Next(Record& record);
+    bool Next(RecordView& record);
     size_t Offset() const { return at_; }
 
 private:
     bool U8(uint8_t& v);
     bool U16(uint16_t& v);
     bool U32(uint32_t& v);
-    bool Text(std::string& out);
+    bool Text(std::string_view& out);
 
     const char* data_;
     size_t size_;

@@ -43,14 +43,6 @@ struct HistoryListItem {
     CString friendName;
 };
 
-// A kept record while the filler sorts by id.
-struct HistoryEventRecord {
-    int32_t id = 0;
-    uint32_t direction = 0;
-    uint32_t kind = 0;
-    CString date, label, friendName, text;
-};
-
 // The message the filler posts when it ends (WM_USER + 500).
 constexpr UINT WM_HISTORY_FILL_DONE = 0x0400 + 500;
 
