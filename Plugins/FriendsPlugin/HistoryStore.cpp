@@ -242,6 +242,14 @@ CHistoryStore::CHistoryStore() = default;
 CHistoryStore::~CHistoryStore()
 {
     if (g_observed == this) g_observed = nullptr;
+    ReleaseConfig();
+}
+
+void CHistoryStore::ReleaseConfig()
+{
+    std::lock_guard lk(HistoryLock());
+    if (config_) config_->Release();
+    config_ = nullptr;
 }
 
 CHistoryStore& CHistoryStore::Instance()
@@ -291,6 +299,7 @@ void CHistoryStore::Stop()
         window_ = nullptr;
     }
     if (g_observed == this) g_observed = nullptr;
+    ReleaseConfig();
     prefix_.Empty();
     profile_.Empty();
 }
@@ -348,16 +357,19 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
     const CString path = HistoryPath(friendName);
     if (path.IsEmpty()) return false;
     std::lock_guard lk(HistoryLock());
-    const int slash = prefix_.ReverseFind('\\');
-    if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
-    // Only a history about to be made needs its folder looked at anew.
+    // Only a history about to be made needs its folder made and looked at anew.
     std::string host = core::ToHostPath(path.GetString());
     struct stat existing {};
-    if (lstat(host.c_str(), &existing) != 0) host = core::HostPathForWrite(path.GetString());
+    if (lstat(host.c_str(), &existing) != 0) {
+        const int slash = prefix_.ReverseFind('\\');
+        if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
+        host = core::HostPathForWrite(path.GetString());
+    }
     const int fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
     if (fd < 0) return false;
 
-    ICoExtendedConfig* config = CreateConfig();
+    if (!config_) config_ = CreateConfig();
+    ICoExtendedConfig* const config = config_;
     if (!config) {
         close(fd);
         return false;
@@ -406,7 +418,6 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
             ok = WriteAllAt(fd, raised.data(), raised.size(), history::kCountOffset);
         }
     }
-    config->Release();
     close(fd);
     return ok;
 }

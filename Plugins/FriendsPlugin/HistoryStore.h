@@ -32,6 +32,8 @@
 #include "mfc/CString.h"
 #include "sync/Sync.h"
 
+struct ICoExtendedConfig;
+
 // A display line: "<id> <date> <label> <friend>\n<text>" and its colour,
 // with the event's id and friend kept beside it (the history list takes
 // them from here, never from splitting the text). The no-events line has
@@ -107,8 +109,13 @@ private:
     friend class CHistoryFillerThread;
     bool RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds);
 
+    void ReleaseConfig();
+
     CObserverEx observer_;
     HWND window_ = nullptr;
+    // The configuration component the appends keep the last event id with,
+    // made at the first append and used under the appends' lock.
+    ICoExtendedConfig* config_ = nullptr;
     CString prefix_;  // "<profile>Core\q\<escaped user>%"
     CString profile_; // the user's configuration file
     COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;
