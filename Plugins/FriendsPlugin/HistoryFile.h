@@ -31,25 +31,19 @@ enum Kind : uint32_t {
     PageSent = 57,
 };
 
-struct Record {
+// A record owning its texts (Record) or pointing into the data being read
+// (RecordView).
+template <class Text> struct BasicRecord {
     int32_t id = 0;
     uint32_t time = 0;
     uint32_t direction = 0;
     uint32_t kind = 0;
-    std::string friendName;
-    std::string text;
-    bool operator==(const Record&) const = default;
+    Text friendName;
+    Text text;
+    bool operator==(const BasicRecord&) const = default;
 };
-
-// A record whose texts point into the data being read.
-struct RecordView {
-    int32_t id = 0;
-    uint32_t time = 0;
-    uint32_t direction = 0;
-    uint32_t kind = 0;
-    std::string_view friendName;
-    std::string_view text;
-};
+using Record = BasicRecord<std::string>;
+using RecordView = BasicRecord<std::string_view>;
 
 void PutText(std::string& out, std::string_view text);
 void PutU32(std::string& out, uint32_t value);

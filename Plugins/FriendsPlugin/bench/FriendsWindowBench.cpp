@@ -12,7 +12,6 @@
 //                       observer window in the same thread.
 // Each checks that its work was done (the items made, the phase turned).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/ProfileAccess.h"
+#include "FriendsPlugin/harness/ConfigReady.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
@@ -38,18 +38,7 @@
 
 namespace friendswindowbench {
 
-bool Ready()
-{
-    static testsupport::TempHome home("friends-window-bench");
-    static const bool ready = [] {
-        void* lib = dlopen(CORDELINE_CENRICK, RTLD_NOW | RTLD_LOCAL);
-        auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() != S_OK || FAILED(CoInitialize(nullptr))) return false;
-        ui::RegisterControlClasses();
-        return true;
-    }();
-    return ready;
-}
+bool Ready() { return friendsharness::ConfigReady(CORDELINE_CENRICK, "friends-window-bench", true); }
 
 std::string Name(int i) { return "friend" + std::to_string(i * 7919 % 500); }
 std::string Group(int i) { return "group" + std::to_string(i % 20); }

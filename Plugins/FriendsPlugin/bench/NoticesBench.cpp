@@ -21,6 +21,20 @@ namespace noticesbench {
 
 constexpr int kSenders = 200, kEach = 50, kRemoved = 20;
 
+constexpr size_t kLeft = static_cast<size_t>((kSenders - kRemoved) * kEach);
+
+// Outside the clock: whether the removal left the rest.
+bool LeftTheRest(benchmark::State& state, size_t left)
+{
+    state.PauseTiming();
+    if (left != kLeft) {
+        state.SkipWithError("the notices were not removed");
+        return false;
+    }
+    state.ResumeTiming();
+    return true;
+}
+
 std::vector<CString> Senders()
 {
     std::vector<CString> names;
@@ -38,12 +52,7 @@ void BM_RemoveNotices(benchmark::State& state)
             for (const CString& name : names) notices.Add(cordeline::kEventPage, name);
         state.ResumeTiming();
         for (int i = 0; i < kRemoved; ++i) notices.RemoveOf(names[static_cast<size_t>(i) * 10]);
-        state.PauseTiming();
-        if (notices.Count() != static_cast<size_t>((kSenders - kRemoved) * kEach)) {
-            state.SkipWithError("the notices were not removed");
-            break;
-        }
-        state.ResumeTiming();
+        if (!LeftTheRest(state, notices.Count())) break;
     }
 }
 BENCHMARK(BM_RemoveNotices)->Unit(benchmark::kMicrosecond)->Iterations(50);
@@ -69,12 +78,7 @@ void BM_ListRemoveIf(benchmark::State& state)
                 return e.name == name && e.kind != cordeline::kEventSystemPage;
             });
         }
-        state.PauseTiming();
-        if (list.size() != static_cast<size_t>((kSenders - kRemoved) * kEach)) {
-            state.SkipWithError("the notices were not removed");
-            break;
-        }
-        state.ResumeTiming();
+        if (!LeftTheRest(state, list.size())) break;
     }
 }
 BENCHMARK(BM_ListRemoveIf)->Unit(benchmark::kMicrosecond)->Iterations(50);
@@ -91,12 +95,7 @@ void BM_ListRemoveIfOnce(benchmark::State& state)
             const int i = std::atoi(e.name.GetString() + 6);
             return i % 10 == 0 && i < kRemoved * 10;
         });
-        state.PauseTiming();
-        if (list.size() != static_cast<size_t>((kSenders - kRemoved) * kEach)) {
-            state.SkipWithError("the notices were not removed");
-            break;
-        }
-        state.ResumeTiming();
+        if (!LeftTheRest(state, list.size())) break;
     }
 }
 BENCHMARK(BM_ListRemoveIfOnce)->Unit(benchmark::kMicrosecond)->Iterations(50);

@@ -3,8 +3,6 @@
 // of relayed peer blocks (page offers, chats, aborts) into a headless friends
 // window: nothing may crash or read past a message, and what strangers make
 // the window keep stays within its bounds.
-#include <dlfcn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,25 +11,12 @@
 #include "FriendsPlugin/DialogFriends.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNetFriends.h"
-#include "com/Com.h"
-#include "testsupport/TempFolder.h"
-#include "ui/Controls.h"
+#include "FriendsPlugin/harness/ConfigReady.h"
 #include "CorvaneBuildPaths.h"
 
 namespace {
 
-bool Ready()
-{
-    static testsupport::TempHome home("friends-messages-fuzz");
-    static const bool ready = [] {
-        void* lib = dlopen(CORDELINE_CENRICK, RTLD_NOW | RTLD_LOCAL);
-        auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() != S_OK || FAILED(CoInitialize(nullptr))) return false;
-        ui::RegisterControlClasses();
-        return true;
-    }();
-    return ready;
-}
+bool Ready() { return friendsharness::ConfigReady(CORDELINE_CENRICK, "friends-messages-fuzz", true); }
 
 // The message read from its type and the given field bytes, as the facade
 // reads what the service sends; null when its fields do not read.
