@@ -61,6 +61,7 @@ void CSubjectQueued::AddMessage(CMessage& message)
 {
     CSingleLock lock(&m_lock, TRUE);
     for (const auto& entry : m_queues) entry.second->AddMessage(message.CreateCopy());
+    if (!m_queues.empty()) m_posted.SetEvent();
 }
 
 int CSubjectQueued::GetNextMessageType(CObserverEx* observer)
@@ -105,7 +106,11 @@ UINT CSubjectQueued::DispatchThread(void* param)
 {
     auto* subject = static_cast<CSubjectQueued*>(param);
     SetCurrentThreadName("Ossary dispatch");
-    while (WaitForSingleObject(subject->m_stop, 20) == WAIT_TIMEOUT) {
+    // A posted message wakes the thread at once; the pass every 20 ms
+    // otherwise hands on what waited for its window to exist. The stop event
+    // comes first, so a stop is never missed behind a stream of messages.
+    const HANDLE wakes[2] = {subject->m_stop, subject->m_posted};
+    while (WaitForMultipleObjects(2, wakes, FALSE, 20) != WAIT_OBJECT_0) {
         CSingleLock lock(&subject->m_lock);
         if (!lock.Lock(10)) continue;
         subject->DispatchPass();

@@ -77,7 +77,7 @@ bool Reader::U32(uint32_t& v)
     return true;
 }
 
-bool Reader::Text(std::string& out)
+bool Reader::Text(std::string_view& out)
 {
     uint8_t first = 0;
     if (!U8(first)) return false;
@@ -95,14 +95,14 @@ bool Reader::Text(std::string& out)
         }
     }
     if (size_ - at_ < n) return failed_ = true, false;
-    out.assign(data_ + at_, n);
+    out = std::string_view(data_ + at_, n);
     at_ += n;
     return true;
 }
 
 bool Reader::Header()
 {
-    std::string text;
+    std::string_view text;
     return Text(text) && text == kHeader;
 }
 
@@ -114,12 +114,25 @@ bool Reader::Count(int32_t& count)
     return true;
 }
 
-bool Reader::Next(Record& r)
+bool Reader::Next(RecordView& r)
 {
     uint32_t id = 0;
     if (!U32(id) || !U32(r.time) || !U32(r.direction) || !U32(r.kind) || !Text(r.friendName) || !Text(r.text))
         return false;
     r.id = static_cast<int32_t>(id);
+    return true;
+}
+
+bool Reader::Next(Record& r)
+{
+    RecordView v;
+    if (!Next(v)) return false;
+    r.id = v.id;
+    r.time = v.time;
+    r.direction = v.direction;
+    r.kind = v.kind;
+    r.friendName.assign(v.friendName);
+    r.text.assign(v.text);
     return true;
 }
 

@@ -31,15 +31,19 @@ enum Kind : uint32_t {
     PageSent = 57,
 };
 
-struct Record {
+// A record owning its texts (Record) or pointing into the data being read
+// (RecordView).
+template <class Text> struct BasicRecord {
     int32_t id = 0;
     uint32_t time = 0;
     uint32_t direction = 0;
     uint32_t kind = 0;
-    std::string friendName;
-    std::string text;
-    bool operator==(const Record&) const = default;
+    Text friendName;
+    Text text;
+    bool operator==(const BasicRecord&) const = default;
 };
+using Record = BasicRecord<std::string>;
+using RecordView = BasicRecord<std::string_view>;
 
 void PutText(std::string& out, std::string_view text);
 void PutU32(std::string& out, uint32_t value);
@@ -57,13 +61,14 @@ public:
     // The next record; false at the end or at damage (then every later call
     // is false too).
     bool Next(Record& record);
+    bool Next(RecordView& record);
     size_t Offset() const { return at_; }
 
 private:
     bool U8(uint8_t& v);
     bool U16(uint16_t& v);
     bool U32(uint32_t& v);
-    bool Text(std::string& out);
+    bool Text(std::string_view& out);
 
     const char* data_;
     size_t size_;

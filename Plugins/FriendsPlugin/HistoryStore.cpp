@@ -164,6 +164,77 @@ struct tm LocalNow(time_t now)
     return local;
 }
 
+// A shown record while the filler sorts by id; its texts point into the
+// file's bytes.
+struct KeptEvent {
+    history::RecordView record;
+    const CString* label = nullptr;
+};
+
+// Room for a line's number, date and separators.
+constexpr size_t kLineFrame = 48;
+
+// How often the filler looks at its stop event, in records.
+constexpr int kStopCheckMask = 255;
+
+void AppendDecimal(std::string& out, long long value)
+{
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* at = end;
+    unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *--at = '-';
+    out.append(at, static_cast<size_t>(end - at));
+}
+
+// As "%02d" does.
+void AppendTwoDigits(std::string& out, int value)
+{
+    if (value >= 0 && value < 10) out += '0';
+    AppendDecimal(out, value);
+}
+
+// "%d/%02d/%02d %02d:%02d:%02d" of a local time.
+void AppendDateText(std::string& out, const struct tm& local)
+{
+    AppendDecimal(out, static_cast<long long>(local.tm_year) + 1900);
+    out += '/';
+    AppendTwoDigits(out, local.tm_mon + 1);
+    out += '/';
+    AppendTwoDigits(out, local.tm_mday);
+    out += ' ';
+    AppendTwoDigits(out, local.tm_hour);
+    out += ':';
+    AppendTwoDigits(out, local.tm_min);
+    out += ':';
+    AppendTwoDigits(out, local.tm_sec);
+}
+
+// Local times of successive records, the last one kept: a history holds runs
+// of events seconds apart.
+class LocalTimes {
+public:
+    const struct tm& Of(time_t when)
+    {
+        if (!known_ || when != last_) {
+            localtime_r(&when, &local_);
+            last_ = when;
+            known_ = true;
+        }
+        return local_;
+    }
+
+private:
+    struct tm local_ {};
+    time_t last_ = 0;
+    bool known_ = false;
+};
+
 } // namespace
 
 CHistoryStore::CHistoryStore() = default;
@@ -171,6 +242,14 @@ CHistoryStore::CHistoryStore() = default;
 CHistoryStore::~CHistoryStore()
 {
     if (g_observed == this) g_observed = nullptr;
+    ReleaseConfig();
+}
+
+void CHistoryStore::ReleaseConfig()
+{
+    std::lock_guard lk(HistoryLock());
+    if (config_) config_->Release();
+    config_ = nullptr;
 }
 
 CHistoryStore& CHistoryStore::Instance()
@@ -220,6 +299,7 @@ void CHistoryStore::Stop()
         window_ = nullptr;
     }
     if (g_observed == this) g_observed = nullptr;
+    ReleaseConfig();
     prefix_.Empty();
     profile_.Empty();
 }
@@ -277,16 +357,19 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
     const CString path = HistoryPath(friendName);
     if (path.IsEmpty()) return false;
     std::lock_guard lk(HistoryLock());
-    const int slash = prefix_.ReverseFind('\\');
-    if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
-    // Only a history about to be made needs its folder looked at anew.
+    // Only a history about to be made needs its folder made and looked at anew.
     std::string host = core::ToHostPath(path.GetString());
     struct stat existing {};
-    if (lstat(host.c_str(), &existing) != 0) host = core::HostPathForWrite(path.GetString());
+    if (lstat(host.c_str(), &existing) != 0) {
+        const int slash = prefix_.ReverseFind('\\');
+        if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
+        host = core::HostPathForWrite(path.GetString());
+    }
     const int fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
     if (fd < 0) return false;
 
-    ICoExtendedConfig* config = CreateConfig();
+    if (!config_) config_ = CreateConfig();
+    ICoExtendedConfig* const config = config_;
     if (!config) {
         close(fd);
         return false;
@@ -335,7 +418,6 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
             ok = WriteAllAt(fd, raised.data(), raised.size(), history::kCountOffset);
         }
     }
-    config->Release();
     close(fd);
     return ok;
 }
@@ -459,24 +541,29 @@ void CHistoryFillerThread::Run()
             config->Release();
         }
     }
-    std::map<int32_t, HistoryEventRecord> kept;
+    // Every file stays read while its records are sorted: the kept records
+    // point into it.
+    std::vector<std::string> files;
+    files.reserve(friends_.size());
+    std::vector<KeptEvent> kept;
     bool stopped = false;
-    std::string bytes;
     for (const CString& name : friends_) {
         if ((stopped = Stopped())) break;
         const std::string host =
             core::ToHostPath((prefix_ + CHistoryStore::EscapedName(name) + ".his").GetString());
         const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
+        std::string& bytes = files.emplace_back();
         const bool read = LockBounded(fd, LOCK_SH, lockWaitMs_) && ReadWhole(fd, bytes);
         close(fd);
         if (!read) continue;
         history::Reader reader(bytes);
         int32_t count = 0;
         if (!reader.Header() || !reader.Count(count)) continue;
-        history::Record r;
+        if (count > 0) kept.reserve(kept.size() + std::min<size_t>(static_cast<size_t>(count), bytes.size() / 18));
+        history::RecordView r;
         for (int32_t i = 0; i < count; ++i) {
-            if ((stopped = Stopped())) break;
+            if ((i & kStopCheckMask) == 0 && (stopped = Stopped())) break;
             if (!reader.Next(r)) break;
             if (maxDays >= 0 && (now_ - static_cast<time_t>(r.time)) / 86400 >= maxDays) continue;
             const CString* label = nullptr;
@@ -489,31 +576,39 @@ void CHistoryFillerThread::Run()
             default: break;
             }
             if (!label || !shown) continue;
-            HistoryEventRecord& e = kept[r.id];
-            e.id = r.id;
-            e.direction = r.direction;
-            e.kind = r.kind;
-            const time_t when = static_cast<time_t>(r.time);
-            struct tm local {};
-            localtime_r(&when, &local);
-            e.date = HistoryDateText(local);
-            e.label = *label;
-            e.friendName = CString(r.friendName.c_str());
-            e.text = CString(r.text.c_str());
+            kept.push_back({r, label});
         }
         if (stopped) break;
     }
     if (!stopped && target_) {
+        // In id order; of records sharing an id the last read stands. One
+        // friend's file is already in order, so the sort is mostly a check.
+        auto byId = [](const KeptEvent& a, const KeptEvent& b) { return a.record.id < b.record.id; };
+        if (!std::is_sorted(kept.begin(), kept.end(), byId)) std::stable_sort(kept.begin(), kept.end(), byId);
         if (kept.empty()) {
             target_->push_back({noEventsText_, noEvents_, 0, CString()});
         } else {
-            for (const auto& [id, e] : kept) {
-                if (Stopped()) break;
-                char number[16];
-                std::snprintf(number, sizeof number, "%d", id);
-                CString line = number;
-                line += " " + e.date + " " + e.label + " " + e.friendName + "\n" + e.text;
-                target_->push_back({line, e.direction == 1 ? sent_ : received_, id, e.friendName});
+            target_->reserve(target_->size() + kept.size());
+            LocalTimes local;
+            for (size_t i = 0; i < kept.size(); ++i) {
+                if (i + 1 < kept.size() && kept[i + 1].record.id == kept[i].record.id) continue;
+                if ((i & kStopCheckMask) == 0 && Stopped()) break;
+                const history::RecordView& r = kept[i].record;
+                // Made once at its size and moved into the line.
+                std::string line;
+                line.reserve(kLineFrame + static_cast<size_t>(kept[i].label->GetLength()) + r.friendName.size() +
+                             r.text.size());
+                AppendDecimal(line, r.id);
+                line += ' ';
+                AppendDateText(line, local.Of(static_cast<time_t>(r.time)));
+                line += ' ';
+                line += kept[i].label->Str();
+                line += ' ';
+                line += r.friendName;
+                line += '\n';
+                line += r.text;
+                target_->push_back(
+                    {CString(std::move(line)), r.direction == 1 ? sent_ : received_, r.id, CString(r.friendName)});
             }
         }
     }
@@ -570,8 +665,7 @@ CString MakePagerTimeStamp(const struct tm& local)
 
 CString HistoryDateText(const struct tm& local)
 {
-    char out[64];
-    std::snprintf(out, sizeof out, "%d/%02d/%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return CString(out);
+    std::string out;
+    AppendDateText(out, local);
+    return CString(std::move(out));
 }

@@ -32,6 +32,8 @@
 #include "mfc/CString.h"
 #include "sync/Sync.h"
 
+struct ICoExtendedConfig;
+
 // A display line: "<id> <date> <label> <friend>\n<text>" and its colour,
 // with the event's id and friend kept beside it (the history list takes
 // them from here, never from splitting the text). The no-events line has
@@ -41,14 +43,6 @@ struct HistoryListItem {
     COLORREF colour = 0;
     int32_t id = 0;
     CString friendName;
-};
-
-// A kept record while the filler sorts by id.
-struct HistoryEventRecord {
-    int32_t id = 0;
-    uint32_t direction = 0;
-    uint32_t kind = 0;
-    CString date, label, friendName, text;
 };
 
 // The message the filler posts when it ends (WM_USER + 500).
@@ -115,8 +109,13 @@ private:
     friend class CHistoryFillerThread;
     bool RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds);
 
+    void ReleaseConfig();
+
     CObserverEx observer_;
     HWND window_ = nullptr;
+    // The configuration component the appends keep the last event id with,
+    // made at the first append and used under the appends' lock.
+    ICoExtendedConfig* config_ = nullptr;
     CString prefix_;  // "<profile>Core\q\<escaped user>%"
     CString profile_; // the user's configuration file
     COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;

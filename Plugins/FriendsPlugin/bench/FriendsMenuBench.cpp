@@ -4,7 +4,6 @@
 //                     (goal: under 5 ms). It checks that the chat pop-up
 //                     listed the 100 chats.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "FriendsPlugin/ChatSession.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/harness/ConfigReady.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "com/Com.h"
@@ -26,16 +26,12 @@ namespace friendsmenubench {
 
 bool Ready()
 {
-    static testsupport::TempHome home("friends-menu-bench");
     static const bool ready = [] {
-        void* lib = dlopen(CORDELINE_CENRICK, RTLD_NOW | RTLD_LOCAL);
-        auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-        if (!reg || reg() != S_OK || FAILED(CoInitialize(nullptr))) return false;
+        if (!friendsharness::ConfigReady(CORDELINE_CENRICK, "friends-menu-bench", true)) return false;
         HINSTANCE self = cordeline::ResourceModule();
         LimnerInit(CORDELINE_SAMPLE_DIR "/FriendsList.xml", CORDELINE_SAMPLE_DIR "/images/", self);
         LimnerStringTableInit(CORDELINE_SAMPLE_DIR "/friends_english.xml", self);
         GetTranslator(self)->SetLanguage("English");
-        ui::RegisterControlClasses();
         return true;
     }();
     return ready;

@@ -6,7 +6,6 @@
 //   BM_ReaderAlone  the same file's records parsed from memory.
 // Each checks that its work was done (the file's count, the lines made).
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 
 #include "FriendsPlugin/HistoryFile.h"
 #include "FriendsPlugin/HistoryStore.h"
+#include "FriendsPlugin/harness/ConfigReady.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "com/Com.h"
 #include "testsupport/TempFolder.h"
@@ -27,16 +27,7 @@ namespace historybench {
 
 // The configuration component (event ids, show flags) registered once, in a
 // home of its own.
-bool ConfigReady()
-{
-    static testsupport::TempHome home("friends-bench-home");
-    static const bool ready = [] {
-        void* lib = dlopen(CORDELINE_CENRICK, RTLD_NOW | RTLD_LOCAL);
-        auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
-        return reg && reg() == S_OK && SUCCEEDED(CoInitialize(nullptr));
-    }();
-    return ready;
-}
+bool ConfigReady() { return friendsharness::ConfigReady(CORDELINE_CENRICK, "friends-bench-home", false); }
 
 // The Windows form of a host folder without a game folder: "C:" and the path.
 CString WindowsFolder(const std::string& host)

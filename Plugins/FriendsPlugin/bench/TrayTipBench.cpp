@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,6 +38,29 @@ namespace traytipbench {
 using friendsbench::LogIn;
 using friendsbench::Until;
 
+// Given two cores or more (taskset -c 0,1), the recipient's process gets the
+// last and this one the first, as two clients on two machines; on one core
+// this process's busy pumping would hold off the recipient's threads, which
+// run at the lowest priority.
+void SplitCores(pid_t child)
+{
+    cpu_set_t mine;
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0 || CPU_COUNT(&mine) < 2) return;
+    int first = -1, last = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &mine)) {
+            if (first < 0) first = c;
+            last = c;
+        }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(last, &one);
+    sched_setaffinity(child, sizeof one, &one);
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
 // alice's client in a process of its own; its lines are read as they come.
 struct Recipient {
     pid_t pid = -1;
@@ -57,6 +81,7 @@ struct Recipient {
         const char* argv[] = {FRIENDS_PREVIEW, "peer", "--user", "alice", "--router", port.c_str(),
                               "--tips", "--seconds", "600", nullptr};
         const bool ok = posix_spawn(&pid, FRIENDS_PREVIEW, &fa, nullptr, const_cast<char**>(argv), environ) == 0;
+        if (ok) SplitCores(pid);
         posix_spawn_file_actions_destroy(&fa);
         close(o[1]);
         close(i[0]);

@@ -17,8 +17,12 @@ pid_t StartPeer(const std::string& folder, const std::vector<std::string>& argum
     return testservice::StartClient(FRIENDS_PREVIEW, "chat-peer", folder, arguments);
 }
 
-TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)
+} // namespace chatbetweenprocesses
+
+void friendstest::ChatLinesAndAnEmoteBothWays()
 {
+    using chatbetweenprocesses::StartPeer;
+    using testservice::PumpedService;
     PumpedService service;
     ASSERT_TRUE(service.started);
     testsupport::TempFolder root("chat-between");
@@ -59,4 +63,4 @@ TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays)
     EXPECT_EQ(joins.substr(0, joins.find('\n')), joins.substr(joins.find('\n') + 1, joins.find('\n')));
 }
 
-} // namespace chatbetweenprocesses
+TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays) { friendstest::ChatLinesAndAnEmoteBothWays(); }

@@ -162,4 +162,8 @@ inline std::string SetGamesCatalogue(const std::string& profileFolder, const std
     return old;
 }
 
+// alice and bob, two client processes on the test service and its chat
+// server, chat with lines and an emote both ways (ChatBetweenProcessesTest).
+void ChatLinesAndAnEmoteBothWays();
+
 } // namespace friendstest

@@ -97,8 +97,13 @@ TEST(TwoClients, PageReplyAndAFileBetweenTwoProcesses) { PageReplyAndFile("alice
 // The friends demo as two people run it: bob pages alice from his friend
 // menu, alice opens it from the tray and replies, both histories hold both
 // pages; bob drops a 1 MB file on alice, who takes it with progress, byte for
-// byte. (Chat between two processes: ChatBetweenProcesses.)
-TEST(Friends, EndToEnd) { PageReplyAndFile("bob", "alice", true); }
+// byte; then the two chat, with lines and an emote both ways.
+TEST(Friends, EndToEnd)
+{
+    PageReplyAndFile("bob", "alice", true);
+    if (HasFailure()) return;
+    friendstest::ChatLinesAndAnEmoteBothWays();
+}
 
 // friends-preview for a person: logged in as alice, the friends window with
 // bob on it and the page, file or chat window for him open; a chat sends its
