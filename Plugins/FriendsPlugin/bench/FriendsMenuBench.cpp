@@ -12,7 +12,7 @@
 #include "FriendsPlugin/ChatSession.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/FriendsModule.h"
-#include "FriendsPlugin/harness/ConfigReady.h"
+#include "FriendsPlugin/tests/ConfigReady.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "com/Com.h"

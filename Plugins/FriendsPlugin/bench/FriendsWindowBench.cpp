@@ -25,7 +25,7 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "FriendsPlugin/DialogFriends.h"
 #include "FriendsPlugin/ProfileAccess.h"
-#include "FriendsPlugin/harness/ConfigReady.h"
+#include "FriendsPlugin/tests/ConfigReady.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"

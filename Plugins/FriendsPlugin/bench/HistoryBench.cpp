@@ -17,7 +17,7 @@
 
 #include "FriendsPlugin/HistoryFile.h"
 #include "FriendsPlugin/HistoryStore.h"
-#include "FriendsPlugin/harness/ConfigReady.h"
+#include "FriendsPlugin/tests/ConfigReady.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "com/Com.h"
 #include "testsupport/TempFolder.h"

@@ -11,7 +11,7 @@
 #include "FriendsPlugin/DialogFriends.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNetFriends.h"
-#include "FriendsPlugin/harness/ConfigReady.h"
+#include "FriendsPlugin/tests/ConfigReady.h"
 #include "CorvaneBuildPaths.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -177,6 +178,11 @@ void ChildAfterFork()
 void StartWatcher(MapperState& s)
 {
     if (s.shutDown || s.watcher) return;
+    // CORVANE_PATH_WATCHER=0 runs without the thread: every miss reads the
+    // watch, so a file written behind the program's back is seen at the very
+    // next miss. The test runs set it: their cases write behind the program's
+    // back all the time and look at once (the watcher's own cases turn it on).
+    if (const char* v = std::getenv("CORVANE_PATH_WATCHER"); v && std::string_view(v) == "0") return;
     static const bool atFork = ::pthread_atfork(nullptr, nullptr, &ChildAfterFork) == 0;
     (void)atFork;
     auto w = std::make_unique<Watcher>();

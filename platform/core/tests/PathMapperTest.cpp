@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +31,9 @@ class GameFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // These cases are the watcher's own: run it whatever the test run says.
+        if (const char* v = std::getenv("CORVANE_PATH_WATCHER")) savedWatcher_ = v;
+        ::setenv("CORVANE_PATH_WATCHER", "1", 1);
         root_ = fs::temp_directory_path() / ("corvane_pm_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
@@ -49,7 +54,10 @@ protected:
     {
         core::SetGameFolder("");
         fs::remove_all(root_);
+        if (savedWatcher_) ::setenv("CORVANE_PATH_WATCHER", savedWatcher_->c_str(), 1);
+        else ::unsetenv("CORVANE_PATH_WATCHER");
     }
+    std::optional<std::string> savedWatcher_;
     void Write(const std::string& rel, const std::string& text)
     {
         std::ofstream(root_ / rel, std::ios::binary) << text;
