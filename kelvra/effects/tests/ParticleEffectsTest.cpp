@@ -676,7 +676,7 @@ TEST(ParticleSampleFiles, CommittedAndFitTheirRoles)
         char dominant; // 'r' red, 'b' blue, 'g' grey (channels within 0.15)
     };
     const Role roles[] = {{7, 'r'}, {17, 'r'}, {33, 'r'}, {9, 'b'}, {36, 'b'}, {37, 'b'},
-                          {19, 'g'}, {24, 'g'}, {28, 'g'}, {27, 'r'}, {2, 'r'}};
+                          {19, 'g'}, {24, 'g'}, {28, 'g'}, {27, 'r'}, {2, 'r'}, {21, 'g'}};
     for (int32_t i = 0; i < HvParticleEffects::kCount; ++i) {
         const std::string bytes = sample::ParticleEffectFile(i);
         std::ifstream file(std::string(CORVANE_SAMPLE_DATA_DIR) + "/effects/" + HvParticleEffects::FileName(i),

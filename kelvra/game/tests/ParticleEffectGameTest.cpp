@@ -86,24 +86,27 @@ ParticleRun RequestOnce()
     }
     // Definition 19 (a smoke column), 1.5 s of sustain, at (4, 5, 1).
     const float values[11] = {18, 0, 0, 1, 0, 1500, 0, 0, 0, 0, 0};
+    // The map's own smoke (in the yard's east) burns throughout: counted
+    // before and left out.
+    const int32_t mapOwn = ParticleLiveCount();
     GameSessionRules::Instance().RequestEffect(HvVector3(4, 5, 1), HvVector3(0, 0, 1), values);
-    out.liveAfterRequest = ParticleLiveCount();
+    out.liveAfterRequest = ParticleLiveCount() - mapOwn;
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
-    if (auto* e = static_cast<HvParticleElement*>(HvParticleElement::Live().Head())) {
+    for (HvEffectElement* h = HvParticleElement::Live().Head(); h; h = HvEffectElementList::Next(h)) {
+        auto* e = static_cast<HvParticleElement*>(h);
+        if (!e->Node() || e->Node()->worldPosition.x > 50.0f) continue;
         if (HvParticleSystemNode* s = e->System()) out.emitting = int32_t(s->liveCount);
-        if (e->Node()) {
-            out.x = e->Node()->worldPosition.x;
-            out.y = e->Node()->worldPosition.y;
-            out.z = e->Node()->worldPosition.z;
-        }
+        out.x = e->Node()->worldPosition.x;
+        out.y = e->Node()->worldPosition.y;
+        out.z = e->Node()->worldPosition.z;
     }
     for (int32_t t = 0; t < 120; ++t) PlayFrame();
-    out.liveAfterItsEnd = ParticleLiveCount();
+    out.liveAfterItsEnd = ParticleLiveCount() - mapOwn;
     const float past[11] = {59, 0, 0, 1, 0, 100, 0, 0, 0, 0, 0};
     const float before[11] = {-1, 0, 0, 1, 0, 100, 0, 0, 0, 0, 0};
     GameSessionRules::Instance().RequestEffect(HvVector3(), HvVector3(0, 0, 1), past);
     GameSessionRules::Instance().RequestEffect(HvVector3(), HvVector3(0, 0, 1), before);
-    out.refused = ParticleLiveCount();
+    out.refused = ParticleLiveCount() - mapOwn;
     return out;
 }
 
@@ -524,6 +527,8 @@ Seen PlayOnce()
         auto* p = static_cast<HvParticleElement*>(e);
         if (!p->Node()) continue;
         ++out.smoke;
+        // The map's own smoke rises in the yard's east; the mission's is the other.
+        if (p->Node()->worldPosition.x > 50.0f) continue;
         out.x = p->Node()->worldPosition.x;
         out.y = p->Node()->worldPosition.y;
         out.alive = int32_t(p->System() ? p->System()->liveCount : 0);
@@ -542,7 +547,7 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     ASSERT_EQ(o.loaded, 1);
     EXPECT_EQ(o.weather, 0) << "rain";
     EXPECT_GE(o.level, 1) << "a weather value of 80 rains above the lightest level";
-    ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
+    ASSERT_EQ(o.smoke, 2) << "the start-up smoke, the mission's one effect, and the map's smoke";
     EXPECT_NEAR(o.x, 12.0f, 0.5f);
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
     // The sample's smoke column: puffs more than half a metre across.
