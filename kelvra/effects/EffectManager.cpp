@@ -17,6 +17,7 @@
 #include "render/images/HvImageInfo.h"
 #include "render/surfaces/HvSurface.h"
 #include "scene/nodes/HvGraphNode.h"
+#include "scene/particles/HvParticleSystemNode.h"
 
 namespace {
 
@@ -99,6 +100,17 @@ EffectManager::~EffectManager()
     if (--s_instances > 0) return;
     if (HvGraphNode::hostDestroyed == &ForgetHost) HvGraphNode::hostDestroyed = nullptr;
     s_hosts.SetSize(0);
+}
+
+HvRandom& EffectManager::Random()
+{
+    static HvRandom generator;
+    return generator;
+}
+
+void EffectManager::OwnDraws(HvParticleSystemNode* system)
+{
+    if (system) system->random = &Random();
 }
 
 HvConstantForce& EffectManager::Gravity()
@@ -573,10 +585,10 @@ void EffectManager::StepWind()
         wind.direction = windDirection_;
         return;
     }
-    const float a = random_.RangeFloat(0.0f, 0.2f) - 0.1f;
-    const float b = random_.RangeFloat(0.0f, 0.2f) - 0.1f;
-    const float c = random_.RangeFloat(0.0f, 0.2f) - 0.1f;
-    (void)random_.RangeFloat(0.0f, 0.2f); // the fourth draw is not used
+    const float a = Random().RangeFloat(0.0f, 0.2f) - 0.1f;
+    const float b = Random().RangeFloat(0.0f, 0.2f) - 0.1f;
+    const float c = Random().RangeFloat(0.0f, 0.2f) - 0.1f;
+    (void)Random().RangeFloat(0.0f, 0.2f); // the fourth draw is not used
     auto clamp = [](float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); };
     wind.strength = clamp(wind.strength + a);
     wind.direction = HvVector3(clamp(wind.direction.x + b), clamp(wind.direction.y + c), 0.0f);
@@ -590,15 +602,15 @@ void EffectManager::StepGusts(float t)
         float age = t - g.start;
         if (age > g.attack + g.hold + g.decay + g.rest || age < 0.0f) {
             g.start = t;
-            const float a = 1000.0f * random_.RangeFloat(0.0f, 2.0f);
+            const float a = 1000.0f * Random().RangeFloat(0.0f, 2.0f);
             g.attack = a > 0.0f ? a + 2000.0f : a - 2000.0f;
             g.decay = g.attack;
             g.hold = 5.0f;
             g.rest = 5.0f;
-            g.amplitude = fixedWind_ ? random_.RangeFloat(2.0f * windStrength_, 4.0f * windStrength_)
-                                     : random_.RangeFloat(0.125f, 0.25f);
-            const float dx = random_.RangeFloat(0.0f, 2.0f) - 1.0f;
-            const float dy = random_.RangeFloat(0.0f, 2.0f) - 1.0f;
+            g.amplitude = fixedWind_ ? Random().RangeFloat(2.0f * windStrength_, 4.0f * windStrength_)
+                                     : Random().RangeFloat(0.125f, 0.25f);
+            const float dx = Random().RangeFloat(0.0f, 2.0f) - 1.0f;
+            const float dy = Random().RangeFloat(0.0f, 2.0f) - 1.0f;
             const float len2 = dx * dx + dy * dy;
             const float k = len2 > 0.0f ? HvFastInvSqrt(len2) : 0.0f;
             g.direction = HvVector3(dx * k, dy * k, 0.0f);

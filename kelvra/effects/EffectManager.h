@@ -45,6 +45,7 @@
 class HvCamera;
 class HvGraphNode;
 class HvNode;
+class HvParticleSystemNode;
 class HvSurface;
 
 // Where the shared resources come from.
@@ -208,9 +209,15 @@ public:
     float GetWindStrength() const { return windStrength_; }
     void SetWindDirection(const HvVector3& d) { windDirection_ = d; }
     HvVector3 GetWindDirection() const { return windDirection_; }
-    // The effects' own generator: the wind and the gusts draw only from it, so
-    // the shared generator's sequence (AI, replays) does not depend on effects.
-    HvRandom& Random() { return random_; }
+    // The effects' own generator: the wind, the gusts, every element and the
+    // particle systems the elements own draw only from it, so the shared
+    // generator's sequence (AI, replays, a server that draws no effects) does
+    // not depend on effects. Class-wide like the registries: an element
+    // reaches it without its library, and a particle system pointing at it
+    // never outlives it.
+    static HvRandom& Random();
+    // Gives a particle system the effects' generator (null: nothing done).
+    static void OwnDraws(HvParticleSystemNode* system);
     const EffectGustTable& Gusts() const { return gusts_; }
     struct GustChannel {
         float start = 0, attack = 0, decay = 0, hold = 0, rest = 0, amplitude = 0;
@@ -245,7 +252,6 @@ private:
     HvVector3 windDirection_{1.0f, 0.0f, 0.0f};
     GustChannel channels_[EffectGustTable::kChannels];
     EffectGustTable gusts_;
-    HvRandom random_;
     HvArray<void*> billboards_{1};
 
     static inline HvEffectResources* s_resources = nullptr;

@@ -17,6 +17,7 @@
 #include "scene/geometry/HvModelCache.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/nodes/HvTableNode.h"
+#include "scene/particles/HvParticleAffector.h"
 #include "scene/rooms/HvRoom.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
@@ -46,13 +47,14 @@ void AddDebugStates(HvGeometryNode& node)
     AddState(node, device->GetState11(1, 3, 0, 0, 0));
 }
 
-// One random colour (red, green, blue drawn in that order) at that alpha.
+// One random colour (red, green, blue drawn in that order) at that alpha, from
+// the scene's generator: a debug shape drawn must not shift the simulation's.
 HvVertexColour RandomColour(float alpha)
 {
     HvVertexColour c;
-    c.r = g_HvRandom.RangeFloat(0.0f, 1.0f);
-    c.g = g_HvRandom.RangeFloat(0.0f, 1.0f);
-    c.b = g_HvRandom.RangeFloat(0.0f, 1.0f);
+    c.r = HvSceneRandom().RangeFloat(0.0f, 1.0f);
+    c.g = HvSceneRandom().RangeFloat(0.0f, 1.0f);
+    c.b = HvSceneRandom().RangeFloat(0.0f, 1.0f);
     c.a = alpha;
     return c;
 }

@@ -123,9 +123,11 @@ Room Yard()
     // The ground is long grass (the stairs and landing with it: one code per
     // group), the walls concrete; the grass grows on it from the foliage point.
     yard.floorSurface = kHighGrass, yard.wallSurface = kConcrete;
-    // The map's effect points: smoke rising from the wreck, a lamp's halo
-    // over the small building's door, and the yard's grass tufts.
-    yard.helpers.push_back(Point("smoke_small_type1", {40.5f, 22, 2.1f}));
+    // The map's effect points: smoke rising from the wreck (the sample's smoke
+    // column, "general_type01": its "smoke_small_type1" is the grass's impact
+    // puff), a lamp's halo over the small building's door, and the yard's
+    // grass tufts.
+    yard.helpers.push_back(Point("general_type01", {40.5f, 22, 2.1f}));
     yard.helpers.push_back(Point("lighthalo_type1(0.6)(2)", {64, 23.25f, 2.5f}));
     yard.helpers.push_back(Point("foliagesetup(1)(grass_tuft.qob)(1)", {20, 20, 0}));
     yard.levels.push_back(Level{"ground", {-1, -1, -0.5f}, {kSide + 1, kSide + 1, 1.0f}, {0}});

@@ -191,7 +191,7 @@ const Emitter kEmitters[59] = {
     {Look::Sparks, 1.0f, 0.7f, 0.2f, 64, 8.0f, 0.05f, 0.6f},   // 18 shower of sparks
     {Look::Smoke, 0.4f, 0.4f, 0.4f, 48, 0.8f, 0.6f, 3.0f},     // 19 smoke column
     {Look::Trail, 0.5f, 0.5f, 0.5f, 600, 0.5f, 1.5f, 5.0f},    // 20 smoke trail
-    {Look::Fire, 1.0f, 0.5f, 0.1f, 64, 1.0f, 0.4f, 1.0f},      // 21 burning area
+    {Look::Dust, 0.6f, 0.54f, 0.45f, 48, 1.0f, 0.5f, 1.5f},    // 21 vehicles' dust (the wheels' area effect)
     {Look::Burst, 1.0f, 0.9f, 0.6f, 16, 2.0f, 0.3f, 0.3f},     // 22 flash
     {Look::Fire, 1.0f, 0.45f, 0.05f, 48, 1.2f, 0.5f, 1.0f},    // 23 fire
     {Look::Smoke, 0.2f, 0.2f, 0.2f, 32, 0.6f, 0.8f, 3.0f},     // 24 black smoke

@@ -18,12 +18,16 @@ mapwriter::Helper Point(const std::string& name, const mapwriter::Vec3& at)
 
 void AddTrainingEffects(mapwriter::Map& m)
 {
-    // The lamp over the door into room "0" has its halo. No smoke point: a
-    // particle system draws from the game's generator, so a smoke burning
-    // from the start would change what the soldiers of every mission here do
-    // (the compound's yard and the storm mission have theirs).
+    // The lamp over the door into room "0" has its halo, and smoke rises in
+    // the yard's east from the start: the sample's smoke column,
+    // "general_type01" (its "smoke_" definitions are the impacts' small
+    // puffs). Its particles draw from the effects' own generator, so it
+    // changes nothing the soldiers of the missions here do.
     for (mapwriter::Room& r : m.rooms)
-        if (r.name == "1") r.helpers.push_back(Point("lighthalo_type1(0.6)(2)", {5, 99.75f, 1.8f}));
+        if (r.name == "1") {
+            r.helpers.push_back(Point("lighthalo_type1(0.6)(2)", {5, 99.75f, 1.8f}));
+            r.helpers.push_back(Point("general_type01", {85, 60, 0.2f}));
+        }
     // The second of the yard's pair of crates breaks: shot apart it throws
     // planks and blocks (the map keeps its number of objects).
     for (mapwriter::PlacedModel& p : m.models)

@@ -125,7 +125,7 @@ struct PebLibrary {
 // made or did not start.
 bool PebMakeEffects(std::vector<HvParticleElement*>& effects, HvCamera& camera, float& t)
 {
-    g_HvRandom.Seed(3);
+    EffectManager::Random().Seed(3); // the effects draw from their own generator
     for (int32_t i = 0; i < kPebEffects; ++i) {
         HvParticleEffectRequest r;
         r.position = HvVector3(float(i % 8) * 4.0f, float(i / 8) * 4.0f, 0.0f);

@@ -13,6 +13,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/nodes/HvNode.h"
+#include "effects/EffectManager.h"
 #include "scene/particles/HvParticleSystemNode.h"
 #include "scene/primitives/HvTriangleListNode.h"
 
@@ -148,6 +149,7 @@ void HvModelBurstElement::SetPreparedNode(HvNode* node)
     if (prepared_ == node) return;
     if (prepared_ != node_) delete prepared_;
     prepared_ = node;
+    if (node) EffectManager::OwnDraws(static_cast<HvParticleSystemNode*>(node->FindFirstParticleSystem(true)));
 }
 
 HvParticleSystemNode* HvModelBurstElement::System() const

@@ -10,6 +10,7 @@
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleAffector.h"
+#include "effects/EffectManager.h"
 #include "scene/particles/HvParticleSystemNode.h"
 
 const HvVector3 HvParticleElement::kEmitterUp{0.0f, 0.0f, 1.0f};
@@ -143,6 +144,7 @@ void HvParticleElement::SetNode(HvNode* node)
     delete node_;
     node_ = node;
     system_ = node ? static_cast<HvParticleSystemNode*>(node->FindFirstParticleSystem(true)) : nullptr;
+    EffectManager::OwnDraws(system_);
 }
 
 void HvParticleElement::PlaceForces()

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "effects/EffectManager.h"
 #include "effects/elements/ParticleEffectDefinitions.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvRandom.h"
@@ -94,11 +95,12 @@ void SePlacePiece(HvParticleSystemNode& s, const HvMeshPart& part, const HvMeshF
     t.rotation = HvMatrix3{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
     s.positions[i] = s.previousPositions[i] = t.offset;
-    const float k = g_HvRandom.RangeFloat(HvShatterEffect::kMinSpeed, HvShatterEffect::kMaxSpeed);
+    HvRandom& draw = EffectManager::Random();
+    const float k = draw.RangeFloat(HvShatterEffect::kMinSpeed, HvShatterEffect::kMaxSpeed);
     HvMatrix3::Transform(s.velocities[i], r, c * k);
     s.rotations[i].angle = 0.0f;
-    s.rotations[i].axis = g_HvRandom.NextBool() ? axis : -axis;
-    s.spins[i] = g_HvRandom.RangeFloat(HvShatterEffect::kMinSpin, HvShatterEffect::kMaxSpin);
+    s.rotations[i].axis = draw.NextBool() ? axis : -axis;
+    s.spins[i] = draw.RangeFloat(HvShatterEffect::kMinSpin, HvShatterEffect::kMaxSpin);
     s.ages[i] = 0.0f;
     s.lifeTimes[i] = HvShatterEffect::kPieceLife;
     s.baseSizes[i] = 1.0f;

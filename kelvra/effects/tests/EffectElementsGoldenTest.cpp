@@ -179,15 +179,15 @@ TEST(EffectElementsGolden, SampleEffectsAfterOneSecond)
         library.Initialize();
         EffectManager::LoadSharedResources();
         for (const auto& row : rows) {
-            const uint32_t saved = g_HvRandom.GetSeed();
-            g_HvRandom.Seed(2026);
+            const uint32_t saved = EffectManager::Random().GetSeed();
+            EffectManager::Random().Seed(2026);
             HvParticleEffectRequest r;
             r.position = HvVector3(0, 0, 0.5f);
             HvParticleElement* e = HvParticleEffects::Create(row.index, r);
             ASSERT_NE(e, nullptr) << row.index;
             for (int frame = 0; frame <= row.frames; ++frame)
                 HvParticleElement::UpdateAll(1000.0f + float(frame) * 100.0f / 3.0f);
-            g_HvRandom.Seed(saved);
+            EffectManager::Random().Seed(saved);
             HvParticleSystemNode* s = e->System();
             ASSERT_NE(s, nullptr);
             ASSERT_NE(s->spriteRenderer, nullptr);
@@ -284,13 +284,15 @@ TEST_F(BurstGolden, ShatteredSquareAfterEightTenths)
 {
     {
         std::unique_ptr<HvGeometryNode> square(EgSquare());
-        const uint32_t saved = g_HvRandom.GetSeed();
-        g_HvRandom.Seed(77);
+        const uint32_t saved = EffectManager::Random().GetSeed();
+        EffectManager::Random().Seed(77);
         HvShatterRequest r;
         r.source = square.get();
         r.position = HvVector3(0, 0, 0);
+        HvRandom shared = g_HvRandom;
         HvModelBurstElement* e = HvShatterEffect::Create(r);
-        g_HvRandom.Seed(saved);
+        EffectManager::Random().Seed(saved);
+        EXPECT_EQ(g_HvRandom.NextInt(), shared.NextInt()) << "the pieces draw from the effects' generator";
         ASSERT_NE(e, nullptr);
         for (float ms : {0.0f, 100.0f, 500.0f, 900.0f}) HvModelBurstElement::UpdateAll(ms);
         HvParticleSystemNode* s = e->System();

@@ -371,7 +371,7 @@ TEST_F(Particles, ParticlesFallLiftRisesSmokeDrifts)
     HvVector3 mean[4];
     const int32_t numbers[4] = {1, 2, 28, 33};
     for (int k = 0; k < 4; ++k) {
-        g_HvRandom.Seed(7);
+        EffectManager::Random().Seed(7);
         HvParticleEffectRequest r;
         r.sustain = 10000.0f;
         HvParticleElement* e = Make(numbers[k] - 1, r);
@@ -385,6 +385,34 @@ TEST_F(Particles, ParticlesFallLiftRisesSmokeDrifts)
     EXPECT_GT(mean[2].x, mean[0].x + 0.5f) << "the wind pushes them along it";
     EXPECT_GT(mean[3].z, mean[0].z + 1.0f) << "lift raises them";
     EXPECT_GT(mean[3].x, mean[0].x + 0.5f) << "and the wind still drifts them";
+}
+
+// An effect's particles draw from the effects' generator alone: the game's
+// shared one (the simulation's, the AI's) is not drawn however long they
+// emit, and the same seed gives the same particles.
+TEST_F(Particles, ParticlesDrawOnlyFromTheEffectsGeneratorAndRepeatFromItsSeed)
+{
+    Load();
+    const auto run = [this](uint32_t seed) {
+        EffectManager::Random().Seed(seed);
+        HvParticleEffectRequest r;
+        r.sustain = 10000.0f;
+        HvParticleElement* e = Make(1, r);
+        EXPECT_EQ(e->System()->random, &EffectManager::Random()) << "the element gives its system the generator";
+        for (float t = 0.0f; t <= 1000.0f; t += 20.0f) e->Update(t);
+        std::vector<HvVector3> at;
+        for (uint32_t i = 0; i < e->System()->liveCount; ++i) {
+            at.push_back(e->System()->velocities[i]);
+            at.push_back(HvVector3(e->System()->lifeTimes[i], e->System()->ages[i], 0.0f));
+        }
+        return at;
+    };
+    HvRandom shared = g_HvRandom;
+    const std::vector<HvVector3> first = run(11);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g_HvRandom.NextInt(), shared.NextInt()) << "the shared generator is not drawn";
+    ASSERT_GT(first.size(), 4u);
+    EXPECT_EQ(run(11), first);
+    EXPECT_NE(run(12), first);
 }
 
 TEST_F(Particles, Durations)
@@ -648,7 +676,7 @@ TEST(ParticleSampleFiles, CommittedAndFitTheirRoles)
         char dominant; // 'r' red, 'b' blue, 'g' grey (channels within 0.15)
     };
     const Role roles[] = {{7, 'r'}, {17, 'r'}, {33, 'r'}, {9, 'b'}, {36, 'b'}, {37, 'b'},
-                          {19, 'g'}, {24, 'g'}, {28, 'g'}, {27, 'r'}, {2, 'r'}};
+                          {19, 'g'}, {24, 'g'}, {28, 'g'}, {27, 'r'}, {2, 'r'}, {21, 'g'}};
     for (int32_t i = 0; i < HvParticleEffects::kCount; ++i) {
         const std::string bytes = sample::ParticleEffectFile(i);
         std::ifstream file(std::string(CORVANE_SAMPLE_DATA_DIR) + "/effects/" + HvParticleEffects::FileName(i),

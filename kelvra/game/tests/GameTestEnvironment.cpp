@@ -3,6 +3,7 @@
 #include "d3d8/GLDevice.h"
 #include "dinput/DInput.h"
 #include "dsound/DSound.h"
+#include "effects/EffectManager.h"
 #include "data/ActorFile.h"
 #include "data/OrlDataMgr.h"
 #include "foundation/HvFastSqrt.h"
@@ -14,6 +15,7 @@
 #include "framework/HvTypedValue.h"
 #include "game/KelvraGame.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "scene/particles/HvParticleAffector.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "ui/game/OrlRootContainer.h"
@@ -189,6 +191,10 @@ uint32_t FixedStepTimer() { return g_fixedNowMs; }
 void UseFixedStepClock()
 {
     if (HvClock* clock = HvClock::Existing()) clock->SetTimer(&FixedStepTimer);
+    // Seeded from the tick count otherwise: an effect's particles would differ
+    // from run to run although nothing the simulation does depends on them.
+    EffectManager::Random().Seed(1);
+    HvSceneRandom().Seed(1);
 }
 
 void PlayFrame()

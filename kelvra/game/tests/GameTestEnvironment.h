@@ -74,8 +74,9 @@ void EnterState(uint32_t code);
 // Opens the screen of that name on the UI's root as a screen's 181 asks.
 void OpenScreen(OrlRootContainer& root, const char16_t* name);
 // The game clock on a timer the test moves on, so that runs repeat exactly:
-// UseFixedStepClock gives the clock the timer; PlayFrame moves it on by one
-// fixed step and runs one frame of the game.
+// UseFixedStepClock gives the clock the timer and seeds the effects' and the
+// scene's own generators (the game's shared one is the test's to seed);
+// PlayFrame moves it on by one fixed step and runs one frame of the game.
 constexpr uint32_t kFixedStepMs = 33;
 void UseFixedStepClock();
 void PlayFrame();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -85,24 +86,27 @@ ParticleRun RequestOnce()
     }
     // Definition 19 (a smoke column), 1.5 s of sustain, at (4, 5, 1).
     const float values[11] = {18, 0, 0, 1, 0, 1500, 0, 0, 0, 0, 0};
+    // The map's own smoke (in the yard's east) burns throughout: counted
+    // before and left out.
+    const int32_t mapOwn = ParticleLiveCount();
     GameSessionRules::Instance().RequestEffect(HvVector3(4, 5, 1), HvVector3(0, 0, 1), values);
-    out.liveAfterRequest = ParticleLiveCount();
+    out.liveAfterRequest = ParticleLiveCount() - mapOwn;
     for (int32_t t = 0; t < 10; ++t) PlayFrame();
-    if (auto* e = static_cast<HvParticleElement*>(HvParticleElement::Live().Head())) {
+    for (HvEffectElement* h = HvParticleElement::Live().Head(); h; h = HvEffectElementList::Next(h)) {
+        auto* e = static_cast<HvParticleElement*>(h);
+        if (!e->Node() || e->Node()->worldPosition.x > 50.0f) continue;
         if (HvParticleSystemNode* s = e->System()) out.emitting = int32_t(s->liveCount);
-        if (e->Node()) {
-            out.x = e->Node()->worldPosition.x;
-            out.y = e->Node()->worldPosition.y;
-            out.z = e->Node()->worldPosition.z;
-        }
+        out.x = e->Node()->worldPosition.x;
+        out.y = e->Node()->worldPosition.y;
+        out.z = e->Node()->worldPosition.z;
     }
     for (int32_t t = 0; t < 120; ++t) PlayFrame();
-    out.liveAfterItsEnd = ParticleLiveCount();
+    out.liveAfterItsEnd = ParticleLiveCount() - mapOwn;
     const float past[11] = {59, 0, 0, 1, 0, 100, 0, 0, 0, 0, 0};
     const float before[11] = {-1, 0, 0, 1, 0, 100, 0, 0, 0, 0, 0};
     GameSessionRules::Instance().RequestEffect(HvVector3(), HvVector3(0, 0, 1), past);
     GameSessionRules::Instance().RequestEffect(HvVector3(), HvVector3(0, 0, 1), before);
-    out.refused = ParticleLiveCount();
+    out.refused = ParticleLiveCount() - mapOwn;
     return out;
 }
 
@@ -523,6 +527,8 @@ Seen PlayOnce()
         auto* p = static_cast<HvParticleElement*>(e);
         if (!p->Node()) continue;
         ++out.smoke;
+        // The map's own smoke rises in the yard's east; the mission's is the other.
+        if (p->Node()->worldPosition.x > 50.0f) continue;
         out.x = p->Node()->worldPosition.x;
         out.y = p->Node()->worldPosition.y;
         out.alive = int32_t(p->System() ? p->System()->liveCount : 0);
@@ -541,7 +547,7 @@ TEST(StormGame, TheStormMissionRainsAndItsStartUpSmokeRises)
     ASSERT_EQ(o.loaded, 1);
     EXPECT_EQ(o.weather, 0) << "rain";
     EXPECT_GE(o.level, 1) << "a weather value of 80 rains above the lightest level";
-    ASSERT_EQ(o.smoke, 1) << "the start-up smoke, the mission's one effect";
+    ASSERT_EQ(o.smoke, 2) << "the start-up smoke, the mission's one effect, and the map's smoke";
     EXPECT_NEAR(o.x, 12.0f, 0.5f);
     EXPECT_NEAR(o.y, 55.0f, 0.5f);
     // The sample's smoke column: puffs more than half a metre across.
@@ -664,4 +670,165 @@ TEST(GlassSoundsGame, ACrackedPaneSoundsItsHitAndBreaksASecondLater)
     EXPECT_EQ(o.hit, 1) << "the crack's hit";
     EXPECT_EQ(o.breakBefore, 0);
     EXPECT_EQ(o.broke, 1) << "the pane breaks a second after the crack";
+}
+
+// What the soldiers do does not depend on the effects: the compound's assault
+// played for three seconds from one seed of the game's generator leaves every
+// soldier where he was, and the generator where it was, whether or not a
+// smoke column and a large fire burn in the yard from the start and whatever
+// the effects' own generator was seeded with. The effects' draws, for their
+// part, repeat from their seed.
+namespace effectdraws {
+
+constexpr int kSoldiers = 16;
+
+struct Played {
+    int32_t loaded = 0, soldiers = 0, alive = 0, made = 0, elements = 0;
+    float at[kSoldiers][3] = {};
+    uint32_t nextShared = 0;
+    float firstParticle[3] = {};
+    uint32_t sharedDrawsInEffects = 0;
+};
+
+Played PlayCompound(bool extraEffects, uint32_t effectsSeed)
+{
+    Played out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    EffectManager::Random().Seed(effectsSeed);
+    g_HvRandom.Seed(5);
+    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    out.loaded = sim->IsMapLoaded() ? 1 : 0;
+    if (!out.loaded) return out;
+    HvRoom* yard = nullptr; // in no room: nothing to bounce off
+    if (extraEffects) {
+        // Burning for 1000 s, as a map point named so would.
+        for (const char* name : {"general_type01(1000)", "general_type31(1000)"}) {
+            HvNamedLocator point;
+            point.name = HvString(name);
+            point.position = HvVector3(30, 30, 0.2f);
+            const std::string type(name, std::strchr(name, '(') - name);
+            out.made += effects->CreateModelHelperEffect(OrlEffectsMgr::FindEffectType(type.c_str()), point, yard,
+                                                         false, false)
+                            ? 1
+                            : 0;
+        }
+    }
+    for (int32_t t = 0; t < 90; ++t) PlayFrame();
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject())
+        if (auto* h = dynamic_cast<SimHuman*>(c); h && out.soldiers < kSoldiers) {
+            const HvVector3& p = *h->GetPosition();
+            out.at[out.soldiers][0] = p.x, out.at[out.soldiers][1] = p.y, out.at[out.soldiers][2] = p.z;
+            ++out.soldiers;
+        }
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) {
+        auto* p = static_cast<HvParticleElement*>(e);
+        ++out.elements;
+        if (HvParticleSystemNode* s = p->System(); s && s->liveCount > 0) {
+            if (out.alive == 0)
+                out.firstParticle[0] = s->positions[0].x, out.firstParticle[1] = s->positions[0].y,
+                out.firstParticle[2] = s->positions[0].z;
+            out.alive += int32_t(s->liveCount);
+        }
+    }
+    // The effects' frames alone, with everything burning: not one draw of the
+    // shared generator.
+    const HvRandom before = g_HvRandom;
+    for (int32_t t = 1; t <= 30; ++t) effects->UpdateEffectsAt(3.0f + float(t) / 30.0f, 1.0f / 30.0f, nullptr);
+    HvRandom replay = before;
+    out.sharedDrawsInEffects = g_HvRandom.NextInt() == replay.NextInt() ? 0 : 1;
+    g_HvRandom = before;
+    out.nextShared = g_HvRandom.NextInt();
+    return out;
+}
+
+} // namespace effectdraws
+
+TEST(EffectDrawsGame, TheSoldiersDoTheSameWithOrWithoutEffectsAndTheEffectsRepeatFromTheirSeed)
+{
+    using effectdraws::Played;
+    Played plain, burning, again;
+    ASSERT_TRUE(RunInChild([] { return effectdraws::PlayCompound(false, 7); }, plain));
+    ASSERT_TRUE(RunInChild([] { return effectdraws::PlayCompound(true, 1234); }, burning));
+    ASSERT_TRUE(RunInChild([] { return effectdraws::PlayCompound(true, 1234); }, again));
+    ASSERT_EQ(plain.loaded, 1);
+    ASSERT_EQ(burning.loaded, 1);
+    ASSERT_GT(plain.soldiers, 2);
+    ASSERT_EQ(burning.soldiers, plain.soldiers);
+    EXPECT_EQ(burning.made, 2);
+    EXPECT_GT(burning.elements, plain.elements);
+    EXPECT_GT(burning.alive, plain.alive) << "the extra smoke and fire emit";
+    for (int i = 0; i < plain.soldiers; ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(burning.at[i][k], plain.at[i][k]) << "soldier " << i << " axis " << k;
+    EXPECT_EQ(burning.nextShared, plain.nextShared) << "the shared generator drew as often";
+    EXPECT_EQ(burning.sharedDrawsInEffects, 0u);
+    EXPECT_EQ(plain.sharedDrawsInEffects, 0u);
+    EXPECT_EQ(again.alive, burning.alive);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(again.firstParticle[k], burning.firstParticle[k]) << "the effects repeat";
+}
+
+// A medium blast (message 391, kind 2) in the training yard a third of a
+// second on: its fire and smoke over the scorch it lays on the ground. Every
+// draw of the fire and smoke is the effects' own, seeded with the fixed-step
+// clock, so the picture repeats run to run.
+namespace explosiongolden {
+
+constexpr const char* kShot = "explosion_with_scorch";
+
+struct Shot {
+    int32_t skipped = 0, loaded = 0, fire = 0, shot = 0, matched = 0; // fire: the live particle effects
+};
+
+Shot ShootTheBlast()
+{
+    Shot out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim) return out;
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\building.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    SimCamera* camera = sim->GetCamera();
+    out.loaded = sim->IsMapLoaded() && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    const HvVector3 at(60, 40, 0);
+    HvGameMessage* blast = HvGameMessage::Create(391);
+    blast->AddParam(HvFloat3::Create(at));
+    blast->AddParam(HvFloat3::Create(HvVector3(0, 0, 1)));
+    blast->AddParam(HvUChar::Create(uint8_t(2)));
+    blast->AddParam(HvUChar::Create(uint8_t(1))); // the yard
+    blast->AddParam(HvBool::Create(false));
+    blast->AddParam(HvBool::Create(false));
+    blast->AddParam(HvFloat::Create(0.0f));
+    HvGameMessageMgr::Existing()->PostAndRelease(blast);
+    FlushMessages();
+    for (HvEffectElement* e = HvParticleElement::Live().Head(); e; e = HvEffectElementList::Next(e)) ++out.fire;
+    const ShotMatch shot =
+        effectjoinsgame::ShootFixedView(*camera, HvVector3(57.5f, 37, 2.2f), HvVector3(60, 40, 0.5f), 8, kShot);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
+    return out;
+}
+
+} // namespace explosiongolden
+
+TEST(ExplosionGolden, AMediumBlastBurnsOverItsScorch)
+{
+    explosiongolden::Shot s;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            explosiongolden::Shot skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return explosiongolden::ShootTheBlast();
+        },
+        s));
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
+    ASSERT_EQ(s.loaded, 1);
+    EXPECT_GE(s.fire, 2) << "the blast's fire and smoke burn";
+    ASSERT_EQ(s.shot, 1);
+    EXPECT_EQ(s.matched, 1) << "see " << explosiongolden::kShot << ".actual.png in the game test's folder";
 }

@@ -504,8 +504,9 @@ bool HvWorldCollider::Apply(const HvVector3& from, HvVector3& position, HvVector
     position = hit + n * 0.01f;
     HvVector3 R = velocity - n * (2.0f * velocity.Dot(n));
     if (spread != 0.0f) {
-        const float a = g_HvRandom.NextFloat() * spread;
-        const float b = g_HvRandom.NextFloat() * 6.283185307178f;
+        HvRandom& draw = random ? *random : HvSceneRandom();
+        const float a = draw.NextFloat() * spread;
+        const float b = draw.NextFloat() * 6.283185307178f;
         HvVector3 dir{std::cos(b) * a, std::sin(b) * a, 1.0f};
         dir *= 1.0f / std::sqrt(dir.LengthSquared());
         const float lenR = std::sqrt(R.LengthSquared());

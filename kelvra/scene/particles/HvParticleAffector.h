@@ -27,6 +27,12 @@
 #include "foundation/HvVector3.h"
 
 class HvNode;
+class HvRandom;
+
+// The scene's own generator: what a particle system or affector draws from
+// when its owner gave it none. Never the game's shared one, so that drawing
+// particles cannot change what the simulation draws.
+HvRandom& HvSceneRandom();
 
 class HvParticleAffector {
 public:
@@ -35,6 +41,9 @@ public:
     uint32_t typeId = kBaseTypeId;
     uint8_t shared = 0;
     uint8_t persistent = 0;
+    // The generator of the particle system applying it (set by the system
+    // before every Apply: a shared affector serves systems of several owners).
+    HvRandom* random = nullptr;
 
     HvParticleAffector() = default;
     virtual ~HvParticleAffector();

@@ -462,6 +462,7 @@ void HvParticleSystemNode::CopyFrom(const HvParticleSystemNode& other)
     HvKeyframeController::CopyFrom(other);
     HvTransformNode::operator=(other);
     typeId = kTypeId;
+    random = other.random;
     CopyParameters(other);
     Allocate(other.capacity);
     if (rendererKind == kModels) {

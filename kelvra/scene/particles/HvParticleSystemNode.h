@@ -41,6 +41,7 @@
 class HvCamera;
 class HvNode;
 class HvParticleAffector;
+class HvRandom;
 class HvSpriteListNode;
 struct HvSpriteRecord;
 class HvTriangleListNode;
@@ -94,6 +95,12 @@ public:
 
     // 2π, as every angle test of the simulation uses it (arctan(1) × 8).
     static const float kTwoPi;
+
+    // Where every draw of this system and its affectors comes from: set by
+    // whoever owns the system (the effects give theirs), the scene's own
+    // (HvSceneRandom) while null. Not streamed; CopyFrom copies it.
+    HvRandom* random = nullptr;
+    HvRandom& Random() const;
 
     HvParticleSystemNode();
     HvParticleSystemNode(const HvParticleSystemNode&) = delete;
@@ -367,10 +374,10 @@ private:
     void BirthParticle(uint32_t j, const StepClock& clock, StepKind kind);
     void DropSegments(uint32_t head, const HvVector3& old, float interval, float dt);
     void BirthSegment(const HvVector3& at, const HvVector3& headVelocity, float dt);
-    // Draws of the global generator: uniform in [a, b), a variation
+    // Draws of the node's generator (Random()): uniform in [a, b), a variation
     // (uniform in [0, 2) - 1) × amount, the rotation axis and the spin.
-    static float Uniform(float a, float b);
-    static float Variation(float amount);
+    float Uniform(float a, float b) const;
+    float Variation(float amount) const;
     HvVector3 DrawAxis() const;
     float DrawSpin() const;
     static HvVector3 ScaledTo(const HvVector3& v, float length);

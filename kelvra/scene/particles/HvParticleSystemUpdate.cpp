@@ -57,9 +57,17 @@ uint64_t TruncatedCount(float n)
 
 // ------------------------------------------------------------------ draws
 
-float HvParticleSystemNode::Uniform(float a, float b) { return a + g_HvRandom.NextFloat() * (b - a); }
+HvRandom& HvSceneRandom()
+{
+    static HvRandom generator;
+    return generator;
+}
 
-float HvParticleSystemNode::Variation(float amount) { return (Uniform(0.0f, 2.0f) - 1.0f) * amount; }
+HvRandom& HvParticleSystemNode::Random() const { return random ? *random : HvSceneRandom(); }
+
+float HvParticleSystemNode::Uniform(float a, float b) const { return a + Random().NextFloat() * (b - a); }
+
+float HvParticleSystemNode::Variation(float amount) const { return (Uniform(0.0f, 2.0f) - 1.0f) * amount; }
 
 HvVector3 HvParticleSystemNode::ScaledTo(const HvVector3& v, float length)
 {
@@ -303,11 +311,18 @@ void HvParticleSystemNode::MoveWithAffectors(HvVector3& position, HvVector3& vel
     position += velocity * clock.dt;
     const float rate = 6.0f / life;
     float step = clock.dt;
+    HvRandom* draw = &Random();
     for (auto* n = affectorsA.Begin(); n; n = n->next)
-        if (n->value) n->value->Apply(earlier, position, velocity, rate, step, clock.now);
+        if (n->value) {
+            n->value->random = draw;
+            n->value->Apply(earlier, position, velocity, rate, step, clock.now);
+        }
     if (!clock.sample) return;
     for (auto* n = affectorsB.Begin(); n; n = n->next)
-        if (n->value) n->value->Apply(previous, position, velocity, rate, step, clock.now);
+        if (n->value) {
+            n->value->random = draw;
+            n->value->Apply(previous, position, velocity, rate, step, clock.now);
+        }
     previous = position;
 }
 

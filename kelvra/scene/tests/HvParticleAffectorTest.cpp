@@ -286,8 +286,8 @@ TEST(HvParticleAffector, WorldColliderSpreadKeepsTheSpeedWithinTheCone)
     HvWorldCollider c;
     c.spread = 0.5f;
     c.restitution = 0.5f;
-    const uint32_t saved = g_HvRandom.GetSeed();
-    g_HvRandom.Seed(12345);
+    const uint32_t saved = HvSceneRandom().GetSeed();
+    HvSceneRandom().Seed(12345);
     bool turned = false;
     for (const HvVector3& incoming : {HvVector3(0, 0, -4), HvVector3(3, 0, -4), HvVector3(0, -2, -2)}) {
         for (int i = 0; i < 50; ++i) {
@@ -304,7 +304,32 @@ TEST(HvParticleAffector, WorldColliderSpreadKeepsTheSpeedWithinTheCone)
         }
     }
     EXPECT_TRUE(turned);
-    g_HvRandom.Seed(saved);
+    HvSceneRandom().Seed(saved);
+}
+
+// The spread draws from the generator the applying system set, and only from
+// it: the same seed turns the same way and the game's generator is not drawn.
+TEST(HvParticleAffector, WorldColliderSpreadDrawsFromTheSystemsGenerator)
+{
+    WorldInstalled world;
+    HvWorldCollider c;
+    c.spread = 0.5f;
+    c.restitution = 0.5f;
+    const auto bounce = [&c](HvRandom& own) {
+        own.Seed(4242);
+        c.random = &own;
+        HvVector3 p(0, 0, -1), v(3, 0, -4);
+        float dt = 1.0f;
+        c.Apply(HvVector3(0, 0, 1), p, v, 1.0f, dt, 0.0f);
+        return v;
+    };
+    HvRandom shared = g_HvRandom, scene = HvSceneRandom();
+    HvRandom a, b;
+    const HvVector3 first = bounce(a);
+    EXPECT_EQ(bounce(b), first);
+    EXPECT_EQ(g_HvRandom.NextInt(), shared.NextInt());
+    EXPECT_EQ(HvSceneRandom().NextInt(), scene.NextInt());
+    EXPECT_NE(first, HvVector3(3, 0, 4) * 0.5f) << "the spread turned it off the mirror";
 }
 
 // ---------------------------------------------------------------- Transform

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "ParticleTestRig.h"
 #include "foundation/HvRandom.h"
@@ -438,7 +439,7 @@ TEST(ParticleUpdate, BirthDrawsInOrderIntoTheEmitterTransform)
         node->emitHeight = 4;
         node->spriteRenderer->worldRotation = QuarterTurnAboutZ();
         node->spriteRenderer->worldPosition = HvVector3(10, 20, 30);
-        g_HvRandom.Seed(77);
+        HvSceneRandom().Seed(77);
         BirthInOneStep(*node);
         ASSERT_EQ(node->liveCount, 1u) << c.what;
 
@@ -718,4 +719,57 @@ TEST(ParticleUpdate, ModelHoldersFollowTheirParticlesEveryStep)
     node->TransformParticlesToWorld();
     EXPECT_EQ(holder->localPosition, HvVector3(1, 0, 2));
     EXPECT_EQ(holder->localRotation, node->worldRotation);
+}
+
+// ---------------------------------------------------------------- generators
+
+// Every draw of a system comes from the generator its owner gave it: neither
+// the game's shared one nor the scene's moves, and the same seed gives the
+// same particles. Without one the system draws from the scene's own.
+TEST(ParticleUpdate, DrawsComeFromTheOwnersGeneratorAndRepeatFromItsSeed)
+{
+    const auto run = [](HvRandom* owner, uint32_t seed) {
+        auto node = System(kSprites, 8);
+        node->directionMode = 2;
+        node->speed = 2;
+        node->speedVariance = 0.5f;
+        node->lifeVariance = 1;
+        node->sizeVariance = 0.5f;
+        node->emitWidth = 2;
+        node->emitHeight = 3;
+        node->random = owner;
+        (owner ? *owner : HvSceneRandom()).Seed(seed);
+        BirthInOneStep(*node);
+        node->Update(2.0f);
+        std::vector<HvVector3> at;
+        for (uint32_t i = 0; i < node->liveCount; ++i) {
+            at.push_back(node->velocities[i]);
+            at.push_back(HvVector3(node->lifeTimes[i], node->ages[i], node->baseSizes[i]));
+        }
+        return at;
+    };
+    const HvRandom shared = g_HvRandom;
+    HvRandom own;
+    own.Seed(99);
+    HvRandom sceneBefore = HvSceneRandom();
+    const std::vector<HvVector3> first = run(&own, 31);
+    ASSERT_EQ(first.size(), 16u);
+    HvRandom sharedCopy = shared, sceneCopy = sceneBefore;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_HvRandom.NextInt(), sharedCopy.NextInt()) << "the game's generator is not drawn";
+        EXPECT_EQ(HvSceneRandom().NextInt(), sceneCopy.NextInt()) << "nor the scene's";
+    }
+    HvRandom other;
+    const std::vector<HvVector3> again = run(&other, 31);
+    const std::vector<HvVector3> unowned = run(nullptr, 31);
+    const std::vector<HvVector3> reseeded = run(&other, 32);
+    ASSERT_EQ(again.size(), first.size());
+    ASSERT_EQ(unowned.size(), first.size());
+    bool differs = false;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(again[i], first[i]) << i;
+        EXPECT_EQ(unowned[i], first[i]) << i;
+        if (!(reseeded[i] == first[i])) differs = true;
+    }
+    EXPECT_TRUE(differs) << "another seed, other particles";
 }

@@ -89,12 +89,12 @@ TEST(ParticleGolden, SpriteFountainAfterFortySteps)
     camera.UpdateTransform();
 
     auto node = Fountain();
-    const uint32_t saved = g_HvRandom.GetSeed();
-    g_HvRandom.Seed(2024);
+    const uint32_t saved = HvSceneRandom().GetSeed();
+    HvSceneRandom().Seed(2024);
     float t = 0.5f;
     node->Update(t);
     for (int step = 0; step < 40; ++step) node->Update(t += 1.0f / 30);
-    g_HvRandom.Seed(saved);
+    HvSceneRandom().Seed(saved);
     HvSpriteListNode& sprites = *node->spriteRenderer;
     ASSERT_GT(sprites.activeSpriteCount, 50u);
     sprites.BuildVertices(HvVector3(1, 0, 0), HvVector3(0, 0, 1));
