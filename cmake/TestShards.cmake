@@ -20,6 +20,14 @@
 # at a time (RunShardsSideBySide.sh): a program whose cases mostly wait then
 # holds one of the run's places for about its longest shard rather than for
 # the sum of its waits.
+#
+# A run that starts only a few tests at once says how many in the environment
+# (CORVANE_TEST_PLACES, as script/test does; else CTEST_PARALLEL_LEVEL): a
+# program then runs in no more shards than that. More would not run sooner,
+# and each shard pays the program's start-up, its first case's set-up and the
+# leak check at its exit again (a third of a sanitized program's time in
+# small shards). Side-by-side programs keep their shards: theirs overlap
+# waits.
 set(_corvane_shards_dir "${CMAKE_CURRENT_LIST_DIR}")
 function(corvane_add_test_shards name program dir size ordered alone at_once)
   if(NOT DEFINED ${name}_TESTS)
@@ -40,6 +48,19 @@ function(corvane_add_test_shards name program dir size ordered alone at_once)
   math(EXPR shards "(${cases} + ${size} - 1) / ${size}")
   if(shards LESS 1)
     set(shards 1)
+  endif()
+  set(places "$ENV{CORVANE_TEST_PLACES}")
+  if(NOT places MATCHES "^[1-9][0-9]*$")
+    set(places "$ENV{CTEST_PARALLEL_LEVEL}")
+  endif()
+  # A program listed in CORVANE_TEST_KEEP_SHARDS (cmake/TestOrder.cmake) keeps
+  # its shards: an eighth argument that is true.
+  set(keep FALSE)
+  if(ARGC GREATER 7)
+    set(keep "${ARGV7}")
+  endif()
+  if(at_once EQUAL 0 AND NOT keep AND places MATCHES "^[1-9][0-9]*$" AND shards GREATER places)
+    set(shards ${places})
   endif()
   set(order "")
   if(ordered)

@@ -1,6 +1,7 @@
 #include "foundation/HvStrMgr.h"
 
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
 #include "foundation/HvWTokenizer.h"
 
 #include "core/MemoryStream.h"
@@ -109,7 +110,7 @@ void HvStrMgr::Load(const char* fileName)
         LogCannotOpen(fileName ? fileName : "");
         return;
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes = HvReadRest<std::vector<char>>(file);
     core::MemoryInputStream in(bytes.data(), bytes.size());
     Read(in, fileName);
 }

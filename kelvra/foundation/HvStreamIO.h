@@ -60,6 +60,22 @@ inline int64_t HvStreamBytesLeft(std::istream& in)
     return static_cast<int64_t>(end - here);
 }
 
+// The rest of a stream as bytes, read a block at a time (a character at a
+// time through stream iterators cost most of a data file's load in the
+// sanitized builds). Reads to the end; the stream is left failed at it.
+template <class Bytes>
+inline Bytes HvReadRest(std::istream& in)
+{
+    Bytes out;
+    if (const int64_t left = HvStreamBytesLeft(in); left > 0) out.reserve(static_cast<size_t>(left));
+    char block[16384];
+    while (in) {
+        in.read(block, sizeof block);
+        out.insert(out.end(), block, block + in.gcount());
+    }
+    return out;
+}
+
 // True when a record of count x unitBytes can still be in the stream: false
 // when a seekable stream holds fewer bytes. A stream that cannot tell passes,
 // and the reads that follow stop at its end.

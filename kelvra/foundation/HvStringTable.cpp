@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,11 +94,21 @@ bool HvStringTable::Read(std::istream& in)
         in.setstate(std::ios::failbit);
         return false;
     }
-    for (uint32_t i = 0; i < count; ++i) {
+    // Read first and added in one growth: appended one by one, an array of
+    // grow step 1 moved every entry again for each new one. What was read
+    // whole is kept, as before, when the stream ends early.
+    std::vector<HvStringTableEntry> read;
+    read.reserve(count);
+    bool whole = true;
+    for (uint32_t i = 0; i < count && whole; ++i) {
         HvStringTableEntry e;
-        if (!HvWString::Read(in, e.text) || !ReadU16(in, e.value)) return false;
-        if (entries_.Append(e) < 0) return false;
+        whole = HvWString::Read(in, e.text) && ReadU16(in, e.value);
+        if (whole) read.push_back(std::move(e));
     }
+    const int32_t first = entries_.Count();
+    if (!read.empty() && !entries_.SetSize(first + int32_t(read.size()))) return false;
+    for (size_t i = 0; i < read.size(); ++i) entries_[first + int32_t(i)] = std::move(read[i]);
+    if (!whole) return false;
     uint32_t extra = 0;
     if (!ReadU32(in, extra)) return false;
     if (uint64_t(extra) * 4 > BytesLeft(in)) {

@@ -17,6 +17,7 @@
 #include "ui/OrlUIMgr.h"
 #include "win/EventPump.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -28,7 +29,6 @@
 namespace {
 
 constexpr DWORD kFrameMs = 16;
-
 int32_t FoundationSetup()
 {
     HvLog* log = HvLog::CreateGlobal();
@@ -120,6 +120,14 @@ std::string ClaimGameLog(const std::string& gameLogHostPath, int* lockFd)
         ::close(fd);
     }
     return gameLogHostPath;
+}
+
+DWORD FramePaceMs(const char* text)
+{
+    if (!text || !*text) return kFrameMs;
+    char* end = nullptr;
+    const long ms = std::strtol(text, &end, 10);
+    return *end == '\0' && ms >= 1 && ms <= 1000 ? DWORD(ms) : kFrameMs;
 }
 
 bool CommandLineAsksMemoryLog(const char* commandLine)
@@ -253,6 +261,9 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
     HvMemoryLog::WriteLine("Main: Game started");
     LogLine("RunGame: Game started");
 
+    const DWORD framePace = FramePaceMs(std::getenv("KELVRA_FRAME_MS"));
+    if (framePace != kFrameMs)
+        LogLine(("RunGame: a frame every " + std::to_string(framePace) + " ms (KELVRA_FRAME_MS)").c_str());
     while (game->IsRunning()) {
         const DWORD frameStart = timeGetTime();
         {
@@ -263,7 +274,7 @@ int32_t RunGame(HINSTANCE instance, HINSTANCE previousInstance, char* commandLin
         LogSystemFigures(false);
         if (!DrainWindowMessages()) break;
         const DWORD spent = timeGetTime() - frameStart;
-        if (spent < kFrameMs) Sleep(kFrameMs - spent);
+        if (spent < framePace) Sleep(framePace - spent);
     }
 
     LogLine("RunGame: Game stopped");

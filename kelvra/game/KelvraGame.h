@@ -12,7 +12,8 @@
 // result is the exit code. WM_QUIT (the window closed, or SIGINT/SIGTERM) ends
 // the loop through message 151 and the game manager's Stop.
 // The frame loop sleeps what is left of 16 ms after a frame, so that a headless
-// game does not keep a core busy.
+// game does not keep a core busy; the environment's KELVRA_FRAME_MS may ask for
+// another pace (FramePaceMs).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,12 @@ void MapUserFiles();
 // descriptor of the claim is kept in *lockFd (-1 when no lock could be made,
 // and then "Game.log" is used as before).
 std::string ClaimGameLog(const std::string& gameLogHostPath, int* lockFd);
+// The frame loop's pace in ms: 16, or the text's whole number from 1 to 1000
+// (KELVRA_FRAME_MS). A test that plays a whole game and checks no frame rate
+// asks for fewer frames: under the sanitizers a frame takes most of 16 ms of
+// a processor, while a mission's scripted timers run on real time at any
+// frame rate.
+DWORD FramePaceMs(const char* text);
 // Whether a token of the command line is "memdump" (any case).
 bool CommandLineAsksMemoryLog(const char* commandLine);
 // One pass of the loop's message draining; false once WM_QUIT was seen (the

@@ -9,6 +9,7 @@
 
 #include "core/ByteStream.h"
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
 #include "render/device/HvRenderDevice.h"
 #include "ui/components/HvComponent.h"
 #include "ui/fonts/HvLeastFont.h"
@@ -103,7 +104,7 @@ bool HvFontMgr::LoadFromFile(const char* path)
         HvLog::Line("ERROR: cannot open ", path ? path : "", " for read.");
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = HvReadRest<std::vector<uint8_t>>(file);
     return LoadFromBytes(bytes.data(), bytes.size(), path);
 }
 

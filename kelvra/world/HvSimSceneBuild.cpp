@@ -416,7 +416,7 @@ bool HvSimScene::ReadCacheFile(const std::string& fileName, const char* mapFileN
     why.clear();
     std::ifstream file(fileName, std::ios::binary);
     if (!file) return false; // no cache yet: nothing to say
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = HvReadRest<std::string>(file);
     core::MemoryInputStream in(bytes.data(), bytes.size());
     float version = 0, value = 0;
     uint32_t stamp = 0, bodySize = 0, checksum = 0;

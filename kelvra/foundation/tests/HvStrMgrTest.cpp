@@ -1,6 +1,7 @@
 #include "foundation/HvStrMgr.h"
 
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
 #include "foundation/HvStringTable.h"
 
 #include "core/ByteStream.h"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,6 +150,70 @@ TEST(HvStrMgr, EveryCutOfTheResourceFileIsRefusedCleanly)
     HvStrMgr mgr;
     mgr.Load("huge.res");
     EXPECT_EQ(mgr.GetTableCount(), 0);
+}
+
+// A table whose stream ends inside its entries keeps the entries read whole,
+// in order, after those it held; a second read adds to them.
+TEST(HvStringTable, AStreamEndingInsideTheEntriesKeepsThoseReadWhole)
+{
+    core::ByteWriter w;
+    w.U32(3);
+    Wide(w, "first");
+    w.U16(7);
+    Wide(w, "second");
+    w.U16(8);
+    Wide(w, "third");
+    const std::string bytes(w.Data().begin(), w.Data().end());
+    HvStringTable table;
+    const int32_t before = table.GetEntryCount();
+    std::istringstream in(bytes, std::ios::binary);
+    EXPECT_FALSE(table.Read(in));
+    ASSERT_EQ(table.GetEntryCount(), before + 2);
+    EXPECT_EQ(W(table.GetEntry(before).text), u"first");
+    EXPECT_EQ(table.GetEntry(before).value, 7);
+    EXPECT_EQ(W(table.GetEntry(before + 1).text), u"second");
+    EXPECT_EQ(table.GetEntry(before + 1).value, 8);
+
+    core::ByteWriter whole;
+    whole.U32(1);
+    Wide(whole, "fourth");
+    whole.U16(9);
+    whole.U32(0);
+    std::istringstream again(std::string(whole.Data().begin(), whole.Data().end()), std::ios::binary);
+    EXPECT_TRUE(table.Read(again));
+    ASSERT_EQ(table.GetEntryCount(), before + 3);
+    EXPECT_EQ(W(table.GetEntry(before + 2).text), u"fourth");
+}
+
+// The rest of a stream comes back whole from its read position, over several
+// blocks, whether the stream can tell its length or not.
+TEST(HvStreamIO, TheRestOfAStreamComesBackWholeSeekableOrNot)
+{
+    std::string bytes(40000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7 + i / 251);
+    std::istringstream seekable(bytes, std::ios::binary);
+    seekable.ignore(5);
+    EXPECT_EQ(HvReadRest<std::string>(seekable), bytes.substr(5));
+    EXPECT_TRUE(HvReadRest<std::vector<char>>(seekable).empty()) << "nothing after the end";
+
+    // A stream buffer that cannot seek hands out what it holds a byte at a time.
+    struct OneWay : std::streambuf {
+        explicit OneWay(std::string s) : text(std::move(s)) {}
+        int_type underflow() override
+        {
+            if (at >= text.size()) return traits_type::eof();
+            current = text[at++];
+            setg(&current, &current, &current + 1);
+            return traits_type::to_int_type(current);
+        }
+        std::string text;
+        size_t at = 0;
+        char current = 0;
+    } oneWay(bytes);
+    std::istream unseekable(&oneWay);
+    EXPECT_EQ(HvStreamBytesLeft(unseekable), -1);
+    const std::vector<uint8_t> got = HvReadRest<std::vector<uint8_t>>(unseekable);
+    EXPECT_EQ(std::string(got.begin(), got.end()), bytes);
 }
 
 } // namespace

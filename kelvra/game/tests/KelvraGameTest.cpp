@@ -29,6 +29,18 @@ TEST(KelvraGameTest, MemdumpIsATokenOfItsOwnInAnyCase)
     EXPECT_FALSE(CommandLineAsksMemoryLog(nullptr));
 }
 
+// The frame pace: 16 ms unless the text is a whole number of 1 to 1000 ms.
+TEST(KelvraGameTest, TheFramePaceIsSixteenMsUnlessAWholeNumberUpToASecondIsGiven)
+{
+    struct Row {
+        const char* text;
+        DWORD ms;
+    } rows[] = {{"33", 33},  {"1", 1},    {"1000", 1000}, {"", 16},   {"0", 16},
+                {"-5", 16},  {"1001", 16}, {"33ms", 16},  {"abc", 16}, {"99999999999999999999", 16}};
+    for (const Row& r : rows) EXPECT_EQ(FramePaceMs(r.text), r.ms) << r.text;
+    EXPECT_EQ(FramePaceMs(nullptr), 16u);
+}
+
 // The game folder is never written: the server's organisation files of a
 // multiplayer mission go to the per-user data folder, whatever form the path
 // takes (the organisation folder is the root's "\\data\\temp").

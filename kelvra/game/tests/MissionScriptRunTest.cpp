@@ -13,6 +13,7 @@
 #include "foundation/HvFileData.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameStateMgr.h"
+#include "screens/OrlScreenServices.h"
 #include "script/OrlScriptMgr.h"
 
 namespace {
@@ -64,7 +65,12 @@ TEST(MissionScriptRun, PatrolRunsFromItsStartToItsEndInTheGame)
     EXPECT_EQ(HvGameStateMgr::Level3(HvGameStateMgr::Existing()->GetCurrentState()), 7) << "the mission ended";
     script->Reset();
     IOrlScriptWorld::Publish(gameWorld);
+    // Back to the front end as a person leaves the debriefing: the ended
+    // mission's AFTER_ACTION page would stay over the main menu of the game
+    // the later cases share.
     EnterState(0x03010000);
+    OrlScreenServices::Get().ReturnToMainMenu();
+    FlushMessages();
 }
 
 } // namespace

@@ -99,7 +99,7 @@ public:
         const bool userFresh = !user.empty() && Stamp(user, userTime) && !(hasSource && Stale(userTime, source));
         if (userFresh && (!ownFresh || ownTime < userTime)) {
             std::ifstream in(user, std::ios::binary);
-            bytes_.assign(std::istreambuf_iterator<char>(in), {});
+            bytes_ = HvReadRest<std::string>(in);
             if (!in && !in.eof()) return nullptr;
             text_ = std::make_unique<std::istringstream>(bytes_, std::ios::binary);
             path = HvString(user.c_str());

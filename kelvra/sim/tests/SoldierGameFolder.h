@@ -5,6 +5,7 @@
 // "data\motion", actor files in "data\actor", and the shared motion table.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -103,10 +104,11 @@ public:
                     b.Allocate(a.boneCount, a.packed != 0);
                     b.firstFrame = a.firstFrame;
                     b.rootPosition = a.rootPosition;
-                    for (int32_t j = 0; j < a.boneCount; ++j) {
-                        if (a.rotations) b.rotations[j] = a.rotations[j];
-                        if (a.packedRotations) b.packedRotations[j] = a.packedRotations[j];
-                    }
+                    // Whole runs, not element by element: these tests build
+                    // unoptimised, and a copy is made for every case.
+                    if (a.rotations) std::copy_n(a.rotations.get(), a.boneCount, b.rotations.get());
+                    if (a.packedRotations)
+                        std::copy_n(a.packedRotations.get(), a.boneCount, b.packedRotations.get());
                 }
             }
             if (to.Add(from.KeyAt(i), copy.get())) copy.release();

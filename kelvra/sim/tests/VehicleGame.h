@@ -28,13 +28,13 @@
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
+#include "testsupport/ReadFile.h"
 
 namespace vehiclekit {
 
 inline std::string ReadSample(const std::string& rel)
 {
-    std::ifstream in(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadWholeFile(std::string(CORVANE_SAMPLE_DATA_DIR) + "/" + rel);
 }
 
 // A tracked hull 6 x 3 with a turret and a 4 m gun, tracks with their contact

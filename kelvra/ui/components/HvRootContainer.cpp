@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "foundation/HvLog.h"
+#include "foundation/HvStreamIO.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageHandler.h"
@@ -124,7 +125,7 @@ bool HvRootContainer::LoadFromFile(const char* path, bool skipTree)
         Activate();
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = HvReadRest<std::vector<uint8_t>>(file);
     return LoadFromBytes(bytes.data(), bytes.size(), skipTree, path);
 }
 

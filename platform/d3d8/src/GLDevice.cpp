@@ -57,6 +57,17 @@ namespace {
 
 class GLDevice;
 
+// A window of SDL's dummy video driver shows no one its pixels (unless asked
+// to save its frames), so a present there stops at the front buffer: reading
+// the frame back, its gamma pass and the scaled copy were most of a headless
+// game's frame.
+bool WindowShowsNothing()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) == "dummy" &&
+           !SDL_GetHintBoolean("SDL_VIDEO_DUMMY_SAVE_FRAMES", SDL_FALSE);
+}
+
 // ---------------------------------------------------------------------------
 // Formats.
 
@@ -1817,7 +1828,7 @@ HRESULT GLDevice::Present(const RECT*, const RECT*, HWND window, const void*)
     }
     if (window) win::MarkDeviceWindow(window);
     auto* sdl = static_cast<SDL_Window*>(win::SdlWindowOf(window ? window : window_));
-    if (!sdl) {
+    if (!sdl || WindowShowsNothing()) {
         glFlush();
         return D3D_OK;
     }

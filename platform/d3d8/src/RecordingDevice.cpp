@@ -473,16 +473,7 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS8* caps) override;
     HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
-    HRESULT Present(const RECT* source, const RECT*, HWND, const void*) override
-    {
-        // A partial present logs its source rectangle.
-        if (source)
-            LogCall("Present", {uint32_t(source->left), uint32_t(source->top), uint32_t(source->right),
-                                uint32_t(source->bottom)});
-        else LogCall("Present", {});
-        if (lost_) return D3DERR_DEVICELOST;
-        return D3D_OK;
-    }
+    HRESULT Present(const RECT* source, const RECT*, HWND, const void*) override;
     HRESULT GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE, IDirect3DSurface8** surface) override
     {
         if (!surface || index > params_.BackBufferCount) return D3DERR_INVALIDCALL;
@@ -1066,6 +1057,18 @@ UINT RecDevice::GetAvailableTextureMem()
     return usedMemory_ >= budget ? 0 : UINT(budget - usedMemory_);
 }
 
+HRESULT RecDevice::Present(const RECT* source, const RECT*, HWND, const void*)
+{
+    if (d3d_->Config().logLastFrameOnly) log_->Clear();
+    // A partial present logs its source rectangle.
+    if (source)
+        LogCall("Present", {uint32_t(source->left), uint32_t(source->top), uint32_t(source->right),
+                            uint32_t(source->bottom)});
+    else LogCall("Present", {});
+    if (lost_) return D3DERR_DEVICELOST;
+    return D3D_OK;
+}
+
 HRESULT RecDevice::GetDirect3D(IDirect3D8** d3d)
 {
     if (!d3d) return D3DERR_INVALIDCALL;
@@ -1308,7 +1311,9 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion)
         if (!d3d) OutputDebugStringA(("d3d8: the OpenGL back end cannot start: " + error + "\n").c_str());
         return d3d;
     }
-    return CreateRecordingDirect3D8(D3D8RecordingConfig::Default());
+    D3D8RecordingConfig config = D3D8RecordingConfig::Default();
+    config.logLastFrameOnly = true;
+    return CreateRecordingDirect3D8(config);
 }
 
 namespace {

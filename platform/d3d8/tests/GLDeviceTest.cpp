@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include "win/EventPump.h"
+#include "win/WindowClass.h"
 
 #include <gtest/gtest.h>
 
@@ -768,6 +769,36 @@ TEST_F(GLDeviceTest, FrontBufferHoldsTheLastPresentedFrame)
         other->Release();
     }
     EXPECT_EQ(device_->GetFrontBuffer(nullptr), D3DERR_INVALIDCALL);
+}
+
+// A window of the dummy video driver shows no one anything: a Present to it
+// fills the front buffer, as ever, and copies nothing into the window.
+TEST_F(GLDeviceTest, APresentToADummyDriversWindowStopsAtTheFrontBuffer)
+{
+    ASSERT_TRUE(win::VideoAvailable());
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GLPresentTarget";
+    RegisterClassExA(&wc);
+    HWND window =
+        CreateWindowExA(0, "GLPresentTarget", "", WS_POPUP | WS_VISIBLE, 0, 0, 32, 32, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(win::SdlWindowOf(window), nullptr);
+    Clear(0xFF102030u);
+    ASSERT_EQ(device_->Present(nullptr, nullptr, window, nullptr), D3D_OK);
+    EXPECT_EQ(D3D8GLAccess::WindowPresents(device_), 0u);
+    IDirect3DSurface8* image = nullptr;
+    ASSERT_EQ(device_->CreateImageSurface(32, 32, D3DFMT_A8R8G8B8, &image), D3D_OK);
+    ASSERT_EQ(device_->GetFrontBuffer(image), D3D_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(image->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    uint32_t corner = 0;
+    std::memcpy(&corner, locked.pBits, 4);
+    image->UnlockRect();
+    image->Release();
+    EXPECT_EQ(corner, 0xFF102030u);
+    DestroyWindow(window);
 }
 
 TEST_F(GLDeviceTest, OtherThreadsAreRefused)

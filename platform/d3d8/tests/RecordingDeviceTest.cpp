@@ -221,6 +221,45 @@ TEST(RecordingDevice, ACallLogClearedAndRefilledHoldsOnlyTheNewCalls)
     EXPECT_EQ(log.ToString(), "SetTexture(0, 3)\nEndScene()\n");
 }
 
+// The stand-in of Direct3DCreate8 (a headless game's device) keeps its calls
+// from the last Present on; a device made with the default configuration
+// keeps every call for its test.
+TEST(RecordingDevice, TheHeadlessStandInKeepsOnlyTheCallsFromItsLastPresent)
+{
+    auto frames = [](Device& d) {
+        d.device->SetRenderState(D3DRS_LIGHTING, 1);
+        d.device->Present(nullptr, nullptr, nullptr, nullptr);
+        d.device->SetRenderState(D3DRS_LIGHTING, 0);
+        d.device->Present(nullptr, nullptr, nullptr, nullptr);
+        d.device->SetRenderState(D3DRS_ZENABLE, 1);
+    };
+    D3D8RecordingConfig standIn = D3D8RecordingConfig::Default();
+    standIn.logLastFrameOnly = true;
+    Device last(standIn);
+    frames(last);
+    EXPECT_EQ(last.log->Calls(), (std::vector<D3D8Call>{{"Present", {}}, {"SetRenderState", {D3DRS_ZENABLE, 1}}}));
+    Device all;
+    frames(all);
+    EXPECT_EQ(all.log->Count("Present"), 2u);
+    EXPECT_EQ(all.log->Count("SetRenderState"), 3u);
+
+    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS params;
+    params.Windowed = 1;
+    params.BackBufferWidth = 64;
+    params.BackBufferHeight = 48;
+    IDirect3DDevice8* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &params, &device),
+              D3D_OK);
+    device->SetRenderState(D3DRS_LIGHTING, 1);
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(D3D8RecordingAccess::Log(device), nullptr) << "CORVANE_D3D8 names another back end";
+    EXPECT_EQ(D3D8RecordingAccess::Log(device)->Calls(), (std::vector<D3D8Call>{{"Present", {}}}));
+    device->Release();
+    d3d->Release();
+}
+
 TEST(RecordingDevice, TexturesLiveInCpuMemoryAndLockOnceAtATime)
 {
     Device d;

@@ -50,6 +50,11 @@ struct D3D8RecordingConfig {
     D3DCAPS8 caps;
     std::vector<D3D8FormatSupport> formats;
     UINT textureMemory = 64u << 20;
+    // The log keeps the calls from the last Present on only (Present drops
+    // what came before it): the stand-in a headless game plays on
+    // (Direct3DCreate8), whose log no one reads and which would otherwise
+    // hold every call of a long run.
+    bool logLastFrameOnly = false;
 
     // One adapter with 640x480, 800x600 and 1024x768 in X8R8G8B8 and R5G6B5;
     // 2048-pixel textures, 8 stages, range fog, mip maps; the 16- and 32-bit
