@@ -12,7 +12,11 @@
 // writes CLOCK_MONOTONIC into the line as it types it, the receiver says
 // when the line first stood in its log (same clock, one machine).
 // Percentiles in ms are counters; each checks that every line arrived, in
-// order, with the text that was sent.
+// order, with the text that was sent. (Measured, 140 lines each: alone p50
+// 116-120 ms, p99 246-251; friends p50 129-138, p99 249-251, ratio 1.00-1.01.
+// Nearly all of it is the receiving component's network thread, which reads
+// its socket every 250 ms: a line waits 0-250 ms for it on either path; the
+// least latency, 0.6 ms against 0.8, shows the windows' own share.)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
