@@ -5,6 +5,7 @@
 // join the chat's private channel with its password.
 #include <string>
 
+#include "FriendsPlugin/tests/StampedChat.h"
 #include "FriendsTestSupport.h"
 #include "testservice/clClientProcesses.h"
 
@@ -64,3 +65,55 @@ void friendstest::ChatLinesAndAnEmoteBothWays()
 }
 
 TEST(ChatBetweenProcesses, LinesAndAnEmoteBothWays) { friendstest::ChatLinesAndAnEmoteBothWays(); }
+
+// The chat-line benchmark's pairs, a few lines each: the friends windows'
+// chat and the chat component alone both carry every stamped line, in
+// order, with its text, both ways.
+class StampedChatPair : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StampedChatPair, EveryLineArrivesInOrderBothWays)
+{
+    testservice::PumpedService service;
+    ASSERT_TRUE(service.started);
+    testsupport::TempFolder root("stamped-chat");
+    std::string why;
+    const std::vector<double> ms = friendsharness::RunStampedPair(service, FRIENDS_PREVIEW, root.path, GetParam(), 3, why);
+    ASSERT_EQ(ms.size(), 6u) << why;
+    for (double m : ms) {
+        EXPECT_GE(m, 0.0);
+        EXPECT_LT(m, 10000.0);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(ChatBetweenProcesses, StampedChatPair, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "ChatComponentAlone" : "FriendsWindows"); });
+
+// The check itself: a line lost, out of order or changed fails it; the
+// receiver's own lines and other log lines are not the friend's.
+TEST(ChatBetweenProcesses, StampedCheckRefusesLostReorderedOrChangedLines)
+{
+    const std::string sender = "sent: line 0 1000000\nsent: line 1 5000000\n";
+    struct Case {
+        const char* receiver;
+        bool passes;
+    } cases[] = {
+        {"chat@3000000: [bob] line 0 9\nchat@3000000: [alice] line 0 1000000\nchat@4000000: bob has entered\n"
+         "chat@7000000: [alice] line 1 5000000\n",
+         true},
+        {"chat@3000000: [alice] line 0 1000000\n", false},                                         // lost
+        {"chat@3000000: [alice] line 1 5000000\nchat@7000000: [alice] line 0 1000000\n", false},    // reordered
+        {"chat@3000000: [alice] line 0 1000000\nchat@7000000: [alice] line 1 5000001\n", false},    // changed
+        {"chat@3000000: [alice] line 0 1000000\nchat@7000000: [alice] line 1 5000000\n"
+         "chat@8000000: [alice] line 2 6000000\n",
+         false}, // one more than was sent
+    };
+    const friendsharness::StampedSaid from = friendsharness::ReadStamped(sender, "alice");
+    for (const Case& c : cases) {
+        std::string why;
+        const std::vector<double> ms =
+            friendsharness::StampedLatencies(from, friendsharness::ReadStamped(c.receiver, "bob"), 2, why);
+        EXPECT_EQ(!ms.empty(), c.passes) << c.receiver << why;
+        if (c.passes) {
+            EXPECT_EQ(ms, (std::vector<double>{2.0, 2.0}));
+        }
+    }
+}
