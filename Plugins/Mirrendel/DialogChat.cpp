@@ -109,7 +109,16 @@ BOOL CDialogChat::OnInitDialog()
         irc_->Fix_Welcome(m_hWnd, WM_APP_CHAT_WELCOME);
         irc_->Fix_PublicMessage(m_hWnd, WM_APP_CHAT_LINE);
         ++g_reconnect;
-        irc_->ConnectToIrc(m_hWnd, 0);
+        // The client opens the lobby as soon as the user is logged in, but
+        // the user's chat nickname comes with the own player information the
+        // service answers a moment later: until then the component has no
+        // configuration and refuses the dial. It is dialled again quietly
+        // until it takes it; "cannot be reached" stays for a server that
+        // does not answer (the reconnect timer).
+        if (FAILED(irc_->ConnectToIrc(m_hWnd, 0))) {
+            dialTries_ = 0;
+            SetTimer(m_hWnd, kDialTimer, kDialInterval, nullptr);
+        }
         SetTimer(m_hWnd, kReconnectTimer, 5000, nullptr);
     }
     observer_.AttachToSubject(TqNetInstance(), m_hWnd);
@@ -130,6 +139,7 @@ void CDialogChat::OnDestroy()
 {
     KillTimer(m_hWnd, kReconnectTimer);
     KillTimer(m_hWnd, kBlinkTimer);
+    KillTimer(m_hWnd, kDialTimer);
     if (irc_) irc_->DisconnectFromIrc(m_hWnd);
     // Lines and errors the component posted before it let go of this window
     // own their payload; a window going away drops its queue, so free them.
@@ -627,6 +637,12 @@ void CDialogChat::OnReconnectTimer()
     if (irc_) irc_->ConnectToIrc(m_hWnd, 0);
 }
 
+void CDialogChat::OnDialTimer()
+{
+    if (connected_ || !irc_ || ++dialTries_ > kDialTries || SUCCEEDED(irc_->ConnectToIrc(m_hWnd, 0)))
+        KillTimer(m_hWnd, kDialTimer);
+}
+
 void CDialogChat::OnBlinkTimer()
 {
     ++g_blink;
@@ -725,6 +741,7 @@ void CDialogChat::OnTimer(UINT_PTR id)
 {
     if (id == kReconnectTimer) OnReconnectTimer();
     else if (id == kBlinkTimer) OnBlinkTimer();
+    else if (id == kDialTimer) OnDialTimer();
     VoDialog::OnTimer(id);
 }
 

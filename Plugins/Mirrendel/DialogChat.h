@@ -110,6 +110,7 @@ private:
     void OnWelcome();
     void OnError(const IrcErrorNotice& error);
     void OnReconnectTimer();
+    void OnDialTimer();
     void OnBlinkTimer();
     void StopBlink();
     void OnLink(const ENLINK& link);
@@ -118,7 +119,10 @@ private:
     void OnMemberLeft(long group, const std::string& name);
     void WaitForFloodGuard();
 
-    static constexpr UINT_PTR kReconnectTimer = 1, kBlinkTimer = 2;
+    static constexpr UINT_PTR kReconnectTimer = 1, kBlinkTimer = 2, kDialTimer = 3;
+    // The start-up dial is repeated this often while the component refuses
+    // it, at most kDialTries times (see OnInitDialog).
+    static constexpr UINT kDialInterval = 250, kDialTries = 40;
 
     ComponentFactory factory_;
     ICoIrc* irc_ = nullptr;
@@ -132,6 +136,7 @@ private:
     bool roomViewShown_ = false;
     std::unique_ptr<mirrendel::CGroupEntry> lobbyEntry_, roomEntry_;
     bool connected_ = false;
+    UINT dialTries_ = 0;
     DWORD joinStamp_ = 0, noticeStamp_ = 0, lastSend_ = 0;
     bool sentOnce_ = false;
     bool disconnected_ = false;

@@ -1,5 +1,5 @@
 // lobby-chat-peer --user NAME --router PORT --chat PORT [--after TEXT] [--say LINE]...
-//                 [--repeat] [--expect TEXT]... [--seconds S]
+//                 [--repeat] [--expect TEXT]... [--seconds S] [--nick-from-service]
 // One lobby client of the test service on 127.0.0.1 (its router at PORT, its
 // chat server at the other PORT), run without a person: it logs in as NAME,
 // enters Kelvra's lobby and chats in the lobby's channel through the room
@@ -10,7 +10,9 @@
 // reaches nobody). Every new line of the view is said on standard output
 // ("chat: ..."). It ends (0) when its lines are sent and every TEXT stood in
 // the view; 1 when S seconds (30 unless given) passed first. It keeps to
-// CORVANE_HOME as set.
+// CORVANE_HOME as set. With --nick-from-service it learns its chat nickname
+// as the client does: the panel opens before it is known, and it comes with
+// the service's answer to the own player information.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,8 @@
 #include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "Ossary/CObserverEx.h"
+#include "Ossary/OssaryModule.h"
 #include "Ossary/Messages.h"
 #include "client/CTqNet.h"
 #include "com/Com.h"
@@ -43,13 +48,36 @@ struct Script {
     std::string user, after;
     std::vector<std::string> say, expect;
     int router = 0, chat = 0, seconds = 30;
-    bool repeat = false;
+    bool repeat = false, nickFromService = false;
 };
+
+// The client's main window's part (CDialogMain::OnPlayerInfo): the own
+// player information names the chat nickname.
+LRESULT PlayerInfoProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m != OssaryWindowMessage()) return DefWindowProcA(h, m, w, l);
+    std::unique_ptr<CMessage> message(reinterpret_cast<CMessage*>(l));
+    auto* info = dynamic_cast<CMessageTqNetInPlayerInfo*>(message.get());
+    if (w != 21 || !info) return 0;
+    ICoAppInfo* app = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                reinterpret_cast<void**>(&app))))
+        return 0;
+    BSTR user = nullptr;
+    const std::string own = SUCCEEDED(app->GetCurrentUser(&user)) ? lobbypeer::Text(user) : std::string();
+    if (strcasecmp(own.c_str(), CString(info->GetAlias()).GetString()) == 0) {
+        BSTR nick = com::AllocBstrFromAnsi(CString(info->GetIRCNick()));
+        app->SetCurrentIRCNick(nick);
+        SysFreeString(nick);
+    }
+    app->Release();
+    return 0;
+}
 
 int Run(const Script& s)
 {
     if (!lobbypeer::StartComponents("lobby-chat-peer")) return 1;
-    if (!lobbypeer::WriteProfile(s.user, s.router, s.chat)) {
+    if (!lobbypeer::WriteProfile(s.user, s.router, s.chat, {}, {}, !s.nickFromService)) {
         std::fprintf(stderr, "lobby-chat-peer: the configuration component did not start\n");
         return 1;
     }
@@ -71,11 +99,22 @@ int Run(const Script& s)
     chat->SetGameKey("KELVRA");
     chat->SetSleepHandling(false);
     if (!chat->Create(IDD_LOBBY_CHAT, &host)) return 1;
+    HWND main = nullptr;
+    CObserverEx mainObserver;
+    if (s.nickFromService) {
+        main = CreateHeadlessWindow(PlayerInfoProc);
+        mainObserver.AttachToSubject(net, main);
+        net->NetSendMessage(CMessageTqNetOutLoginPlayerInfo(s.user.c_str()));
+    }
     // The loopback service's one lobby (100) on its lobby server (7).
     auto joinAgain = std::chrono::steady_clock::now();
     const auto finish = [&](int code) {
         chat->DestroyWindow();
         chat.reset();
+        if (main) {
+            mainObserver.DetachFromSubject(net);
+            DestroyWindow(main);
+        }
         DestroyWindow(parent);
         net->ReleaseItf();
         return code;
@@ -145,9 +184,10 @@ int main(int argc, char** argv)
         else if (a == "--expect" && one) s.expect.push_back(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
         else if (a == "--repeat") s.repeat = true;
+        else if (a == "--nick-from-service") s.nickFromService = true;
         else {
             std::fprintf(stderr, "usage: %s --user NAME --router PORT --chat PORT [--after TEXT] [--say LINE]... "
-                                 "[--repeat] [--expect TEXT]... [--seconds S]\n",
+                                 "[--repeat] [--expect TEXT]... [--seconds S] [--nick-from-service]\n",
                          argv[0]);
             return 2;
         }

@@ -25,10 +25,11 @@ inline std::string Text(BSTR b)
 }
 
 // files: (path below the profile folder with '\\' separators, content);
-// folders: made empty, the same way.
+// folders: made empty, the same way. Without withNick the chat nickname is
+// left unknown, as the client has it until the service tells it.
 inline bool WriteProfile(const std::string& user, int router, int chat,
                          const std::vector<std::pair<std::string, std::string>>& files = {},
-                         const std::vector<std::string>& folders = {})
+                         const std::vector<std::string>& folders = {}, bool withNick = true)
 {
     ICoAppInfo* app = nullptr;
     if (FAILED(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
@@ -36,7 +37,7 @@ inline bool WriteProfile(const std::string& user, int router, int chat,
         return false;
     BSTR name = com::AllocBstrFromAnsi(user.c_str()), ip = com::AllocBstrFromAnsi("127.0.0.1");
     app->SetCurrentUser(name);
-    app->SetCurrentIRCNick(name);
+    if (withNick) app->SetCurrentIRCNick(name);
     app->SetCurrentRealIP(ip);
     SysFreeString(name);
     SysFreeString(ip);

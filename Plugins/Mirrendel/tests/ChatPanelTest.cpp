@@ -39,9 +39,16 @@ public:
     HRESULT ConnectToIrc(HWND h, LONG) override
     {
         window = h;
+        // As the real component while the user's chat nickname is unknown.
+        if (refusals > 0) {
+            --refusals;
+            calls.push_back("Refused");
+            return E_FAIL;
+        }
         calls.push_back("Connect");
         return S_OK;
     }
+    int refusals = 0;
     HRESULT DisconnectFromIrc(HWND) override
     {
         calls.push_back("Disconnect");
@@ -333,6 +340,54 @@ TEST_F(ChatPanelTest, ALostConnectionIsRetriedTenTimesThenGivenUp)
     EXPECT_EQ(CDialogChat::ReconnectCounter(), 1);
 }
 
+// The client opens the lobby at login; the chat nickname comes a moment later
+// with the own player information, and the component refuses to dial before.
+TEST_F(ChatPanelTest, TheStartUpDialIsRepeatedQuietlyUntilTheComponentTakesIt)
+{
+    irc_.refusals = 2;
+    ASSERT_NO_FATAL_FAILURE(Open(false, false));
+    using Calls = std::vector<std::string>;
+    EXPECT_EQ(irc_.refusals, 1) << "the dial at the start";
+    driver_.Advance(249);
+    EXPECT_TRUE(irc_.Take().empty());
+    driver_.Advance(1);
+    EXPECT_EQ(irc_.Take(), Calls{"Refused"});
+    driver_.Advance(250);
+    EXPECT_EQ(irc_.Take(), Calls{"Connect"});
+    driver_.Advance(1000);
+    EXPECT_TRUE(irc_.Take().empty()) << "taken: no more dials";
+    In(new CMessageTqNetInJoinLobbyResult(38, 0, "", 5, 3));
+    SendMessageA(chat_->GetSafeHwnd(), WM_APP_CHAT_WELCOME, 0, 0);
+    EXPECT_EQ(irc_.Take(), Calls{"Join(5,KELVRA)"});
+    EXPECT_EQ(chat_->InputState(), 1);
+    // Timer by timer (the help blink runs to its end on the way).
+    for (int step = 0; step < 120; ++step) driver_.Advance(250);
+    EXPECT_TRUE(irc_.Take().empty());
+    EXPECT_EQ(chat_->ViewText(false).find("cannot be reached"), std::string::npos) << chat_->ViewText(false);
+}
+
+TEST_F(ChatPanelTest, AComponentThatNeverTakesTheDialIsReportedAndTheQuietDialsEnd)
+{
+    irc_.refusals = 1000000;
+    ASSERT_NO_FATAL_FAILURE(Open(false, false));
+    size_t dials = 0;
+    for (int step = 1; step <= 80; ++step) {
+        driver_.Advance(250);
+        const size_t now = irc_.Take().size();
+        dials += now;
+        if (step == 19) EXPECT_EQ(chat_->ViewText(false).find("cannot be reached"), std::string::npos);
+        if (step == 20) EXPECT_NE(chat_->ViewText(false).find("cannot be reached"), std::string::npos) << "at 5 s";
+        // Past the ten seconds of quiet dials only the reconnect schedule
+        // dials, and its next retry is 21 s after the one at 5 or 10 s.
+        if (step > 41) EXPECT_EQ(now, 0u) << step;
+    }
+    EXPECT_GE(dials, 41u); // the tries and the retry at 5 s
+    EXPECT_LE(dials, 42u); // and the one at 10 s when this is the process's first start
+    // The welcome at last ends the process's retry count.
+    SendMessageA(chat_->GetSafeHwnd(), WM_APP_CHAT_WELCOME, 0, 0);
+    EXPECT_EQ(CDialogChat::ReconnectCounter(), 1);
+}
+
 TEST_F(ChatPanelTest, TheViewsKeepTheirLimitByWholeLines)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
@@ -373,6 +428,9 @@ TEST_F(ChatPanelTest, TheHelpBlinkStopsAtTheFirstKeyAndNeverErasesTyping)
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string help = lobbytest::Translated("DialogChat.General.ChatHelp");
     driver_.Advance(250);
+    // The blink counter is the process's: a blink an earlier test cut short
+    // left it where it stopped, so this blink may begin with an empty tick.
+    if (chat_->InputText().empty()) driver_.Advance(250);
     EXPECT_EQ(chat_->InputText(), help) << "the blink shows the help";
     SetFocus(chat_->View(false).GetSafeHwnd());
     SetFocus(GetDlgItem(chat_->GetSafeHwnd(), IDC_CHAT_INPUT));
