@@ -375,11 +375,17 @@ TEST_F(ChatPanelTest, AComponentThatNeverTakesTheDialIsReportedAndTheQuietDialsE
         driver_.Advance(250);
         const size_t now = irc_.Take().size();
         dials += now;
-        if (step == 19) EXPECT_EQ(chat_->ViewText(false).find("cannot be reached"), std::string::npos);
-        if (step == 20) EXPECT_NE(chat_->ViewText(false).find("cannot be reached"), std::string::npos) << "at 5 s";
+        if (step == 19) {
+            EXPECT_EQ(chat_->ViewText(false).find("cannot be reached"), std::string::npos);
+        }
+        if (step == 20) {
+            EXPECT_NE(chat_->ViewText(false).find("cannot be reached"), std::string::npos) << "at 5 s";
+        }
         // Past the ten seconds of quiet dials only the reconnect schedule
         // dials, and its next retry is 21 s after the one at 5 or 10 s.
-        if (step > 41) EXPECT_EQ(now, 0u) << step;
+        if (step > 41) {
+            EXPECT_EQ(now, 0u) << step;
+        }
     }
     EXPECT_GE(dials, 41u); // the tries and the retry at 5 s
     EXPECT_LE(dials, 42u); // and the one at 10 s when this is the process's first start

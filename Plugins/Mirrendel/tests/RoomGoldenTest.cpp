@@ -14,6 +14,7 @@
 #include "Mirrendel/GroupEntry.h"
 #include "Ossary/Messages.h"
 #include "testsupport/WindowDriver.h"
+#include "ui/Menu.h"
 
 namespace roomgoldentest {
 
