@@ -36,6 +36,7 @@ set(CORVANE_TEST_ALONE
   kelvra_game_tests:StormGolden.TheStormMissionShowsItsRainOverTheYard
   kelvra_game_tests:SimCameraGolden.TheCompoundsStripMovesAndItsLampFlickers
   kelvra_game_tests:ExplosionGolden.AMediumBlastBurnsOverItsScorch
+  kelvra_game_tests:SurfaceHolesGolden.RoundsIntoTheSmallBuildingsWallsAndFloorLeaveTheirHolesOnThem
 )
 
 # Programs whose cases mostly wait on real time (a protocol's resend and

@@ -7,6 +7,8 @@
 // child process, as the other game tests are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +18,12 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "display/OrlDisplayMgr.h"
+#include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
+#include "foundation/HvRay.h"
 #include "sim/camera/SimCamera.h"
+#include "world/HvPolygonModel.h"
+#include "world/HvRayHit.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 #include "effects/EffectManager.h"
@@ -831,4 +837,122 @@ TEST(ExplosionGolden, AMediumBlastBurnsOverItsScorch)
     EXPECT_GE(s.fire, 2) << "the blast's fire and smoke burn";
     ASSERT_EQ(s.shot, 1);
     EXPECT_EQ(s.matched, 1) << "see " << explosiongolden::kShot << ".actual.png in the game test's folder";
+}
+
+// Rounds into the compound's small building, as a shot at the map posts its
+// impact (410: the hit point and normal, the polygon's material with its
+// room): four into its east wall and three into its floor, the map's
+// concrete (the stone cell of "bulletholes.hvb"), and one out through its
+// door into the yard's long grass, which takes no hole. Seen from 2.4 m
+// before the wall once the dust has gone: the holes hang under the room's
+// content node and show over the batched walls and floor. Checked by number
+// too: seven in the ring, each quad's corners lifted off its surface's plane
+// by the ring's lift.
+namespace surfaceholesgolden {
+
+constexpr const char* kShot = "map_surface_bullet_holes";
+constexpr int kRounds = 8;
+
+struct Shot {
+    int32_t skipped = 0, loaded = 0, struck = 0, holes = 0, shot = 0, matched = 0;
+    int32_t material[kRounds] = {};
+    int32_t surface[kRounds] = {}; // the slot's surface, -1 for no hole there
+    float cell[kRounds][2] = {};
+    float offPlane[kRounds] = {}; // the corners' largest distance from lift above the plane
+};
+
+Shot ShootTheSurfaces()
+{
+    Shot out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    g_HvRandom.Seed(3);
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    SimCamera* camera = sim->GetCamera();
+    const HvVector3 eye(65.6f, 18.8f, 1.5f);
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* yard = scene ? scene->FindRoomAtPoint(eye) : nullptr;
+    out.loaded = sim->IsMapLoaded() && camera && yard ? 1 : 0;
+    if (!out.loaded) return out;
+    // The building stands from (60, 15) to (68, 23), its door at y 23 from x
+    // 63 to 65; the last round leaves through it.
+    const HvVector3 aims[kRounds] = {{68, 18.2f, 1.0f},   {68, 18.9f, 1.2f},   {68, 19.3f, 0.7f}, {68, 18.5f, 0.5f},
+                                     {67.3f, 18.1f, 0}, {67.4f, 19.1f, 0}, {67.7f, 18.7f, 0}, {63.5f, 25, 0}};
+    HvVector3 points[kRounds], normals[kRounds];
+    for (int i = 0; i < kRounds; ++i) {
+        HvVector3 d = aims[i] - eye;
+        d = d * (1.0f / d.Length());
+        HvRayHit hit;
+        if (!yard->RayCast(HvRay(eye, d), &hit, FLT_MAX, nullptr, 0x2002, 1, 1) || hit.object || !hit.polygon)
+            continue;
+        ++out.struck;
+        const uint8_t* record = hit.polygon->GetMaterial();
+        out.material[i] = record ? record[0] : 0;
+        points[i] = hit.point, normals[i] = hit.normal;
+        HvGameMessage* impact = HvGameMessage::Create(OrlSimulationMgr::kMsgImpactEffect);
+        impact->AddParam(HvFloat3::Create(hit.point));
+        impact->AddParam(HvFloat3::Create(hit.normal));
+        impact->AddParam(HvUShort::Create(uint16_t((out.material[i] << 8) | (hit.room ? hit.room->id & 0xFF : 0))));
+        HvGameMessageMgr::Existing()->PostAndRelease(impact);
+        FlushMessages();
+    }
+    // Each round's hole: the slot whose quad stands at its point.
+    const OrlBulletHoles& ring = effects->BulletHoles();
+    for (int i = 0; i < kRounds; ++i) {
+        out.surface[i] = -1;
+        for (int32_t k = 0; k < ring.Count(); ++k) {
+            const BulletHoleSlot& slot = ring.Slot(k);
+            if (!slot.node || !slot.node->parent) continue;
+            if (i == 0) ++out.holes;
+            const HvVector3 lifted = points[i] + normals[i] * OrlBulletHoles::kLift;
+            if ((slot.node->worldPosition - lifted).Length() > 1e-3f) continue;
+            out.surface[i] = slot.surface;
+            out.cell[i][0] = slot.u, out.cell[i][1] = slot.v;
+            for (const HvVector3& corner : slot.node->positions) {
+                HvVector3 turned;
+                HvMatrix3::Transform(turned, slot.node->worldRotation, corner);
+                const HvVector3 world = slot.node->worldPosition + turned * slot.node->worldScale;
+                const float off = std::fabs((world - points[i]).Dot(normals[i]) - OrlBulletHoles::kLift);
+                out.offPlane[i] = std::max(out.offPlane[i], off);
+            }
+        }
+    }
+    const ShotMatch shot = effectjoinsgame::ShootFixedView(*camera, eye, HvVector3(68, 18.6f, 0.3f), 90, kShot);
+    out.shot = shot.shot;
+    out.matched = shot.matched;
+    return out;
+}
+
+} // namespace surfaceholesgolden
+
+TEST(SurfaceHolesGolden, RoundsIntoTheSmallBuildingsWallsAndFloorLeaveTheirHolesOnThem)
+{
+    using surfaceholesgolden::kRounds;
+    surfaceholesgolden::Shot s;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            surfaceholesgolden::Shot skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return surfaceholesgolden::ShootTheSurfaces();
+        },
+        s));
+    SKIP_UNLESS_BUILT_ON_OPENGL(s.skipped);
+    ASSERT_EQ(s.loaded, 1);
+    ASSERT_EQ(s.struck, kRounds) << "every round strikes the map's own surfaces";
+    EXPECT_EQ(s.holes, kRounds - 1) << "the grass takes none";
+    // The map's materials: its concrete, and the yard's long grass.
+    constexpr int32_t kConcrete = 2, kGrass = 8;
+    for (int i = 0; i < kRounds; ++i) {
+        const bool grass = i == kRounds - 1;
+        EXPECT_EQ(s.material[i], grass ? kGrass : kConcrete) << "round " << i;
+        EXPECT_EQ(s.surface[i], grass ? -1 : kConcrete) << "round " << i;
+        EXPECT_EQ(s.cell[i][0], 0.0f) << "round " << i << ": the stone cell";
+        EXPECT_EQ(s.cell[i][1], 0.0f) << "round " << i;
+        EXPECT_LT(s.offPlane[i], 1e-3f) << "round " << i << ": the hole lies on its surface";
+    }
+    ASSERT_EQ(s.shot, 1);
+    EXPECT_EQ(s.matched, 1) << "see " << surfaceholesgolden::kShot << ".actual.png in the game test's folder";
 }

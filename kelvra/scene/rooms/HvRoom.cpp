@@ -86,7 +86,6 @@ void HvRoom::RemoveSpecialLightNode(HvLight* light) { RemoveFirst(specialLightNo
 void HvRoom::Draw(HvCamera& camera)
 {
     if (geometry) geometry->Render(&camera, 0);
-    contentNode.Render(&camera, 0);
     for (HvOccluder* o : occluders)
         if (o && o->displayed && o->displayNode) o->displayNode->Render(&camera, 0);
 }

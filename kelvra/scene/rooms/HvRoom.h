@@ -61,8 +61,13 @@ public:
     virtual void RemoveLightNode(HvLight* light);
     virtual void AddSpecialLightNode(HvLight* light);
     virtual void RemoveSpecialLightNode(HvLight* light);
-    // The geometry, then the content node, for the camera.
+    // The geometry (queued into the scene's batches when it was merged into
+    // them) and the occluders, for the camera.
     virtual void Draw(HvCamera& camera);
+    // The content node (the bullet holes laid on the room's surfaces), drawn
+    // once the batches are: the holes neither write depth nor would show
+    // under a wall drawn after them.
+    void DrawContent(HvCamera& camera) { contentNode.Render(&camera, 0); }
 
     void AddLight(HvSceneLight* light, bool setOwner);
     HvOccluder* FindOccluderById(uint16_t id) const;

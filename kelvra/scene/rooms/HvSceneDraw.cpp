@@ -40,6 +40,8 @@ void HvScene::Draw(HvCamera& camera)
             for (int32_t i = first; i < count; ++i)
                 if (HvRoom* room = drawList[i]->room) room->Draw(camera);
             if (batchingEnabled) DrawBatches(0);
+            for (int32_t i = first; i < count; ++i)
+                if (HvRoom* room = drawList[i]->room) room->DrawContent(camera);
             for (int32_t i = first; i < count; ++i) {
                 HvRoomView* entry = drawList[i];
                 for (HvSceneNode* sn : entry->nodes) sn->Draw(camera, entry);
@@ -50,6 +52,7 @@ void HvScene::Draw(HvCamera& camera)
     if (batchingEnabled) ResetBatches();
     for (HvRoom* r : rooms) r->Draw(camera);
     if (batchingEnabled) DrawBatches(0);
+    for (HvRoom* r : rooms) r->DrawContent(camera);
     for (HvRoom* r : rooms)
         for (auto it = r->objects.Begin(); !it.AtEnd(); ++it) (*it)->Draw(camera, nullptr);
 }
