@@ -235,6 +235,19 @@ void JoinRetired(std::unique_ptr<Watcher> w)
     ::close(w->kick);
 }
 
+// Under the mutex: the watch's descriptor goes with every watch and report.
+void CloseWatch(MapperState& s)
+{
+    if (s.inotifyFd >= 0) ::close(s.inotifyFd);
+    s.inotifyFd = -1;
+    s.watchedFolders.clear();
+    s.watchOf.clear();
+    s.pending.clear();
+    s.expected.clear();
+    s.expectedCount.store(0, std::memory_order_release);
+    s.reportsWait.store(false, std::memory_order_release);
+}
+
 // Under the mutex, in a forked child at its first look at the watch: the
 // descriptor shares the parent's queue (a read here would take the parent's
 // reports) and its thread is not here, so both go with the listings they
@@ -244,14 +257,7 @@ void AdoptAfterFork(MapperState& s)
     if (!s.forked.exchange(false, std::memory_order_relaxed)) return;
     s.watcherLive.store(false, std::memory_order_release);
     if (s.watcher) s.orphans.push_back(std::move(s.watcher));
-    if (s.inotifyFd >= 0) ::close(s.inotifyFd);
-    s.inotifyFd = -1;
-    s.watchedFolders.clear();
-    s.watchOf.clear();
-    s.pending.clear();
-    s.expected.clear();
-    s.expectedCount.store(0, std::memory_order_release);
-    s.reportsWait.store(false, std::memory_order_release);
+    CloseWatch(s);
     s.listings.clear();
     s.generation.fetch_add(1, std::memory_order_release);
 }
@@ -982,14 +988,7 @@ void SetGameFolder(std::string hostFolder)
         s.listings.clear();
         s.generation.fetch_add(1, std::memory_order_release);
         retired = RetireWatcher(s); // a new descriptor gets a new watcher
-        if (s.inotifyFd >= 0) ::close(s.inotifyFd); // drops every watch
-        s.inotifyFd = -1;
-        s.watchedFolders.clear();
-        s.watchOf.clear();
-        s.pending.clear();
-        s.expected.clear();
-        s.expectedCount.store(0, std::memory_order_release);
-        s.reportsWait.store(false, std::memory_order_release);
+        CloseWatch(s);
     }
     JoinRetired(std::move(retired));
 }
