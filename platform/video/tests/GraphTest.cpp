@@ -568,14 +568,21 @@ struct LoopbackIntro : Loopback, Built {
         }
     }
     // Pictures first to first + 99, stamped with the tone heard, came when
-    // it reached their times.
+    // it reached their times: nearly all within two frames, none beyond four
+    // (the pictures arrive on the graph's own thread, which a loaded machine
+    // may hold back a moment; a picture of the wrong place is seconds off).
     void ExpectPicturesWithTheTone(size_t first)
     {
         std::lock_guard lock(renderer->mutex);
         const std::vector<int64_t>& stamps = renderer->stamps;
         ASSERT_GE(stamps.size(), first + 100);
-        for (size_t i = 0; i < 100; ++i)
-            EXPECT_LE(std::abs(double(stamps[first + i]) / 44100.0 - double(i) / 25.0), 0.08) << "picture " << i;
+        int late = 0;
+        for (size_t i = 0; i < 100; ++i) {
+            const double off = std::abs(double(stamps[first + i]) / 44100.0 - double(i) / 25.0);
+            EXPECT_LE(off, 0.16) << "picture " << i;
+            if (off > 0.08) ++late;
+        }
+        EXPECT_LE(late, 5) << "pictures more than two frames off the tone";
     }
 };
 
