@@ -4,16 +4,18 @@
 // AddMessage (from any thread) puts a copy of the message, made by CreateCopy,
 // into one queue per attached observer and wakes the dispatch thread; the
 // caller keeps its own message. The dispatch thread, running while at least
-// one observer is attached, posts each queued copy to its observer's window as the registered window message
-// (OssaryWindowMessage: wParam the type, lParam the message, which the window
-// then owns). Observers whose window does not exist keep their messages queued
-// until the window exists or they detach; a copy whose post fails (the window
-// went away after the check) is deleted.
+// one observer is attached, posts each queued copy to its observer's window as
+// the registered window message (OssaryWindowMessage: wParam the type,
+// lParam the message, which the window then owns). Observers whose window
+// does not exist keep their messages queued until the window exists or they
+// detach; a copy whose post fails (the window went away after the check) is
+// deleted.
 //
 // Locks: an observer's lock, then the subject's, then a queue's. The dispatch
 // thread takes only the subject's lock, for at most 10 ms per pass (on each
-// message added, else 20 ms apart), so a detach that holds the lock while it waits for the thread to end
-// never deadlocks with it. The subject's lock may be taken again by its holder.
+// message added, else 20 ms apart), so a detach that holds the lock while it
+// waits for the thread to end never deadlocks with it. The subject's lock may
+// be taken again by its holder.
 #pragma once
 
 #include <map>

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr DWORD kFrameMs = 16;
+
 int32_t FoundationSetup()
 {
     HvLog* log = HvLog::CreateGlobal();

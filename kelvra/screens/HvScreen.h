@@ -14,10 +14,11 @@
 // Every screen class follows one pattern: Activate calls this Activate first
 // and then, when ControlsDue, finds its children by name (FindChild,
 // FindNestedChild: a child the layout lacks is logged once, here, and the
-// screen leaves what it drives through it alone); SetVisible calls this SetVisible first and fills
-// itself when shown; its handler compares the clicked child's name and hands
-// everything else to HvScreen::HandleGameMessage. Pages change the game only
-// by posting game messages and other pages only by name (181, 182, 183).
+// screen leaves what it drives through it alone); SetVisible calls this
+// SetVisible first and fills itself when shown; its handler compares the
+// clicked child's name and hands everything else to
+// HvScreen::HandleGameMessage. Pages change the game only by posting game
+// messages and other pages only by name (181, 182, 183).
 //
 // Decisions:
 // - Back acts only when the opener is there and still has a parent (a

@@ -57,7 +57,6 @@ void AppendReference(std::string& out, uint32_t codePoint)
     out += ';';
 }
 
-// Writes and closes an open file.
 // The report is made anew rather than truncated in place: a file cut to
 // nothing and written again has its blocks forced out when it closes on
 // some file systems (ext4's replace-by-truncate heuristic), which made
@@ -68,6 +67,7 @@ std::FILE* OpenAnew(const std::string& path)
     return std::fopen(path.c_str(), "wb");
 }
 
+// Writes and closes an open file.
 bool Finish(std::FILE* f, const std::string& bytes)
 {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
