@@ -3,9 +3,12 @@
 // manager does) beside whole. Reports files per second and the process's peak
 // resident memory. The peer, in the same run: read each of the same files into
 // a buffer and parse it with pugixml (load_buffer_inplace, its fastest ordinary
-// call), checking every root element.
+// call), checking every root element. The paired benchmarks run both sides in
+// turns and give the ratio of their medians, the figure to compare on a loaded
+// machine.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +32,7 @@
 #include "foundation/HvModsSystem.h"
 #include "framework/HvClassUtils.h"
 #include "framework/OrlMessageMgr.h"
+#include "testsupport/PairedTiming.h"
 
 namespace {
 
@@ -143,18 +147,23 @@ double PeakResidentMiB()
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// One start-up's load and the shutdown after it; the records loaded.
+int32_t DataMgrCycle(benchmark::State& state)
+{
+    OrlDataMgr* d = OrlDataMgr::GetInstance();
+    if (d->Initialize() != 0) state.SkipWithError("a file was refused");
+    const int32_t loaded = d->GetGunCount() + d->GetProjectileCount() + d->GetHandHeldItemCount() + d->GetActorCount() +
+                           d->GetVehicleCount() + d->GetGameTypeCount() + d->GetMissionCount() +
+                           d->GetKitRestrictionCount() + d->GetOutfitCount();
+    d->Release();
+    return loaded;
+}
+
 void BM_DataMgrStartUpLoad(benchmark::State& state)
 {
     TheFolder();
     int32_t loaded = 0;
-    for (auto _ : state) {
-        OrlDataMgr* d = OrlDataMgr::GetInstance();
-        if (d->Initialize() != 0) state.SkipWithError("a file was refused");
-        loaded = d->GetGunCount() + d->GetProjectileCount() + d->GetHandHeldItemCount() + d->GetActorCount() +
-                 d->GetVehicleCount() + d->GetGameTypeCount() + d->GetMissionCount() + d->GetKitRestrictionCount() +
-                 d->GetOutfitCount();
-        d->Release();
-    }
+    for (auto _ : state) loaded = DataMgrCycle(state);
     if (loaded != kFiles) state.SkipWithError("not every record file was loaded");
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFiles,
                                                    benchmark::Counter::kIsRate);
@@ -186,28 +195,79 @@ std::vector<PeerFile> PeerFiles(const char* onlyExtension)
     return files;
 }
 
+// Reads the file into the reused buffer and parses it in place; true when its
+// root element is the one expected.
+bool PeerReadAndParse(const char* path, const char* root, std::vector<char>& buffer)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool parsed = false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        buffer.resize(size_t(st.st_size));
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        pugi::xml_document doc;
+        parsed = n == st.st_size && doc.load_buffer_inplace(buffer.data(), size_t(n)) &&
+                 std::strcmp(doc.document_element().name(), root) == 0;
+    }
+    ::close(fd);
+    return parsed;
+}
+
+size_t PeerPass(const std::vector<PeerFile>& files, std::vector<char>& buffer)
+{
+    size_t parsed = 0;
+    for (const PeerFile& f : files) parsed += PeerReadAndParse(f.path.c_str(), f.root.c_str(), buffer);
+    return parsed;
+}
+
+// The peer finding its files as the manager does: each folder the manager
+// searches listed once (readdir, the fastest ordinary listing), its files of
+// the wanted kinds read and parsed.
+size_t PeerListingPass(std::vector<char>& buffer)
+{
+    struct Search {
+        const char* folder;
+        std::vector<std::pair<const char*, const char*>> kinds; // extension, root
+    };
+    static const Search searches[] = {
+        {"data/equip", {{".itm", "HandHeldItemFile"}, {".prj", "ProjectileFile"}, {".gun", "GunFile"}}},
+        {"data/actor", {{".vcl", "VehicleFile"}, {".atr", "ActorFile"}}},
+        {"data/actor/MP Actor Files/Platoon 1", {{".atr", "ActorFile"}}},
+        {"data/actor/MP Actor Files/Platoon 2", {{".atr", "ActorFile"}}},
+        {"data/actor/MP Actor Files/Platoon 3", {{".atr", "ActorFile"}}},
+        {"data/actor/MP Actor Files/Platoon 4", {{".atr", "ActorFile"}}},
+        {"data/mission", {{".gtf", "GameTypeFile"}, {".mis", "MissionFile"}}},
+        {"data/kits", {{".kil", "KitRestriction"}}},
+        {"data/outfits", {{".off", "OutfitFile"}}}};
+    static const std::string root = TheFolder().root.string() + "/";
+    std::string path;
+    size_t parsed = 0;
+    for (const Search& s : searches) {
+        const std::string folder = root + s.folder + "/";
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* e = ::readdir(dir)) {
+            if (e->d_type != DT_REG) continue;
+            const char* dot = std::strrchr(e->d_name, '.');
+            if (!dot) continue;
+            for (const auto& [extension, rootName] : s.kinds) {
+                if (std::strcmp(dot, extension) != 0) continue;
+                path.assign(folder).append(e->d_name);
+                parsed += PeerReadAndParse(path.c_str(), rootName, buffer);
+            }
+        }
+        ::closedir(dir);
+    }
+    return parsed;
+}
+
 // Reads each file into one reused buffer and parses it in place.
 void PeerLoad(benchmark::State& state, const std::vector<PeerFile>& files, size_t expected)
 {
     std::vector<char> buffer;
     size_t parsed = 0;
-    for (auto _ : state) {
-        parsed = 0;
-        for (const PeerFile& f : files) {
-            const int fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0) continue;
-            struct stat st;
-            if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-                buffer.resize(size_t(st.st_size));
-                const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-                pugi::xml_document doc;
-                if (n == st.st_size && doc.load_buffer_inplace(buffer.data(), size_t(n)) &&
-                    std::strcmp(doc.document_element().name(), f.root.c_str()) == 0)
-                    ++parsed;
-            }
-            ::close(fd);
-        }
-    }
+    for (auto _ : state) parsed = PeerPass(files, buffer);
     if (parsed != expected) state.SkipWithError("not every file was read and parsed");
     state.counters["files/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * double(files.size()),
                                                    benchmark::Counter::kIsRate);
@@ -218,6 +278,27 @@ BENCHMARK(BM_Pugixml_ReadAndParse1000)->Unit(benchmark::kMillisecond);
 
 void BM_Pugixml_Missions(benchmark::State& state) { PeerLoad(state, PeerFiles(".mis"), kMissions); }
 BENCHMARK(BM_Pugixml_Missions)->Unit(benchmark::kMillisecond);
+
+// The manager and the peer in turns, in one benchmark (see PairedTiming.h):
+// ours_ms / peer_ms are medians of the thread's CPU time. Both check their
+// work on every run: every record filed, every file parsed with its root.
+void PairedLoad(benchmark::State& state, bool peerLists)
+{
+    TheFolder();
+    const std::vector<PeerFile> files = PeerFiles(nullptr);
+    std::vector<char> buffer;
+    bool complete = true;
+    testsupport::TimeInTurns(
+        state, [&] { complete &= DataMgrCycle(state) == kFiles; },
+        [&] { complete &= (peerLists ? PeerListingPass(buffer) : PeerPass(files, buffer)) == kFiles; });
+    if (!complete) state.SkipWithError("a side did not load every record file");
+}
+// The peer given the list of files, found outside the timing.
+void BM_Paired_DataMgr_Pugixml1000(benchmark::State& state) { PairedLoad(state, false); }
+BENCHMARK(BM_Paired_DataMgr_Pugixml1000)->Unit(benchmark::kMillisecond)->Iterations(150);
+// The peer listing the manager's folders itself, as the manager must.
+void BM_Paired_DataMgr_PugixmlListing1000(benchmark::State& state) { PairedLoad(state, true); }
+BENCHMARK(BM_Paired_DataMgr_PugixmlListing1000)->Unit(benchmark::kMillisecond)->Iterations(150);
 
 // Missions both ways: the header (up to "Engine") as the manager reads them,
 // and the whole file.
