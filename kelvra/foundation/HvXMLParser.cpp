@@ -111,6 +111,16 @@ HV_XML_INLINE const char* FindEither(const char* p, const char* end, char a, cha
     return p;
 }
 
+// Whether text starting with c is read as one raw run by the token loop too:
+// every character but those that begin a token which changes the text (a
+// quoted string loses its quotes; a lone '/' is an error) or ends it ('<').
+// A name, a '>' or '=', a '&' and any other byte (UTF-8 above all) lead into
+// the run as they stand.
+HV_XML_INLINE bool StartsPlainText(char c)
+{
+    return (ClassOf(c) & kNameStart) || (c != '<' && c != '"' && c != '\'' && c != '/');
+}
+
 // memcmp == 0 for the short runs names are, without a call.
 HV_XML_INLINE bool SameRun(const char* a, const char* b, size_t n)
 {
@@ -884,10 +894,10 @@ HV_XML_INLINE void HvXMLParser::ParseContent(HvXMLTag* tag, int depth, size_t na
                 return;
             }
         }
-        if (p < end && (ClassOf(*p) & kNameStart)) {
-            // Text starting with a name (which holds no '<' or '&'): one run up to
-            // the next '<', copied, or decoded when it holds an entity.
-            const char* q = FindEither(p + 1, end, '<', '&');
+        if (p < end && StartsPlainText(*p)) {
+            // Text: one run up to the next '<', copied, or decoded when it
+            // holds an entity.
+            const char* q = *p == '&' ? p : FindEither(p + 1, end, '<', '&');
             const size_t at = size_t(p - data_);
             if (q < end && *q == '&') {
                 const char* lt = static_cast<const char*>(std::memchr(q, '<', size_t(end - q)));

@@ -1,16 +1,19 @@
 // The XML document model against pugixml's DOM parse on a generated data-style
 // file of a few MB and on real XML files of the machine, and the data-file finder resolving 10,000 names in a tree of
-// 10,000 files spread over the data folder and two mods.
+// 10,000 files spread over the data folder and two mods. The paired XML
+// benchmarks run both parsers in turns and give the ratio of their medians.
 #include "foundation/HvFileData.h"
 #include "foundation/HvModsSystem.h"
 #include "foundation/HvXMLDocument.h"
 
 #include "core/MemoryStream.h"
 #include "core/PathMapper.h"
+#include "testsupport/PairedTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -248,8 +251,42 @@ void BM_Pugixml_LoadBuffer(benchmark::State& state, const XmlInput* input)
     ReportCounts(state, CountTree(doc.document_element()));
 }
 
+// Both parsers in turns on the same buffer (see PairedTiming.h): ours_ms and
+// peer_ms are medians of the thread's CPU time, and ratio is ours / peer, the
+// figure to compare on a loaded machine. The trees are compared first, and
+// every parse of the timing must succeed.
+void BM_Paired_HvXMLDocument_Pugixml(benchmark::State& state, const XmlInput* input)
+{
+    const std::string& xml = input->text;
+    if (std::string diff = CompareTrees(xml, input->name == "GunFiles"); !diff.empty()) {
+        state.SkipWithError(diff.c_str());
+        return;
+    }
+    bool parsed = true;
+    testsupport::TimeInTurns(
+        state,
+        [&] {
+            core::MemoryInputStream in(xml.data(), xml.size());
+            HvXMLDocument doc;
+            parsed &= doc.Parse(in);
+            benchmark::DoNotOptimize(doc.GetParsedRoot());
+        },
+        [&] {
+            pugi::xml_document doc;
+            parsed &= bool(doc.load_buffer(xml.data(), xml.size()));
+            benchmark::DoNotOptimize(doc.first_child());
+        });
+    if (!parsed) state.SkipWithError("a parse failed");
+}
+
 const bool kXmlRegistered = [] {
     for (const XmlInput& input : XmlInputs()) {
+        // About a second of pairs for any size, and never fewer than 60.
+        const int64_t pairs = std::clamp<int64_t>(int64_t(2e8 / double(input.text.size() + 1)), 60, 2000);
+        benchmark::RegisterBenchmark(("BM_Paired_HvXMLDocument_Pugixml/" + input.name).c_str(),
+                                     BM_Paired_HvXMLDocument_Pugixml, &input)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(pairs);
         benchmark::RegisterBenchmark(("BM_HvXMLDocument/" + input.name).c_str(), BM_HvXMLDocument, &input)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Pugixml_LoadBuffer/" + input.name).c_str(), BM_Pugixml_LoadBuffer, &input)

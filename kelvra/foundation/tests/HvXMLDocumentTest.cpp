@@ -506,6 +506,47 @@ TEST(HvXMLParser, StringsReadInPlaceMatchCopiedOnes)
     EXPECT_EQ(text, before);
 }
 
+// Texts whatever their first character: UTF-8 and punctuation are read as one
+// run like text starting with a letter; a quote still opens a string (its
+// quotes dropped) and a lone '/' is still refused. Each is read in place,
+// copied (a stop name) and from a plain stream, with the same result.
+TEST(HvXMLParser, TextsOfEveryFirstCharacter)
+{
+    struct Case {
+        std::string xml;
+        bool ok;
+        std::string text; // the root's, when ok
+    };
+    const Case cases[] = {
+        {"<a>\xd0\x9f\xd1\x80\xd0\xb8 x</a>", true, "\xd0\x9f\xd1\x80\xd0\xb8 x"},
+        {"<a>\n\t\xc3\xa9t\xc3\xa9 &lt; z<b/></a>", true, "\xc3\xa9t\xc3\xa9 < z"},
+        {"<a>(note) y</a>", true, "(note) y"},
+        {"<a>> x</a>", true, "> x"},
+        {"<a>= x</a>", true, "= x"},
+        {"<a>/> x</a>", true, "/> x"},
+        {"<a>&amp;&lt;</a>", true, "&<"},
+        {"<a>&bogus;</a>", true, "&bogus;"},
+        {"<a>#1 <!-- c --> 2</a>", true, "2"},
+        {"<a>'q' r</a>", true, "q r"},
+        {"<a>\"q &amp; s\" r</a>", true, "q & s r"},
+        {"<a>-1.5;2</a >", true, "-1.5;2"},
+        {"<a>/x</a>", false, ""},
+        {"<a>\xc3\xa9", false, ""},
+        {"<a>\xc3\xa9<", false, ""},
+    };
+    for (const Case& c : cases) {
+        for (int way = 0; way < 3; ++way) {
+            core::MemoryInputStream memory(c.xml.data(), c.xml.size());
+            std::istringstream plain(c.xml);
+            HvXMLParser parser(way == 2 ? static_cast<std::istream&>(plain) : memory, way == 1 ? "stop" : nullptr);
+            EXPECT_EQ(parser.Parse(), c.ok) << c.xml << " way " << way;
+            if (c.ok && parser.GetRoot()) {
+                EXPECT_EQ(S(parser.GetRoot()->text), c.text) << c.xml << " way " << way;
+            }
+        }
+    }
+}
+
 // An attribute the parse stops in (no '=' after its name) has an empty value,
 // never the value its slot held when the tag was used before.
 TEST(HvXMLParser, AnAttributeCutShortShowsNoEarlierValue)
