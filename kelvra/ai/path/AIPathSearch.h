@@ -27,6 +27,7 @@
 
 class AIBehaviorStack;
 class IAIVehicle;
+class OrlAIMgr;
 class HvPathPoint;
 class HvSimLevel;
 class HvTransitionLine;
@@ -91,7 +92,8 @@ private:
     void BuildMiddleStack();
     void SmoothJunctions();
     void PushLocation(AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
-    int32_t PopBest(HvSimLevel* level);
+    static void PushLocation(OrlAIMgr* mgr, AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
+    int32_t PopBest(int32_t n);
     void ReleaseRecords();
     void BindRecords(HvSimLevel* level);
     bool PointOnSide(HvTransitionLine* line, HvSimLevel* level, HvVector3& out) const;
@@ -118,7 +120,8 @@ private:
     // The records of the level being searched, by point index, and the open
     // points as (g + h, index) in a min-heap. The search reads its own flat
     // copy of the records' fields (nodes_) and writes every change to both,
-    // so the records always hold the search's state.
+    // so the records always hold the search's state. A heap key is the
+    // value's bits in an order-keeping form above the index (OpenKey).
     struct Node {
         float cost;
         float estimate;
@@ -136,7 +139,7 @@ private:
     // distances from it (one run).
     std::vector<int32_t> seen_;
     std::vector<float> fromStart_;
-    std::vector<std::pair<float, int32_t>> open_;
+    std::vector<uint64_t> open_;
     // Levels whose points hold records of this search.
     std::vector<HvSimLevel*> touched_;
     // The transition lines' search fields, by scene index.
