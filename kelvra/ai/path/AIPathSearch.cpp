@@ -156,7 +156,6 @@ void AIPathSearch::ReleaseRecords()
         for (HvSimLevel* level : touched_) level->RemovePathDataFromAll(uint32_t(searchId_));
     touched_.clear();
     recordsLevel_ = nullptr;
-    records_.clear();
     open_.clear();
 }
 
@@ -230,17 +229,16 @@ void AIPathSearch::PushLocation(OrlAIMgr* mgr, AIBehaviorStack* stack, const HvV
     stack->PushFront(b);
 }
 
-void AIPathSearch::BindRecords(HvSimLevel* level)
+void AIPathSearch::BindRecordsNow(HvSimLevel* level)
 {
-    if (recordsLevel_ == level) return;
     recordsLevel_ = level;
     open_.clear();
     HvArray<HvPathPoint>& points = level->pathPoints;
+    // Seeding claims each point's record and writes its entry before
+    // anything reads it, so entries left from an earlier search stay.
     records_.resize(size_t(points.Count()));
     nodes_.resize(size_t(points.Count()));
     toGoal_.resize(size_t(points.Count()));
-    // Each point's record is claimed when seeding reaches it.
-    std::fill(records_.begin(), records_.end(), nullptr);
     if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
 }
 
@@ -305,9 +303,10 @@ bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3&
         const int32_t count = budget < 0 ? 0 : std::min(n - seedIndex_, budget / kSeedUnits + 1);
         if (!literalScan_) {
             float* d = toGoal_.data() + seedIndex_;
+            const float tx = to.x, ty = to.y, tz = to.z;
             for (int32_t k = 0; k < count; ++k) {
                 const HvVector3& p = points[seedIndex_ + k].position;
-                const float dx = p.x - to.x, dy = p.y - to.y, dz = p.z - to.z;
+                const float dx = p.x - tx, dy = p.y - ty, dz = p.z - tz;
                 d[k] = dx * dx + dy * dy + dz * dz;
             }
             HvFastSqrtMany(d, d, count);

@@ -95,7 +95,11 @@ private:
     static void PushLocation(OrlAIMgr* mgr, AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
     int32_t PopBest(int32_t n);
     void ReleaseRecords();
-    void BindRecords(HvSimLevel* level);
+    void BindRecords(HvSimLevel* level)
+    {
+        if (recordsLevel_ != level) BindRecordsNow(level);
+    }
+    void BindRecordsNow(HvSimLevel* level);
     bool PointOnSide(HvTransitionLine* line, HvSimLevel* level, HvVector3& out) const;
 
     int32_t searchId_ = -1;
