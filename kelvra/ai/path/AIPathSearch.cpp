@@ -85,6 +85,14 @@ inline void OpenPush(std::vector<uint64_t>& heap, uint64_t key)
     h[i] = key;
 }
 
+// The budget is counted in a local, which the record stores cannot alias,
+// and handed back to the caller's counter on every return.
+struct BudgetHandBack {
+    int32_t& out;
+    const int32_t& value;
+    ~BudgetHandBack() { out = value; }
+};
+
 inline uint64_t OpenPop(std::vector<uint64_t>& heap)
 {
     uint64_t* h = heap.data();
@@ -268,17 +276,69 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
     return -1;
 }
 
+int32_t AIPathSearch::Expand(int32_t& budgetLeft, const HvVector3& to, HvSimLevel* level)
+{
+    int32_t budget = budgetLeft;
+    const BudgetHandBack handBack{budgetLeft, budget};
+    const HvPathPoint* const points = level->pathPoints.Data();
+    const int32_t n = level->pathPoints.Count();
+    Node* const nodes = nodes_.data();
+    PathFindingData* const* const records = records_.data();
+    const float* const toGoal = toGoal_.data();
+    do {
+        // The pick is charged as the scan of every point it stands for.
+        budget -= n;
+        const int32_t best = PopBest(n);
+        if (best < 0) return -1;
+        Node& b = nodes[best];
+        b.closed = 1;
+        records[best]->closed = 1;
+        ++expansions_;
+        if (b.previous < -1 || b.previous >= n) {
+            HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
+            return -1;
+        }
+        const HvPathPoint& bp = points[best];
+        if (sight_(level, bp.position, to)) {
+            finalPoint_ = best;
+            pathLength_ += b.cost + b.estimate;
+            levelStage_ = 3;
+            return 1;
+        }
+        // One unit a link, skipped ones included.
+        const HvPathLink* const links = bp.links.Data();
+        const int32_t linkCount = bp.links.Count();
+        budget -= linkCount;
+        const float bCost = b.cost;
+        for (int32_t l = 0; l < linkCount; ++l) {
+            const int32_t j = links[l].index;
+            if (j < 0 || j >= n) continue;
+            Node& q = nodes[j];
+            if (q.closed) continue;
+            PathFindingData* r = records[j];
+            if (q.estimate == FLT_MAX) {
+                q.estimate = literalScan_ ? Distance(points[j].position, to) : toGoal[j];
+                r->estimate = q.estimate;
+            }
+            const float g = links[l].cost + bCost;
+            if (g < q.cost) {
+                q.cost = g;
+                q.previous = best;
+                r->cost = g;
+                r->previous = best;
+                const float f = g + q.estimate;
+                if (f < FLT_MAX) OpenPush(open_, OpenKey(f, j));
+            }
+        }
+    } while (budget > 0);
+    return 0;
+}
+
 bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from, const HvVector3& to,
                                HvSimLevel* level, AIBehaviorStack* stack)
 {
-    // Counted in a local, which the record stores cannot alias, and handed
-    // back on every return.
     int32_t budget = budgetLeft;
-    struct HandBack {
-        int32_t& out;
-        const int32_t& value;
-        ~HandBack() { out = value; }
-    } handBack{budgetLeft, budget};
+    const BudgetHandBack handBack{budgetLeft, budget};
     // The level's arrays are read through plain pointers: every index used
     // is checked against the count first.
     HvPathPoint* const points = level->pathPoints.Data();
@@ -354,56 +414,9 @@ bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3&
     }
     if (levelStage_ == 2) {
         BindRecords(level);
-        Node* const nodes = nodes_.data();
-        PathFindingData* const* const records = records_.data();
-        const float* const toGoal = toGoal_.data();
-        do {
-            // The pick is charged as the scan of every point it stands for.
-            budget -= n;
-            const int32_t best = PopBest(n);
-            if (best < 0) return false;
-            Node& b = nodes[best];
-            b.closed = 1;
-            records[best]->closed = 1;
-            ++expansions_;
-            if (b.previous < -1 || b.previous >= n) {
-                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
-                return false;
-            }
-            const HvPathPoint& bp = points[best];
-            if (sight_(level, bp.position, to)) {
-                finalPoint_ = best;
-                pathLength_ += b.cost + b.estimate;
-                levelStage_ = 3;
-                break;
-            }
-            // One unit a link, skipped ones included.
-            const HvPathLink* const links = bp.links.Data();
-            const int32_t linkCount = bp.links.Count();
-            budget -= linkCount;
-            const float bCost = b.cost;
-            for (int32_t l = 0; l < linkCount; ++l) {
-                const int32_t j = links[l].index;
-                if (j < 0 || j >= n) continue;
-                Node& q = nodes[j];
-                if (q.closed) continue;
-                PathFindingData* r = records[j];
-                if (q.estimate == FLT_MAX) {
-                    q.estimate = literalScan_ ? Distance(points[j].position, to) : toGoal[j];
-                    r->estimate = q.estimate;
-                }
-                const float g = links[l].cost + bCost;
-                if (g < q.cost) {
-                    q.cost = g;
-                    q.previous = best;
-                    r->cost = g;
-                    r->previous = best;
-                    const float f = g + q.estimate;
-                    if (f < FLT_MAX) OpenPush(open_, OpenKey(f, j));
-                }
-            }
-        } while (budget > 0);
-        if (levelStage_ != 3) return true;
+        const int32_t outcome = Expand(budget, to, level);
+        if (outcome < 0) return false;
+        if (outcome == 0) return true;
     }
     if (levelStage_ == 3) {
         if (finalPoint_ >= 0) {

@@ -87,6 +87,8 @@ private:
     AIBehaviorStack* Take(int32_t i);
     bool LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to, HvSimLevel* level,
                      AIBehaviorStack* stack);
+    // Stage 2 until the budget is used: -1 failed, 0 budget used, 1 route found (stage 3).
+    int32_t Expand(int32_t& budget, const HvVector3& to, HvSimLevel* level);
     bool CrossLevelStep(int32_t& budget, bool& done);
     bool FindTransitionRoute();
     void BuildMiddleStack();
