@@ -68,14 +68,18 @@ inline uint64_t OpenKey(float f, int32_t index)
     return uint64_t(bits) << 32 | uint32_t(index);
 }
 
-// A min-heap of keys: the hole moves down to a leaf along the smaller child,
-// then up to where the last key belongs (fewer compares than sifting the
-// last key down from the top, as most of it lands near a leaf).
-inline void OpenPush(std::vector<uint64_t>& heap, uint64_t key)
+// The budget is counted in a local, which the record stores cannot alias,
+// and handed back to the caller's counter on every return.
+struct BudgetHandBack {
+    int32_t& out;
+    const int32_t& value;
+    ~BudgetHandBack() { out = value; }
+};
+
+// A min-heap of keys. Places key at hole i or above it, moving larger
+// parents down.
+inline void OpenSiftUp(uint64_t* h, size_t i, uint64_t key)
 {
-    heap.push_back(key);
-    uint64_t* h = heap.data();
-    size_t i = heap.size() - 1;
     while (i > 0) {
         const size_t up = (i - 1) / 2;
         if (h[up] <= key) break;
@@ -85,14 +89,15 @@ inline void OpenPush(std::vector<uint64_t>& heap, uint64_t key)
     h[i] = key;
 }
 
-// The budget is counted in a local, which the record stores cannot alias,
-// and handed back to the caller's counter on every return.
-struct BudgetHandBack {
-    int32_t& out;
-    const int32_t& value;
-    ~BudgetHandBack() { out = value; }
-};
+inline void OpenPush(std::vector<uint64_t>& heap, uint64_t key)
+{
+    heap.push_back(key);
+    OpenSiftUp(heap.data(), heap.size() - 1, key);
+}
 
+// The hole left by the top moves down to a leaf along the smaller child,
+// then the last key rises from there (fewer compares than sifting the last
+// key down from the top, as it mostly belongs near a leaf).
 inline uint64_t OpenPop(std::vector<uint64_t>& heap)
 {
     uint64_t* h = heap.data();
@@ -107,13 +112,7 @@ inline uint64_t OpenPop(std::vector<uint64_t>& heap)
         h[i] = h[c];
         i = c;
     }
-    while (i > 0) {
-        const size_t up = (i - 1) / 2;
-        if (h[up] <= last) break;
-        h[i] = h[up];
-        i = up;
-    }
-    h[i] = last;
+    OpenSiftUp(h, i, last);
     return top;
 }
 } // namespace

@@ -263,6 +263,15 @@ void ExpectHeapAsScan(HvSimLevel& g, const HvVector3& from, const HvVector3& to,
     }
 }
 
+// Random walls, then n points on a coarse grid (many equal costs).
+void RandomWallsAndPoints(std::mt19937& rng, std::uniform_real_distribution<float>& coord, int walls, int n,
+                          HvSimLevel& g)
+{
+    Walls().clear();
+    for (int w = 0; w < walls; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
+    for (int i = 0; i < n; ++i) g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
+}
+
 TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
 {
     std::mt19937 rng(1234);
@@ -270,13 +279,8 @@ TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         HvSimLevel g;
-        Walls().clear();
-        for (int w = 0; w < 12; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
         const int n = 30 + round * 5;
-        for (int i = 0; i < n; ++i) {
-            // Points on a coarse grid give many equal costs.
-            g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
-        }
+        RandomWallsAndPoints(rng, coord, 12, n, g);
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k) {
                 const int j = int(rng() % uint32_t(n));
@@ -300,10 +304,8 @@ TEST_F(PathTest, HeapExpandsInTheScanOrderWithNegativeZeroAndRepeatedCosts)
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
         HvSimLevel g;
-        Walls().clear();
-        for (int w = 0; w < 6; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
         const int n = 20 + round * 4;
-        for (int i = 0; i < n; ++i) g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
+        RandomWallsAndPoints(rng, coord, 6, n, g);
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k) {
                 const int j = int(rng() % uint32_t(n));
