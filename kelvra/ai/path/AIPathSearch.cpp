@@ -275,7 +275,10 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
     return -1;
 }
 
-int32_t AIPathSearch::Expand(int32_t& budgetLeft, const HvVector3& to, HvSimLevel* level)
+// Inlined into its one caller: a long search runs one expansion a step, and
+// a call of its own would save and restore its registers every step.
+[[gnu::always_inline]] inline int32_t AIPathSearch::Expand(int32_t& budgetLeft, const HvVector3& to,
+                                                           HvSimLevel* level)
 {
     int32_t budget = budgetLeft;
     const BudgetHandBack handBack{budgetLeft, budget};
