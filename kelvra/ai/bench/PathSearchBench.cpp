@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -121,11 +120,14 @@ Run SearchOnce(AIPathSearch& search, HvSimLevel* from, HvSimLevel* to, const HvV
     return r;
 }
 
-void Report(benchmark::State& state, int searches, int steps, double seconds)
+// Per search and per step from the benchmark's own clock: a clock read around
+// each search would be counted against ours alone.
+void Report(benchmark::State& state, int searches, int steps)
 {
-    state.counters["us_per_search"] = 1e6 * seconds / searches;
+    const auto seconds = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["s_per_search"] = benchmark::Counter(searches, seconds);
     state.counters["steps"] = double(steps) / searches;
-    state.counters["us_per_step"] = 1e6 * seconds / steps;
+    state.counters["s_per_step"] = benchmark::Counter(steps, seconds);
 }
 
 // budget: the game's 50 a step, or INT32_MAX for the whole search in one.
@@ -137,13 +139,10 @@ void BM_PathSearch(benchmark::State& state, bool literal, int32_t budget)
     search.SetSightTest(&WallSight);
     search.SetLiteralScan(literal);
     int searches = 0, steps = 0;
-    double seconds = 0.0;
     float length = 0.0f;
     int expansions = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         const Run r = SearchOnce(search, &s.level, &s.level, s.start, s.goal, budget);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!r.ok) {
             state.SkipWithError("no route");
             return;
@@ -154,7 +153,7 @@ void BM_PathSearch(benchmark::State& state, bool literal, int32_t budget)
         length = r.length;
         expansions = r.expansions;
     }
-    Report(state, searches, steps, seconds);
+    Report(state, searches, steps);
     state.counters["length_m"] = length;
     state.counters["expanded"] = expansions;
 }
@@ -302,13 +301,10 @@ void BM_PathSearchBuilding(benchmark::State& state)
     AIPathSearch search;
     search.SetSightTest(&WallSight);
     int searches = 0, steps = 0;
-    double seconds = 0.0;
     float length = 0.0f;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         const Run r = SearchOnce(search, &b.levels[0], &b.levels[Building::kLevels - 1], {1, 1, 0},
                                  {20.0f * (Building::kLevels - 1) + 15, 15, 0});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!r.ok) {
             state.SkipWithError("no route");
             return;
@@ -317,7 +313,7 @@ void BM_PathSearchBuilding(benchmark::State& state)
         steps += r.steps;
         length = r.length;
     }
-    Report(state, searches, steps, seconds);
+    Report(state, searches, steps);
     state.counters["length_m"] = length;
 }
 BENCHMARK(BM_PathSearchBuilding);
