@@ -275,8 +275,8 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
     return -1;
 }
 
-// Inlined into its one caller: a long search runs one expansion a step, and
-// a call of its own would save and restore its registers every step.
+// Inlined into the level search: a search of a large level expands one
+// point a step, and a call of its own would save its registers every step.
 [[gnu::always_inline]] inline int32_t AIPathSearch::Expand(int32_t& budgetLeft, const HvVector3& to,
                                                            HvSimLevel* level)
 {
@@ -336,8 +336,10 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
     return 0;
 }
 
-bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from, const HvVector3& to,
-                               HvSimLevel* level, AIBehaviorStack* stack)
+// Inlined into Step and the cross-level step, as the expansion is into it.
+[[gnu::always_inline]] inline bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from,
+                                                             const HvVector3& to, HvSimLevel* level,
+                                                             AIBehaviorStack* stack)
 {
     int32_t budget = budgetLeft;
     const BudgetHandBack handBack{budgetLeft, budget};
