@@ -1,18 +1,20 @@
-// Path search: µs per completed search and per Step(50), and steps to
-// completion, on serpentine levels of 50, 200 and 1,000 points and a building
-// of 20 levels in a row; against the literal scan of every point, a plain
-// binary-heap A* of ours on the same graph (same routes), and Detour's
+// Path search: µs per completed search and per step, and steps to completion,
+// on serpentine levels of 50, 200 and 1,000 points and a building of 20
+// levels in a row; stepped with the game's budget of 50 and in one step,
+// against the literal scan of every point, a plain binary-heap A* of ours on
+// the same graph (same route point for point, same expansions), and Detour's
 // findPath over a navigation mesh of the same floor.
 //
 // The levels are built in memory: points on a 2 m grid, walls across every
 // fourth row open at alternate ends, links between neighbours in sight; the
-// straight-path test is the wall list (segment crossings), the same for
-// every contender.
+// straight-path test is the wall list (segment crossings), the same
+// out-of-line call for every contender.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
+#include <climits>
 #include <cmath>
-#include <queue>
+#include <functional>
 #include <vector>
 
 #include "ai/OrlAIMgr.h"
@@ -37,7 +39,10 @@ struct Wall {
 };
 std::vector<Wall> g_walls;
 
-bool WallSight(HvSimLevel*, const HvVector3& a, const HvVector3& b)
+// Out of line, as the world's straight-path test is for any search: inlined
+// into the plain A* alone it would measure a cheaper test than ours gets
+// through its test pointer.
+[[gnu::noinline]] bool WallSight(HvSimLevel*, const HvVector3& a, const HvVector3& b)
 {
     const HvVector2 a2(a.x, a.y), b2(b.x, b.y);
     for (const Wall& w : g_walls)
@@ -88,10 +93,13 @@ struct Serpentine {
 struct Run {
     bool ok = false;
     int steps = 0;
+    int expansions = 0;
     float length = 0.0f;
+    std::vector<HvVector3> route; // stack 0's points, when asked for
 };
 
-Run SearchOnce(AIPathSearch& search, HvSimLevel* from, HvSimLevel* to, const HvVector3& a, const HvVector3& b)
+Run SearchOnce(AIPathSearch& search, HvSimLevel* from, HvSimLevel* to, const HvVector3& a, const HvVector3& b,
+               int32_t budget = 50, bool keepRoute = false)
 {
     Run r;
     search.Reset();
@@ -100,22 +108,30 @@ Run SearchOnce(AIPathSearch& search, HvSimLevel* from, HvSimLevel* to, const HvV
     bool done = false;
     while (!done) {
         ++r.steps;
-        if (!search.Step(50, done)) break;
+        if (!search.Step(budget, done)) break;
     }
     r.ok = done;
     r.length = search.GetPathLength();
+    r.expansions = search.GetExpansions();
+    if (keepRoute)
+        for (AIBehavior* s = search.GetStack(0) ? search.GetStack(0)->Head() : nullptr; s; s = s->next)
+            r.route.push_back(static_cast<LocationBehavior*>(s)->target);
     search.Reset();
     return r;
 }
 
-void Report(benchmark::State& state, int searches, int steps, double seconds)
+// Per search and per step from the benchmark's own clock: a clock read around
+// each search would be counted against ours alone.
+void Report(benchmark::State& state, int searches, int steps)
 {
-    state.counters["us_per_search"] = 1e6 * seconds / searches;
+    const auto seconds = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+    state.counters["s_per_search"] = benchmark::Counter(searches, seconds);
     state.counters["steps"] = double(steps) / searches;
-    state.counters["us_per_step"] = 1e6 * seconds / steps;
+    state.counters["s_per_step"] = benchmark::Counter(steps, seconds);
 }
 
-void BM_PathSearch(benchmark::State& state, bool literal)
+// budget: the game's 50 a step, or INT32_MAX for the whole search in one.
+void BM_PathSearch(benchmark::State& state, bool literal, int32_t budget)
 {
     OrlAIMgr::GetInstance();
     Serpentine s(int(state.range(0)));
@@ -123,12 +139,10 @@ void BM_PathSearch(benchmark::State& state, bool literal)
     search.SetSightTest(&WallSight);
     search.SetLiteralScan(literal);
     int searches = 0, steps = 0;
-    double seconds = 0.0;
     float length = 0.0f;
+    int expansions = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const Run r = SearchOnce(search, &s.level, &s.level, s.start, s.goal);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const Run r = SearchOnce(search, &s.level, &s.level, s.start, s.goal, budget);
         if (!r.ok) {
             state.SkipWithError("no route");
             return;
@@ -137,50 +151,85 @@ void BM_PathSearch(benchmark::State& state, bool literal)
         steps += r.steps;
         benchmark::DoNotOptimize(r.length);
         length = r.length;
+        expansions = r.expansions;
     }
-    Report(state, searches, steps, seconds);
+    Report(state, searches, steps);
     state.counters["length_m"] = length;
+    state.counters["expanded"] = expansions;
 }
 
-void BM_PathSearchHeap(benchmark::State& state) { BM_PathSearch(state, false); }
-void BM_PathSearchLiteralScan(benchmark::State& state) { BM_PathSearch(state, true); }
+void BM_PathSearchHeap(benchmark::State& state) { BM_PathSearch(state, false, 50); }
+void BM_PathSearchOneStep(benchmark::State& state) { BM_PathSearch(state, false, INT32_MAX); }
+void BM_PathSearchLiteralScan(benchmark::State& state) { BM_PathSearch(state, true, 50); }
 BENCHMARK(BM_PathSearchHeap)->Arg(50)->Arg(200)->Arg(1000);
+BENCHMARK(BM_PathSearchOneStep)->Arg(50)->Arg(200)->Arg(1000);
 BENCHMARK(BM_PathSearchLiteralScan)->Arg(50)->Arg(200)->Arg(1000);
 
 // The plain A*: same seeds (points in sight of the start), same goal test
-// (a point in sight of the goal), same costs; a priority queue and arrays.
-float PlainAStar(const HvSimLevel& level, const HvVector3& a, const HvVector3& b, int& expanded)
-{
-    const int n = level.pathPoints.Count();
-    std::vector<float> g(size_t(n), 3.4e38f), h(size_t(n), 0.0f);
-    std::vector<char> closed(size_t(n), 0);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
-    for (int i = 0; i < n; ++i) {
-        const HvVector3& p = level.pathPoints[i].position;
-        h[size_t(i)] = Dist(p, b);
-        if (WallSight(nullptr, a, p)) {
-            g[size_t(i)] = Dist(a, p);
-            open.emplace(g[size_t(i)] + h[size_t(i)], i);
-        }
-    }
-    expanded = 0;
-    while (!open.empty()) {
-        const auto [f, i] = open.top();
-        open.pop();
-        if (closed[size_t(i)]) continue;
-        closed[size_t(i)] = 1;
-        ++expanded;
-        if (WallSight(nullptr, level.pathPoints[i].position, b)) return f;
-        for (const HvPathLink& l : level.pathPoints[i].links) {
-            const float ng = g[size_t(i)] + l.cost;
-            if (ng < g[size_t(l.index)]) {
-                g[size_t(l.index)] = ng;
-                open.emplace(ng + h[size_t(l.index)], l.index);
+// (a point in sight of the goal), same costs; a binary heap and arrays kept
+// from one search to the next, and the route read back along predecessors.
+struct PlainAStar {
+    std::vector<float> g, h;
+    std::vector<int> previous;
+    std::vector<char> closed;
+    std::vector<std::pair<float, int>> open;
+    std::vector<HvVector3> route; // start, the points walked, goal
+    int expanded = 0;
+
+    float Search(const HvSimLevel& level, const HvVector3& a, const HvVector3& b)
+    {
+        const int n = level.pathPoints.Count();
+        g.assign(size_t(n), 3.4e38f);
+        h.resize(size_t(n));
+        previous.assign(size_t(n), -1);
+        closed.assign(size_t(n), 0);
+        open.clear();
+        route.clear();
+        const auto after = std::greater<std::pair<float, int>>();
+        for (int i = 0; i < n; ++i) {
+            const HvVector3& p = level.pathPoints[i].position;
+            h[size_t(i)] = Dist(p, b);
+            if (WallSight(nullptr, a, p)) {
+                g[size_t(i)] = Dist(a, p);
+                open.emplace_back(g[size_t(i)] + h[size_t(i)], i);
+                std::push_heap(open.begin(), open.end(), after);
             }
         }
+        expanded = 0;
+        while (!open.empty()) {
+            std::pop_heap(open.begin(), open.end(), after);
+            const auto [f, i] = open.back();
+            open.pop_back();
+            if (closed[size_t(i)]) continue;
+            closed[size_t(i)] = 1;
+            ++expanded;
+            if (WallSight(nullptr, level.pathPoints[i].position, b)) {
+                route.push_back(b);
+                for (int k = i; k >= 0; k = previous[size_t(k)]) route.push_back(level.pathPoints[k].position);
+                route.push_back(a);
+                std::reverse(route.begin(), route.end());
+                return f;
+            }
+            for (const HvPathLink& l : level.pathPoints[i].links) {
+                const float ng = g[size_t(i)] + l.cost;
+                if (ng < g[size_t(l.index)]) {
+                    g[size_t(l.index)] = ng;
+                    previous[size_t(l.index)] = i;
+                    open.emplace_back(ng + h[size_t(l.index)], l.index);
+                    std::push_heap(open.begin(), open.end(), after);
+                }
+            }
+        }
+        return -1.0f;
     }
-    return -1.0f;
+};
+
+bool SameRoute(const std::vector<HvVector3>& a, const std::vector<HvVector3>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].z != b[i].z) return false;
+    return true;
 }
 
 void BM_PlainAStar(benchmark::State& state)
@@ -188,18 +237,22 @@ void BM_PlainAStar(benchmark::State& state)
     Serpentine s(int(state.range(0)));
     AIPathSearch search;
     search.SetSightTest(&WallSight);
-    const Run ours = SearchOnce(search, &s.level, &s.level, s.start, s.goal);
-    int expanded = 0;
-    const float plain = PlainAStar(s.level, s.start, s.goal, expanded);
-    // The same route: the costs agree to rounding (ours uses the fast root).
-    if (!ours.ok || std::fabs(plain - ours.length) > 0.01f * ours.length) {
+    const Run ours = SearchOnce(search, &s.level, &s.level, s.start, s.goal, 50, true);
+    PlainAStar peer;
+    const float plain = peer.Search(s.level, s.start, s.goal);
+    // The same route point for point after as many expansions; the costs
+    // agree to rounding (ours uses the fast root).
+    if (!ours.ok || std::fabs(plain - ours.length) > 0.01f * ours.length || !SameRoute(peer.route, ours.route) ||
+        peer.expanded != ours.expansions) {
         state.SkipWithError("the plain A* found another route");
         return;
     }
+    const std::vector<HvVector3> route = peer.route;
     float last = plain;
-    for (auto _ : state) benchmark::DoNotOptimize(last = PlainAStar(s.level, s.start, s.goal, expanded));
-    if (last != plain) state.SkipWithError("the plain A* answered differently on a later search");
-    state.counters["expanded"] = expanded;
+    for (auto _ : state) benchmark::DoNotOptimize(last = peer.Search(s.level, s.start, s.goal));
+    if (last != plain || !SameRoute(peer.route, route))
+        state.SkipWithError("the plain A* answered differently on a later search");
+    state.counters["expanded"] = peer.expanded;
     state.counters["length_m"] = plain;
 }
 BENCHMARK(BM_PlainAStar)->Arg(50)->Arg(200)->Arg(1000);
@@ -248,13 +301,10 @@ void BM_PathSearchBuilding(benchmark::State& state)
     AIPathSearch search;
     search.SetSightTest(&WallSight);
     int searches = 0, steps = 0;
-    double seconds = 0.0;
     float length = 0.0f;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
         const Run r = SearchOnce(search, &b.levels[0], &b.levels[Building::kLevels - 1], {1, 1, 0},
                                  {20.0f * (Building::kLevels - 1) + 15, 15, 0});
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!r.ok) {
             state.SkipWithError("no route");
             return;
@@ -263,7 +313,7 @@ void BM_PathSearchBuilding(benchmark::State& state)
         steps += r.steps;
         length = r.length;
     }
-    Report(state, searches, steps, seconds);
+    Report(state, searches, steps);
     state.counters["length_m"] = length;
 }
 BENCHMARK(BM_PathSearchBuilding);

@@ -55,14 +55,66 @@ Clearance GetClearance()
     return c;
 }
 
-// Min-heap order on (g + h, index): the lowest cost, then the lowest index,
-// as a scan from the first point with a strict comparison picks.
-struct HeapAfter {
-    bool operator()(const std::pair<float, int32_t>& a, const std::pair<float, int32_t>& b) const
-    {
-        return a.first != b.first ? a.first > b.first : a.second > b.second;
-    }
+// The open list's key for (g + h, index): the value's bits turned so that
+// unsigned order is float order (negatives flipped, -0 taken as +0, which
+// compare equal), above the index. The smallest key is the lowest value,
+// then the lowest index, as a scan from the first point with a strict
+// comparison picks; one integer compare a heap step. NaN is never queued.
+inline uint64_t OpenKey(float f, int32_t index)
+{
+    uint32_t bits = std::bit_cast<uint32_t>(f);
+    if (bits == 0x80000000u) bits = 0;
+    bits = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return uint64_t(bits) << 32 | uint32_t(index);
+}
+
+// The budget is counted in a local, which the record stores cannot alias,
+// and handed back to the caller's counter on every return.
+struct BudgetHandBack {
+    int32_t& out;
+    const int32_t& value;
+    ~BudgetHandBack() { out = value; }
 };
+
+// A min-heap of keys. Places key at hole i or above it, moving larger
+// parents down.
+inline void OpenSiftUp(uint64_t* h, size_t i, uint64_t key)
+{
+    while (i > 0) {
+        const size_t up = (i - 1) / 2;
+        if (h[up] <= key) break;
+        h[i] = h[up];
+        i = up;
+    }
+    h[i] = key;
+}
+
+inline void OpenPush(std::vector<uint64_t>& heap, uint64_t key)
+{
+    heap.push_back(key);
+    OpenSiftUp(heap.data(), heap.size() - 1, key);
+}
+
+// The hole left by the top moves down to a leaf along the smaller child,
+// then the last key rises from there (fewer compares than sifting the last
+// key down from the top, as it mostly belongs near a leaf).
+inline uint64_t OpenPop(std::vector<uint64_t>& heap)
+{
+    uint64_t* h = heap.data();
+    const uint64_t top = h[0];
+    const size_t n = heap.size() - 1;
+    const uint64_t last = h[n];
+    heap.pop_back();
+    if (n == 0) return top;
+    size_t i = 0;
+    for (size_t c = 1; c < n; c = 2 * i + 1) {
+        if (c + 1 < n && h[c + 1] < h[c]) ++c;
+        h[i] = h[c];
+        i = c;
+    }
+    OpenSiftUp(h, i, last);
+    return top;
+}
 } // namespace
 
 bool AIPathSearch::WorldClear(HvSimLevel* level, const HvVector3& a, const HvVector3& b)
@@ -111,7 +163,6 @@ void AIPathSearch::ReleaseRecords()
         for (HvSimLevel* level : touched_) level->RemovePathDataFromAll(uint32_t(searchId_));
     touched_.clear();
     recordsLevel_ = nullptr;
-    records_.clear();
     open_.clear();
 }
 
@@ -173,37 +224,41 @@ bool AIPathSearch::Step(int32_t budget, bool& done)
 
 void AIPathSearch::PushLocation(AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level)
 {
-    LocationBehavior* b = OrlAIMgr::GetInstance()->AllocLocationBehavior();
+    PushLocation(OrlAIMgr::GetInstance(), stack, p, level);
+}
+
+void AIPathSearch::PushLocation(OrlAIMgr* mgr, AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level)
+{
+    LocationBehavior* b = mgr->AllocLocationBehavior();
     if (!b) return;
     b->target = p;
     b->targetLevel = level;
     stack->PushFront(b);
 }
 
-void AIPathSearch::BindRecords(HvSimLevel* level)
+void AIPathSearch::BindRecordsNow(HvSimLevel* level)
 {
-    if (recordsLevel_ == level) return;
     recordsLevel_ = level;
     open_.clear();
     HvArray<HvPathPoint>& points = level->pathPoints;
+    // Seeding claims each point's record and writes its entry before
+    // anything reads it, so entries left from an earlier search stay.
     records_.resize(size_t(points.Count()));
     nodes_.resize(size_t(points.Count()));
     toGoal_.resize(size_t(points.Count()));
-    // Each point's record is claimed when seeding reaches it.
-    std::fill(records_.begin(), records_.end(), nullptr);
     if (std::find(touched_.begin(), touched_.end(), level) == touched_.end()) touched_.push_back(level);
 }
 
-inline int32_t AIPathSearch::PopBest(HvSimLevel* level)
+inline int32_t AIPathSearch::PopBest(int32_t n)
 {
-    const int32_t n = level->pathPoints.Count();
+    const Node* nodes = nodes_.data();
     if (literalScan_) {
         int32_t best = -1;
         float bestValue = FLT_MAX;
         for (int32_t k = 0; k < n; ++k) {
-            const Node* r = &nodes_[size_t(k)];
-            if (r->closed) continue;
-            const float f = r->cost + r->estimate;
+            const Node& r = nodes[k];
+            if (r.closed) continue;
+            const float f = r.cost + r.estimate;
             if (f < bestValue) {
                 bestValue = f;
                 best = k;
@@ -212,29 +267,86 @@ inline int32_t AIPathSearch::PopBest(HvSimLevel* level)
         return best;
     }
     while (!open_.empty()) {
-        std::pop_heap(open_.begin(), open_.end(), HeapAfter());
-        const int32_t k = open_.back().second;
-        open_.pop_back();
+        const int32_t k = int32_t(uint32_t(OpenPop(open_)));
         // Entries of points closed since, or improved since, are stale; an
-        // improved point has a newer entry with a smaller value.
-        if (!nodes_[size_t(k)].closed) return k;
+        // improved point has a newer entry with a value no larger.
+        if (!nodes[k].closed) return k;
     }
     return -1;
 }
 
-bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from, const HvVector3& to,
-                               HvSimLevel* level, AIBehaviorStack* stack)
+// Inlined into the level search: a search of a large level expands one
+// point a step, and a call of its own would save its registers every step.
+[[gnu::always_inline]] inline int32_t AIPathSearch::Expand(int32_t& budgetLeft, const HvVector3& to,
+                                                           HvSimLevel* level)
 {
-    // Counted in a local, which the record stores cannot alias, and handed
-    // back on every return.
     int32_t budget = budgetLeft;
-    struct HandBack {
-        int32_t& out;
-        const int32_t& value;
-        ~HandBack() { out = value; }
-    } handBack{budgetLeft, budget};
-    HvArray<HvPathPoint>& points = level->pathPoints;
-    const int32_t n = points.Count();
+    const BudgetHandBack handBack{budgetLeft, budget};
+    const HvPathPoint* const points = level->pathPoints.Data();
+    const int32_t n = level->pathPoints.Count();
+    Node* const nodes = nodes_.data();
+    PathFindingData* const* const records = records_.data();
+    const float* const toGoal = toGoal_.data();
+    do {
+        // The pick is charged as the scan of every point it stands for.
+        budget -= n;
+        const int32_t best = PopBest(n);
+        if (best < 0) return -1;
+        Node& b = nodes[best];
+        b.closed = 1;
+        records[best]->closed = 1;
+        ++expansions_;
+        if (b.previous < -1 || b.previous >= n) {
+            HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
+            return -1;
+        }
+        const HvPathPoint& bp = points[best];
+        if (sight_(level, bp.position, to)) {
+            finalPoint_ = best;
+            pathLength_ += b.cost + b.estimate;
+            levelStage_ = 3;
+            return 1;
+        }
+        // One unit a link, skipped ones included.
+        const HvPathLink* const links = bp.links.Data();
+        const int32_t linkCount = bp.links.Count();
+        budget -= linkCount;
+        const float bCost = b.cost;
+        for (int32_t l = 0; l < linkCount; ++l) {
+            const int32_t j = links[l].index;
+            if (j < 0 || j >= n) continue;
+            Node& q = nodes[j];
+            if (q.closed) continue;
+            PathFindingData* r = records[j];
+            if (q.estimate == FLT_MAX) {
+                q.estimate = literalScan_ ? Distance(points[j].position, to) : toGoal[j];
+                r->estimate = q.estimate;
+            }
+            const float g = links[l].cost + bCost;
+            if (g < q.cost) {
+                q.cost = g;
+                q.previous = best;
+                r->cost = g;
+                r->previous = best;
+                const float f = g + q.estimate;
+                if (f < FLT_MAX) OpenPush(open_, OpenKey(f, j));
+            }
+        }
+    } while (budget > 0);
+    return 0;
+}
+
+// Inlined into Step and the cross-level step, as the expansion is into it.
+[[gnu::always_inline]] inline bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3& from,
+                                                             const HvVector3& to, HvSimLevel* level,
+                                                             AIBehaviorStack* stack)
+{
+    int32_t budget = budgetLeft;
+    const BudgetHandBack handBack{budgetLeft, budget};
+    // The level's arrays are read through plain pointers: every index used
+    // is checked against the count first.
+    HvPathPoint* const points = level->pathPoints.Data();
+    const int32_t n = level->pathPoints.Count();
     if (levelStage_ == 0) {
         if (sight_(level, from, to)) {
             PushLocation(stack, to, level);
@@ -255,9 +367,10 @@ bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3&
         const int32_t count = budget < 0 ? 0 : std::min(n - seedIndex_, budget / kSeedUnits + 1);
         if (!literalScan_) {
             float* d = toGoal_.data() + seedIndex_;
+            const float tx = to.x, ty = to.y, tz = to.z;
             for (int32_t k = 0; k < count; ++k) {
                 const HvVector3& p = points[seedIndex_ + k].position;
-                const float dx = p.x - to.x, dy = p.y - to.y, dz = p.z - to.z;
+                const float dx = p.x - tx, dy = p.y - ty, dz = p.z - tz;
                 d[k] = dx * dx + dy * dy + dz * dz;
             }
             HvFastSqrtMany(d, d, count);
@@ -296,10 +409,7 @@ bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3&
             r->cost = q.cost;
             r->estimate = q.estimate;
             const float f = q.cost + q.estimate;
-            if (f < FLT_MAX) {
-                open_.emplace_back(f, i);
-                std::push_heap(open_.begin(), open_.end(), HeapAfter());
-            }
+            if (f < FLT_MAX) OpenPush(open_, OpenKey(f, i));
         }
         budget -= count * kSeedUnits;
         if (seedIndex_ < n) return true;
@@ -308,61 +418,20 @@ bool AIPathSearch::LevelSearch(int32_t& budgetLeft, bool& done, const HvVector3&
     }
     if (levelStage_ == 2) {
         BindRecords(level);
-        do {
-            // The pick is charged as the scan of every point it stands for.
-            budget -= n;
-            const int32_t best = PopBest(level);
-            if (best < 0) return false;
-            Node& b = nodes_[size_t(best)];
-            b.closed = 1;
-            records_[size_t(best)]->closed = 1;
-            ++expansions_;
-            if (b.previous < -1 || b.previous >= n) {
-                HvLog::Line("PATHFINDER ERROR: Could not find pathPoint ", b.previous, " in level ", level->name);
-                return false;
-            }
-            const HvVector3& bp = points[best].position;
-            if (sight_(level, bp, to)) {
-                finalPoint_ = best;
-                pathLength_ += b.cost + b.estimate;
-                levelStage_ = 3;
-                break;
-            }
-            // One unit a link, skipped ones included.
-            const HvArray<HvPathLink>& links = points[best].links;
-            budget -= links.Count();
-            for (const HvPathLink& link : links) {
-                if (link.index < 0 || link.index >= n) continue;
-                Node& q = nodes_[size_t(link.index)];
-                if (q.closed) continue;
-                PathFindingData* r = records_[size_t(link.index)];
-                if (q.estimate == FLT_MAX) {
-                    q.estimate = literalScan_ ? Distance(points[link.index].position, to) : toGoal_[size_t(link.index)];
-                    r->estimate = q.estimate;
-                }
-                const float g = link.cost + b.cost;
-                if (g < q.cost) {
-                    q.cost = r->cost = g;
-                    q.previous = r->previous = best;
-                    const float f = g + q.estimate;
-                    if (f < FLT_MAX) {
-                        open_.emplace_back(f, link.index);
-                        std::push_heap(open_.begin(), open_.end(), HeapAfter());
-                    }
-                }
-            }
-        } while (budget > 0);
-        if (levelStage_ != 3) return true;
+        const int32_t outcome = Expand(budget, to, level);
+        if (outcome < 0) return false;
+        if (outcome == 0) return true;
     }
     if (levelStage_ == 3) {
         if (finalPoint_ >= 0) {
-            PushLocation(stack, to, level);
+            OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+            PushLocation(mgr, stack, to, level);
             int32_t k = finalPoint_;
             for (int32_t guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
-                PushLocation(stack, points[k].position, level);
+                PushLocation(mgr, stack, points[k].position, level);
                 k = nodes_[size_t(k)].previous;
             }
-            PushLocation(stack, from, level);
+            PushLocation(mgr, stack, from, level);
         }
         done = true;
     }

@@ -27,6 +27,7 @@
 
 class AIBehaviorStack;
 class IAIVehicle;
+class OrlAIMgr;
 class HvPathPoint;
 class HvSimLevel;
 class HvTransitionLine;
@@ -86,14 +87,21 @@ private:
     AIBehaviorStack* Take(int32_t i);
     bool LevelSearch(int32_t& budget, bool& done, const HvVector3& from, const HvVector3& to, HvSimLevel* level,
                      AIBehaviorStack* stack);
+    // Stage 2 until the budget is used: -1 failed, 0 budget used, 1 route found (stage 3).
+    int32_t Expand(int32_t& budget, const HvVector3& to, HvSimLevel* level);
     bool CrossLevelStep(int32_t& budget, bool& done);
     bool FindTransitionRoute();
     void BuildMiddleStack();
     void SmoothJunctions();
     void PushLocation(AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
-    int32_t PopBest(HvSimLevel* level);
+    static void PushLocation(OrlAIMgr* mgr, AIBehaviorStack* stack, const HvVector3& p, HvSimLevel* level);
+    int32_t PopBest(int32_t n);
     void ReleaseRecords();
-    void BindRecords(HvSimLevel* level);
+    void BindRecords(HvSimLevel* level)
+    {
+        if (recordsLevel_ != level) BindRecordsNow(level);
+    }
+    void BindRecordsNow(HvSimLevel* level);
     bool PointOnSide(HvTransitionLine* line, HvSimLevel* level, HvVector3& out) const;
 
     int32_t searchId_ = -1;
@@ -118,7 +126,8 @@ private:
     // The records of the level being searched, by point index, and the open
     // points as (g + h, index) in a min-heap. The search reads its own flat
     // copy of the records' fields (nodes_) and writes every change to both,
-    // so the records always hold the search's state.
+    // so the records always hold the search's state. A heap key is the
+    // value's bits in an order-keeping form above the index (OpenKey).
     struct Node {
         float cost;
         float estimate;
@@ -136,7 +145,7 @@ private:
     // distances from it (one run).
     std::vector<int32_t> seen_;
     std::vector<float> fromStart_;
-    std::vector<std::pair<float, int32_t>> open_;
+    std::vector<uint64_t> open_;
     // Levels whose points hold records of this search.
     std::vector<HvSimLevel*> touched_;
     // The transition lines' search fields, by scene index.

@@ -56,6 +56,7 @@ void Link(HvSimLevel& level, int32_t i, int32_t j)
 struct Outcome {
     bool ok = false;
     int steps = 0;
+    int expansions = 0;
     std::vector<HvVector3> route;
     float length = 0.0f;
 };
@@ -71,7 +72,9 @@ Outcome Search(HvSimLevel& level, HvVector3 from, HvVector3 to, bool literal = f
     if (!search.Start(from, to, &level, goalLevel)) return o;
     for (o.steps = 1; o.steps < 100000; ++o.steps) {
         bool done = false;
-        if (!search.Step(budget, done)) break;
+        const bool going = search.Step(budget, done);
+        o.expansions = search.GetExpansions();
+        if (!going) break;
         if (done) {
             o.ok = true;
             o.route = Route(search.GetStack(0));
@@ -236,6 +239,39 @@ TEST_F(PathTest, ExpansionCostsAScanOfEveryPointAndALinkEach)
     search.Reset();
 }
 
+// The heap search against the literal scan on one level: the same outcome,
+// steps, expansions, route and length, in one step for everything and with
+// seeding spread over steps in runs of 26 and of 4 points (the estimates
+// worked out a run at a time). length: the path length found (0: none).
+void ExpectHeapAsScan(HvSimLevel& g, const HvVector3& from, const HvVector3& to, float& length)
+{
+    length = 0.0f;
+    for (const int32_t budget : {1 << 20, 50, 7}) {
+        SCOPED_TRACE(budget);
+        const Outcome heap = Search(g, from, to, false, budget);
+        const Outcome scan = Search(g, from, to, true, budget);
+        ASSERT_EQ(heap.ok, scan.ok);
+        EXPECT_EQ(heap.steps, scan.steps);
+        EXPECT_EQ(heap.expansions, scan.expansions);
+        ASSERT_EQ(heap.route.size(), scan.route.size());
+        for (size_t k = 0; k < heap.route.size(); ++k) {
+            EXPECT_EQ(heap.route[k].x, scan.route[k].x);
+            EXPECT_EQ(heap.route[k].y, scan.route[k].y);
+        }
+        EXPECT_EQ(heap.length, scan.length);
+        length = heap.length;
+    }
+}
+
+// Random walls, then n points on a coarse grid (many equal costs).
+void RandomWallsAndPoints(std::mt19937& rng, std::uniform_real_distribution<float>& coord, int walls, int n,
+                          HvSimLevel& g)
+{
+    Walls().clear();
+    for (int w = 0; w < walls; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
+    for (int i = 0; i < n; ++i) g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
+}
+
 TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
 {
     std::mt19937 rng(1234);
@@ -243,35 +279,45 @@ TEST_F(PathTest, HeapExpandsInTheScanOrderOnRandomGraphs)
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         HvSimLevel g;
-        Walls().clear();
-        for (int w = 0; w < 12; ++w) Walls().push_back({{coord(rng), coord(rng)}, {coord(rng), coord(rng)}});
         const int n = 30 + round * 5;
-        for (int i = 0; i < n; ++i) {
-            // Points on a coarse grid give many equal costs.
-            g.AddPathPoint({std::floor(coord(rng) / 10) * 10, std::floor(coord(rng) / 10) * 10, 0});
-        }
+        RandomWallsAndPoints(rng, coord, 12, n, g);
         for (int i = 0; i < n; ++i)
             for (int k = 0; k < 3; ++k) {
                 const int j = int(rng() % uint32_t(n));
                 if (j != i && WallSight(&g, g.pathPoints[i].position, g.pathPoints[j].position)) Link(g, i, j);
             }
         const HvVector3 from(coord(rng), coord(rng), 0), to(coord(rng), coord(rng), 0);
-        // One step for everything, then seeding spread over steps in runs
-        // of 26 and of 4 points (the estimates worked out a run at a time).
-        for (const int32_t budget : {1 << 20, 50, 7}) {
-            SCOPED_TRACE(budget);
-            const Outcome heap = Search(g, from, to, false, budget);
-            const Outcome scan = Search(g, from, to, true, budget);
-            ASSERT_EQ(heap.ok, scan.ok);
-            EXPECT_EQ(heap.steps, scan.steps);
-            ASSERT_EQ(heap.route.size(), scan.route.size());
-            for (size_t k = 0; k < heap.route.size(); ++k) {
-                EXPECT_EQ(heap.route[k].x, scan.route[k].x);
-                EXPECT_EQ(heap.route[k].y, scan.route[k].y);
-            }
-            EXPECT_EQ(heap.length, scan.length);
-        }
+        float length = 0.0f;
+        ExpectHeapAsScan(g, from, to, length);
     }
+}
+
+// Link costs the world does not make but a level file may hold: negative
+// (so g + h falls below zero, where the heap's keys turn the float order
+// round), -0, 0 and a few repeated values, so that many open points tie.
+TEST_F(PathTest, HeapExpandsInTheScanOrderWithNegativeZeroAndRepeatedCosts)
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> coord(0.0f, 60.0f);
+    const float costs[] = {-40.0f, -7.5f, -0.0f, 0.0f, 0.0f, 2.5f, 2.5f, 10.0f, 1e-30f, -1e-30f};
+    int belowZero = 0; // routes whose g + h at the end is negative
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        HvSimLevel g;
+        const int n = 20 + round * 4;
+        RandomWallsAndPoints(rng, coord, 6, n, g);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int j = int(rng() % uint32_t(n));
+                if (j == i) continue;
+                g.pathPoints[i].AddLink(j, costs[rng() % std::size(costs)]);
+            }
+        const HvVector3 from(coord(rng), coord(rng), 0), to(coord(rng), coord(rng), 0);
+        float length = 0.0f;
+        ExpectHeapAsScan(g, from, to, length);
+        belowZero += length < 0.0f;
+    }
+    EXPECT_GT(belowZero, 5);
 }
 
 TEST_F(PathTest, StartRefusals)
