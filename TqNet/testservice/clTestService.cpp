@@ -607,6 +607,8 @@ std::string clTestService::ArenaAlias(int id) const
     return alias == m_arenaAliases.end() ? std::string() : alias->second;
 }
 
+int32_t clTestService::TopLevelGroup() { return clTestArena::Id; }
+
 int32_t clTestService::AddStandingSession(const std::string& name, const std::string& master,
                                           const std::string& game, int32_t maxPlayers)
 {

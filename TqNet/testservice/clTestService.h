@@ -221,6 +221,8 @@ public:
     // else is refused (NotMaster), one of a non-member ignored. Get-parent
     // (183) is told for the top-level group (0) and the sessions; a join of
     // the top-level group is followed by the sessions that stand (27).
+    // The arena's top-level group ("Loopback games").
+    static int32_t TopLevelGroup();
     // A session whose master plays from elsewhere (no connection here), in
     // the top-level group: listed to every arena player and joined as any
     // other; its master hears nothing. Its group id.
