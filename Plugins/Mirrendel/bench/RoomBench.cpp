@@ -13,6 +13,8 @@
 // to the room's window. To be read against BM_JoinRoundTrip, the facade's
 // join round trip alone: the same request by NetSendMessage and the same
 // three answers received by a window of this thread; goal within 1.5 times.
+// BM_RoomJoinAnswersAlone: the room's own share of the click, the same
+// answers handed to it at once.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -324,6 +326,46 @@ void BM_RoomJoinClick(benchmark::State& state)
     if (shown != static_cast<int>(state.iterations())) state.SkipWithError("a join did not show the session");
 }
 BENCHMARK(BM_RoomJoinClick)->Unit(benchmark::kMicrosecond);
+
+// The room's own share of the click: the same three answers handed to the
+// room at once (no facade, no service), to the panel shown and painted.
+void BM_RoomJoinAnswersAlone(benchmark::State& state)
+{
+    if (!RoomReady()) {
+        state.SkipWithError("the lobby's components could not be registered");
+        return;
+    }
+    BenchParent parent;
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto room = LobbyRoom(parent, [](const CMessage&) {});
+        if (!room) {
+            state.SkipWithError("the room could not be made");
+            return;
+        }
+        for (int i = 0; i < 50; ++i) In(*room, Session(i));
+        In(*room, new CMessageTqNetInSessionNewSession("Night Raid", kSession, 8, 0, 1, 0, "ann", 0, "", "KELVRA",
+                                                       kLobby, "", "", "10.0.0.5", ""));
+        Pump();
+        RepaintAll(*room);
+        state.ResumeTiming();
+        room->JoinGroup(kSession);
+        In(*room, new CMessageTqNetInSessionJoinSession(1, 0, kSession));
+        In(*room, new CMessageTqNetInSessionJoinNew("erin", kSession, 0, "10.0.0.6", ""));
+        In(*room, new CMessageTqNetInSessionNewSession("Night Raid", kSession, 8, 0, 2, 0, "ann", 0, "", "KELVRA",
+                                                       kLobby, "", "", "10.0.0.5", ""));
+        Pump();
+        RepaintAll(*room);
+        state.PauseTiming();
+        const mirrendel::CGroupEntry* r = room->Groups().Lookup(kSession);
+        shown += r && r->IsJoined() && room->CurrentSessionId() == kSession;
+        room->DestroyWindow();
+        state.ResumeTiming();
+    }
+    if (shown != static_cast<int>(state.iterations())) state.SkipWithError("a join did not show the session");
+}
+BENCHMARK(BM_RoomJoinAnswersAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_JoinRoundTrip(benchmark::State& state)
 {
