@@ -217,9 +217,15 @@ void BM_StarterMemberMachine(benchmark::State& state)
                 continue;
             } else if (c == 'S') {
                 In(*member, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
-                // A zero countdown: the clock moved past it in one step.
+                // A zero countdown: the clock moved past it in one step; the
+                // queue taken a message at a time until the game runs (what
+                // the window paints after the spawn is not the start's).
                 win::AdvanceClock(30000);
-                for (int pump = 0; pump < 30 && !member->GameRunning(); ++pump) Pump();
+                MSG msg;
+                for (int n = 0; n < 1000 && !member->GameRunning() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
                 answer = member->GameRunning() ? 's' : '-';
             } else if (c == 'K') {
                 if (member->GamePid() > 0) kill(member->GamePid(), SIGTERM);
