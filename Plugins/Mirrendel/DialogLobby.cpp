@@ -461,7 +461,7 @@ void CDialogLobby::OnObserverUpdate(int type, CMessage* message)
     if (connection_.HoldBack(UserPlaying(), *message)) return;
     const mirrendel::LobbyNetEvent event = mirrendel::ClassifyLobbyMessage(type);
     if (event == mirrendel::LobbyNetEvent::None) return;
-    OutputDebugStringA(mirrendel::LobbyNetEventLine(event));
+    core::DebugTrace(mirrendel::LobbyNetEventLine(event));
     switch (event) {
     case mirrendel::LobbyNetEvent::SessionLogin: OnConnected(true); break;
     case mirrendel::LobbyNetEvent::LobbyLogin: OnConnected(false); break;

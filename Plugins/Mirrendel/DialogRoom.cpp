@@ -656,7 +656,8 @@ LRESULT CDialogRoom::OnObserverUpdate(int type, CMessage* message)
     if (m_deferred.HoldBack(m_gameLaunched, *message)) return 0;
     const char* name = MessageName(type);
     if (!name) return 0;
-    OutputDebugStringA((std::string("CDialogRoom::OnObserverUpdate : ") + name + "\n").c_str());
+    // A line a message: a verbose trace, built only when that level is on.
+    if (core::DebugTraceOn()) OutputDebugStringA((std::string("CDialogRoom::OnObserverUpdate : ") + name + "\n").c_str());
     CMessage* m = message;
     switch (type) {
     case MSGTYP_TqNET_IN_SESSIONGETPARENTID: TqNetGetParentGroupId(m, nullptr); break;
@@ -747,7 +748,7 @@ void CDialogRoom::TqNetSessionNewBasicGroup(CMessage* message)
 {
     auto* m = As<CMessageTqNetInSessionNewBasicGroup>(message);
     if (!m) return;
-    OutputDebugStringA("CDialogRoom::TqNetSessionNewBasicGroup() BEGIN\n");
+    core::DebugTrace("CDialogRoom::TqNetSessionNewBasicGroup() BEGIN\n");
     const int32_t id = m->GetGroupId();
     if (!m_groups.Lookup(id)) {
         GroupEntryInit init;
@@ -775,7 +776,7 @@ void CDialogRoom::TqNetSessionNewBasicGroup(CMessage* message)
                     std::string typed;
                     if (!AskPassword(typed)) {
                         UpdatePlayerStatus(3, -1);
-                        OutputDebugStringA("CDialogRoom::TqNetSessionNewBasicGroup() END\n");
+                        core::DebugTrace("CDialogRoom::TqNetSessionNewBasicGroup() END\n");
                         return;
                     }
                     m_password = typed;
@@ -785,7 +786,7 @@ void CDialogRoom::TqNetSessionNewBasicGroup(CMessage* message)
         }
         UpdatePlayerStatus(3, -1);
     }
-    OutputDebugStringA("CDialogRoom::TqNetSessionNewBasicGroup() END\n");
+    core::DebugTrace("CDialogRoom::TqNetSessionNewBasicGroup() END\n");
 }
 
 void CDialogRoom::TqNetSessionDeleteBasicGroup(CMessage* message)
@@ -1872,7 +1873,7 @@ void CDialogRoom::ShowNoSessionItem()
 
 void CDialogRoom::HandleNoGroupAvailable()
 {
-    OutputDebugStringA("CDialogRoom::HandleNoGroupAvailable() BEGIN\n");
+    core::DebugTrace("CDialogRoom::HandleNoGroupAvailable() BEGIN\n");
     if (m_list.GetSafeHwnd() && m_list.GetItemCount() == 0 && TopOfPath() == 0) {
         LVITEMA li;
         li.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
@@ -1883,7 +1884,7 @@ void CDialogRoom::HandleNoGroupAvailable()
         const int item = static_cast<int>(m_list.Send(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&li)));
         if (item >= 0 && m_viewMode == 1) m_list.SetItemText(item, 1, text.c_str());
     }
-    OutputDebugStringA("CDialogRoom::HandleNoGroupAvailable() END\n");
+    core::DebugTrace("CDialogRoom::HandleNoGroupAvailable() END\n");
 }
 
 void CDialogRoom::Refilter()

@@ -7,6 +7,7 @@
 #include "Mirrendel/LobbyText.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
+#include "win/WindowTree.h"
 
 using mirrendel::CGroupEntry;
 using mirrendel::BstrArg;
@@ -166,8 +167,10 @@ void CDialogRoomHybridExe::LaunchGame(CGroupEntry* r, const std::string&, int, c
     constexpr int32_t quick = mirrendel::kGroupFlagStarted | mirrendel::kGroupFlagOpenWhileStarted;
     const bool joiningStarted = (r->GetConfiguration() & quick) == quick;
     m_countdown = 5;
+    const UINT first = joiningStarted ? kQuickStartMs : kSlowStartMs;
+    m_launchDue = win::ClockNow() + first + 5 * kTickMs;
     ShowStatus(client::SafeFormat(Text("DialogSession.Messages.GameStartingSeconds"), {joiningStarted ? 5 : 25}));
-    SetTimer(m_hWnd, kCountdownTimer, joiningStarted ? kQuickStartMs : kSlowStartMs, nullptr);
+    SetTimer(m_hWnd, kCountdownTimer, first, nullptr);
 }
 
 void CDialogRoomHybridExe::OnTimer(UINT_PTR id)
@@ -178,15 +181,21 @@ void CDialogRoomHybridExe::OnTimer(UINT_PTR id)
         return;
     }
     if (id != kCountdownTimer) return CDialogRoom::OnTimer(id);
+    // A timer that comes when the launch is already due (the window thread
+    // held up, the clock moved on) leaves a count-down of no length: the
+    // game starts at once and no number is drawn.
+    const bool noTimeLeft = static_cast<int32_t>(win::ClockNow() - m_launchDue) >= 0;
     if (m_countdown == 5) {
         EnableWindow(m_folderTab.GetSafeHwnd(), FALSE);
         OnGameButton();
         SendMessageA(m_gameTab.GetSafeHwnd(), BM_SETCHECK, BST_CHECKED, 0);
-        ShowStatus(Text("DialogSession.Messages.GameStartingCount"));
-        UpdateWindow(m_hWnd);
-        SetTimer(m_hWnd, kCountdownTimer, kTickMs, nullptr);
+        if (!noTimeLeft) {
+            ShowStatus(Text("DialogSession.Messages.GameStartingCount"));
+            UpdateWindow(m_hWnd);
+            SetTimer(m_hWnd, kCountdownTimer, kTickMs, nullptr);
+        }
     }
-    if (m_countdown >= 1) {
+    if (m_countdown >= 1 && !noTimeLeft) {
         DrawCountdown(m_countdown);
         --m_countdown;
         SetTimer(m_hWnd, kNumberTimer, kNumberShownMs, nullptr);

@@ -62,6 +62,8 @@ private:
     void FreeWatch();
 
     int m_countdown = 5;
+    // When the member's launch is due on the window clock.
+    DWORD m_launchDue = 0;
     std::vector<uint8_t> m_groupData;
     // None yet (-1): a member without the master's record starts the bare program.
     mirrendel::LaunchRecord m_record{-1, {}};

@@ -97,10 +97,10 @@ LRESULT CDialogRoomSdk::OnObserverUpdate(int type, CMessage* message)
         return 0;
     }
     if (type == MSGTYP_TqNET_IN_SESSIONSETINFO) {
-        OutputDebugStringA("MSGTYP_TQNET_IN_SESSIONSETINFO received.\n");
+        core::DebugTrace("MSGTYP_TQNET_IN_SESSIONSETINFO received.\n");
         SessionSetInfoResult(message);
     } else {
-        OutputDebugStringA("MSGTYP_TQNET_IN_SESSIONUPDATEINFO received.\n");
+        core::DebugTrace("MSGTYP_TQNET_IN_SESSIONUPDATEINFO received.\n");
         SessionUpdateInfo(message);
     }
     return 0;
@@ -113,7 +113,7 @@ void CDialogRoomSdk::SessionUpdateInfo(CMessage* message)
     CGroupEntry* r = m_groups.Lookup(m->GetGroupId());
     if (!r) return;
     r->SetInfo(S(m->GetInfo()));
-    OutputDebugStringA((r->GetInfo() + "\n").c_str());
+    if (core::DebugTraceOn()) OutputDebugStringA((r->GetInfo() + "\n").c_str());
     if (r->IsMaster() || !r->IsJoined()) return;
     std::lock_guard<std::recursive_mutex> lock(m_pagesLock);
     if (m_pages) m_pages->ApplyConfig(r->GetGame(), r->GetInfo());

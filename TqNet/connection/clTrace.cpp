@@ -15,6 +15,8 @@ struct TraceState {
     std::mutex lock;
     clTraceSink sink = nullptr;
     void* context = nullptr;
+    // Read without the lock: a diagnostic text with no sink costs one load.
+    std::atomic<bool> hasSink{false};
 };
 TraceState& Trace()
 {
@@ -25,6 +27,7 @@ TraceState& Trace()
 void Emit(bool warning, const char* format, va_list args)
 {
     TraceState& t = Trace();
+    if (!warning && !t.hasSink.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> guard(t.lock);
     if (!t.sink && !warning) return;
     char text[512];
@@ -64,6 +67,7 @@ clTraceSink clSetTraceSink(clTraceSink sink, void* context)
     clTraceSink old = t.sink;
     t.sink = sink;
     t.context = context;
+    t.hasSink.store(sink != nullptr, std::memory_order_relaxed);
     return old;
 }
 

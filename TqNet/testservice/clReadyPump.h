@@ -67,6 +67,8 @@ public:
     void Keep(int id);
     void ShareInputBudget(clInputBudget* budget) { m_budget = budget; }
 
+    // Readable while a connection has input or a close pending; -1 without a readiness set.
+    int ReadinessFd() const { return m_epoll; }
     size_t Refused() const { return m_refused; }
     // Idle connections closed to let a newcomer in.
     size_t Shed() const { return m_shed; }

@@ -5,6 +5,7 @@
 #include "connection/clTrace.h"
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -111,6 +112,15 @@ void clTestService::Pump()
     });
     PumpArena();
     m_chat.Pump();
+}
+
+void clTestService::WaitForInput(int ms) const
+{
+    pollfd fds[3];
+    nfds_t n = 0;
+    for (const clReadyPump* pump : {&m_routerPump, &m_waitPump, &m_arenaPump})
+        if (pump->ReadinessFd() >= 0) fds[n++] = pollfd{pump->ReadinessFd(), POLLIN, 0};
+    poll(fds, n, ms);
 }
 
 void clTestService::Drain(clConnectList& list, bool wait)
@@ -449,6 +459,7 @@ bool clTestService::HandleSessionOnWait(int id, uint8_t type, const clDataList& 
 
 void clTestService::ArenaSend(int id, uint8_t type, const clDataList& payload)
 {
+    if (id <= 0) return; // a standing session's master, who has no connection
     m_arenaOut.push_back(ArenaOutgoing{clNowMs() + m_arenaDelayMs, id, type, payload});
 }
 
@@ -596,6 +607,25 @@ std::string clTestService::ArenaAlias(int id) const
     return alias == m_arenaAliases.end() ? std::string() : alias->second;
 }
 
+int32_t clTestService::TopLevelGroup() { return clTestArena::Id; }
+
+int32_t clTestService::AddStandingSession(const std::string& name, const std::string& master,
+                                          const std::string& game, int32_t maxPlayers)
+{
+    ArenaSession s;
+    s.name = name;
+    s.game = game;
+    s.maxPlayers = maxPlayers;
+    s.parent = clTestArena::Id;
+    s.standingMaster = master;
+    s.members = {0};
+    const int32_t group = m_nextGroup++;
+    const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
+    const clDataList l = SessionRecord(group, stored);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+    return group;
+}
+
 void clTestService::CreateSession(int id, const clDataList& p)
 {
     // name, game, client version, flag, max players, max visitors, info, password, parent, game version
@@ -654,7 +684,8 @@ clDataList clTestService::SessionRecord(int32_t group, const ArenaSession& s) co
 {
     constexpr int32_t kPrivate = 0x1;
     clDataList l = GroupRecordOf(s.name, group, s.parent, s.maxPlayers, int32_t(s.members.size()),
-                                 ArenaAlias(s.master), s.game, s.password.empty() ? 0 : kPrivate);
+                                 s.master > 0 ? ArenaAlias(s.master) : s.standingMaster, s.game,
+                                 s.password.empty() ? 0 : kPrivate);
     l.AddString("");
     l.AddString("");
     l.AddString(s.clientVersion.c_str());

@@ -69,6 +69,10 @@ public:
     // One step: accept, pump every connection, answer what arrived and send
     // what is due. Never waits.
     void Pump();
+    // Waits at most ms for input on a connection of the router, the wait
+    // module or the arena (a pump loop with no delay of its own waits here
+    // after a pump that had nothing to do; new connections wait out the ms).
+    void WaitForInput(int ms) const;
 
     // Script.
     void RefuseRouterLogins(int32_t reason, int count = 1) { m_refuseRouter = {reason, count}; }
@@ -217,6 +221,13 @@ public:
     // else is refused (NotMaster), one of a non-member ignored. Get-parent
     // (183) is told for the top-level group (0) and the sessions; a join of
     // the top-level group is followed by the sessions that stand (27).
+    // The arena's top-level group ("Loopback games").
+    static int32_t TopLevelGroup();
+    // A session whose master plays from elsewhere (no connection here), in
+    // the top-level group: listed to every arena player and joined as any
+    // other; its master hears nothing. Its group id.
+    int32_t AddStandingSession(const std::string& name, const std::string& master, const std::string& game,
+                               int32_t maxPlayers);
     int PlayerPingReports() const { return m_pingReports; }
     // The aliases of a session's members, sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
@@ -327,6 +338,7 @@ private:
         std::map<int, uint16_t> pings; // member -> its last ping report
         std::string password;
         std::set<std::string> sentAway; // aliases the master kicked
+        std::string standingMaster;     // the master's alias when he has no connection (0)
     };
     void CreateSession(int id, const clDataList& p);
     void JoinSession(int id, int32_t group);

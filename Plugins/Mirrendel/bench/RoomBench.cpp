@@ -5,20 +5,23 @@
 // against BM_MapSortAndOneFill (the same rows put in a std::map, one
 // std::sort of them and one fill of a canvas the list's size); goal within
 // 10 times.
-// BM_RoomJoinClick: a click on Join to the session's panel shown, on a
-// zero-delay service: the room's request and the service's answers (join
-// result, the session's information, the members) travel as the facade's
-// bytes over a loopback socket to a service thread that answers at once; to
-// be read against BM_JoinRoundTrip, the same request and answers alone over
-// the same socket, made and read by the facade's message classes; goal
-// within 1.5 times.
+// BM_RoomJoinClick: a click on Join to the session's panel shown and
+// painted, on a zero-delay test service (pumped the moment input comes)
+// through the facade: the room's request goes out by NetSendMessage and the
+// service's answers (the join result, the user's join notice, the session's
+// record counting him) come back through the facade's listener and subject
+// to the room's window. To be read against BM_JoinRoundTrip, the facade's
+// join round trip alone: the same request by NetSendMessage and the same
+// three answers received by a window of this thread; goal within 1.5 times.
+// BM_RoomJoinAnswersAlone: the room's own share of the click, the same
+// answers handed to it at once.
 #include <benchmark/benchmark.h>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +33,13 @@
 #include "Mirrendel/GroupEntry.h"
 #include "Mirrendel/LobbyText.h"
 #include "Mirrendel/MirrendelModule.h"
+#include "Ossary/CObserverEx.h"
 #include "Ossary/Messages.h"
+#include "Ossary/OssaryModule.h"
 #include "Pictrel/Pictrel.h"
+#include "client/CTqNet.h"
+#include "core/PathMapper.h"
+#include "testservice/clTestService.h"
 #include "testsupport/TempFolder.h"
 #include "win/WindowTree.h"
 #include "CorvaneBuildPaths.h"
@@ -137,108 +145,201 @@ BENCHMARK(BM_MapSortAndOneFill)->Unit(benchmark::kMillisecond);
 
 // --- The join click ----------------------------------------------------------
 
-// A message as the facade carries it: its type, then its serialised fields.
-void Put(int fd, CMessage& m)
-{
-    CByteArray bytes;
-    m.SerializeToByteArray(bytes);
-    const uint32_t n = static_cast<uint32_t>(bytes.GetSize());
-    std::vector<uint8_t> frame(8 + n);
-    const uint32_t type = static_cast<uint32_t>(m.GetMessageType());
-    std::memcpy(frame.data(), &type, 4);
-    std::memcpy(frame.data() + 4, &n, 4);
-    if (n) std::memcpy(frame.data() + 8, bytes.GetData(), n);
-    size_t done = 0;
-    while (done < frame.size()) {
-        const ssize_t k = write(fd, frame.data() + done, frame.size() - done);
-        if (k <= 0) return;
-        done += static_cast<size_t>(k);
+// The test service at zero delay on a thread of its own, pumped as soon as
+// input comes (twice: a pump reads a request, the next answers it), with
+// one standing session whose master plays from elsewhere; the facade logged
+// in as erin with the session service connected. Once a process, as the
+// facade is.
+class FacadeOnService {
+public:
+    static FacadeOnService& Get()
+    {
+        static FacadeOnService f;
+        return f;
     }
-}
+    bool Ready() const { return m_ready; }
+    int32_t Session() const { return m_session; }
+    ~FacadeOnService()
+    {
+        if (m_ready) TqNetInstance()->ReleaseItf();
+        m_quit.store(true);
+        if (m_thread.joinable()) m_thread.join();
+    }
+    FacadeOnService(const FacadeOnService&) = delete;
+    FacadeOnService& operator=(const FacadeOnService&) = delete;
 
-bool ReadFull(int fd, uint8_t* to, size_t n)
+private:
+    FacadeOnService()
+    {
+        std::string root;
+        if (!StartRoomComponents(&root) || !m_service.Start()) return;
+        m_session = m_service.AddStandingSession("Night Raid", "ann", "KELVRA", 8);
+        std::ofstream(core::ToHostPath(root + "Core") + "/Tq.ini", std::ios::binary)
+            << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << m_service.RouterPort() << "\r\n";
+        m_thread = std::thread([this] {
+            while (!m_quit.load()) {
+                m_service.Pump();
+                m_service.Pump();
+                m_service.WaitForInput(1);
+            }
+        });
+        CTqNet* net = TqNetInstance();
+        CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
+        CString error;
+        m_ready = net->Login("erin", "pw", errors, nullptr) && net->ConnectToSession("KELVRA", error, nullptr);
+    }
+    clTestService m_service;
+    int32_t m_session = 0;
+    bool m_ready = false;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};
+
+// Pumps this thread's window queue, waiting for messages, until done (at
+// most ms); whether it was.
+template <class Done>
+bool PumpUntil(Done done, int ms = 5000)
 {
-    size_t got = 0;
-    while (got < n) {
-        const ssize_t k = read(fd, to + got, n - got);
-        if (k <= 0) return false;
-        got += static_cast<size_t>(k);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        WaitMessageTimeout(1);
+        Pump();
     }
     return true;
 }
 
-// The next message from `fd`, read back into a message object of its class.
-std::unique_ptr<CMessage> Take(int fd)
-{
-    uint32_t head[2];
-    if (!ReadFull(fd, reinterpret_cast<uint8_t*>(head), sizeof head)) return nullptr;
-    CByteArray bytes;
-    bytes.SetSize(head[1]);
-    if (head[1] && !ReadFull(fd, bytes.GetData(), head[1])) return nullptr;
-    const CRuntimeClass* cls = nullptr;
-    switch (static_cast<int>(head[0])) {
-    case MSGTYP_TqNET_OUT_SESSIONJOINSESSION: cls = RUNTIME_CLASS(CMessageTqNetOutSessionJoinSession); break;
-    case MSGTYP_TqNET_IN_SESSIONJOINSESSION: cls = RUNTIME_CLASS(CMessageTqNetInSessionJoinSession); break;
-    case MSGTYP_TqNET_IN_SESSIONGROUPINFO: cls = RUNTIME_CLASS(CMessageTqNetInSessionGroupInfo); break;
-    case MSGTYP_TqNET_IN_SESSIONJOINNEW: cls = RUNTIME_CLASS(CMessageTqNetInSessionJoinNew); break;
-    default: return nullptr;
+// A window of this thread attached to the facade while it lives: it counts
+// the messages that its match takes (Expect sets another and counts anew)
+// and frees every message posted to it.
+class FacadeWindow {
+public:
+    explicit FacadeWindow(std::function<bool(const CMessage&)> match) : m_match(std::move(match))
+    {
+        static const bool registered = [] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+                if (m != OssaryWindowMessage()) return DefWindowProcA(h, m, w, l);
+                std::unique_ptr<CMessage> message(reinterpret_cast<CMessage*>(l));
+                auto* self = reinterpret_cast<FacadeWindow*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+                if (self && message && self->m_match && self->m_match(*message)) ++self->count;
+                return 0;
+            };
+            wc.lpszClassName = "RoomBenchFacadeWindow";
+            return RegisterClassExA(&wc) != 0;
+        }();
+        (void)registered;
+        m_window = CreateWindowExA(0, "RoomBenchFacadeWindow", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                                   nullptr);
+        SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        m_observer.AttachToSubject(TqNetInstance(), m_window);
     }
-    std::unique_ptr<CMessage> m(static_cast<CMessage*>(cls->CreateObject()));
-    m->SerializeFromByteArray(bytes);
-    return m;
-}
+    ~FacadeWindow()
+    {
+        m_observer.DetachFromSubject(TqNetInstance());
+        Pump();
+        DestroyWindow(m_window);
+    }
+    FacadeWindow(const FacadeWindow&) = delete;
+    FacadeWindow& operator=(const FacadeWindow&) = delete;
+    void Expect(std::function<bool(const CMessage&)> match)
+    {
+        m_match = std::move(match);
+        count = 0;
+    }
+    int count = 0;
 
-// The service at zero delay: each join request answered at once with the
-// join result, the session's information and its two members.
-struct ZeroDelayService {
-    ZeroDelayService()
-    {
-        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
-        thread = std::thread([this] {
-            while (auto request = Take(fds[1])) {
-                const LONG id = static_cast<CMessageTqNetOutSessionJoinSession*>(request.get())->GetGroupId();
-                CMessageTqNetInSessionJoinSession result(1, 0, id);
-                CMessageTqNetInSessionGroupInfo info("Night Raid", id, kLobby, 8, 0, 2, 0, "ann", 0, "", "KELVRA", "",
-                                                     "", "10.0.0.5", "");
-                CMessageTqNetInSessionJoinNew ann("ann", id, 0, "10.0.0.5", "");
-                CMessageTqNetInSessionJoinNew erin("erin", id, 0, "10.0.0.6", "");
-                for (CMessage* m : std::initializer_list<CMessage*>{&result, &info, &ann, &erin}) Put(fds[1], *m);
-            }
-        });
-    }
-    ~ZeroDelayService()
-    {
-        shutdown(fds[0], SHUT_RDWR);
-        thread.join();
-        close(fds[0]);
-        close(fds[1]);
-    }
-    ZeroDelayService(const ZeroDelayService&) = delete;
-    ZeroDelayService& operator=(const ZeroDelayService&) = delete;
-    int fds[2] = {-1, -1};
-    std::thread thread;
+private:
+    std::function<bool(const CMessage&)> m_match;
+    HWND m_window = nullptr;
+    CObserverEx m_observer;
 };
 
-constexpr int kAnswers = 4;
+// The session's record with its number of players.
+bool RecordWith(const CMessage& m, int32_t session, LONG players)
+{
+    auto* r = dynamic_cast<const CMessageTqNetInSessionNewSession*>(&m);
+    return r && r->GetGroupId() == session && r->GetNbPlayers() == players;
+}
+
+// The answers of a join of the standing session: the result, the user's
+// join notice and the record counting him.
+bool JoinAnswer(const CMessage& m, int32_t session)
+{
+    if (auto* r = dynamic_cast<const CMessageTqNetInSessionJoinSession*>(&m)) return r->GetGroupId() == session;
+    if (auto* j = dynamic_cast<const CMessageTqNetInSessionJoinNew*>(&m)) return j->GetGroupId() == session;
+    return RecordWith(m, session, 2);
+}
+constexpr int kJoinAnswers = 3;
 
 void BM_RoomJoinClick(benchmark::State& state)
+{
+    FacadeOnService& facade = FacadeOnService::Get();
+    if (!RoomReady() || !facade.Ready()) {
+        state.SkipWithError("the lobby's components or the facade's login failed");
+        return;
+    }
+    const int32_t session = facade.Session();
+    BenchParent parent;
+    int shown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The room in the service's top-level group, its sessions listed.
+        auto room = std::make_unique<BenchRoom>(&parent.host);
+        room->SetRoomTypeKeys("KELVRA");
+        if (!room->Create(IDD_ROOM, &parent.host)) {
+            state.SkipWithError("the room could not be made");
+            return;
+        }
+        MoveWindow(room->GetSafeHwnd(), 0, 0, 800, 600, FALSE);
+        ShowWindow(room->GetSafeHwnd(), SW_SHOW);
+        room->Connect(1);
+        In(*room, new CMessageTqNetInSessionNewBasicGroup("Loopback games", clTestService::TopLevelGroup(), 0, 0, 0, 0, 0, "", 0, "",
+                                                          "KELVRA", ""));
+        room->JoinGroup(clTestService::TopLevelGroup());
+        if (!PumpUntil([&] { return room->Groups().Lookup(session) != nullptr; })) {
+            state.SkipWithError("the top-level group's sessions did not come");
+            return;
+        }
+        for (int i = 0; i < 50; ++i) In(*room, Session(i));
+        Pump();
+        RepaintAll(*room);
+        state.ResumeTiming();
+        room->JoinGroup(session);
+        PumpUntil([&] {
+            const mirrendel::CGroupEntry* r = room->Groups().Lookup(session);
+            return r && r->IsJoined() && r->GetPlayers() == 2 && room->CurrentSessionId() == session;
+        });
+        RepaintAll(*room);
+        state.PauseTiming();
+        shown += room->CurrentSessionId() == session;
+        {
+            // The room's end leaves the session: its count back to one.
+            FacadeWindow left([session](const CMessage& m) { return RecordWith(m, session, 1); });
+            room->DestroyWindow();
+            PumpUntil([&] { return left.count > 0; });
+        }
+        room.reset();
+        state.ResumeTiming();
+    }
+    if (shown != static_cast<int>(state.iterations())) state.SkipWithError("a join did not show the session");
+}
+BENCHMARK(BM_RoomJoinClick)->Unit(benchmark::kMicrosecond);
+
+// The room's own share of the click: the same three answers handed to the
+// room at once (no facade, no service), to the panel shown and painted.
+void BM_RoomJoinAnswersAlone(benchmark::State& state)
 {
     if (!RoomReady()) {
         state.SkipWithError("the lobby's components could not be registered");
         return;
     }
-    ZeroDelayService service;
     BenchParent parent;
-    const int client = service.fds[0];
     int shown = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        // The lobby's own join is answered by LobbyRoom; the session's goes to the service.
-        bool clicked = false;
-        auto room = LobbyRoom(parent, [client, &clicked](const CMessage& m) {
-            if (clicked && m.GetMessageType() == MSGTYP_TqNET_OUT_SESSIONJOINSESSION)
-                Put(client, const_cast<CMessage&>(m));
-        });
+        auto room = LobbyRoom(parent, [](const CMessage&) {});
         if (!room) {
             state.SkipWithError("the room could not be made");
             return;
@@ -248,34 +349,56 @@ void BM_RoomJoinClick(benchmark::State& state)
                                                        kLobby, "", "", "10.0.0.5", ""));
         Pump();
         RepaintAll(*room);
-        clicked = true;
         state.ResumeTiming();
         room->JoinGroup(kSession);
-        for (int i = 0; i < kAnswers; ++i)
-            if (auto answer = Take(client)) In(*room, answer.release());
+        In(*room, new CMessageTqNetInSessionJoinSession(1, 0, kSession));
+        In(*room, new CMessageTqNetInSessionJoinNew("erin", kSession, 0, "10.0.0.6", ""));
+        In(*room, new CMessageTqNetInSessionNewSession("Night Raid", kSession, 8, 0, 2, 0, "ann", 0, "", "KELVRA",
+                                                       kLobby, "", "", "10.0.0.5", ""));
         Pump();
         RepaintAll(*room);
         state.PauseTiming();
-        const mirrendel::CGroupEntry* session = room->Groups().Lookup(kSession);
-        shown += session && session->IsJoined() && room->CurrentSessionId() == kSession;
+        const mirrendel::CGroupEntry* r = room->Groups().Lookup(kSession);
+        shown += r && r->IsJoined() && room->CurrentSessionId() == kSession;
         room->DestroyWindow();
         state.ResumeTiming();
     }
     if (shown != static_cast<int>(state.iterations())) state.SkipWithError("a join did not show the session");
 }
-BENCHMARK(BM_RoomJoinClick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomJoinAnswersAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_JoinRoundTrip(benchmark::State& state)
 {
-    ZeroDelayService service;
-    const int client = service.fds[0];
-    int answered = 0;
-    for (auto _ : state) {
-        CMessageTqNetOutSessionJoinSession request(kSession, "", "1.0", 0);
-        Put(client, request);
-        for (int i = 0; i < kAnswers; ++i) answered += Take(client) != nullptr;
+    FacadeOnService& facade = FacadeOnService::Get();
+    if (!RoomReady() || !facade.Ready()) {
+        state.SkipWithError("the lobby's components or the facade's login failed");
+        return;
     }
-    if (answered != kAnswers * static_cast<int>(state.iterations())) state.SkipWithError("answers lost");
+    const int32_t session = facade.Session();
+    CTqNet* net = TqNetInstance();
+    // The top-level group joined, as the room has it before its click.
+    {
+        FacadeWindow listed([session](const CMessage& m) { return RecordWith(m, session, 1); });
+        net->NetSendMessage(CMessageTqNetOutSessionJoinSession(clTestService::TopLevelGroup(), "", "", 0));
+        PumpUntil([&] { return listed.count > 0; });
+    }
+    int answered = 0;
+    FacadeWindow window(nullptr);
+    const auto answer = [session](const CMessage& m) { return JoinAnswer(m, session); };
+    const auto left = [session](const CMessage& m) { return RecordWith(m, session, 1); };
+    for (auto _ : state) {
+        window.Expect(answer);
+        net->NetSendMessage(CMessageTqNetOutSessionJoinSession(session, "", "", 0));
+        PumpUntil([&] { return window.count == kJoinAnswers; });
+        state.PauseTiming();
+        answered += window.count;
+        window.Expect(left);
+        net->NetSendMessage(CMessageTqNetOutSessionLeaveSession(session));
+        PumpUntil([&] { return window.count > 0; });
+        state.ResumeTiming();
+    }
+    net->NetSendMessage(CMessageTqNetOutSessionLeaveSession(clTestService::TopLevelGroup()));
+    if (answered != kJoinAnswers * static_cast<int>(state.iterations())) state.SkipWithError("answers lost");
 }
 BENCHMARK(BM_JoinRoundTrip)->Unit(benchmark::kMicrosecond);
 

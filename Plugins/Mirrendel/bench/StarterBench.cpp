@@ -8,10 +8,11 @@
 // process alone: the difference is what the room adds, the exit watch's
 // report and the lobby's return included. Goal: under 50 ms.
 // BM_StarterPressToBothSpawned: the master's start press to both games
-// spawned, the master's room and a member's in one process on a zero-delay
-// service (the service's part, relaying the launch record as group data and
-// answering the begin with the start game to both, done at once by the
-// benchmark) with a zero countdown (the member's clock moved past it). To be
+// spawned, the master's room here and a member's in a second process with a
+// profile of its own (two machines), on a zero-delay service (the service's
+// part, relaying the launch record as group data and answering the begin
+// with the start game to both, done at once by the benchmark) with a zero
+// countdown (the member's clock moved past it in one step). To be
 // read against BM_StarterMessagesAndTwoSpawns: the same three messages (group
 // data, begin, start) made and read by the facade's classes plus two spawns
 // of the same program. Goal: within 1.2x.
@@ -19,14 +20,20 @@
 // that waits) to the lobby back. Goal: under 50 ms.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
@@ -164,11 +171,132 @@ void BM_StarterSpawnAlone(benchmark::State& state)
 }
 BENCHMARK(BM_StarterSpawnAlone)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// --- The member's machine -----------------------------------------------------
+// Master and member are two machines, each with its own profile (the
+// catalogue, and so the stored command lines, are one per process): the
+// member's room runs in a second process of this program, in a home of its
+// own, driven over a socket by one-byte commands: Join (the session joined),
+// Data (the launch record relayed, its bytes following), Start (the start
+// game, the clock moved past the countdown; answered once the game runs),
+// Kill (the game ended, the lobby back), Quit.
+
+constexpr const char* kMemberFdVariable = "MIRRENDEL_BENCH_MEMBER_FD";
+
+bool SendAll(int fd, const void* data, size_t n) { return send(fd, data, n, MSG_NOSIGNAL) == static_cast<ssize_t>(n); }
+
+// The next command and its bytes (a packet of its own); Quit when the peer is gone.
+char NextCommand(int fd, std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> packet(1 + 65536);
+    const ssize_t n = recv(fd, packet.data(), packet.size(), 0);
+    if (n <= 0) return 'Q';
+    bytes.assign(packet.begin() + 1, packet.begin() + n);
+    return static_cast<char>(packet[0]);
+}
+
+void BM_StarterMemberMachine(benchmark::State& state)
+{
+    const int fd = std::atoi(std::getenv(kMemberFdVariable));
+    for (auto _ : state) {
+        if (!Ready(state, WaitingGameFolder(), "waiting")) return;
+        BenchParent parent;
+        win::UseManualClock(win::ClockNow());
+        auto member = SessionRoom(parent.host, [](const CMessage&) {});
+        if (!member) return;
+        std::vector<uint8_t> bytes;
+        for (char c = NextCommand(fd, bytes); c != 'Q'; c = NextCommand(fd, bytes)) {
+            char answer = static_cast<char>(c - 'A' + 'a');
+            if (c == 'J') {
+                JoinSession(*member, false);
+                Pump();
+            } else if (c == 'D') {
+                CByteArray record;
+                record.SetSize(static_cast<INT_PTR>(bytes.size()));
+                if (!bytes.empty()) std::memcpy(record.GetData(), bytes.data(), bytes.size());
+                In(*member, new CMessageTqNetInSessionGroupData(20, record));
+                continue;
+            } else if (c == 'S') {
+                In(*member, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
+                // A zero countdown: the clock moved past it in one step; the
+                // queue taken a message at a time until the game runs (what
+                // the window paints after the spawn is not the start's).
+                win::AdvanceClock(30000);
+                MSG msg;
+                for (int n = 0; n < 1000 && !member->GameRunning() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+                answer = member->GameRunning() ? 's' : '-';
+            } else if (c == 'K') {
+                if (member->GamePid() > 0) kill(member->GamePid(), SIGTERM);
+                while (member->GameLaunched()) {
+                    Pump();
+                    std::this_thread::yield();
+                }
+                member->CloseGameView();
+            }
+            if (!SendAll(fd, &answer, 1)) break;
+        }
+        member->DestroyWindow();
+        win::UseSystemClock();
+    }
+}
+
+// Registered only in the member's process, whose table goes nowhere.
+const bool g_memberMachine = [] {
+    if (!std::getenv(kMemberFdVariable)) return false;
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
+    benchmark::RegisterBenchmark("BM_StarterMemberMachine", BM_StarterMemberMachine)->Iterations(1);
+    return true;
+}();
+
+// The member's machine started; its socket, or -1.
+struct MemberMachine {
+    MemberMachine()
+    {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return;
+        process::StartOptions options;
+        options.argv = {fs::read_symlink("/proc/self/exe").string(), "--benchmark_filter=^BM_StarterMemberMachine/"};
+        options.environment = {{kMemberFdVariable, std::to_string(fds[1])}};
+        options.inheritFd = fds[1];
+        if (!child.Start(options)) {
+            close(fds[0]);
+            close(fds[1]);
+            return;
+        }
+        close(fds[1]);
+        fd = fds[0];
+    }
+    ~MemberMachine()
+    {
+        if (fd < 0) return;
+        SendAll(fd, "Q", 1);
+        close(fd);
+        while (child.IsRunning()) std::this_thread::yield();
+    }
+    MemberMachine(const MemberMachine&) = delete;
+    MemberMachine& operator=(const MemberMachine&) = delete;
+    // The command sent and its answer awaited (Data has none).
+    bool Ask(char command)
+    {
+        char answer = 0;
+        return SendAll(fd, &command, 1) && recv(fd, &answer, 1, 0) == 1 && answer == command - 'A' + 'a';
+    }
+    process::ChildProcess child;
+    int fd = -1;
+};
+
 void BM_StarterPressToBothSpawned(benchmark::State& state)
 {
     if (!Ready(state, WaitingGameFolder(), "waiting")) return;
+    MemberMachine machine;
+    if (machine.fd < 0 || !machine.Ask('J') || !machine.Ask('K')) {
+        state.SkipWithError("the member's machine did not start");
+        return;
+    }
     BenchParent parent;
-    win::UseManualClock(win::ClockNow());
     CByteArray record;
     bool begun = false;
     int spawned = 0;
@@ -178,46 +306,42 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
                 record.Copy(*const_cast<CMessageTqNetOutSessionSetGroupData*>(d)->GetGroupData());
             if (dynamic_cast<const CMessageTqNetOutSessionBeginGame*>(&m)) begun = true;
         });
-        auto member = SessionRoom(parent.host, [](const CMessage&) {});
-        if (!master || !member) {
-            state.SkipWithError("the rooms could not be made");
+        if (!master) {
+            state.SkipWithError("the room could not be made");
             return;
         }
+        std::vector<uint8_t> packet;
         for (auto _ : state) {
             state.PauseTiming();
             record.RemoveAll();
             begun = false;
             JoinSession(*master, true);
-            JoinSession(*member, false);
             Pump();
+            machine.Ask('J');
             state.ResumeTiming();
             master->RequestGameStart();
             // The service at zero delay: the record relayed, the begin answered.
-            In(*member, new CMessageTqNetInSessionGroupData(20, record));
+            packet.assign(1, 'D');
+            packet.insert(packet.end(), record.GetData(), record.GetData() + record.GetSize());
+            SendAll(machine.fd, packet.data(), packet.size());
+            bool memberRunning = false;
             if (begun) {
                 In(*master, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
-                In(*member, new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
-            }
-            for (int second = 0; second < 30 && !member->GameRunning(); ++second) {
-                win::AdvanceClock(1000);
-                Pump();
+                memberRunning = machine.Ask('S');
             }
             state.PauseTiming();
-            spawned += master->GameRunning() && member->GameRunning();
-            for (const pid_t pid : {master->GamePid(), member->GamePid()})
-                if (pid > 0) kill(pid, SIGTERM);
-            while (master->GameLaunched() || member->GameLaunched()) {
+            spawned += master->GameRunning() && memberRunning;
+            if (master->GamePid() > 0) kill(master->GamePid(), SIGTERM);
+            machine.Ask('K');
+            while (master->GameLaunched()) {
                 Pump();
                 std::this_thread::yield();
             }
             master->CloseGameView();
-            member->CloseGameView();
             state.ResumeTiming();
         }
         master->DestroyWindow();
-        member->DestroyWindow();
     }
-    win::UseSystemClock();
     InstallGame("/bin/", "true");
     if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a start did not spawn both games");
 }

@@ -372,6 +372,36 @@ TEST_F(HybridRoomTest, AMemberCountsDownOnTheWindowClockThenLaunches)
     }
 }
 
+// A window clock already past the launch when the first wait ends (the
+// thread held up): the member launches at that timer, drawing no number;
+// one that comes before the launch is due still counts.
+TEST_F(HybridRoomTest, ACountdownWithNoTimeLeftLaunchesAtOnceWithoutANumber)
+{
+    struct Late {
+        UINT advanceMs;
+        bool launchedAtOnce;
+    };
+    for (const Late c : {Late{5500, true}, Late{30000, true}, Late{5499, false}}) {
+        ASSERT_NO_FATAL_FAILURE(JoinSession(false, 0x18));
+        GroupData(*mirrendel::EncodeLaunchRecord({0, "-client 10.0.0.9"}));
+        In(new CMessageTqNetInSessionStartGame(20, "10.0.0.9", 0, ""));
+        driver_.Advance(c.advanceMs);
+        EXPECT_EQ(Sent<CMessageTqNetOutLoginSleep>().size(), c.launchedAtOnce ? 1u : 0u) << c.advanceMs;
+        EXPECT_EQ(room_->Countdown(), c.launchedAtOnce ? 5 : 4) << c.advanceMs;
+        if (c.launchedAtOnce) {
+            EXPECT_EQ(room_->StatusText(), Translated("DialogSession.Messages.GameStarted"));
+            EXPECT_EQ(room_->LastStart().argv,
+                      (std::vector<std::string>{gameDir_ + "/kelvra", "-client", "10.0.0.9"}));
+        } else {
+            for (int i = 0; i < 5; ++i) driver_.Advance(1000);
+            EXPECT_EQ(Sent<CMessageTqNetOutLoginSleep>().size(), 1u);
+        }
+        ASSERT_TRUE(WaitLobbyBack());
+        room_->CloseGameView();
+        sent_.clear();
+    }
+}
+
 // The countdown's "3": white, bold, centred in the status text's place.
 TEST_F(HybridRoomTest, TheCountdownDrawsItsNumberOverTheStatusText)
 {

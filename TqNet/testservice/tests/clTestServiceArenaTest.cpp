@@ -440,3 +440,37 @@ TEST(clTestServiceArena, AClientHostBeginStartsTheMasterAndSendsTheOthersTheHost
               0)
         << "the master is not sent the join";
 }
+
+// A standing session (its master elsewhere) is listed to a player already
+// in the arena and to a late one, with its master's alias; a join is
+// answered and counted as any other, and a leave counts back down.
+TEST(clTestServiceArena, AStandingSessionIsListedJoinedAndLeftAsAnyOther)
+{
+    Arena a;
+    Member bob(a);
+    ASSERT_TRUE(bob.Next(143));
+    const int32_t id = a.service.AddStandingSession("night raid", "zed", "kelvra", 8);
+    EXPECT_EQ(id, 1001);
+    auto listed = bob.Next(27);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(Items(*listed->m_data).substr(0, 91),
+              "s:night raid b:e9030000 b:e8030000 b:08000000 b:00000000 b:01000000 b:00000000 s:zed b:0000");
+    ASSERT_TRUE(bob.Send(28, Member::Join(id)));
+    ASSERT_TRUE(bob.Next(38));
+    auto joined = bob.Next(31);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(Items(*joined->m_data).substr(0, 23), "s:bob b:e9030000 b:00 s");
+    auto counted = bob.Next(27);
+    ASSERT_TRUE(counted);
+    EXPECT_NE(Items(*counted->m_data).find("b:02000000"), std::string::npos);
+    ASSERT_TRUE(bob.Send(32, Member::Group(id)));
+    auto left = bob.Next(27);
+    ASSERT_TRUE(left);
+    EXPECT_NE(Items(*left->m_data).find("b:01000000"), std::string::npos);
+    {
+        Member carl(a, "carl");
+        auto late = carl.Next(27);
+        ASSERT_TRUE(late);
+        EXPECT_NE(Items(*late->m_data).find("s:zed"), std::string::npos);
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/DebugOutput.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,15 @@
 namespace {
 
 core::DebugOutputSink g_sink = nullptr;
+
+// -1 until the environment is read, then 0 or 1.
+std::atomic<int> g_trace{-1};
+
+int TraceFromEnvironment()
+{
+    const char* v = std::getenv("CORVANE_DEBUG_TRACE");
+    return v && *v && std::strcmp(v, "0") != 0 ? 1 : 0;
+}
 void* g_sinkContext = nullptr;
 
 void WriteAll(int fd, const char* text, size_t n)
@@ -61,6 +71,24 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink, void* context)
     g_sink = sink;
     g_sinkContext = context;
     return previous;
+}
+
+bool DebugTraceOn()
+{
+    int on = g_trace.load(std::memory_order_relaxed);
+    if (on < 0) {
+        int unknown = -1;
+        on = TraceFromEnvironment();
+        if (!g_trace.compare_exchange_strong(unknown, on, std::memory_order_relaxed)) on = unknown;
+    }
+    return on == 1;
+}
+
+void SetDebugTrace(bool on) { g_trace.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+void DebugTrace(const char* text)
+{
+    if (DebugTraceOn()) OutputDebugStringA(text);
 }
 
 } // namespace core

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -33,4 +34,21 @@ TEST(DebugOutput, DebuggerPresenceIsABoolean)
 {
     const BOOL present = IsDebuggerPresent();
     EXPECT_TRUE(present == TRUE || present == FALSE);
+}
+
+TEST(DebugOutput, VerboseTracesReachTheOutputOnlyWhenTheirLevelIsOn)
+{
+    std::vector<std::string> seen;
+    const core::DebugOutputSink previous = core::SetDebugOutputSink(Record, &seen);
+    const bool was = core::DebugTraceOn();
+    if (!std::getenv("CORVANE_DEBUG_TRACE")) EXPECT_FALSE(was) << "off by default";
+    core::SetDebugTrace(false);
+    EXPECT_FALSE(core::DebugTraceOn());
+    core::DebugTrace("quiet\n");
+    core::SetDebugTrace(true);
+    EXPECT_TRUE(core::DebugTraceOn());
+    core::DebugTrace("heard\n");
+    core::SetDebugTrace(was);
+    core::SetDebugOutputSink(previous, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"heard\n"}));
 }

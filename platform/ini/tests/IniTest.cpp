@@ -233,4 +233,22 @@ TEST_F(IniTest, AFileGrownTooLargeIsRefusedAfterItWasRead)
     EXPECT_EQ(after.st_size, before.st_size);
 }
 
+// Writing the value a key already has leaves the file alone (no new file
+// put in its place, so no synced write); another value replaces it.
+TEST_F(IniTest, AWriteOfTheValueAKeyHasLeavesTheFileAlone)
+{
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    EXPECT_TRUE(WritePrivateProfileStringA("Second", "K", "v", file_.c_str()));
+    struct stat same {};
+    ASSERT_EQ(stat(file_.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    EXPECT_EQ(same.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_TRUE(WritePrivateProfileStringA("Second", "K", "w", file_.c_str()));
+    struct stat changed {};
+    ASSERT_EQ(stat(file_.c_str(), &changed), 0);
+    EXPECT_NE(changed.st_ino, before.st_ino);
+    EXPECT_EQ(Get("Second", "K"), "w");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -24,7 +25,7 @@ void SleepMs(int ms)
 }
 
 // The caller's environment with the added entries over it, built before the
-// fork: the child may not allocate.
+// spawn: the child may not allocate.
 std::vector<std::string> EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& added)
 {
     std::vector<std::string> out;
@@ -84,44 +85,36 @@ bool ChildProcess::Start(const StartOptions& options, std::string* error)
     envp.push_back(nullptr);
     if (options.inheritFd >= 0 && fcntl(options.inheritFd, F_GETFD) < 0) return fail("inherit", errno);
     StopWatch();
-    // The child reports a failed chdir or exec through this pipe; a
-    // successful exec closes it unwritten.
-    int pipefd[2];
-    if (pipe2(pipefd, O_CLOEXEC) != 0) return fail("pipe", errno);
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const int err = errno;
-        close(pipefd[0]);
-        close(pipefd[1]);
-        return fail("fork", err);
+    // posix_spawn, not fork: the child shares the caller's memory until its
+    // exec, so a start costs the same in a large process with many mappings
+    // (a lobby with its windows' canvases) as in a small one; a failed chdir
+    // or exec comes back as its error, the child reaped.
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (int e = posix_spawn_file_actions_init(&actions); e != 0) return fail("spawn", e);
+    if (int e = posix_spawnattr_init(&attributes); e != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return fail("spawn", e);
     }
-    if (pid == 0) {
-        close(pipefd[0]);
-        signal(SIGPIPE, SIG_DFL);
-        signal(SIGINT, SIG_DFL);
-        signal(SIGTERM, SIG_DFL);
-        int err = 0;
-        if (!folder.empty() && chdir(folder.c_str()) != 0) err = errno;
-        if (!err && options.inheritFd >= 0 && fcntl(options.inheritFd, F_SETFD, 0) != 0) err = errno;
-        if (!err) {
-            execve(program.c_str(), args.data(), envp.data());
-            err = errno;
-        }
-        ssize_t w = write(pipefd[1], &err, sizeof err);
-        (void)w;
-        _exit(127);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM}) sigaddset(&defaults, sig);
+    int rc = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (rc == 0) rc = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (rc == 0 && !folder.empty()) rc = posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The handed descriptor keeps its number without its close-on-exec flag:
+    // a copy (itself closed at the exec) is put in its place in the child.
+    int handed = -1;
+    if (rc == 0 && options.inheritFd >= 0) {
+        handed = fcntl(options.inheritFd, F_DUPFD_CLOEXEC, 0);
+        rc = handed < 0 ? errno : posix_spawn_file_actions_adddup2(&actions, handed, options.inheritFd);
     }
-    close(pipefd[1]);
-    int childErr = 0;
-    ssize_t n;
-    do n = read(pipefd[0], &childErr, sizeof childErr);
-    while (n < 0 && errno == EINTR);
-    close(pipefd[0]);
-    if (n == static_cast<ssize_t>(sizeof childErr)) {
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-        return fail("exec", childErr);
-    }
+    pid_t pid = -1;
+    if (rc == 0) rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), envp.data());
+    if (handed >= 0) close(handed);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) return fail("exec", rc);
     m_pid = pid;
     m_running = true;
     m_exitCode = -1;

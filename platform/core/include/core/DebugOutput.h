@@ -19,4 +19,14 @@ using DebugOutputSink = void (*)(const char* text, void* context);
 // returns the previous one. Not for use while other threads write.
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink, void* context);
 
+// The verbose traces (a line for every network message or list change) are a
+// level of their own, off by default: on when the environment sets
+// CORVANE_DEBUG_TRACE to anything but "" or "0", or when SetDebugTrace says
+// so. A caller tests DebugTraceOn before it builds such a line, so a trace
+// that is off costs one load.
+bool DebugTraceOn();
+void SetDebugTrace(bool on);
+// The text to the debugger output when the verbose traces are on.
+void DebugTrace(const char* text);
+
 } // namespace core
