@@ -163,7 +163,6 @@ void HvVoxelIterator::NextBoundary()
     // This runs at every voxel of every ray: the three axes at once, each
     // lane as the scalar (face - entry) * reciprocal, the face being
     // low + float(index + ahead) * size.
-    alignas(16) float d[4];
 #ifdef __SSE2__
     const __m128i index = _mm_add_epi32(_mm_setr_epi32(cell_.i, cell_.j, cell_.k, 0),
                                         _mm_load_si128(reinterpret_cast<const __m128i*>(ahead_)));
@@ -171,26 +170,34 @@ void HvVoxelIterator::NextBoundary()
         _mm_add_ps(_mm_load_ps(gridLow_), _mm_mul_ps(_mm_cvtepi32_ps(index), _mm_load_ps(cellSize_)));
     const __m128 reach = _mm_mul_ps(_mm_sub_ps(face, _mm_load_ps(entry_)), _mm_load_ps(recip_));
     const __m128 flat = _mm_load_ps(reinterpret_cast<const float*>(flat_));
-    _mm_store_ps(d, _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(kFar)), _mm_andnot_ps(flat, reach)));
+    const __m128 d0 = _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(kFar)), _mm_andnot_ps(flat, reach));
+    // On equal distances the later axis wins. Chosen with masks, not
+    // branches: which axis wins changes from voxel to voxel without a pattern.
+    const __m128 d1 = _mm_shuffle_ps(d0, d0, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 d2 = _mm_shuffle_ps(d0, d0, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 yWins = _mm_cmple_ss(d1, d0);
+    const __m128 near = _mm_or_ps(_mm_and_ps(yWins, d1), _mm_andnot_ps(yWins, d0));
+    const __m128 zWins = outdoor ? _mm_setzero_ps() : _mm_cmple_ss(d2, near);
+    const float best = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(zWins, d2), _mm_andnot_ps(zWins, near)));
+    const int32_t y = _mm_cvtsi128_si32(_mm_castps_si128(yWins)), z = _mm_cvtsi128_si32(_mm_castps_si128(zWins));
+    nextCell_.i += step_[0] & ~(y | z);
+    nextCell_.j += step_[1] & (y & ~z);
+    nextCell_.k += step_[2] & z;
+    _mm_store_ps(entry_, _mm_add_ps(_mm_load_ps(entry_), _mm_mul_ps(_mm_load_ps(direction_), _mm_set1_ps(best))));
 #else
+    float d[3];
     const int32_t index[3] = {cell_.i, cell_.j, cell_.k};
     for (int a = 0; a < 3; ++a)
         d[a] = flat_[a] ? kFar
                         : (gridLow_[a] + float(index[a] + ahead_[a]) * cellSize_[a] - entry_[a]) * recip_[a];
-#endif
-    // On equal distances the later axis wins. Selected without branches:
-    // which axis wins changes from voxel to voxel without a pattern.
-    const bool y = d[1] <= d[0];
-    float best = y ? d[1] : d[0];
-    const bool z = !outdoor && d[2] <= best;
-    best = z ? d[2] : best;
-    const bool x = !y && !z;
-    nextCell_.i += x ? step_[0] : 0;
-    nextCell_.j += y && !z ? step_[1] : 0;
-    nextCell_.k += z ? step_[2] : 0;
-#ifdef __SSE2__
-    _mm_store_ps(entry_, _mm_add_ps(_mm_load_ps(entry_), _mm_mul_ps(_mm_load_ps(direction_), _mm_set1_ps(best))));
-#else
+    // On equal distances the later axis wins.
+    float best = d[0];
+    int win = 0;
+    if (d[1] <= best) best = d[1], win = 1;
+    if (!outdoor && d[2] <= best) best = d[2], win = 2;
+    if (win == 0) nextCell_.i += step_[0];
+    else if (win == 1) nextCell_.j += step_[1];
+    else nextCell_.k += step_[2];
     for (int a = 0; a < 3; ++a) entry_[a] = entry_[a] + direction_[a] * best;
 #endif
     t_ += best;
@@ -326,12 +333,13 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
     if (!voxels_) return it;
     constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
     const HvVector3& d = ray.direction;
-    it.step_[0] = d.x > 0.0f ? 1 : -1;
-    it.step_[1] = d.y > 0.0f ? 1 : -1;
-    it.step_[2] = d.z > 0.0f ? 1 : -1;
 #ifdef __SSE2__
     {
         const __m128 dv = _mm_setr_ps(d.x, d.y, d.z, 0.0f), zero = _mm_setzero_ps();
+        // +1 where the direction part is > 0, else -1 (the compare's all ones masked to 2, less 1)
+        _mm_store_si128(reinterpret_cast<__m128i*>(it.step_),
+                        _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(dv, zero)), _mm_set1_epi32(2)),
+                                      _mm_set1_epi32(1)));
         _mm_store_ps(it.direction_, dv);
         _mm_store_ps(it.entry_, _mm_setr_ps(ray.origin.x, ray.origin.y, ray.origin.z, 0.0f));
         _mm_store_ps(it.gridLow_, _mm_setr_ps(bounds_.min.x, bounds_.min.y, bounds_.min.z, 0.0f));
@@ -349,6 +357,7 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
     const float low[3] = {bounds_.min.x, bounds_.min.y, bounds_.min.z}, size[3] = {size_.x, size_.y, size_.z};
     for (int a = 0; a < 3; ++a) {
         it.direction_[a] = dir[a];
+        it.step_[a] = dir[a] > 0.0f ? 1 : -1;
         it.ahead_[a] = dir[a] >= 0.0f ? 1 : 0;
         it.flat_[a] = std::fabs(dir[a]) <= kFlat ? 0xFFFFFFFFu : 0u;
         it.gridLow_[a] = low[a];

@@ -187,7 +187,7 @@ private:
     alignas(16) float cellSize_[4] = {};
     alignas(16) int32_t ahead_[4] = {};
     alignas(16) uint32_t flat_[4] = {};
-    int32_t step_[3] = {1, 1, 1};
+    alignas(16) int32_t step_[4] = {1, 1, 1, 1};
     HvVoxelCell nextCell_;
     float t_ = 0.0f;
     float limit_ = 0.0f;

@@ -91,11 +91,9 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 // order in single precision (no fused multiply-add here), so its t is the
 // scalar one bit for bit; the lanes are then taken in list order with the
 // strict comparison. The plane reject is left out: it only ever skips
-// records the exact test rejects too. The batches hold only records still to
-// test (stamped and excluded ones are passed over before a batch is filled),
-// so a voxel's list costs as few batches as it has records to test. No
-// batch is left early: a branch on the lanes' data is mispredicted often
-// enough to cost more than the divisions it saves.
+// records the exact test rejects too. No batch is left early: a branch on
+// the lanes' data is mispredicted often enough to cost more than the
+// divisions it saves.
 struct RecordBatch {
     __m128 dx, dy, dz, ox, oy, oz;
     bool twoSided;
@@ -149,37 +147,32 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
     const RecordBatch batch{_mm_set1_ps(d.x), _mm_set1_ps(d.y), _mm_set1_ps(d.z),
                             _mm_set1_ps(o.x), _mm_set1_ps(o.y), _mm_set1_ps(o.z), twoSided};
     const HvVoxelTriangle* winner = nullptr;
-    const HvVoxelTriangle* r[4];
-    int filled = 0;
-    const auto take = [&](int lanes) {
-        for (int l = lanes; l < 4; ++l) r[l] = r[0]; // the unused lanes repeat a record and are masked off
+    // Four list entries a batch, the lanes to test chosen without branches
+    // (stamps and masks follow no pattern the processor could learn); the
+    // unused lanes of the last batch repeat its first record and stay off.
+    for (int32_t k = 0; k < count; k += 4) {
+        const int32_t lanes = count - k < 4 ? count - k : 4;
+        const HvVoxelTriangle* r[4];
+        int live = 0;
+        for (int32_t l = 0; l < 4; ++l) {
+            const uint32_t index = list[k + (l < lanes ? l : 0)];
+            r[l] = &table[index];
+            bool test = l < lanes && (r[l]->maskWord & excludeMask) == 0;
+            if (stamps) {
+                test = test && stamps[index] != mark;
+                if (l < lanes) stamps[index] = mark;
+            }
+            live |= int(test) << l;
+        }
+        if (!live) continue;
         alignas(16) float tt[4];
-        const int hits = batch.Test(r, lanes, tt);
-        for (int l = 0; hits && l < lanes; ++l)
+        const int hits = batch.Test(r, lanes, tt) & live;
+        for (int32_t l = 0; hits && l < lanes; ++l)
             if ((hits >> l & 1) && tt[l] < best) {
                 best = tt[l];
                 winner = r[l];
             }
-    };
-    // Without branches on the stamps and masks (they do not follow a pattern
-    // the processor could learn): every record is written to the next lane
-    // and the lane is kept only when the record is to be tested.
-    for (int32_t k = 0; k < count; ++k) {
-        const uint32_t index = list[k];
-        const HvVoxelTriangle* record = &table[index];
-        bool test = (record->maskWord & excludeMask) == 0;
-        if (stamps) {
-            test = test && stamps[index] != mark;
-            stamps[index] = mark;
-        }
-        r[filled] = record;
-        filled += test ? 1 : 0;
-        if (filled == 4) {
-            take(4);
-            filled = 0;
-        }
     }
-    if (filled) take(filled);
     return winner;
 }
 #else
