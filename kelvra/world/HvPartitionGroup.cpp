@@ -355,6 +355,8 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
 #else
     const float dir[3] = {d.x, d.y, d.z}, origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const float low[3] = {bounds_.min.x, bounds_.min.y, bounds_.min.z}, size[3] = {size_.x, size_.y, size_.z};
+    it.direction_[3] = it.entry_[3] = it.gridLow_[3] = it.cellSize_[3] = it.recip_[3] = 0.0f;
+    it.ahead_[3] = 0, it.flat_[3] = 0, it.step_[3] = 1;
     for (int a = 0; a < 3; ++a) {
         it.direction_[a] = dir[a];
         it.step_[a] = dir[a] > 0.0f ? 1 : -1;

@@ -179,15 +179,18 @@ private:
     // segment walk, per axis in four lanes (the fourth unused): the entry
     // point, the direction, the reciprocals, the grid's low corner and cell
     // size, 1 where the face ahead is the upper one, and all ones where the
-    // direction is too flat ever to reach a face
-    alignas(16) float entry_[4] = {};
-    alignas(16) float direction_[4] = {};
-    alignas(16) float recip_[4] = {};
-    alignas(16) float gridLow_[4] = {};
-    alignas(16) float cellSize_[4] = {};
-    alignas(16) int32_t ahead_[4] = {};
-    alignas(16) uint32_t flat_[4] = {};
-    alignas(16) int32_t step_[4] = {1, 1, 1, 1};
+    // direction is too flat ever to reach a face. IterateSegment sets every
+    // lane; they are left uninitialised here because clearing them cost a
+    // string store at the start of every ray, and the other walks never
+    // read them.
+    alignas(16) float entry_[4];
+    alignas(16) float direction_[4];
+    alignas(16) float recip_[4];
+    alignas(16) float gridLow_[4];
+    alignas(16) float cellSize_[4];
+    alignas(16) int32_t ahead_[4];
+    alignas(16) uint32_t flat_[4];
+    alignas(16) int32_t step_[4];
     HvVoxelCell nextCell_;
     float t_ = 0.0f;
     float limit_ = 0.0f;
