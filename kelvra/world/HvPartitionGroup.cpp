@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 #ifdef __SSE2__
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "foundation/HvGeometry2D.h"
@@ -76,6 +76,15 @@ void HvVoxel::ListRayRecord(const HvArray<HvVoxelTriangle>* table, uint32_t reco
     if (record == kNoRayRecord) ++rayUnbound;
 }
 
+void HvVoxel::RemoveRayRecordAt(int32_t n)
+{
+    const int32_t last = rayRecords.Count() - 1;
+    if (n < 0 || n > last) return;
+    if (rayRecords[n] == kNoRayRecord) --rayUnbound;
+    rayRecords[n] = rayRecords[last];
+    rayRecords.SetSize(last);
+}
+
 bool HvVoxel::AddTriangle(const HvVector3& p1, const HvVector3& p2, const HvVector3& p3, HvModelPolygon* triangle)
 {
     if (HasTriangle(triangle)) return true;
@@ -121,20 +130,11 @@ bool HvVoxel::AddTriangleColumn(const HvVector3& p1, const HvVector3& p2, const 
 
 // ---- iterator
 
-void HvVoxelIterator::Step()
+void HvVoxelIterator::StepGrid()
 {
     if (!current_ || !group_) return;
     if (walk_ == Walk::All) {
         current_ = next_ < group_->VoxelCount() ? &group_->voxels_[next_++] : nullptr;
-        return;
-    }
-    if (walk_ == Walk::Segment) {
-        const bool outdoor = outdoor_;
-        const bool past = outdoor ? t_ >= limit_ : t_ > limit_;
-        current_ = past ? nullptr : group_->VoxelAt(nextCell_.i, nextCell_.j, nextCell_.k);
-        if (!current_) return;
-        cell_ = nextCell_;
-        NextBoundary();
         return;
     }
     if (++cell_.i > high_.i) {
@@ -153,36 +153,53 @@ void HvVoxelIterator::Step()
 void HvVoxelIterator::NextBoundary()
 {
     constexpr float kFar = 3.4028235e38f;
-    constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
-    const HvPartitionGroup& g = *group_;
     const bool outdoor = outdoor_;
     nextCell_ = cell_;
-    if (outdoor && direction_.x == 0.0f && direction_.y == 0.0f) { // straight up or down: this column only
-        entry_ = entry_ + direction_ * 100000.0f;
+    if (outdoor && direction_[0] == 0.0f && direction_[1] == 0.0f) { // straight up or down: this column only
+        for (int a = 0; a < 3; ++a) entry_[a] = entry_[a] + direction_[a] * 100000.0f;
         t_ = kFar;
         return;
     }
-    // Written out per axis (no arrays through memory): this runs at every
-    // voxel of every ray.
-    const auto toFace = [](float dir, float lo, int32_t index, float size, float entry, float recip) {
-        if (std::fabs(dir) <= kFlat) return kFar;
-        const float face = lo + float(index + (dir >= 0.0f ? 1 : 0)) * size;
-        return (face - entry) * recip;
-    };
-    const float dx = toFace(direction_.x, g.bounds_.min.x, cell_.i, g.size_.x, entry_.x, recip_.x);
-    const float dy = toFace(direction_.y, g.bounds_.min.y, cell_.j, g.size_.y, entry_.y, recip_.y);
+    // This runs at every voxel of every ray: the three axes at once, each
+    // lane as the scalar (face - entry) * reciprocal, the face being
+    // low + float(index + ahead) * size.
+#ifdef __SSE2__
+    const __m128i index = _mm_add_epi32(_mm_setr_epi32(cell_.i, cell_.j, cell_.k, 0),
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(ahead_)));
+    const __m128 face =
+        _mm_add_ps(_mm_load_ps(gridLow_), _mm_mul_ps(_mm_cvtepi32_ps(index), _mm_load_ps(cellSize_)));
+    const __m128 reach = _mm_mul_ps(_mm_sub_ps(face, _mm_load_ps(entry_)), _mm_load_ps(recip_));
+    const __m128 flat = _mm_load_ps(reinterpret_cast<const float*>(flat_));
+    const __m128 d0 = _mm_or_ps(_mm_and_ps(flat, _mm_set1_ps(kFar)), _mm_andnot_ps(flat, reach));
+    // On equal distances the later axis wins. Chosen with masks, not
+    // branches: which axis wins changes from voxel to voxel without a pattern.
+    const __m128 d1 = _mm_shuffle_ps(d0, d0, _MM_SHUFFLE(1, 1, 1, 1));
+    const __m128 d2 = _mm_shuffle_ps(d0, d0, _MM_SHUFFLE(2, 2, 2, 2));
+    const __m128 yWins = _mm_cmple_ss(d1, d0);
+    const __m128 near = _mm_or_ps(_mm_and_ps(yWins, d1), _mm_andnot_ps(yWins, d0));
+    const __m128 zWins = outdoor ? _mm_setzero_ps() : _mm_cmple_ss(d2, near);
+    const float best = _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(zWins, d2), _mm_andnot_ps(zWins, near)));
+    const int32_t y = _mm_cvtsi128_si32(_mm_castps_si128(yWins)), z = _mm_cvtsi128_si32(_mm_castps_si128(zWins));
+    nextCell_.i += step_[0] & ~(y | z);
+    nextCell_.j += step_[1] & (y & ~z);
+    nextCell_.k += step_[2] & z;
+    _mm_store_ps(entry_, _mm_add_ps(_mm_load_ps(entry_), _mm_mul_ps(_mm_load_ps(direction_), _mm_set1_ps(best))));
+#else
+    float d[3];
+    const int32_t index[3] = {cell_.i, cell_.j, cell_.k};
+    for (int a = 0; a < 3; ++a)
+        d[a] = flat_[a] ? kFar
+                        : (gridLow_[a] + float(index[a] + ahead_[a]) * cellSize_[a] - entry_[a]) * recip_[a];
     // On equal distances the later axis wins.
-    float best = dx;
+    float best = d[0];
     int win = 0;
-    if (dy <= best) best = dy, win = 1;
-    if (!outdoor) {
-        const float dz = toFace(direction_.z, g.bounds_.min.z, cell_.k, g.size_.z, entry_.z, recip_.z);
-        if (dz <= best) best = dz, win = 2;
-    }
+    if (d[1] <= best) best = d[1], win = 1;
+    if (!outdoor && d[2] <= best) best = d[2], win = 2;
     if (win == 0) nextCell_.i += step_[0];
     else if (win == 1) nextCell_.j += step_[1];
     else nextCell_.k += step_[2];
-    entry_ = entry_ + direction_ * best;
+    for (int a = 0; a < 3; ++a) entry_[a] = entry_[a] + direction_[a] * best;
+#endif
     t_ += best;
 }
 
@@ -247,7 +264,7 @@ void HvPartitionGroup::Cell(const HvVector3& p, HvVoxelCell& cell) const
 #endif
     cell.i = index(t[0], nx_);
     cell.j = index(t[1], ny_);
-    cell.k = IsOutdoor() ? 0 : index(t[2], nz_);
+    cell.k = outdoor_ ? 0 : index(t[2], nz_);
 }
 
 HvVoxel* HvPartitionGroup::GetVoxelAt(const HvVector3& p) const
@@ -312,27 +329,47 @@ HvVoxelIterator HvPartitionGroup::IterateSegment(const HvRay& ray, const HvVecto
     HvVoxelIterator it;
     it.group_ = this;
     it.walk_ = HvVoxelIterator::Walk::Segment;
-    it.outdoor_ = IsOutdoor();
+    it.outdoor_ = outdoor_;
     if (!voxels_) return it;
+    constexpr float kFlat = 0.0001f; // a direction component this small never reaches a face
     const HvVector3& d = ray.direction;
-    it.direction_ = d;
-    it.step_[0] = d.x > 0.0f ? 1 : -1;
-    it.step_[1] = d.y > 0.0f ? 1 : -1;
-    it.step_[2] = d.z > 0.0f ? 1 : -1;
 #ifdef __SSE2__
     {
+        const __m128 dv = _mm_setr_ps(d.x, d.y, d.z, 0.0f), zero = _mm_setzero_ps();
+        // +1 where the direction part is > 0, else -1 (the compare's all ones masked to 2, less 1)
+        _mm_store_si128(reinterpret_cast<__m128i*>(it.step_),
+                        _mm_sub_epi32(_mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(dv, zero)), _mm_set1_epi32(2)),
+                                      _mm_set1_epi32(1)));
+        _mm_store_ps(it.direction_, dv);
+        _mm_store_ps(it.entry_, _mm_setr_ps(ray.origin.x, ray.origin.y, ray.origin.z, 0.0f));
+        _mm_store_ps(it.gridLow_, _mm_setr_ps(bounds_.min.x, bounds_.min.y, bounds_.min.z, 0.0f));
+        _mm_store_ps(it.cellSize_, _mm_setr_ps(size_.x, size_.y, size_.z, 0.0f));
+        // 1 where the direction part is >= 0 (the compare's all ones, shifted)
+        _mm_store_si128(reinterpret_cast<__m128i*>(it.ahead_), _mm_srli_epi32(_mm_castps_si128(_mm_cmpge_ps(dv, zero)), 31));
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), dv);
+        _mm_store_ps(reinterpret_cast<float*>(it.flat_), _mm_cmple_ps(magnitude, _mm_set1_ps(kFlat)));
         // The three reciprocals in one division, 0 for a zero part.
-        const __m128 dv = _mm_setr_ps(d.x, d.y, d.z, 1.0f);
-        alignas(16) float r[4];
-        _mm_store_ps(r, _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), dv), _mm_cmpneq_ps(dv, _mm_setzero_ps())));
-        it.recip_ = {r[0], r[1], r[2]};
+        const __m128 dr = _mm_setr_ps(d.x, d.y, d.z, 1.0f);
+        _mm_store_ps(it.recip_, _mm_and_ps(_mm_div_ps(_mm_set1_ps(1.0f), dr), _mm_cmpneq_ps(dr, zero)));
     }
 #else
-    it.recip_ = {d.x != 0.0f ? 1.0f / d.x : 0.0f, d.y != 0.0f ? 1.0f / d.y : 0.0f, d.z != 0.0f ? 1.0f / d.z : 0.0f};
+    const float dir[3] = {d.x, d.y, d.z}, origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const float low[3] = {bounds_.min.x, bounds_.min.y, bounds_.min.z}, size[3] = {size_.x, size_.y, size_.z};
+    it.direction_[3] = it.entry_[3] = it.gridLow_[3] = it.cellSize_[3] = it.recip_[3] = 0.0f;
+    it.ahead_[3] = 0, it.flat_[3] = 0, it.step_[3] = 1;
+    for (int a = 0; a < 3; ++a) {
+        it.direction_[a] = dir[a];
+        it.step_[a] = dir[a] > 0.0f ? 1 : -1;
+        it.ahead_[a] = dir[a] >= 0.0f ? 1 : 0;
+        it.flat_[a] = std::fabs(dir[a]) <= kFlat ? 0xFFFFFFFFu : 0u;
+        it.gridLow_[a] = low[a];
+        it.cellSize_[a] = size[a];
+        it.entry_[a] = origin[a];
+    }
+    for (int a = 0; a < 3; ++a) it.recip_[a] = dir[a] != 0.0f ? 1.0f / dir[a] : 0.0f;
 #endif
     it.t_ = PointsEqual(reference, ray.origin) ? 0.0f : (ray.origin - reference).Length();
     it.limit_ = maxDistance;
-    it.entry_ = ray.origin;
     Cell(ray.origin, it.cell_);
     it.current_ = VoxelAt(it.cell_.i, it.cell_.j, it.cell_.k);
     if (it.current_) it.NextBoundary();
@@ -404,16 +441,11 @@ void HvPartitionGroup::RemoveTriangle(HvModelPolygon* triangle)
         HvVoxel& voxel = *it.Current();
         HvArray<HvModelPolygon*>& list = voxel.triangles;
         const bool inStep = voxel.rayRecords.Count() == list.Count();
-        HvArray<uint32_t>& records = voxel.rayRecords;
         for (int32_t n = 0; n < list.Count();) {
             if (list[n] == triangle) {
                 list[n] = list[list.Count() - 1];
                 list.SetSize(list.Count() - 1);
-                if (inStep) { // the same swap, so the records stay entry for entry
-                    if (records[n] == HvVoxel::kNoRayRecord) --voxel.rayUnbound;
-                    records[n] = records[records.Count() - 1];
-                    records.SetSize(records.Count() - 1);
-                }
+                if (inStep) voxel.RemoveRayRecordAt(n); // the same swap, so the records stay entry for entry
             } else {
                 ++n;
             }

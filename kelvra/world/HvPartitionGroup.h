@@ -58,7 +58,7 @@ struct alignas(64) HvVoxelTriangle {
     HvModelPolygon* polygon = nullptr;
 };
 
-class HvVoxel {
+class alignas(64) HvVoxel {
 public:
     virtual ~HvVoxel() = default;
 
@@ -111,16 +111,29 @@ public:
     {
         return rayTable && rayUnbound == 0 && rayRecords.Count() == triangles.Count();
     }
+    // Takes entry n out of the records, the last entry moving into its
+    // place (as the triangle list removes).
+    void RemoveRayRecordAt(int32_t n);
 
-    // What every ray step reads comes first, so a visited voxel costs one or
-    // two cache lines: the top, the ray records, then the lists' counts.
+    // Whether a simulated object is linked here (the list's voxel chain,
+    // read straight from its head).
+    bool HasLinks() const
+    {
+        const HvVoxelControllerLink* first = links.head.nextInVoxel;
+        return first && first != &links.tail;
+    }
+
+    // What every ray step reads comes first, so that a visited voxel costs
+    // two cache lines (the voxels are aligned to them): the top, the ray
+    // records and the triangle count in the first; the foliage and portal
+    // counts and the head of the links in the second.
     float top = -3.4028235e38f;
     int32_t rayUnbound = 0;
     const HvArray<HvVoxelTriangle>* rayTable = nullptr;
-    HvArray<uint32_t> rayRecords{4, kHvArrayDeferStorage};
     HvArray<HvModelPolygon*> triangles{1};
-    HvArray<uint16_t> portals{1};
+    HvArray<uint32_t> rayRecords{4, kHvArrayDeferStorage};
     HvArray<HvFoliageObject*> foliage{1};
+    HvArray<uint16_t> portals{1};
     // The simulated objects overlapping the voxel; a voxel that goes away
     // releases its links, so no object keeps one into freed cells.
     HvVoxelLinkList links{HvVoxelLinkList::Chain::Voxel};
@@ -141,7 +154,7 @@ public:
 
     HvVoxel* Current() const { return current_; }
     const HvVoxelCell& Cell() const { return cell_; }
-    void Step();
+    inline void Step(); // after the partition, whose cells the segment walk reads inline
 
     // The distance along the segment walk's ray from its reference point to
     // where it leaves the current voxel.
@@ -150,6 +163,8 @@ public:
 private:
     friend class HvPartitionGroup;
 
+    // The box and all walks' step.
+    void StepGrid();
     // The segment walk: the cell after the current one, the point where the
     // ray enters it and the distance travelled to there.
     void NextBoundary();
@@ -161,11 +176,21 @@ private:
     HvVoxelCell high_;
     Walk walk_ = Walk::None;
     int32_t next_ = 0; // the all walk's counter
-    // segment walk
-    HvVector3 entry_;
-    HvVector3 direction_;
-    HvVector3 recip_;
-    int32_t step_[3] = {1, 1, 1};
+    // segment walk, per axis in four lanes (the fourth unused): the entry
+    // point, the direction, the reciprocals, the grid's low corner and cell
+    // size, 1 where the face ahead is the upper one, and all ones where the
+    // direction is too flat ever to reach a face. IterateSegment sets every
+    // lane; they are left uninitialised here because clearing them cost a
+    // string store at the start of every ray, and the other walks never
+    // read them.
+    alignas(16) float entry_[4];
+    alignas(16) float direction_[4];
+    alignas(16) float recip_[4];
+    alignas(16) float gridLow_[4];
+    alignas(16) float cellSize_[4];
+    alignas(16) int32_t ahead_[4];
+    alignas(16) uint32_t flat_[4];
+    alignas(16) int32_t step_[4];
     HvVoxelCell nextCell_;
     float t_ = 0.0f;
     float limit_ = 0.0f;
@@ -177,7 +202,9 @@ public:
     static constexpr int32_t kMaxIndoorXY = 12;
     static constexpr int32_t kMaxIndoorZ = 6;
 
-    HvPartitionGroup() = default;
+    // outdoor: the kind, which IsOutdoor answers and the walks read without
+    // a virtual call.
+    explicit HvPartitionGroup(bool outdoor) : outdoor_(outdoor) {}
     HvPartitionGroup(const HvPartitionGroup&) = delete;
     HvPartitionGroup& operator=(const HvPartitionGroup&) = delete;
     virtual ~HvPartitionGroup();
@@ -253,12 +280,27 @@ protected:
     std::vector<uint32_t> rayStamps_;
     HvBoundingBox bounds_;
     uint8_t built_ = 0;
+    const bool outdoor_;
 
     friend class HvVoxelIterator;
 };
 
+void HvVoxelIterator::Step()
+{
+    if (walk_ != Walk::Segment || !current_) {
+        StepGrid();
+        return;
+    }
+    const bool past = outdoor_ ? t_ >= limit_ : t_ > limit_;
+    current_ = past ? nullptr : group_->VoxelAt(nextCell_.i, nextCell_.j, nextCell_.k);
+    if (!current_) return;
+    cell_ = nextCell_;
+    NextBoundary();
+}
+
 class HvIndoorPartitionGroup : public HvPartitionGroup {
 public:
+    HvIndoorPartitionGroup() : HvPartitionGroup(false) {}
     void SetBounds(const HvVector3& min, const HvVector3& max) override;
     bool IsOutdoor() const override { return false; }
 
@@ -272,6 +314,8 @@ public:
     // may hold (a 2 km square at the default cell size): a damaged vertex or
     // cache record must not size an allocation the memory cannot hold.
     static constexpr int32_t kMaxOutdoorColumns = 512 * 512;
+
+    HvOutdoorPartitionGroup() : HvPartitionGroup(true) {}
 
     void SetBounds(const HvVector3& min, const HvVector3& max) override;
     bool IsOutdoor() const override { return true; }

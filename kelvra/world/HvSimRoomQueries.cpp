@@ -122,7 +122,8 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
     // only ray records in step through them alone, straight into the hit.
     const bool plain = !(q.flags & kCountOrCollect);
     const bool twoSided = (q.flags & kTwoSided) != 0;
-    const uint32_t mark = HvQueryMarks()[0];
+    const uint32_t* marks = HvQueryMarks();
+    const uint32_t mark = marks[0];
     for (; HvVoxel* voxel = it.Current(); entryT = it.Travelled(), it.Step()) {
         const float exitT = it.Travelled();
         const float zIn = q.origin.z + d.z * entryT, zOut = q.origin.z + d.z * exitT;
@@ -164,7 +165,7 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             hit.passThroughCount += local.passThroughCount;
             AppendScratch(hit.records, scratch);
         }
-        if (ObjectsTested(q.flags) && !voxel->links.IsEmpty()) {
+        if (ObjectsTested(q.flags) && voxel->HasLinks()) {
             if (voxel->RayQueryControllers(ray, q.origin, local, q.ignore, &room, q.flags, q.exclude) &&
                 local.distance < hit.distance) {
                 hitVoxelKnown = false;
@@ -201,7 +202,6 @@ bool WalkRay(HvSimRoom& room, const HvVector3& working, RayQuery& q)
             }
             if (hitVoxel && hitVoxel == voxel) return true;
             // Tested again in later voxels: a nearer hit there must still win.
-            const uint32_t* marks = HvQueryMarks();
             if (hit.object) hit.object->queryMark = marks[1] - 1;
             if (hit.polygon) const_cast<HvModelPolygon*>(hit.polygon)->queryMark = marks[0] - 1;
         }

@@ -23,12 +23,14 @@ class HvSimController;
 class HvVoxel;
 
 struct HvVoxelControllerLink {
+    // The voxel chain's next first: a ray step reads it from the voxel's
+    // list head, in the same cache line as the voxel's other counts.
+    HvVoxelControllerLink* nextInVoxel = nullptr;
+    HvVoxelControllerLink* prevInVoxel = nullptr;
     HvVoxel* voxel = nullptr;
     HvSimController* controller = nullptr;
     HvVoxelControllerLink* nextInController = nullptr;
     HvVoxelControllerLink* prevInController = nullptr;
-    HvVoxelControllerLink* nextInVoxel = nullptr;
-    HvVoxelControllerLink* prevInVoxel = nullptr;
 };
 
 class HvVoxelLinkList {

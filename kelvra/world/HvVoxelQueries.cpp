@@ -91,33 +91,17 @@ bool PlaneOutOfReach(const HvPlane& plane, const HvVector3& o, const HvVector3& 
 // order in single precision (no fused multiply-add here), so its t is the
 // scalar one bit for bit; the lanes are then taken in list order with the
 // strict comparison. The plane reject is left out: it only ever skips
-// records the exact test rejects too.
-const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
-                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
-                                     uint32_t* stamps, uint32_t mark, float& best)
-{
-    static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
-                  offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
-    const __m128 dx = _mm_set1_ps(d.x), dy = _mm_set1_ps(d.y), dz = _mm_set1_ps(d.z);
-    const __m128 ox = _mm_set1_ps(o.x), oy = _mm_set1_ps(o.y), oz = _mm_set1_ps(o.z);
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 kPos = _mm_set1_ps(kDet), kNeg = _mm_set1_ps(-kDet);
-    const HvVoxelTriangle* winner = nullptr;
-    for (int32_t k = 0; k < count; k += 4) {
-        const int32_t lanes = count - k < 4 ? count - k : 4;
-        const HvVoxelTriangle* r[4];
-        int live = 0;
-        for (int32_t l = 0; l < 4; ++l) {
-            const uint32_t index = list[k + (l < lanes ? l : 0)];
-            r[l] = &table[index];
-            if (l >= lanes || (r[l]->maskWord & excludeMask)) continue;
-            if (stamps) {
-                if (stamps[index] == mark) continue;
-                stamps[index] = mark;
-            }
-            live |= 1 << l;
-        }
-        if (!live) continue;
+// records the exact test rejects too. No batch is left early: a branch on
+// the lanes' data is mispredicted often enough to cost more than the
+// divisions it saves.
+struct RecordBatch {
+    __m128 dx, dy, dz, ox, oy, oz;
+    bool twoSided;
+
+    // The lanes below `lanes` of r that hit at t >= 0, as bits; t in tt.
+    int Test(const HvVoxelTriangle* const* r, int lanes, float* tt) const
+    {
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
         // Rows: corner x y z, edge1 x | edge1 y z, edge2 x y; then edge2 z.
         __m128 cx = _mm_loadu_ps(&r[0]->corner.x), cy = _mm_loadu_ps(&r[1]->corner.x);
         __m128 cz = _mm_loadu_ps(&r[2]->corner.x), e1x = _mm_loadu_ps(&r[3]->corner.x);
@@ -131,7 +115,8 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
         const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
         const __m128 pz = _mm_sub_ps(_mm_mul_ps(dx, e2y), _mm_mul_ps(dy, e2x));
         const __m128 det = _mm_add_ps(_mm_add_ps(_mm_mul_ps(e1x, px), _mm_mul_ps(e1y, py)), _mm_mul_ps(e1z, pz));
-        __m128 pass = _mm_or_ps(_mm_cmple_ps(det, kNeg), _mm_cmpge_ps(det, kPos));
+        const __m128 kPos = _mm_set1_ps(kDet);
+        __m128 pass = _mm_or_ps(_mm_cmple_ps(det, _mm_set1_ps(-kDet)), _mm_cmpge_ps(det, kPos));
         if (!twoSided) pass = _mm_and_ps(pass, _mm_cmpnlt_ps(det, kPos));
         // s = o - a, u = (s . p) / det
         const __m128 sx = _mm_sub_ps(ox, cx), sy = _mm_sub_ps(oy, cy), sz = _mm_sub_ps(oz, cz);
@@ -148,11 +133,41 @@ const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_
         const __m128 t = _mm_div_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(e2x, qx), _mm_mul_ps(e2y, qy)), _mm_mul_ps(e2z, qz)), det);
         pass = _mm_and_ps(pass, _mm_cmpge_ps(t, zero));
-        int hits = _mm_movemask_ps(pass) & live;
-        if (!hits) continue;
+        _mm_storeu_ps(tt, t);
+        return _mm_movemask_ps(pass) & ((1 << lanes) - 1);
+    }
+};
+
+const HvVoxelTriangle* NearestRecord(const HvVoxelTriangle* table, const uint32_t* list, int32_t count,
+                                     const HvVector3& o, const HvVector3& d, bool twoSided, uint32_t excludeMask,
+                                     uint32_t* stamps, uint32_t mark, float& best)
+{
+    static_assert(offsetof(HvVoxelTriangle, corner) == 0 && offsetof(HvVoxelTriangle, edge1) == 12 &&
+                  offsetof(HvVoxelTriangle, edge2) == 24 && sizeof(HvVector3) == 12);
+    const RecordBatch batch{_mm_set1_ps(d.x), _mm_set1_ps(d.y), _mm_set1_ps(d.z),
+                            _mm_set1_ps(o.x), _mm_set1_ps(o.y), _mm_set1_ps(o.z), twoSided};
+    const HvVoxelTriangle* winner = nullptr;
+    // Four list entries a batch, the lanes to test chosen without branches
+    // (stamps and masks follow no pattern the processor could learn); the
+    // unused lanes of the last batch repeat its first record and stay off.
+    for (int32_t k = 0; k < count; k += 4) {
+        const int32_t lanes = count - k < 4 ? count - k : 4;
+        const HvVoxelTriangle* r[4];
+        int live = 0;
+        for (int32_t l = 0; l < 4; ++l) {
+            const uint32_t index = list[k + (l < lanes ? l : 0)];
+            r[l] = &table[index];
+            bool test = l < lanes && (r[l]->maskWord & excludeMask) == 0;
+            if (stamps) {
+                test = test && stamps[index] != mark;
+                if (l < lanes) stamps[index] = mark;
+            }
+            live |= int(test) << l;
+        }
+        if (!live) continue;
         alignas(16) float tt[4];
-        _mm_store_ps(tt, t);
-        for (int32_t l = 0; l < lanes; ++l)
+        const int hits = batch.Test(r, lanes, tt) & live;
+        for (int32_t l = 0; hits && l < lanes; ++l)
             if ((hits >> l & 1) && tt[l] < best) {
                 best = tt[l];
                 winner = r[l];

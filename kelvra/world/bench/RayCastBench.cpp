@@ -160,6 +160,11 @@ float WorldCast(const Map::Sample& s, HvRayHit& hit)
     return s.room->RayCast(s.ray, &hit, FLT_MAX, nullptr, kFlags, 0, 0) ? hit.distance : FLT_MAX;
 }
 
+// The timed calls of each side, kept out of line so that a profiler can
+// count the timed loop alone (the check before it runs the brute walk in
+// between and cools every cache).
+[[gnu::noipa]] float TimedWorldCast(const Map::Sample& s, HvRayHit& hit) { return WorldCast(s, hit); }
+
 // Every triangle, two-sided, with the world's own determinant threshold.
 float BruteCast(const std::vector<Triangle>& tris, const HvRay& ray)
 {
@@ -247,6 +252,8 @@ Embree& TheEmbree()
     static Embree e;
     return e;
 }
+
+[[gnu::noipa]] float TimedEmbreeCast(const Embree& embree, const HvRay& ray) { return embree.Cast(ray); }
 #endif
 
 // Checked once: every ray hits, and the voxel walk (and Embree) agree with the
@@ -282,7 +289,7 @@ void BM_RoomRayCast(benchmark::State& state)
     size_t k = 0, hits = 0;
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) {
-        hits += WorldCast(map.samples[k], hit) < FLT_MAX;
+        hits += TimedWorldCast(map.samples[k], hit) < FLT_MAX;
         if (++k == map.samples.size()) k = 0;
     }
     const uint64_t allocations = BenchAllocationCount() - before;
@@ -326,7 +333,7 @@ void BM_EmbreeRayCast(benchmark::State& state)
     const Embree& embree = TheEmbree();
     size_t k = 0, hits = 0;
     for (auto _ : state) {
-        hits += embree.Cast(map.samples[k].ray) < FLT_MAX;
+        hits += TimedEmbreeCast(embree, map.samples[k].ray) < FLT_MAX;
         if (++k == map.samples.size()) k = 0;
     }
     if (hits != size_t(state.iterations())) state.SkipWithError("a ray hit nothing");

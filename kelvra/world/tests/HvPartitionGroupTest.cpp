@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
 #include "WorldRoomsFixture.h"
+#include "foundation/HvRandom.h"
 #include "foundation/HvStreamIO.h"
 #include "world/HvLevelGrid.h"
 #include "world/HvRoomGeometryStore.h"
@@ -308,4 +311,108 @@ TEST(HvPartitionGroupTest, SegmentWalkBreaksTiesTowardTheLaterAxis)
     EXPECT_EQ(SegmentCells(out, {c.x, c.y, 5}, {1, 0, 0}, {c.x, c.y, 5}, leave).size(), 1u);
     HvVoxelIterator inFirst = p.IterateSegment({{mid.x, mid.y, 1}, {1, 0, 0}}, {mid.x, mid.y, 1}, 100);
     EXPECT_EQ(SegmentCells(p, {mid.x, mid.y, 1}, {1, 0, 0}, {mid.x, mid.y, 1}, inFirst.Travelled()).size(), 2u);
+}
+
+namespace {
+
+struct WalkStep {
+    std::array<int32_t, 3> cell;
+    float travelled;
+    bool operator==(const WalkStep& o) const
+    {
+        return cell == o.cell && std::memcmp(&travelled, &o.travelled, sizeof(float)) == 0;
+    }
+};
+
+// The walk as its rule reads, one axis at a time in plain scalar code: each
+// cell entered and the distance travelled when leaving it.
+std::vector<WalkStep> ReferenceWalk(const HvPartitionGroup& p, const HvVector3& origin, const HvVector3& d,
+                                    const HvVector3& reference, float maxDistance)
+{
+    constexpr float kFar = 3.4028235e38f;
+    std::vector<WalkStep> steps;
+    const bool outdoor = p.IsOutdoor();
+    const float dir[3] = {d.x, d.y, d.z};
+    const float low[3] = {p.Bounds().min.x, p.Bounds().min.y, p.Bounds().min.z};
+    const float size[3] = {p.CellSize().x, p.CellSize().y, p.CellSize().z};
+    float entry[3] = {origin.x, origin.y, origin.z};
+    float t = PointsEqual(reference, origin) ? 0.0f : (origin - reference).Length();
+    HvVoxelCell start;
+    if (!p.GetVoxelAt(origin, start)) return steps;
+    int32_t cell[3] = {start.i, start.j, start.k};
+    while (steps.size() < 200) {
+        if (outdoor && dir[0] == 0.0f && dir[1] == 0.0f) {
+            steps.push_back({{cell[0], cell[1], cell[2]}, kFar});
+            return steps;
+        }
+        float best = kFar;
+        int win = -1;
+        for (int a = 0; a < (outdoor ? 2 : 3); ++a) {
+            float reach = kFar;
+            if (std::fabs(dir[a]) > 0.0001f) {
+                const float face = low[a] + float(cell[a] + (dir[a] >= 0.0f ? 1 : 0)) * size[a];
+                reach = (face - entry[a]) * (1.0f / dir[a]);
+            }
+            if (win < 0 || reach <= best) best = reach, win = a; // on equal values the later axis
+        }
+        for (int a = 0; a < 3; ++a) entry[a] = entry[a] + dir[a] * best;
+        t += best;
+        steps.push_back({{cell[0], cell[1], cell[2]}, t});
+        cell[win] += dir[win] > 0.0f ? 1 : -1;
+        const bool past = outdoor ? t >= maxDistance : t > maxDistance;
+        if (past || !p.VoxelAt(cell[0], cell[1], cell[2])) return steps;
+    }
+    return steps;
+}
+
+std::vector<WalkStep> Walk(const HvPartitionGroup& p, const HvVector3& origin, const HvVector3& d,
+                           const HvVector3& reference, float maxDistance)
+{
+    std::vector<WalkStep> steps;
+    for (HvVoxelIterator it = p.IterateSegment({origin, d}, reference, maxDistance); it.Current() && steps.size() < 200;
+         it.Step())
+        steps.push_back({{it.Cell().i, it.Cell().j, it.Cell().k}, it.Travelled()});
+    return steps;
+}
+
+} // namespace
+
+// Random rays through both kinds of grid, with direction parts at and around
+// the flat threshold, zero and negative zero, starts inside and outside and
+// short limits: the walk visits the cells of the rule and reports its
+// distances bit for bit.
+TEST(HvPartitionGroupTest, SegmentWalkFollowsItsRuleBitForBitOnRandomRays)
+{
+    HvIndoorPartitionGroup indoor;
+    indoor.SetBounds({-3.3f, 1.7f, -0.4f}, {9.1f, 7.2f, 3.9f});
+    HvOutdoorPartitionGroup outdoor;
+    outdoor.SetBounds({-20, -6, 0}, {13, 30, 12});
+    ASSERT_GT(indoor.VoxelCount(), 8);
+    ASSERT_GT(outdoor.VoxelCount(), 8);
+    HvRandom random;
+    random.Seed(2024);
+    const float special[] = {0.0f, -0.0f, 0.0001f, -0.0001f, 0.00011f, -0.00009f};
+    int longWalks = 0;
+    for (const HvPartitionGroup* p : {static_cast<const HvPartitionGroup*>(&indoor),
+                                      static_cast<const HvPartitionGroup*>(&outdoor)}) {
+        const HvBoundingBox& b = p->Bounds();
+        for (int k = 0; k < 3000; ++k) {
+            const float pad = k % 4 == 0 ? 3.0f : 0.0f; // some starts outside the grid
+            const HvVector3 o(random.RangeFloat(b.min.x - pad, b.max.x + pad),
+                              random.RangeFloat(b.min.y - pad, b.max.y + pad),
+                              random.RangeFloat(b.min.z - pad, b.max.z + pad));
+            HvVector3 d(random.RangeFloat(-1, 1), random.RangeFloat(-1, 1), random.RangeFloat(-1, 1));
+            if (k % 3 == 0) d.x = special[k % 6];
+            if (k % 5 == 0) d.y = special[(k / 5) % 6];
+            if (k % 7 == 0) d.z = special[(k / 7) % 6];
+            if (!(d.LengthSquared() > 0.0f)) continue;
+            d = d * (1.0f / std::sqrt(d.LengthSquared()));
+            const HvVector3 reference = k % 2 ? o : o - d * random.RangeFloat(0.0f, 4.0f);
+            const float limit = k % 3 == 1 ? random.RangeFloat(0.0f, 6.0f) : 1e30f;
+            const std::vector<WalkStep> expected = ReferenceWalk(*p, o, d, reference, limit);
+            ASSERT_EQ(Walk(*p, o, d, reference, limit), expected) << (p == &indoor ? "indoor " : "outdoor ") << k;
+            longWalks += expected.size() >= 4;
+        }
+    }
+    EXPECT_GT(longWalks, 1000);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "SimObjectFakes.h"
 #include "SimRoomsFixture.h"
@@ -363,4 +364,82 @@ TEST(HvSimRoomRayCastTest, RecordsTestedOncePerRayAnswerAsThePolygonsOnRandomRay
     }
     EXPECT_GT(hits, 1000);
     EXPECT_GT(crossed, 50);
+}
+
+// Triangles taken out one by one in a shuffled order (each removal moves a
+// voxel's last record into the freed place) keep every voxel's records in
+// step with its triangles, and random rays still answer as the polygons do;
+// the triangles put back answer as before their removal.
+TEST(HvSimRoomRayCastTest, RecordsFollowShuffledRemovalsAndAnswerAsThePolygons)
+{
+    DoorRooms w;
+    HvPartitionGroup& partition = *w.roomA->partition;
+    std::vector<HvModelPolygon*> all;
+    for (HvPolygonGroup* g : w.roomA->model->groups)
+        if (g && !(g->flags & 0x8))
+            for (HvModelPolygon& t : g->polygons) all.push_back(&t);
+    ASSERT_GE(all.size(), 6u);
+    HvRandom random;
+    random.Seed(5);
+    for (size_t k = all.size(); k > 1; --k) std::swap(all[k - 1], all[size_t(random.NextFloat() * float(k)) % k]);
+    const auto compare = [&](int rays) {
+        int hits = 0;
+        for (int k = 0; k < rays; ++k) {
+            const HvVector3 o(random.RangeFloat(0.1f, 3.9f), random.RangeFloat(0.1f, 3.9f), random.RangeFloat(0.1f, 2.9f));
+            HvVector3 d(random.RangeFloat(-1, 1), random.RangeFloat(-1, 1), random.RangeFloat(-1, 1));
+            if (!(d.LengthSquared() > 1e-6f)) continue;
+            d = d * (1.0f / std::sqrt(d.LengthSquared()));
+            HvRayHit flat, polygons;
+            const bool a = Cast(w.roomA, o, d, flat, FLT_MAX, 0x100);
+            const bool b = Cast(w.roomA, o, d, polygons, FLT_MAX, 0x1100);
+            EXPECT_EQ(a, b) << k;
+            if (!a || !b) continue;
+            ++hits;
+            EXPECT_EQ(flat.distance, polygons.distance) << k;
+            EXPECT_EQ(flat.polygon, polygons.polygon) << k;
+            EXPECT_EQ(flat.room, polygons.room) << k;
+        }
+        return hits;
+    };
+    const size_t removed = all.size() - 1;
+    for (size_t n = 0; n < removed; ++n) {
+        partition.RemoveTriangle(all[n]);
+        ExpectRecordsInStep(partition);
+        compare(100);
+    }
+    for (size_t n = 0; n < removed; ++n) {
+        HvModelPolygon& t = *all[n];
+        EXPECT_GT(partition.AddTriangle(*t.vertex[0], *t.vertex[1], *t.vertex[2], &t), 0);
+    }
+    ExpectRecordsInStep(partition);
+    EXPECT_GT(compare(400), 100);
+}
+
+// The voxels' link test reads the head of their voxel chain: it agrees with
+// the list's own emptiness as an object is linked, moved and taken away.
+TEST(HvSimRoomRayCastTest, VoxelLinkTestAgreesWithTheLinkList)
+{
+    DoorRooms w;
+    const auto linked = [&]() {
+        int count = 0;
+        for (HvSimRoom* room : {w.roomA, w.roomB})
+            for (HvVoxelIterator it = room->partition->IterateAll(); HvVoxel* v = it.Current(); it.Step()) {
+                EXPECT_EQ(v->HasLinks(), !v->links.IsEmpty());
+                count += v->HasLinks();
+            }
+        return count;
+    };
+    const int before = linked();
+    Object soldier("soldier", {2, 2, 0});
+    Stand(soldier, w.roomA);
+    EXPECT_GT(linked(), before);
+    HvRayHit hit;
+    ASSERT_TRUE(Cast(w.roomA, {0.5f, 2, 1}, {1, 0, 0}, hit));
+    EXPECT_EQ(hit.object, &soldier.controller);
+    soldier.controller.UnlinkFromVoxels();
+    EXPECT_EQ(linked(), before);
+    HvRayHit wall;
+    ASSERT_TRUE(Cast(w.roomA, {0.5f, 2, 1}, {1, 0, 0}, wall));
+    EXPECT_EQ(wall.object, nullptr);
+    soldier.controller.SetRoom(nullptr);
 }
