@@ -212,6 +212,10 @@ void OnEvent(const SDL_Event& e, void*)
         default: break;
         }
         if (!message) break;
+        // SDL2 counts the presses of a multiple click: every second one is a
+        // double click (DefWindowProcA gives it as a press to a window that
+        // takes none).
+        if (down && e.button.clicks >= 2 && e.button.clicks % 2 == 0) message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         s.buttons = down ? (s.buttons | flag) : (s.buttons & ~flag);
         win::InjectMouse(h, message, e.button.x, e.button.y, s.buttons);
         break;

@@ -829,6 +829,57 @@ BOOL InflateRect(RECT* r, int dx, int dy)
     return TRUE;
 }
 
+namespace win_detail {
+
+void BeginCaptionMove(HWND window, POINT at)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    RECT r{};
+    if (!root || !GetWindowRect(root, &r)) return;
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        q.moving = root;
+        q.grab = POINT{at.x - r.left, at.y - r.top};
+    }
+    SetCapture(root);
+}
+
+bool TrackCaptionMove(const MSG& msg)
+{
+    const UINT m = msg.message;
+    const bool move = m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE;
+    const bool release = m == WM_LBUTTONUP || m == WM_NCLBUTTONUP;
+    if (!move && !release) return false;
+    HWND root = nullptr;
+    POINT grab{};
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        if (!q.moving) return false;
+        // The capture went elsewhere (or the window went away): the drag is over.
+        if (q.capture != q.moving || !Find(s, q.moving)) {
+            q.moving = nullptr;
+            return false;
+        }
+        if (TopOf(s, msg.hwnd) != q.moving) return false;
+        root = q.moving;
+        grab = q.grab;
+        if (release) q.moving = nullptr;
+    }
+    // Client messages carry the point in the window's client space, the
+    // non-client ones (posted before the capture was taken) in screen space.
+    POINT at{static_cast<short>(msg.lParam & 0xFFFF), static_cast<short>((msg.lParam >> 16) & 0xFFFF)};
+    if (m == WM_MOUSEMOVE || m == WM_LBUTTONUP) ClientToScreen(msg.hwnd, &at);
+    SetWindowPos(root, nullptr, at.x - grab.x, at.y - grab.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (release) ReleaseCapture();
+    return true;
+}
+
+} // namespace win_detail
+
 namespace win {
 
 namespace {
