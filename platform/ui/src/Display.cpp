@@ -178,14 +178,28 @@ void InjectText(const char* text)
     }
 }
 
+// The point of a mouse event in the window's client space. While the window
+// is dragged by its caption, the server may not have moved it yet when the
+// event was made: the pointer's place on the screen, asked of the server,
+// gives the point where the tree has the window.
+POINT EventPoint(HWND h, int x, int y)
+{
+    RECT r{};
+    if (!win::InCaptionMove(h) || !GetWindowRect(h, &r)) return POINT{x, y};
+    int screenX = 0, screenY = 0;
+    SDL_GetGlobalMouseState(&screenX, &screenY);
+    return POINT{screenX - r.left, screenY - r.top};
+}
+
 void OnEvent(const SDL_Event& e, void*)
 {
     DisplayState& s = display();
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (HWND h = TreeWindowOf(e.motion.windowID)) {
-            s.shown[h].lastMouse = POINT{e.motion.x, e.motion.y};
-            win::InjectMouse(h, WM_MOUSEMOVE, e.motion.x, e.motion.y, s.buttons);
+            const POINT at = EventPoint(h, e.motion.x, e.motion.y);
+            s.shown[h].lastMouse = at;
+            win::InjectMouse(h, WM_MOUSEMOVE, at.x, at.y, s.buttons);
         }
         break;
     case SDL_DROPFILE: {
@@ -217,7 +231,8 @@ void OnEvent(const SDL_Event& e, void*)
         // takes none).
         if (down && e.button.clicks >= 2 && e.button.clicks % 2 == 0) message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         s.buttons = down ? (s.buttons | flag) : (s.buttons & ~flag);
-        win::InjectMouse(h, message, e.button.x, e.button.y, s.buttons);
+        const POINT at = EventPoint(h, e.button.x, e.button.y);
+        win::InjectMouse(h, message, at.x, at.y, s.buttons);
         break;
     }
     case SDL_KEYDOWN:

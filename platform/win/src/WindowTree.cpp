@@ -882,6 +882,16 @@ bool TrackCaptionMove(const MSG& msg)
 
 namespace win {
 
+bool InCaptionMove(HWND top)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    if (!top) return false;
+    for (auto& [id, q] : s.queues)
+        if (q->moving == top) return true;
+    return false;
+}
+
 namespace {
 BOOL Reshape(HWND window, bool has, std::vector<RECT> region, BOOL redraw)
 {

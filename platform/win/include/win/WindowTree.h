@@ -320,6 +320,8 @@ void AdvanceClock(DWORD milliseconds);
 // Input, in the client space of the top-level window `top`. The window the
 // message was posted to, or null when none took it (disabled, hidden, outside).
 HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys = 0);
+// Whether the top-level window is being dragged by its caption (by any thread).
+bool InCaptionMove(HWND top);
 HWND InjectKey(UINT virtualKey, bool down, LPARAM flags = 0);
 HWND InjectChar(UINT character);
 
