@@ -191,6 +191,22 @@ POINT EventPoint(HWND h, int x, int y)
     return POINT{screenX - r.left, screenY - r.top};
 }
 
+// A press on an enabled window brings it to the front and gives it the keys,
+// as a click activates a window on Windows; the windows it owns stay above
+// it. A server without a window manager gives a window the keys only when
+// asked (SDL2 takes no keyboard focus from the pointer's place), so without
+// this no key or text would reach any window.
+void ComeForward(HWND h)
+{
+    if (!IsWindowEnabled(h)) return; // a modal box above it keeps the keys
+    Shown& shown = display().shown[h];
+    if (!shown.window || SDL_GetKeyboardFocus() == shown.window) return;
+    SDL_RaiseWindow(shown.window);
+    SDL_SetWindowInputFocus(shown.window);
+    for (auto& [other, w] : display().shown)
+        if (other != h && w.window && GetWindow(other, GW_OWNER) == h) SDL_RaiseWindow(w.window);
+}
+
 void OnEvent(const SDL_Event& e, void*)
 {
     DisplayState& s = display();
@@ -226,6 +242,7 @@ void OnEvent(const SDL_Event& e, void*)
         default: break;
         }
         if (!message) break;
+        if (down) ComeForward(h);
         // SDL2 counts the presses of a multiple click: every second one is a
         // double click (DefWindowProcA gives it as a press to a window that
         // takes none).
