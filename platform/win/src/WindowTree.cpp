@@ -1163,6 +1163,34 @@ BOOL EndModalLoop(HWND window, int result)
     return FALSE;
 }
 
+int EndModalLoopsInside(HWND window, int result)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, window);
+    if (!w) return 0;
+    auto q = s.queues.find(w->threadId);
+    if (q == s.queues.end()) return 0;
+    std::vector<ModalFrame>& frames = q->second->modal;
+    auto it = std::find_if(frames.begin(), frames.end(), [&](const ModalFrame& f) { return f.window == window; });
+    if (it == frames.end()) return 0;
+    int ended = 0;
+    for (++it; it != frames.end(); ++it)
+        if (!it->ended) {
+            it->ended = true;
+            it->result = result;
+            ++ended;
+        }
+    if (ended) {
+        MSG m;
+        m.hwnd = nullptr;
+        m.message = WM_NULL;
+        q->second->posted.push_back(m);
+        q->second->wake.notify_all();
+    }
+    return ended;
+}
+
 ModalOwner::ModalOwner(HWND owner) : owner_(owner)
 {
     disabled_ = owner_ && IsWindowEnabled(owner_);

@@ -405,6 +405,37 @@ TEST_F(WindowTreeTest, NestedModalLoopsEndInnerFirstAndPassFiltersAndQuit)
     UnhookWindowsHookEx(filter);
 }
 
+// The loops opened inside a window's loop (a dialog, and a box above it)
+// end at once, innermost first, with the result given; the window's own loop
+// and those outside it go on.
+TEST_F(WindowTreeTest, TheLoopsInsideAWindowsLoopEndTogether)
+{
+    static ModalScript script;
+    script = ModalScript{};
+    script.outer = Top("Bar");
+    script.inner = Top("Dialog");
+    static HWND box;
+    box = Top("Box");
+    win::SetModalObserver(
+        [](HWND w, void*) {
+            if (w == script.outer) {
+                script.steps.push_back("dialog gives " + std::to_string(win::RunModalLoop(script.inner)));
+                EXPECT_TRUE(win::InModalLoop(script.outer)) << "the bar's loop goes on";
+                win::EndModalLoop(script.outer, 7);
+            } else if (w == script.inner) {
+                script.steps.push_back("box gives " + std::to_string(win::RunModalLoop(box)));
+            } else {
+                EXPECT_EQ(win::EndModalLoopsInside(box, 2), 0) << "nothing runs inside the box";
+                EXPECT_EQ(win::EndModalLoopsInside(script.outer, 2), 2);
+            }
+        },
+        nullptr);
+    EXPECT_EQ(win::RunModalLoop(script.outer), 7);
+    EXPECT_EQ(script.steps, (std::vector<std::string>{"box gives 2", "dialog gives 2"}));
+    EXPECT_EQ(win::EndModalLoopsInside(script.outer, 2), 0) << "no loop runs";
+    win::SetModalObserver(nullptr, nullptr);
+}
+
 TEST_F(WindowTreeTest, SendMessageReachesAWindowOnAnotherUiThreadWhilePostsQueue)
 {
     HWND top = Top("Sender");

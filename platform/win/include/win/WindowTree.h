@@ -334,6 +334,10 @@ HWND InjectChar(UINT character);
 using PreTranslate = bool (*)(MSG& msg, void* user);
 int RunModalLoop(HWND window, PreTranslate preTranslate = nullptr, void* user = nullptr);
 BOOL EndModalLoop(HWND window, int result);
+// Ends every modal loop running inside `window`'s (those its thread started
+// later, the dialogs and boxes above it) with `result`, so that a request to
+// end the program reaches the outer loop whatever is open; the count ended.
+int EndModalLoopsInside(HWND window, int result);
 bool InModalLoop(HWND window);
 // A modal window's owner, disabled (when it was enabled) while the window's
 // loop runs; Release (or the end of its scope) enables it again while it
