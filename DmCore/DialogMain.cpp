@@ -175,7 +175,7 @@ BOOL CDialogMain::RunLoginCycle()
         m_pButtonBar = nullptr;
         g_pButtonBar = nullptr;
         std::fprintf(stderr, "Vantor: logged off\n");
-        if (reason == 1 || reason == 2 || reason == 3) break;
+        if (reason == 1 || reason == 2 || reason == 3 || m_bQuitSignalled) break;
         if (reason == 4 || reason == 6) TqNetInstance()->Logout();
     }
     DetachFromSubject(TqNetInstance());
@@ -340,6 +340,7 @@ bool CDialogMain::EndOnQuitSignal()
 {
     // The login thread still uses the facade the shutdown releases.
     if (CDialogLogin::IsRunActive()) return false;
+    m_bQuitSignalled = true;
     // The dialogs and message boxes up (a lobby's create-session dialog, a
     // box above it: modal loops inside the button bar's or the login
     // dialog's) are cancelled first, so that the loop under them can end.
