@@ -1140,6 +1140,19 @@ int RunModalLoop(HWND window, PreTranslate pre, void* user)
     return finish(-1);
 }
 
+namespace {
+// Wakes a thread's modal loop with a message of its own, so it sees its end.
+// Caller holds the lock.
+void WakeModalLoop(Queue& q)
+{
+    MSG m;
+    m.hwnd = nullptr;
+    m.message = WM_NULL;
+    q.posted.push_back(m);
+    q.wake.notify_all();
+}
+} // namespace
+
 BOOL EndModalLoop(HWND window, int result)
 {
     State& s = state();
@@ -1152,12 +1165,7 @@ BOOL EndModalLoop(HWND window, int result)
         if (it->window == window) {
             it->ended = true;
             it->result = result;
-            // Wakes the loop with a message of its own, so it sees the end.
-            MSG m;
-            m.hwnd = nullptr;
-            m.message = WM_NULL;
-            q->second->posted.push_back(m);
-            q->second->wake.notify_all();
+            WakeModalLoop(*q->second);
             return TRUE;
         }
     return FALSE;
@@ -1181,13 +1189,7 @@ int EndModalLoopsInside(HWND window, int result)
             it->result = result;
             ++ended;
         }
-    if (ended) {
-        MSG m;
-        m.hwnd = nullptr;
-        m.message = WM_NULL;
-        q->second->posted.push_back(m);
-        q->second->wake.notify_all();
-    }
+    if (ended) WakeModalLoop(*q->second);
     return ended;
 }
 
