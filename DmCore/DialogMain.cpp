@@ -175,7 +175,7 @@ BOOL CDialogMain::RunLoginCycle()
         m_pButtonBar = nullptr;
         g_pButtonBar = nullptr;
         std::fprintf(stderr, "Vantor: logged off\n");
-        if (reason == 1 || reason == 2 || reason == 3) break;
+        if (reason == 1 || reason == 2 || reason == 3 || m_bQuitSignalled) break;
         if (reason == 4 || reason == 6) TqNetInstance()->Logout();
     }
     DetachFromSubject(TqNetInstance());
@@ -340,13 +340,16 @@ bool CDialogMain::EndOnQuitSignal()
 {
     // The login thread still uses the facade the shutdown releases.
     if (CDialogLogin::IsRunActive()) return false;
-    // A message box up (its modal loop runs inside the button bar's or the
-    // login dialog's) is closed first, so that the loop under it can end.
-    for (HWND box = FindWindowA("#32770", nullptr); box; box = FindWindowExA(nullptr, box, "#32770", nullptr))
-        if (IsWindowVisible(box)) PostMessageA(box, WM_CLOSE, 0, 0);
+    m_bQuitSignalled = true;
+    // The dialogs and message boxes up (a lobby's create-session dialog, a
+    // box above it: modal loops inside the button bar's or the login
+    // dialog's) are cancelled first, so that the loop under them can end.
+    constexpr int kCancel = 2; // IDCANCEL
     if (m_pActiveButtonBar && IsWindow(m_pActiveButtonBar->GetSafeHwnd())) {
+        win::EndModalLoopsInside(m_pActiveButtonBar->GetSafeHwnd(), kCancel);
         PostMessageA(m_pActiveButtonBar->GetSafeHwnd(), CDialogButtons::ExitMessage(), 0, 0);
     } else if (m_pLoginDialog && IsWindow(m_pLoginDialog->GetSafeHwnd())) {
+        win::EndModalLoopsInside(m_pLoginDialog->GetSafeHwnd(), kCancel);
         PostMessageA(m_pLoginDialog->GetSafeHwnd(), WM_COMMAND,
                      static_cast<WPARAM>(MAKELPARAM(IDC_LOGIN_CANCEL, BN_CLICKED)), 0);
     } else {

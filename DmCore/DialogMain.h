@@ -118,6 +118,9 @@ protected:
     CDialogButtons* m_pActiveButtonBar = nullptr;
     CDialogLogin* m_pLoginDialog = nullptr;
     bool m_bDisconnectPending = false;
+    // A quit signal came: the login cycle ends after this session whatever
+    // the button bar's exit reason (a log-off it was busy with included).
+    bool m_bQuitSignalled = false;
     bool m_bGameRunning = false;
     int m_nLoginCount = 0;
     CString m_strLoginPassword;

@@ -33,7 +33,7 @@ const std::string kGolden = VANTOR_GOLDEN_DIR;
 class TestMain : public CDialogMain {
 public:
     bool runCycle = false;
-    void UseButtonBar(CDialogButtons* bar) { m_pButtonBar = bar; }
+    void UseButtonBar(CDialogButtons* bar) { m_pButtonBar = m_pActiveButtonBar = bar; }
     BOOL initResult = -1;
 
 protected:
@@ -436,6 +436,25 @@ TEST_F(ButtonBarSessionTest, TheTrayMenuNamesTheUserAndOpensTheSettings)
         SendMessageA(bar.GetSafeHwnd(), WM_COMMAND, kCommandExit, 0);
     });
     EXPECT_EQ(seen, (std::vector<std::string>{"menu", "settings"}));
+    EXPECT_EQ(exitReason, kExitProgram);
+}
+
+// A quit signal while a dialog runs modally inside the bar (the settings
+// sheet here, a lobby's create-session dialog in a run) cancels it and ends
+// the client as Exit does.
+TEST_F(ButtonBarSessionTest, AQuitSignalEndsTheClientWithADialogOpen)
+{
+    ServiceThread service;
+    int sheets = 0;
+    RunBar(service, [&](CDialogButtons& bar) {
+        nested = [&](HWND window) {
+            if (!driver.Find(window, AFX_IDC_TAB_CONTROL)) return;
+            ++sheets;
+            EXPECT_TRUE(main->EndOnQuitSignal());
+        };
+        SendMessageA(bar.GetSafeHwnd(), WM_COMMAND, kCommandConfigure, 0);
+    });
+    EXPECT_EQ(sheets, 1);
     EXPECT_EQ(exitReason, kExitProgram);
 }
 

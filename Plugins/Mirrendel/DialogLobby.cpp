@@ -589,6 +589,16 @@ bool CDialogLobby::TitleBandMouse(UINT message, LPARAM lParam)
     return true;
 }
 
+LRESULT CDialogLobby::OnNcHitTest(POINT screenPoint)
+{
+    POINT at = screenPoint;
+    ScreenToClient(m_hWnd, &at);
+    // The band, but for the system menu's square; a maximised lobby stays put.
+    const bool band = at.y >= 0 && at.y < layout_.titleBarHeight && at.x >= 0 && !(at.x < 21 && at.y < 20);
+    if (band && !maximized_) return HTCAPTION;
+    return VoSnappableDialogEx::OnNcHitTest(screenPoint);
+}
+
 void CDialogLobby::CentreOnScreen()
 {
     RECT r{};
@@ -652,6 +662,17 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if ((message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_LBUTTONDBLCLK) &&
         TitleBandMouse(message, lParam))
         return 0;
+    // The band is the caption (OnNcHitTest): its double and right clicks come
+    // as non-client ones, with the point on the screen.
+    constexpr UINT kNcRightButtonDown = 0x00A4;
+    if ((message == WM_NCLBUTTONDBLCLK || message == kNcRightButtonDown) && wParam == static_cast<WPARAM>(HTCAPTION)) {
+        POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                 static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+        ScreenToClient(m_hWnd, &at);
+        TitleBandMouse(message == WM_NCLBUTTONDBLCLK ? WM_LBUTTONDBLCLK : WM_RBUTTONDOWN,
+                       static_cast<LPARAM>((at.x & 0xFFFF) | ((at.y & 0xFFFF) << 16)));
+        return 0;
+    }
     if ((message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP) &&
         SplitterMouse(message, lParam))
         return 0;

@@ -301,6 +301,8 @@ private:
     // The title band: the system menu (top-left square, right click) and the
     // double click that maximises or restores.
     bool TitleBandMouse(UINT message, LPARAM lParam);
+    // The title band answers as the caption, so the window is dragged by it.
+    LRESULT OnNcHitTest(POINT screenPoint) override;
     bool UserPlaying() const;
     void OnConnected(bool session);
     void OnDisconnected(bool session);

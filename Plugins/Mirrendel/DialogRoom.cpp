@@ -322,7 +322,10 @@ void CDialogRoom::Box(const std::string& text, UINT style)
 bool CDialogRoom::AskPassword(std::string& password)
 {
     password.clear();
-    CDialogPrivate dialog(nullptr);
+    // Owned by the room window: it stands over the lobby that asks (not at
+    // the screen's corner, over another program) and the lobby under it takes
+    // no clicks while it waits (a second join would open a second one).
+    CDialogPrivate dialog(this);
     if (dialog.DoModal() != IDOK) return false;
     password = dialog.Password();
     return true;

@@ -80,6 +80,8 @@ ICoGameConfig* CDialogRoomHybridExe::OpenGameConfig(const std::string& game, boo
     if (!m_appInfo || FAILED(m_appInfo->GetAppUserProfilePath(&profile))) profile = nullptr;
     const std::string file = TakeBstr(profile) + "Core\\Xml\\" + game + ".xml";
     if (!core::PathExists(file)) {
+        // The box does not say which file it looked for: the log does.
+        OutputDebugStringA(("CDialogRoomHybridExe: no game configuration " + file + "\n").c_str());
         if (boxes) Box(Text("DialogSession.SessionError.NoGameConfig"), MB_ICONHAND);
         return nullptr;
     }

@@ -53,7 +53,10 @@ bool RegisterInstalledGame(const std::string& key, const std::string& program)
     if (!core::EnsureUserFolder(folder)) return false;
     const std::string file = folder + "/Games.cfg", section = "Game-" + key;
     const std::string exePath = p.parent_path().string() + "/", exec = p.filename().string();
-    return WritePrivateProfileStringA(section.c_str(), "ExePath", exePath.c_str(), file.c_str()) &&
+    // Status 3: looked for and found, as the game finder leaves it (the
+    // catalogue calls a game without it not installed).
+    return WritePrivateProfileStringA(section.c_str(), "Status", "3", file.c_str()) &&
+           WritePrivateProfileStringA(section.c_str(), "ExePath", exePath.c_str(), file.c_str()) &&
            WritePrivateProfileStringA(section.c_str(), "Exec", exec.c_str(), file.c_str());
 }
 

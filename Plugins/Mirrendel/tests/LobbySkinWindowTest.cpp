@@ -291,6 +291,50 @@ TEST_F(LobbySkinWindowTest, ASecondDoubleClickRestores)
     EXPECT_EQ(after.bottom, before.bottom);
 }
 
+// The title band is the lobby's caption: a press there and a move drag the
+// window (the moves reach none of its handlers); below the band, or
+// maximised, nothing moves.
+TEST_F(LobbySkinWindowTest, TheTitleBandDragsTheWindow)
+{
+    CDialogLobby& lobby = Open();
+    HWND top = lobby.GetSafeHwnd();
+    auto drag = [&](int x, int y, int dx, int dy) {
+        RECT before{};
+        GetWindowRect(top, &before);
+        win::InjectMouse(top, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        driver_.Pump();
+        // Each move arrives where the window stands by then, as the display's do.
+        for (int step = 1; step <= 4; ++step) {
+            POINT at{before.left + x + dx * step / 4, before.top + y + dy * step / 4};
+            ScreenToClient(top, &at);
+            win::InjectMouse(top, WM_MOUSEMOVE, at.x, at.y, MK_LBUTTON);
+            driver_.Pump();
+        }
+        POINT at{before.left + x + dx, before.top + y + dy};
+        ScreenToClient(top, &at);
+        win::InjectMouse(top, WM_LBUTTONUP, at.x, at.y);
+        driver_.Pump();
+        RECT after{};
+        GetWindowRect(top, &after);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        return POINT{after.left - before.left, after.top - before.top};
+    };
+    POINT moved = drag(200, 10, 60, 50);
+    EXPECT_EQ(moved.x, 60);
+    EXPECT_EQ(moved.y, 50);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(lobby.IsMaximized());
+    moved = drag(200, 40, 60, 50);
+    EXPECT_EQ(moved.x, 0) << "below the band";
+    EXPECT_EQ(moved.y, 0);
+    win::InjectMouse(top, WM_LBUTTONDBLCLK, 200, 10, MK_LBUTTON);
+    driver_.Pump();
+    ASSERT_TRUE(lobby.IsMaximized());
+    moved = drag(200, 10, 60, 50);
+    EXPECT_EQ(moved.x, 0) << "maximised";
+    EXPECT_EQ(moved.y, 0);
+}
+
 // Over the vertical splitter the mouse shows cursor 30980 of the resource
 // chain (the widget library's, as tools/make_cursors.py writes it): a 32 x 32
 // picture with its hot spot in the middle; elsewhere the arrow.

@@ -178,14 +178,44 @@ void InjectText(const char* text)
     }
 }
 
+// The point of a mouse event in the window's client space. While the window
+// is dragged by its caption, the server may not have moved it yet when the
+// event was made: the pointer's place on the screen, asked of the server,
+// gives the point where the tree has the window.
+POINT EventPoint(HWND h, int x, int y)
+{
+    RECT r{};
+    if (!win::InCaptionMove(h) || !GetWindowRect(h, &r)) return POINT{x, y};
+    int screenX = 0, screenY = 0;
+    SDL_GetGlobalMouseState(&screenX, &screenY);
+    return POINT{screenX - r.left, screenY - r.top};
+}
+
+// A press on an enabled window brings it to the front and gives it the keys,
+// as a click activates a window on Windows; the windows it owns stay above
+// it. A server without a window manager gives a window the keys only when
+// asked (SDL2 takes no keyboard focus from the pointer's place), so without
+// this no key or text would reach any window.
+void ComeForward(HWND h)
+{
+    if (!IsWindowEnabled(h)) return; // a modal box above it keeps the keys
+    Shown& shown = display().shown[h];
+    if (!shown.window || SDL_GetKeyboardFocus() == shown.window) return;
+    SDL_RaiseWindow(shown.window);
+    SDL_SetWindowInputFocus(shown.window);
+    for (auto& [other, w] : display().shown)
+        if (other != h && w.window && GetWindow(other, GW_OWNER) == h) SDL_RaiseWindow(w.window);
+}
+
 void OnEvent(const SDL_Event& e, void*)
 {
     DisplayState& s = display();
     switch (e.type) {
     case SDL_MOUSEMOTION:
         if (HWND h = TreeWindowOf(e.motion.windowID)) {
-            s.shown[h].lastMouse = POINT{e.motion.x, e.motion.y};
-            win::InjectMouse(h, WM_MOUSEMOVE, e.motion.x, e.motion.y, s.buttons);
+            const POINT at = EventPoint(h, e.motion.x, e.motion.y);
+            s.shown[h].lastMouse = at;
+            win::InjectMouse(h, WM_MOUSEMOVE, at.x, at.y, s.buttons);
         }
         break;
     case SDL_DROPFILE: {
@@ -212,8 +242,14 @@ void OnEvent(const SDL_Event& e, void*)
         default: break;
         }
         if (!message) break;
+        if (down) ComeForward(h);
+        // SDL2 counts the presses of a multiple click: every second one is a
+        // double click (DefWindowProcA gives it as a press to a window that
+        // takes none).
+        if (down && e.button.clicks >= 2 && e.button.clicks % 2 == 0) message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
         s.buttons = down ? (s.buttons | flag) : (s.buttons & ~flag);
-        win::InjectMouse(h, message, e.button.x, e.button.y, s.buttons);
+        const POINT at = EventPoint(h, e.button.x, e.button.y);
+        win::InjectMouse(h, message, at.x, at.y, s.buttons);
         break;
     }
     case SDL_KEYDOWN:

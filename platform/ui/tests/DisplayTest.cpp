@@ -26,6 +26,7 @@ LRESULT TopProc(HWND h, UINT m, WPARAM w, LPARAM l)
         g_seen.push_back(LOWORD(w));
         return 0;
     }
+    if (m == WM_LBUTTONDBLCLK) g_seen.push_back(m);
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -136,6 +137,29 @@ TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
     ui::PumpDisplay();
     driver.Pump();
     EXPECT_EQ(g_seen, (std::vector<UINT>{7, WM_CLOSE}));
+
+    // A double click (SDL2's second press of a click) is a double click for
+    // the window under it, and a second click for a button that takes none.
+    auto doubleClick = [&](int x, int y) {
+        SDL_Event c{};
+        c.button.windowID = SDL_GetWindowID(shown);
+        c.button.button = SDL_BUTTON_LEFT;
+        c.button.x = x;
+        c.button.y = y;
+        for (Uint8 clicks : {Uint8(1), Uint8(2)}) {
+            c.button.clicks = clicks;
+            c.type = SDL_MOUSEBUTTONDOWN;
+            Push(c);
+            c.type = SDL_MOUSEBUTTONUP;
+            Push(c);
+        }
+        g_seen.clear();
+        ui::PumpDisplay();
+        driver.Pump();
+        return g_seen;
+    };
+    EXPECT_EQ(doubleClick(150, 90), std::vector<UINT>{WM_LBUTTONDBLCLK});
+    EXPECT_EQ(doubleClick(50, 35), (std::vector<UINT>{7, 7}));
 
     // Hidden, then shown again, and gone: its SDL2 window follows.
     ShowWindow(top, SW_HIDE);

@@ -146,7 +146,12 @@ void Translate(const SDL_Event& e)
         break;
     }
     case SDL_TEXTINPUT:
-        if (HWND h = win_sdl::WindowOfId(e.text.windowID)) PostText(h, e.text.text);
+        // Characters go to the focus window when it lies in the window typed
+        // into (a dialog's edit box), as Windows posts them.
+        if (HWND h = win_sdl::WindowOfId(e.text.windowID)) {
+            HWND focus = GetFocus();
+            PostText(focus && GetAncestor(focus, GA_ROOT) == h ? focus : h, e.text.text);
+        }
         break;
     default:
         break;

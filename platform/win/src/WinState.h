@@ -70,6 +70,10 @@ struct Queue {
     HWND active = nullptr;
     HWND capture = nullptr;
     std::vector<ModalFrame> modal;
+    // A top-level window dragged by its caption (DefWindowProcA's
+    // WM_NCLBUTTONDOWN on HTCAPTION): the mouse's offset from its corner.
+    HWND moving = nullptr;
+    POINT grab{0, 0};
 };
 
 struct Window {
@@ -151,5 +155,11 @@ LRESULT Call(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
 // Makes a window in the tree and sends WM_CREATE; null when the parent is not a window.
 HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWORD style, DWORD exStyle,
                       const RECT& rect, HWND parent, LONG_PTR id, LPVOID createParam);
+// Starts dragging the top-level window of `window` by its caption from the
+// screen point `at`; the mouse held on it moves it until the button goes up.
+void BeginCaptionMove(HWND window, POINT at);
+// Takes the mouse messages of a caption drag on the calling thread (true:
+// the message moved or dropped the window and goes no further).
+bool TrackCaptionMove(const MSG& msg);
 
 } // namespace win_detail

@@ -143,6 +143,17 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
     case WM_NCHITTEST: return HTCLIENT;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == static_cast<WPARAM>(HTCAPTION))
+            win_detail::BeginCaptionMove(window, POINT{static_cast<short>(lParam & 0xFFFF),
+                                                       static_cast<short>((lParam >> 16) & 0xFFFF)});
+        return 0;
+    // A window that takes no double clicks gets the second press as a press,
+    // as Windows gives it to a class without double clicks.
+    case WM_LBUTTONDBLCLK: return SendMessageA(window, WM_LBUTTONDOWN, wParam, lParam);
+    case WM_RBUTTONDBLCLK: return SendMessageA(window, WM_RBUTTONDOWN, wParam, lParam);
+    case WM_MBUTTONDBLCLK: return SendMessageA(window, WM_MBUTTONDOWN, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK: return SendMessageA(window, WM_NCLBUTTONDOWN, wParam, lParam);
     case WM_SETCURSOR: {
         if (HWND parent = GetAncestor(window, GA_PARENT); parent && parent != window &&
             SendMessageA(parent, WM_SETCURSOR, wParam, lParam))

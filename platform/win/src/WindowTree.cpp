@@ -829,7 +829,68 @@ BOOL InflateRect(RECT* r, int dx, int dy)
     return TRUE;
 }
 
+namespace win_detail {
+
+void BeginCaptionMove(HWND window, POINT at)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    RECT r{};
+    if (!root || !GetWindowRect(root, &r)) return;
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        q.moving = root;
+        q.grab = POINT{at.x - r.left, at.y - r.top};
+    }
+    SetCapture(root);
+}
+
+bool TrackCaptionMove(const MSG& msg)
+{
+    const UINT m = msg.message;
+    const bool move = m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE;
+    const bool release = m == WM_LBUTTONUP || m == WM_NCLBUTTONUP;
+    if (!move && !release) return false;
+    HWND root = nullptr;
+    POINT grab{};
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        Queue& q = MyQueue(s);
+        if (!q.moving) return false;
+        // The capture went elsewhere (or the window went away): the drag is over.
+        if (q.capture != q.moving || !Find(s, q.moving)) {
+            q.moving = nullptr;
+            return false;
+        }
+        if (TopOf(s, msg.hwnd) != q.moving) return false;
+        root = q.moving;
+        grab = q.grab;
+        if (release) q.moving = nullptr;
+    }
+    // Client messages carry the point in the window's client space, the
+    // non-client ones (posted before the capture was taken) in screen space.
+    POINT at{static_cast<short>(msg.lParam & 0xFFFF), static_cast<short>((msg.lParam >> 16) & 0xFFFF)};
+    if (m == WM_MOUSEMOVE || m == WM_LBUTTONUP) ClientToScreen(msg.hwnd, &at);
+    SetWindowPos(root, nullptr, at.x - grab.x, at.y - grab.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (release) ReleaseCapture();
+    return true;
+}
+
+} // namespace win_detail
+
 namespace win {
+
+bool InCaptionMove(HWND top)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    if (!top) return false;
+    for (auto& [id, q] : s.queues)
+        if (q->moving == top) return true;
+    return false;
+}
 
 namespace {
 BOOL Reshape(HWND window, bool has, std::vector<RECT> region, BOOL redraw)
@@ -1079,6 +1140,19 @@ int RunModalLoop(HWND window, PreTranslate pre, void* user)
     return finish(-1);
 }
 
+namespace {
+// Wakes a thread's modal loop with a message of its own, so it sees its end.
+// Caller holds the lock.
+void WakeModalLoop(Queue& q)
+{
+    MSG m;
+    m.hwnd = nullptr;
+    m.message = WM_NULL;
+    q.posted.push_back(m);
+    q.wake.notify_all();
+}
+} // namespace
+
 BOOL EndModalLoop(HWND window, int result)
 {
     State& s = state();
@@ -1091,15 +1165,32 @@ BOOL EndModalLoop(HWND window, int result)
         if (it->window == window) {
             it->ended = true;
             it->result = result;
-            // Wakes the loop with a message of its own, so it sees the end.
-            MSG m;
-            m.hwnd = nullptr;
-            m.message = WM_NULL;
-            q->second->posted.push_back(m);
-            q->second->wake.notify_all();
+            WakeModalLoop(*q->second);
             return TRUE;
         }
     return FALSE;
+}
+
+int EndModalLoopsInside(HWND window, int result)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Window* w = Find(s, window);
+    if (!w) return 0;
+    auto q = s.queues.find(w->threadId);
+    if (q == s.queues.end()) return 0;
+    std::vector<ModalFrame>& frames = q->second->modal;
+    auto it = std::find_if(frames.begin(), frames.end(), [&](const ModalFrame& f) { return f.window == window; });
+    if (it == frames.end()) return 0;
+    int ended = 0;
+    for (++it; it != frames.end(); ++it)
+        if (!it->ended) {
+            it->ended = true;
+            it->result = result;
+            ++ended;
+        }
+    if (ended) WakeModalLoop(*q->second);
+    return ended;
 }
 
 ModalOwner::ModalOwner(HWND owner) : owner_(owner)

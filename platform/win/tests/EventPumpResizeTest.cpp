@@ -152,3 +152,47 @@ TEST(EventPumpResizeTest, AMovedWindowsScreenPointsMapToItsClientArea)
 }
 
 } // namespace
+
+namespace {
+std::vector<std::pair<HWND, WPARAM>> g_chars;
+LRESULT RecordChars(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHAR) g_chars.emplace_back(window, wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+// Typed text reaches the focus window (a dialog's edit box), not the
+// top-level window whose SDL2 window took it; without a focus inside it, the
+// top-level window.
+TEST(EventPumpResizeTest, TextGoesToTheFocusWindowInsideTheWindowTypedInto)
+{
+    if (!win::VideoAvailable()) GTEST_SKIP() << "no video driver (SDL_VIDEODRIVER=dummy is the tests' own)";
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = RecordChars;
+    wc.lpszClassName = "PumpText";
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    HWND top = CreateWindowExA(0, "PumpText", "Text", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "PumpText", "", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, top, nullptr, nullptr,
+                                nullptr);
+    ASSERT_TRUE(top && edit);
+    PumpAndDispatch();
+    auto type = [&](const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(win::SdlWindowOf(top)));
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        EXPECT_EQ(SDL_PushEvent(&e), 1);
+        g_chars.clear();
+        PumpAndDispatch();
+        return g_chars;
+    };
+    SetFocus(edit);
+    EXPECT_EQ(type("Ab"), (std::vector<std::pair<HWND, WPARAM>>{{edit, 'A'}, {edit, 'b'}}));
+    SetFocus(nullptr);
+    EXPECT_EQ(type("c"), (std::vector<std::pair<HWND, WPARAM>>{{top, 'c'}}));
+    DestroyWindow(top);
+    PumpAndDispatch();
+    EXPECT_TRUE(UnregisterClassA("PumpText", nullptr));
+}

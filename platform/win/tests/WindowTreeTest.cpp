@@ -405,6 +405,37 @@ TEST_F(WindowTreeTest, NestedModalLoopsEndInnerFirstAndPassFiltersAndQuit)
     UnhookWindowsHookEx(filter);
 }
 
+// The loops opened inside a window's loop (a dialog, and a box above it)
+// end at once, innermost first, with the result given; the window's own loop
+// and those outside it go on.
+TEST_F(WindowTreeTest, TheLoopsInsideAWindowsLoopEndTogether)
+{
+    static ModalScript script;
+    script = ModalScript{};
+    script.outer = Top("Bar");
+    script.inner = Top("Dialog");
+    static HWND box;
+    box = Top("Box");
+    win::SetModalObserver(
+        [](HWND w, void*) {
+            if (w == script.outer) {
+                script.steps.push_back("dialog gives " + std::to_string(win::RunModalLoop(script.inner)));
+                EXPECT_TRUE(win::InModalLoop(script.outer)) << "the bar's loop goes on";
+                win::EndModalLoop(script.outer, 7);
+            } else if (w == script.inner) {
+                script.steps.push_back("box gives " + std::to_string(win::RunModalLoop(box)));
+            } else {
+                EXPECT_EQ(win::EndModalLoopsInside(box, 2), 0) << "nothing runs inside the box";
+                EXPECT_EQ(win::EndModalLoopsInside(script.outer, 2), 2);
+            }
+        },
+        nullptr);
+    EXPECT_EQ(win::RunModalLoop(script.outer), 7);
+    EXPECT_EQ(script.steps, (std::vector<std::string>{"box gives 2", "dialog gives 2"}));
+    EXPECT_EQ(win::EndModalLoopsInside(script.outer, 2), 0) << "no loop runs";
+    win::SetModalObserver(nullptr, nullptr);
+}
+
 TEST_F(WindowTreeTest, SendMessageReachesAWindowOnAnotherUiThreadWhilePostsQueue)
 {
     HWND top = Top("Sender");
@@ -436,3 +467,102 @@ TEST_F(WindowTreeTest, SendMessageReachesAWindowOnAnotherUiThreadWhilePostsQueue
 }
 
 } // namespace
+
+namespace {
+// A window whose top 20 rows are its caption; everything else goes to the default procedure.
+LRESULT Captioned(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_NCHITTEST) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return static_cast<short>((lp >> 16) & 0xFFFF) - r.top < 20 ? HTCAPTION : HTCLIENT;
+    }
+    if (m != WM_SETCURSOR && m != WM_CAPTURECHANGED) g_log.push_back({h, m, wp, lp});
+    return DefWindowProcA(h, m, wp, lp);
+}
+} // namespace
+
+// A press on the caption drags the window until the button goes up: its
+// moves and the release reach no procedure; a press below, a lost capture or
+// a release before the press was served move nothing (further).
+TEST_F(WindowTreeTest, APressOnTheCaptionDragsTheWindowUntilTheButtonGoesUp)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = Captioned;
+    wc.lpszClassName = "TreeCaption";
+    RegisterClassExA(&wc);
+    struct Step {
+        UINT message;
+        int x, y; // on the screen
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool stealCapture; // another window takes the capture after the first move
+        POINT end;         // where the window (made at 10, 20) stands
+    };
+    const Case cases[] = {
+        {"dragged", {{WM_LBUTTONDOWN, 60, 25}, {WM_MOUSEMOVE, 90, 65}, {WM_MOUSEMOVE, 110, 85}, {WM_LBUTTONUP, 110, 85}},
+         false, {60, 80}},
+        {"a click on the caption", {{WM_LBUTTONDOWN, 60, 25}, {WM_LBUTTONUP, 60, 25}}, false, {10, 20}},
+        {"a press below the caption", {{WM_LBUTTONDOWN, 60, 60}, {WM_MOUSEMOVE, 100, 100}, {WM_LBUTTONUP, 100, 100}},
+         false, {10, 20}},
+        {"capture lost", {{WM_LBUTTONDOWN, 60, 25}, {WM_MOUSEMOVE, 70, 35}, {WM_MOUSEMOVE, 100, 100}}, true, {20, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND top = CreateWindowExA(0, "TreeCaption", "Drag", WS_POPUP | WS_VISIBLE, 10, 20, 200, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+        HWND other = Top("Other");
+        g_log.clear();
+        bool first = true;
+        for (const Step& s : c.steps) {
+            // The input arrives in the client space of where the window stands now.
+            POINT at{s.x, s.y};
+            ScreenToClient(top, &at);
+            win::InjectMouse(top, s.message, at.x, at.y, s.message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+            Drain();
+            if (s.message == WM_MOUSEMOVE && first && c.stealCapture) {
+                SetCapture(other);
+                ReleaseCapture();
+            }
+            if (s.message == WM_MOUSEMOVE) first = false;
+        }
+        // One more move after the end: nothing follows the mouse any more.
+        win::InjectMouse(top, WM_MOUSEMOVE, 150, 90);
+        Drain();
+        RECT r{};
+        GetWindowRect(top, &r);
+        EXPECT_EQ(r.left, c.end.x);
+        EXPECT_EQ(r.top, c.end.y);
+        EXPECT_EQ(r.right - r.left, 200);
+        EXPECT_NE(GetCapture(), top);
+        const std::vector<UINT> seen = MessagesOf(top, {WM_NCLBUTTONDOWN, WM_LBUTTONDOWN, WM_LBUTTONUP});
+        if (c.steps[0].y >= 20 + 20) {
+            EXPECT_EQ(seen, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+        } else {
+            EXPECT_EQ(seen, std::vector<UINT>{WM_NCLBUTTONDOWN}) << "the drag's moves and release reach no procedure";
+        }
+        DestroyWindow(top);
+    }
+    UnregisterClassA("TreeCaption", nullptr);
+}
+
+// A double click that the window's procedure leaves to the default one
+// arrives as a second press.
+TEST_F(WindowTreeTest, AnUntakenDoubleClickIsASecondPress)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = Captioned;
+    wc.lpszClassName = "TreeCaption";
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "TreeCaption", "Clicks", WS_POPUP | WS_VISIBLE, 10, 20, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    g_log.clear();
+    for (UINT m : {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK}) win::InjectMouse(top, m, 30, 60);
+    Drain();
+    EXPECT_EQ(MessagesOf(top, {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}),
+              (std::vector<UINT>{WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN}));
+    DestroyWindow(top);
+    UnregisterClassA("TreeCaption", nullptr);
+}

@@ -2,6 +2,7 @@
 // windows of every UI thread are shown, all SDL2 and X calls stay on the main
 // thread, and a window a device presents into is left to its device.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -153,6 +154,97 @@ TEST_F(DisplayX11, WindowsOfTwoUiThreadsComeAndGoWithoutAnAbort)
     // Nearly every window was shown (one may go before the display looks).
     EXPECT_GT(seen[0].size(), size_t(kRounds * 9 / 10));
     EXPECT_GT(seen[1].size(), size_t(kRounds * 9 / 10));
+}
+
+// A person's input as the X test extension makes it, on a server without a
+// window manager: a click gives the window the keys (SDL2 takes no keyboard
+// focus from the pointer's place), typed text reaches the focus window inside
+// it, and a press on the caption drags the window to where the mouse goes.
+LRESULT CaptionProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_NCHITTEST) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        return static_cast<short>((l >> 16) & 0xFFFF) - r.top < 20 ? HTCAPTION : HTCLIENT;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(DisplayX11, APersonsClickKeysAndCaptionDragReachTheWindow)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst) GTEST_SKIP() << "needs libX11 and libXtst";
+    using Open = void* (*)(const char*);
+    using Sync = int (*)(void*, int);
+    using Motion = int (*)(void*, int, int, int, unsigned long);
+    using Button = int (*)(void*, unsigned, int, unsigned long);
+    using KeysymOf = unsigned long (*)(const char*);
+    using KeycodeOf = unsigned char (*)(void*, unsigned long);
+    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    auto sync = reinterpret_cast<Sync>(dlsym(x11, "XSync"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto keysym = reinterpret_cast<KeysymOf>(dlsym(x11, "XStringToKeysym"));
+    auto keycode = reinterpret_cast<KeycodeOf>(dlsym(x11, "XKeysymToKeycode"));
+    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+    auto key = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeKeyEvent"));
+    ASSERT_TRUE(open && sync && close && keysym && keycode && motion && button && key);
+    void* display = open(std::getenv("DISPLAY"));
+    ASSERT_NE(display, nullptr);
+
+    WNDCLASSEXA wc{};
+    wc.lpszClassName = "DisplayX11Caption";
+    wc.lpfnWndProc = &CaptionProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "DisplayX11Caption", "Person", WS_POPUP | WS_VISIBLE, 100, 100, 220, 120, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 10, 40, 150, 24, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    // A window mapped later (bob's lobby, the tray's stand-in) has the keys first.
+    HWND other = MakeTop("Other", 400);
+    ASSERT_NE(other, nullptr);
+    ShowWindow(other, SW_SHOW);
+    auto serveFor = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            Serve();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto step = [&](auto&& fake) {
+        fake();
+        sync(display, 0);
+        serveFor(60);
+    };
+    serveFor(300); // mapped and drawn
+
+    step([&] { motion(display, -1, 200, 190, 0); });
+    step([&] { button(display, 1, 1, 0); });
+    step([&] { button(display, 1, 0, 0); });
+    const unsigned char a = keycode(display, keysym("a"));
+    step([&] { key(display, a, 1, 0); });
+    step([&] { key(display, a, 0, 0); });
+    serveFor(200);
+    char text[16] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "a") << "the key reached the focus window";
+
+    step([&] { motion(display, -1, 200, 110, 0); }); // the caption
+    step([&] { button(display, 1, 1, 0); });
+    for (int i = 1; i <= 5; ++i) step([&] { motion(display, -1, 200 + 12 * i, 110 + 10 * i, 0); });
+    step([&] { button(display, 1, 0, 0); });
+    serveFor(200);
+    RECT r{};
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 160);
+    EXPECT_EQ(r.top, 150);
+    DestroyWindow(top);
+    DestroyWindow(other);
+    Serve();
+    close(display);
 }
 
 } // namespace

@@ -10,7 +10,8 @@
 //   a close request WM_CLOSE, a new size the window's rect and WM_SIZE
 //   (SIZE_RESTORED with the client size), minimising WM_SIZE(SIZE_MINIMIZED,
 //   0 x 0), restoring or maximising WM_SIZE with the client size, text input
-//   one WM_CHAR per Windows-1252 character, and SDL's own quit WM_QUIT.
+//   one WM_CHAR per Windows-1252 character (to the focus window when it lies
+//   in the window typed into, else to that window), and SDL's own quit WM_QUIT.
 //   Focus and close are posted; the sizes are sent, as Windows does.
 // Every SDL2 call that reaches the display server (windows made, shown,
 // hidden, raised or destroyed, events taken) is made on the thread that

@@ -24,6 +24,12 @@
 //   the deepest visible, enabled window under the point whose WM_NCHITTEST
 //   does not answer HTTRANSPARENT; keys go to the focus window, else to the
 //   active window. Input is posted, so that hooks and message filters see it.
+// - A press whose hit test answers HTCAPTION, left to DefWindowProcA, drags
+//   the top-level window: it takes the capture, and until the left button
+//   goes up every mouse move of the thread puts the window where the mouse
+//   keeps the point pressed; those moves and the release reach no procedure
+//   (as in Windows' move loop, but without a loop of its own, so a test
+//   driver pumps as usual). A lost capture ends the drag.
 // - SetWindowText stores the text, then sends WM_SETTEXT (lParam: the text)
 //   so that a control can repaint; from another thread than the window's it
 //   posts WM_SETTEXT with lParam 0 instead, so a worker never waits.
@@ -91,6 +97,8 @@ constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NCHITTEST = 0x0084;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_NCLBUTTONDOWN = 0x00A1;
+constexpr UINT WM_NCLBUTTONUP = 0x00A2;
+constexpr UINT WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
 // wParam the window clicked, lParam the screen point (x low, y high).
@@ -101,8 +109,10 @@ constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 
@@ -310,6 +320,8 @@ void AdvanceClock(DWORD milliseconds);
 // Input, in the client space of the top-level window `top`. The window the
 // message was posted to, or null when none took it (disabled, hidden, outside).
 HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys = 0);
+// Whether the top-level window is being dragged by its caption (by any thread).
+bool InCaptionMove(HWND top);
 HWND InjectKey(UINT virtualKey, bool down, LPARAM flags = 0);
 HWND InjectChar(UINT character);
 
@@ -322,6 +334,10 @@ HWND InjectChar(UINT character);
 using PreTranslate = bool (*)(MSG& msg, void* user);
 int RunModalLoop(HWND window, PreTranslate preTranslate = nullptr, void* user = nullptr);
 BOOL EndModalLoop(HWND window, int result);
+// Ends every modal loop running inside `window`'s (those its thread started
+// later, the dialogs and boxes above it) with `result`, so that a request to
+// end the program reaches the outer loop whatever is open; the count ended.
+int EndModalLoopsInside(HWND window, int result);
 bool InModalLoop(HWND window);
 // A modal window's owner, disabled (when it was enabled) while the window's
 // loop runs; Release (or the end of its scope) enables it again while it
