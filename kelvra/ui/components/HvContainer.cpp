@@ -232,21 +232,10 @@ void HvContainer::UpdateChildren()
         if (i < children_.size() && children_[i]->IsVisible()) children_[i]->Update();
 }
 
-namespace {
-// Most names differ in their first character: that is tested inline before
-// the whole comparison.
-bool SameName(const HvWString& a, const HvWString& b)
-{
-    const char16_t *p = a.GetBuffer(), *q = b.GetBuffer();
-    if (p && q && p != q && *p != *q) return false;
-    return a == b;
-}
-} // namespace
-
 HvComponent* HvContainer::FindComponent(const HvWString& childName) const
 {
     for (HvComponent* c : children_)
-        if (SameName(c->name, childName)) return c;
+        if (c->name == childName) return c;
     return nullptr;
 }
 
@@ -260,7 +249,7 @@ HvComponent* HvContainer::FindNestedComponent(const HvWString& outer, const HvWS
 int32_t HvContainer::IndexOfComponent(const HvWString& childName) const
 {
     for (size_t i = 0; i < children_.size(); ++i)
-        if (SameName(children_[i]->name, childName)) return static_cast<int32_t>(i);
+        if (children_[i]->name == childName) return static_cast<int32_t>(i);
     return -1;
 }
 
