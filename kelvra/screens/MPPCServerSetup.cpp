@@ -440,7 +440,8 @@ void MPPCServerSetup::SetVisible(bool visible)
     if (chatEdit_ && chatEdit_->parent) chatEdit_->parent->SendClick(chatEdit_);
     suppress = true;
     LoadCurrentSettings();
-    ShowKit(kitIndex);
+    // A fill ends on the kit restriction of this index: shown already.
+    if (!shown_) ShowKit(kitIndex);
     suppress = false;
     changed = false;
     ShowScriptTexts(Script().IsLoaded());
