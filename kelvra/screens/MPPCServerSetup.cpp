@@ -440,7 +440,8 @@ void MPPCServerSetup::SetVisible(bool visible)
     if (chatEdit_ && chatEdit_->parent) chatEdit_->parent->SendClick(chatEdit_);
     suppress = true;
     LoadCurrentSettings();
-    ShowKitRestriction(kitIndex);
+    // A fill ends on the kit restriction of this index: shown already.
+    if (!shown_) ShowKit(kitIndex);
     suppress = false;
     changed = false;
     ShowScriptTexts(Script().IsLoaded());
@@ -449,6 +450,7 @@ void MPPCServerSetup::SetVisible(bool visible)
 
 void MPPCServerSetup::MarkChanged()
 {
+    shown_.reset();
     if (suppress) return;
     changed = true;
     if (HvComponent* ok = In(nullptr, "OK")) ok->SetFlag(kEnabled, true);
@@ -547,12 +549,19 @@ void MPPCServerSetup::ShowModeText()
 
 void MPPCServerSetup::ShowTimeLimit(int32_t seconds)
 {
+    shown_.reset();
     const HvWString text = seconds > 0 ? MultiText::Wide(MinutesSeconds(seconds)) : MultiText::Text(kNoTime);
     SetText(kSetupGameplay, "TIMETEXT", text);
     SetText(kSetupSummary, "TIMELIMITTEXT", text);
 }
 
 void MPPCServerSetup::ShowKitRestriction(int32_t index)
+{
+    shown_.reset();
+    ShowKit(index);
+}
+
+void MPPCServerSetup::ShowKit(int32_t index)
 {
     const bool any = !catalog.kitRestrictions.empty();
     SetEnabled(kSetupGameplay, "KITRESTRICTIONLEFT", any);
@@ -580,6 +589,7 @@ void MPPCServerSetup::ShowSquare(int32_t team)
 
 void MPPCServerSetup::CycleTeamCompany(int32_t team)
 {
+    shown_.reset();
     if (team >= 0 && team < 4) {
         companies[size_t(team)] = SetupWrap(companies[size_t(team)], 1, 1, 5);
         ShowSquare(team);
@@ -594,6 +604,7 @@ void MPPCServerSetup::CycleTeamCompany(int32_t team)
 
 void MPPCServerSetup::SetRespawnType(int32_t type)
 {
+    shown_.reset();
     respawnType = std::clamp(type, 0, 3);
     SetTextId(kSetupGameplay, "RESPAWNTEXT", kRespawnBase + uint32_t(respawnType));
     HvWString summary = MultiText::Text(kRespawnBase + uint32_t(respawnType));
@@ -621,6 +632,7 @@ void MPPCServerSetup::SetRespawnType(int32_t type)
 
 void MPPCServerSetup::ApplyLobbyConfig(int32_t mode)
 {
+    shown_.reset();
     const OrlGameInfo* s = Settings();
     const auto both = [&](const char* name, bool on, bool enabled) {
         for (const char* view : {kSetupGameplay, kSetupSummary}) {
@@ -680,11 +692,64 @@ void MPPCServerSetup::ShowIff()
 
 void MPPCServerSetup::ShowMapReps() { SetText(kSetupMap, "MAPREPSTEXT", SetupNum(mapRepetitions)); }
 
+MPPCServerSetup::FillKey MPPCServerSetup::CurrentFillKey(const OrlGameInfo& s) const
+{
+    FillKey k;
+    k.settings = &s;
+    k.tree = HvContainer::TreeGeneration();
+    k.lobbyConfig = s.lobbyConfig;
+    k.nextMap = s.mapScriptMods[0];
+    k.repeats = s.mapScriptMods[1];
+    k.respawnType = s.respawnType;
+    k.respawnCount = s.respawnCount;
+    k.maxPlayers = s.mMaxPlayers;
+    k.difficulty = s.difficulty;
+    k.gameType = s.gameTypeIndex;
+    k.mission = s.missionIndex;
+    k.setupTime = s.setupTime;
+    k.afterActionTime = s.afterActionTime;
+    k.timeLimit = s.gameTimeLimit;
+    k.autoStart = s.autoStart != 0;
+    k.passwordRequired = s.mPlayerPasswordRequired;
+    k.observers = s.allowObservers != 0;
+    k.arcade = s.arcadeMode != 0;
+    k.autoTarget = s.allowAutoTarget != 0;
+    k.heartbeat = s.heartbeatOn != 0;
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    const OrlOptions* options = state ? state->GetOptions() : nullptr;
+    k.threat = ((StateWord() >> 16) & 0xFF) == 1 && options ? options->threatIndicatorEnabled != 0
+                                                            : s.threatIndicator != 0;
+    k.aiBackup = s.aiBackup != 0;
+    k.randomTeams = s.randomTeams != 0;
+    k.randomZones = s.randomZones != 0;
+    k.iff = s.iff;
+    k.companies = s.platoonCompanies;
+    k.gameName = s.mGameName;
+    if (s.mPlayerPasswordRequired) k.password = HvString(JoinPassword().c_str());
+    k.kit = s.kitRestrictionFile;
+    if (missions_) {
+        k.firstVisible = missions_->firstVisible;
+        k.selectedRow = missions_->selectedRow;
+        k.itemCount = missions_->itemCount;
+    }
+    k.edited = {modeId,        difficultyId, preId,        postId,           nextMapId,       mapRepetitions,
+                respawnIndex,  iffIndex,     kitIndex,     timeIndex,        respawnType,     selectedGameType,
+                selectedMission, maxPlayers, companies,    gameTypeList.size(), missionList.size()};
+    return k;
+}
+
 void MPPCServerSetup::LoadCurrentSettings()
 {
-    GatherCatalog(catalog);
+    GatherCatalog(gathered_);
+    const bool sameCatalog = gathered_ == catalog;
+    if (!sameCatalog) std::swap(catalog, gathered_);
     const OrlGameInfo* s = Settings();
     if (!s) return;
+    // The controls still show this very fill: only the deadline is new.
+    if (sameCatalog && shown_ && *shown_ == CurrentFillKey(*s)) {
+        StartCountdown();
+        return;
+    }
     const bool was = suppress;
     suppress = true;
     const int32_t mode = std::clamp<int32_t>(int32_t(std::min<uint32_t>(s->lobbyConfig, 4)), 2, 4);
@@ -737,10 +802,12 @@ void MPPCServerSetup::LoadCurrentSettings()
     }
     ShowKitRestriction(kitIndex);
     suppress = was;
+    shown_ = CurrentFillKey(*s);
 }
 
 void MPPCServerSetup::ShowAssignedSettings()
 {
+    shown_.reset();
     const OrlGameInfo* s = Settings();
     if (!s) return;
     SetTextId(kSetupSummary, "MODETEXT", kModeBase + std::min<uint32_t>(s->lobbyConfig, 4));
@@ -905,6 +972,7 @@ void MPPCServerSetup::ShowGameType()
 
 void MPPCServerSetup::BuildGameTypeList()
 {
+    shown_.reset();
     FillGameTypeList();
     BuildMissionList();
 }
@@ -927,6 +995,7 @@ void MPPCServerSetup::FillGameTypeList()
 
 void MPPCServerSetup::BuildMissionList()
 {
+    shown_.reset();
     const int32_t mode = GetLobbyConfig();
     // Sorted by label; equal labels keep the order they came in. The sort moves
     // pointers to the catalogue's labels, not the labels themselves.

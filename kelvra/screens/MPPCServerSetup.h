@@ -29,12 +29,18 @@
 // - 302 and 307 from any peer but the server are logged and change nothing.
 // - The rows the screen fills itself (a pager's fill clicks its selected row)
 //   do not count as a change: only the player's clicks enable "OK".
+// - LoadCurrentSettings leaves the controls as they are when they still show
+//   its last fill: the same settings, catalogue and tree, and no edit, click
+//   or outside fill since (each showing and the echo 317 of our own commit
+//   would write every control again with what it already shows). The
+//   countdown's deadline is taken anew every time.
 // Main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,17 +61,20 @@ struct SetupGameType {
     std::string fileName;
     int32_t lobbyConfig = 0;
     bool points = false, bases = false, centralArea = false, recon = false, ownContent = false;
+    bool operator==(const SetupGameType&) const = default;
 };
 struct SetupMission {
     std::string fileName; // the record's name, as 384 carries it
     HvWString missionName, mapName;
     bool gameTypes = false, coop = false, solo = false, team = false;
     bool points = false, bases = false, centralArea = false, recon = false;
+    bool operator==(const SetupMission&) const = default;
 };
 struct SetupCatalog {
     std::vector<SetupGameType> gameTypes;
     std::vector<SetupMission> missions;
     std::vector<std::string> kitRestrictions; // file names
+    bool operator==(const SetupCatalog&) const = default;
 };
 
 // The display manager's dedicated-server script as the screen drives it.
@@ -248,6 +257,38 @@ private:
     HvComponent* chatEdit_ = nullptr;
     bool registered_ = false;
     ServerSetupScript displayScript_;
+    // What the last fill showed (every input of LoadCurrentSettings and the
+    // mission pager's state it left); none once anything else wrote a
+    // control.
+    struct FillKey {
+        const OrlGameInfo* settings = nullptr;
+        uint64_t tree = 0;
+        uint32_t lobbyConfig = 0, nextMap = 0, repeats = 0, respawnType = 0, respawnCount = 0, maxPlayers = 0,
+                 difficulty = 0;
+        uint16_t gameType = 0, mission = 0;
+        float setupTime = 0, afterActionTime = 0, timeLimit = 0;
+        bool autoStart = false, passwordRequired = false, observers = false, arcade = false, autoTarget = false,
+             heartbeat = false, threat = false, aiBackup = false, randomTeams = false, randomZones = false;
+        int32_t iff = 0;
+        std::array<uint32_t, 5> companies{};
+        HvString gameName, password, kit;
+        int32_t firstVisible = 0, selectedRow = 0, itemCount = 0;
+        // The edited values as the fill left them (they are public).
+        struct Edited {
+            uint32_t modeId = 0, difficultyId = 0, preId = 0, postId = 0, nextMapId = 0;
+            int32_t mapRepetitions = 0, respawnIndex = 0, iffIndex = 0, kitIndex = 0, timeIndex = 0,
+                    respawnType = 0, selectedGameType = 0, selectedMission = 0;
+            uint16_t maxPlayers = 0;
+            std::array<int32_t, 4> companies{};
+            size_t gameTypes = 0, missions = 0;
+            bool operator==(const Edited&) const = default;
+        } edited;
+        bool operator==(const FillKey&) const = default;
+    };
+    FillKey CurrentFillKey(const OrlGameInfo& s) const;
+    void ShowKit(int32_t index);
+    std::optional<FillKey> shown_;
+    SetupCatalog gathered_;
     struct NameHash {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

@@ -29,6 +29,11 @@
 // - A display mode or depth chosen is applied at ACCEPT in the front end as
 //   well as during a mission, so a new resolution shows at once.
 // - The working copy is deleted with the screen.
+// - A key-map file that still holds exactly what this screen last wrote to
+//   it (the same key map with the same bindings and as many key names, and
+//   the same file, size and modification time since) is not written again:
+//   an ACCEPT that changed no key leaves it in place. The names are the
+//   device's, made once at start.
 // Main thread only.
 #pragma once
 
@@ -160,6 +165,24 @@ private:
     HvComponent* currentTab_ = nullptr;
     HvPager* keyList_ = nullptr;
     KeyMapping* keyMapping_ = nullptr;
+    // The key-map file this screen last wrote: its path, what it was written
+    // from (the key map, its bindings and its number of key names) and the
+    // file's identity, size and modification time right after.
+    struct KeyFileEntry {
+        int32_t action = 0, key1 = 0, key2 = 0;
+    };
+    struct KeyFileWritten {
+        std::string path;
+        const KeyMapping* mapping = nullptr;
+        int32_t keyNames = 0;
+        std::vector<KeyFileEntry> entries;
+        uint64_t device = 0, inode = 0, size = 0;
+        int64_t seconds = 0, nanoseconds = 0;
+    };
+    // Whether the key map would write its file as it was written last.
+    bool KeyFileUnchanged(const std::string& path) const;
+    void RememberKeyFile(const std::string& path);
+    KeyFileWritten keyFile_;
     HvComponent* inputPanel_ = nullptr;
     HvComponent* keyDialog_ = nullptr;
     std::vector<UIOptionsKeyBinding> bindings_;

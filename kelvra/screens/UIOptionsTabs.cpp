@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "data/KeyMapping.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvModsSystem.h"
@@ -122,10 +124,54 @@ void UIOptions::StoreKeyBindings()
             }
 }
 
+namespace {
+bool KeyFileStatus(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+} // namespace
+
+bool UIOptions::KeyFileUnchanged(const std::string& path) const
+{
+    struct stat st {};
+    if (keyFile_.path != path || keyFile_.mapping != keyMapping_ ||
+        keyFile_.keyNames != keyMapping_->GetKeyNameCount() || !KeyFileStatus(path, st) ||
+        keyFile_.device != uint64_t(st.st_dev) || keyFile_.inode != uint64_t(st.st_ino) ||
+        keyFile_.size != uint64_t(st.st_size) || keyFile_.seconds != int64_t(st.st_mtim.tv_sec) ||
+        keyFile_.nanoseconds != int64_t(st.st_mtim.tv_nsec))
+        return false;
+    const int32_t count = keyMapping_->GetBindingCount();
+    if (size_t(count) != keyFile_.entries.size()) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const KeyMapping::KeyBinding& b = keyMapping_->GetBinding(i);
+        const KeyFileEntry& e = keyFile_.entries[size_t(i)];
+        if (e.action != b.action || e.key1 != b.key1 || e.key2 != b.key2) return false;
+    }
+    return true;
+}
+
+void UIOptions::RememberKeyFile(const std::string& path)
+{
+    keyFile_ = {};
+    struct stat st {};
+    if (!KeyFileStatus(path, st)) return;
+    keyFile_.path = path;
+    keyFile_.mapping = keyMapping_;
+    keyFile_.keyNames = keyMapping_->GetKeyNameCount();
+    for (int32_t i = 0; i < keyMapping_->GetBindingCount(); ++i) {
+        const KeyMapping::KeyBinding& b = keyMapping_->GetBinding(i);
+        keyFile_.entries.push_back({b.action, b.key1, b.key2});
+    }
+    keyFile_.device = uint64_t(st.st_dev);
+    keyFile_.inode = uint64_t(st.st_ino);
+    keyFile_.size = uint64_t(st.st_size);
+    keyFile_.seconds = int64_t(st.st_mtim.tv_sec);
+    keyFile_.nanoseconds = int64_t(st.st_mtim.tv_nsec);
+}
+
 bool UIOptions::SaveKeyMapToFile(const std::string& path)
 {
     StoreKeyBindings();
     if (!keyMapping_) return false;
+    if (KeyFileUnchanged(path)) return true;
+    keyFile_ = {};
     const std::filesystem::path target(path);
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
@@ -147,7 +193,9 @@ bool UIOptions::SaveKeyMapToFile(const std::string& path)
         std::filesystem::remove(temp, ec);
         return false;
     }
-    core::RefreshListings(); // written behind the path mapper: listed at once
+    // Written behind the path mapper: its folder is listed anew at the next ask.
+    core::NoteFolderChanged(path);
+    RememberKeyFile(path);
     return true;
 }
 

@@ -279,6 +279,38 @@ TEST_F(ServerSetup, AcceptAfterAChangeSendsEveryRequestThenCommitsAndGivesBack)
     EXPECT_EQ(script.calls[0], "build 0 1 [1,0] 0");
 }
 
+// A showing or the echo 317 of our own commit finds the controls showing the
+// settings already and leaves them (the same text object stays); a changed
+// setting, a click or a value set from outside fills them anew.
+TEST_F(ServerSetup, ControlsThatShowTheSettingsAreNotFilledAgain)
+{
+    const auto players = [&] { return ScreenTextOf(View("SERVER_VIEW"), "MAXPLAYERSTEXT"); };
+    Show();
+    const char16_t* shown = players().GetBuffer();
+    ASSERT_EQ(Narrow(players()), "16");
+    Show();
+    EXPECT_EQ(players().GetBuffer(), shown) << "a second showing";
+    setup->Accept();
+    EXPECT_EQ(players().GetBuffer(), shown) << "our own commit's echo";
+    EXPECT_EQ(Ids().back(), "301");
+    ASSERT_FALSE(script.calls.empty());
+    EXPECT_EQ(script.calls[0], "build 0 1 [1,0] 0") << "the script is still rebuilt";
+    setup->settings.mMaxPlayers = 20;
+    setup->Accept();
+    EXPECT_EQ(Narrow(players()), "20") << "a changed setting";
+    Click("SERVER_VIEW", "MAXPLAYERSRIGHT");
+    EXPECT_EQ(Narrow(players()), "21");
+    setup->LoadCurrentSettings();
+    EXPECT_EQ(Narrow(players()), "20") << "an edit is undone";
+    setup->maxPlayers = 30;
+    setup->LoadCurrentSettings();
+    EXPECT_EQ(setup->maxPlayers, 20) << "a value set from outside";
+    setup->data.kitRestrictions = {"rifles.kil"};
+    setup->LoadCurrentSettings();
+    EXPECT_EQ(setup->kitIndex, 0) << "a changed catalogue";
+    EXPECT_EQ(Text("SUMMARY_VIEW", "KITRESTRICTIONTEXT"), "rifles");
+}
+
 TEST_F(ServerSetup, RequestsFollowBackupSetupTimeAndPassword)
 {
     setup->settings.lobbyConfig = 2;

@@ -4,6 +4,8 @@
 // display-mode list, the apply steps, key capture and the network cards.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -287,6 +289,38 @@ TEST_F(Options, AcceptSavesEveryTabAndTheKeyMapAndRereadsEqual)
     ASSERT_FALSE(services.gammas.empty());
     EXPECT_FLOAT_EQ(services.gammas.back(), 0.6f);
     EXPECT_TRUE(Find<HvComponent>("MAIN")->IsVisible());
+}
+
+// A key-map file that still holds what the last ACCEPT wrote is left as it is;
+// a changed key, or a file changed or removed behind the screen, is written.
+TEST_F(Options, AcceptWritesTheKeyMapOnlyWhenItsFileWouldChange)
+{
+    const std::string keyFile = services.saveFolder + "/defplayr.keys";
+    const auto identity = [&] {
+        struct stat st {};
+        return ::stat(keyFile.c_str(), &st) == 0 ? std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_nsec)
+                                                  : std::string();
+    };
+    Show();
+    Click("ACCEPT");
+    const std::string written = Bytes(keyFile), first = identity();
+    ASSERT_FALSE(written.empty());
+    Show();
+    Click("ACCEPT");
+    EXPECT_EQ(identity(), first) << "the same bytes are not written again";
+    std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << "changed";
+    Show();
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(keyFile), written) << "a file changed behind the screen";
+    std::filesystem::remove(keyFile);
+    Show();
+    Click("ACCEPT");
+    EXPECT_EQ(Bytes(keyFile), written) << "a file removed behind the screen";
+    const std::string rewritten = identity();
+    Show();
+    screen->OnKeyCaptured({kRun, -1, -1}, kR);
+    Click("ACCEPT");
+    EXPECT_NE(identity(), rewritten) << "a changed key";
 }
 
 TEST_F(Options, CancelLeavesTheOptionsFileAndTheKeyMapAsTheyWere)

@@ -76,14 +76,64 @@ void HvComponent::Activate()
 {
     // The tree is activated once after loading, but a surface that is there
     // already is kept rather than replaced.
-    if (drawsSurface && !surface_) surface_ = std::make_unique<HvUISurface>(quadCount);
-    if (surface_) {
+    if (drawsSurface && !surface_) {
+        if (parked_) {
+            surface_ = std::move(parked_);
+            surface_->textureSurface = nullptr; // as a new one: the video hands its frames again
+            surface_->activeQuads = -1;
+            surface_->draws = 0;
+        } else {
+            surface_ = std::make_unique<HvUISurface>(quadCount);
+            built_.reset();
+        }
+    }
+    if (surface_ && !SurfaceMatchesBuild()) {
         CreateSurface();
         BuildGeometry();
+        RememberBuild();
     }
 }
 
-void HvComponent::ReleaseSurface() { surface_.reset(); }
+bool HvComponent::SurfaceMatchesBuild() const
+{
+    if (!built_ || !surface_) return false;
+    const SurfaceBuild& b = *built_;
+    float w, h;
+    ScreenSize(w, h);
+    return b.buffers == surface_->buffersChanged && b.quadCount == quadCount && b.blendMode == blendMode &&
+           b.x == screenX && b.y == screenY && b.width == width && b.height == height && b.screenWidth == w &&
+           b.screenHeight == h && b.textureWidth == textureWidth && b.textureHeight == textureHeight &&
+           b.state == state && b.style == style && b.flags == (flags & ~kVisible) && b.colourId == colourId &&
+           b.colourIds == colourIds && b.sourceRects == sourceRects && b.text == text;
+}
+
+void HvComponent::RememberBuild()
+{
+    if (!built_) built_ = std::make_unique<SurfaceBuild>();
+    SurfaceBuild& b = *built_;
+    b.text = text;
+    b.quadCount = quadCount;
+    b.x = screenX;
+    b.y = screenY;
+    b.width = width;
+    b.height = height;
+    ScreenSize(b.screenWidth, b.screenHeight);
+    b.textureWidth = textureWidth;
+    b.textureHeight = textureHeight;
+    b.state = state;
+    b.style = style;
+    b.flags = flags & ~kVisible;
+    b.colourId = colourId;
+    b.buffers = surface_ ? surface_->buffersChanged : 0;
+    b.blendMode = blendMode;
+    b.colourIds = colourIds;
+    b.sourceRects = sourceRects;
+}
+
+void HvComponent::ReleaseSurface()
+{
+    if (surface_) parked_ = std::move(surface_);
+}
 
 void HvComponent::RestoreSurface()
 {

@@ -170,4 +170,26 @@ public:
 protected:
 
     std::unique_ptr<HvUISurface> surface_;
+
+private:
+    // What the surface was last made from. Every draw builds the geometry
+    // anew, so a surface kept from the last showing is made again only when
+    // its record changed since (text, size, place, state, colours, source
+    // rectangles) or something else changed its buffers.
+    struct SurfaceBuild {
+        HvWString text;
+        int32_t quadCount = 0, x = 0, y = 0, width = 0, height = 0;
+        float screenWidth = 0, screenHeight = 0, textureWidth = 0, textureHeight = 0;
+        uint32_t state = 0, style = 0, flags = 0, colourId = 0, buffers = 0;
+        uint8_t blendMode = 0;
+        std::vector<uint32_t> colourIds;
+        std::vector<HvUIRect> sourceRects;
+    };
+    bool SurfaceMatchesBuild() const;
+    void RememberBuild();
+    // The released surface: the device holds nothing of it (every draw hands
+    // its quads over anew), so it is kept for the next showing instead of
+    // being made again; GetSurface is null until then.
+    std::unique_ptr<HvUISurface> parked_;
+    std::unique_ptr<SurfaceBuild> built_;
 };

@@ -97,6 +97,7 @@ void HvContainer::Activate()
     HvComponent::Activate();
     for (HvComponent* c : children_) c->Activate();
     focused_ = nullptr;
+    if (restoring_) activatedPass_ = restorePass_;
 }
 
 void HvContainer::ReleaseSurface()
@@ -107,8 +108,14 @@ void HvContainer::ReleaseSurface()
 
 void HvContainer::RestoreSurface()
 {
-    HvComponent::RestoreSurface();
+    const bool outer = !restoring_;
+    if (outer) {
+        restoring_ = true;
+        ++restorePass_;
+    }
+    if (activatedPass_ != restorePass_) HvComponent::RestoreSurface();
     for (HvComponent* c : children_) c->RestoreSurface();
+    if (outer) restoring_ = false;
 }
 
 void HvContainer::Update()

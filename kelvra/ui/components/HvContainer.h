@@ -110,6 +110,12 @@ protected:
 
 private:
     static void TreeChanged() { treeGeneration_.fetch_add(1, std::memory_order_relaxed); }
+    // One RestoreSurface over a tree activates each container at most once:
+    // a container its parent's Activate reached in this pass has activated
+    // its children already (main thread only).
+    static inline uint64_t restorePass_ = 0;
+    static inline bool restoring_ = false;
+    uint64_t activatedPass_ = 0;
     static inline std::atomic<uint64_t> treeGeneration_{1};
 };
 

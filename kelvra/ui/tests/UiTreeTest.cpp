@@ -178,6 +178,73 @@ TEST_F(UiTreeTest, BlendModeZeroTakesTheOtherKeysAndActivateKeepsTheSurface)
     EXPECT_NE(c.GetSurface(), nullptr);
 }
 
+// A released surface is kept for the next showing and made again only when
+// the component's record changed meanwhile.
+TEST_F(UiTreeTest, ARestoredSurfaceIsTheReleasedOneMadeAgainOnlyAfterAChange)
+{
+    HvComponent c;
+    c.drawsSurface = 1;
+    c.width = 64;
+    c.height = 48;
+    c.text = HvWString("a.hvb");
+    c.Activate();
+    HvUISurface* s = c.GetSurface();
+    ASSERT_NE(s, nullptr);
+    const uint32_t made = s->buffersChanged, placed = s->verticesChanged;
+    c.ReleaseSurface();
+    EXPECT_EQ(c.GetSurface(), nullptr);
+    c.RestoreSurface();
+    EXPECT_EQ(c.GetSurface(), s);
+    EXPECT_EQ(s->buffersChanged, made) << "nothing changed: not made again";
+    EXPECT_EQ(s->verticesChanged, placed);
+    c.ReleaseSurface();
+    c.text = HvWString("b.hvb");
+    c.width = 128;
+    c.RestoreSurface();
+    ASSERT_EQ(c.GetSurface(), s);
+    EXPECT_EQ(s->texture, u"b.hvb");
+    float w, h;
+    HvComponent::ScreenSize(w, h);
+    EXPECT_FLOAT_EQ(s->vertices[1].x, 128.0f / w - 0.5f / w) << "laid out for the new width";
+    // Something that changed its buffers while it was shown has it made again.
+    c.ReleaseSurface();
+    s->texture = u"other";
+    ++s->buffersChanged;
+    c.RestoreSurface();
+    EXPECT_EQ(s->texture, u"b.hvb");
+}
+
+// One RestoreSurface activates a nested container once, not once for each
+// container above it.
+TEST_F(UiTreeTest, ARestoreActivatesEachContainerOnce)
+{
+    struct Counted : HvContainer {
+        void Activate() override
+        {
+            ++activations;
+            HvContainer::Activate();
+        }
+        int activations = 0;
+    };
+    auto* outer = new Counted;
+    auto* inner = new Counted;
+    auto* leaf = new HvComponent;
+    leaf->drawsSurface = 1;
+    inner->AddChild(leaf);
+    outer->AddChild(inner);
+    HvContainer root;
+    root.AddChild(outer);
+    root.RestoreSurface();
+    EXPECT_EQ(outer->activations, 1);
+    EXPECT_EQ(inner->activations, 1);
+    EXPECT_NE(leaf->GetSurface(), nullptr);
+    root.ReleaseSurface();
+    EXPECT_EQ(leaf->GetSurface(), nullptr);
+    root.RestoreSurface();
+    EXPECT_EQ(inner->activations, 2);
+    EXPECT_NE(leaf->GetSurface(), nullptr);
+}
+
 TEST_F(UiTreeTest, NoSurfaceMeansNothingIsDrawn)
 {
     HvComponent c;
