@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Cenrick/ICoAppInfo.h"
@@ -77,6 +76,9 @@ bool Register(const char* library)
     auto reg = lib ? reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllRegisterServer")) : nullptr;
     return reg && reg() == S_OK;
 }
+
+// The longest the loop waits for a message before it looks around again.
+constexpr DWORD kLoopWaitMs = 20;
 
 void Pump()
 {
@@ -247,7 +249,10 @@ int Run(const PeerScript& script)
             g_received >= script.files) {
             return EndPeer(window, net, 500); // a moment for what is still on its way out
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(script.tips ? 1 : 5));
+        // Woken at once by a message posted to this thread (a page through
+        // the message subject, a transfer's report, a timer); the bound is
+        // for what comes without one (the standard input's end, the clock).
+        WaitMessageTimeout(kLoopWaitMs);
     }
     return PeerTimedOut("peer", script.user);
 }

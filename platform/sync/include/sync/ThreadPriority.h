@@ -1,0 +1,12 @@
+// The one mapping of thread priorities (SetThreadPriority) to nice values.
+// It is taken relative to the process's nice (that of its first thread when a
+// priority is first applied): below normal is one step above it, lowest two
+// (Windows puts them one and two levels below normal within a class), idle
+// 19, the least the system gives; normal and above keep the process's nice
+// (raising a thread above it needs rights that are not asked for, so higher
+// priorities are only recorded). Kept mild on purpose: a thread at the lowest
+// priority that is woken still runs soon beside a busy thread of normal
+// priority on the same core.
+#pragma once
+
+int NiceOfThreadPriority(int priority, int processNice);
