@@ -11,11 +11,13 @@
 #include "sync/ThreadPriority.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include <algorithm>
@@ -268,8 +270,22 @@ int NiceOfThreadPriority(int priority, int processNice)
     return std::clamp(nice, processNice, 19);
 }
 
-// Gives the thread the nice of its priority; going back up may be refused
-// without rights, and the thread then keeps the lower one.
+namespace {
+// The kernel's sched_setattr argument (no wrapper in the C library).
+struct SchedAttr {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime, deadline, period;
+    uint32_t utilMin, utilMax;
+};
+} // namespace
+
+// Gives the thread the nice of its priority, and below normal a short slice;
+// going back up may be refused without rights, and the thread then keeps the
+// lower one. A kernel without slice requests gets the nice alone.
 static void ApplyPriority(DWORD threadId, int priority)
 {
     static const int processNice = [] {
@@ -278,6 +294,12 @@ static void ApplyPriority(DWORD threadId, int priority)
         return errno ? 0 : n;
     }();
     const int nice = NiceOfThreadPriority(priority, processNice);
+    SchedAttr attr{};
+    attr.size = sizeof attr;
+    attr.policy = SCHED_OTHER;
+    attr.nice = nice;
+    attr.runtime = priority < THREAD_PRIORITY_NORMAL ? kLowPrioritySliceNs : 0;
+    if (syscall(SYS_sched_setattr, static_cast<pid_t>(threadId), &attr, 0u) == 0) return;
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
     if (errno == 0 && now != nice) setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +101,18 @@ TEST(Sync, AThreadRunsAtTheNiceOfItsPriority)
     EXPECT_EQ(seen.atStart, NiceOfThreadPriority(THREAD_PRIORITY_LOWEST, base));
     EXPECT_EQ(seen.afterOwn, NiceOfThreadPriority(THREAD_PRIORITY_BELOW_NORMAL, base));
     EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
+    // Below normal asks for a short slice where the kernel takes the request.
+    struct {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+        uint32_t utilMin, utilMax;
+    } attr{};
+    if (syscall(SYS_sched_getattr, static_cast<pid_t>(id), &attr, sizeof attr, 0u) == 0 && attr.runtime != 0) {
+        EXPECT_EQ(attr.runtime, kLowPrioritySliceNs);
+    }
     EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));
     EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(id)), 19);
     // Back to normal: allowed with the rights to raise a thread (as root), else it stays lower.
