@@ -9,9 +9,13 @@
 //   BM_RelayedPage    the same page between two service clients in this
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
-// the same relay. (Measured: about 15 ms against 0.16 ms, 255 ms while the
-// friends listener waited 250 ms between its pumps; what is left is mostly
-// the message subject's dispatch thread, which passes every 20 ms.)
+// the same relay; median_ms is the middle page. Measured (release, a core
+// shared with other busy processes): the relay 0.12 to 0.2 ms, the tray tip
+// 1.3 to 2.6 ms. Of a tip page on one core: the relay, then alice's network
+// thread (about 0.1 ms to read and file the page), the message subject's
+// dispatch thread, her window thread (about 0.15 ms: the notice, the tip, the
+// sound lookup), each hop a wake-up and a switch, and whatever else is busy
+// on the core between them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -15,6 +15,7 @@
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
 #include "FriendsTestSupport.h"
+#include "ScopedZone.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -405,19 +406,7 @@ TEST(HistoryStorePaths, WithoutTheApplicationObjectThePathsAreTheDefaults)
 // The stamp is UTC; the result is local, under a zone with daylight saving.
 class PagerStampTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ")) old_ = tz;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (old_.empty()) unsetenv("TZ");
-        else setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
-    std::string old_;
+    friendstest::ScopedZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(PagerStampTest, FieldsAreUtcAndTheResultIsLocalTime)
@@ -455,11 +444,7 @@ TEST_F(PagerStampTest, FieldsAreUtcAndTheResultIsLocalTime)
 // text up to the hour and counts minutes on), with ids of every width.
 TEST_F(HistoryStoreTest, FilledDatesAreThoseOfLocaltimeAcrossHoursAndAChange)
 {
-    std::string old;
-    const bool had = std::getenv("TZ") != nullptr;
-    if (had) old = std::getenv("TZ");
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    friendstest::ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     std::string bytes;
     std::vector<std::pair<int32_t, time_t>> events;
     const time_t starts[] = {1017536400 - 5400, 1035680400 - 5400, 946681200 - 5400, 0, 4294967295u - 5400};
@@ -482,9 +467,6 @@ TEST_F(HistoryStoreTest, FilledDatesAreThoseOfLocaltimeAcrossHoursAndAChange)
         EXPECT_EQ(lines[e].friendName, "bob");
         EXPECT_EQ(lines[e].id, events[e].first);
     }
-    if (had) setenv("TZ", old.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 // Lines moved keep their texts; copied lines are zero-terminated; blocks of

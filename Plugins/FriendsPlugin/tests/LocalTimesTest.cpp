@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "FriendsPlugin/LocalTimes.h"
+#include "ScopedZone.h"
 
 namespace {
 
@@ -20,21 +22,12 @@ class ZoneTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        if (const char* tz = std::getenv("TZ")) old_ = tz, had_ = true;
         const std::string zone = GetParam();
         if (zone[0] == ':' && !std::ifstream("/usr/share/zoneinfo/" + zone.substr(1)).good())
             GTEST_SKIP() << "no zone file " << zone;
-        setenv("TZ", GetParam(), 1);
-        tzset();
+        zone_.emplace(GetParam());
     }
-    void TearDown() override
-    {
-        if (had_) setenv("TZ", old_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-    std::string old_;
-    bool had_ = false;
+    std::optional<friendstest::ScopedZone> zone_;
 };
 
 // Every field, the zone's name by its text.
@@ -104,23 +97,15 @@ INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest,
 // A zone changed between two converters reaches the second.
 TEST(LocalTimesZoneChange, ANewConverterFollowsTheZone)
 {
-    std::string old;
-    const bool had = std::getenv("TZ") != nullptr;
-    if (had) old = std::getenv("TZ");
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    friendstest::ScopedZone zone("UTC0");
     const time_t t = 1017253805;
     LocalTimes first;
     EXPECT_EQ(first.Of(t).tm_hour, 18);
-    setenv("TZ", "<+0530>-5:30", 1);
-    tzset();
+    zone.Set("<+0530>-5:30");
     LocalTimes second;
     EXPECT_EQ(second.Of(t).tm_hour, 0);
     EXPECT_EQ(second.Of(t).tm_min, 0);
     EXPECT_EQ(second.Of(t + 61).tm_min, 1);
-    if (had) setenv("TZ", old.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 } // namespace
