@@ -6,9 +6,10 @@
 // ends of its local hour [start, start + 3600). When both ends have the same
 // offset, daylight flag and zone name as the time itself and read hh:00:00
 // and hh:59:59 of the same day, no zone change and no leap second falls
-// inside (two changes cancelling out within one hour are not in any zone's
-// rules), and every time in the hour is the start's fields with the minutes
-// and seconds counted on. Otherwise each time goes to localtime_r itself.
+// inside (taken as given: no zone's rules hold two changes within one hour
+// that cancel out), and every time in the hour is the start's fields with
+// the minutes and seconds counted on. Otherwise each time goes to
+// localtime_r itself.
 //
 // A zone changed while a converter lives (TZ and tzset) reaches only its new
 // hours: one converter is meant for one pass over a list.
