@@ -75,12 +75,12 @@ void CHistoryListBox::AddEntry(const HistoryListItem& line, bool noEvents)
     auto entry = std::make_unique<Entry>();
     entry->colour = line.colour;
     entry->id = line.id;
-    entry->friendName = line.friendName;
+    entry->friendName = CString(line.friendName);
     entry->noEvents = noEvents;
     Entry* data = entry.get();
     m_entries.push_back(std::move(entry));
     // The data is in place before the list measures the entry.
-    const int index = static_cast<int>(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.text.GetString())));
+    const int index = static_cast<int>(Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.Text())));
     SetItemData(index, reinterpret_cast<LPARAM>(data));
 }
 
@@ -318,7 +318,7 @@ void CDialogHistory::FillDone(WPARAM wParam, LPARAM lParam)
     // A message of a filler stopped for a refill comes while the next runs:
     // the lines are read only once the current filler is done.
     if (WaitForSingleObject(m_stop, 0) != WAIT_OBJECT_0 && WaitForSingleObject(m_done, 0) == WAIT_OBJECT_0) {
-        for (const HistoryListItem& line : m_collected) m_list.AddEntry(line, line.id == 0 && line.friendName.IsEmpty() && line.text == m_noEvents);
+        for (const HistoryListItem& line : m_collected) m_list.AddEntry(line, line.id == 0 && line.friendName.empty() && line.text == m_noEvents.Str());
         m_collected.clear();
         if (m_list.GetCount() > 0) {
             m_list.AdjustScrollBar();

@@ -141,7 +141,7 @@ private:
     std::vector<CString> m_friends;
     std::vector<int32_t> m_pendingIds;
     std::vector<CString> m_pendingFriends;
-    std::vector<HistoryListItem> m_collected;
+    HistoryLines m_collected;
     HANDLE m_stop = nullptr;
     HANDLE m_done = nullptr;
     CWnd* m_dockOwner = nullptr;

@@ -2,18 +2,23 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "Brasswick/SafeFormat.h"
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "FriendsPlugin/FriendsModule.h"
+#include "FriendsPlugin/LocalTimes.h"
 #include "Limner/Limner.h"
 #include "Ossary/CMessageQueue.h"
 #include "Ossary/Messages.h"
@@ -81,19 +86,27 @@ bool LockBounded(int fd, int operation, int waitMs)
     }
 }
 
-bool ReadWhole(int fd, std::string& out)
+// A file's bytes, read into a buffer that is not cleared first.
+struct FileBytes {
+    HistoryBlock data;
+    size_t size = 0;
+    std::string_view View() const { return {data.get(), size}; }
+};
+
+bool ReadWhole(int fd, FileBytes& out)
 {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    out.resize(static_cast<size_t>(st.st_size));
+    const size_t want = static_cast<size_t>(st.st_size);
+    out.data = NewHistoryBlock(want);
     size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(got));
+    while (got < want) {
+        const ssize_t n = pread(fd, out.data.get() + got, want - got, static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    out.resize(got);
+    out.size = got;
     return true;
 }
 
@@ -171,69 +184,109 @@ struct KeptEvent {
     const CString* label = nullptr;
 };
 
-// Room for a line's number, date and separators.
-constexpr size_t kLineFrame = 48;
-
 // How often the filler looks at its stop event, in records.
 constexpr int kStopCheckMask = 255;
 
-void AppendDecimal(std::string& out, long long value)
+// The most a line's number, date, separators and zero byte take: an id of
+// 11 characters, a date of 26 (a year of 11), 4 separators, 1 zero.
+constexpr size_t kLineFrame = 42;
+
+constexpr char kTwoDigits[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+// The decimal of a number, written at `at`; returns the end.
+char* PutDecimal(char* at, long long value)
 {
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* at = end;
     unsigned long long magnitude = value < 0 ? 0ull - static_cast<unsigned long long>(value)
                                              : static_cast<unsigned long long>(value);
-    do {
-        *--at = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) *--at = '-';
-    out.append(at, static_cast<size_t>(end - at));
+    if (value < 0) *at++ = '-';
+    int digits = 1;
+    for (unsigned long long rest = magnitude; rest >= 10; rest /= 10) ++digits;
+    char* const end = at + digits;
+    char* d = end;
+    while (magnitude >= 100) {
+        const unsigned pair = static_cast<unsigned>(magnitude % 100) * 2;
+        magnitude /= 100;
+        *--d = kTwoDigits[pair + 1];
+        *--d = kTwoDigits[pair];
+    }
+    if (magnitude >= 10) {
+        *--d = kTwoDigits[magnitude * 2 + 1];
+        *--d = kTwoDigits[magnitude * 2];
+    } else {
+        *--d = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
 
 // As "%02d" does.
-void AppendTwoDigits(std::string& out, int value)
+char* PutTwoDigits(char* at, int value)
 {
-    if (value >= 0 && value < 10) out += '0';
-    AppendDecimal(out, value);
+    if (value >= 0 && value < 100) {
+        at[0] = kTwoDigits[value * 2];
+        at[1] = kTwoDigits[value * 2 + 1];
+        return at + 2;
+    }
+    if (value < 0 && value > -10) {
+        *at++ = '-';
+        *at++ = static_cast<char>('0' - value);
+        return at;
+    }
+    return PutDecimal(at, value);
 }
 
-// "%d/%02d/%02d %02d:%02d:%02d" of a local time.
-void AppendDateText(std::string& out, const struct tm& local)
+// "%d/%02d/%02d %02d:%02d:%02d" of a local time (at most 26 characters for
+// the fields localtime_r gives).
+char* PutDateText(char* at, const struct tm& local)
 {
-    AppendDecimal(out, static_cast<long long>(local.tm_year) + 1900);
-    out += '/';
-    AppendTwoDigits(out, local.tm_mon + 1);
-    out += '/';
-    AppendTwoDigits(out, local.tm_mday);
-    out += ' ';
-    AppendTwoDigits(out, local.tm_hour);
-    out += ':';
-    AppendTwoDigits(out, local.tm_min);
-    out += ':';
-    AppendTwoDigits(out, local.tm_sec);
+    at = PutDecimal(at, static_cast<long long>(local.tm_year) + 1900);
+    *at++ = '/';
+    at = PutTwoDigits(at, local.tm_mon + 1);
+    *at++ = '/';
+    at = PutTwoDigits(at, local.tm_mday);
+    *at++ = ' ';
+    at = PutTwoDigits(at, local.tm_hour);
+    *at++ = ':';
+    at = PutTwoDigits(at, local.tm_min);
+    *at++ = ':';
+    return PutTwoDigits(at, local.tm_sec);
 }
 
-// Local times of successive records, the last one kept: a history holds runs
-// of events seconds apart.
-class LocalTimes {
+// Date texts of successive records: the text up to the minutes is kept
+// while the local date and hour stay those of the last one.
+class DateTexts {
 public:
-    const struct tm& Of(time_t when)
+    char* Put(char* at, const struct tm& local)
     {
-        if (!known_ || when != last_) {
-            localtime_r(&when, &local_);
-            last_ = when;
-            known_ = true;
+        if (!known_ || local.tm_hour != hour_ || local.tm_yday != yday_ || local.tm_year != year_ ||
+            local.tm_min < 0 || local.tm_min > 59 || local.tm_sec < 0 || local.tm_sec > 59) {
+            const size_t length = static_cast<size_t>(PutDateText(text_, local) - text_);
+            known_ = local.tm_min >= 0 && local.tm_min <= 59 && local.tm_sec >= 0 && local.tm_sec <= 59;
+            hour_ = local.tm_hour, yday_ = local.tm_yday, year_ = local.tm_year;
+            prefix_ = length - 5; // "mm:ss"
+            std::memcpy(at, text_, length);
+            return at + length;
         }
-        return local_;
+        std::memcpy(at, text_, prefix_);
+        at += prefix_;
+        at = PutTwoDigits(at, local.tm_min);
+        *at++ = ':';
+        return PutTwoDigits(at, local.tm_sec);
     }
 
 private:
-    struct tm local_ {};
-    time_t last_ = 0;
+    char text_[kLineFrame] = {};
+    size_t prefix_ = 0;
+    int hour_ = 0, yday_ = 0, year_ = 0;
     bool known_ = false;
 };
+
+char* PutText(char* at, std::string_view text)
+{
+    if (!text.empty()) std::memcpy(at, text.data(), text.size()); // an empty view may hold no pointer
+    return at + text.size();
+}
 
 } // namespace
 
@@ -422,7 +475,7 @@ bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, 
     return ok;
 }
 
-bool CHistoryStore::LoadInto(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, HANDLE stop,
+bool CHistoryStore::LoadInto(const std::vector<CString>& friends, HistoryLines* target, HANDLE stop,
                              HANDLE done, HWND window)
 {
     auto filler = std::make_shared<CHistoryFillerThread>();
@@ -453,12 +506,12 @@ bool CHistoryStore::RewriteWithout(const CString& friendName, const std::vector<
     const std::string host = core::ToHostPath(path.GetString());
     const int fd = OpenLocked(host, O_RDWR, lockWaitMs_);
     if (fd < 0) return false;
-    std::string bytes;
+    FileBytes bytes;
     history::Reader reader(std::string_view{});
     int32_t count = 0;
     bool ok = ReadWhole(fd, bytes);
     if (ok) {
-        reader = history::Reader(bytes);
+        reader = history::Reader(bytes.View());
         ok = reader.Header() && reader.Count(count);
     }
     if (!ok) {
@@ -493,7 +546,7 @@ bool CHistoryStore::RewriteWithout(const CString& friendName, const std::vector<
     return ok;
 }
 
-void CHistoryFillerThread::Setup(const std::vector<CString>& friends, std::vector<HistoryListItem>* target,
+void CHistoryFillerThread::Setup(const std::vector<CString>& friends, HistoryLines* target,
                                  const CHistoryStore& store, HANDLE stop, HANDLE done, HWND window)
 {
     friends_ = friends;
@@ -543,9 +596,9 @@ void CHistoryFillerThread::Run()
     }
     // Every file stays read while its records are sorted: the kept records
     // point into it.
-    std::vector<std::string> files;
+    std::vector<FileBytes> files;
     files.reserve(friends_.size());
-    std::vector<KeptEvent> kept;
+    HistoryBlockArray<KeptEvent> kept;
     bool stopped = false;
     for (const CString& name : friends_) {
         if ((stopped = Stopped())) break;
@@ -553,14 +606,14 @@ void CHistoryFillerThread::Run()
             core::ToHostPath((prefix_ + CHistoryStore::EscapedName(name) + ".his").GetString());
         const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
-        std::string& bytes = files.emplace_back();
+        FileBytes& bytes = files.emplace_back();
         const bool read = LockBounded(fd, LOCK_SH, lockWaitMs_) && ReadWhole(fd, bytes);
         close(fd);
         if (!read) continue;
-        history::Reader reader(bytes);
+        history::Reader reader(bytes.View());
         int32_t count = 0;
         if (!reader.Header() || !reader.Count(count)) continue;
-        if (count > 0) kept.reserve(kept.size() + std::min<size_t>(static_cast<size_t>(count), bytes.size() / 18));
+        if (count > 0) kept.reserve(kept.size() + std::min<size_t>(static_cast<size_t>(count), bytes.size / 18));
         history::RecordView r;
         for (int32_t i = 0; i < count; ++i) {
             if ((i & kStopCheckMask) == 0 && (stopped = Stopped())) break;
@@ -586,29 +639,38 @@ void CHistoryFillerThread::Run()
         auto byId = [](const KeptEvent& a, const KeptEvent& b) { return a.record.id < b.record.id; };
         if (!std::is_sorted(kept.begin(), kept.end(), byId)) std::stable_sort(kept.begin(), kept.end(), byId);
         if (kept.empty()) {
-            target_->push_back({noEventsText_, noEvents_, 0, CString()});
+            target_->AddCopy(noEventsText_.Str(), noEvents_, 0, {});
         } else {
-            target_->reserve(target_->size() + kept.size());
+            // One block for every line's texts, at most kLineFrame bytes a
+            // line beyond its label, friend and text.
+            size_t room = 0, lines = 0;
+            for (const KeptEvent& k : kept) {
+                room += kLineFrame + k.label->Str().size() + k.record.friendName.size() + k.record.text.size();
+                ++lines;
+            }
+            char* at = target_->NewBlock(room);
+            target_->reserve(target_->size() + lines);
             LocalTimes local;
+            DateTexts dates;
             for (size_t i = 0; i < kept.size(); ++i) {
                 if (i + 1 < kept.size() && kept[i + 1].record.id == kept[i].record.id) continue;
                 if ((i & kStopCheckMask) == 0 && Stopped()) break;
                 const history::RecordView& r = kept[i].record;
-                // Made once at its size and moved into the line.
-                std::string line;
-                line.reserve(kLineFrame + static_cast<size_t>(kept[i].label->GetLength()) + r.friendName.size() +
-                             r.text.size());
-                AppendDecimal(line, r.id);
-                line += ' ';
-                AppendDateText(line, local.Of(static_cast<time_t>(r.time)));
-                line += ' ';
-                line += kept[i].label->Str();
-                line += ' ';
-                line += r.friendName;
-                line += '\n';
-                line += r.text;
-                target_->push_back(
-                    {CString(std::move(line)), r.direction == 1 ? sent_ : received_, r.id, CString(r.friendName)});
+                char* const line = at;
+                at = PutDecimal(at, r.id);
+                *at++ = ' ';
+                at = dates.Put(at, local.Of(static_cast<time_t>(r.time)));
+                *at++ = ' ';
+                at = PutText(at, kept[i].label->Str());
+                *at++ = ' ';
+                char* const name = at;
+                at = PutText(at, r.friendName);
+                *at++ = '\n';
+                at = PutText(at, r.text);
+                *at = '\0';
+                target_->Add({std::string_view(line, static_cast<size_t>(at - line)), r.direction == 1 ? sent_ : received_,
+                              r.id, std::string_view(name, r.friendName.size())});
+                ++at;
             }
         }
     }
@@ -665,7 +727,96 @@ CString MakePagerTimeStamp(const struct tm& local)
 
 CString HistoryDateText(const struct tm& local)
 {
-    std::string out;
-    AppendDateText(out, local);
-    return CString(std::move(out));
+    char out[kLineFrame];
+    return CString(std::string_view(out, static_cast<size_t>(PutDateText(out, local) - out)));
+}
+
+namespace {
+// From this size on a block is mapped, and kept for the next fill when freed:
+// the window fills again at each change of selection, and fresh pages cost
+// more than the fill's own work (a fault and a cleared page every 4 KB).
+constexpr size_t kMappedBlock = 256 * 1024;
+constexpr size_t kSpareBlocks = 4;
+constexpr size_t kSpareBytes = 16u << 20;
+
+struct SpareBlocks {
+    std::mutex lock;
+    std::vector<std::pair<char*, size_t>> blocks;
+    size_t bytes = 0;
+};
+SpareBlocks& Spares()
+{
+    static auto* spares = new SpareBlocks; // never destroyed: blocks may be freed at exit
+    return *spares;
+}
+
+size_t PageRounded(size_t bytes)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (bytes + page - 1) / page * page;
+}
+} // namespace
+
+void HistoryBlockFree::operator()(char* block) const
+{
+    if (!size) {
+        delete[] block;
+        return;
+    }
+    SpareBlocks& spares = Spares();
+    {
+        std::lock_guard lk(spares.lock);
+        if (spares.blocks.size() < kSpareBlocks && spares.bytes + size <= kSpareBytes) {
+            spares.blocks.emplace_back(block, size);
+            spares.bytes += size;
+            return;
+        }
+    }
+    munmap(block, size);
+}
+
+HistoryBlock NewHistoryBlock(size_t bytes)
+{
+    if (bytes >= kMappedBlock) {
+        const size_t size = PageRounded(bytes);
+        SpareBlocks& spares = Spares();
+        {
+            // The smallest spare that holds it, if no more than twice its size.
+            std::lock_guard lk(spares.lock);
+            auto best = spares.blocks.end();
+            for (auto b = spares.blocks.begin(); b != spares.blocks.end(); ++b)
+                if (b->second >= size && b->second <= 2 * size && (best == spares.blocks.end() || b->second < best->second))
+                    best = b;
+            if (best != spares.blocks.end()) {
+                const auto [block, kept] = *best;
+                spares.blocks.erase(best);
+                spares.bytes -= kept;
+                return HistoryBlock(block, HistoryBlockFree{kept});
+            }
+        }
+        void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped != MAP_FAILED) return HistoryBlock(static_cast<char*>(mapped), HistoryBlockFree{size});
+    }
+    return HistoryBlock(new char[bytes ? bytes : 1], HistoryBlockFree{0});
+}
+
+void HistoryLines::clear()
+{
+    items_.clear();
+    blocks_.clear();
+}
+
+char* HistoryLines::NewBlock(size_t bytes)
+{
+    blocks_.push_back(NewHistoryBlock(bytes));
+    return blocks_.back().get();
+}
+
+void HistoryLines::AddCopy(std::string_view text, COLORREF colour, int32_t id, std::string_view friendName)
+{
+    char* at = NewBlock(text.size() + friendName.size() + 1);
+    PutText(at, text);
+    at[text.size()] = '\0';
+    PutText(at + text.size() + 1, friendName);
+    Add({std::string_view(at, text.size()), colour, id, std::string_view(at + text.size() + 1, friendName.size())});
 }

@@ -17,12 +17,16 @@
 // history file; the history file is never deleted first.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "FriendsPlugin/HistoryFile.h"
@@ -37,12 +41,95 @@ struct ICoExtendedConfig;
 // A display line: "<id> <date> <label> <friend>\n<text>" and its colour,
 // with the event's id and friend kept beside it (the history list takes
 // them from here, never from splitting the text). The no-events line has
-// id 0 and no friend.
+// id 0 and no friend. Its texts point into the HistoryLines holding it; the
+// line's text is followed by a zero byte there.
 struct HistoryListItem {
-    CString text;
+    std::string_view text;
     COLORREF colour = 0;
     int32_t id = 0;
-    CString friendName;
+    std::string_view friendName;
+    // The text, zero-terminated.
+    const char* Text() const { return text.empty() ? "" : text.data(); }
+};
+
+// Memory for display lines: a large block is mapped with its pages made at
+// once (one call in place of a page fault every 4 KB), a small one comes
+// from the heap. Freed by HistoryBlockFree.
+struct HistoryBlockFree {
+    size_t size = 0; // 0: from the heap
+    void operator()(char* block) const;
+};
+using HistoryBlock = std::unique_ptr<char, HistoryBlockFree>;
+HistoryBlock NewHistoryBlock(size_t bytes);
+
+// A growing array of trivially copyable T in a HistoryBlock.
+template <class T> class HistoryBlockArray {
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= alignof(std::max_align_t));
+
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T* begin() const { return Data(); }
+    T* end() const { return Data() + size_; }
+    T& operator[](size_t i) const { return Data()[i]; }
+    void reserve(size_t n)
+    {
+        if (n <= capacity_) return;
+        HistoryBlock grown = NewHistoryBlock(n * sizeof(T));
+        if (size_) std::memcpy(grown.get(), block_.get(), size_ * sizeof(T));
+        block_ = std::move(grown);
+        capacity_ = n;
+    }
+    void push_back(const T& value)
+    {
+        if (size_ == capacity_) reserve(capacity_ ? capacity_ * 2 : 16);
+        Data()[size_++] = value;
+    }
+    void clear()
+    {
+        block_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    T* Data() const { return reinterpret_cast<T*>(block_.get()); }
+    HistoryBlock block_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// The display lines of a history window and the blocks their texts are in:
+// a fill writes all its lines into one block, so 10,000 lines cost two
+// allocations, not 20,000. Moved, never copied; the lines stay valid until
+// clear() or the end of the object.
+class HistoryLines {
+public:
+    HistoryLines() = default;
+    HistoryLines(HistoryLines&&) = default;
+    HistoryLines& operator=(HistoryLines&&) = default;
+    HistoryLines(const HistoryLines&) = delete;
+    HistoryLines& operator=(const HistoryLines&) = delete;
+
+    size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const HistoryListItem& operator[](size_t i) const { return items_[i]; }
+    const HistoryListItem& back() const { return items_[items_.size() - 1]; }
+    const HistoryListItem* begin() const { return items_.begin(); }
+    const HistoryListItem* end() const { return items_.end(); }
+    void clear();
+    // Room for this many lines in all.
+    void reserve(size_t lines) { items_.reserve(lines); }
+
+    // A block of `bytes` for the texts of lines about to be added; it lives
+    // as long as the lines.
+    char* NewBlock(size_t bytes);
+    // A line whose texts are already in a block of this object.
+    void Add(const HistoryListItem& line) { items_.push_back(line); }
+    // A line whose texts are copied into a block of their own.
+    void AddCopy(std::string_view text, COLORREF colour, int32_t id, std::string_view friendName);
+
+private:
+    HistoryBlockArray<HistoryListItem> items_;
+    std::vector<HistoryBlock> blocks_;
 };
 
 // The message the filler posts when it ends (WM_USER + 500).
@@ -78,7 +165,7 @@ public:
     bool AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,
                      const struct tm& local);
     // Starts a filler thread and returns at once.
-    bool LoadInto(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, HANDLE stop,
+    bool LoadInto(const std::vector<CString>& friends, HistoryLines* target, HANDLE stop,
                   HANDLE done, HWND window);
     bool DeleteEvents(const std::vector<int32_t>& ids, const std::vector<CString>& friends);
 
@@ -127,7 +214,7 @@ private:
 class CHistoryFillerThread {
 public:
     // Reads the show flags (missing: 1, written back) and the labels.
-    void Setup(const std::vector<CString>& friends, std::vector<HistoryListItem>* target, const CHistoryStore& store,
+    void Setup(const std::vector<CString>& friends, HistoryLines* target, const CHistoryStore& store,
                HANDLE stop, HANDLE done, HWND window);
     // The thread's work, on the calling thread; posts WM_HISTORY_FILL_DONE
     // to the window and sets the done event at its end.
@@ -137,7 +224,7 @@ private:
     bool Stopped() const;
 
     std::vector<CString> friends_;
-    std::vector<HistoryListItem>* target_ = nullptr;
+    HistoryLines* target_ = nullptr;
     CString prefix_, profile_;
     COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;
     HANDLE stop_ = nullptr, done_ = nullptr;

@@ -3,14 +3,22 @@
 //   BM_PlainAppend  the same record bytes written with O_APPEND alone, and
 //   BM_EventIdWrite the profile write of the last event id each append makes;
 //   BM_Fill         the filler reading 10,000 events into display lines, against
-//   BM_ReaderAlone  the same file's records parsed from memory.
+//   BM_ReaderAlone  the bounded reader alone on the same file: opened, locked
+//                   shared, read into a buffer made once and every record
+//                   parsed, as the filler reads (the goal: the fill within 3x
+//                   of it), and
+//   BM_ParseAlone   the same records parsed from bytes already in memory.
 // Each checks that its work was done (the file's count, the lines made).
+// Run with TMPDIR=/dev/shm so that the files are on tmpfs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,7 +172,7 @@ void BM_Fill(benchmark::State& state)
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     for (auto _ : state) {
-        std::vector<HistoryListItem> lines;
+        HistoryLines lines;
         lines.reserve(kEvents);
         ResetEvent(done);
         CHistoryFillerThread filler;
@@ -175,7 +183,7 @@ void BM_Fill(benchmark::State& state)
             state.SkipWithError("the filler did not make a line per event");
             break;
         }
-        benchmark::DoNotOptimize(lines.data());
+        benchmark::DoNotOptimize(lines.back().text.data());
     }
     CloseHandle(stop);
     CloseHandle(done);
@@ -183,11 +191,43 @@ void BM_Fill(benchmark::State& state)
 }
 BENCHMARK(BM_Fill)->Unit(benchmark::kMillisecond);
 
+// The records of bytes as views, as the filler takes them; -1 for another header.
+int32_t ViewsIn(std::string_view bytes)
+{
+    history::Reader reader(bytes);
+    int32_t count = 0;
+    if (!reader.Header() || !reader.Count(count)) return -1;
+    history::RecordView r;
+    int32_t n = 0;
+    size_t textBytes = 0;
+    while (n < count && reader.Next(r)) {
+        textBytes += r.text.size();
+        ++n;
+    }
+    benchmark::DoNotOptimize(textBytes);
+    return n;
+}
+
 void BM_ReaderAlone(benchmark::State& state)
 {
-    const std::string bytes = TenThousandEvents();
+    testsupport::TempFolder temp("friends-reader-bench");
+    const std::string path = temp.path + "/alice%bob.his";
+    const std::string events = TenThousandEvents();
+    std::ofstream(path, std::ios::binary) << events;
+    // One buffer for every read, its pages made before the clock runs.
+    std::string buffer(events.size(), '\0');
     for (auto _ : state) {
-        if (RecordsIn(bytes, nullptr) != kEvents) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat st {};
+        if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
+            if (fd >= 0) close(fd);
+            state.SkipWithError("the file did not open");
+            break;
+        }
+        const size_t size = std::min(static_cast<size_t>(st.st_size), buffer.size());
+        const bool read = pread(fd, buffer.data(), size, 0) == static_cast<ssize_t>(size);
+        close(fd);
+        if (!read || ViewsIn({buffer.data(), size}) != kEvents) {
             state.SkipWithError("the reader did not read every record");
             break;
         }
@@ -195,5 +235,18 @@ void BM_ReaderAlone(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
 }
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond);
+
+void BM_ParseAlone(benchmark::State& state)
+{
+    const std::string bytes = TenThousandEvents();
+    for (auto _ : state) {
+        if (ViewsIn(bytes) != kEvents) {
+            state.SkipWithError("the reader did not read every record");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kEvents);
+}
+BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond);
 
 } // namespace historybench

@@ -9,23 +9,30 @@
 //   BM_RelayedPage    the same page between two service clients in this
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
-// the same relay. (Measured: about 15 ms against 0.16 ms, 255 ms while the
-// friends listener waited 250 ms between its pumps; what is left is mostly
-// the message subject's dispatch thread, which passes every 20 ms.)
+// the same relay; median_ms is the middle page. Measured (release, a core
+// shared with other busy processes): the relay 0.12 to 0.2 ms, the tray tip
+// 1.3 to 2.6 ms. Of a tip page on one core: the relay, then alice's network
+// thread (about 0.1 ms to read and file the page), the message subject's
+// dispatch thread, her window thread (about 0.15 ms: the notice, the tip, the
+// sound lookup), each hop a wake-up and a switch, and whatever else is busy
+// on the core between them.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ServiceClients.h"
 #include "testsupport/TempFolder.h"
@@ -59,6 +66,15 @@ void SplitCores(pid_t child)
     CPU_ZERO(&one);
     CPU_SET(first, &one);
     sched_setaffinity(0, sizeof one, &one);
+}
+
+// The middle page's time: a page that another process on the core held off
+// for a slice does not move it, as it moves the mean.
+double Median(std::vector<double> times)
+{
+    if (times.empty()) return 0;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
 }
 
 // alice's client in a process of its own; its lines are read as they come.
@@ -127,11 +143,20 @@ void BM_PageToTrayTip(benchmark::State& state)
     Recipient alice;
     if (!alice.Start(service.RouterPort(), home.path)) return state.SkipWithError("alice's client did not start");
     std::string line;
+    // Pumps the service and bob; between pumps this process sleeps on
+    // alice's output for 20 us (timer slack cut to match), so that on one
+    // core her threads get the core while she works, and her line wakes
+    // this process at once (a busy loop here would wait for the end of her
+    // time slice, her page window's drawing included, before it reads it).
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     auto waitTip = [&](const std::string& tip, CProxyClient* pumped) {
         return Until([&] {
             if (pumped) pumped->FriendsEngine(0, 5);
             while (alice.Line(line))
                 if (line == "tip: " + tip) return true;
+            pollfd out{alice.out, POLLIN, 0};
+            const timespec nap{0, 20000};
+            ppoll(&out, 1, &nap, nullptr);
             return false;
         }, service, 30000);
     };
@@ -139,16 +164,27 @@ void BM_PageToTrayTip(benchmark::State& state)
     CProxyClient bob;
     if (!LogIn(bob, service, "bob")) return state.SkipWithError("bob did not log in");
     int64_t pages = 0;
+    std::vector<double> took;
     for (auto _ : state) {
+        const auto sent = std::chrono::steady_clock::now();
         bob.m_friends->PagePlayer("alice", "ping");
         if (!waitTip("Page from bob", &bob)) return state.SkipWithError("the tip never named bob");
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         ++pages;
         state.PauseTiming();
-        // Opened by alice: her tip goes back to idle at the next blink tick.
+        // Opened by alice: her tip goes back to idle at the next blink tick;
+        // then a moment for her to finish with the page's window, so that
+        // the next page meets her at rest as a page from a person would.
         if (!waitTip("Friends List", &bob)) return state.SkipWithError("the tip did not go back");
+        Until([&, settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(20)] {
+            bob.FriendsEngine(0, 5);
+            usleep(1000);
+            return std::chrono::steady_clock::now() >= settled;
+        }, service);
         state.ResumeTiming();
     }
     state.counters["pages"] = double(pages);
+    state.counters["median_ms"] = Median(took);
 }
 BENCHMARK(BM_PageToTrayTip)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -164,8 +200,10 @@ void BM_RelayedPage(benchmark::State& state)
     carol.m_friends->Register(&clFriendsCB::SetOnPager, &Paged);
     if (!LogIn(bob, service, "bob") || !LogIn(carol, service, "carol")) return state.SkipWithError("no login");
     g_paged = 0;
+    std::vector<double> took;
     for (auto _ : state) {
         const int before = g_paged;
+        const auto sent = std::chrono::steady_clock::now();
         bob.m_friends->PagePlayer("carol", "ping");
         if (!Until([&] {
                 bob.FriendsEngine(0, 5);
@@ -173,8 +211,10 @@ void BM_RelayedPage(benchmark::State& state)
                 return g_paged > before;
             }, service))
             return state.SkipWithError("the page never arrived");
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
     }
     state.counters["pages"] = double(g_paged);
+    state.counters["median_ms"] = Median(took);
 }
 BENCHMARK(BM_RelayedPage)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = Folder() + "fuzz%bob.his";
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 
-    std::vector<HistoryListItem> lines;
+    HistoryLines lines;
     CHistoryFillerThread filler;
     filler.Setup({"bob"}, &lines, store, nullptr, nullptr, nullptr);
     filler.Run();

@@ -27,8 +27,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Cenrick/ICoAppInfo.h"
@@ -78,12 +78,18 @@ bool Register(const char* library)
     return reg && reg() == S_OK;
 }
 
-void Pump()
+// The longest the loop waits for a message before it looks around again.
+constexpr DWORD kLoopWaitMs = 20;
+
+// Dispatches what is queued; `each` runs after every message (the tray tip
+// is told the moment a message changed it, not after the messages behind).
+void Pump(const std::function<void()>& each = {})
 {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&m);
         DispatchMessageA(&m);
+        if (each) each();
     }
 }
 
@@ -175,14 +181,16 @@ int Run(const PeerScript& script)
     uint32_t lastDone = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(script.seconds);
     CString lastTip;
+    const auto tellTip = [&] {
+        if (window->TrayTip() == lastTip) return;
+        lastTip = window->TrayTip();
+        std::printf("tip: %s\n", lastTip.GetString());
+        std::fflush(stdout);
+    };
     while (std::chrono::steady_clock::now() < end) {
-        Pump();
+        if (script.tips) Pump(tellTip);
+        else Pump();
         if (script.tips) {
-            if (window->TrayTip() != lastTip) {
-                lastTip = window->TrayTip();
-                std::printf("tip: %s\n", lastTip.GetString());
-                std::fflush(stdout);
-            }
             pollfd in{0, POLLIN, 0};
             char c;
             if (poll(&in, 1, 0) == 1 && read(0, &c, 1) <= 0) return EndPeer(window, net, 0);
@@ -247,7 +255,10 @@ int Run(const PeerScript& script)
             g_received >= script.files) {
             return EndPeer(window, net, 500); // a moment for what is still on its way out
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(script.tips ? 1 : 5));
+        // Woken at once by a message posted to this thread (a page through
+        // the message subject, a transfer's report, a timer); the bound is
+        // for what comes without one (the standard input's end, the clock).
+        WaitMessageTimeout(kLoopWaitMs);
     }
     return PeerTimedOut("peer", script.user);
 }

@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <filesystem>
 
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
 #include "FriendsTestSupport.h"
+#include "ScopedZone.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "core/PathMapper.h"
@@ -86,9 +89,9 @@ protected:
     {
         return core::ToHostPath(store_.HistoryPath(friendName.c_str()).GetString());
     }
-    std::vector<HistoryListItem> Fill(const std::vector<CString>& friends, bool stopFirst = false)
+    HistoryLines Fill(const std::vector<CString>& friends, bool stopFirst = false)
     {
-        std::vector<HistoryListItem> lines;
+        HistoryLines lines;
         HANDLE stop = CreateEventA(nullptr, TRUE, stopFirst, nullptr);
         HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         CHistoryFillerThread filler;
@@ -99,10 +102,10 @@ protected:
         CloseHandle(done);
         return lines;
     }
-    static std::vector<std::string> Texts(const std::vector<HistoryListItem>& lines)
+    static std::vector<std::string> Texts(const HistoryLines& lines)
     {
         std::vector<std::string> out;
-        for (const auto& l : lines) out.emplace_back(l.text.GetString());
+        for (const auto& l : lines) out.emplace_back(l.text);
         return out;
     }
 
@@ -268,7 +271,7 @@ TEST_F(HistoryStoreTest, AStopEventEndsTheFillWithoutLinesAndDoneIsSet)
     WriteAll(FileOf("bob"), Header(1) + Rec(1, 1017253805, 0, 31, "bob", "x"));
     EXPECT_TRUE(Fill({"bob"}, true).empty());
     // Through a thread, the window hears of the end.
-    std::vector<HistoryListItem> lines;
+    HistoryLines lines;
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ASSERT_TRUE(store_.LoadInto({"bob"}, &lines, stop, done, nullptr));
@@ -403,19 +406,7 @@ TEST(HistoryStorePaths, WithoutTheApplicationObjectThePathsAreTheDefaults)
 // The stamp is UTC; the result is local, under a zone with daylight saving.
 class PagerStampTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ")) old_ = tz;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override
-    {
-        if (old_.empty()) unsetenv("TZ");
-        else setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
-    std::string old_;
+    friendstest::ScopedZone zone_{"CET-1CEST,M3.5.0,M10.5.0/3"};
 };
 
 TEST_F(PagerStampTest, FieldsAreUtcAndTheResultIsLocalTime)
@@ -447,3 +438,63 @@ TEST_F(PagerStampTest, FieldsAreUtcAndTheResultIsLocalTime)
 }
 
 } // namespace
+
+// Lines made by the fill, each date against snprintf of localtime_r, across
+// hours, days, years and a daylight-saving change (the fill keeps a date's
+// text up to the hour and counts minutes on), with ids of every width.
+TEST_F(HistoryStoreTest, FilledDatesAreThoseOfLocaltimeAcrossHoursAndAChange)
+{
+    friendstest::ScopedZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    std::string bytes;
+    std::vector<std::pair<int32_t, time_t>> events;
+    const time_t starts[] = {1017536400 - 5400, 1035680400 - 5400, 946681200 - 5400, 0, 4294967295u - 5400};
+    int32_t n = 0;
+    for (const time_t start : starts)
+        for (time_t t = start; t <= start + 10800 && t <= 4294967295u; t += 599, ++n)
+            events.emplace_back(1 + n * n * n * 7, t); // ids of 1 to 7 digits
+    for (const auto& [i, t] : events) bytes += Rec(i, static_cast<uint32_t>(t), 0, 31, "bob", "x");
+    WriteAll(FileOf("bob"), Header(static_cast<int32_t>(events.size())) + bytes);
+    const HistoryLines lines = Fill({"bob"});
+    ASSERT_EQ(lines.size(), events.size());
+    for (size_t e = 0; e < events.size(); ++e) {
+        const struct tm local = LocalOf(events[e].second);
+        char want[96];
+        std::snprintf(want, sizeof want, "%d %d/%02d/%02d %02d:%02d:%02d Page from bob\nx", events[e].first,
+                      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        EXPECT_EQ(lines[e].text, want) << events[e].second;
+        EXPECT_EQ(lines[e].Text()[lines[e].text.size()], '\0');
+        EXPECT_EQ(lines[e].friendName, "bob");
+        EXPECT_EQ(lines[e].id, events[e].first);
+    }
+}
+
+// Lines moved keep their texts; copied lines are zero-terminated; blocks of
+// every size (the large ones mapped and kept for reuse) hold what was written.
+TEST(HistoryLines, MovedLinesKeepTheirTextsAndBlocksHoldWhatIsWritten)
+{
+    HistoryLines lines;
+    lines.AddCopy("No events recorded", 0x808080, 0, {});
+    lines.AddCopy("1 2002/03/27 19:30:05 Page from bob\nhi", 0xFF, 1, "bob");
+    for (const size_t size : {size_t{1}, size_t{4096}, size_t{300000}, size_t{3u << 20}}) {
+        char* block = lines.NewBlock(size);
+        std::memset(block, 'a', size);
+        block[size - 1] = '\0';
+        lines.Add({std::string_view(block, size - 1), 1, static_cast<int32_t>(size), {}});
+    }
+    HistoryLines moved = std::move(lines);
+    ASSERT_EQ(moved.size(), 6u);
+    EXPECT_STREQ(moved[0].Text(), "No events recorded");
+    EXPECT_TRUE(moved[0].friendName.empty());
+    EXPECT_EQ(moved[1].friendName, "bob");
+    EXPECT_STREQ(moved[1].Text(), "1 2002/03/27 19:30:05 Page from bob\nhi");
+    EXPECT_EQ(moved.back().text, std::string((3u << 20) - 1, 'a'));
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    // A block freed and asked for again is whole (possibly the same pages).
+    HistoryLines again;
+    char* block = again.NewBlock(3u << 20);
+    std::memset(block, 'b', 3u << 20);
+    EXPECT_EQ(block[(3u << 20) - 1], 'b');
+    EXPECT_STREQ(HistoryListItem{}.Text(), "");
+}

@@ -8,12 +8,16 @@
 // waits on it with a time-out.
 #include "sync/ProcessSingleton.h"
 #include "sync/Sync.h"
+#include "sync/ThreadPriority.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include <algorithm>
@@ -257,15 +261,48 @@ BOOL ReleaseMutex(HANDLE h)
     return TRUE;
 }
 
-static void ApplyPriority(int priority)
+int NiceOfThreadPriority(int priority, int processNice)
 {
-    // Below-normal priorities lower the thread's nice value; raising it needs
-    // rights we do not ask for, so higher ones are only recorded.
-    int nice = 0;
+    int nice = processNice;
     if (priority <= THREAD_PRIORITY_IDLE) nice = 19;
-    else if (priority <= THREAD_PRIORITY_LOWEST) nice = 10;
-    else if (priority < THREAD_PRIORITY_NORMAL) nice = 5;
-    if (nice) setpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()), nice);
+    else if (priority <= THREAD_PRIORITY_LOWEST) nice = processNice + 2;
+    else if (priority < THREAD_PRIORITY_NORMAL) nice = processNice + 1;
+    return std::clamp(nice, processNice, 19);
+}
+
+namespace {
+// The kernel's sched_setattr argument (no wrapper in the C library).
+struct SchedAttr {
+    uint32_t size;
+    uint32_t policy;
+    uint64_t flags;
+    int32_t nice;
+    uint32_t priority;
+    uint64_t runtime, deadline, period;
+    uint32_t utilMin, utilMax;
+};
+} // namespace
+
+// Gives the thread the nice of its priority, and below normal a short slice;
+// going back up may be refused without rights, and the thread then keeps the
+// lower one. A kernel without slice requests gets the nice alone.
+static void ApplyPriority(DWORD threadId, int priority)
+{
+    static const int processNice = [] {
+        errno = 0;
+        const int n = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return errno ? 0 : n;
+    }();
+    const int nice = NiceOfThreadPriority(priority, processNice);
+    SchedAttr attr{};
+    attr.size = sizeof attr;
+    attr.policy = SCHED_OTHER;
+    attr.nice = nice;
+    attr.runtime = priority < THREAD_PRIORITY_NORMAL ? kLowPrioritySliceNs : 0;
+    if (syscall(SYS_sched_setattr, static_cast<pid_t>(threadId), &attr, 0u) == 0) return;
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+    if (errno == 0 && now != nice) setpriority(PRIO_PROCESS, static_cast<id_t>(threadId), nice);
 }
 
 HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void* param, DWORD flags,
@@ -293,7 +330,7 @@ HANDLE CreateThread(void*, SIZE_T stackSize, LPTHREAD_START_ROUTINE start, void*
                 table().changed.wait(lk, [&] { return !obj->suspended; });
             }
             t_self = obj;
-            ApplyPriority(obj->priority);
+            if (obj->priority != THREAD_PRIORITY_NORMAL) ApplyPriority(obj->threadId, obj->priority);
             DWORD code = obj->start(obj->param);
             std::lock_guard lk(table().lock);
             obj->exitCode = code;
@@ -338,16 +375,13 @@ BOOL SetThreadPriority(HANDLE h, int priority)
     std::lock_guard lk(table().lock);
     if (reinterpret_cast<uintptr_t>(h) == kCurrentThreadPseudo) {
         if (t_self) t_self->priority = priority;
-        ApplyPriority(priority);
+        ApplyPriority(GetCurrentThreadId(), priority);
         return TRUE;
     }
     auto o = Find(h);
     if (!o || o->kind != Kind::Thread) return FALSE;
     o->priority = priority;
-    if (o->threadId && !o->finished && priority < THREAD_PRIORITY_NORMAL) {
-        int nice = priority <= THREAD_PRIORITY_IDLE ? 19 : priority <= THREAD_PRIORITY_LOWEST ? 10 : 5;
-        setpriority(PRIO_PROCESS, static_cast<id_t>(o->threadId), nice);
-    }
+    if (o->threadId && !o->finished) ApplyPriority(o->threadId, priority);
     return TRUE;
 }
 

@@ -1,15 +1,19 @@
 #include "sync/Sync.h"
+#include "sync/ThreadPriority.h"
 #include "sync/OwnThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <csignal>
 #include <thread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +58,71 @@ TEST(Sync, NamedObjectsAreSharedAndThreadsSignalWhenDone)
     EXPECT_TRUE(GetExitCodeThread(t, &code));
     EXPECT_EQ(code, 42u);
     CloseHandle(t);
+}
+
+TEST(Sync, ThreadPrioritiesMapToMildNiceValues)
+{
+    const struct {
+        int priority, processNice, nice;
+    } cases[] = {
+        {THREAD_PRIORITY_TIME_CRITICAL, 0, 0}, {THREAD_PRIORITY_HIGHEST, 0, 0}, {THREAD_PRIORITY_ABOVE_NORMAL, 0, 0},
+        {THREAD_PRIORITY_NORMAL, 0, 0},        {THREAD_PRIORITY_BELOW_NORMAL, 0, 1}, {THREAD_PRIORITY_LOWEST, 0, 2},
+        {THREAD_PRIORITY_IDLE, 0, 19},         {-7, 0, 2},                          {-16, 0, 19},
+        // A niced process: relative to it, never past 19, never below it.
+        {THREAD_PRIORITY_NORMAL, 5, 5},        {THREAD_PRIORITY_LOWEST, 5, 7},      {THREAD_PRIORITY_LOWEST, 18, 19},
+        {THREAD_PRIORITY_IDLE, 19, 19},        {THREAD_PRIORITY_HIGHEST, -5, -5},   {THREAD_PRIORITY_LOWEST, -5, -3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NiceOfThreadPriority(c.priority, c.processNice), c.nice) << c.priority << " in " << c.processNice;
+}
+
+// The nice a thread runs at: set before it starts, on itself, and again later.
+TEST(Sync, AThreadRunsAtTheNiceOfItsPriority)
+{
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    struct Seen {
+        std::atomic<int> atStart{-100}, afterOwn{-100};
+        HANDLE go = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    } seen;
+    auto own = [](void* p) -> DWORD {
+        auto* s = static_cast<Seen*>(p);
+        s->atStart = getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()));
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+        s->afterOwn = getpriority(PRIO_PROCESS, static_cast<id_t>(GetCurrentThreadId()));
+        WaitForSingleObject(s->go, 5000);
+        return 0;
+    };
+    DWORD id = 0;
+    HANDLE t = CreateThread(nullptr, 0, own, &seen, CREATE_SUSPENDED, &id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_LOWEST));
+    ResumeThread(t);
+    for (int i = 0; i < 500 && seen.afterOwn == -100; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(seen.atStart, NiceOfThreadPriority(THREAD_PRIORITY_LOWEST, base));
+    EXPECT_EQ(seen.afterOwn, NiceOfThreadPriority(THREAD_PRIORITY_BELOW_NORMAL, base));
+    EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
+    // Below normal asks for a short slice where the kernel takes the request.
+    struct {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+        uint32_t utilMin, utilMax;
+    } attr{};
+    if (syscall(SYS_sched_getattr, static_cast<pid_t>(id), &attr, sizeof attr, 0u) == 0 && attr.runtime != 0) {
+        EXPECT_EQ(attr.runtime, kLowPrioritySliceNs);
+    }
+    EXPECT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(id)), 19);
+    // Back to normal: allowed with the rights to raise a thread (as root), else it stays lower.
+    SetThreadPriority(t, THREAD_PRIORITY_NORMAL);
+    const int back = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+    EXPECT_TRUE(back == base || (geteuid() != 0 && back == 19)) << back;
+    SetEvent(seen.go);
+    EXPECT_EQ(WaitForSingleObject(t, 5000), WAIT_OBJECT_0);
+    CloseHandle(t);
+    CloseHandle(seen.go);
 }
 
 TEST(Sync, MutexOwnershipIsPerThreadAndRecursive)
