@@ -185,7 +185,11 @@ Map CompoundMap()
     m.rooms.push_back(Yard());
     m.rooms.push_back(
         Storey(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper), kUpper));
-    m.rooms.push_back(Storey(WalledRoom("3", 60, 15, 68, 23, kSmallHeight, {kSmallDoor}), 0));
+    // The small building's ceiling, facing down into it: seen from inside,
+    // the yard's roof over it faces up and away, and its sky showed through.
+    Room small = WalledRoom("3", 60, 15, 68, 23, kSmallHeight, {kSmallDoor});
+    Quad(small.walls, {60, 15, kSmallHeight}, {60, 23, kSmallHeight}, {68, 23, kSmallHeight}, {68, 15, kSmallHeight});
+    m.rooms.push_back(Storey(small, 0));
 
     m.portals.push_back(Door(29, 40, 31, 40, 0, 1));
     m.portals.push_back(Door(25, 45, 25, 47, 0, 1));
