@@ -181,7 +181,11 @@ HvBoundingBox HvSimController::QueryWorldBox()
         const bool local = bounds && bounds->HasLocalSubShapes();
         for (HvPolygonModel* model : polygonModels) {
             if (!model || !scene || !model->geometry) continue;
-            const HvSphere own = scene->GetLocalBounds(model->geometry);
+            // A shape in local space places the model's own sphere itself;
+            // otherwise the model's world sphere is where the model stands
+            // (its own sphere lies about its origin).
+            const HvSphere own =
+                local ? scene->GetLocalBounds(model->geometry) : scene->GetObjectBounds(model->geometry);
             HvVector3 centre = own.centre;
             float radius = own.radius;
             if (local) {

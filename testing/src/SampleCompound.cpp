@@ -75,6 +75,7 @@ mapwriter::Portal Window(const Opening& o, int a, int b, float dz = 0.0f)
 const Opening kSouthDoor{29, 40, 31, 40}, kWestDoor{25, 45, 25, 47}, kSouthWindow{38, 40, 40, 40, 0.9f, 1.8f};
 const Opening kUpperDoor{45, 48, 45, 50}, kNorthWindow{32, 52, 35, 52, 0.9f, 1.8f};
 const Opening kSmallDoor{63, 23, 65, 23};
+constexpr float kSmallHeight = 2.8f; // the small building's walls, inside and out
 const std::vector<Opening> kMainOpenings = {kSouthDoor, kWestDoor, kSouthWindow,
                                             {45, 48, 45, 50, kUpper, kUpper + 2.2f},
                                             {32, 52, 35, 52, kUpper + 0.9f, kUpper + 1.8f}};
@@ -118,7 +119,7 @@ Room Yard()
     // The buildings seen from the yard: their outer faces (facing out, the
     // openings cut out of them) and their roofs.
     Outside(yard, 25, 40, 45, 52, 2.0f * kUpper, kMainOpenings);
-    Outside(yard, 60, 15, 68, 23, 2.8f, {kSmallDoor});
+    Outside(yard, 60, 15, 68, 23, kSmallHeight, {kSmallDoor});
     yard.floorFlags = 0x10; // tagged floors: the landing stands 3 up
     // The ground is long grass (the stairs and landing with it: one code per
     // group), the walls concrete; the grass grows on it from the foliage point.
@@ -184,7 +185,11 @@ Map CompoundMap()
     m.rooms.push_back(Yard());
     m.rooms.push_back(
         Storey(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper), kUpper));
-    m.rooms.push_back(Storey(WalledRoom("3", 60, 15, 68, 23, 2.8f, {kSmallDoor}), 0));
+    // The small building's ceiling, facing down into it: seen from inside,
+    // the yard's roof over it faces up and away, and its sky showed through.
+    Room small = WalledRoom("3", 60, 15, 68, 23, kSmallHeight, {kSmallDoor});
+    Quad(small.walls, {60, 15, kSmallHeight}, {60, 23, kSmallHeight}, {68, 23, kSmallHeight}, {68, 15, kSmallHeight});
+    m.rooms.push_back(Storey(small, 0));
 
     m.portals.push_back(Door(29, 40, 31, 40, 0, 1));
     m.portals.push_back(Door(25, 45, 25, 47, 0, 1));
@@ -221,7 +226,26 @@ Map CompoundMap()
                   {"0_crate05", "crate", {27, 50, 0}},       {"2_crate06", "crate", {43, 42, kUpper}},
                   {"3_crate07", "crate", {66, 16, 0}},       {"1_InsertAttack", "", {12, 12, 0}},
                   {"1_InsertDefence", "", {35, 58, 0}}};
-    for (const auto& p : placed) m.models.push_back(Place(p.name, p.model, p.at));
+    for (const auto& p : placed) {
+        if (!*p.model) {
+            m.models.push_back(Place(p.name, p.model, p.at));
+            continue;
+        }
+        // A plain placed model is only drawn: the scenery that takes rounds
+        // and stops soldiers is a dynamic prop that nothing destroys. Rounds
+        // meet its polygons (their holes take the polygon's surface) and pass
+        // through by its material's penetration; soldiers meet its box. Each
+        // holds its own instance of the model (an unshared reference): a
+        // shared one has one place, where the polygons of every copy would be.
+        const std::string model = p.model;
+        const char* material = model == "crate" ? "solidThickWood" : model == "wreck" ? "solidThickMetal" : "concrete";
+        m.models.push_back({std::string(p.name) + "<dyn>", "",
+                            mapwriter::NodeRecord("collision2d=box\ncollision3d=polygon\n"
+                                                  "destroycatagory=indestructible\npenetrationType=" +
+                                                      std::string(material) + "\n",
+                                                  p.at),
+                            {mapwriter::ModelReference(model, false)}});
+    }
     // A breakable crate by the yard's stack: shot apart it throws planks and blocks.
     m.models.push_back({"1_crate08<dyn>", "crate",
                         mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=light\n"

@@ -8,10 +8,12 @@
 // child process, as the other game tests are.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
+#include "effects/OrlBulletHoles.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/ParticleElement.h"
@@ -20,10 +22,14 @@
 #include "effects/world/OrlDynamicFoliage.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "foundation/HvRay.h"
+#include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
+#include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshPart.h"
 #include "scene/lights/HvLight.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/human/SimHuman.h"
 #include "sim/props/SimDynamic.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvRayHit.h"
@@ -254,4 +260,131 @@ TEST(TrainingEffectsGame, TheTrainingMapsHaloCrateAndPaneMakeTheirEffects)
     EXPECT_GT(o.broken.debrisAfter, 0) << "broken, it throws its planks and blocks";
     ASSERT_EQ(o.pane, 1);
     EXPECT_EQ(o.cracked, 1) << "a bullet cracks the pane";
+}
+
+// The compound's scenery: a round a soldier fires at a crate, a low wall or
+// the wreck strikes the prop (not the ground beyond), leaves a hole of the
+// prop's own surface on it where the round met it, and stops in the concrete
+// and the thick metal; a soldier stepping into a crate is held outside it.
+namespace compoundprops {
+
+constexpr int kProps = 3;
+
+// Each prop shot from 2.5 to 3 m off along one axis, below its top.
+const struct {
+    const char* name;
+    HvVector3 from, direction;
+} kShots[kProps] = {{"1_crate04<dyn>", {55, 36, 0.5f}, {-1, 0, 0}},
+                    {"1_wall_low01<dyn>", {30, 31, 0.6f}, {0, -1, 0}},
+                    {"1_wreck01<dyn>", {39, 26, 1.0f}, {0, -1, 0}}};
+
+struct Seen {
+    int32_t loaded = 0, shooter = 0;
+    int32_t prop[kProps] = {}, struck[kProps] = {};
+    int32_t holesOnProp[kProps] = {}, holesElsewhere[kProps] = {};
+    int32_t surface[kProps] = {}; // the surface of the prop's first hole, -1 for none
+    float offPoint[kProps] = {};  // how far that hole stands from the lifted hit point
+    int32_t heldOut = 0;
+    float outside = 0;
+};
+
+bool Under(const HvTransformNode* node, const HvNode* model)
+{
+    for (const HvTransformNode* n = node; n; n = n->parent)
+        if (n == model) return true;
+    return false;
+}
+
+Seen ShootTheProps()
+{
+    Seen out;
+    TheGame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
+    if (!sim || !effects) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    HvSimScene* scene = HvSimScene::Get();
+    HvSimRoom* yard = scene ? scene->FindRoomByName(HvString("1")) : nullptr;
+    out.loaded = sim->IsMapLoaded() && yard ? 1 : 0;
+    if (!out.loaded) return out;
+    // A defender of the yard fires the rounds (the ray leaves from his room).
+    auto* shooter = dynamic_cast<SimHuman*>(sim->FindControllerByName(HvString("Yard 3")));
+    if (!shooter || shooter->room != yard) return out;
+    const int8_t item = int8_t(shooter->currentState.itemIndex);
+    out.shooter = shooter->CanFireItem(item) ? 1 : 0;
+    if (!out.shooter) return out;
+    const OrlBulletHoles& ring = effects->BulletHoles();
+    auto holes = [&ring] {
+        int32_t n = 0;
+        for (int32_t k = 0; k < ring.Count(); ++k) n += ring.Slot(k).node && ring.Slot(k).node->parent ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < kProps; ++i) {
+        auto* prop = dynamic_cast<SimDynamic*>(sim->FindControllerByName(HvString(kShots[i].name)));
+        if (!prop || !prop->Model()) continue;
+        out.prop[i] = 1;
+        HvRayHit hit;
+        if (yard->RayCast(HvRay(kShots[i].from, kShots[i].direction), &hit, FLT_MAX, shooter, 0x2002, 1, 1))
+            out.struck[i] = hit.object == prop ? 1 : 0;
+        const HvVector3 lifted = hit.secondPoint + hit.secondNormal * OrlBulletHoles::kLift;
+        const int32_t before = holes();
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgResolveShot);
+        m->AddParam(HvLong::Create(shooter->GetObjectId()));
+        m->AddParam(HvChar::Create(item));
+        m->AddParam(HvFloat3::Create(kShots[i].from));
+        m->AddParam(HvFloat3::Create(kShots[i].direction));
+        HvGameMessageMgr::Existing()->PostAndRelease(m);
+        FlushMessages();
+        for (int32_t t = 0; t < 10; ++t) PlayFrame();
+        out.surface[i] = -1;
+        for (int32_t k = 0; k < ring.Count(); ++k) {
+            const BulletHoleSlot& slot = ring.Slot(k);
+            if (!slot.node || !slot.node->parent || !Under(slot.node, prop->Model())) continue;
+            if (out.holesOnProp[i]++ > 0) continue;
+            out.surface[i] = slot.surface;
+            out.offPoint[i] = (slot.node->worldPosition - lifted).Length();
+        }
+        out.holesElsewhere[i] = holes() - before - out.holesOnProp[i];
+    }
+    // A step from 0.5 m east of the crate's face to 0.3 m ends a body's
+    // radius outside it.
+    if (sim->FindControllerByName(HvString(kShots[0].name))) {
+        const HvVector3 from(53.0f, 36, 0);
+        HvVector3 to(52.8f, 36, 0);
+        out.heldOut = shooter->SweepObjects(yard, from, to, true) ? 1 : 0;
+        out.outside = to.x;
+    }
+    return out;
+}
+
+} // namespace compoundprops
+
+TEST(CompoundPropsGame, RoundsStopInTheCompoundsCratesWallsAndWreckAndMarkThem)
+{
+    using compoundprops::kProps;
+    compoundprops::Seen s;
+    ASSERT_TRUE(RunInChild([] { return compoundprops::ShootTheProps(); }, s));
+    ASSERT_EQ(s.loaded, 1);
+    ASSERT_EQ(s.shooter, 1) << "the yard's defender holds a gun he can fire";
+    // The map's surface materials (the surface code plus one): the crate's
+    // wood, the low wall's concrete, the wreck's thick metal.
+    constexpr int32_t kSurface[kProps] = {3, 2, 13};
+    for (int i = 0; i < kProps; ++i) {
+        SCOPED_TRACE(compoundprops::kShots[i].name);
+        ASSERT_EQ(s.prop[i], 1) << "the placed scenery is a prop";
+        EXPECT_EQ(s.struck[i], 1) << "the shot's ray meets the prop";
+        EXPECT_GE(s.holesOnProp[i], 1) << "the round marks the prop";
+        EXPECT_EQ(s.surface[i], kSurface[i]);
+        EXPECT_LT(s.offPoint[i], 1e-3f) << "the hole lies where the round met the prop";
+    }
+    // Concrete and thick metal stop what enters them: one hole, nothing beyond.
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(compoundprops::kShots[i].name);
+        EXPECT_EQ(s.holesOnProp[i], 1);
+        EXPECT_EQ(s.holesElsewhere[i], 0);
+    }
+    EXPECT_EQ(s.heldOut, 1) << "a soldier's step into the crate meets it";
+    EXPECT_GT(s.outside, 52.5f + 0.35f) << "and ends a body's radius outside its east face";
 }

@@ -543,6 +543,47 @@ bool SimDynamic::HitsPolygonPart(uint32_t hitWord, const HvTransformNode*& node)
     return true;
 }
 
+namespace {
+
+// The group of the tree that holds the geometry among its children. A shared
+// geometry keeps no parent of its own, so the tree is searched.
+HvNode* HolderOf(HvNode* tree, const HvTransformNode* geometry)
+{
+    if (!tree) return nullptr;
+    for (HvTransformNode* child : tree->children)
+        if (child == geometry) return tree;
+    for (HvTransformNode* child : tree->children)
+        if (HvNode* found = HolderOf(HvNode::AsGroup(child), geometry)) return found;
+    return nullptr;
+}
+
+} // namespace
+
+HvGameMessage* SimDynamic::ImpactMark(int32_t part, const HvVector3& point, const HvVector3& vector,
+                                       uint16_t code) const
+{
+    const HvPolygonModel* model = part >= 0 && part < polygonModels.Count() ? polygonModels[part] : nullptr;
+    const HvGeometryNode* geometry = model ? model->geometry : nullptr;
+    HvNode* holder = geometry ? HolderOf(model_, geometry) : nullptr;
+    if (!holder) return nullptr;
+    // A shared instance takes the holder's transform as its own (its local
+    // fields hold what the holder last gave it); an own instance sits in the
+    // holder by its local transform.
+    HvVector3 p = point, v = vector;
+    if (!geometry->sharedInstance) {
+        HvMatrix3::Transform(p, geometry->localRotation, point);
+        HvMatrix3::Transform(v, geometry->localRotation, vector);
+        p = geometry->localPosition + p * geometry->localScale;
+    }
+    HvGameMessage* m = HvGameMessage::Create(kMsgImpactMark);
+    if (!m) return nullptr;
+    m->AddParam(HvFloat3::Create(p));
+    m->AddParam(HvFloat3::Create(v));
+    m->AddParam(HvUShort::Create(code));
+    m->AddParam(HvVoidPtr::Create(static_cast<void*>(holder->AsInterface())));
+    return m;
+}
+
 HvVector3 SimDynamic::HitFrameToWorld(uint32_t hitWord, const HvVector3& v)
 {
     const HvTransformNode* node = nullptr;
@@ -1040,14 +1081,8 @@ void SimDynamic::ApplyHitResult(uint32_t hitWord, uint8_t flags, const HvVector3
     if (flags & kHitBullet) {
         const uint32_t part = DecodeHitPart(hitWord);
         if (movementMode == kShapePolygon && int32_t(part) < polygonModels.Count()) {
-            HvGameMessage* m = HvGameMessage::Create(kMsgImpactMark);
-            if (m) {
-                m->AddParam(HvFloat3::Create(a));
-                m->AddParam(HvFloat3::Create(b));
-                m->AddParam(HvUShort::Create(uint16_t((uint32_t(DecodeHitMaterial(hitWord)) << 8) | roomId)));
-                m->AddParam(HvVoidPtr::Create(polygonModels[int32_t(part)]));
-                Post(m, 0, false);
-            }
+            const uint16_t entryCode = uint16_t((uint32_t(DecodeHitMaterial(hitWord)) << 8) | roomId);
+            if (HvGameMessage* m = ImpactMark(int32_t(part), a, b, entryCode)) Post(m, 0, false);
             if (flags & kHitThrough) {
                 // The exit mark: a segment from 100 units beyond, back along
                 // the shot, against the prop's own shapes.
@@ -1065,17 +1100,10 @@ void SimDynamic::ApplyHitResult(uint32_t hitWord, uint8_t flags, const HvVector3
                     uint32_t code = 0;
                     if (IntersectRay(HvRay(from, back), from, localHit, hit, dist, localNormal, normal, 200.0f,
                                      polygon, hitKind, code, 0, 0)) {
-                        const uint32_t exitPart = DecodeHitPart(code);
-                        HvGameMessage* exit = HvGameMessage::Create(kMsgImpactMark);
-                        if (exit) {
-                            exit->AddParam(HvFloat3::Create(localHit));
-                            exit->AddParam(HvFloat3::Create(localNormal));
-                            exit->AddParam(
-                                HvUShort::Create(uint16_t((uint32_t(DecodeHitMaterial(code)) << 8) | roomId)));
-                            exit->AddParam(HvVoidPtr::Create(
-                                int32_t(exitPart) < polygonModels.Count() ? polygonModels[int32_t(exitPart)] : nullptr));
+                        const uint16_t exitCode = uint16_t((uint32_t(DecodeHitMaterial(code)) << 8) | roomId);
+                        if (HvGameMessage* exit =
+                                ImpactMark(int32_t(DecodeHitPart(code)), localHit, localNormal, exitCode))
                             Post(exit, 0, false);
-                        }
                     }
                 }
             }

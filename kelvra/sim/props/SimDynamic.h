@@ -235,6 +235,12 @@ protected:
     // True for a hit on a polygon part of the list; node is the render node
     // that carries the part (null for one that no node carries).
     bool HitsPolygonPart(uint32_t hitWord, const HvTransformNode*& node);
+    // Message 387 for a mark on a polygon part: the point and the vector in
+    // the part's frame, the material code and room, and the part's scene
+    // node. A geometry node holds no marks: the group of the prop's model
+    // that carries it does, so both are brought from the geometry's frame
+    // into the group's. Null for a part that no group of the model carries.
+    HvGameMessage* ImpactMark(int32_t part, const HvVector3& point, const HvVector3& vector, uint16_t code) const;
     void Post(HvGameMessage* message, uint8_t relation, bool serverOnly) const;
     void PostIdMessage(uint16_t id) const;
     // The looping operating sound: (re)started when the prop starts to

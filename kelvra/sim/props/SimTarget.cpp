@@ -140,14 +140,9 @@ void SimTarget::ApplyHitResult(uint32_t hitWord, uint8_t flags, const HvVector3&
     if (!(flags & kHitBullet)) return;
     const uint32_t part = DecodeHitPart(hitWord);
     if (movementMode == kShapePolygon && int32_t(part) < polygonModels.Count()) {
-        if (HvGameMessage* m = HvGameMessage::Create(kMsgImpactMark)) {
-            const uint16_t roomId = room ? room->id : 0;
-            m->AddParam(HvFloat3::Create(a));
-            m->AddParam(HvFloat3::Create(b));
-            m->AddParam(HvUShort::Create(uint16_t((uint32_t(DecodeHitMaterial(hitWord)) << 8) | roomId)));
-            m->AddParam(HvVoidPtr::Create(polygonModels[int32_t(part)]));
-            Post(m, 0, false);
-        }
+        const uint16_t roomId = room ? room->id : 0;
+        const uint16_t code = uint16_t((uint32_t(DecodeHitMaterial(hitWord)) << 8) | roomId);
+        if (HvGameMessage* m = ImpactMark(int32_t(part), a, b, code)) Post(m, 0, false);
     }
     if (hasHitSound) PlaySound(hitSound);
 }

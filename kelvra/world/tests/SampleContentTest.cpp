@@ -20,6 +20,7 @@
 #include "data/EnvironmentFile.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvFileData.h"
+#include "foundation/HvRay.h"
 #include "render/images/HvImage.h"
 #include "render/states/HvRenderState.h"
 #include "render/states/HvRenderStateSet.h"
@@ -201,6 +202,12 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     HvSimRoom* upper = scene->FindRoomByName(HvString("2"));
     HvSimRoom* small = scene->FindRoomByName(HvString("3"));
     ASSERT_TRUE(ground && upper && small);
+    // The small building is closed overhead: a ray up from inside meets its
+    // ceiling on its walls' top (the test takes only faces turned to it).
+    HvVector3 ceiling;
+    float along = 0.0f;
+    ASSERT_TRUE(small->RayCastGeometry(HvRay(HvVector3(62, 17, 1.5f), HvVector3(0, 0, 1)), ceiling, along));
+    EXPECT_FLOAT_EQ(ceiling.z, 2.8f);
     scene->BuildLevelMapValues(); // as the scene's build does after the load
     scene->BuildRoomGroups();
     ASSERT_EQ(scene->levelMapValues.Count(), 2);

@@ -12,7 +12,9 @@
 //   floor "2" (floor at 3, 3 high) with its door onto the landing (east,
 //   y 48..50) and a window north;
 // - the small building "3" over [60, 68] x [15, 23], its door north;
-// - cover: crates, low walls and a vehicle wreck in the yard, crates inside;
+// - cover: crates, low walls and a vehicle wreck in the yard, crates inside,
+//   each an indestructible dynamic prop ("1_crate01<dyn>" ...: a box to
+//   soldiers, its polygons to rounds, its material's penetration);
 //   a sun over the yard and a lamp in each room; the zone markers
 //   "1_InsertAttack" (south-west) and "1_InsertDefence" (by the building);
 // - surfaces: the yard's ground "HighGrass" (its walls, the buildings and
