@@ -20,7 +20,12 @@ std::atomic<int> g_socket{-1};
 std::atomic<int> g_pumps{0};
 bool g_drain = true;
 
-int Socket() { return g_socket.load(); }
+int Socket(int* out, int max)
+{
+    if (max < 1) return 0;
+    out[0] = g_socket.load();
+    return 1;
+}
 
 void Pump()
 {
