@@ -41,6 +41,12 @@ bool CConnection::Send(uint8_t type, uint8_t destination, const clDataList& payl
     return true;
 }
 
+int CConnection::Socket() const
+{
+    if (!m_endpoint || !m_endpoint->m_tcp || !m_endpoint->m_tcp->m_connected) return -1;
+    return int(m_endpoint->m_tcp->m_socket.m_handle);
+}
+
 void CConnection::GetLocalAddress(char* out)
 {
     out[0] = '\0';
@@ -114,6 +120,14 @@ bool CConnectionList::DisconnectAll()
         DeleteAt(begin());
     }
     return true;
+}
+
+int CConnectionList::Sockets(int* out, int max) const
+{
+    int n = 0;
+    for (auto it = begin(); it != end() && n < max; ++it)
+        if (const int s = (*it)->Socket(); s >= 0) out[n++] = s;
+    return n;
 }
 
 uint32_t CConnectionList::FirstDeadId()

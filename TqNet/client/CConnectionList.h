@@ -31,6 +31,8 @@ public:
     bool Send(uint8_t type, uint8_t destination, const clDataList& payload);
     void GetLocalAddress(char* out);
     CCurMessage* Receive();
+    // The TCP socket of a live connection, -1 without one.
+    int Socket() const;
 
     clConnectElem* m_endpoint = nullptr;
     uint32_t m_id = 0;
@@ -54,6 +56,8 @@ public:
     bool SendToAll(uint8_t type, uint8_t destination, const clDataList& payload);
     CCurMessage* Receive();
     void GetLocalAddress(char* buffer);
+    // Writes the sockets of at most `max` live connections; their count.
+    int Sockets(int* out, int max) const;
 
     clPointerList<CCurMessage*> m_pending;
     char m_localAddress[132] = {};

@@ -296,10 +296,16 @@ bool CProxyClient::LoginEngine(int32_t receiveMs, int32_t processMs)
     return ProcessLogin(processMs);
 }
 
-int CProxyClient::ServiceSocket() const
+int CProxyClient::ServiceSocket() const { return m_proxyConnected && m_proxy ? m_proxy->Socket() : -1; }
+
+int CProxyClient::SessionSockets(int* out, int max) const
 {
-    if (!m_proxyConnected || !m_proxy || !m_proxy->m_endpoint || !m_proxy->m_endpoint->m_tcp) return -1;
-    return m_proxy->m_endpoint->m_tcp->m_socket.m_handle;
+    return m_sessionActive && m_session && m_session->m_arenas ? m_session->m_arenas->Sockets(out, max) : 0;
+}
+
+int CProxyClient::LobbySockets(int* out, int max) const
+{
+    return m_lobbyActive && m_lobby->m_list ? m_lobby->m_list->Sockets(out, max) : 0;
 }
 
 bool CProxyClient::FriendsEngine(int32_t receiveMs, int32_t processMs)
@@ -348,6 +354,7 @@ bool CProxyClient::RouteServiceMessage(CCurMessage* message, uint16_t key)
         if (key == 82) m_session->HandleJoinArena();
         else if (key == 141) m_session->HandleArenaNew();
         else if (key == 144) m_session->HandleArenaRemoved();
+        WakeTqListeners(); // read by another listener: the session listener handles it now
         return true;
     case 204: {
         // A relay without a readable key could never be taken from the queue.
@@ -471,6 +478,7 @@ void CProxyClient::RouteLobbyRouterMessage(CCurMessage* message)
     m_lobbyQueue.Push(message);
     if (subtype == clLobbyJoinNumber) m_lobby->HandleLobbySrvJoin();
     else if (subtype == 19) m_lobby->HandleLobbySrvRemoved();
+    WakeTqListeners(); // read by another listener: the lobby listener handles it now
 }
 
 void CProxyClient::RouteLobbyServerMessage(CCurMessage* message)

@@ -47,6 +47,10 @@ public:
     bool FriendsEngine(int32_t receiveMs, int32_t processMs);
     // The service connection's socket, -1 without one.
     int ServiceSocket() const;
+    // The sockets the session engine reads (its arena servers') and the lobby
+    // engine's (its lobby servers'), at most `max`; their count.
+    int SessionSockets(int* out, int max) const;
+    int LobbySockets(int* out, int max) const;
 
     // The processing phase alone: the queue's messages go to their handlers
     // until it is empty or the budget is used.

@@ -1,5 +1,7 @@
 #include "client/CTqClientSyncroObject.h"
 
+#include "client/ListenerWake.h"
+
 #include "sync/Sync.h"
 
 #include <mutex>
@@ -42,3 +44,5 @@ void CTqClientSyncroObject::FreeMutex() const
 {
     if (HANDLE m = m_ghMutex.load()) ReleaseMutex(m);
 }
+
+void CTqClientSyncroObject::WakeListeners() { WakeTqListeners(); }

@@ -41,12 +41,22 @@ public:
 protected:
     void WaitForMutex() const;
     void FreeMutex() const;
+    static void WakeListeners();
     // One call into the proxy client under the lock; its result.
     template <class F>
     auto Locked(F&& call) const
     {
         Hold lock(*this);
         return call();
+    }
+    // A request under the lock, then a wake of the listeners that wait on
+    // their sockets, so the pump that sends it runs now, not at the next period.
+    template <class F>
+    auto Request(F&& call) const
+    {
+        auto result = Locked(call);
+        WakeListeners();
+        return result;
     }
 
 private:

@@ -292,7 +292,12 @@ void CTqNetFriends::RegisterCallbacks()
     ProxyFriendsSet_OnGetPlayerScores(&FriendsCallback_GetPlayerScores);
 }
 
-static int ServiceSocket() { return TqNetFriendsListenerWrapper().Friends_Socket(); }
+static int ServiceSocket(int* out, int max)
+{
+    if (max < 1) return 0;
+    out[0] = TqNetFriendsListenerWrapper().Friends_Socket();
+    return out[0] >= 0 ? 1 : 0;
+}
 
 // The friends listener wakes on the service's bytes: a page reaches the
 // friends window as it arrives, not at the next period.

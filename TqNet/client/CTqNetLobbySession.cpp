@@ -154,70 +154,71 @@ CTqNetLobbySession& TqNetLobbyWrapper()
 }
 
 bool CTqNetLobbySession::Lobby_Engine() { return Locked([] { return ProxyLobby_Engine(kReceiveMs, kProcessMs); }); }
+int CTqNetLobbySession::Lobby_Sockets(int* out, int max) { return Locked([&] { return ProxyLobbySockets(out, max); }); }
 bool CTqNetLobbySession::LobbySend_Login(const char* games, int ipAdrPublic)
 {
-    return Locked([&] { return ProxyLobbySend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
+    return Request([&] { return ProxyLobbySend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
 }
-bool CTqNetLobbySession::LobbySend_Disconnect(int32_t s) { return Locked([&] { return ProxyLobbySend_Disconnect(s); }); }
-bool CTqNetLobbySession::LobbySend_DisconnectAll() { return Locked([] { return ProxyLobbySend_DisconnectAll(); }); }
+bool CTqNetLobbySession::LobbySend_Disconnect(int32_t s) { return Request([&] { return ProxyLobbySend_Disconnect(s); }); }
+bool CTqNetLobbySession::LobbySend_DisconnectAll() { return Request([] { return ProxyLobbySend_DisconnectAll(); }); }
 bool CTqNetLobbySession::LobbySend_JoinLobby(int32_t g, int32_t s, const char* password, int32_t config)
 {
-    return Locked([&] { return ProxyLobbySend_JoinLobby(g, s, clOrEmpty(password), config); });
+    return Request([&] { return ProxyLobbySend_JoinLobby(g, s, clOrEmpty(password), config); });
 }
 bool CTqNetLobbySession::LobbySend_JoinRoom(int32_t g, int32_t s, const char* password, uint8_t visitor,
                                             const char* version, int32_t config)
 {
-    return Locked([&] {
+    return Request([&] {
         return ProxyLobbySend_JoinRoom(g, s, clOrEmpty(password), visitor, clOrEmpty(version), config);
     });
 }
-bool CTqNetLobbySession::LobbySend_LeaveGroup(int32_t g, int32_t s) { return Locked([&] { return ProxyLobbySend_LeaveGroup(g, s); }); }
+bool CTqNetLobbySession::LobbySend_LeaveGroup(int32_t g, int32_t s) { return Request([&] { return ProxyLobbySend_LeaveGroup(g, s); }); }
 bool CTqNetLobbySession::LobbySend_CreateRoom(int32_t g, int32_t s, const char* a, const char* b, uint16_t n1,
                                               uint16_t n2, uint16_t n3, const void* data, uint32_t length,
                                               const char* c, const char* d, const char* e)
 {
-    return Locked([&] {
+    return Request([&] {
         return ProxyLobbySend_CreateRoom(g, s, clOrEmpty(a), clOrEmpty(b), n1, n2, n3, data, data ? length : 0,
                                          clOrEmpty(c), clOrEmpty(d), clOrEmpty(e));
     });
 }
-bool CTqNetLobbySession::LobbySend_StartMatch(int32_t g, int32_t s) { return Locked([&] { return ProxyLobbySend_StartMatch(g, s); }); }
+bool CTqNetLobbySession::LobbySend_StartMatch(int32_t g, int32_t s) { return Request([&] { return ProxyLobbySend_StartMatch(g, s); }); }
 bool CTqNetLobbySession::LobbySend_NewMaster(int32_t g, int32_t s, const char* alias)
 {
-    return Locked([&] { return ProxyLobbySend_NewMaster(g, s, clOrEmpty(alias)); });
+    return Request([&] { return ProxyLobbySend_NewMaster(g, s, clOrEmpty(alias)); });
 }
 bool CTqNetLobbySession::LobbySend_PlayerKick(int32_t g, int32_t s, const char* player, const char* reason)
 {
-    return Locked([&] { return ProxyLobbySend_PlayerKick(g, s, clOrEmpty(player), clOrEmpty(reason)); });
+    return Request([&] { return ProxyLobbySend_PlayerKick(g, s, clOrEmpty(player), clOrEmpty(reason)); });
 }
 bool CTqNetLobbySession::LobbySend_MatchFinished(int32_t g, int32_t s)
 {
-    return Locked([&] { return ProxyLobbySend_MatchFinished(g, s); });
+    return Request([&] { return ProxyLobbySend_MatchFinished(g, s); });
 }
 bool CTqNetLobbySession::LobbySend_GetParentGroupID(int32_t g, int32_t s)
 {
-    return Locked([&] { return ProxyLobbySend_GetParentGroupID(g, s); });
+    return Request([&] { return ProxyLobbySend_GetParentGroupID(g, s); });
 }
 bool CTqNetLobbySession::LobbySend_InitMatchResults(uint32_t id)
 {
-    return Locked([&] { return ProxyLobbySend_InitMatchResults(id); });
+    return Request([&] { return ProxyLobbySend_InitMatchResults(id); });
 }
 bool CTqNetLobbySession::LobbySend_SetMatchResult(const char* alias, uint32_t field, int32_t value)
 {
-    return Locked([&] { return ProxyLobbySend_SetMatchResult(clOrEmpty(alias), field, value); });
+    return Request([&] { return ProxyLobbySend_SetMatchResult(clOrEmpty(alias), field, value); });
 }
 bool CTqNetLobbySession::LobbySend_SubmitMatchResult(int32_t g, int32_t s)
 {
-    return Locked([&] { return ProxyLobbySend_SubmitMatchResult(g, s); });
+    return Request([&] { return ProxyLobbySend_SubmitMatchResult(g, s); });
 }
-bool CTqNetLobbySession::LobbySend_ClearMatchResult() { return Locked([] { return ProxyLobbySend_ClearMatchResult(); }); }
+bool CTqNetLobbySession::LobbySend_ClearMatchResult() { return Request([] { return ProxyLobbySend_ClearMatchResult(); }); }
 bool CTqNetLobbySession::LobbySend_UpdatePing(int32_t g, int32_t s, uint16_t ping)
 {
-    return Locked([&] { return ProxyLobbySend_UpdatePing(g, s, ping); });
+    return Request([&] { return ProxyLobbySend_UpdatePing(g, s, ping); });
 }
 bool CTqNetLobbySession::LobbySend_UpdatePlayerGroupPing(int32_t, uint16_t)
 {
-    return Locked([] { return false; });
+    return Request([] { return false; });
 }
 
 void CTqNetLobbySession::RegisterCallbacks()
@@ -247,4 +248,13 @@ void CTqNetLobbySession::RegisterCallbacks()
     ProxyLobbySet_OnUpdatePlayerPing(&LobbyCallback_UpdatePlayerPing);
 }
 
-UINT LobbyListenerThread(void* param) { return RunTqListener(param, kPeriodMs, g_events, &Pump); }
+namespace {
+int Sockets(int* out, int max) { return TqNetLobbyWrapper().Lobby_Sockets(out, max); }
+} // namespace
+
+// Wakes as the session listener does (see SessionListenerThread), on its
+// lobby servers' bytes.
+UINT LobbyListenerThread(void* param)
+{
+    return RunTqListener(param, kPeriodMs, g_events, &Pump, nullptr, &Sockets);
+}

@@ -22,6 +22,8 @@
 class CTqNetLobbySession : public CTqClientSyncroObject {
 public:
     bool Lobby_Engine();
+    // The sockets the lobby listener waits on (its lobby servers'); their count.
+    int Lobby_Sockets(int* out, int max);
     bool LobbySend_Login(const char* requestedGames, int ipAdrPublic);
     bool LobbySend_Disconnect(int32_t server);
     bool LobbySend_DisconnectAll();

@@ -167,85 +167,86 @@ CTqNetSession& TqNetSessionWrapper()
 }
 
 bool CTqNetSession::Session_Engine() { return Locked([] { return ProxySession_Engine(kReceiveMs, kProcessMs); }); }
+int CTqNetSession::Session_Sockets(int* out, int max) { return Locked([&] { return ProxySessionSockets(out, max); }); }
 bool CTqNetSession::Session_SetBinaryGameResult(int32_t g, const char* p, const char* k, const void* d, uint32_t n)
 {
-    return Locked([&] { return ProxySession_SetBinaryGameResult(g, clOrEmpty(p), clOrEmpty(k), d, d ? n : 0); });
+    return Request([&] { return ProxySession_SetBinaryGameResult(g, clOrEmpty(p), clOrEmpty(k), d, d ? n : 0); });
 }
 bool CTqNetSession::Session_SetStringGameResult(int32_t g, const char* p, const char* k, const char* t)
 {
-    return Locked([&] { return ProxySession_SetStringGameResult(g, clOrEmpty(p), clOrEmpty(k), clOrEmpty(t)); });
+    return Request([&] { return ProxySession_SetStringGameResult(g, clOrEmpty(p), clOrEmpty(k), clOrEmpty(t)); });
 }
 bool CTqNetSession::Session_SetNumericGameResult(int32_t g, const char* p, const char* k, int32_t v)
 {
-    return Locked([&] { return ProxySession_SetNumericGameResult(g, clOrEmpty(p), clOrEmpty(k), v); });
+    return Request([&] { return ProxySession_SetNumericGameResult(g, clOrEmpty(p), clOrEmpty(k), v); });
 }
-bool CTqNetSession::SessionSend_BeginGame(int32_t g) { return Locked([&] { return ProxySessionSend_BeginGame(g); }); }
+bool CTqNetSession::SessionSend_BeginGame(int32_t g) { return Request([&] { return ProxySessionSend_BeginGame(g); }); }
 bool CTqNetSession::SessionSend_BeginClientHostGame(int32_t g)
 {
-    return Locked([&] { return ProxySessionSend_BeginClientHostGame(g); });
+    return Request([&] { return ProxySessionSend_BeginClientHostGame(g); });
 }
 bool CTqNetSession::SessionSend_DirectPlayStarting(int32_t g)
 {
-    return Locked([&] { return ProxySessionSend_DirectPlayStarting(g); });
+    return Request([&] { return ProxySessionSend_DirectPlayStarting(g); });
 }
 bool CTqNetSession::SessionSend_CreateSession(const char* groupName, const char* game, const char* clientVersion,
                                               const char* gameVersion, int32_t flag, int32_t maxPlayers,
                                               int32_t maxKibitzers, const char* gameInfo, const char* password,
                                               int32_t parentId)
 {
-    return Locked([&] {
+    return Request([&] {
         return ProxySessionSend_CreateSession(clOrEmpty(groupName), clOrEmpty(game), clOrEmpty(clientVersion),
                                               clOrEmpty(gameVersion), flag, maxPlayers, maxKibitzers,
                                               clOrEmpty(gameInfo), clOrEmpty(password), parentId);
     });
 }
-bool CTqNetSession::SessionSend_Disconnect() { return Locked([] { return ProxySessionSend_Disconnect(); }); }
-bool CTqNetSession::SessionSend_GameResult(int32_t g) { return Locked([&] { return ProxySessionSend_GameResult(g); }); }
+bool CTqNetSession::SessionSend_Disconnect() { return Request([] { return ProxySessionSend_Disconnect(); }); }
+bool CTqNetSession::SessionSend_GameResult(int32_t g) { return Request([&] { return ProxySessionSend_GameResult(g); }); }
 bool CTqNetSession::SessionSend_GameFinished(int32_t g)
 {
-    return Locked([&] { return ProxySessionSend_GameFinished(g); });
+    return Request([&] { return ProxySessionSend_GameFinished(g); });
 }
-bool CTqNetSession::SessionSend_GetParentID(int32_t g) { return Locked([&] { return ProxySessionSend_GetParentID(g); }); }
+bool CTqNetSession::SessionSend_GetParentID(int32_t g) { return Request([&] { return ProxySessionSend_GetParentID(g); }); }
 bool CTqNetSession::SessionSend_JoinedQuakeLike(const char* name, const char* where)
 {
-    return Locked([&] { return ProxySessionSend_JoinedQuakeLike(clOrEmpty(name), clOrEmpty(where)); });
+    return Request([&] { return ProxySessionSend_JoinedQuakeLike(clOrEmpty(name), clOrEmpty(where)); });
 }
 bool CTqNetSession::SessionSend_JoinSession(int32_t g, const char* password, const char* version, int isKibitzer)
 {
-    return Locked([&] {
+    return Request([&] {
         return ProxySessionSend_JoinSession(g, clOrEmpty(password), clOrEmpty(version), uint8_t(isKibitzer));
     });
 }
-bool CTqNetSession::SessionSend_LeaveSession(int32_t g) { return Locked([&] { return ProxySessionSend_LeaveSession(g); }); }
+bool CTqNetSession::SessionSend_LeaveSession(int32_t g) { return Request([&] { return ProxySessionSend_LeaveSession(g); }); }
 bool CTqNetSession::SessionSend_Login(const char* games, int ipAdrPublic)
 {
-    return Locked([&] { return ProxySessionSend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
+    return Request([&] { return ProxySessionSend_Login(clOrEmpty(games), uint8_t(ipAdrPublic)); });
 }
-bool CTqNetSession::SessionSend_NewMaster(int32_t g) { return Locked([&] { return ProxySessionSend_NewMaster(g); }); }
+bool CTqNetSession::SessionSend_NewMaster(int32_t g) { return Request([&] { return ProxySessionSend_NewMaster(g); }); }
 bool CTqNetSession::SessionSend_PlayerKick(const char* player, int32_t g, const char* reason)
 {
-    return Locked([&] { return ProxySessionSend_PlayerKick(clOrEmpty(player), g, clOrEmpty(reason)); });
+    return Request([&] { return ProxySessionSend_PlayerKick(clOrEmpty(player), g, clOrEmpty(reason)); });
 }
 bool CTqNetSession::SessionSend_RootGroupSizeRequest(const int32_t* ids, int32_t count)
 {
     if (!ids || count <= 0) return false;
-    return Locked([&] { return ProxySessionSend_RootGroupSizeRequest(ids, count); });
+    return Request([&] { return ProxySessionSend_RootGroupSizeRequest(ids, count); });
 }
 bool CTqNetSession::SessionSend_SetGroupData(int32_t g, const void* data, uint32_t length)
 {
-    return Locked([&] { return ProxySessionSend_SetGroupData(g, data, data ? length : 0); });
+    return Request([&] { return ProxySessionSend_SetGroupData(g, data, data ? length : 0); });
 }
 bool CTqNetSession::SessionSend_SetGroupSZData(int32_t g, const char* info)
 {
-    return Locked([&] { return ProxySessionSend_SetGroupSZData(g, clOrEmpty(info)); });
+    return Request([&] { return ProxySessionSend_SetGroupSZData(g, clOrEmpty(info)); });
 }
 bool CTqNetSession::SessionSend_ChangeRequestedGames(const char* games)
 {
-    return Locked([&] { return ProxySessionSend_ChangeRequestedGames(clOrEmpty(games)); });
+    return Request([&] { return ProxySessionSend_ChangeRequestedGames(clOrEmpty(games)); });
 }
 bool CTqNetSession::SessionSend_UpdatePlayerGroupPing(int32_t g, uint16_t ping)
 {
-    return Locked([&] { return ProxySessionSend_UpdatePlayerGroupPing(g, ping); });
+    return Request([&] { return ProxySessionSend_UpdatePlayerGroupPing(g, ping); });
 }
 
 void CTqNetSession::RegisterCallbacks()
@@ -278,4 +279,15 @@ void CTqNetSession::RegisterCallbacks()
     ProxySessionSet_OnGroupSZData(&SessionCallback_GroupSZData);
 }
 
-UINT SessionListenerThread(void* param) { return RunTqListener(param, kPeriodMs, g_events, &Pump); }
+namespace {
+int Sockets(int* out, int max) { return TqNetSessionWrapper().Session_Sockets(out, max); }
+} // namespace
+
+// As the friends listener: the session listener wakes on its arena servers'
+// bytes, on a request queued through the facade and on session messages the
+// main connection's listener queued, so a join goes out and its answers come
+// in at once; the period stays its longest pause.
+UINT SessionListenerThread(void* param)
+{
+    return RunTqListener(param, kPeriodMs, g_events, &Pump, nullptr, &Sockets);
+}

@@ -19,6 +19,8 @@
 class CTqNetSession : public CTqClientSyncroObject {
 public:
     bool Session_Engine();
+    // The sockets the session listener waits on (its arena servers'); their count.
+    int Session_Sockets(int* out, int max);
     bool Session_SetBinaryGameResult(int32_t groupId, const char* player, const char* key, const void* data,
                                      uint32_t length);
     bool Session_SetStringGameResult(int32_t groupId, const char* player, const char* key, const char* text);

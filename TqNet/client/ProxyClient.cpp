@@ -30,6 +30,8 @@ bool ProxyGetLocalIPAddress(char* buffer) { return g_proxy->GetLocalIPAddress(bu
 bool ProxyLogin_Engine(int32_t r, int32_t p) { return g_proxy->LoginEngine(r, p); }
 bool ProxyFriends_Engine(int32_t r, int32_t p) { return g_proxy->FriendsEngine(r, p); }
 int ProxyServiceSocket() { return g_proxy ? g_proxy->ServiceSocket() : -1; }
+int ProxySessionSockets(int* out, int max) { return g_proxy ? g_proxy->SessionSockets(out, max) : 0; }
+int ProxyLobbySockets(int* out, int max) { return g_proxy ? g_proxy->LobbySockets(out, max) : 0; }
 bool ProxyLoginSetCallbacks(clLoginCallbacks* c) { return g_proxy->m_login->SetCallbacks(c); }
 bool ProxyFriendsSetCallbacks(clFriendsCallbacks* c) { return g_proxy->m_friends->SetCallbacks(c); }
 

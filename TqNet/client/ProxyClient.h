@@ -20,6 +20,9 @@ bool ProxyFriends_Engine(int32_t receiveMs, int32_t processMs);
 // The socket of the connection to the service (-1 without one), for a
 // listener to wait on; asked under the facade's lock.
 int ProxyServiceSocket();
+// The session and lobby engines' sockets, as CProxyClient's; 0 without a client.
+int ProxySessionSockets(int* out, int max);
+int ProxyLobbySockets(int* out, int max);
 bool ProxyLoginSetCallbacks(clLoginCallbacks* callbacks);
 bool ProxyFriendsSetCallbacks(clFriendsCallbacks* callbacks);
 

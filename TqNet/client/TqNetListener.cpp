@@ -25,15 +25,19 @@ Wakers& wakers()
     return w;
 }
 
-// Waits until the stop event, the socket's bytes, a wake or the period; true
-// when the loop goes on to pump. `mute` leaves the socket out of this wait.
-bool WaitForWork(HANDLE stop, int wake, int socket, DWORD periodMs, bool mute, bool& bySocket)
+// Waits until the stop event, bytes on one of the sockets, a wake or the
+// period; true when the loop goes on to pump. `mute` leaves the sockets out
+// of this wait.
+bool WaitForWork(HANDLE stop, int wake, const int* sockets, int count, DWORD periodMs, bool mute, bool& bySocket)
 {
     bySocket = false;
     if (WaitForSingleObject(stop, 0) != WAIT_TIMEOUT) return false;
-    pollfd fds[2] = {{wake, POLLIN, 0}, {socket, POLLIN, 0}};
-    const nfds_t count = socket >= 0 && !mute ? 2 : 1;
-    const int r = poll(fds, count, static_cast<int>(periodMs));
+    pollfd fds[1 + kMaxListenerSockets];
+    fds[0] = {wake, POLLIN, 0};
+    nfds_t n = 1;
+    for (int i = 0; !mute && i < count; ++i)
+        if (sockets[i] >= 0) fds[n++] = {sockets[i], POLLIN, 0};
+    const int r = poll(fds, n, static_cast<int>(periodMs));
     if (r < 0 && errno != EINTR) {
         // No poll: the stop event's wait of the period, as without a socket.
         const DWORD w = WaitForSingleObject(stop, periodMs);
@@ -41,14 +45,17 @@ bool WaitForWork(HANDLE stop, int wake, int socket, DWORD periodMs, bool mute, b
     }
     uint64_t drained = 0;
     if (fds[0].revents & POLLIN) (void)!read(wake, &drained, sizeof drained);
-    bySocket = count == 2 && fds[1].revents != 0;
+    for (nfds_t i = 1; i < n; ++i) bySocket = bySocket || fds[i].revents != 0;
     return WaitForSingleObject(stop, 0) == WAIT_TIMEOUT;
 }
 
-bool StillReadable(int socket)
+bool StillReadable(const int* sockets, int count)
 {
-    pollfd fd{socket, POLLIN, 0};
-    return socket >= 0 && poll(&fd, 1, 0) > 0 && fd.revents != 0;
+    for (int i = 0; i < count; ++i) {
+        pollfd fd{sockets[i], POLLIN, 0};
+        if (sockets[i] >= 0 && poll(&fd, 1, 0) > 0 && fd.revents != 0) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -72,12 +79,12 @@ void CTqListenerEvents::Fail() const
 }
 
 UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
-                   void (*started)(const _ListenerThreadParam&), int (*socket)())
+                   void (*started)(const _ListenerThreadParam&), TqListenerSockets sockets)
 {
     const _ListenerThreadParam local = *static_cast<const _ListenerThreadParam*>(param);
     events.Take(local);
     if (started) started(local);
-    const int wake = socket ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
+    const int wake = sockets ? eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) : -1;
     if (wake >= 0) {
         std::lock_guard lk(wakers().lock);
         wakers().fds.push_back(wake);
@@ -94,12 +101,13 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
             pump();
             continue;
         }
-        const int fd = socket();
+        int fds[kMaxListenerSockets];
+        const int count = std::clamp(sockets(fds, kMaxListenerSockets), 0, kMaxListenerSockets);
         bool bySocket = false;
-        if (!WaitForWork(local.hStop, wake, fd, periodMs, idleWakes >= 3, bySocket)) break;
+        if (!WaitForWork(local.hStop, wake, fds, count, periodMs, idleWakes >= 3, bySocket)) break;
         if (idleWakes >= 3) idleWakes = 0;
         pump();
-        idleWakes = bySocket && StillReadable(fd) ? idleWakes + 1 : 0;
+        idleWakes = bySocket && StillReadable(fds, count) ? idleWakes + 1 : 0;
     }
     if (wake >= 0) {
         std::lock_guard lk(wakers().lock);

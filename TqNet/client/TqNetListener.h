@@ -39,12 +39,17 @@ private:
 // the copy, sets the start event, then pumps each time the stop event's wait
 // of periodMs ends without it; sets the done event as its last act. A wait
 // that fails ends the loop as the stop event would.
-// With `socket` (the connection it reads, -1 for none, asked before each
-// wait) the wait also ends as soon as that socket has bytes or WakeTqListeners
-// is called, so what arrives is handled at once rather than at the next
-// period; the period stays the pump's longest pause (keep-alives, time-outs).
+// With `sockets` (the connections its service reads, asked before each
+// wait) the wait also ends as soon as one of them has bytes or
+// WakeTqListeners is called (a request queued through the facade, work
+// another listener queued for it), so what arrives goes in and what is asked
+// goes out at once rather than at the next period; the period stays the
+// pump's longest pause (keep-alives, time-outs).
+// The sockets callback writes at most `max` descriptors and returns their count.
+constexpr int kMaxListenerSockets = 16;
+using TqListenerSockets = int (*)(int* out, int max);
 UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
-                   void (*started)(const _ListenerThreadParam&) = nullptr, int (*socket)() = nullptr);
+                   void (*started)(const _ListenerThreadParam&) = nullptr, TqListenerSockets sockets = nullptr);
 
 
 // The callbacks' posting step: the message goes to every observer of the

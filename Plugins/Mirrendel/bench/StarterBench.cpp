@@ -13,9 +13,9 @@
 // part, relaying the launch record as group data and answering the begin
 // with the start game to both, done at once by the benchmark) with a zero
 // countdown (the member's clock moved past it in one step). To be
-// read against BM_StarterMessagesAndTwoSpawns: the same three messages (group
-// data, begin, start) made and read by the facade's classes plus two spawns
-// of the same program. Goal: within 1.2x.
+// read against BM_StarterRoundTripsAndTwoSpawns: the same three messages
+// (group data, begin, start) as the facade's round trips on the zero-delay
+// service, warm, plus two spawns of the same program. Goal: within 1.2x.
 // BM_StarterGameExitToLobbyBack: a running game's exit (SIGTERM to a game
 // that waits) to the lobby back. Goal: under 50 ms.
 #include <benchmark/benchmark.h>
@@ -41,6 +41,8 @@
 #include "Mirrendel/MirrendelModule.h"
 #include "Mirrendel/LobbyText.h"
 #include "Ossary/Messages.h"
+#include "client/CTqNet.h"
+#include "testservice/clTestService.h"
 #include "core/PathMapper.h"
 #include "process/ChildProcess.h"
 #include "testsupport/TempFolder.h"
@@ -347,17 +349,60 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
 }
 BENCHMARK(BM_StarterPressToBothSpawned)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-void BM_StarterMessagesAndTwoSpawns(benchmark::State& state)
+// A session erin made under the service's top-level group, so its master:
+// its id, 0 when it was not made. Once a process, as the facade is.
+int32_t MasteredSession()
+{
+    static const int32_t id = [] {
+        FacadeOnService& facade = FacadeOnService::Get();
+        if (!facade.Ready()) return 0;
+        int32_t made = 0;
+        FacadeWindow created([&made](const CMessage& m) {
+            auto* c = dynamic_cast<const CMessageTqNetInSessionCreateSession*>(&m);
+            if (c && c->GetResult() == 38) made = c->GetGroupId();
+            return c != nullptr;
+        });
+        TqNetInstance()->NetSendMessage(CMessageTqNetOutSessionCreateSession(
+            "Starter bench", "KELVRA", "", "", 0, 8, 0, "", "", clTestService::TopLevelGroup()));
+        PumpUntil([&] { return created.count > 0; });
+        return made;
+    }();
+    return id;
+}
+
+// The press's reference: the facade's three round trips on the zero-delay
+// service (the launch record set as group data and answered, the begin
+// answered and the start game received), warm, then two spawns of the game.
+void BM_StarterRoundTripsAndTwoSpawns(benchmark::State& state)
 {
     const std::string game = WaitingGameFolder() + "waiting";
-    int spawned = 0;
+    const int32_t session = StarterReady() ? MasteredSession() : 0;
+    if (session == 0) {
+        state.SkipWithError("the facade's login or its session failed");
+        return;
+    }
+    CTqNet* net = TqNetInstance();
+    enum Answer { kData = 1, kBegin = 2, kStart = 4 };
+    int answers = 0;
+    FacadeWindow window([&](const CMessage& m) {
+        if (auto* d = dynamic_cast<const CMessageTqNetInSessionSetGroupData*>(&m); d && d->GetGroupId() == session)
+            answers |= d->GetResult() == 38 ? kData : 0;
+        if (auto* b = dynamic_cast<const CMessageTqNetInSessionBeginGame*>(&m); b && b->GetGroupId() == session)
+            answers |= b->GetResult() == 38 ? kBegin : 0;
+        if (auto* g = dynamic_cast<const CMessageTqNetInSessionStartGame*>(&m); g && g->GetGroupId() == session)
+            answers |= kStart;
+        return false;
+    });
+    CByteArray record;
+    record.SetSize(260);
+    int spawned = 0, answered = 0;
     for (auto _ : state) {
-        CByteArray record;
-        record.SetSize(260);
-        CMessageTqNetOutSessionSetGroupData data(20, &record);
-        CMessageTqNetOutSessionBeginGame begin(20);
-        CMessageTqNetInSessionStartGame start(20, "10.0.0.5", 0, "");
-        benchmark::DoNotOptimize(data.GetGroupData()->GetSize() + begin.GetGroupId() + start.GetGroupId());
+        answers = 0;
+        net->NetSendMessage(CMessageTqNetOutSessionSetGroupData(session, &record));
+        PumpUntil([&] { return answers & kData; });
+        net->NetSendMessage(CMessageTqNetOutSessionBeginGame(session));
+        PumpUntil([&] { return (answers & (kBegin | kStart)) == (kBegin | kStart); });
+        answered += answers == (kData | kBegin | kStart);
         process::ChildProcess server, client;
         spawned += server.Start({game, "-server"}, WaitingGameFolder()) &&
                    client.Start({game, "-client", "10.0.0.5"}, WaitingGameFolder());
@@ -368,9 +413,10 @@ void BM_StarterMessagesAndTwoSpawns(benchmark::State& state)
         }
         state.ResumeTiming();
     }
-    if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a spawn failed");
+    if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a round trip went unanswered");
+    else if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a spawn failed");
 }
-BENCHMARK(BM_StarterMessagesAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterRoundTripsAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_StarterGameExitToLobbyBack(benchmark::State& state) { StartAndAwaitLobby(state, false); }
 BENCHMARK(BM_StarterGameExitToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace facadetest;
 
 namespace {
@@ -140,6 +144,75 @@ TEST_F(CTqNetSessionTest, ALobbyJoinPostsItsResultAndTheMembers)
     EXPECT_EQ(member->GetLobbySrvId(), clTestLobbyServer::ServerId);
     EXPECT_FALSE(member->GetMember().IsEmpty());
     net->DisconnectFromSession();
+}
+
+// A request through the facade goes out at once and its answer comes in at
+// once: the session and lobby listeners wake on the request and on their
+// servers' bytes, where their 120 ms period alone took one to two periods.
+// The median of five warm round trips against half a period keeps clear of a
+// loaded machine's stray slow one; stopping still ends the listener at once.
+TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
+{
+    struct Case {
+        const char* name;
+        eThreadsID listener;
+        bool (*connect)(CTqNet&);
+        void (*request)(CTqNet&, int);
+        size_t (*answers)(ObserverWindow&);
+    };
+    static const Case cases[] = {
+        {"session create", eSessionThread,
+         [](CTqNet& n) {
+             CString e;
+             return n.ConnectToSession("kel", e, nullptr);
+         },
+         [](CTqNet& n, int i) {
+             const CString name(("match " + std::to_string(i)).c_str());
+             n.NetSendMessage(CMessageTqNetOutSessionCreateSession(name, "kel", "1.0", "2.0", 0, 8, 2, "", "", 1000));
+         },
+         [](ObserverWindow& w) { return w.CountOf<CMessageTqNetInSessionCreateSession>(); }},
+        {"lobby join", eLobbyThread,
+         [](CTqNet& n) {
+             CString e;
+             return n.ConnectToLobbySession("kel", e, nullptr);
+         },
+         [](CTqNet& n, int) {
+             n.NetSendMessage(
+                 CMessageTqNetOutJoinLobby(clTestLobbyServer::LobbyId, "", 0x180, clTestLobbyServer::ServerId));
+         },
+         [](ObserverWindow& w) { return w.CountOf<CMessageTqNetInJoinLobbyResult>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceThread service;
+        ASSERT_TRUE(LogIn(service));
+        ASSERT_TRUE(c.connect(*net));
+        if (c.listener == eLobbyThread) {
+            ASSERT_TRUE(window->WaitFor<CMessageTqNetInNewLobby>());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the login's traffic settled
+        // The first request also has the arena or lobby server joined through
+        // the main connection, whose listener keeps its own period: untimed.
+        std::vector<Clock::duration> trips;
+        for (int i = 0; i < 6; ++i) {
+            const size_t before = c.answers(*window);
+            const auto start = Clock::now();
+            c.request(*net, i);
+            ASSERT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, 5000)) << "round trip " << i;
+            if (i > 0) trips.push_back(Clock::now() - start);
+            // Between trips, so each request finds its listener waiting.
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        std::sort(trips.begin(), trips.end());
+        EXPECT_LT(trips[2], std::chrono::milliseconds(60));
+
+        const auto stopping = Clock::now();
+        net->DisconnectFromSession();
+        EXPECT_FALSE(net->IsListenerRunning(c.listener));
+        EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(60));
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(CTqNetSessionTest, DestructionStopsTheLobbyListenerToo)

@@ -1,4 +1,4 @@
-// The listener loop with a socket to wait on: bytes on the socket or a wake
+// The listener loop with sockets to wait on: bytes on any of them or a wake
 // end the wait at once (a period far longer than the test), a stop ends the
 // loop at once, and a socket that stays readable without being read does not
 // spin the loop.
@@ -17,16 +17,24 @@
 namespace tqlistenertest {
 
 std::atomic<int> g_socket{-1};
+std::atomic<int> g_second{-1}; // a second server's connection, as a session's arenas
 std::atomic<int> g_pumps{0};
 bool g_drain = true;
 
-int Socket() { return g_socket.load(); }
+int Socket(int* out, int max)
+{
+    int n = 0;
+    for (int fd : {g_socket.load(), g_second.load()})
+        if (n < max && fd >= 0) out[n++] = fd;
+    return n;
+}
 
 void Pump()
 {
     ++g_pumps;
     char buffer[64];
-    if (g_drain) (void)!recv(g_socket.load(), buffer, sizeof buffer, MSG_DONTWAIT);
+    for (int fd : {g_socket.load(), g_second.load()})
+        if (g_drain && fd >= 0) (void)!recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
 }
 
 class TqListenerTest : public ::testing::Test {
@@ -35,6 +43,7 @@ protected:
     {
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair_), 0);
         g_socket = pair_[0];
+        g_second = -1;
         g_pumps = 0;
         g_drain = true;
         param_.hStart = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -111,6 +120,22 @@ TEST_F(TqListenerTest, ASocketLeftReadableDoesNotSpinTheLoop)
     // Three wakes by the socket, then a period without it, about five times.
     EXPECT_GE(pumps, 4);
     EXPECT_LE(pumps, 40);
+}
+
+TEST_F(TqListenerTest, BytesOnAnyOfItsSocketsEndTheWait)
+{
+    int other[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+    g_second = other[0];
+    Start(60000);
+    ASSERT_EQ(write(other[1], "x", 1), 1);
+    const long long ms = WaitForPumps(0, 5000);
+    EXPECT_GE(ms, 0) << "the second socket's bytes woke the listener";
+    EXPECT_LT(ms, 1000);
+    Stop();
+    g_second = -1;
+    close(other[0]);
+    close(other[1]);
 }
 
 TEST_F(TqListenerTest, WithoutASocketThePeriodPaces)
