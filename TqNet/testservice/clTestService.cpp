@@ -781,10 +781,17 @@ void clTestService::JoinSession(int id, int32_t group)
 
 void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
 {
-    // The session's record again, with its new number of players, to every
-    // arena player (a room lists a session by its record's counts).
+    // The new number of players (UPDATEGROUPSIZE: a room's list shows its
+    // count from this, a record alone leaves a listed row's count as it
+    // was), then the session's record again, to every arena player.
+    clDataList size;
+    AddBinary32(size, group);
+    AddBinary32(size, int32_t(session.members.size()));
     const clDataList record = SessionRecord(group, session);
-    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, record);
+    for (const auto& [player, alias] : m_arenaAliases) {
+        ArenaSend(player, 169, size);
+        ArenaSend(player, 27, record);
+    }
 }
 
 void clTestService::LeaveSession(int id, int32_t group)

@@ -478,8 +478,10 @@ TEST(clTestServiceArena, AStandingSessionIsListedJoinedAndLeftAsAnyOther)
 }
 
 namespace {
-// What another arena player's list holds: each session's players as its
-// latest record (27) gives them, forgetting a removed one (34).
+// What another arena player's room list shows, as a room's report view
+// keeps it: a row with its count from a session's first record (27), the
+// count then from the size notices (169; a later record leaves it), the row
+// gone with the session's removal (34).
 struct Listing {
     explicit Listing(Member& m) : member(m) {}
     void Drain()
@@ -489,6 +491,9 @@ struct Listing {
             std::unique_ptr<CCurMessage> m(raw);
             int32_t id = 0, players = 0;
             if (m->m_type == 27 && clReadBinary32(*m->m_data, 1, id) && clReadBinary32(*m->m_data, 5, players))
+                rows.emplace(id, players);
+            if (m->m_type == 169 && clReadBinary32(*m->m_data, 0, id) && clReadBinary32(*m->m_data, 1, players) &&
+                rows.count(id))
                 rows[id] = players;
             if (m->m_type == 34 && clReadBinary32(*m->m_data, 0, id)) rows.erase(id);
         }
