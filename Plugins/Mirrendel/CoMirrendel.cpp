@@ -182,6 +182,10 @@ HRESULT CoMirrendel::DestroyLobby()
         SetWindowPos(w, nullptr, r.left, r.top + 1, 0, 0, kFlags);
         SetWindowPos(w, nullptr, r.left - 1, r.top, 0, 0, kFlags);
         SetWindowPos(w, nullptr, r.left, r.top - 1, 0, 0, kFlags);
+        // The last nudge leaves the window a pixel above where it was, and the
+        // window keeps its place as it goes: put back, it stays where the user
+        // left it instead of creeping up a pixel a start.
+        SetWindowPos(w, nullptr, r.left, r.top, 0, 0, kFlags);
         window_->DestroyWindow();
     }
     window_.reset();

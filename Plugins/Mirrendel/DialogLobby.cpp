@@ -556,6 +556,8 @@ void CDialogLobby::OnMaximize()
         maximized_ = true;
         MoveWindow(m_hWnd, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
     }
+    // A lobby already the screen's size gets no WM_SIZE from the move.
+    ShowPinForSize();
     if (maximize_.GetSafeHwnd()) maximize_.SetCheck(maximized_ ? 1 : 0);
 }
 

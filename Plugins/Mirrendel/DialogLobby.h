@@ -292,6 +292,7 @@ private:
     void OnHelp();
     void OnMinimize();
     void OnMaximize();
+    void ShowPinForSize();
     void PaintTitleAndSplitter();
     bool SplitterMouse(UINT message, LPARAM lParam);
     // The panes' rectangles and the skin's limits; PlacePanes moves the panes

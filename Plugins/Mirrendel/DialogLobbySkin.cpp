@@ -254,14 +254,19 @@ void CDialogLobby::OnRoomView(bool gamePanel, int extraHeight)
     if (room_ && room_->GetSafeHwnd()) InvalidateRect(room_->GetSafeHwnd(), nullptr, TRUE);
 }
 
+// Maximised the lobby offers no snapping; at other sizes the pin shows as the
+// settings and the friends window allow. In either view: the pin stands in
+// the title bar of both.
+void CDialogLobby::ShowPinForSize()
+{
+    if (snap_.GetSafeHwnd())
+        ShowWindow(snap_.GetSafeHwnd(), !maximized_ && settings_.showTack && FindFriendsWindow() ? SW_SHOW : SW_HIDE);
+}
+
 void CDialogLobby::OnSize(UINT type, int cx, int cy)
 {
     VoSnappableDialogEx::OnSize(type, cx, cy);
-    // Maximised the lobby offers no snapping; at other sizes the pin shows as
-    // the settings and the friends window allow. In either view: the pin
-    // stands in the title bar of both.
-    if (snap_.GetSafeHwnd())
-        ShowWindow(snap_.GetSafeHwnd(), !maximized_ && settings_.showTack && FindFriendsWindow() ? SW_SHOW : SW_HIDE);
+    ShowPinForSize();
     if (view_ != kLobbyView || !chat_ || !chat_->GetSafeHwnd()) return;
     // The anchors moved the panes; the splitters give back what fell below a minimum.
     const RECT chat = ChildRect(m_hWnd, chat_->GetSafeHwnd());

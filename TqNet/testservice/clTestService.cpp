@@ -781,10 +781,17 @@ void clTestService::JoinSession(int id, int32_t group)
 
 void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
 {
-    // The session's record again, with its new number of players, to every
-    // arena player (a room lists a session by its record's counts).
+    // The new number of players (UPDATEGROUPSIZE: a room's list shows its
+    // count from this, a record alone leaves a listed row's count as it
+    // was), then the session's record again, to every arena player.
+    clDataList size;
+    AddBinary32(size, group);
+    AddBinary32(size, int32_t(session.members.size()));
     const clDataList record = SessionRecord(group, session);
-    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, record);
+    for (const auto& [player, alias] : m_arenaAliases) {
+        ArenaSend(player, 169, size);
+        ArenaSend(player, 27, record);
+    }
 }
 
 void clTestService::LeaveSession(int id, int32_t group)
@@ -795,7 +802,13 @@ void clTestService::LeaveSession(int id, int32_t group)
     l.AddString(ArenaAlias(id).c_str());
     AddBinary32(l, group);
     ToMembers(session->second, id, 33, l);
-    AnnounceSize(group, session->second);
+    if (!session->second.members.empty()) return AnnounceSize(group, session->second);
+    // The last member gone ends the session: every arena player drops it from
+    // his list (SESSIONREMOVE), and its id is never answered again.
+    m_arenaSessions.erase(session);
+    clDataList removed;
+    AddBinary32(removed, group);
+    for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 34, removed);
 }
 
 void clTestService::BeginGame(int id, int32_t group)
@@ -859,7 +872,11 @@ std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
 void clTestService::ArenaPlayerGone(int id)
 {
     m_arenaPlayers.erase(id);
-    for (auto& [group, session] : m_arenaSessions) LeaveSession(id, group);
+    // Leaving may end a session (and erase it), so the ids are taken first.
+    std::vector<int32_t> groups;
+    for (const auto& [group, session] : m_arenaSessions)
+        if (session.members.count(id)) groups.push_back(group);
+    for (int32_t group : groups) LeaveSession(id, group);
     m_arenaAliases.erase(id);
 }
 

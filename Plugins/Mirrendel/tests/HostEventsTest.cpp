@@ -10,6 +10,7 @@
 #include "Brasswick/ModuleVersionInfo.h"
 #include "DmCore/IPluginLink.h"
 #include "Hearthen/IHost.h"
+#include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "testsupport/WindowDriver.h"
@@ -139,6 +140,68 @@ TEST_F(HostEventsTest, TheWindowLivesBetweenEventsNineAndTen)
     // And a new one can be made.
     ASSERT_EQ(Event(&CLSID_Broadcast, 9), S_OK);
     EXPECT_NE(Window(), nullptr);
+}
+
+// The host closes the lobby (event 10) with a nudge each way for the windows
+// snapped to it; starting and closing it many times keeps the window exactly
+// where it was, in the store and on the screen, also where the user moved it.
+TEST_F(HostEventsTest, ClosingAndOpeningManyTimesKeepsTheLobbysPlaceExactly)
+{
+    std::string root;
+    {
+        ICoAppInfo* app = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_CoAppInfo, nullptr, CLSCTX_INPROC_SERVER, IID_ICoAppInfo,
+                                   reinterpret_cast<void**>(&app)),
+                  S_OK);
+        BSTR text = nullptr;
+        app->GetAppUserProfilePath(&text);
+        root = text ? com::AnsiFromBstr(text) : std::string();
+        SysFreeString(text);
+        app->Release();
+    }
+    auto stored = [&] {
+        HKEY key = nullptr;
+        char text[96] = {};
+        DWORD size = sizeof text - 1, type = 0;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, root.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegQueryValueExA(key, "DPLobbyWndPlacement", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+            RegCloseKey(key);
+        }
+        return std::string(text);
+    };
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    auto open = [&] {
+        EXPECT_EQ(Event(&CLSID_CoMirrendel, 9), S_OK);
+        driver_.Pump();
+        RECT r{};
+        GetWindowRect(Window(), &r);
+        return r;
+    };
+    auto close = [&] {
+        lobbytest::ClockMover clock;
+        EXPECT_EQ(Event(&CLSID_CoMirrendel, 10), S_OK);
+        driver_.Pump();
+    };
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "where the user moved it" : "where it opened");
+        RECT first = open();
+        if (moved) {
+            const int w = first.right - first.left, h = first.bottom - first.top;
+            first = RECT{61, 47, 61 + w, 47 + h};
+            MoveWindow(Window(), first.left, first.top, w, h, TRUE);
+            driver_.Pump();
+        }
+        close();
+        EXPECT_EQ(stored(), text(first));
+        for (int start = 1; start <= 5; ++start) {
+            EXPECT_EQ(text(open()), text(first)) << "start " << start;
+            close();
+            EXPECT_EQ(stored(), text(first)) << "start " << start;
+        }
+    }
 }
 
 TEST_F(HostEventsTest, PreTranslationAnswersOnlyForItsOwnEvents)

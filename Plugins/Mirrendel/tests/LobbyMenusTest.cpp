@@ -260,6 +260,18 @@ TEST_F(LobbyMenusTest, MaximisingHidesThePinAndRestoringShowsIt)
         ASSERT_EQ(lobby.IsMaximized(), maximized);
         EXPECT_EQ(IsWindowVisible(pin) != FALSE, !maximized) << maximized;
     }
+    // A lobby already as big as the screen (a place kept from a maximised
+    // one) hides its pin too when maximised, though its size stays.
+    SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
+    ASSERT_FALSE(lobby.IsMaximized());
+    MoveWindow(lobby.GetSafeHwnd(), 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    EXPECT_TRUE(IsWindowVisible(pin));
+    SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
+    ASSERT_TRUE(lobby.IsMaximized());
+    EXPECT_FALSE(IsWindowVisible(pin));
+    SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
+    EXPECT_TRUE(IsWindowVisible(pin));
+    SendMessageA(lobby.GetSafeHwnd(), WM_COMMAND, IDC_LOBBY_MAXIMIZE, 0);
     // Without the friends window a restored lobby shows no pin.
     DestroyWindow(friends_.window);
     friends_.window = nullptr;

@@ -591,6 +591,64 @@ TEST_F(RoomWindowTest, ARemovedCurrentSessionEndsTheGameStateWithoutItsRecord)
     EXPECT_EQ(room_->boxes[0], Translated("DialogSession.SessionError.SessionRemoved"));
 }
 
+// Another player's session as the service tells of it: its size (then its
+// record again) when a member leaves, its removal when the last one left.
+// This user's list shows only the sessions with members, each with its
+// count, in both views.
+TEST_F(RoomWindowTest, AnotherPlayersSessionIsListedWithItsCountAndDroppedWhenItsLastMemberLeft)
+{
+    struct Case {
+        const char* name;
+        bool secondMember;    // a second member joined before the master left
+        bool masterCreates;   // after leaving, the master creates "Rematch" (21)
+        bool lastLeaves;      // then the last member leaves too
+        std::vector<std::string> rows; // report view: name and count
+    };
+    const Case cases[] = {
+        {"the master leaves his session alone", false, false, false, {}},
+        {"the master leaves and creates another", false, true, false, {"Rematch 1/8"}},
+        {"the master leaves a member behind", true, false, false, {"Duel 1/8"}},
+        {"the master leaves, creates another, the last member leaves", true, true, true, {"Rematch 1/8"}},
+    };
+    EnterRoot();
+    for (const int view : {1, 0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (view ? ", report view" : ", icon view"));
+            room_->SetViewMode(view);
+            NewSession(20, "Duel", 1, 8, 0);
+            if (c.secondMember) {
+                In(new CMessageTqNetInSessionUpdateGroupSize(20, 2));
+                NewSession(20, "Duel", 2, 8, 0);
+            }
+            // The master leaves.
+            if (c.secondMember) {
+                In(new CMessageTqNetInSessionUpdateGroupSize(20, 1));
+                NewSession(20, "Duel", 1, 8, 0);
+            } else {
+                In(new CMessageTqNetInSessionRemoveSession(20));
+            }
+            if (c.masterCreates) NewSession(21, "Rematch", 1, 8, 0);
+            if (c.lastLeaves) In(new CMessageTqNetInSessionRemoveSession(20));
+            std::vector<std::string> rows;
+            for (int i = 0; i < room_->List().GetItemCount(); ++i) {
+                if (room_->List().GetItemData(i) == -1) continue; // the "no session" row
+                rows.push_back(view ? room_->ItemText(i, 1) + " " + room_->ItemText(i, 2) : room_->ItemText(i, 0));
+            }
+            std::vector<std::string> expected = c.rows;
+            if (!view) // the icon view's text: "Duel [1/8]"
+                for (std::string& row : expected) {
+                    const size_t space = row.find(' ');
+                    row = row.substr(0, space) + " [" + row.substr(space + 1) + "]";
+                }
+            EXPECT_EQ(rows, expected);
+            EXPECT_TRUE(room_->boxes.empty()) << "another player's session went without a box";
+            // Clean for the next case.
+            for (int32_t id : {20, 21})
+                if (room_->Groups().Lookup(id)) In(new CMessageTqNetInSessionRemoveSession(id));
+        }
+    }
+}
+
 TEST_F(RoomWindowTest, ListsHaveFiveOrSevenColumnsAndFollowTheFilters)
 {
     EnterRoot();

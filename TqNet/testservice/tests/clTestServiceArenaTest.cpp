@@ -6,10 +6,12 @@
 #include "testservice/clTestService.h"
 
 #include "client/ProxyClient.h"
+#include "client/clServiceBase.h"
 #include "client/tests/ArenaTestRig.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -472,5 +474,91 @@ TEST(clTestServiceArena, AStandingSessionIsListedJoinedAndLeftAsAnyOther)
         auto late = carl.Next(27);
         ASSERT_TRUE(late);
         EXPECT_NE(Items(*late->m_data).find("s:zed"), std::string::npos);
+    }
+}
+
+namespace {
+// What another arena player's room list shows, as a room's report view
+// keeps it: a row with its count from a session's first record (27), the
+// count then from the size notices (169; a later record leaves it), the row
+// gone with the session's removal (34).
+struct Listing {
+    explicit Listing(Member& m) : member(m) {}
+    void Drain()
+    {
+        member.connection.IsConnected();
+        while (CCurMessage* raw = member.connection.Receive()) {
+            std::unique_ptr<CCurMessage> m(raw);
+            int32_t id = 0, players = 0;
+            if (m->m_type == 27 && clReadBinary32(*m->m_data, 1, id) && clReadBinary32(*m->m_data, 5, players))
+                rows.emplace(id, players);
+            if (m->m_type == 169 && clReadBinary32(*m->m_data, 0, id) && clReadBinary32(*m->m_data, 1, players) &&
+                rows.count(id))
+                rows[id] = players;
+            if (m->m_type == 34 && clReadBinary32(*m->m_data, 0, id)) rows.erase(id);
+        }
+    }
+    Member& member;
+    std::map<int32_t, int32_t> rows;
+};
+
+struct ListingCase {
+    const char* name;
+    bool bobJoins;          // bob is the session's second member
+    bool masterCreates;     // after leaving, the master creates "rematch"
+    bool bobLeaves;         // then bob leaves too
+    std::map<int32_t, int32_t> rows; // what carl, another arena player, lists
+};
+} // namespace
+
+// A session whose last member left is removed from every arena player's list
+// (also from a late player's); one that keeps a member is listed with its
+// new count.
+TEST(clTestServiceArena, TheOtherPlayersListKeepsOnlyTheSessionsThatHaveMembersWithTheirCounts)
+{
+    const ListingCase cases[] = {
+        {"the master leaves his session alone", false, false, false, {}},
+        {"the master leaves and creates another", false, true, false, {{1002, 1}}},
+        {"the master leaves a member behind", true, false, false, {{1001, 1}}},
+        {"the master leaves, creates another, the last member leaves", true, true, true, {{1002, 1}}},
+    };
+    for (const ListingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a;
+        Member bob(a), carl(a, "carl");
+        Listing seen(carl);
+        ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+        ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
+        if (c.bobJoins) {
+            ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
+            ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 2; }));
+        }
+        ASSERT_TRUE(a.Pump([&] {
+            seen.Drain();
+            return seen.rows == std::map<int32_t, int32_t>{{1001, c.bobJoins ? 2 : 1}};
+        }));
+        ASSERT_TRUE(ProxySessionSend_LeaveSession(1001));
+        if (c.masterCreates) {
+            ASSERT_TRUE(ProxySessionSend_CreateSession("rematch", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+            ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'rematch' 1002"); }));
+        }
+        if (c.bobLeaves) {
+            ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
+        }
+        a.Pump([&] {
+            seen.Drain();
+            return seen.rows == c.rows;
+        });
+        EXPECT_EQ(seen.rows, c.rows);
+        // The master's own client hears the removal too.
+        EXPECT_EQ(a.Saw("OnSessionRemove 1001"), !c.rows.count(1001));
+        // A player who comes later is listed the same sessions.
+        Member late(a, "dora");
+        Listing lateSeen(late);
+        a.Pump([&] {
+            lateSeen.Drain();
+            return lateSeen.rows == c.rows && !c.rows.empty();
+        }, c.rows.empty() ? 300 : 3000);
+        EXPECT_EQ(lateSeen.rows, c.rows);
     }
 }
