@@ -1,9 +1,12 @@
 // The UI manager's start-up in a whole game, each case in a fresh process of
 // its own (the managers are singletons): which resource files it loads, the
 // log line of each missing one, the tool's name read exactly, the front end
-// opening on "MAIN", the texts of the shell folder's "strings.txt" files.
+// opening on "MAIN", the texts of the shell folder's "strings.txt" files;
+// the first screens of a game started from a command line.
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "game/KelvraGame.h"
 #include "game/OrlGameMgr.h"
 #include "ui/game/OrlRootContainer.h"
@@ -124,5 +127,75 @@ const UiStartCase kStartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),
                          [](const ::testing::TestParamInfo<UiStartCase>& info) { return std::string(info.param.name); });
+
+// A game started from a command line, set up and run for some frames: which
+// screens are open, which of the root's children are drawn, the state's mode
+// (level 2) and the network manager's chosen host. A client started with
+// "-client <host>" shows its connecting panel alone, not over the main menu,
+// and is joining that host.
+struct CommandLineStart {
+    const char* name;
+    const char* commandLine;
+    const char* report; // the child's line after "open=", a regular expression
+};
+
+// One line on stderr: "open=<stack> drawn=<visible children> mode=<n> host=<text>".
+[[noreturn]] void StartFromCommandLine(const CommandLineStart& c)
+{
+    char pattern[] = "/tmp/kelvra_cmdstart_XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    std::error_code ec;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
+    setenv("CORVANE_HOME", dir, 1);
+    HvLog::CreateGlobal()->Open("Game.log");
+    if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
+    OrlGameMgr* game = OrlGameMgr::GetInstance();
+    std::string line = c.commandLine;
+    if (game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, line.data(), 1) != 0) std::_Exit(4);
+    game->Setup();
+    game->Start();
+    // Well past the start-up's queued requests: a screen still open then is
+    // one a person sees, not one caught on its way.
+    for (int32_t frame = 0; frame < 30; ++frame) game->Update();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    if (!root) std::_Exit(5);
+    std::string open, drawn;
+    for (const HvComponent* s : root->ScreenStack()) open += (open.empty() ? "" : ",") + Narrow(s->name);
+    for (int32_t i = 0; i < root->GetChildCount(); ++i)
+        if (const HvComponent* child = root->GetComponentAt(i); child && child->IsVisible())
+            drawn += (drawn.empty() ? "" : ",") + Narrow(child->name);
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    const HvString host = net ? net->GetSelectedHostText() : HvString("-");
+    std::fprintf(stderr, "open=%s drawn=%s mode=%u host=%s\n", open.c_str(), drawn.c_str(),
+                 state ? unsigned((state->GetCurrentState() >> 16) & 0xFF) : 99u, host.CStr() ? host.CStr() : "");
+    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
+    std::_Exit(0);
+}
+
+class CommandLineStartTest : public ::testing::TestWithParam<CommandLineStart> {};
+
+TEST_P(CommandLineStartTest, ShowsItsFirstScreenAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CommandLineStart& c = GetParam();
+    EXPECT_EXIT(StartFromCommandLine(c), ::testing::ExitedWithCode(0), std::string("open=") + c.report + "\n");
+}
+
+const CommandLineStart kCommandLineStarts[] = {
+    // No switches, intro movie on: the movie alone (it ends on the main menu).
+    {"NoSwitches", "", "INTRO_MOVIE drawn=INTRO_MOVIE mode=0 host=.*"},
+    // The connecting panel with its "Connecting..." dialog, joining (mode 3)
+    // the host given.
+    {"Client", "-client 127.0.0.1",
+     "CONNECTING,DIALOG_CONNECT drawn=CONNECTING,DIALOG_CONNECT mode=3 host=127.0.0.1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineStartTest, ::testing::ValuesIn(kCommandLineStarts),
+                         [](const ::testing::TestParamInfo<CommandLineStart>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
