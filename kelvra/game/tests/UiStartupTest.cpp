@@ -137,6 +137,7 @@ struct CommandLineStart {
     const char* name;
     const char* commandLine;
     const char* report; // the child's line after "open=", a regular expression
+    const char* steps = nullptr; // an input script played from the start (KELVRA_INPUT_SCRIPT)
 };
 
 // One line on stderr: "open=<stack> drawn=<visible children> mode=<n> host=<text>".
@@ -148,6 +149,10 @@ struct CommandLineStart {
     std::error_code ec;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     setenv("CORVANE_HOME", dir, 1);
+    if (c.steps) {
+        Write(std::string(dir) + "/steps.input", c.steps);
+        setenv("KELVRA_INPUT_SCRIPT", (std::string(dir) + "/steps.input").c_str(), 1);
+    }
     HvLog::CreateGlobal()->Open("Game.log");
     if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
     OrlGameMgr* game = OrlGameMgr::GetInstance();
@@ -157,7 +162,7 @@ struct CommandLineStart {
     game->Start();
     // Well past the start-up's queued requests: a screen still open then is
     // one a person sees, not one caught on its way.
-    for (int32_t frame = 0; frame < 30; ++frame) game->Update();
+    for (int32_t frame = 0; frame < 40; ++frame) game->Update();
     OrlUIMgr* ui = OrlUIMgr::Existing();
     OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
     if (!root) std::_Exit(5);
@@ -191,6 +196,9 @@ const CommandLineStart kCommandLineStarts[] = {
     // the host given.
     {"Client", "-client 127.0.0.1",
      "CONNECTING,DIALOG_CONNECT drawn=CONNECTING,DIALOG_CONNECT mode=3 host=127.0.0.1"},
+    // Its join cancelled: the multiplayer page alone, back in the setup mode.
+    {"ClientCancelled", "-client 127.0.0.1", "MULTI_SETUP drawn=MULTI_SETUP mode=1 host=",
+     "10 click DIALOG_CONNECT/CANCEL\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandLineStartTest, ::testing::ValuesIn(kCommandLineStarts),
