@@ -55,21 +55,39 @@ std::string ReadWholeLog(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A fresh game folder with a copy of the sample data, made the working
+// folder and the user folder; the child's process exits when it cannot.
+std::string EnterFreshGameFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
+    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    std::error_code ec;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
+    setenv("CORVANE_HOME", dir, 1);
+    return dir;
+}
+
+// The child's folder holds a copy of the sample data: each run would leave
+// it in /tmp. The report is out; leave the folder and remove it.
+[[noreturn]] void LeaveGameFolder(const std::string& dir)
+{
+    std::error_code ec;
+    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
+    std::_Exit(0);
+}
+
 // Starts the game in a fresh folder and reports on stderr, one line:
 // "r=<result> missing=<names> screens=<children> main=<0|1> tables=<n>".
 [[noreturn]] void StartAndReport(const UiStartCase& c)
 {
-    char pattern[] = "/tmp/kelvra_uistart_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    const std::string dir = EnterFreshGameFolder("kelvra_uistart");
     std::error_code ec;
-    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     for (const char* f : c.removed) std::filesystem::remove(std::string("data/") + f, ec);
     if (c.keyTexts) {
         Write("data/shell/strings.txt", "greeting Hello\nfarewell Bye\n");
         Write("mods/origmiss/shell/strings.txt", "greeting Moin\n");
     }
-    setenv("CORVANE_HOME", dir, 1);
     HvLog::CreateGlobal()->Open("Game.log");
     if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
     OrlGameMgr* game = OrlGameMgr::GetInstance();
@@ -92,10 +110,7 @@ std::string ReadWholeLog(const char* name)
         std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
                      Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
     std::fprintf(stderr, "\n");
-    // The child's folder holds a copy of the sample data: each run would leave
-    // it in /tmp. The report is out; leave the folder and remove it.
-    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
-    std::_Exit(0);
+    LeaveGameFolder(dir);
 }
 
 class UiStartupTest : public ::testing::TestWithParam<UiStartCase> {};
@@ -143,15 +158,10 @@ struct CommandLineStart {
 // One line on stderr: "open=<stack> drawn=<visible children> mode=<n> host=<text>".
 [[noreturn]] void StartFromCommandLine(const CommandLineStart& c)
 {
-    char pattern[] = "/tmp/kelvra_cmdstart_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || chdir(dir) != 0) std::_Exit(2);
-    std::error_code ec;
-    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
-    setenv("CORVANE_HOME", dir, 1);
+    const std::string dir = EnterFreshGameFolder("kelvra_cmdstart");
     if (c.steps) {
-        Write(std::string(dir) + "/steps.input", c.steps);
-        setenv("KELVRA_INPUT_SCRIPT", (std::string(dir) + "/steps.input").c_str(), 1);
+        Write(dir + "/steps.input", c.steps);
+        setenv("KELVRA_INPUT_SCRIPT", (dir + "/steps.input").c_str(), 1);
     }
     HvLog::CreateGlobal()->Open("Game.log");
     if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
@@ -176,8 +186,7 @@ struct CommandLineStart {
     const HvString host = net ? net->GetSelectedHostText() : HvString("-");
     std::fprintf(stderr, "open=%s drawn=%s mode=%u host=%s\n", open.c_str(), drawn.c_str(),
                  state ? unsigned((state->GetCurrentState() >> 16) & 0xFF) : 99u, host.CStr() ? host.CStr() : "");
-    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
-    std::_Exit(0);
+    LeaveGameFolder(dir);
 }
 
 class CommandLineStartTest : public ::testing::TestWithParam<CommandLineStart> {};
