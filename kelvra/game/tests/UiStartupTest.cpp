@@ -1,9 +1,12 @@
 // The UI manager's start-up in a whole game, each case in a fresh process of
 // its own (the managers are singletons): which resource files it loads, the
 // log line of each missing one, the tool's name read exactly, the front end
-// opening on "MAIN", the texts of the shell folder's "strings.txt" files.
+// opening on "MAIN", the texts of the shell folder's "strings.txt" files;
+// the first screens of a game started from a command line.
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
+#include "framework/HvGameStateMgr.h"
+#include "framework/HvNetworkMgr.h"
 #include "game/KelvraGame.h"
 #include "game/OrlGameMgr.h"
 #include "ui/game/OrlRootContainer.h"
@@ -52,21 +55,39 @@ std::string ReadWholeLog(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A fresh game folder with a copy of the sample data, made the working
+// folder and the user folder; the child's process exits when it cannot.
+std::string EnterFreshGameFolder(const char* prefix)
+{
+    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
+    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    std::error_code ec;
+    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
+    setenv("CORVANE_HOME", dir, 1);
+    return dir;
+}
+
+// The child's folder holds a copy of the sample data: each run would leave
+// it in /tmp. The report is out; leave the folder and remove it.
+[[noreturn]] void LeaveGameFolder(const std::string& dir)
+{
+    std::error_code ec;
+    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
+    std::_Exit(0);
+}
+
 // Starts the game in a fresh folder and reports on stderr, one line:
 // "r=<result> missing=<names> screens=<children> main=<0|1> tables=<n>".
 [[noreturn]] void StartAndReport(const UiStartCase& c)
 {
-    char pattern[] = "/tmp/kelvra_uistart_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    const std::string dir = EnterFreshGameFolder("kelvra_uistart");
     std::error_code ec;
-    std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     for (const char* f : c.removed) std::filesystem::remove(std::string("data/") + f, ec);
     if (c.keyTexts) {
         Write("data/shell/strings.txt", "greeting Hello\nfarewell Bye\n");
         Write("mods/origmiss/shell/strings.txt", "greeting Moin\n");
     }
-    setenv("CORVANE_HOME", dir, 1);
     HvLog::CreateGlobal()->Open("Game.log");
     if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
     OrlGameMgr* game = OrlGameMgr::GetInstance();
@@ -89,10 +110,7 @@ std::string ReadWholeLog(const char* name)
         std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
                      Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
     std::fprintf(stderr, "\n");
-    // The child's folder holds a copy of the sample data: each run would leave
-    // it in /tmp. The report is out; leave the folder and remove it.
-    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
-    std::_Exit(0);
+    LeaveGameFolder(dir);
 }
 
 class UiStartupTest : public ::testing::TestWithParam<UiStartCase> {};
@@ -124,5 +142,77 @@ const UiStartCase kStartCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),
                          [](const ::testing::TestParamInfo<UiStartCase>& info) { return std::string(info.param.name); });
+
+// A game started from a command line, set up and run for some frames: which
+// screens are open, which of the root's children are drawn, the state's mode
+// (level 2) and the network manager's chosen host. A client started with
+// "-client <host>" shows its connecting panel alone, not over the main menu,
+// and is joining that host.
+struct CommandLineStart {
+    const char* name;
+    const char* commandLine;
+    const char* report; // the child's line after "open=", a regular expression
+    const char* steps = nullptr; // an input script played from the start (KELVRA_INPUT_SCRIPT)
+};
+
+// One line on stderr: "open=<stack> drawn=<visible children> mode=<n> host=<text>".
+[[noreturn]] void StartFromCommandLine(const CommandLineStart& c)
+{
+    const std::string dir = EnterFreshGameFolder("kelvra_cmdstart");
+    if (c.steps) {
+        Write(dir + "/steps.input", c.steps);
+        setenv("KELVRA_INPUT_SCRIPT", (dir + "/steps.input").c_str(), 1);
+    }
+    HvLog::CreateGlobal()->Open("Game.log");
+    if (RegisterGameWindowClass(nullptr, false) != 0) std::_Exit(3);
+    OrlGameMgr* game = OrlGameMgr::GetInstance();
+    std::string line = c.commandLine;
+    if (game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, line.data(), 1) != 0) std::_Exit(4);
+    game->Setup();
+    game->Start();
+    // Well past the start-up's queued requests: a screen still open then is
+    // one a person sees, not one caught on its way.
+    for (int32_t frame = 0; frame < 40; ++frame) game->Update();
+    OrlUIMgr* ui = OrlUIMgr::Existing();
+    OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
+    if (!root) std::_Exit(5);
+    std::string open, drawn;
+    for (const HvComponent* s : root->ScreenStack()) open += (open.empty() ? "" : ",") + Narrow(s->name);
+    for (int32_t i = 0; i < root->GetChildCount(); ++i)
+        if (const HvComponent* child = root->GetComponentAt(i); child && child->IsVisible())
+            drawn += (drawn.empty() ? "" : ",") + Narrow(child->name);
+    const HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const HvNetworkMgr* net = HvNetworkMgr::Existing();
+    const HvString host = net ? net->GetSelectedHostText() : HvString("-");
+    std::fprintf(stderr, "open=%s drawn=%s mode=%u host=%s\n", open.c_str(), drawn.c_str(),
+                 state ? unsigned((state->GetCurrentState() >> 16) & 0xFF) : 99u, host.CStr() ? host.CStr() : "");
+    LeaveGameFolder(dir);
+}
+
+class CommandLineStartTest : public ::testing::TestWithParam<CommandLineStart> {};
+
+TEST_P(CommandLineStartTest, ShowsItsFirstScreenAlone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const CommandLineStart& c = GetParam();
+    EXPECT_EXIT(StartFromCommandLine(c), ::testing::ExitedWithCode(0), std::string("open=") + c.report + "\n");
+}
+
+const CommandLineStart kCommandLineStarts[] = {
+    // No switches, intro movie on: the movie alone (it ends on the main menu).
+    {"NoSwitches", "", "INTRO_MOVIE drawn=INTRO_MOVIE mode=0 host=.*"},
+    // The connecting panel with its "Connecting..." dialog, joining (mode 3)
+    // the host given.
+    {"Client", "-client 127.0.0.1",
+     "CONNECTING,DIALOG_CONNECT drawn=CONNECTING,DIALOG_CONNECT mode=3 host=127.0.0.1"},
+    // Its join cancelled: the multiplayer page alone, back in the setup mode.
+    {"ClientCancelled", "-client 127.0.0.1", "MULTI_SETUP drawn=MULTI_SETUP mode=1 host=",
+     "10 click DIALOG_CONNECT/CANCEL\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineStartTest, ::testing::ValuesIn(kCommandLineStarts),
+                         [](const ::testing::TestParamInfo<CommandLineStart>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

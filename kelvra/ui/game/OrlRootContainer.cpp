@@ -213,6 +213,7 @@ void OrlRootContainer::OpenMainMenuIfNone()
         HandleGameMessage(open);
         open->Release();
     }
+    mainStandIn_ = IsScreenOpen(HvWString("MAIN")) && ScreenStack().size() == 1;
 }
 
 void OrlRootContainer::Toggle(HvComponent* screen)
@@ -339,6 +340,19 @@ void OrlRootContainer::HandleGameMessage(HvGameMessage* message)
         if (message->GetSender() != HvGameMessage::LocalPlayer() &&
             !(target && HvWString(target->AsUIStr()) == u"MULTI_PREGAME"))
             return;
+        // The game's own request, from no screen, takes the stand-in menu's
+        // place; a screen opened from the menu (or by the root) goes over it.
+        const HvObject* opener = message->GetParam(0);
+        const HvObject* remember = message->GetParam(2);
+        const bool fromGame = opener && HvWString(opener->AsUIStr()).Length() == 0 && remember && !remember->AsBool();
+        if (mainStandIn_ && fromGame && target && HvWString(target->AsUIStr()) != u"MAIN" && ScreenStack().size() == 1 &&
+            IsScreenOpen(HvWString("MAIN")))
+            if (HvGameMessage* close = HvGameMessage::Create(182)) {
+                close->AddParam(HvUIStr::Create(u"MAIN"));
+                HvRootContainer::HandleGameMessage(close);
+                close->Release();
+            }
+        mainStandIn_ = false;
         // The main menu takes the keys at once, however it was opened (its
         // opening may wait in the deferred delivery).
         HvRootContainer::HandleGameMessage(message);

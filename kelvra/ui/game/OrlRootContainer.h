@@ -72,8 +72,14 @@ public:
 
     // Opens "MAIN" when the resource file has it, no screen is open and no
     // mission is loading or being played, and gives its first button the
-    // keyboard focus.
+    // keyboard focus. That menu stands in only until the game asks for a
+    // screen itself: the game's own first request (181 with no opener and
+    // no remembered opener, as the game manager's start-up posts it) closes
+    // it, so that a command-line start ("-client": "CONNECTING") shows its
+    // screen alone.
     void OpenMainMenuIfNone();
+    // Whether "MAIN" is open only as that stand-in.
+    bool IsMainMenuStandIn() const { return mainStandIn_; }
     // Whether the game's state is a mission's: loading to its end.
     static bool InAMission();
 
@@ -110,5 +116,6 @@ private:
     void GiveFirstFocus(HvComponent* screen);
 
     bool ownRegistered_ = false;
+    bool mainStandIn_ = false;
     uint32_t infoTimeout_ = 0;
 };

@@ -568,5 +568,48 @@ TEST_F(OrlRootScreensTest, AScreenNamedByAnotherPeerOpensOnlyTheLobby)
     EXPECT_TRUE(root.IsScreenOpen(HvWString("MULTI_PREGAME")));
 }
 
+// The main menu the root opens when no screen is open stands in only until
+// the game asks for a screen itself (181 with no opener, not remembered):
+// that one takes its place. A screen opened from the menu, or a second
+// request after the game's first, goes over it.
+TEST_F(OrlRootScreensTest, TheStandInMainMenuGivesWayToTheGamesOwnFirstScreen)
+{
+    const auto open = [&](const char* opener, const char* target, bool remember) {
+        HvGameMessage* m = HvGameMessage::Create(181);
+        m->AddParam(HvUIStr::Create(HvWString(opener)));
+        m->AddParam(HvUIStr::Create(HvWString(target)));
+        m->AddParam(HvBool::Create(remember));
+        root.HandleGameMessage(m);
+        m->Release();
+    };
+    const struct Row {
+        const char* name;
+        bool standIn; // the menu opened by the root itself, else by the game's 181
+        std::vector<std::pair<const char*, const char*>> opens; // (opener, target); the game's are ""
+        std::vector<std::string> stack;
+    } rows[] = {
+        {"the game's first screen replaces it", true, {{"", "CLIENT_JOIN"}}, {"CLIENT_JOIN"}},
+        {"a dialog from the menu goes over it", true, {{"MAIN", "DIALOG_QUIT"}}, {"MAIN", "DIALOG_QUIT"}},
+        {"a menu the game asked for stays", false, {{"", "OPTIONS"}}, {"MAIN", "OPTIONS"}},
+        {"only the first request after it", true, {{"", "MAIN"}, {"", "OPTIONS"}}, {"MAIN", "OPTIONS"}},
+    };
+    for (const Row& r : rows) {
+        HvGameMessage* closeAll = HvGameMessage::Create(183);
+        root.HandleGameMessage(closeAll);
+        closeAll->Release();
+        if (r.standIn) root.OpenMainMenuIfNone();
+        else open("", "MAIN", false);
+        EXPECT_EQ(root.IsMainMenuStandIn(), r.standIn) << r.name;
+        for (const auto& [opener, target] : r.opens) open(opener, target, *opener != 0);
+        std::vector<std::string> stack;
+        for (const HvComponent* c : root.ScreenStack()) {
+            std::string n;
+            for (const char16_t* ch = c->name.GetBuffer(); ch && *ch; ++ch) n += char(*ch);
+            stack.push_back(n);
+        }
+        EXPECT_EQ(stack, r.stack) << r.name;
+    }
+}
+
 } // namespace navtest
 
