@@ -6,6 +6,7 @@
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyText.h"
 #include "Ossary/Messages.h"
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "win/WindowTree.h"
 

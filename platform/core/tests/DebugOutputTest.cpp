@@ -41,7 +41,9 @@ TEST(DebugOutput, VerboseTracesReachTheOutputOnlyWhenTheirLevelIsOn)
     std::vector<std::string> seen;
     const core::DebugOutputSink previous = core::SetDebugOutputSink(Record, &seen);
     const bool was = core::DebugTraceOn();
-    if (!std::getenv("CORVANE_DEBUG_TRACE")) EXPECT_FALSE(was) << "off by default";
+    if (!std::getenv("CORVANE_DEBUG_TRACE")) {
+        EXPECT_FALSE(was) << "off by default";
+    }
     core::SetDebugTrace(false);
     EXPECT_FALSE(core::DebugTraceOn());
     core::DebugTrace("quiet\n");
