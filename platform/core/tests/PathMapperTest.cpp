@@ -760,6 +760,10 @@ TEST_F(GameFolderTest, OwnWritesAreFoundWithoutListingTheFolderAgain)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint64_t listed = core::CountsSoFar().listingsMade;
+        const std::string host = Host(c.host);
+        const std::string folder = host.substr(0, host.find_last_of('/')), name = host.substr(host.find_last_of('/') + 1);
+        struct stat st {};
+        (void)core::StatEntry(folder, name, st); // an old file's status held
         if (c.replacing) {
             ASSERT_EQ(core::WriteFileReplacing(c.written, [&](std::ostream& out) { return bool(out << c.text); }),
                       core::ReplaceResult::Written);
@@ -772,9 +776,7 @@ TEST_F(GameFolderTest, OwnWritesAreFoundWithoutListingTheFolderAgain)
         EXPECT_EQ(core::CountsSoFar().watchReads, reads) << "a hit reads no watch";
         std::ifstream in(core::ToHostPath(c.asked), std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
-        struct stat st {};
-        const std::string host = Host(c.host);
-        EXPECT_TRUE(core::StatEntry(host.substr(0, host.find_last_of('/')), host.substr(host.find_last_of('/') + 1), st));
+        EXPECT_TRUE(core::StatEntry(folder, name, st));
         EXPECT_EQ(st.st_size, off_t(std::string(c.text).size())) << "the status of the file written, not the old one";
         EXPECT_FALSE(core::PathExists(std::string(c.asked) + ".tmp"));
         EXPECT_EQ(core::CountsSoFar().listingsMade, listed) << "the folder is not listed again";
