@@ -398,8 +398,10 @@ Listing& EditOf(ListingEdits& edits, const std::string& folder, const Listing& c
 // name, in the order the folder reports it, instead of dropping it: the
 // program's own writes (a file written beside and renamed over another) then
 // cost no new listing. True when the event was taken so.
+// A status of the entry taken just before (the program's own change) spares
+// a second look at it.
 bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& folder, uint32_t mask,
-                     const std::string& name)
+                     const std::string& name, const struct stat* known = nullptr)
 {
     constexpr uint32_t kMade = IN_CREATE | IN_MOVED_TO, kGone = IN_DELETE | IN_MOVED_FROM;
     if (name.empty() || (mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) return false;
@@ -425,7 +427,7 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
         std::string full = folder;
         AppendHost(full, name);
         struct stat st;
-        const bool link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        const bool link = known ? S_ISLNK(known->st_mode) : ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         const bool isFolder = link ? ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : (mask & IN_ISDIR) != 0;
         if (at != edit.exact.end()) {
             edit.entries[at->second].isFolder = isFolder;
@@ -517,7 +519,7 @@ bool TakeOwnWrite(const std::string& hostFolder, std::string_view lower)
     struct stat st;
     if (::lstat(full.c_str(), &st) != 0) return false; // not made (yet): the watch answers
     ListingEdits edits;
-    if (!ApplyEntryEvent(s, edits, hostFolder, IN_CREATE | (S_ISDIR(st.st_mode) ? IN_ISDIR : 0u), own->second))
+    if (!ApplyEntryEvent(s, edits, hostFolder, IN_CREATE | (S_ISDIR(st.st_mode) ? IN_ISDIR : 0u), own->second, &st))
         return false;
     PublishEdits(s, edits);
     return true;
@@ -1418,7 +1420,7 @@ void NoteOwnChange(const std::string& hostPath, OwnChange change)
     uint32_t mask = IN_DELETE;
     if (change == OwnChange::Made) mask = IN_MOVED_TO | (S_ISDIR(st.st_mode) ? IN_ISDIR : 0u);
     ListingEdits edits;
-    if (!ApplyEntryEvent(s, edits, parent, mask, name)) {
+    if (!ApplyEntryEvent(s, edits, parent, mask, name, change == OwnChange::Made ? &st : nullptr)) {
         s.listings.erase(parent);
         return;
     }
