@@ -106,6 +106,9 @@ struct MapperState {
     // until the watch reports each, a miss reads the watch, as without a watcher.
     std::vector<std::pair<std::string, std::string>> expected; // folder, name
     std::atomic<size_t> expectedCount{0};
+    // What the mapper asked of the system (MapperCounts).
+    std::atomic<uint64_t> listingsMade{0};
+    std::atomic<uint64_t> watchReads{0};
     // Set in a forked child: the watch's descriptor and thread are the
     // parent's (see AdoptAfterFork).
     std::atomic<bool> forked{false};
@@ -136,9 +139,10 @@ MapperState& State()
 // caller that must see such a change now (a tool that ran another program on
 // the game's files, a test that wrote behind the program's back). What the
 // program changes itself is seen at once: a folder made, a file removed or
-// renamed marks the reports as waiting, and a file about to be written
-// (HostPathForWrite) is awaited: until the watch has reported it, every miss
-// reads the watch as if no watcher ran. Without a watcher (none could start,
+// renamed changes the listing by that name (NoteOwnChange), and a file about
+// to be written (HostPathForWrite) is awaited: a miss of its name takes it
+// from its status once it is there, and until the watch has reported it,
+// every other miss reads the watch as if no watcher ran. Without a watcher (none could start,
 // after StopWatchingForChanges, in a forked child until it sets a watch of
 // its own) every miss reads the watch.
 void WatchLoop(Watcher* w, int inotifyFd)
@@ -394,8 +398,10 @@ Listing& EditOf(ListingEdits& edits, const std::string& folder, const Listing& c
 // name, in the order the folder reports it, instead of dropping it: the
 // program's own writes (a file written beside and renamed over another) then
 // cost no new listing. True when the event was taken so.
+// A status of the entry taken just before (the program's own change) spares
+// a second look at it.
 bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& folder, uint32_t mask,
-                     const std::string& name)
+                     const std::string& name, const struct stat* known = nullptr)
 {
     constexpr uint32_t kMade = IN_CREATE | IN_MOVED_TO, kGone = IN_DELETE | IN_MOVED_FROM;
     if (name.empty() || (mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))) return false;
@@ -421,7 +427,7 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
         std::string full = folder;
         AppendHost(full, name);
         struct stat st;
-        const bool link = ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        const bool link = known ? S_ISLNK(known->st_mode) : ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         const bool isFolder = link ? ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : (mask & IN_ISDIR) != 0;
         if (at != edit.exact.end()) {
             edit.entries[at->second].isFolder = isFolder;
@@ -491,6 +497,34 @@ void PublishEdits(MapperState& s, ListingEdits& edits)
     s.generation.fetch_add(1, std::memory_order_release);
 }
 
+// A name the program is writing (HostPathForWrite) that a look-up missed in
+// its folder's listing: when the file is there now it goes into the listing
+// by name, from one status of that file, instead of a read of the whole
+// watch. It stays awaited, so until the watch reports it the other misses
+// read the watch as before, and its reports (echoes of what the listing now
+// holds) are applied as any others. True when the listing now names it.
+bool TakeOwnWrite(const std::string& hostFolder, std::string_view lower)
+{
+    MapperState& s = State();
+    if (s.expectedCount.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard lock(s.mutex);
+    const auto own = std::find_if(s.expected.begin(), s.expected.end(), [&](const auto& e) {
+        return e.first == hostFolder && LowerText(e.second) == lower;
+    });
+    if (own == s.expected.end()) return false;
+    const auto cached = s.listings.find(hostFolder);
+    if (cached == s.listings.end() || !cached->second->watched) return false;
+    std::string full = hostFolder;
+    AppendHost(full, own->second);
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0) return false; // not made (yet): the watch answers
+    ListingEdits edits;
+    if (!ApplyEntryEvent(s, edits, hostFolder, IN_CREATE | (S_ISDIR(st.st_mode) ? IN_ISDIR : 0u), own->second, &st))
+        return false;
+    PublishEdits(s, edits);
+    return true;
+}
+
 // Under the mutex: moves what the watch holds into s.pending. The watcher's
 // mark is taken first, and the watcher looks at the watch again once told
 // that it was read.
@@ -498,6 +532,7 @@ void ReadEvents(MapperState& s)
 {
     AdoptAfterFork(s);
     if (s.inotifyFd < 0) return;
+    s.watchReads.fetch_add(1, std::memory_order_relaxed);
     const bool marked = s.reportsWait.exchange(false, std::memory_order_acq_rel);
     alignas(struct inotify_event) char buf[8192];
     for (;;) {
@@ -579,6 +614,7 @@ bool IsGameFolder(const MapperState& s, const std::string& hostFolder)
 std::shared_ptr<const Listing> Scan(const std::string& hostFolder)
 {
     auto listing = std::make_shared<Listing>();
+    State().listingsMade.fetch_add(1, std::memory_order_relaxed);
     if (!StatFolderTime(hostFolder, listing->mtime)) return listing;
     {
         // Watch first, so a change made while scanning is not lost.
@@ -746,10 +782,20 @@ bool AppendMatch(std::string& hostFolder, const std::string& component)
             AppendHost(hostFolder, first == component || listing->exact.count(component) ? component : first);
             return true;
         }
+        if (!listing->watched) t_missUnwatched = true;
+        if (scanned) break;
+        // A file the program is writing is taken by name, without the watch.
+        if (attempt == 0 && listing->watched && TakeOwnWrite(hostFolder, lower)) {
+            listing = GetListing(hostFolder, false);
+            if (auto own = listing->folded.find(lower); own != listing->folded.end()) {
+                const std::string& first = listing->entries[own->second].name;
+                AppendHost(hostFolder, first == component || listing->exact.count(component) ? component : first);
+                return true;
+            }
+        }
         // A second look finds nothing new when the watch may not be read now,
         // or when the listing was made just now.
-        if (!listing->watched) t_missUnwatched = true;
-        if (scanned || (listing->watched && !DrainPending())) break;
+        if (listing->watched && !DrainPending()) break;
     }
     return false;
 }
@@ -1162,7 +1208,9 @@ std::optional<bool> BareNameExists(std::string_view name)
         auto listing = GetListing(snap.gameFolder, attempt == 1, &scanned);
         if (listing->folded.count(lower)) return true;
         if (!listing->watched) t_missUnwatched = true;
-        if (scanned || (listing->watched && !DrainPending())) break;
+        if (scanned) break;
+        if (attempt == 0 && listing->watched && TakeOwnWrite(snap.gameFolder, lower)) return true;
+        if (listing->watched && !DrainPending()) break;
     }
     return false;
 }
@@ -1310,6 +1358,12 @@ void NoteFolderChanged(const std::string& hostPath)
     s.generation.fetch_add(1, std::memory_order_release);
 }
 
+MapperCounts CountsSoFar()
+{
+    const MapperState& s = State();
+    return {s.listingsMade.load(std::memory_order_relaxed), s.watchReads.load(std::memory_order_relaxed)};
+}
+
 void DropListingCache()
 {
     MapperState& s = State();
@@ -1319,29 +1373,38 @@ void DropListingCache()
 }
 
 namespace {
-// After a change the program made itself (done), or before one it is about
-// to make (a file it writes). A watched folder's listing stays: an entry the
-// change took away goes from it at once (the change is known to be done), an
-// entry it made is added from the watch's report by name at the next read of
-// the watch, which a miss makes (outside a batch): the report is there
-// already when the change is done, and a file about to be written is awaited
-// until the watch reports it. Inside a batch the watch is read once only:
-// the listing goes, as for any other change.
-void NoteOwnChange(const std::string& hostPath, bool removed, bool done = true)
+// What the program did itself to a name: took it away, made it (done and
+// there: a folder made, a file renamed onto it), tried something whose
+// outcome is unknown (a failed call), or is about to write it.
+enum class OwnChange { Gone, Made, Unknown, Writing };
+
+// A watched folder's listing stays through the program's own changes, in a
+// batch too, and changes by the one name: what the change took away goes at
+// once, what it made comes at once from one status of it, and a file about
+// to be written is awaited (TakeOwnWrite takes it at the first miss once it
+// is there; until the watch has reported it, every other miss reads the
+// watch as without a watcher). The watch's reports of these changes, read
+// later, are echoes of what the listing holds already and change nothing.
+// After an unknown outcome the next miss reads the watch (in a batch, which
+// reads it once, the listing goes); an unwatched folder's listing goes.
+void NoteOwnChange(const std::string& hostPath, OwnChange change)
 {
     const std::string parent = ParentOf(hostPath);
     const size_t slash = hostPath.find_last_of('/');
     const std::string name = slash == std::string::npos ? std::string() : hostPath.substr(slash + 1);
+    struct stat st;
+    if (change == OwnChange::Made && ::lstat(hostPath.c_str(), &st) != 0) change = OwnChange::Unknown; // gone again
     MapperState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.watchOf.count(parent) && !name.empty()) {
-        if (removed) {
+    const bool watched = s.watchOf.count(parent) && !name.empty();
+    if (watched) {
+        if (change == OwnChange::Gone) {
             Forget(s, parent, name);
-        } else if (!done) {
+        } else if (change == OwnChange::Writing) {
             if (std::find(s.expected.begin(), s.expected.end(), std::make_pair(parent, name)) == s.expected.end())
                 s.expected.emplace_back(parent, name);
             s.expectedCount.store(s.expected.size(), std::memory_order_release);
-        } else {
+        } else if (change == OwnChange::Unknown) {
             s.reportsWait.store(true, std::memory_order_release);
         }
     }
@@ -1349,13 +1412,15 @@ void NoteOwnChange(const std::string& hostPath, bool removed, bool done = true)
     s.generation.fetch_add(1, std::memory_order_release);
     const auto it = s.listings.find(parent);
     if (it == s.listings.end()) return;
-    if (!it->second->watched || t_batchDepth > 0) {
+    if (!watched || !it->second->watched || (change == OwnChange::Unknown && t_batchDepth > 0)) {
         s.listings.erase(it);
         return;
     }
-    if (!removed) return;
+    if (change == OwnChange::Writing || change == OwnChange::Unknown) return;
+    uint32_t mask = IN_DELETE;
+    if (change == OwnChange::Made) mask = IN_MOVED_TO | (S_ISDIR(st.st_mode) ? IN_ISDIR : 0u);
     ListingEdits edits;
-    if (name.empty() || !ApplyEntryEvent(s, edits, parent, IN_DELETE, name)) {
+    if (!ApplyEntryEvent(s, edits, parent, mask, name, change == OwnChange::Made ? &st : nullptr)) {
         s.listings.erase(parent);
         return;
     }
@@ -1368,7 +1433,7 @@ bool CreateFolder(std::string_view windowsPath)
     std::string host = Resolve(windowsPath);
     bool ok = ::mkdir(host.c_str(), 0777) == 0;
     // A folder that was there already changed nothing: its listings stand.
-    if (ok || errno != EEXIST) NoteOwnChange(host, false);
+    if (ok || errno != EEXIST) NoteOwnChange(host, ok ? OwnChange::Made : OwnChange::Unknown);
     return ok;
 }
 
@@ -1376,7 +1441,7 @@ bool RemoveFile(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
     bool ok = ::unlink(host.c_str()) == 0;
-    NoteOwnChange(host, ok);
+    NoteOwnChange(host, ok ? OwnChange::Gone : OwnChange::Unknown);
     return ok;
 }
 
@@ -1385,15 +1450,15 @@ bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath
     std::string from = Resolve(fromWindowsPath);
     std::string to = Resolve(toWindowsPath);
     bool ok = std::rename(from.c_str(), to.c_str()) == 0;
-    NoteOwnChange(from, ok);
-    NoteOwnChange(to, false);
+    NoteOwnChange(from, ok ? OwnChange::Gone : OwnChange::Unknown);
+    NoteOwnChange(to, ok ? OwnChange::Made : OwnChange::Unknown);
     return ok;
 }
 
 std::string HostPathForWrite(std::string_view windowsPath)
 {
     std::string host = Resolve(windowsPath);
-    NoteOwnChange(host, false, false);
+    NoteOwnChange(host, OwnChange::Writing);
     return host;
 }
 

@@ -715,6 +715,130 @@ TEST_F(GameFolderTest, OwnChangesAreSeenAtOnceEveryTime)
     }
 }
 
+// The names the folder holds, and those its listing in the mapper holds, in
+// one order.
+std::vector<std::string> HostNames(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+std::vector<std::string> MappedNames(const char* folder)
+{
+    std::vector<std::string> out;
+    for (const core::FolderEntry& e : core::ListFolder(folder)) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What the program writes itself goes into its folder's listing by name: the
+// next lookup finds it (in another case too) without a new listing of the
+// folder, and a hit right after costs no read of the watch; a name about to
+// be written but never made stays absent.
+TEST_F(GameFolderTest, OwnWritesAreFoundWithoutListingTheFolderAgain)
+{
+    struct Case {
+        const char* what;
+        const char* written;   // through the mapper
+        const char* asked;     // looked up afterwards
+        const char* host;      // what it maps to ("" when absent)
+        const char* text;      // what the file holds afterwards
+        bool replacing;        // WriteFileReplacing, else HostPathForWrite and a stream
+    };
+    const Case cases[] = {
+        {"a new file", "data\\Mine.TXT", "data\\mine.txt", "Data/Mine.TXT", "m", false},
+        {"a new file asked in capitals", "data\\guns\\new.gun", "DATA\\GUNS\\NEW.GUN", "Data/Guns/new.gun", "n", false},
+        {"a file written beside and renamed", "data\\Saved.XML", "data\\saved.xml", "Data/Saved.XML", "s", true},
+        {"a file replaced", "data\\sword.ITM", "Data\\SWORD.itm", "Data/Sword.itm", "replaced", true},
+        {"a file truncated", "DATA\\LOADING1.TXT", "data\\loading1.txt", "Data/loading1.txt", "again", false},
+        {"a bare name", "Top.cfg", "TOP.CFG", "Top.cfg", "t", false},
+    };
+    // Every folder listed once first.
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    EXPECT_FALSE(core::PathExists("nothing.here"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint64_t listed = core::CountsSoFar().listingsMade;
+        const std::string host = Host(c.host);
+        const std::string folder = host.substr(0, host.find_last_of('/')), name = host.substr(host.find_last_of('/') + 1);
+        struct stat st {};
+        (void)core::StatEntry(folder, name, st); // an old file's status held
+        if (c.replacing) {
+            ASSERT_EQ(core::WriteFileReplacing(c.written, [&](std::ostream& out) { return bool(out << c.text); }),
+                      core::ReplaceResult::Written);
+        } else {
+            std::ofstream(core::HostPathForWrite(c.written), std::ios::binary | std::ios::trunc) << c.text;
+        }
+        const uint64_t reads = core::CountsSoFar().watchReads;
+        EXPECT_TRUE(core::PathExists(c.asked));
+        EXPECT_EQ(core::ToHostPath(c.asked), Host(c.host));
+        EXPECT_EQ(core::CountsSoFar().watchReads, reads) << "a hit reads no watch";
+        std::ifstream in(core::ToHostPath(c.asked), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.text);
+        EXPECT_TRUE(core::StatEntry(folder, name, st));
+        EXPECT_EQ(st.st_size, off_t(std::string(c.text).size())) << "the status of the file written, not the old one";
+        EXPECT_FALSE(core::PathExists(std::string(c.asked) + ".tmp"));
+        EXPECT_EQ(core::CountsSoFar().listingsMade, listed) << "the folder is not listed again";
+    }
+    EXPECT_EQ(MappedNames("data"), HostNames(root_ / "Data"));
+    EXPECT_EQ(MappedNames(""), HostNames(root_));
+    // Named for writing, never made: absent, and seen once made behind the back.
+    (void)core::HostPathForWrite("data\\Never.txt");
+    EXPECT_FALSE(core::PathExists("data\\never.txt"));
+    Write("Data/Never.txt", "late");
+    EXPECT_TRUE(core::PathExists("data\\NEVER.txt")) << "awaited: the miss reads the watch";
+    // A folder made and one renamed through the mapper, and a write inside a batch.
+    const uint64_t listed = core::CountsSoFar().listingsMade;
+    ASSERT_TRUE(core::CreateFolder("data\\Made"));
+    ASSERT_TRUE(core::RenameFile("data\\made", "data\\Moved"));
+    {
+        core::ResolveBatch batch;
+        EXPECT_FALSE(core::PathExists("data\\absent.txt"));
+        std::ofstream(core::HostPathForWrite("data\\InBatch.txt")) << "b";
+        EXPECT_TRUE(core::PathExists("data\\inbatch.txt"));
+    }
+    EXPECT_EQ(core::CountsSoFar().listingsMade, listed);
+    bool movedIsFolder = false;
+    for (const core::FolderEntry& e : core::ListFolder("data")) movedIsFolder |= e.name == "Moved" && e.isFolder;
+    EXPECT_TRUE(movedIsFolder);
+    EXPECT_FALSE(core::PathExists("data\\made"));
+    EXPECT_EQ(core::ToHostPath("data\\moved\\x.txt"), Host("Data/Moved/x.txt"));
+    core::RefreshListings();
+    EXPECT_EQ(MappedNames("data"), HostNames(root_ / "Data")) << "the watch's echoes change nothing";
+}
+
+// A change made behind the program's back right after one of its own writes
+// is seen after RefreshListings (and by the watcher soon, without one), while
+// the echoes of the own write change nothing: the listing ends as the folder is.
+TEST_F(GameFolderTest, AnOutsideChangeRightAfterAnOwnWriteIsStillSeen)
+{
+    EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        const std::string n = std::to_string(round);
+        std::ofstream(core::HostPathForWrite("data\\Own" + n + ".txt")) << "o";
+        ASSERT_EQ(core::WriteFileReplacing("data\\Saved.xml", [](std::ostream& out) { return bool(out << "s"); }),
+                  core::ReplaceResult::Written);
+        Write("Data/Behind" + n + ".TXT", "b");
+        Write("Data/SAVED.xml", "other case");
+        fs::remove(root_ / "Data" / ("Own" + n + ".txt"));
+        if (round == 0) fs::remove(root_ / "Data" / "Sword.itm");
+        EXPECT_TRUE(core::PathExists("data\\saved.xml"));
+        if (round % 2) {
+            core::RefreshListings();
+        } else {
+            ASSERT_TRUE(SoonTrue([&] { return core::PathExists("data\\behind" + n + ".txt"); }));
+        }
+        EXPECT_EQ(core::ToHostPath("data\\behind" + n + ".txt"), Host("Data/Behind" + n + ".TXT"));
+        EXPECT_FALSE(core::PathExists("data\\own" + n + ".txt"));
+        EXPECT_FALSE(core::PathExists("data\\sword.itm"));
+        EXPECT_EQ(core::ToHostPath("data\\Saved.xml"), Host("Data/Saved.xml")) << "the exact name first";
+        EXPECT_EQ(core::ToHostPath("data\\SAVED.xml"), Host("Data/SAVED.xml"));
+        EXPECT_EQ(MappedNames("data"), HostNames(root_ / "Data"));
+    }
+}
+
 // The watcher ends when asked (the program's exit asks too); without it every
 // miss reads the watch, and a new game folder gets a new watcher. It blocks
 // every signal, so an alarm or an interrupt reaches the program's threads.

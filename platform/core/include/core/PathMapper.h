@@ -11,9 +11,9 @@
 //  - Each component is matched case-insensitively against the folder's entries
 //    when the exact name is absent. A component that matches nothing is kept as
 //    given, so a path to a file about to be created maps to where it will be.
-//  - Folder listings are cached, so a lookup costs no scan per call. The cache of
-//    a folder is dropped when the program creates, renames or deletes through the
-//    functions below; on a miss, a folder that changed behind the program's back
+//  - Folder listings are cached, so a lookup costs no scan per call. When the
+//    program creates, renames or deletes through the functions below, a watched
+//    folder's listing changes by that name (an unwatched one is dropped); on a miss, a folder that changed behind the program's back
 //    (seen through an inotify watch, or its modification time where no watch can
 //    be set) is scanned again. Only the game's own folders are watched: the game
 //    folder (the working folder when none is set) with what it holds, and the
@@ -136,6 +136,15 @@ void DropListingCache();
 // batch too).
 void RefreshListings();
 
+// What the mapper has asked of the system since the process started: folders
+// listed (read whole) and reads of the watch. For tests and benchmarks that
+// show a listing kept or a read saved.
+struct MapperCounts {
+    uint64_t listingsMade = 0;
+    uint64_t watchReads = 0;
+};
+MapperCounts CountsSoFar();
+
 // Ends the thread that waits on the watch (the program's exit does so too);
 // until a new game folder is set and listed, every miss reads the watch.
 void StopWatchingForChanges();
@@ -156,7 +165,8 @@ bool RemoveFile(std::string_view windowsPath);
 bool RenameFile(std::string_view fromWindowsPath, std::string_view toWindowsPath);
 
 // Host path for a file the caller is about to create or truncate: resolved as
-// ToHostPath, with the parent folder's listing dropped so the new file is seen.
+// ToHostPath; the file is seen at the next lookup once made, without a new
+// listing of its folder.
 std::string HostPathForWrite(std::string_view windowsPath);
 
 // Writes a file whole or not at all: write(out) fills "<path>.tmp" beside it,
