@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "clinkc/LinkObjects.h"
 #include "clinkc/QueuedPipe.h"
 
 namespace {
@@ -19,6 +20,9 @@ clinkc::CLINKC_TqQNPipe* Server()
 {
     static clinkc::CLINKC_TqQNPipe* server = [] {
         setenv("CORVANE_LINK_SCOPE", ("fuzz" + std::to_string(getpid())).c_str(), 1);
+        // The server lives until the process ends; its named objects must not
+        // outlive it (every replay left two behind in /dev/shm).
+        std::atexit(clinkc::UnlinkScopeObjects);
         auto* s = new clinkc::CLINKC_TqQNPipe(true);
         if (!s->Pipe().Open()) std::abort();
         s->SetHandler0([](const std::string& t, int32_t) {
