@@ -53,8 +53,10 @@ bool RegisterInstalledGame(const std::string& key, const std::string& program)
     if (!core::EnsureUserFolder(folder)) return false;
     const std::string file = folder + "/Games.cfg", section = "Game-" + key;
     const std::string exePath = p.parent_path().string() + "/", exec = p.filename().string();
+    // Status 2: installed (the catalogue asks for it before it looks for the program).
     return WritePrivateProfileStringA(section.c_str(), "ExePath", exePath.c_str(), file.c_str()) &&
-           WritePrivateProfileStringA(section.c_str(), "Exec", exec.c_str(), file.c_str());
+           WritePrivateProfileStringA(section.c_str(), "Exec", exec.c_str(), file.c_str()) &&
+           WritePrivateProfileStringA(section.c_str(), "Status", "2", file.c_str());
 }
 
 } // namespace sample

@@ -163,6 +163,7 @@ TEST_F(HybridRoomTest, TheSampleRegistrationInstallsTheGameWhereTheCatalogueFind
     ASSERT_TRUE(sample::RegisterInstalledGame("KELVRA", gameDir_ + "/kelvra"));
     EXPECT_EQ(Value("ExePath"), gameDir_ + "/");
     EXPECT_EQ(Value("Exec"), "kelvra");
+    EXPECT_EQ(Value("Status"), "2") << "the catalogue takes only a game marked installed for one";
     for (const char* key : {"", "../KELVRA", "KEL VRA", "KELVRA]"})
         EXPECT_FALSE(sample::RegisterInstalledGame(key, gameDir_ + "/kelvra")) << key;
     EXPECT_EQ(Value("Exec"), "kelvra");

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testservice/clClientProcesses.h"
@@ -53,6 +55,10 @@ protected:
         // On loopback the service sees 127.0.0.1, never the machine's own
         // address: the address is chosen ahead, so that no warning box waits.
         std::ofstream(core + "/Tq.cfg", std::ios::binary) << "[Preferences]\r\nUseExtIp=1\r\n";
+        // The game's own file in the profile, as its installation lays it.
+        fs::create_directories(core + "/Xml");
+        fs::copy_file(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Xml/Kelvra.xml", core + "/Xml/KELVRA.xml",
+                      fs::copy_options::overwrite_existing);
         const pid_t reg = testservice::StartClient(LOBBY_CLIENT_REGISTER, folder,
                                                    {MIRRENDEL_CENRICK, MIRRENDEL_HEARTHEN, MIRRENDEL_LIBRARY,
                                                     MIRRENDEL_DMPLUGIN, LOBBY_CLIENT_CHATTOCK});
@@ -99,6 +105,48 @@ TEST_F(LobbyStartupBetweenProcesses, EachClientsStartUpLogsInAndOpensKelvrasLobb
                   ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Games.ini"));
     const std::vector<std::string> requests = http_.Requests();
     EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /gamesdata/config/1.0/Games.ini HTTP/1.1"), 2);
+}
+
+TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswordAndStartedForBoth)
+{
+    // Ann presses Start once the service has bob in her session (the
+    // service's first, 1001): her player list does not show him (see below).
+    const std::string gate = root_.path + "/bob-is-in";
+    const pid_t ann = Start("ann", {"--create", "Night Raid", "--password", "s3cret", "--start-after",
+                                    "status: You are the master", "--start-gate", gate, "--game",
+                                    LOBBY_GAME_RECORDER, "--expect", "launch: folder:"});
+    ASSERT_GT(ann, 0);
+    ASSERT_TRUE(service_.AwaitLogin("ann"));
+    const pid_t bob = Start("bob", {"--join", "Night Raid", "--try", "s3cret", "--fast-clock-after",
+                                    "status: The game starts in", "--game", LOBBY_GAME_RECORDER, "--expect",
+                                    "launch: folder:"});
+    ASSERT_GT(bob, 0);
+    bool bothIn = false;
+    for (int i = 0; i < 6000 && !bothIn; ++i) {
+        {
+            std::lock_guard lk(service_.lock);
+            bothIn = service_.service.SessionMembers(1001).size() == 2;
+        }
+        if (!bothIn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(bothIn);
+    std::ofstream(gate) << "in\n";
+    const testservice::Ended a = Await(ann, "ann"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    // Ann's dialog made the session, she was its master, and she started it
+    // once bob was in; bob's click brought the password question first.
+    EXPECT_LT(a.out.find("created: Night Raid"), a.out.find("status: You are the master")) << a.out;
+    EXPECT_LT(a.out.find("status: You are the master"), a.out.find("started")) << a.out;
+    EXPECT_LT(b.out.find("join clicked: Night Raid"), b.out.find("password typed")) << b.out;
+    EXPECT_LT(b.out.find("password typed"), b.out.find("status: Waiting for the session's master")) << b.out;
+    EXPECT_EQ(b.out.find("created:"), std::string::npos) << b.out;
+    // Each game ran in its own folder: ann's as the session's server, bob's
+    // as its client at ann's address, both with the session's password.
+    const auto launched = [&](const char* user) { return ReadFile(root_.path + "/" + user + "/home/game/launch.txt"); };
+    EXPECT_EQ(launched("ann"), "[-server]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " + root_.path +
+                                   "/ann/home/game\n");
+    EXPECT_EQ(launched("bob"), "[-client]\n[127.0.0.1]\npassword: s3cret\nfolder: " + root_.path + "/bob/home/game\n");
 }
 
 } // namespace lobbystartupbetweenprocesses

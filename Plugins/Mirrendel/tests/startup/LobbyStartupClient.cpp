@@ -1,5 +1,5 @@
 // lobby-startup-client --user NAME [--create SESSION --password PW] [--join SESSION --try PW]
-//                      [--start-after TEXT]... [--fast-clock-after TEXT] [--say LINE]... [--after TEXT]
+//                      [--start-after TEXT]... [--start-gate FILE] [--fast-clock-after TEXT] [--say LINE]... [--after TEXT]
 //                      [--repeat] [--game PROGRAM] [--expect TEXT]... [--seconds S]
 // The client itself, run as its program runs it (CClientApp's start-up and
 // the main window's login cycle, logged in as NAME with "+pswd", "-l +sg
@@ -15,14 +15,16 @@
 //     dialog with SESSION, private, password PW;
 //   --join: clicks SESSION in the list once it is listed, and answers the
 //     password question with PW;
-//   --start-after: as master, presses Start once every TEXT stood in the log;
+//   --start-after: as master, presses Start once every TEXT stood in the log
+//     (and FILE exists, with --start-gate: the starter's word that the
+//     members are in);
 //   --fast-clock-after: once TEXT stood in the log the window clock runs
 //     twenty times as fast (the member's 25 s countdown);
 //   --say: types each LINE into the chat once the chat view shows TEXT
 //     (--after; at once without), one a second; with --repeat the first again
 //     every second until every expected text stood in the log;
 //   --game: links PROGRAM as Kelvra into "$CORVANE_HOME/game/" and registers
-//     it there as the installation does.
+//     it there as the installation does, before start-up.
 // Its log (standard output) has a line per event: "lobby: TITLE" and "room
 // ready" (the lobby window with its room window shown), "listed:
 // NAME" (a session of the list), "status: TEXT" (the room's status text),
@@ -65,7 +67,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Script {
-    std::string user, create, password, join, tryPassword, fastClockAfter, after, game;
+    std::string user, create, password, join, tryPassword, fastClockAfter, after, game, startGate;
     std::vector<std::string> startAfter, say, expect;
     bool repeat = false;
     int seconds = 60;
@@ -120,6 +122,22 @@ std::string ItemText(HWND list, int item, int column)
     return buffer;
 }
 
+bool ReportView(HWND list) { return (GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT; }
+
+// An item's name: the icon view's label, the report view's second column
+// (the first holds its icon).
+std::string ItemName(HWND list, int item) { return ItemText(list, item, ReportView(list) ? 1 : 0); }
+
+// The group an item stands for; -1 for the list's "none" placeholder.
+LPARAM ItemGroup(HWND list, int item)
+{
+    LVITEMA it;
+    it.mask = LVIF_PARAM;
+    it.iItem = item;
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+    return it.lParam;
+}
+
 // Clicks the tool button when it is there and enabled.
 bool ClickToolButton(HWND toolbar, UINT command)
 {
@@ -140,7 +158,7 @@ bool ClickItem(HWND list, int item)
     if (!SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&r))) return false;
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
     g_driver->ClickAt(list, x, y);
-    if ((GetWindowLongA(list, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT) {
+    if (ReportView(list)) {
         HWND top = GetAncestor(list, GA_ROOT);
         RECT w, t;
         GetWindowRect(list, &w);
@@ -219,16 +237,20 @@ struct State {
 State g_state;
 FastClock g_fastClock;
 
+// Says the view's lines beyond those said; a view trimmed or cleared
+// starts the count again from its lines.
 void ReadChat()
 {
     HWND view = FindControl(IDC_CHAT_LOBBY_VIEW, IDC_CHAT_INPUT);
     if (!view) return;
-    const std::string text = TextOf(view);
-    if (text.size() < g_state.chatShown) g_state.chatShown = 0; // trimmed or cleared
-    for (size_t feed; g_state.chatShown < text.size(); g_state.chatShown = feed + 1) {
-        feed = std::min(text.find_first_of("\r\n", g_state.chatShown), text.size());
-        if (feed > g_state.chatShown) Say("chat: " + text.substr(g_state.chatShown, feed - g_state.chatShown));
+    std::vector<std::string> lines;
+    std::istringstream in(TextOf(view));
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (!l.empty()) lines.push_back(l);
     }
+    if (lines.size() < g_state.chatShown) g_state.chatShown = lines.size();
+    for (; g_state.chatShown < lines.size(); ++g_state.chatShown) Say("chat: " + lines[g_state.chatShown]);
 }
 
 bool SayChat(const std::string& line)
@@ -258,6 +280,10 @@ void WatchRoom()
     if (!list) return;
     HWND room = GetParent(list);
     HWND sessionBar = g_driver->Find(room, IDC_ROOM_SESSION_TOOLBAR);
+    HWND folderBar = g_driver->Find(room, IDC_ROOM_FOLDER_TOOLBAR);
+    // The tool button where it shows: the folder's bar while the rooms are
+    // browsed, the session's while one is open.
+    const auto press = [&](UINT command) { return ClickToolButton(sessionBar, command) || ClickToolButton(folderBar, command); };
     if (!g_state.ready && IsWindowVisible(list)) {
         g_state.ready = true;
         Say("lobby: " + TextOf(GetAncestor(room, GA_ROOT)));
@@ -270,28 +296,31 @@ void WatchRoom()
     }
     const int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        const std::string name = ItemText(list, i, 0);
+        const std::string name = ItemName(list, i);
         if (g_state.listed.insert(name).second) Say("listed: " + name);
         if (!g_script.join.empty() && name == g_script.join && !g_state.joinClicked && IsWindowVisible(list)) {
+            // Said first: the click brings the password question at once.
+            Say("join clicked: " + name);
             if (!ClickItem(list, i)) continue;
             g_state.joinClicked = true;
-            Say("join clicked: " + name);
             return;
         }
     }
     // On the rooms tab a person opens the game's room first.
     for (int i = 0; i < count && !IsWindowVisible(sessionBar) && !g_state.roomClicked && IsWindowVisible(list); ++i) {
-        const std::string name = ItemText(list, i, 0);
-        if (name.empty() || !ClickItem(list, i)) continue;
+        const std::string name = ItemName(list, i);
+        if (name.empty() || ItemGroup(list, i) <= 0 || !ClickItem(list, i)) continue;
         g_state.roomClicked = true;
         Say("room clicked: " + name);
         return;
     }
-    if (!g_script.create.empty() && !g_state.createPressed && ClickToolButton(sessionBar, ID_ROOM_CREATE))
+    if (!g_script.create.empty() && !g_state.createPressed && g_state.roomClicked && press(ID_ROOM_CREATE))
         g_state.createPressed = true;
     bool startDue = !g_script.startAfter.empty() && !g_state.started;
     for (const std::string& t : g_script.startAfter) startDue = startDue && Logged(t);
-    if (startDue && ClickToolButton(sessionBar, ID_ROOM_START)) {
+    std::error_code gateError;
+    startDue = startDue && (g_script.startGate.empty() || std::filesystem::exists(g_script.startGate, gateError));
+    if (startDue && press(ID_ROOM_START)) {
         g_state.started = true;
         Say("started");
     }
@@ -321,6 +350,10 @@ void DumpWindows(HWND parent, int depth)
         GetClassNameA(w, name, sizeof name);
         std::fprintf(stderr, "%*s%s id %d%s \"%.60s\"\n", depth * 2, "", name, GetDlgCtrlID(w),
                      IsWindowVisible(w) ? "" : " hidden", TextOf(w).c_str());
+        if (std::string(name) == "SysListView32")
+            for (int i = 0, n = static_cast<int>(SendMessageA(w, LVM_GETITEMCOUNT, 0, 0)); i < n; ++i)
+                std::fprintf(stderr, "%*s- %s | %s | %s\n", depth * 2 + 2, "", ItemText(w, i, 0).c_str(),
+                             ItemText(w, i, 1).c_str(), ItemText(w, i, 2).c_str());
         if (depth < 6) DumpWindows(w, depth + 1);
     }
 }
@@ -372,23 +405,20 @@ void OnStep(HWND, UINT, UINT_PTR, DWORD)
     busy = false;
 }
 
-// The game installed before the main window (and with it the lobby) opens.
-bool CreateMainWindowWithGame(CClientApp& app)
+// The game installed before start-up, which reads the installations.
+bool InstallGame()
 {
-    if (!g_script.game.empty()) {
-        namespace fs = std::filesystem;
-        const char* home = std::getenv("CORVANE_HOME");
-        const fs::path folder = fs::path(home ? home : ".") / "game";
-        std::error_code e;
-        fs::create_directories(folder, e);
-        fs::remove(folder / "kelvra", e);
-        fs::create_symlink(fs::absolute(g_script.game), folder / "kelvra", e);
-        if (e || !sample::RegisterInstalledGame("KELVRA", (folder / "kelvra").string())) {
-            std::fprintf(stderr, "lobby-startup-client: %s could not be installed as the game\n", g_script.game.c_str());
-            return false;
-        }
-    }
-    return CreateMainWindow(app);
+    if (g_script.game.empty()) return true;
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("CORVANE_HOME");
+    const fs::path folder = fs::path(home ? home : ".") / "game";
+    std::error_code e;
+    fs::create_directories(folder, e);
+    fs::remove(folder / "kelvra", e);
+    fs::create_symlink(fs::absolute(g_script.game), folder / "kelvra", e);
+    if (!e && sample::RegisterInstalledGame("KELVRA", (folder / "kelvra").string())) return true;
+    std::fprintf(stderr, "lobby-startup-client: %s could not be installed as the game\n", g_script.game.c_str());
+    return false;
 }
 
 bool Parse(int argc, char** argv, Script& s)
@@ -402,6 +432,7 @@ bool Parse(int argc, char** argv, Script& s)
         else if (a == "--join" && one) s.join = argv[++i];
         else if (a == "--try" && one) s.tryPassword = argv[++i];
         else if (a == "--start-after" && one) s.startAfter.push_back(argv[++i]);
+        else if (a == "--start-gate" && one) s.startGate = argv[++i];
         else if (a == "--fast-clock-after" && one) s.fastClockAfter = argv[++i];
         else if (a == "--say" && one) s.say.push_back(argv[++i]);
         else if (a == "--after" && one) s.after = argv[++i];
@@ -420,11 +451,12 @@ int main(int argc, char** argv)
 {
     if (!Parse(argc, argv, g_script)) {
         std::fprintf(stderr, "usage: %s --user NAME [--create SESSION --password PW] [--join SESSION --try PW] "
-                             "[--start-after TEXT]... [--fast-clock-after TEXT] [--say LINE]... [--after TEXT] "
+                             "[--start-after TEXT]... [--start-gate FILE] [--fast-clock-after TEXT] [--say LINE]... [--after TEXT] "
                              "[--repeat] [--game PROGRAM] --expect TEXT... [--seconds S]\n",
                      argv[0]);
         return 2;
     }
+    if (!InstallGame()) return 1;
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(g_script.seconds + 30));
         std::fprintf(stderr, "lobby-startup-client: the client did not end\n");
@@ -455,7 +487,7 @@ int main(int argc, char** argv)
     {
         CClientApp app(windows, commandLine);
         app.SetArguments(arguments);
-        app.m_pfnCreateMainWindow = &CreateMainWindowWithGame;
+        app.m_pfnCreateMainWindow = &CreateMainWindow;
         if (!app.InitInstance()) code = app.ExitInstance();
         else code = app.Run();
         KillTimer(nullptr, stepTimer);
