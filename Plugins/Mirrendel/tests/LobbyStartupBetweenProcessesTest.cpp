@@ -1,7 +1,8 @@
 // Two clients through the client's own start-up (login, plug-in list, "-l
 // +sg Kelvra +js KELVRA" opening the lobby and Kelvra's rooms), each its own
 // process with its own CORVANE_HOME and XDG_RUNTIME_DIR, on the loopback test
-// service, the games catalogue served where their Tq.ini says.
+// service, the games catalogue served where their Tq.ini says, a person's
+// clicks and typing given through the window driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -226,7 +226,7 @@ private:
 struct State {
     std::string status;
     std::set<std::string> listed, players;
-    size_t chatShown = 0, launchShown = 0;
+    size_t chatShown[2] = {}, launchShown = 0;
     bool ready = false, roomClicked = false, createPressed = false, joinClicked = false, started = false;
     size_t said = 0;
     int repeats = 0;
@@ -237,20 +237,24 @@ struct State {
 State g_state;
 FastClock g_fastClock;
 
-// Says the view's lines beyond those said; a view trimmed or cleared
-// starts the count again from its lines.
+// Says the lines of the chat's views (the lobby's and the room's) beyond
+// those said; a view trimmed or cleared starts its count again.
 void ReadChat()
 {
-    HWND view = FindControl(IDC_CHAT_LOBBY_VIEW, IDC_CHAT_INPUT);
-    if (!view) return;
-    std::vector<std::string> lines;
-    std::istringstream in(TextOf(view));
-    for (std::string l; std::getline(in, l);) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        if (!l.empty()) lines.push_back(l);
+    const int views[] = {IDC_CHAT_LOBBY_VIEW, IDC_CHAT_ROOM_VIEW};
+    for (size_t v = 0; v < 2; ++v) {
+        HWND view = FindControl(views[v], IDC_CHAT_INPUT);
+        if (!view) continue;
+        std::vector<std::string> lines;
+        std::istringstream in(TextOf(view));
+        for (std::string l; std::getline(in, l);) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            if (!l.empty()) lines.push_back(l);
+        }
+        size_t& shown = g_state.chatShown[v];
+        if (lines.size() < shown) shown = lines.size();
+        for (; shown < lines.size(); ++shown) Say("chat: " + lines[shown]);
     }
-    if (lines.size() < g_state.chatShown) g_state.chatShown = lines.size();
-    for (; g_state.chatShown < lines.size(); ++g_state.chatShown) Say("chat: " + lines[g_state.chatShown]);
 }
 
 bool SayChat(const std::string& line)
