@@ -150,4 +150,34 @@ TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswo
     EXPECT_EQ(launched("bob"), "[-client]\n[127.0.0.1]\npassword: s3cret\nfolder: " + root_.path + "/bob/home/game\n");
 }
 
+// Alice opens a session and bob joins it; the chat panel takes the
+// session's channel, and lines typed into its input and sent with Enter
+// (the key reaching the plug-in through the client's own loop) reach the
+// other's view.
+TEST_F(LobbyStartupBetweenProcesses, TwoClientsChatInTheirSessionsChannel)
+{
+    const pid_t alice = Start("alice", {"--create", "Talk", "--password", "pw", "--after",
+                                        "status: You are the master", "--say", "hello room", "--repeat", "--game",
+                                        LOBBY_GAME_RECORDER, "--expect", "hi alice"});
+    ASSERT_GT(alice, 0);
+    ASSERT_TRUE(service_.AwaitLogin("alice"));
+    const pid_t bob = Start("bob", {"--join", "Talk", "--try", "pw", "--after", "hello room", "--say", "hi alice",
+                                    "--game", LOBBY_GAME_RECORDER, "--expect", "hello room"});
+    ASSERT_GT(bob, 0);
+    const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    const std::regex fromAlice("chat: [^\n]*alice[^\n]*hello room"), fromBob("chat: [^\n]*bob[^\n]*hi alice");
+    EXPECT_TRUE(std::regex_search(b.out, fromAlice)) << b.out;
+    EXPECT_TRUE(std::regex_search(a.out, fromBob)) << a.out;
+    service_.Stop();
+    std::string lines;
+    for (const std::string& l : service_.service.Chat().Lines())
+        if (l.rfind("PRIVMSG #GrpChnId", 0) == 0) lines += l + "\n";
+    // In the session's channel (the service's first session, 1001), each
+    // line behind its sender's name and text format.
+    EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :alice%[^\n]*%hello room\n"))) << lines;
+    EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :bob%[^\n]*%hi alice\n"))) << lines;
+}
+
 } // namespace lobbystartupbetweenprocesses
