@@ -50,6 +50,7 @@
 
 #include "DmCore/ClientApp.h"
 #include "DmCore/DialogMain.h"
+#include "client/CTqNet.h"
 #include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogCreateSession.h"
 #include "Mirrendel/DialogPlayerList.h"
@@ -496,6 +497,8 @@ int main(int argc, char** argv)
         else code = app.Run();
         KillTimer(nullptr, stepTimer);
         DestroyMainWindow();
+        // As the program ends it (DmCore/program/main.cpp).
+        if (CTqNet::Current()) CTqNet::DestroyInstance();
     }
     g_driver = nullptr;
     ui::StopDisplay();
