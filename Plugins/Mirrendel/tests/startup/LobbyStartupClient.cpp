@@ -262,7 +262,13 @@ bool SayChat(const std::string& line)
 {
     HWND input = FindControl(IDC_CHAT_INPUT, IDC_CHAT_LOBBY_VIEW);
     if (!input || !IsWindowEnabled(input)) return false;
-    g_driver->Click(input);
+    // A click first, the typing a step later, as a person's hand moves:
+    // typed at once behind the click, the first key was lost now and then on
+    // a loaded machine.
+    if (GetFocus() != input) {
+        g_driver->Click(input);
+        return false;
+    }
     SendMessageA(input, EM_SETSEL, 0, -1);
     g_driver->Type(line);
     g_driver->Key(VK_RETURN);
