@@ -171,12 +171,26 @@ bool ClickItem(HWND list, int item)
     return true;
 }
 
+// Types into the edit a key at a time, clicking it again whenever the focus
+// left it: the lobby's chat panel takes the focus to its input when its
+// channel comes (also from a modal dialog), and keys typed then went there.
+void TypeKeepingFocus(HWND edit, const std::string& text)
+{
+    for (char c : text) {
+        if (GetFocus() != edit) {
+            g_driver->Click(edit);
+            Say("focus taken back");
+        }
+        g_driver->Type(std::string(1, c));
+    }
+}
+
 void TypeInto(HWND dialog, int id, const std::string& text)
 {
     HWND edit = g_driver->Find(dialog, id);
     g_driver->Click(edit);
     SendMessageA(edit, EM_SETSEL, 0, -1);
-    g_driver->Type(text);
+    TypeKeepingFocus(edit, text);
 }
 
 // The person's side of the dialogs the room opens.
@@ -185,7 +199,7 @@ void AnswerModal(HWND window)
     if (g_driver->Find(window, IDC_CREATE_NAME) && g_driver->Find(window, IDC_CREATE_OK)) {
         TypeInto(window, IDC_CREATE_NAME, g_script.create);
         g_driver->Click(g_driver->Find(window, IDC_CREATE_PRIVATE)); // the focus moves to the password
-        g_driver->Type(g_script.password);
+        TypeKeepingFocus(g_driver->Find(window, IDC_CREATE_PASSWORD), g_script.password);
         g_driver->Click(g_driver->Find(window, IDC_CREATE_OK));
         Say("created: " + g_script.create);
     } else if (g_driver->Find(window, IDC_PRIVATE_PASSWORD) && g_driver->Find(window, IDC_PRIVATE_OK)) {
@@ -270,7 +284,7 @@ bool SayChat(const std::string& line)
         return false;
     }
     SendMessageA(input, EM_SETSEL, 0, -1);
-    g_driver->Type(line);
+    TypeKeepingFocus(input, line);
     g_driver->Key(VK_RETURN);
     g_state.lastSaid = Clock::now();
     return true;
