@@ -100,6 +100,13 @@ bool CDialogButtons::ConnectFriends()
     return false;
 }
 
+BOOL CDialogButtons::PreTranslateMessage(MSG* msg)
+{
+    if (VoDialog::PreTranslateMessage(msg)) return TRUE;
+    return thread_ && msg && m_hWnd && msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd) &&
+           thread_->PreTranslateMessage(msg);
+}
+
 BOOL CDialogButtons::OnInitDialog()
 {
     VoDialog::OnInitDialog();

@@ -18,6 +18,7 @@
 #include "Limner/VoMenu.h"
 #include "PluginList.h"
 #include "mfc/CString.h"
+#include "mfc/CWinThread.h"
 
 #include <memory>
 
@@ -50,6 +51,12 @@ public:
 
     // Takes a reference of its own; released when the window goes.
     void SetHost(IHost* host);
+    // The program's thread object: its modal loop runs the whole session, so
+    // the messages of other windows (the plug-ins' modeless ones) go to the
+    // thread's PreTranslateMessage, as the program's own loop would hand
+    // them, and the plug-ins translate their keys.
+    void SetThread(CWinThread* thread) { thread_ = thread; }
+    BOOL PreTranslateMessage(MSG* msg) override;
     void SetCommandLine(const CString& line) { m_strCommandLine = line; }
     const CString& GetCommandLine() const { return m_strCommandLine; }
     int GetExitReason() const { return m_nExitReason; }
@@ -77,6 +84,7 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint() override {}
     void OnCancel() override {}
+    CWinThread* thread_ = nullptr;
 
     bool ConnectFriends();
     LRESULT OnTrayNotify(WPARAM id, LPARAM mouse);

@@ -129,6 +129,7 @@ BOOL CDialogMain::RunLoginCycle()
         m_pButtonBar = new CDialogButtons(this);
         g_pButtonBar = m_pButtonBar;
         m_pButtonBar->SetHost(m_spHost);
+        m_pButtonBar->SetThread(app_);
         m_bIpWarningScheduled = false;
 
         CDialogLogin login(this);

@@ -12,6 +12,7 @@
 
 #include "ClientApp.h"
 #include "DialogLogin.h"
+#include "client/CTqNet.h"
 #include "shell/DropFiles.h"
 #include "shell/Tray.h"
 #include "ui/Display.h"
@@ -138,6 +139,10 @@ int main(int argc, char** argv)
     // Before the process's own objects go at its exit (the tray among them).
     DestroyMainWindow();
 #endif
+    // The network facade too, while this thread's own storage stands: its
+    // last disconnects read through a per-thread buffer, which is gone by the
+    // time the exit handlers would delete it.
+    if (CTqNet::Current()) CTqNet::DestroyInstance();
     ui::StopDisplay();
     return code;
 }

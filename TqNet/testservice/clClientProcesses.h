@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,15 +127,41 @@ inline int AwaitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline Ended AwaitClient(pid_t pid, const std::string& folder)
+// The exit code within `seconds`; past them the program is killed (-1).
+inline int AwaitExit(pid_t pid, int seconds)
+{
+    if (pid <= 0) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    for (;;) {
+        const pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (got < 0) return -1;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+inline Ended ReadEnded(int code, const std::string& folder)
 {
     Ended e;
-    e.code = AwaitExit(pid);
+    e.code = code;
     for (auto [file, into] : {std::pair<const char*, std::string*>{"/out.txt", &e.out}, {"/err.txt", &e.err}}) {
         std::ifstream in(folder + file, std::ios::binary);
         into->assign(std::istreambuf_iterator<char>(in), {});
     }
     return e;
+}
+
+inline Ended AwaitClient(pid_t pid, const std::string& folder) { return ReadEnded(AwaitExit(pid), folder); }
+
+// As AwaitClient, killing the program when it did not end within `seconds`.
+inline Ended AwaitClient(pid_t pid, const std::string& folder, int seconds)
+{
+    return ReadEnded(AwaitExit(pid, seconds), folder);
 }
 
 } // namespace testservice

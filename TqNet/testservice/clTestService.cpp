@@ -767,6 +767,9 @@ void clTestService::JoinSession(int id, int32_t group)
     // join made-up ids), but it makes no member.
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || !session->second.members.insert(id).second) return;
+    // The joiner gets the session's group information (its chat panel takes
+    // the session's channel from it).
+    ArenaSend(id, 17, SessionRecord(group, session->second));
     clDataList l; // JOINNEW: player, group, visitor flag, addresses
     l.AddString(ArenaAlias(id).c_str());
     AddBinary32(l, group);

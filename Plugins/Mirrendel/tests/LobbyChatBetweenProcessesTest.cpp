@@ -41,8 +41,8 @@ TEST_P(LobbyChatBetweenProcesses, LinesAndAnEmoteInTheLobbysChannel)
                                                        "--say", "hello lobby", "--repeat", "--expect", "hi alice",
                                                        "--expect", "waves", "--seconds", "60"}));
     ASSERT_GT(alice, 0);
-    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice"),
-                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    const testservice::Ended a = testservice::AwaitClient(alice, root.path + "/alice", 120),
+                             b = testservice::AwaitClient(bob, root.path + "/bob", 120);
     EXPECT_EQ(a.code, 0) << a.out << a.err;
     EXPECT_EQ(b.code, 0) << b.out << b.err;
     const std::string &aliceSaid = a.out, &bobSaid = b.out;

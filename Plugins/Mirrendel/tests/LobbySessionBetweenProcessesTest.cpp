@@ -41,14 +41,14 @@ TEST(LobbySessionBetweenProcesses, APrivateSessionIsJoinedWithItsPasswordSendsAM
                                         "entered: Night Raid", "--expect", "sent you away", "--expect",
                                         "box: The service refused (reason 50)."});
     ASSERT_GT(carol, 0);
-    const testservice::Ended c = testservice::AwaitClient(carol, root.path + "/carol");
+    const testservice::Ended c = testservice::AwaitClient(carol, root.path + "/carol", 120);
     const pid_t bob = start("bob", {"--join", "Night Raid", "--try", "nope", "--try", "s3cret", "--ping", "42",
                                     "--expect", "box: The password is wrong.", "--expect", "entered: Night Raid",
                                     "--expect", "ping: ann 10", "--game", LOBBY_GAME_RECORDER, "--expect",
                                     "launch: 127.0.0.1", "--expect", "lobby back"});
     ASSERT_GT(bob, 0);
-    const testservice::Ended a = testservice::AwaitClient(ann, root.path + "/ann"),
-                             b = testservice::AwaitClient(bob, root.path + "/bob");
+    const testservice::Ended a = testservice::AwaitClient(ann, root.path + "/ann", 120),
+                             b = testservice::AwaitClient(bob, root.path + "/bob", 120);
     ASSERT_EQ(c.code, 0) << c.out << c.err << a.out << a.err;
     ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
     ASSERT_EQ(b.code, 0) << b.out << b.err;

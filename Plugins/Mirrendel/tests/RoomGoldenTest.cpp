@@ -1,6 +1,7 @@
 // What a person sees of the room window, as numbers: the sessions of a
 // group as large icons with their overlays and as the report view with its
-// status tiles, drawn by the window layer and compared with golden images.
+// status tiles, the list's menu and the session panel, drawn by the window
+// layer and compared with golden images.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +21,15 @@ namespace roomgoldentest {
 
 const std::string kGolden = MIRRENDEL_GOLDEN_DIR;
 
+// The room with Kelvra taken for installed, as on a player's machine.
+class InstalledRoom : public CDialogRoomSdk {
+public:
+    using CDialogRoomSdk::CDialogRoomSdk;
+
+protected:
+    bool IsGameInstalled(const std::string&, const GameInfo&, bool) override { return true; }
+};
+
 class RoomGoldenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -35,7 +45,13 @@ protected:
         parent_ = CreateWindowExA(0, "RoomGoldenLobby", "", WS_POPUP | WS_VISIBLE, 20, 20, 480, 320, nullptr, nullptr,
                                   nullptr, nullptr);
         host_.Attach(parent_);
-        room_ = std::make_unique<CDialogRoomSdk>(&host_);
+        room_ = std::make_unique<InstalledRoom>(&host_);
+        // A box would wait for a person: each one is told and answered, and
+        // a test that meets one fails instead of waiting for ever.
+        driver_.OnModal([this](HWND window) {
+            ADD_FAILURE() << "a box: " << driver_.ModalTitles().back();
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        });
         room_->SetRoomTypeKeys("KELVRA");
         room_->SetRequestSink([](const CMessage&) {});
         ASSERT_TRUE(room_->Create(IDD_ROOM, &host_));
@@ -108,6 +124,18 @@ TEST_F(RoomGoldenTest, TheContextMenuOverASession)
     });
     room_->ShowContextMenu(POINT{80, 80});
     EXPECT_EQ(shots, 1);
+}
+
+// The session panel: in a session the list gives way to the member's
+// waiting text, the session's tool bar in place of the folder's.
+TEST_F(RoomGoldenTest, TheSessionPanelOfAMember)
+{
+    room_->JoinGroup(20);
+    In(new CMessageTqNetInSessionJoinSession(1, 0, 20));
+    driver_.Pump();
+    ASSERT_EQ(room_->CurrentSessionId(), 20);
+    EXPECT_EQ(room_->StatusText(), lobbytest::Translated("DialogSession.Messages.WaitForMaster"));
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(room_->GetSafeHwnd()), kGolden + "/room_session_panel.png", 0));
 }
 
 } // namespace roomgoldentest

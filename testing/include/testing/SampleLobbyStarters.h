@@ -26,9 +26,9 @@ DirectPlayApplication FakeSkirmishApplication(const std::string& program, const 
 bool RegisterDirectPlayApplication(const DirectPlayApplication& application);
 
 // The catalogue game KEY ([A-Za-z0-9_]+) installed as `program`: its
-// "ExePath" (the program's folder, ending in '/') and "Exec" (the program's
-// name) in the machine's "Core\Games.cfg" of the user's data folder, where
-// the catalogue reads them. False for another key or when it cannot be written.
+// "ExePath" (the program's folder, ending in '/'), "Exec" (the program's
+// name) and "Status" 2 (installed) in the machine's "Core\Games.cfg" of the
+// user's data folder, where the catalogue reads them. False for another key or when it cannot be written.
 bool RegisterInstalledGame(const std::string& key, const std::string& program);
 
 } // namespace sample

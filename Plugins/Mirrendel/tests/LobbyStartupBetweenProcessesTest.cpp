@@ -1,0 +1,186 @@
+// Two clients through the client's own start-up (login, plug-in list, "-l
+// +sg Kelvra +js KELVRA" opening the lobby and Kelvra's rooms), each its own
+// process with its own CORVANE_HOME and XDG_RUNTIME_DIR, on the loopback test
+// service, the games catalogue served where their Tq.ini says, a person's
+// clicks and typing given through the window driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testservice/clClientProcesses.h"
+#include "testsupport/LoopbackHttp.h"
+#include "testsupport/TempFolder.h"
+#include "CorvaneBuildPaths.h"
+
+namespace lobbystartupbetweenprocesses {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The service, the games catalogue served where each client's Tq.ini says,
+// and the clients' folders, their servers registered as the installer does.
+class LobbyStartupBetweenProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service_.started);
+        http_.Set("/gamesdata/config/1.0/Games.ini",
+                  {200, "", ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Games.ini")});
+    }
+    // Starts the client of `user` with the script; -1 when it did not start.
+    pid_t Start(const std::string& user, std::vector<std::string> script)
+    {
+        const std::string folder = root_.path + "/" + user, core = folder + "/home/data/Core";
+        fs::create_directories(core);
+        std::string ini = ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Tq.ini");
+        ini = std::regex_replace(ini, std::regex("RouterPort0=[0-9]*"),
+                                 "RouterPort0=" + std::to_string(service_.service.RouterPort()));
+        ini = std::regex_replace(ini, std::regex("IRCPort0=[0-9]*"),
+                                 "IRCPort0=" + std::to_string(service_.service.ChatPort()));
+        ini = std::regex_replace(ini, std::regex("\\[Games\\]\r?\n"),
+                                 "[Games]\r\nVantorGamesDataURL=" + http_.Url("/gamesdata/") + "\r\n");
+        std::ofstream(core + "/Tq.ini", std::ios::binary) << ini;
+        // On loopback the service sees 127.0.0.1, never the machine's own
+        // address: the address is chosen ahead, so that no warning box waits.
+        std::ofstream(core + "/Tq.cfg", std::ios::binary) << "[Preferences]\r\nUseExtIp=1\r\n";
+        // The game's own file in the profile, as its installation lays it.
+        fs::create_directories(core + "/Xml");
+        fs::copy_file(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Xml/Kelvra.xml", core + "/Xml/KELVRA.xml",
+                      fs::copy_options::overwrite_existing);
+        const pid_t reg = testservice::StartClient(LOBBY_CLIENT_REGISTER, folder,
+                                                   {MIRRENDEL_CENRICK, MIRRENDEL_HEARTHEN, MIRRENDEL_LIBRARY,
+                                                    MIRRENDEL_DMPLUGIN, LOBBY_CLIENT_CHATTOCK});
+        const testservice::Ended registered = testservice::AwaitClient(reg, folder, 60);
+        EXPECT_EQ(registered.code, 0) << registered.out << registered.err;
+        if (registered.code != 0) return -1;
+        script.insert(script.begin(), {"--user", user, "--seconds", "60"});
+        return testservice::StartClient(LOBBY_STARTUP_CLIENT, folder, script);
+    }
+    testservice::Ended Await(pid_t pid, const std::string& user)
+    {
+        // The client's own bound (60 s and its watchdog's 30) and a margin.
+        return testservice::AwaitClient(pid, root_.path + "/" + user, 120);
+    }
+
+    testservice::PumpedService service_;
+    testsupport::LoopbackHttp http_;
+    testsupport::TempFolder root_{"lobby-startup"};
+};
+
+TEST_F(LobbyStartupBetweenProcesses, EachClientsStartUpLogsInAndOpensKelvrasLobbyWithItsRooms)
+{
+    const pid_t ann = Start("ann", {"--expect", "room ready"});
+    ASSERT_GT(ann, 0);
+    ASSERT_TRUE(service_.AwaitLogin("ann"));
+    const pid_t bob = Start("bob", {"--expect", "room ready"});
+    ASSERT_GT(bob, 0);
+    ASSERT_TRUE(service_.AwaitLogin("bob"));
+    const testservice::Ended a = Await(ann, "ann"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    for (const testservice::Ended* e : {&a, &b}) {
+        // The login cycle, the plug-in list's "-l" loading the lobby, "+sg"
+        // naming its game in the title and "+js" opening its rooms, then the
+        // log-off as the person's Exit does it; no box on the way.
+        EXPECT_NE(e->err.find("Vantor: logged in as"), std::string::npos) << e->err;
+        EXPECT_NE(e->out.find("lobby: Game Lobby - Kelvra\nroom ready\n"), std::string::npos) << e->out;
+        EXPECT_EQ(e->out.find("box:"), std::string::npos) << e->out;
+        EXPECT_NE(e->err.find("Vantor: logged off"), std::string::npos) << e->err;
+    }
+    // Each client's catalogue came from the games data it was told of.
+    for (const char* user : {"ann", "bob"})
+        EXPECT_EQ(ReadFile(root_.path + "/" + user + "/home/data/Core/Games.ini"),
+                  ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Games.ini"));
+    const std::vector<std::string> requests = http_.Requests();
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "GET /gamesdata/config/1.0/Games.ini HTTP/1.1"), 2);
+}
+
+TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswordAndStartedForBoth)
+{
+    // Ann presses Start once the service has bob in her session (the
+    // service's first, 1001): her player list does not show him (see below).
+    const std::string gate = root_.path + "/bob-is-in";
+    const pid_t ann = Start("ann", {"--create", "Night Raid", "--password", "s3cret", "--start-after",
+                                    "status: You are the master", "--start-gate", gate, "--game",
+                                    LOBBY_GAME_RECORDER, "--expect", "launch: folder:"});
+    ASSERT_GT(ann, 0);
+    ASSERT_TRUE(service_.AwaitLogin("ann"));
+    const pid_t bob = Start("bob", {"--join", "Night Raid", "--try", "s3cret", "--fast-clock-after",
+                                    "status: The game starts in", "--game", LOBBY_GAME_RECORDER, "--expect",
+                                    "launch: folder:"});
+    ASSERT_GT(bob, 0);
+    bool bothIn = false;
+    for (int i = 0; i < 6000 && !bothIn; ++i) {
+        {
+            std::lock_guard lk(service_.lock);
+            bothIn = service_.service.SessionMembers(1001).size() == 2;
+        }
+        if (!bothIn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(bothIn);
+    std::ofstream(gate) << "in\n";
+    const testservice::Ended a = Await(ann, "ann"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    // Ann's dialog made the session, she was its master, and she started it
+    // once bob was in; bob's click brought the password question first.
+    EXPECT_LT(a.out.find("created: Night Raid"), a.out.find("status: You are the master")) << a.out;
+    EXPECT_LT(a.out.find("status: You are the master"), a.out.find("started")) << a.out;
+    EXPECT_LT(b.out.find("join clicked: Night Raid"), b.out.find("password typed")) << b.out;
+    EXPECT_LT(b.out.find("password typed"), b.out.find("status: Waiting for the session's master")) << b.out;
+    EXPECT_EQ(b.out.find("created:"), std::string::npos) << b.out;
+    // Each game ran in its own folder: ann's as the session's server, bob's
+    // as its client at ann's address, both with the session's password.
+    const auto launched = [&](const char* user) { return ReadFile(root_.path + "/" + user + "/home/game/launch.txt"); };
+    EXPECT_EQ(launched("ann"), "[-server]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " + root_.path +
+                                   "/ann/home/game\n");
+    EXPECT_EQ(launched("bob"), "[-client]\n[127.0.0.1]\npassword: s3cret\nfolder: " + root_.path + "/bob/home/game\n");
+}
+
+// Alice opens a session and bob joins it; the chat panel takes the
+// session's channel, and lines typed into its input and sent with Enter
+// (the key reaching the plug-in through the client's own loop) reach the
+// other's view.
+TEST_F(LobbyStartupBetweenProcesses, TwoClientsChatInTheirSessionsChannel)
+{
+    const pid_t alice = Start("alice", {"--create", "Talk", "--password", "pw", "--after",
+                                        "status: You are the master", "--say", "hello room", "--repeat", "--game",
+                                        LOBBY_GAME_RECORDER, "--expect", "hi alice"});
+    ASSERT_GT(alice, 0);
+    ASSERT_TRUE(service_.AwaitLogin("alice"));
+    // Bob says his line twice: now and then the first key he types while
+    // alice's lines come in is lost (not yet understood; the view's appends
+    // are suspected).
+    const pid_t bob = Start("bob", {"--join", "Talk", "--try", "pw", "--after", "hello room", "--say", "hi alice",
+                                    "--say", "hi alice", "--game", LOBBY_GAME_RECORDER, "--expect", "hello room"});
+    ASSERT_GT(bob, 0);
+    const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    const std::regex fromAlice("chat: [^\n]*alice[^\n]*hello room"), fromBob("chat: [^\n]*bob[^\n]*hi alice");
+    EXPECT_TRUE(std::regex_search(b.out, fromAlice)) << b.out;
+    EXPECT_TRUE(std::regex_search(a.out, fromBob)) << a.out;
+    service_.Stop();
+    std::string lines;
+    for (const std::string& l : service_.service.Chat().Lines())
+        if (l.rfind("PRIVMSG #GrpChnId", 0) == 0) lines += l + "\n";
+    // In the session's channel (the service's first session, 1001), each
+    // line behind its sender's name and text format.
+    EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :alice%[^\n]*%hello room\n"))) << lines;
+    EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :bob%[^\n]*%hi alice\n"))) << lines;
+}
+
+} // namespace lobbystartupbetweenprocesses
