@@ -12,7 +12,18 @@ bool SplitCommandLine(std::string_view text, std::vector<std::string>& tokens)
 {
     tokens.clear();
     constexpr auto npos = std::string_view::npos;
-    size_t pos = text.find_first_of("+-");
+    // A line that starts with a quoted program path (the form the client
+    // builds, and Windows' own) looks for its first switch after the path:
+    // a '-' or '+' in an install folder ("/opt/my-games/") would otherwise
+    // start a token whose quotes pair with the next switch's, failing the line.
+    size_t from = text.find_first_not_of(" \t");
+    if (from != npos && text[from] == '"') {
+        const size_t pathEnd = text.find('"', from + 1);
+        from = pathEnd == npos ? 0 : pathEnd + 1;
+    } else {
+        from = 0;
+    }
+    size_t pos = text.find_first_of("+-", from);
     if (pos == npos) return false;
     bool first = true;
     while (pos != npos) {

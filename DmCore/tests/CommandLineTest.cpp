@@ -32,6 +32,11 @@ TEST(CommandLineTest, SplitCommandLineTable)
         {"-f \"open", false, {}},
         {"-f ok -l \"open", false, {}},
         {"path -", true, {"-"}},
+        // Switch characters inside a leading quoted program path start nothing.
+        {"\"/opt/my-games/Vantor\" -l +sg Kelvra", true, {"-l +sg Kelvra"}},
+        {"\"C:\\a+b\\x-y\\Vantor.exe\" +user bob -f", true, {"+user bob ", "-f"}},
+        {"  \"/opt/lobby-startup-client\" -l +sg \"Kelvra\"", true, {"-l +sg \"Kelvra\""}},
+        {"\"/opt/my-games/Vantor\"", false, {}},
         {"--", true, {"-", "-"}},
         {"+a+b", true, {"+a", "+b"}},
     };
