@@ -1,10 +1,23 @@
 #include "DmCore/CommandLine.h"
 
+#include <unistd.h>
+
 namespace client {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Quoted(const std::string& a)
+{
+    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+    std::string q = "\"";
+    for (char c : a) {
+        if (c == '"') q += '\\';
+        q += c;
+    }
+    return q + "\"";
+}
 
 } // namespace
 
@@ -83,6 +96,28 @@ bool HandOffLineAcceptable(std::string_view text)
         password = password || key == "+pswd";
     }
     return !password || user;
+}
+
+std::string ProgramHostPath(const char* fallback)
+{
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(fallback ? fallback : "");
+}
+
+std::string WindowsProgramPath(const std::string& host)
+{
+    std::string windows = "C:" + host;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+std::string ProgramCommandLine(const std::string& host, const std::vector<std::string>& arguments)
+{
+    std::string line = "\"" + host + "\"";
+    for (const std::string& a : arguments) line += " " + Quoted(a);
+    return line;
 }
 
 } // namespace client

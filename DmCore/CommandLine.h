@@ -32,4 +32,14 @@ std::string TokenArguments(std::string_view token);
 // no switch that would be handled.)
 bool HandOffLineAcceptable(std::string_view text);
 
+// The running program's own file (/proc/self/exe); the fallback when it
+// cannot be read.
+std::string ProgramHostPath(const char* fallback);
+// A host path in the client's Windows form: "C:" before it, backslashes.
+std::string WindowsProgramPath(const std::string& host);
+// The command line the client is given: the program's path in double quotes,
+// then each argument, in double quotes (its quotes escaped) when it holds a
+// blank or a quote.
+std::string ProgramCommandLine(const std::string& host, const std::vector<std::string>& arguments);
+
 } // namespace client

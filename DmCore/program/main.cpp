@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ClientApp.h"
+#include "CommandLine.h"
 #include "DialogLogin.h"
 #include "client/CTqNet.h"
 #include "shell/DropFiles.h"
@@ -24,26 +25,6 @@
 #endif
 
 namespace {
-
-std::string ProgramHostPath(const char* argv0)
-{
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "Vantor");
-}
-
-// An argument as a command line writes it: in double quotes when it holds a
-// blank or a quote, its quotes escaped.
-std::string Quoted(const std::string& a)
-{
-    if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
-    std::string q = "\"";
-    for (char c : a) {
-        if (c == '"') q += '\\';
-        q += c;
-    }
-    return q + "\"";
-}
 
 // The first line of a password file, without its line end; false when the
 // file cannot be read or the line is empty or longer than a password can be.
@@ -80,10 +61,8 @@ void CALLBACK_QuitSignal(HWND, UINT, UINT_PTR, DWORD)
 
 int main(int argc, char** argv)
 {
-    const std::string host = ProgramHostPath(argc > 0 ? argv[0] : nullptr);
-    std::string windows = "C:" + host;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
+    const std::string host = client::ProgramHostPath(argc > 0 ? argv[0] : "Vantor");
+    const std::string windows = client::WindowsProgramPath(host);
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     // "+pswdfile PATH": the password is the file's first line, so that it
     // shows in no process list; it is taken out of the command line here.
@@ -99,8 +78,7 @@ int main(int argc, char** argv)
         arguments.erase(at, at + 2);
         --i;
     }
-    std::string commandLine = "\"" + host + "\"";
-    for (const std::string& a : arguments) commandLine += " " + Quoted(a);
+    const std::string commandLine = client::ProgramCommandLine(host, arguments);
 
     // With a display, the windows are shown from this thread (every SDL call
     // is made here); headless, nothing is shown.

@@ -74,3 +74,19 @@ TEST(CommandLineTest, HandOffsWithAPasswordAloneAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLineTest, TheProgramsLineSplitsBackIntoItsArguments)
+{
+    EXPECT_EQ(client::WindowsProgramPath("/opt/my-games/Vantor"), "C:\\opt\\my-games\\Vantor");
+    const std::string line =
+        client::ProgramCommandLine("/opt/my-games/Vantor", {"-l", "+sg", "Night Raid", "+pswd", "a\"b"});
+    EXPECT_EQ(line, "\"/opt/my-games/Vantor\" -l +sg \"Night Raid\" +pswd \"a\\\"b\"");
+    std::vector<std::string> tokens;
+    ASSERT_TRUE(client::SplitCommandLine(client::ProgramCommandLine("/opt/my-games/Vantor", {"-l", "+sg", "Kelvra"}),
+                                         tokens));
+    EXPECT_EQ(tokens, (std::vector<std::string>{"-l +sg Kelvra"}));
+}
+
+} // namespace

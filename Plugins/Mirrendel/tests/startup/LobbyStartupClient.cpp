@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "DmCore/ClientApp.h"
+#include "DmCore/CommandLine.h"
 #include "DmCore/DialogMain.h"
 #include "client/CTqNet.h"
 #include "Mirrendel/DialogChat.h"
@@ -489,16 +490,11 @@ int main(int argc, char** argv)
     }).detach();
     // Its own path, as the client's: it lies in the client's folder, which
     // holds the toolbar, images, language tables and plug-ins start-up reads.
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string host = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv[0]);
-    std::string windows = "C:" + host;
-    for (char& c : windows)
-        if (c == '/') c = '\\';
+    const std::string host = client::ProgramHostPath(argv[0]);
+    const std::string windows = client::WindowsProgramPath(host);
     const std::vector<std::string> arguments{"+user", g_script.user, "+pswd", "secret", "-l",
                                              "+sg",   "Kelvra",      "+js",   "KELVRA"};
-    std::string commandLine = "\"" + host + "\"";
-    for (const std::string& a : arguments) commandLine += " " + a;
+    const std::string commandLine = client::ProgramCommandLine(host, arguments);
 
     // As the program runs headless: boxes told on standard error.
     if (!ui::StartDisplay()) ui::AnswerMessageBoxesHeadless(true);
