@@ -117,6 +117,12 @@ bool CTqNetLogin::Login_Engine()
     return ProxyLogin_Engine(kReceiveMs, kProcessMs);
 }
 
+int CTqNetLogin::Login_Socket()
+{
+    Hold lock(*this);
+    return ProxyServiceSocket();
+}
+
 bool CTqNetLogin::LoginSend_Connect(const char* address, uint16_t port)
 {
     Hold lock(*this);
@@ -178,4 +184,19 @@ void CTqNetLogin::RegisterCallbacks()
     ProxyLoginSet_OnDisconnection(&LoginCallback_Disconnection);
 }
 
-UINT LoginListenerThread(void* param) { return RunTqListener(param, kPeriodMs, g_events, &Pump, &Started); }
+namespace {
+int ServiceSocket(int* out, int max)
+{
+    if (max < 1) return 0;
+    out[0] = TqNetLoginWrapper().Login_Socket();
+    return out[0] >= 0 ? 1 : 0;
+}
+} // namespace
+
+// The login listener routes the main connection's bytes: it wakes on them, so
+// an answer read there (a session's or lobby's first join of a server) is
+// filed at once, not at the next period, also when no friends listener runs.
+UINT LoginListenerThread(void* param)
+{
+    return RunTqListener(param, kPeriodMs, g_events, &Pump, &Started, &ServiceSocket);
+}

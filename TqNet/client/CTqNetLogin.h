@@ -19,6 +19,7 @@
 class CTqNetLogin : public CTqClientSyncroObject {
 public:
     bool Login_Engine();
+    int Login_Socket();
     bool LoginSend_Connect(const char* address, uint16_t port);
     bool LoginSend_Disconnect();
     bool LoginSend_LoginRouter(const char* alias, const char* password, const char* version, int ipAdrPublic);

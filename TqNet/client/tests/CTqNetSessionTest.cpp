@@ -192,14 +192,16 @@ TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the login's traffic settled
         // The first request also has the arena or lobby server joined through
-        // the main connection, whose listener keeps its own period: untimed.
+        // the main connection, whose listener wakes on its bytes too: timed.
         std::vector<Clock::duration> trips;
         for (int i = 0; i < 6; ++i) {
             const size_t before = c.answers(*window);
             const auto start = Clock::now();
             c.request(*net, i);
             ASSERT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, 5000)) << "round trip " << i;
-            if (i > 0) trips.push_back(Clock::now() - start);
+            const auto trip = Clock::now() - start;
+            if (i == 0) EXPECT_LT(trip, std::chrono::milliseconds(150)) << "the first, joining its server";
+            else trips.push_back(trip);
             // Between trips, so each request finds its listener waiting.
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
