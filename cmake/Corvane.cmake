@@ -241,7 +241,8 @@ function(corvane_fuzz name)
     corvane_std_header(${name})
     add_test(NAME ${name}.replay COMMAND ${name} ${F_CORPUS})
   endif()
-  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  # The test support (TempFolder: a replay's files go under TMPDIR and are removed).
+  target_link_libraries(${name} PRIVATE ${F_LIBS} corvane_testing)
 endfunction()
 
 # corvane_bench(<name> SOURCES <files...> LIBS <targets...>)

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "DmCore/PluginList.h"
+#include "testsupport/TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string folder = [] {
-        std::string f = "/tmp/plugin-list-fuzz-" + std::to_string(getpid()) + "/";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const testsupport::TempFolder temp{"plugin-list-fuzz"};
+    const std::string folder = temp.path + "/";
     FILE* f = std::fopen((folder + "DmPlugins.xml").c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

@@ -2,6 +2,7 @@
 // queue's archive form in memory and as a save file through the id constructor.
 #include <unistd.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,13 +14,14 @@
 #include "core/DebugOutput.h"
 
 namespace {
-char g_root[64]; // plain storage: still there when the exit handler runs
+char g_root[PATH_MAX]; // plain storage: still there when the exit handler runs
 
 const char* QueueRoot()
 {
     static const bool made = [] {
-        char pattern[] = "/tmp/ossary-fuzz-XXXXXX";
-        std::snprintf(g_root, sizeof g_root, "%s", mkdtemp(pattern) ? pattern : "/tmp/ossary-fuzz");
+        const char* base = std::getenv("TMPDIR");
+        std::snprintf(g_root, sizeof g_root, "%s/ossary-fuzz-XXXXXX", base && *base ? base : "/tmp");
+        if (!mkdtemp(g_root)) std::abort();
         setenv("TMPDIR", g_root, 1);
         setenv("CORVANE_HOME", (std::string(g_root) + "/home").c_str(), 1); // an empty per-user store
         core::SetDebugOutputSink([](const char*, void*) {}, nullptr); // damaged files are the point

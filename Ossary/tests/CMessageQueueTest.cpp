@@ -15,6 +15,7 @@
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "CorvaneBuildPaths.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -27,15 +28,13 @@ protected:
     {
         const char* old = std::getenv("TMPDIR");
         if (old) oldTmp_ = old, hadTmp_ = true;
-        char pattern[] = "/tmp/ossary-queue-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        fs::create_directories(root_);
         setenv("TMPDIR", root_.c_str(), 1);
         // An empty per-user store: no configuration component is registered,
         // so the queues fall back to the temporary folder.
         const char* home = std::getenv("CORVANE_HOME");
         if (home) oldHome_ = home, hadHome_ = true;
-        setenv("CORVANE_HOME", (root_ + "-home").c_str(), 1);
+        setenv("CORVANE_HOME", (folder_.path + "/home").c_str(), 1);
     }
     void TearDown() override
     {
@@ -47,8 +46,6 @@ protected:
             setenv("CORVANE_HOME", oldHome_.c_str(), 1);
         else
             unsetenv("CORVANE_HOME");
-        fs::remove_all(root_);
-        fs::remove_all(root_ + "-home");
     }
     fs::path QueueFolder() const { return fs::path(root_) / "q"; }
     std::vector<uint8_t> ReadFile(const fs::path& p) const
@@ -63,7 +60,9 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    std::string root_;
+    // The queues' temporary folder and the per-user store, side by side.
+    testsupport::TempFolder folder_{"ossary-queue"};
+    std::string root_ = folder_.path + "/tmp";
     std::string oldTmp_, oldHome_;
     bool hadTmp_ = false, hadHome_ = false;
 };
@@ -413,21 +412,12 @@ private:
 // The application-information object reads its profile root once, when it
 // is first made, and a loaded component library may stay loaded for the rest
 // of the process: so the folder it is given is one for the whole process.
+// Made at start-up, before a test points TMPDIR into its own folder, and
+// removed after the test's objects are gone.
+const testsupport::TempFolder g_processAppData{"ossary-appdata"};
 const std::string& ProcessAppData()
 {
-    static char folder[64];
-    static const bool made = [] {
-        char pattern[] = "/tmp/ossary-appdata-XXXXXX";
-        std::snprintf(folder, sizeof folder, "%s", mkdtemp(pattern) ? pattern : "/tmp/ossary-appdata");
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        });
-        return true;
-    }();
-    (void)made;
-    static const std::string path = folder;
-    return path;
+    return g_processAppData.path;
 }
 
 TEST_F(CMessageQueueTest, QueuesLiveInTheProfileRootThatTheConfigurationComponentReports)

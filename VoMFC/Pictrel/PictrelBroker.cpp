@@ -66,9 +66,10 @@ void PictrelBroker::CollectGarbage()
         auto refs = references_.find(id);
         bool idle = refs != references_.end() && refs->second == 0;
         if (idle && DWORD(now - releasedAt_[id]) > timeouts_[id]) {
-            std::string line = core::FormatC("CThreadGC::ThreadFunction will remove the %s tile (ID = %u). \n",
-                                             it->first.c_str(), id);
-            OutputDebugStringA(line.c_str());
+            if (core::DebugTraceOn())
+                core::DebugTrace(core::FormatC("CThreadGC::ThreadFunction will remove the %s tile (ID = %u). \n",
+                                               it->first.c_str(), id)
+                                     .c_str());
             RemoveImageFromMaps(id);
             it = names_.erase(it);
         } else {
@@ -156,9 +157,14 @@ Pictrel* PictrelBroker::GetImage(const char* name, DWORD timeout, bool transpare
     DWORD wanted = timeout == kDefaultTimeout ? defaultTimeout_ : timeout;
     if (DWORD id = IsImageCached(name)) {
         long& count = references_[id];
-        OutputDebugStringA(core::FormatC("PictrelBroker::GetImage> Counter of the tile %u is %ld\n", id, count).c_str());
+        // A line per image handed out (every room made asks for its tiles):
+        // verbose traces only.
+        const bool trace = core::DebugTraceOn();
+        if (trace)
+            core::DebugTrace(core::FormatC("PictrelBroker::GetImage> Counter of the tile %u is %ld\n", id, count).c_str());
         ++count;
-        OutputDebugStringA(core::FormatC("PictrelBroker::GetImage> Counter of the tile %u is %ld\n", id, count).c_str());
+        if (trace)
+            core::DebugTrace(core::FormatC("PictrelBroker::GetImage> Counter of the tile %u is %ld\n", id, count).c_str());
         timeouts_[id] = std::max(timeouts_[id], wanted);
         return pictures_[id];
     }

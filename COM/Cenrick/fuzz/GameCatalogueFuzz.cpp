@@ -10,27 +10,16 @@
 #include <string>
 
 #include "Cenrick/GameCatalogue.h"
+#include "testsupport/TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // One folder for the whole run, removed at exit.
-    static const struct Folder {
-        std::string path;
-        Folder()
-        {
-            const char* base = std::getenv("TMPDIR");
-            path = std::string(base && *base ? base : "/tmp") + "/corvane-catalogue-fuzz-XXXXXX";
-            if (!mkdtemp(path.data())) std::abort();
-            std::filesystem::create_directories(path + "/Core");
-            path += "/";
-        }
-        ~Folder()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } folder;
-    const std::string& root = folder.path;
+    static const testsupport::TempFolder folder{"corvane-catalogue-fuzz"};
+    static const std::string root = [] {
+        std::filesystem::create_directories(folder.path + "/Core");
+        return folder.path + "/";
+    }();
     {
         std::ofstream f(root + "Core/Games.ini", std::ios::binary | std::ios::trunc);
         f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

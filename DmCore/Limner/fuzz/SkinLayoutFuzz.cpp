@@ -8,10 +8,12 @@
 #include <string>
 
 #include "Limner/CXMLControl.h"
+#include "testsupport/TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/skin-layout-fuzz-" + std::to_string(getpid()) + ".xml";
+    static const testsupport::TempFolder folder{"skin-layout-fuzz"};
+    static const std::string path = folder.path + "/layout.xml";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

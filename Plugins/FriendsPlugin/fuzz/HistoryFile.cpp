@@ -11,17 +11,13 @@
 #include <unistd.h>
 
 #include "FriendsPlugin/HistoryStore.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 std::string Folder()
 {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/cordeline-fuzz-XXXXXX";
-        if (!mkdtemp(pattern.data())) std::abort();
-        return pattern + "/";
-    }();
-    return folder;
+    static const testsupport::TempFolder folder{"cordeline-fuzz"};
+    return folder.path + "/";
 }
 } // namespace
 

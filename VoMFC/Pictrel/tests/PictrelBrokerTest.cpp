@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BmpFixture.h"
+#include "core/DebugOutput.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -137,6 +138,45 @@ TEST_F(PictrelBrokerTest, NamesThatDoNotLoad)
     broker_.ReleaseImage(p);
     broker_.ReleaseTileImage(broker_.IsImageCached("only.bmp")); // already 0: stays 0
     EXPECT_EQ(broker_.ReferenceCount(3), 0);
+}
+
+// A line per image handed out or collected is a verbose trace, written only
+// when the traces are on; an image that loads from no folder is an error,
+// written always.
+TEST_F(PictrelBrokerTest, PerImageLinesAreTracesAndAnImageThatDoesNotLoadIsAnError)
+{
+    std::string written;
+    const core::DebugOutputSink previous = core::SetDebugOutputSink(
+        [](const char* text, void* to) { *static_cast<std::string*>(to) += text; }, &written);
+    const bool wasOn = core::DebugTraceOn();
+    core::SetDebugTrace(false);
+    Pictrel* a = broker_.GetImage("sheet.bmp");
+    Pictrel* b = broker_.GetImage("sheet.bmp");
+    broker_.ReleaseImage(a);
+    broker_.ReleaseImage(b);
+    now_ += 20000;
+    broker_.CollectGarbage();
+    EXPECT_EQ(broker_.IsImageCached("sheet.bmp"), 0u);
+    EXPECT_EQ(broker_.GetImage("missing.bmp"), nullptr);
+    const std::string quiet = written;
+
+    written.clear();
+    core::SetDebugTrace(true);
+    a = broker_.GetImage("sheet.bmp");
+    b = broker_.GetImage("sheet.bmp");
+    const DWORD id = broker_.IsImageCached("sheet.bmp");
+    broker_.ReleaseImage(a);
+    broker_.ReleaseImage(b);
+    now_ += 20000;
+    broker_.CollectGarbage();
+    const std::string traced = written;
+    core::SetDebugTrace(wasOn);
+    core::SetDebugOutputSink(previous, nullptr);
+
+    EXPECT_EQ(quiet, "Image missing.bmp not loaded\n");
+    const std::string counter = "PictrelBroker::GetImage> Counter of the tile " + std::to_string(id) + " is ";
+    const std::string removed = "CThreadGC::ThreadFunction will remove the sheet.bmp tile (ID = " + std::to_string(id);
+    EXPECT_EQ(traced, counter + "1\n" + counter + "2\n" + removed + "). \n");
 }
 
 TEST_F(PictrelBrokerTest, FreeImagesAreCopies)

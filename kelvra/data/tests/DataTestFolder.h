@@ -12,13 +12,12 @@
 #include "core/PathMapper.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
+#include "testsupport/TempFolder.h"
 
 class DataTestFolder {
 public:
     DataTestFolder()
     {
-        char pattern[] = "/tmp/kelvra-data-XXXXXX";
-        path = mkdtemp(pattern);
         core::SetGameFolder(path.string());
         HvFileData::CreateGlobal();
         LogText().clear();
@@ -33,8 +32,6 @@ public:
         if (ownsLog_) HvLog::DestroyGlobal();
         HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
     // Writes the file and gives its finder index (a fresh finder, so no stale
     // view of an earlier content is kept).
@@ -57,7 +54,8 @@ public:
         return text;
     }
 
-    std::filesystem::path path;
+    testsupport::TempFolder folder{"kelvra-data"};
+    std::filesystem::path path = folder.path;
 
 private:
     bool ownsLog_ = false;

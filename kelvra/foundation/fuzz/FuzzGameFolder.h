@@ -17,12 +17,11 @@
 #include "core/PathMapper.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
+#include "testsupport/TempFolder.h"
 
 struct FuzzGameFolder {
     FuzzGameFolder()
     {
-        char pattern[] = "/tmp/kelvra-fuzz-folder-XXXXXX";
-        path = mkdtemp(pattern);
         core::SetGameFolder(path);
         HvFileData::CreateGlobal();
         HvLog::CreateGlobal()->SetEcho(false);
@@ -32,8 +31,6 @@ struct FuzzGameFolder {
         HvLog::DestroyGlobal();
         HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
     FuzzGameFolder(const FuzzGameFolder&) = delete;
     FuzzGameFolder& operator=(const FuzzGameFolder&) = delete;
@@ -57,5 +54,6 @@ struct FuzzGameFolder {
         std::ifstream in(std::filesystem::path(path) / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    std::string path;
+    testsupport::TempFolder temp{"kelvra-fuzz-folder"}; // removed after the finder and the log
+    std::string path = temp.path;
 };

@@ -4,30 +4,19 @@
 
 #include "core/PathMapper.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
+#include "testsupport/TempFolder.h"
 
 class GameFolder {
 public:
-    explicit GameFolder(const std::string& tag)
+    explicit GameFolder(const std::string& tag) : folder_("corvane-" + tag), root_(folder_.path)
     {
-        root_ = std::filesystem::temp_directory_path() /
-                ("corvane_" + tag + "_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
         core::SetGameFolder(root_.string());
     }
-    ~GameFolder()
-    {
-        core::SetGameFolder("");
-        std::filesystem::remove_all(root_);
-    }
+    ~GameFolder() { core::SetGameFolder(""); }
     // Writes a file (binary, exactly these bytes), creating its folders.
     void Write(const std::string& rel, const std::string& bytes) const
     {
@@ -44,5 +33,6 @@ public:
     const std::filesystem::path& Root() const { return root_; }
 
 private:
+    testsupport::TempFolder folder_;
     std::filesystem::path root_;
 };

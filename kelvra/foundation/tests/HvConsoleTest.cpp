@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "testsupport/TempFolder.h"
+
 namespace {
 
 float g_float = 0.0f;
@@ -310,22 +312,19 @@ protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
-        char pattern[] = "/tmp/hvconsoleXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         ASSERT_TRUE(getcwd(previous, sizeof previous));
         ASSERT_EQ(chdir(folder.c_str()), 0);
     }
     void TearDown() override
     {
         (void)!chdir(previous);
-        std::filesystem::remove_all(folder);
     }
     void WriteFile(const char* name, const std::string& text)
     {
         std::ofstream(name, std::ios::binary) << text;
     }
-    std::string folder;
+    testsupport::TempFolder temp{"hvconsole"};
+    std::string folder = temp.path;
     char previous[4096] = {};
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/DebugOutput.h"
 #include "crash/CrashTools.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,6 @@ REPORT_FAULT void CrashByWritingNull()
 constexpr int kWriteLine = __LINE__ - 2;
 REPORT_FAULT void CrashByDividing() { g_sink = 1000 / g_zero; }
 void CrashByThrowing() { throw std::runtime_error("boom"); }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char pattern[] = "/tmp/hvcrashXXXXXX";
-        path_ = mkdtemp(pattern) ? pattern : "";
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 // Pattern match: '#' one or more decimal digits, '%' one or more hex digits or
 // '?', '*' any text; everything else stands for itself.
@@ -136,12 +123,12 @@ class CrashReport : public ::testing::TestWithParam<CrashCase> {};
 TEST_P(CrashReport, ForkedChildWritesTheReportAndDiesOfItsFault)
 {
     const CrashCase& c = GetParam();
-    TempFolder folder;
-    int status = CrashChild(folder.Path(), c.fault);
+    const testsupport::TempFolder folder{"hvcrash"};
+    int status = CrashChild(folder.path, c.fault);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     EXPECT_EQ(WTERMSIG(status), c.signal);
 
-    std::string report = ReadFile(folder.Path() + "/Crash.log");
+    std::string report = ReadFile(folder.path + "/Crash.log");
     ASSERT_FALSE(report.empty());
     crash::CaptureProcessFacts();
     const std::string exe = crash::Facts().executablePath;
@@ -196,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrashReportTrace, NamesTheFaultingFunctionWithItsFileAndLine)
 {
-    TempFolder folder;
-    CrashChild(folder.Path(), CrashByWritingNull);
-    std::string report = ReadFile(folder.Path() + "/Crash.log");
+    const testsupport::TempFolder folder{"hvcrash"};
+    CrashChild(folder.path, CrashByWritingNull);
+    std::string report = ReadFile(folder.path + "/Crash.log");
     std::string trace = report.substr(report.find("Stack trace:"));
     EXPECT_NE(trace.find("RunFramed"), std::string::npos);
     crash::CaptureProcessFacts();
@@ -226,8 +213,8 @@ struct FakeFault {
 
 TEST(CrashReportOnce, SecondReportLeavesTheFirstUntouched)
 {
-    TempFolder folder;
-    const std::string path = folder.Path() + "/Crash.log";
+    const testsupport::TempFolder folder{"hvcrash"};
+    const std::string path = folder.path + "/Crash.log";
     pid_t pid = fork();
     if (pid == 0) {
         crash::CaptureProcessFacts();

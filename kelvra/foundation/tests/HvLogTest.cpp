@@ -4,6 +4,7 @@
 #include "foundation/HvString.h"
 #include "foundation/HvWString.h"
 #include "LogCapture.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +45,6 @@ class HvLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("hvlog_" + std::to_string(getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         previousSink_ = core::SetDebugOutputSink(RecordDebug, &debug_);
         g_callbackTexts = &callback_;
     }
@@ -55,11 +52,11 @@ protected:
     {
         core::SetDebugOutputSink(previousSink_, nullptr);
         g_callbackTexts = nullptr;
-        fs::remove_all(dir_);
     }
     std::string LogPath() const { return (dir_ / "Game.log").string(); }
 
-    fs::path dir_;
+    testsupport::TempFolder folder_{"hvlog"};
+    fs::path dir_ = folder_.path;
     std::vector<std::string> debug_;
     std::vector<std::string> callback_;
     core::DebugOutputSink previousSink_ = nullptr;

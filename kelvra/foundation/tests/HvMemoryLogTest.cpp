@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "testsupport/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -49,9 +50,6 @@ namespace {
 TEST(HvMemoryLogDeathTest, WrittenOnlyWhenSwitchedOnAndStartsWithTheFirstLine)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the binary: a fresh memory log
-    const fs::path dir = fs::temp_directory_path() / ("hvmemlog_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    EXPECT_EXIT(MemoryLogScenario(dir), ::testing::ExitedWithCode(0), "");
-    fs::remove_all(dir);
+    const testsupport::TempFolder dir{"hvmemlog"}; // the child writes in its parent's folder
+    EXPECT_EXIT(MemoryLogScenario(dir.path), ::testing::ExitedWithCode(0), "");
 }

@@ -18,6 +18,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/OrlMessageMgr.h"
 #include "framework/HvGameRulesMgr.h"
+#include "testsupport/TempFolder.h"
 
 class FuzzRulesMgr : public HvGameRulesMgr {
 public:
@@ -47,20 +48,10 @@ struct FuzzStateEnv {
     }
     FuzzStateEnv()
     {
-        char pattern[] = "/tmp/kelvra-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) return;
-        folder = pattern;
         core::SetGameFolder(folder.string());
         HvClassUtils::GetInstance()->Initialize();
         OrlMessageMgr::GetInstance()->Initialize();
         ready = true;
-    }
-    // The managers of the last input stay: at exit they may need objects
-    // that are already gone. Only the folder is removed.
-    ~FuzzStateEnv()
-    {
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
     FuzzStateEnv(const FuzzStateEnv&) = delete;
     FuzzStateEnv& operator=(const FuzzStateEnv&) = delete;
@@ -100,7 +91,10 @@ struct FuzzStateEnv {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    std::filesystem::path folder;
+    // The managers of the last input stay at exit (they may need objects that
+    // are already gone); only the folder goes.
+    testsupport::TempFolder temp{"kelvra-fuzz"};
+    std::filesystem::path folder = temp.path;
     FuzzRulesMgr* rules = nullptr;
     FuzzStateMgr* state = nullptr;
     HvClock clock{[]() -> uint32_t { return 1000; }};

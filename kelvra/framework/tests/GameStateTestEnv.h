@@ -20,21 +20,12 @@
 #include "foundation/HvStreamIO.h"
 #include "framework/HvTypedValue.h"
 #include "FrameworkTestEnv.h"
+#include "testsupport/TempFolder.h"
 
 class TempGameFolder {
 public:
-    TempGameFolder()
-    {
-        char pattern[] = "/tmp/kelvra-gamestate-XXXXXX";
-        path = mkdtemp(pattern);
-        core::SetGameFolder(path.string());
-    }
-    ~TempGameFolder()
-    {
-        core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    TempGameFolder() { core::SetGameFolder(path.string()); }
+    ~TempGameFolder() { core::SetGameFolder(""); }
     std::string Read(const std::string& rel) const
     {
         std::ifstream in(path / rel, std::ios::binary);
@@ -47,7 +38,8 @@ public:
     }
     bool Exists(const std::string& rel) const { return std::filesystem::exists(path / rel); }
 
-    std::filesystem::path path;
+    testsupport::TempFolder folder{"kelvra-gamestate"};
+    std::filesystem::path path = folder.path;
 };
 
 // Streams a marker and a value; can fail half-way through its write or read.

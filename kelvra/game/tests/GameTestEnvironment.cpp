@@ -30,6 +30,7 @@
 #include "GoldenImage.h"
 #include "core/UserFolders.h"
 #include "display/tests/ScreenShotImage.h"
+#include "testsupport/TempFolder.h"
 
 void MessageRecorder::Listen(std::initializer_list<uint16_t> ids)
 {
@@ -79,19 +80,11 @@ std::vector<uint16_t> MessageRecorder::Ids() const
 }
 
 namespace {
-// The game folder copies the sample data: each run would leave megabytes in
-// /tmp. It goes at the end of a run whose cases all passed (a failed one's
-// actual images stay there to look at); forked children end with _exit and
-// never remove it.
-std::string g_folder;
-pid_t g_folderOwner = 0;
-void RemoveGameFolder()
-{
-    if (g_folder.empty() || getpid() != g_folderOwner) return;
-    if (const ::testing::UnitTest* run = ::testing::UnitTest::GetInstance(); run && run->Failed()) return;
-    std::error_code error;
-    std::filesystem::remove_all(g_folder, error);
-}
+// The game folder copies the sample data (megabytes): it goes at exit, also
+// after a failed run (CORVANE_KEEP_TEST_FOLDERS=1 keeps its actual images to
+// look at). Made at start-up, so that it is the test process's even when a
+// forked child (RunInChild, which ends with _exit) builds the game first.
+const testsupport::TempFolder g_gameFolder{"kelvra_game_test"};
 
 // The soldiers' motion set loaded into the game's shared table before any
 // test forks: the game keeps it from its first soldier on, and every forked
@@ -115,12 +108,8 @@ void PreloadSoldierMotions()
 OrlGameMgr& TheGame()
 {
     static OrlGameMgr* game = [] {
-        char pattern[] = "/tmp/kelvra_game_test_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir || chdir(dir) != 0) std::abort();
-        g_folder = dir;
-        g_folderOwner = getpid();
-        std::atexit(&RemoveGameFolder);
+        const char* dir = g_gameFolder.path.c_str();
+        if (chdir(dir) != 0) std::abort();
         std::filesystem::create_directories("data/save/game");
         // The sample data folder: the data manager's start-up reads it.
         std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive);

@@ -14,6 +14,7 @@
 
 #include "core/PathMapper.h"
 #include "core/UserFolders.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -151,8 +152,8 @@ TEST(KelvraGameTest, WindowClassIsRegisteredOnce)
 // rotated under it; once the first has ended, "Game.log" is free again.
 TEST(KelvraGameTest, ASecondRunningGameWritesItsOwnNumberedLog)
 {
-    char pattern[] = "/tmp/kelvra-logclaim-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    const testsupport::TempFolder temp{"kelvra-logclaim"};
+    const std::string folder = temp.path;
     const std::string gameLog = folder + "/Game.log";
     int first = -1, second = -1, third = -1;
     EXPECT_EQ(ClaimGameLog(gameLog, &first), gameLog);
@@ -167,5 +168,4 @@ TEST(KelvraGameTest, ASecondRunningGameWritesItsOwnNumberedLog)
     int none = 0;
     EXPECT_EQ(ClaimGameLog("/nonexistent-corvane/Game.log", &none), "/nonexistent-corvane/Game.log");
     EXPECT_EQ(none, -1);
-    std::filesystem::remove_all(folder);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 #include "CorvaneBuildPaths.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -23,16 +24,12 @@ std::string ReadFile(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The child's folder, removed by LeaveTempFolder before the child exits (it
-// ends with _Exit, so nothing else would).
-std::string g_tempFolder;
-
-void EnterTempFolder()
+// The child works in its parent's folder (the test's), which the parent
+// removes however the child ends.
+void EnterTempFolder(const std::string& folder)
 {
-    char pattern[] = "/tmp/kelvra_startup_XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    if (!dir || chdir(dir) != 0) std::_Exit(2);
-    g_tempFolder = dir;
+    const char* dir = folder.c_str();
+    if (chdir(dir) != 0) std::_Exit(2);
     // The sample data folder, so that the steps before the one under test succeed.
     std::error_code ec;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
@@ -41,16 +38,14 @@ void EnterTempFolder()
 
 [[noreturn]] void LeaveTempFolder(int code)
 {
-    std::error_code ec;
-    if (chdir("/") == 0) std::filesystem::remove_all(g_tempFolder, ec);
     std::_Exit(code);
 }
 
 // Without the window class the display manager cannot make the game window:
 // the UI step fails, is logged with its number, and no later step runs.
-[[noreturn]] void FailAtTheUIStep()
+[[noreturn]] void FailAtTheUIStep(const std::string& folder)
 {
-    EnterTempFolder();
+    EnterTempFolder(folder);
     HvLog::CreateGlobal()->Open("Game.log");
     OrlGameMgr* game = OrlGameMgr::GetInstance();
     const int32_t r = game->Initialize(14, 0xC0000, 0xC0000, kGameTitle, 0, nullptr, nullptr, const_cast<char*>(""), 1);
@@ -66,9 +61,9 @@ void EnterTempFolder()
 
 // A class of the game's name registered before: RunGame ends with -1, after
 // opening "Game.log" in the user's state folder.
-[[noreturn]] void FailAtTheWindowClass()
+[[noreturn]] void FailAtTheWindowClass(const std::string& folder)
 {
-    EnterTempFolder();
+    EnterTempFolder(folder);
     RegisterGameWindowClass(nullptr, true);
     char line[] = "";
     const int32_t r = RunGame(nullptr, nullptr, line, 1);
@@ -80,13 +75,15 @@ void EnterTempFolder()
 TEST(StartupFailureTest, FailingManagerStepIsLoggedAndBecomesTheExitCode)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(FailAtTheUIStep(), ::testing::ExitedWithCode(255), "");
+    const testsupport::TempFolder folder{"kelvra_startup"};
+    EXPECT_EXIT(FailAtTheUIStep(folder.path), ::testing::ExitedWithCode(255), "");
 }
 
 TEST(StartupFailureTest, WindowClassFailureEndsWithMinusOne)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(FailAtTheWindowClass(), ::testing::ExitedWithCode(255), "");
+    const testsupport::TempFolder folder{"kelvra_startup"};
+    EXPECT_EXIT(FailAtTheWindowClass(folder.path), ::testing::ExitedWithCode(255), "");
 }
 
 } // namespace

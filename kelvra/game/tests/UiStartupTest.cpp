@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "CorvaneBuildPaths.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -55,33 +56,25 @@ std::string ReadWholeLog(const char* name)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh game folder with a copy of the sample data, made the working
+// The parent's fresh folder (the test's, which the parent removes however
+// the child ends) given a copy of the sample data and made the working
 // folder and the user folder; the child's process exits when it cannot.
-std::string EnterFreshGameFolder(const char* prefix)
+std::string EnterFreshGameFolder(const std::string& folder)
 {
-    std::string pattern = std::string("/tmp/") + prefix + "_XXXXXX";
-    const char* dir = mkdtemp(pattern.data());
-    if (!dir || chdir(dir) != 0) std::_Exit(2);
+    const char* dir = folder.c_str();
+    if (chdir(dir) != 0) std::_Exit(2);
     std::error_code ec;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, "data", std::filesystem::copy_options::recursive, ec);
     setenv("CORVANE_HOME", dir, 1);
     return dir;
 }
 
-// The child's folder holds a copy of the sample data: each run would leave
-// it in /tmp. The report is out; leave the folder and remove it.
-[[noreturn]] void LeaveGameFolder(const std::string& dir)
-{
-    std::error_code ec;
-    if (chdir("/") == 0) std::filesystem::remove_all(dir, ec);
-    std::_Exit(0);
-}
 
 // Starts the game in a fresh folder and reports on stderr, one line:
 // "r=<result> missing=<names> screens=<children> main=<0|1> tables=<n>".
-[[noreturn]] void StartAndReport(const UiStartCase& c)
+[[noreturn]] void StartAndReport(const UiStartCase& c, const std::string& folder)
 {
-    const std::string dir = EnterFreshGameFolder("kelvra_uistart");
+    EnterFreshGameFolder(folder);
     std::error_code ec;
     for (const char* f : c.removed) std::filesystem::remove(std::string("data/") + f, ec);
     if (c.keyTexts) {
@@ -110,7 +103,7 @@ std::string EnterFreshGameFolder(const char* prefix)
         std::fprintf(stderr, " greeting=%s farewell=%s", Narrow(ui->GetTextByKey(HvString("greeting"))).c_str(),
                      Narrow(ui->GetTextByKey(HvString("farewell"))).c_str());
     std::fprintf(stderr, "\n");
-    LeaveGameFolder(dir);
+    std::_Exit(0);
 }
 
 class UiStartupTest : public ::testing::TestWithParam<UiStartCase> {};
@@ -119,7 +112,8 @@ TEST_P(UiStartupTest, LoadsWhatIsThereAndLogsWhatIsNot)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const UiStartCase& c = GetParam();
-    EXPECT_EXIT(StartAndReport(c), ::testing::ExitedWithCode(0), std::string("r=") + c.summary);
+    const testsupport::TempFolder folder{"kelvra_uistart"};
+    EXPECT_EXIT(StartAndReport(c, folder.path), ::testing::ExitedWithCode(0), std::string("r=") + c.summary);
 }
 
 // The sample "orl.res" has two screens ("MAIN", "GALLERY") and one colour table.
@@ -156,9 +150,9 @@ struct CommandLineStart {
 };
 
 // One line on stderr: "open=<stack> drawn=<visible children> mode=<n> host=<text>".
-[[noreturn]] void StartFromCommandLine(const CommandLineStart& c)
+[[noreturn]] void StartFromCommandLine(const CommandLineStart& c, const std::string& folder)
 {
-    const std::string dir = EnterFreshGameFolder("kelvra_cmdstart");
+    const std::string dir = EnterFreshGameFolder(folder);
     if (c.steps) {
         Write(dir + "/steps.input", c.steps);
         setenv("KELVRA_INPUT_SCRIPT", (dir + "/steps.input").c_str(), 1);
@@ -186,7 +180,7 @@ struct CommandLineStart {
     const HvString host = net ? net->GetSelectedHostText() : HvString("-");
     std::fprintf(stderr, "open=%s drawn=%s mode=%u host=%s\n", open.c_str(), drawn.c_str(),
                  state ? unsigned((state->GetCurrentState() >> 16) & 0xFF) : 99u, host.CStr() ? host.CStr() : "");
-    LeaveGameFolder(dir);
+    std::_Exit(0);
 }
 
 class CommandLineStartTest : public ::testing::TestWithParam<CommandLineStart> {};
@@ -195,7 +189,9 @@ TEST_P(CommandLineStartTest, ShowsItsFirstScreenAlone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const CommandLineStart& c = GetParam();
-    EXPECT_EXIT(StartFromCommandLine(c), ::testing::ExitedWithCode(0), std::string("open=") + c.report + "\n");
+    const testsupport::TempFolder folder{"kelvra_cmdstart"};
+    EXPECT_EXIT(StartFromCommandLine(c, folder.path), ::testing::ExitedWithCode(0),
+                std::string("open=") + c.report + "\n");
 }
 
 const CommandLineStart kCommandLineStarts[] = {

@@ -14,6 +14,7 @@
 #include "LogCapture.h"
 #include "framework/HvGameDirectories.h"
 #include "multiplayer/OrlGameDirectories.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 struct Fixture {
     Fixture()
     {
-        char pattern[] = "/tmp/kelvra-options-home-XXXXXX";
-        home = mkdtemp(pattern);
         setenv("CORVANE_HOME", home.c_str(), 1);
         HvFileData::CreateGlobal();
         dirs.InitFromWorkingFolder();
@@ -32,8 +31,6 @@ struct Fixture {
     {
         HvFileData::DestroyGlobal();
         unsetenv("CORVANE_HOME");
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
     // Every options.xml written, in the game folder or the per-user folders.
     std::string OptionsText() const
@@ -47,7 +44,8 @@ struct Fixture {
                 }
         return all;
     }
-    std::string home;
+    testsupport::TempFolder homeFolder{"kelvra-options-home"};
+    std::string home = homeFolder.path;
     TempGameFolder folder;
     HvGameDirectories dirs;
 };

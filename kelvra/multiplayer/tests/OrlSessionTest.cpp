@@ -13,6 +13,7 @@
 #include "LogCapture.h"
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ TEST(OrlSession, JoinPasswordSources)
     EXPECT_EQ(JoinPasswordOf("-server -password abc", &set), "abc");
     EXPECT_TRUE(set);
 
-    const std::string path = "/tmp/kelvra-join-password-test";
+    const testsupport::TempFolder folder{"kelvra-join-password"};
+    const std::string path = folder.path + "/password.txt";
     std::ofstream(path) << "from file\r\n";
     const std::string line = "-server -passwordfile " + path;
     EXPECT_EQ(JoinPasswordOf(line.c_str(), &set), "from file");
-    std::remove(path.c_str());
 
     setenv("KELVRA_JOIN_PASSWORD", "from env", 1);
     EXPECT_EQ(JoinPasswordOf("-server", &set), "from env");

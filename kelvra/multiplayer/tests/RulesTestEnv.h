@@ -26,6 +26,7 @@
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "testsupport/TempFolder.h"
 
 // One posted message: its id, recipients and parameters as text
 // (true/false, c<char>, u8:<n>, u16:<n>, <int>, u<uint>, ul<ulong>, '<string>', "<wide text>").
@@ -108,23 +109,14 @@ inline Sent ChatLine(int speaker, int kind, const std::string& text)
 
 // A temporary game folder (no test framework needed: the benchmarks use it too).
 struct RulesGameFolder {
-    RulesGameFolder()
-    {
-        char pattern[] = "/tmp/kelvra-rules-XXXXXX";
-        path = mkdtemp(pattern);
-        core::SetGameFolder(path.string());
-    }
-    ~RulesGameFolder()
-    {
-        core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    RulesGameFolder() { core::SetGameFolder(path.string()); }
+    ~RulesGameFolder() { core::SetGameFolder(""); }
     void Write(const std::string& rel, const std::string& bytes) const
     {
         std::ofstream(path / rel, std::ios::binary) << bytes;
     }
-    std::filesystem::path path;
+    testsupport::TempFolder folder{"kelvra-rules"};
+    std::filesystem::path path = folder.path;
 };
 
 struct RulesEnv {

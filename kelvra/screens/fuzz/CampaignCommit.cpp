@@ -26,6 +26,7 @@
 #include "screens/AfterActionServices.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/SPAfterAction.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -103,12 +104,7 @@ float Float(const uint8_t* p)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool home = [] {
-        const std::string dir = (std::filesystem::temp_directory_path() / "campaign-commit-fuzz").string();
-        setenv("CORVANE_HOME", dir.c_str(), 1);
-        return true;
-    }();
-    (void)home;
+    static const testsupport::TempHome home{"campaign-commit-fuzz"};
     if (size < 11) return 0;
     FuzzServices services;
     FuzzAfterAction aa;

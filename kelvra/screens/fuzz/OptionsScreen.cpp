@@ -27,6 +27,7 @@
 #include "screens/ScreenText.h"
 #include "screens/UIOptions.h"
 #include "testing/SampleUi.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 
 // A broken promise stops the run and names its line.
@@ -79,8 +80,8 @@ struct Router : HvGameMessageMgr {
 struct World {
     World()
     {
-        char pattern[] = "/tmp/kelvra-fuzz-options-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        static const testsupport::TempFolder folder{"kelvra-fuzz-options"}; // goes at exit; the world stays
+        services.folder = folder.path;
         core::SetGameFolder(services.folder);
         std::filesystem::create_directories(services.folder + "/save");
         CreateModsSystem(nullptr);

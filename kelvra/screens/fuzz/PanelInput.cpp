@@ -27,6 +27,7 @@
 #include "screens/UIConsole.h"
 #include "screens/UISaveGame.h"
 #include "testing/SampleUi.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/widgets/HvPager.h"
 
@@ -89,8 +90,8 @@ const uint32_t kKeys[] = {13, 27, 33, 34, 38, 40, 65};
 struct World {
     World()
     {
-        char pattern[] = "/tmp/kelvra-fuzz-panels-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        static const testsupport::TempFolder folder{"kelvra-fuzz-panels"}; // goes at exit; the world stays
+        services.folder = folder.path;
         OrlScreens::Register();
         OrlScreenServices::Install(&services);
         const std::vector<uint8_t> layout = uires::Write(sample::UiLayout());

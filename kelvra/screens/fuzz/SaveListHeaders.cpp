@@ -15,6 +15,7 @@
 #include "foundation/HvLog.h"
 #include "screens/OrlScreenServices.h"
 #include "screens/SPLoadGame.h"
+#include "testsupport/TempFolder.h"
 
 #define LIST_CHECK(c)                                                          \
     do {                                                                       \
@@ -39,8 +40,8 @@ public:
 struct World {
     World()
     {
-        char pattern[] = "/tmp/kelvra-fuzz-savelist-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        static const testsupport::TempFolder folder{"kelvra-fuzz-savelist"}; // goes at exit; the world stays
+        services.folder = folder.path;
         fs::create_directories(services.folder + "/current");
         fs::create_directories(services.folder + "/default");
         OrlScreenServices::Install(&services);

@@ -13,6 +13,7 @@
 
 #include "AfterActionFake.h"
 #include "screens/MissionStatsHtml.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -164,15 +165,11 @@ class ReportFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home_ = fs::temp_directory_path() / ("aar-stats-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
-        fs::create_directories(home_);
         setenv("CORVANE_HOME", home_.c_str(), 1);
         MissionStatsHtml::SetReportCounter(0);
     }
     void TearDown() override
     {
-        fs::remove_all(home_);
         unsetenv("CORVANE_HOME");
     }
     static std::string Read(const fs::path& p)
@@ -182,7 +179,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path home_;
+    testsupport::TempFolder homeFolder_{"aar-stats"};
+    fs::path home_ = homeFolder_.path;
 };
 
 TEST_F(ReportFiles, LowerCaseNamesInTheStateFolderAndTheCounter)

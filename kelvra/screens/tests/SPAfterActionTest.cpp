@@ -19,6 +19,7 @@
 #include "screens/SPAfterAction.h"
 #include "screens/UIInGameMenu.h"
 #include "screens/UIIntroMovies.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
 
@@ -35,8 +36,6 @@ protected:
     void SetUp() override
     {
         SampleRoot::SetUp();
-        home_ = fs::temp_directory_path() / ("aar-page-" + std::to_string(::getpid()));
-        fs::remove_all(home_);
         fs::create_directories(home_ / "replay");
         setenv("CORVANE_HOME", home_.c_str(), 1);
         aa.replayFolder = (home_ / "replay").string();
@@ -64,7 +63,6 @@ protected:
     {
         SampleRoot::TearDown();
         unsetenv("CORVANE_HOME");
-        fs::remove_all(home_);
     }
     void Show()
     {
@@ -122,7 +120,8 @@ protected:
     FakeAfterAction aa;
     OrlOptions options;
     SPAfterAction* page = nullptr;
-    fs::path home_;
+    testsupport::TempFolder homeFolder_{"aar-page"};
+    fs::path home_ = homeFolder_.path;
 };
 
 struct TimeCase {

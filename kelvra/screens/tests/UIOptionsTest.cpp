@@ -68,8 +68,6 @@ protected:
             ownsFinder_ = true;
         }
         // The game folder the options file's name maps into.
-        char pattern[] = "/tmp/kelvra-options-XXXXXX";
-        folder = mkdtemp(pattern);
         core::SetGameFolder(folder);
         live.fileName = "options.xml";
         file = folder + "/options.xml";
@@ -89,7 +87,6 @@ protected:
     {
         if (ownsFinder_) HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::filesystem::remove_all(folder);
         SampleRoot::TearDown();
     }
     void Show(const char* opener = "MAIN")
@@ -134,7 +131,8 @@ protected:
     KeyMapping defaults{&Device()};
     UIOptions* screen = nullptr;
     bool ownsFinder_ = false;
-    std::string folder, file;
+    testsupport::TempFolder temp_{"kelvra-options"};
+    std::string folder = temp_.path, file;
 };
 
 TEST_F(Options, AShowStartsOnTheInputTabFromTheLiveRecord)

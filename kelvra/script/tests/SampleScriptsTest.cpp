@@ -21,6 +21,7 @@
 #include "foundation/HvFileData.h"
 #include "foundation/HvLog.h"
 #include "CorvaneBuildPaths.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -79,8 +80,6 @@ TEST(SampleScripts, MissionFilesHoldTheAssembledScripts)
 struct MissionFolder {
     MissionFolder()
     {
-        char pattern[] = "/tmp/kelvra-script-sample-XXXXXX";
-        path = mkdtemp(pattern);
         core::SetGameFolder(path);
         HvFileData::CreateGlobal();
     }
@@ -88,15 +87,14 @@ struct MissionFolder {
     {
         HvFileData::DestroyGlobal();
         core::SetGameFolder("");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
     }
     bool Load(const char* file, MissionFile& mission)
     {
         std::filesystem::copy_file(MissionPath(file), std::filesystem::path(path) / file);
         return mission.LoadFromFile(HvFileData::Get()->Open(HvString(file)));
     }
-    std::string path;
+    testsupport::TempFolder folder{"kelvra-script-sample"};
+    std::string path = folder.path;
 };
 
 std::vector<std::string> Texts(const RecordingRouter& r, uint16_t id)

@@ -39,7 +39,7 @@ struct StreamEnv {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!data) return 0;
-    static StreamEnv* env = new StreamEnv;
+    static StreamEnv env; // its folders go at exit
     (void)env;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::istringstream in(bytes);

@@ -11,6 +11,7 @@
 
 #include "foundation/HvStreamIO.h"
 #include "sim/camera/CameraScript.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -123,9 +124,8 @@ TEST(CameraScriptTest, NamesAndTheSaveIntoTheUserFolder)
     EXPECT_STREQ(CameraScript::FileName(HvString("Intro")).CStr(), "intro.csp");
     EXPECT_STREQ(CameraScript::FileName(HvString("intro.csp")).CStr(), "intro.csp");
 
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "cam47-script-home";
-    std::filesystem::remove_all(home);
-    ::setenv("CORVANE_HOME", home.c_str(), 1);
+    const testsupport::TempHome temp{"cam47-script-home"};
+    const std::filesystem::path home = temp.path;
     CameraScript script;
     script.PresetIndex(1);
     script.records[1].mode = 3;
@@ -149,8 +149,6 @@ TEST(CameraScriptTest, NamesAndTheSaveIntoTheUserFolder)
     EXPECT_FALSE(loaded.LoadFile(path));
     EXPECT_EQ(loaded.records.Count(), 9);
     EXPECT_EQ(CameraScript::LoadPath(HvString("missing.csp")), "");
-    std::filesystem::remove_all(home);
-    ::unsetenv("CORVANE_HOME");
 }
 
 } // namespace

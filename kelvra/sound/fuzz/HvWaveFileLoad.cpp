@@ -17,6 +17,7 @@
 #include "sound/device/HvSoundSample.h"
 #include "sound/device/HvWaveFile.h"
 #include "sound/device/HvWaveStream.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ IDirectSound8* Device()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/corvane-fuzz-wave-" + std::to_string(::getpid()) + ".wav";
+    static const testsupport::TempFolder folder{"corvane-fuzz-wave"};
+    static const std::string path = folder.path + "/input.wav";
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

@@ -15,6 +15,7 @@
 #include "d3d8/RecordingDevice.h"
 #include "render/surfaces/HvSurface.h"
 #include "sound/video/HvMediaPlayerPC.h"
+#include "testsupport/TempFolder.h"
 #include "video/DShow.h"
 
 namespace {
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Target target;
     if (size < 1) return 0;
-    const std::string base = "/tmp/corvane-fuzz-media-" + std::to_string(::getpid());
+    static const testsupport::TempFolder folder{"corvane-fuzz-media"};
+    const std::string base = folder.path + "/input";
     const std::string path = base + ((data[0] & 1) ? ".mpg" : ".avi");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);

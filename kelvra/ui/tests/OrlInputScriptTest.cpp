@@ -13,6 +13,7 @@
 
 #include "LogCapture.h"
 #include "dinput/DInput.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 #include "win/WindowClass.h"
 
@@ -58,16 +59,9 @@ struct Devices {
 };
 
 struct ScriptFile {
-    explicit ScriptFile(const std::string& text)
-    {
-        char name[] = "/tmp/kelvra-input-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path = name;
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    ~ScriptFile() { std::remove(path.c_str()); }
-    std::string path;
+    explicit ScriptFile(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+    testsupport::TempFolder folder{"kelvra-input"};
+    std::string path = folder.path + "/steps.input";
 };
 
 struct Uninstalled {

@@ -8,9 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "scene/geometry/HvModelCache.h"
+#include "testsupport/TempFolder.h"
 #include "world/HvSimMAPLoader.h"
 #include "world/HvSimScene.h"
 #include "world/MAPLoader.h"
@@ -19,10 +18,8 @@ namespace {
 
 const std::string& Path()
 {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        return std::string(base && *base ? base : "/tmp") + "/corvane-mapfuzz-" + std::to_string(getpid()) + ".map";
-    }();
+    static const testsupport::TempFolder folder{"corvane-mapfuzz"};
+    static const std::string path = folder.path + "/input.map";
     return path;
 }
 

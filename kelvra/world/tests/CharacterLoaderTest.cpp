@@ -851,15 +851,12 @@ bool IsMemoryLine(const std::string& line, const std::string& prefix)
 TEST(CharacterLoaderDeathTest, ChrLoadWritesItsTwoMemoryLogLines)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); // re-executes the binary: a fresh memory log
-    const fs::path dir = fs::temp_directory_path() / ("chrmemlog_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    EXPECT_EXIT(ChrMemoryLogScenario(dir), ::testing::ExitedWithCode(0), "");
-    fs::remove_all(dir);
+    const testsupport::TempFolder dir{"chrmemlog"}; // the child writes in its parent's folder
+    EXPECT_EXIT(ChrMemoryLogScenario(dir.path), ::testing::ExitedWithCode(0), "");
 
     // This process has the log off: a load writes no file.
-    const fs::path quiet = fs::temp_directory_path() / ("chrmemlog_off_" + std::to_string(getpid()));
-    fs::create_directories(quiet);
+    const testsupport::TempFolder quietFolder{"chrmemlog-off"};
+    const fs::path quiet = quietFolder.path;
     const fs::path here = fs::current_path();
     fs::current_path(quiet);
     {
@@ -868,5 +865,4 @@ TEST(CharacterLoaderDeathTest, ChrLoadWritesItsTwoMemoryLogLines)
     }
     EXPECT_FALSE(fs::exists(quiet / "memory.log"));
     fs::current_path(here);
-    fs::remove_all(quiet);
 }

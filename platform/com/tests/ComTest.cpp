@@ -49,7 +49,7 @@ TEST(Com, BstrCarriesItsByteLength)
 
 TEST(Com, UnknownClassesAndProgIdsFail)
 {
-    setenv("CORVANE_HOME", "/tmp/corvane-com-test-empty", 1);
+    const testsupport::TempHome home{"corvane-com-test-empty"};
     CLSID c;
     EXPECT_EQ(CLSIDFromProgIDA("No.Such.1", &c), CO_E_CLASSSTRING);
     EXPECT_EQ(CLSIDFromProgIDA("..\\x", &c), CO_E_CLASSSTRING);
@@ -57,7 +57,6 @@ TEST(Com, UnknownClassesAndProgIdsFail)
     EXPECT_EQ(CoCreateInstance(IID_IUnknown, nullptr, CLSCTX_ALL, IID_IUnknown, &p), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(CoCreateInstance(IID_IUnknown, nullptr, CLSCTX_ALL, IID_IUnknown, nullptr), E_POINTER);
-    (void)std::system("rm -rf /tmp/corvane-com-test-empty");
 }
 
 namespace {

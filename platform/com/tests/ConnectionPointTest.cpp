@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -79,8 +80,7 @@ TEST(Enumerator, NextSkipResetClone)
 
 TEST(ComponentCategories, ClassesOfACategoryFromTheRegistryStore)
 {
-    std::string home = "/tmp/corvane-com-cat-" + std::to_string(getpid());
-    setenv("CORVANE_HOME", home.c_str(), 1);
+    const testsupport::TempHome home{"corvane-com-cat"};
     ICatRegister* reg = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_StdComponentCategoriesMgr, nullptr, CLSCTX_INPROC_SERVER, IID_ICatRegister,
                                reinterpret_cast<void**>(&reg)),
@@ -109,7 +109,6 @@ TEST(ComponentCategories, ClassesOfACategoryFromTheRegistryStore)
     EXPECT_EQ(n, 1u);
     info->Release();
     reg->Release();
-    std::filesystem::remove_all(home);
 }
 
 } // namespace

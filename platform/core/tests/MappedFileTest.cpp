@@ -1,5 +1,6 @@
 #include "core/MappedFile.h"
 #include "core/PathMapper.h"
+#include "testsupport/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ class MappedFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fs::temp_directory_path() / ("corvane_mf_" + std::to_string(::getpid()));
         fs::create_directories(root_ / "Data");
         std::ofstream(root_ / "Data" / "Hello.TXT", std::ios::binary) << "hello world";
         std::ofstream(root_ / "Data" / "empty.txt", std::ios::binary);
@@ -31,9 +31,9 @@ protected:
     void TearDown() override
     {
         core::SetGameFolder("");
-        fs::remove_all(root_);
     }
-    fs::path root_;
+    testsupport::TempFolder folder_{"corvane-mf"};
+    fs::path root_ = folder_.path;
 };
 
 TEST_F(MappedFileTest, MapsAndStreamsTheWholeFile)

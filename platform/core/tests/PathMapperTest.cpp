@@ -22,6 +22,8 @@
 #include <chrono>
 #include <thread>
 
+#include "testsupport/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,9 +36,6 @@ protected:
         // These cases are the watcher's own: run it whatever the test run says.
         if (const char* v = std::getenv("CORVANE_PATH_WATCHER")) savedWatcher_ = v;
         ::setenv("CORVANE_PATH_WATCHER", "1", 1);
-        root_ = fs::temp_directory_path() / ("corvane_pm_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
         fs::create_directories(root_ / "Data" / "Guns");
         fs::create_directories(root_ / "Mods" / "ver1.2");
         fs::create_directories(root_ / "Mods" / "My Mod" / "Sound");
@@ -53,7 +52,6 @@ protected:
     void TearDown() override
     {
         core::SetGameFolder("");
-        fs::remove_all(root_);
         if (savedWatcher_) ::setenv("CORVANE_PATH_WATCHER", savedWatcher_->c_str(), 1);
         else ::unsetenv("CORVANE_PATH_WATCHER");
     }
@@ -76,7 +74,10 @@ protected:
         return names;
     }
 
-    fs::path root_;
+    // The game folder and the places beside it ("-user", "-other") in one
+    // temporary folder.
+    testsupport::TempFolder folder_{"corvane-pm"};
+    fs::path root_ = fs::path(folder_.path) / "Game";
 };
 
 // The mapper's threads that wait on the watch, by their name.

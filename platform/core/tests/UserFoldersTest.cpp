@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TempFolder.h"
+
 namespace {
 // Puts the variables back as they were.
 struct SavedEnv {
@@ -42,15 +44,16 @@ TEST(UserFolders, XdgFoldersAndCorvaneHome)
     EXPECT_EQ(core::UserCacheFolder(), "/home/someone/.cache/corvane");
     setenv("XDG_CACHE_HOME", "/x/cache", 1);
     EXPECT_EQ(core::UserCacheFolder(), "/x/cache/corvane");
-    setenv("CORVANE_HOME", "/tmp/corvane-home-test/", 1);
-    EXPECT_EQ(core::UserConfigFolder(), "/tmp/corvane-home-test/config");
-    EXPECT_EQ(core::UserDataFolder(), "/tmp/corvane-home-test/data");
-    EXPECT_EQ(core::UserStateFolder(), "/tmp/corvane-home-test/state");
-    EXPECT_EQ(core::UserCacheFolder(), "/tmp/corvane-home-test/cache");
-    EXPECT_TRUE(core::EnsureUserFolder("/tmp/corvane-home-test/data/a/b"));
+    const testsupport::TempFolder temp{"corvane-home-test"};
+    const std::string home = temp.path;
+    setenv("CORVANE_HOME", (home + "/").c_str(), 1);
+    EXPECT_EQ(core::UserConfigFolder(), home + "/config");
+    EXPECT_EQ(core::UserDataFolder(), home + "/data");
+    EXPECT_EQ(core::UserStateFolder(), home + "/state");
+    EXPECT_EQ(core::UserCacheFolder(), home + "/cache");
+    EXPECT_TRUE(core::EnsureUserFolder(home + "/data/a/b"));
     struct stat st {};
-    ASSERT_EQ(stat("/tmp/corvane-home-test/data/a", &st), 0);
+    ASSERT_EQ(stat((home + "/data/a").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(core::EnsureUserFolder("/proc/no-such/dir"));
-    (void)std::system("rm -rf /tmp/corvane-home-test");
 }

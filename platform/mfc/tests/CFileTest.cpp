@@ -6,12 +6,12 @@
 #include <string>
 
 #include "mfc/CArchive.h"
+#include "testsupport/TempFolder.h"
 
 TEST(CFile, CreateWriteReadThroughWindowsPaths)
 {
-    char tmpl[] = "/tmp/corvane-cfile-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    const testsupport::TempFolder temp{"corvane-cfile"};
+    const std::string dir = temp.path;
     std::string name = dir + "\\Save.q";
     {
         CFile f;
@@ -37,6 +37,4 @@ TEST(CFile, CreateWriteReadThroughWindowsPaths)
     EXPECT_FALSE(missing.Open((dir + "\\none.q").c_str(), CFile::modeRead, &error));
     EXPECT_EQ(error.m_cause, CFileException::fileNotFound);
     EXPECT_THROW(CFile((dir + "\\none.q").c_str(), CFile::modeRead), CFileException);
-    std::string cmd = "rm -rf '" + dir + "'";
-    (void)std::system(cmd.c_str());
 }

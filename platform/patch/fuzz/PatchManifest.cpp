@@ -11,6 +11,7 @@
 #include "patch/PatchManifest.h"
 #include "patch/Updater.h"
 #include "testsupport/Signing.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto read = patch::ReadManifest(bytes, &m);
     if (!read || m.fromVersion != "1") return 0;
 
-    char pattern[] = "/tmp/patchfuzz-XXXXXX";
-    if (!mkdtemp(pattern)) return 0;
+    const testsupport::TempFolder folder{"patchfuzz"};
+    const char* pattern = folder.path.c_str();
     MemoryFetcher fetcher;
     fetcher.manifest = bytes;
     fetcher.signature = publisher.Sign(bytes);
@@ -72,7 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result < 257 || result > 275) std::abort();
     // Nothing lands outside the folder, and a failed step leaves it empty.
     if (result != kPatchApplied && !std::filesystem::is_empty(pattern)) std::abort();
-    std::error_code ec;
-    std::filesystem::remove_all(pattern, ec);
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "testsupport/TempFolder.h"
+
 namespace {
 using process::ChildProcess;
 
@@ -26,19 +28,14 @@ bool WaitEnd(ChildProcess& p, int ms)
     }
     return !p.IsRunning();
 }
-
-std::filesystem::path TempDir()
-{
-    char tmpl[] = "/tmp/childproc-XXXXXX";
-    return mkdtemp(tmpl);
-}
 } // namespace
 
 // Words reach the program one by one: a blank or a shell character inside a
 // word stays in it, and the working folder is the one asked for.
 TEST(ChildProcess, RunsArgumentVectorInFolder)
 {
-    const auto dir = TempDir();
+    const testsupport::TempFolder temp{"childproc"};
+    const std::filesystem::path dir = temp.path;
     const auto out = dir / "out.txt";
     ChildProcess p;
     ASSERT_TRUE(p.Start({"/bin/sh", "-c", "pwd > out.txt; printf '%s|' \"$@\" >> out.txt", "sh", "a b", "$(x); y"},
@@ -51,14 +48,14 @@ TEST(ChildProcess, RunsArgumentVectorInFolder)
     std::getline(in, rest);
     EXPECT_EQ(std::filesystem::canonical(pwd), std::filesystem::canonical(dir));
     EXPECT_EQ(rest, "a b|$(x); y|");
-    std::filesystem::remove_all(dir);
 }
 
 // A program given apart from the argument vector runs with the vector's own
 // first word as its name ("child" for a game the lobby starts).
 TEST(ChildProcess, ProgramApartFromItsName)
 {
-    const auto dir = TempDir();
+    const testsupport::TempFolder temp{"childproc"};
+    const std::filesystem::path dir = temp.path;
     process::StartOptions o;
     o.program = "/bin/sh";
     o.argv = {"child", "-c", "printf '%s' \"$0\" > name.txt"};
@@ -69,7 +66,6 @@ TEST(ChildProcess, ProgramApartFromItsName)
     std::string name;
     std::getline(std::ifstream(dir / "name.txt"), name);
     EXPECT_EQ(name, "child");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ChildProcess, ReportsExitCodeAndSignal)
@@ -124,7 +120,8 @@ TEST(ChildProcess, StopUsesTermThenKill)
 // own number and others are not.
 TEST(ChildProcess, AddsEnvironmentAndHandsOnOneDescriptor)
 {
-    const auto dir = TempDir();
+    const testsupport::TempFolder temp{"childproc"};
+    const std::filesystem::path dir = temp.path;
     setenv("CHILDPROC_OLD", "parent", 1);
     int kept[2], closed[2];
     ASSERT_EQ(pipe2(kept, O_CLOEXEC), 0);
@@ -157,7 +154,6 @@ TEST(ChildProcess, AddsEnvironmentAndHandsOnOneDescriptor)
     bad.argv = {"/bin/true"};
     bad.inheritFd = 987;
     EXPECT_FALSE(p.Start(bad));
-    std::filesystem::remove_all(dir);
 }
 
 // The watch reports an end within 50 ms and reaps: a quick exit, the code

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -62,7 +63,9 @@ int main(int argc, char** argv)
         std::cerr << "usage: quillon_check <file.sdf> [script [compiled]]\n";
         return 2;
     }
-    char log[] = "/tmp/quillon_check_XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string logName = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon_check_XXXXXX";
+    char* log = logName.data();
     const int fd = mkstemp(log);
     if (fd < 0) {
         std::cerr << "quillon_check: no temporary file for the log\n";

@@ -13,6 +13,7 @@
 #include "CorvaneBuildPaths.h"
 #include "quillon/DefinitionLoader.h"
 #include "quillon/TypeTables.h"
+#include "testsupport/TempFolder.h"
 
 using namespace quillon;
 namespace fs = std::filesystem;
@@ -28,18 +29,13 @@ std::string Slurp(const fs::path& p)
 }
 
 struct Folder {
-    Folder()
-    {
-        char pattern[] = "/tmp/quillon_loader_XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    ~Folder() { fs::remove_all(dir); }
     fs::path Write(const std::string& name, const std::string& text) const
     {
         std::ofstream(dir / name, std::ios::binary) << text;
         return dir / name;
     }
-    fs::path dir;
+    testsupport::TempFolder temp{"quillon_loader"};
+    fs::path dir = temp.path;
 };
 
 // Loads text as a file of fresh tables; the log's text, or "" when the load

@@ -13,6 +13,7 @@
 
 #include "LinkTestSupport.h"
 #include "clinkc/QueuedPipe.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -266,8 +267,8 @@ TEST_F(PipeTest, FakeGameConnectsAndHearsTheHostInformation)
     ASSERT_TRUE(lobby.Pipe().Open());
     std::string game;
     lobby.SetHandler0([&](const std::string& t, int32_t) { game = t; });
-    const std::string out = "/tmp/linkpeer-" + scope_ + ".txt";
-    std::remove(out.c_str());
+    const testsupport::TempFolder folder{"linkpeer"};
+    const std::string out = folder.path + "/linkpeer-" + scope_ + ".txt";
     ASSERT_GT(clinkc::SpawnGame(Peer("--link pipe --name GAME --exit 3 --out " + out)), 0);
     ASSERT_TRUE(WaitFor([&] {
         lobby.Pump();
@@ -280,7 +281,6 @@ TEST_F(PipeTest, FakeGameConnectsAndHearsTheHostInformation)
     std::string line, all;
     while (std::getline(in, line)) all += line + "\n";
     EXPECT_NE(all.find("host erin@0@4000@10.0.0.5@4000@a b\n"), std::string::npos) << all;
-    std::remove(out.c_str());
 }
 
 } // namespace

@@ -329,7 +329,8 @@ TEST_F(SharedMemoryTest, ActivationLeavesAPartyItDidNotStart)
 TEST_F(SharedMemoryTest, GameStateIsTheThirdFieldAndAGoneGameAnswersEmpty)
 {
     ASSERT_TRUE(clinkc::ClientLinkRegister(clinkc::OwnToken()));
-    const std::string out = "/tmp/linkpeer-" + scope_ + ".txt";
+    const testsupport::TempFolder folder{"linkpeer"};
+    const std::string out = folder.path + "/linkpeer-" + scope_ + ".txt";
     ASSERT_GT(clinkc::SpawnGame(Peer("--name GAME --state done --exit 0 --out " + out)), 0);
     uint32_t window = 0;
     ASSERT_TRUE(WaitFor([&] { return clinkc::ClientLinkFindGameWindow("GAME", window); }));
@@ -338,7 +339,6 @@ TEST_F(SharedMemoryTest, GameStateIsTheThirdFieldAndAGoneGameAnswersEmpty)
     ASSERT_TRUE(WaitFor([&] { return clinkc::ClientLinkQueryGameState(state) && !state.empty(); }));
     EXPECT_EQ(state, "done");
     ASSERT_TRUE(WaitFor([&] { return clinkc::ClientLinkQueryGameState(state) && state.empty(); }));
-    std::remove(out.c_str());
 }
 
 } // namespace
