@@ -21,19 +21,24 @@ std::ostream& operator<<(std::ostream& os, const ServerCase& c) { return os << c
 
 class ServerStep : public ConfigFixture, public ::testing::WithParamInterface<ServerCase> {
 public:
-    // Runs the step as the loop does (2 ms real a pass) until it
-    // ends; the passes taken.
-    int Watch(CLauncher& l, int stepMs)
+    // Runs the step as the loop does (2 ms real a pass) until it ends; the
+    // passes taken. After `releaseAt` passes it makes the file "go" in the
+    // server's folder, which a late server waits for: its end comes after
+    // that many passes of the loop's clock however slow the machine is.
+    int Watch(CLauncher& l, int stepMs, int releaseAt)
     {
         int passes = 0;
         while (l.ServerStep() && passes < 20000) {
             host.now += stepMs;
+            if (passes == releaseAt) Write("bin/go", "");
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             ++passes;
         }
         return passes;
     }
 };
+
+constexpr const char* kLate = "while [ ! -e go ]; do sleep 0.01; done";
 
 TEST_P(ServerStep, EndsWithServerDied)
 {
@@ -43,7 +48,7 @@ TEST_P(ServerStep, EndsWithServerDied)
     l.m_options = GetParam().options;
     l.m_process.SetReady(true);
     l.m_process.SetExecutable(app.path + "\\bin\\kelvra_server");
-    Watch(l, GetParam().stepMs);
+    Watch(l, GetParam().stepMs, 80);
     EXPECT_EQ(host.out, "Starting server...ok.\nServer died...\n");
     EXPECT_EQ(l.m_state, Registered | ServerDied);
     EXPECT_EQ(l.m_error.Code(), 14);
@@ -55,10 +60,10 @@ TEST_P(ServerStep, EndsWithServerDied)
 INSTANTIATE_TEST_SUITE_P(
     Servers, ServerStep,
     // Early ends get a slow clock (30 s is 6 s of real passes), late ones the
-    // loop's 500 ms passes (0.4 s of real passes is over 30 s).
+    // loop's 500 ms passes and end once released (80 passes are 40 s).
     ::testing::Values(ServerCase{"Early", "exit 0", 0, {}, 0, 10},
-                      ServerCase{"Late", "sleep 0.4", 0, {false, true}, 0, 500},
-                      ServerCase{"LateNoHide", "sleep 0.4", OptNoHide, {}, 0, 500},
+                      ServerCase{"Late", kLate, 0, {false, true}, 0, 500},
+                      ServerCase{"LateNoHide", kLate, OptNoHide, {}, 0, 500},
                       ServerCase{"Crash", "kill -SEGV $$", 0, {}, SIGSEGV, 10}),
     [](const ::testing::TestParamInfo<ServerCase>& i) { return std::string(i.param.name); });
 

@@ -192,7 +192,8 @@ TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the login's traffic settled
         // The first request also has the arena or lobby server joined through
-        // the main connection, whose listener wakes on its bytes too: timed.
+        // the main connection, whose listener wakes on its bytes too: timed,
+        // against its 250 ms period (a loaded machine took 150 ms).
         std::vector<Clock::duration> trips;
         for (int i = 0; i < 6; ++i) {
             const size_t before = c.answers(*window);
@@ -200,7 +201,7 @@ TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
             c.request(*net, i);
             ASSERT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, 5000)) << "round trip " << i;
             const auto trip = Clock::now() - start;
-            if (i == 0) EXPECT_LT(trip, std::chrono::milliseconds(150)) << "the first, joining its server";
+            if (i == 0) EXPECT_LT(trip, std::chrono::milliseconds(240)) << "the first, joining its server";
             else trips.push_back(trip);
             // Between trips, so each request finds its listener waiting.
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
