@@ -50,6 +50,7 @@
 #include "sim/props/SimDoor.h"
 #include "sim/state/SimDynamicState.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/props/SimDynamic.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/SetupCoordinates.h"
 #include "sim/SimServerPost.h"
@@ -442,8 +443,11 @@ void OrlSimulationMgr::HandleLoadMap(HvGameMessage* message)
             // The map's objects were made while its rooms loaded, before the
             // build gave the rooms their voxels: they join them now, so shots,
             // sweeps and a door's obstruction test find them.
-            for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject)
+            // Those that stand in the way for good join the path net too.
+            for (OrlSimController* c = listHead_.nextObject; c && c != &listTail_; c = c->nextObject) {
                 if (c->room && !c->detached) c->RelinkToVoxels();
+                if (auto* prop = dynamic_cast<SimDynamic*>(c)) prop->StandOnPathNet();
+            }
         }
         HvMemoryLog::WriteLine("OrlSimulationMgr::HandleLoadMap: Scene built");
         RefreshLoadingDisplay();

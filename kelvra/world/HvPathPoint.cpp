@@ -172,6 +172,17 @@ bool HvLevelRoutes::GetRouteLines(int32_t route, int32_t& first, int32_t& second
     return true;
 }
 
+bool HvLevelRoutes::RemoveRoute(int32_t route)
+{
+    HvLevelRoute* r = Route(route);
+    if (!r) return false;
+    delete[] r->points;
+    delete r;
+    for (int32_t k = route; k + 1 < routes_.Count(); ++k) routes_[k] = routes_[k + 1];
+    routes_.SetSize(routes_.Count() - 1);
+    return true;
+}
+
 void HvLevelRoutes::Clear()
 {
     for (HvLevelRoute* r : routes_) {

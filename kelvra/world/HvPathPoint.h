@@ -114,6 +114,8 @@ public:
     bool GetRouteCost(int32_t route, float& cost) const;
     bool GetRouteLines(int32_t route, int32_t& first, int32_t& second) const;
     int32_t Count() const { return routes_.Count(); }
+    // Removes a route, moving the later ones down; false out of range.
+    bool RemoveRoute(int32_t route);
     void Clear();
 
     bool Write(std::ostream& out) const;

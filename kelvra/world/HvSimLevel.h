@@ -24,6 +24,7 @@
 #include "foundation/HvArray.h"
 #include "foundation/HvBoundingBox.h"
 #include "foundation/HvString.h"
+#include "foundation/HvVector2.h"
 #include "foundation/HvVector3.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvLevelGrid.h"
@@ -43,6 +44,14 @@ struct HvLevelVolume {
 
     float m[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
     HvBoundingBox box;
+};
+
+// A solid object's footprint on a level: a convex quadrilateral in the
+// ground plane. The path net is derived from the map's walls, which know
+// nothing of the props placed afterwards; an obstacle keeps links and the
+// AI's straight ways out of it (HvSimScene::AddPathObstacle).
+struct HvPathObstacle {
+    HvVector2 corners[4];
 };
 
 class HvSimLevel {
@@ -124,6 +133,10 @@ public:
     static bool FindCoverNearSegment(HvSimLevel* level, const HvVector3& a, const HvVector3& b, float segmentRadius,
                                      float clearanceRadius, uint32_t mark, const HvCoverPoint*& cover);
 
+    // The segment a to b, swept by a body of the radius, meets one of the
+    // level's path obstacles (in the ground plane).
+    bool IsPathObstructed(const HvVector3& a, const HvVector3& b, float radius) const;
+
     // The floor triangle of the room's store at a listed index, or null.
     const HvFloorTriangle* FloorTriangle(uint16_t index) const;
 
@@ -151,6 +164,7 @@ public:
     HvSimRoom* room = nullptr;
     HvArray<HvLevelVolume> volumes{1};
     HvLevelRoutes routes;
+    HvArray<HvPathObstacle> pathObstacles{4};
 
 private:
     uint32_t NextFloorMark() const;

@@ -129,6 +129,12 @@ public:
                          int32_t secondLine);
     void AddWallCoverPoints();
     bool TryAddCoverPoint(HvSimLevel* level, HvSimRoom* room, const HvWall& wall, HvVector3 point);
+    // Stands a solid object's footprint (convex, corners in order) on the
+    // level: its links through the footprint grown by the path clearance
+    // radius are cut, path points are added off its corners and linked, and
+    // the level's routes along a cut link are searched again. Returns the
+    // number of links cut (each counted once).
+    int32_t AddPathObstacle(HvSimLevel* level, const HvVector2 corners[4]);
 
     // ---- straight paths and cover across transition lines
     // True when the way from a to b is blocked; the walk follows the

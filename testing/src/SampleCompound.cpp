@@ -136,6 +136,14 @@ Room Yard()
     return yard;
 }
 
+// A room's ceiling over [x0, x1] x [y0, y1] at height z, facing down into
+// it: seen from inside, the roof or the floor above faces up and away, and
+// the sky showed through.
+void Ceiling(Room& r, float x0, float y0, float x1, float y1, float z)
+{
+    Quad(r.walls, {x0, y0, z}, {x0, y1, z}, {x1, y1, z}, {x1, y0, z});
+}
+
 // A two-sided rectangle a, b, c, d with the whole texture across it.
 mapwriter::Panel Pane(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, int32_t texture, int32_t material)
 {
@@ -181,14 +189,20 @@ Map CompoundMap()
 {
     Map m;
     m.stamp = 0x504D4F43; // "COMP"
-    m.rooms.push_back(Storey(WalledRoom("0", 25, 40, 45, 52, kUpper, {kSouthDoor, kWestDoor, kSouthWindow}), 0));
+    // Each room has its ceiling. The ground floor's is cut round the hatch
+    // (x 41..43, y 49..51) up to the upper floor.
+    Room ground = WalledRoom("0", 25, 40, 45, 52, kUpper, {kSouthDoor, kWestDoor, kSouthWindow});
+    Ceiling(ground, 25, 40, 41, 52, kUpper);
+    Ceiling(ground, 43, 40, 45, 52, kUpper);
+    Ceiling(ground, 41, 40, 43, 49, kUpper);
+    Ceiling(ground, 41, 51, 43, 52, kUpper);
+    m.rooms.push_back(Storey(ground, 0));
     m.rooms.push_back(Yard());
-    m.rooms.push_back(
-        Storey(Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper), kUpper));
-    // The small building's ceiling, facing down into it: seen from inside,
-    // the yard's roof over it faces up and away, and its sky showed through.
+    Room storey = Raised(WalledRoom("2", 25, 40, 45, 52, kUpper, {kUpperDoor, kNorthWindow}), kUpper);
+    Ceiling(storey, 25, 40, 45, 52, 2.0f * kUpper);
+    m.rooms.push_back(Storey(storey, kUpper));
     Room small = WalledRoom("3", 60, 15, 68, 23, kSmallHeight, {kSmallDoor});
-    Quad(small.walls, {60, 15, kSmallHeight}, {60, 23, kSmallHeight}, {68, 23, kSmallHeight}, {68, 15, kSmallHeight});
+    Ceiling(small, 60, 15, 68, 23, kSmallHeight);
     m.rooms.push_back(Storey(small, 0));
 
     m.portals.push_back(Door(29, 40, 31, 40, 0, 1));
@@ -231,28 +245,14 @@ Map CompoundMap()
             m.models.push_back(Place(p.name, p.model, p.at));
             continue;
         }
-        // A plain placed model is only drawn: the scenery that takes rounds
-        // and stops soldiers is a dynamic prop that nothing destroys. Rounds
-        // meet its polygons (their holes take the polygon's surface) and pass
-        // through by its material's penetration; soldiers meet its box. Each
-        // holds its own instance of the model (an unshared reference): a
-        // shared one has one place, where the polygons of every copy would be.
         const std::string model = p.model;
-        const char* material = model == "crate" ? "solidThickWood" : model == "wreck" ? "solidThickMetal" : "concrete";
-        m.models.push_back({std::string(p.name) + "<dyn>", "",
-                            mapwriter::NodeRecord("collision2d=box\ncollision3d=polygon\n"
-                                                  "destroycatagory=indestructible\npenetrationType=" +
-                                                      std::string(material) + "\n",
-                                                  p.at),
-                            {mapwriter::ModelReference(model, false)}});
+        m.models.push_back(SolidProp(p.name, model, p.at,
+                                     model == "crate"   ? "solidThickWood"
+                                     : model == "wreck" ? "solidThickMetal"
+                                                        : "concrete"));
     }
     // A breakable crate by the yard's stack: shot apart it throws planks and blocks.
-    m.models.push_back({"1_crate08<dyn>", "crate",
-                        mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=light\n"
-                                              "penetrationType=solidThickWood\n"
-                                              "debris=debris_plank.qob\ndebris=debris_block.qob\n",
-                                              {23, 31, 0}),
-                        {}});
+    m.models.push_back(BreakableCrate("1_crate08", {23, 31, 0}));
 
     m.lines.push_back({"stairs", {45, 40, 0.5f}, {47, 40, 0.5f}});
     // A soldier steps from a room's level onto the yard's only across a

@@ -98,6 +98,36 @@ mapwriter::PlacedModel Place(const std::string& name, const std::string& model, 
     return {name, model, mapwriter::NodeRecord(model, at), {}};
 }
 
+mapwriter::PlacedModel SolidProp(const std::string& name, const std::string& model, const Vec3& at,
+                                 const std::string& penetration)
+{
+    // A plain placed model is only drawn: the scenery that takes rounds and
+    // stops soldiers is a dynamic prop that nothing destroys. Rounds meet its
+    // polygons (their holes take the polygon's surface) and pass through by
+    // its material's penetration; soldiers meet its box. Each holds its own
+    // instance of the model (an unshared reference): a shared one has one
+    // place, where the polygons of every copy would be.
+    return {name + "<dyn>", "",
+            mapwriter::NodeRecord("collision2d=box\ncollision3d=polygon\ndestroycatagory=indestructible\n"
+                                  "penetrationType=" +
+                                      penetration + "\n",
+                                  at),
+            {mapwriter::ModelReference(model, false)}};
+}
+
+mapwriter::PlacedModel BreakableCrate(const std::string& name, const Vec3& at)
+{
+    // Its own instance too: the model cache hands the first private request
+    // the cached node itself, so a shared reference beside it would take
+    // that node, and the two crates' polygons would stand in one place.
+    return {name + "<dyn>", "",
+            mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=light\n"
+                                  "penetrationType=solidThickWood\n"
+                                  "debris=debris_plank.qob\ndebris=debris_block.qob\n",
+                                  at),
+            {mapwriter::ModelReference("crate", false)}};
+}
+
 namespace {
 
 // ---- textures
@@ -240,11 +270,11 @@ Map TrainingMap()
     m.props.push_back(Prop("crate", {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 1}));
     m.props.push_back(Prop("table", {-1, -0.5f, 0}, {1, 0.5f, 0.8f}));
     m.props.push_back(Prop("barrel", {-0.4f, -0.4f, 0}, {0.4f, 0.4f, 1.2f}));
-    m.models.push_back(Place("1_crate01", "crate", {20, 50, 0}));
+    m.models.push_back(SolidProp("1_crate01", "crate", {20, 50, 0}, "solidThickWood"));
     m.models.push_back(Place("1_crate02", "crate", {21.2f, 50, 0}));
     m.models.push_back(Place("1_barrel01", "barrel", {70, 10, 3}));
     m.models.push_back(Place("3_table01", "table", {25, 105, 0}));
-    m.models.push_back(Place("0_crate03", "crate", {2, 108, 0}));
+    m.models.push_back(SolidProp("0_crate03", "crate", {2, 108, 0}, "solidThickWood"));
     m.models.push_back(Place("1_Start", "", {7.5f, 5, 0}));
     m.models.push_back(Place("1_Exit", "", {95, 95, 0}));
     AddDoorAndPane(m);

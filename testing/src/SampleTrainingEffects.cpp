@@ -32,12 +32,7 @@ void AddTrainingEffects(mapwriter::Map& m)
     // planks and blocks (the map keeps its number of objects).
     for (mapwriter::PlacedModel& p : m.models)
         if (p.name == "1_crate02")
-            p = {"1_crate02<dyn>", "crate",
-                 mapwriter::NodeRecord("collision2d=box\ncollision3d=box\ndestroycatagory=light\n"
-                                       "penetrationType=solidThickWood\n"
-                                       "debris=debris_plank.qob\ndebris=debris_block.qob\n",
-                                       {21.2f, 50, 0}),
-                 {}};
+            p = BreakableCrate("1_crate02", {21.2f, 50, 0});
 }
 
 } // namespace sample

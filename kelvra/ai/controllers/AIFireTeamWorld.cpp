@@ -246,8 +246,9 @@ bool AITeamWorld::IsStraightPathBlocked(const HvVector3& a, const HvVector3& b, 
     if (!level) return true;
     const HvSceneSettings* s = HvSceneSettings::Get();
     uint8_t vault = 0;
-    return HvSimScene::IsStraightPathBlocked(a, b, level, s ? s->pathClearanceRadius : 0.4f, height, vault, false,
-                                             nullptr, true);
+    const float radius = s ? s->pathClearanceRadius : 0.4f;
+    return HvSimScene::IsStraightPathBlocked(a, b, level, radius, height, vault, false, nullptr, true) ||
+           level->IsPathObstructed(a, b, radius);
 }
 
 bool AITeamWorld::ClampToLevel(HvVector3& point)

@@ -303,8 +303,11 @@ public:
         if (!level) return false;
         const HvSceneSettings* s = HvSceneSettings::Get();
         uint8_t vault = 0;
-        const bool blocked = HvSimScene::IsStraightPathBlocked(from, to, level, s ? s->pathClearanceRadius : 0.4f,
-                                                               s ? s->bodyHeight : 1.8f, vault, false, nullptr, true);
+        const float radius = s ? s->pathClearanceRadius : 0.4f;
+        const bool blocked =
+            HvSimScene::IsStraightPathBlocked(from, to, level, radius, s ? s->bodyHeight : 1.8f, vault, false,
+                                              nullptr, true) ||
+            level->IsPathObstructed(from, to, radius);
         pressAction = !blocked && vault != 0;
         return blocked;
     }

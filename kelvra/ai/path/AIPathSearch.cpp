@@ -121,7 +121,9 @@ bool AIPathSearch::WorldClear(HvSimLevel* level, const HvVector3& a, const HvVec
 {
     const Clearance c = GetClearance();
     uint8_t vault = 0;
-    return !HvSimScene::IsStraightPathBlocked(a, b, level, c.radius, c.height, vault, false, nullptr, true);
+    // The object test: the level's solid props stand in the way as its walls do.
+    return !HvSimScene::IsStraightPathBlocked(a, b, level, c.radius, c.height, vault, false, nullptr, true) &&
+           !level->IsPathObstructed(a, b, c.radius);
 }
 
 bool AIPathSearch::WorldSight(HvSimLevel* level, const HvVector3& a, const HvVector3& b)

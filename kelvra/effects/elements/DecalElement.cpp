@@ -197,7 +197,12 @@ bool HvDecalElement::Start()
 {
     if (started) return true;
     modeWord = kDeStartedMode;
-    frame = Frame(normal);
+    // A scorch in a room (projection kind 2, its own face test) is laid on
+    // the ground under the blast, whatever normal its request names: the
+    // blasts ask along (1, 0, 0), which laid it on the room's faces turned to
+    // +x anywhere (the training yard's far wall) and none on the ground by
+    // the blast. A scorch on a model keeps the request's normal.
+    frame = Frame(projectionKind == 2 && room_ ? HvVector3(0, 0, 1) : normal);
     const HvVector3 n = frame.Column(0);
     viewDirection = -n;
     position = hitPosition + n * nearDistance;

@@ -7,11 +7,16 @@
 
 #include "foundation/HvFastSqrt.h"
 #include "foundation/HvStreamIO.h"
+#include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderStateSet.h"
+#include "scene/device/HvRendererStateSets.h"
 #include "scene/camera/HvCamera.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/particles/HvParticleAffector.h"
 #include "effects/EffectManager.h"
 #include "scene/particles/HvParticleSystemNode.h"
+#include "scene/primitives/HvSpriteListNode.h"
+#include "scene/primitives/HvTriangleListNode.h"
 
 const HvVector3 HvParticleElement::kEmitterUp{0.0f, 0.0f, 1.0f};
 
@@ -189,6 +194,26 @@ void HvParticleElement::ApplyFade(float f)
     for (int i = 0; i < 6; ++i) s->*kPeBaseFields[i] = f * baseValues[i];
 }
 
+namespace {
+
+void TintRenderers(HvParticleSystemNode& s)
+{
+    // Only the renderer's own sets take states (as the system's renderers do).
+    HvRenderDevice* device = HvRenderDevice::Get();
+    if (!device || HvGraphNode::StateSetBinding() != &HvRendererStateSets::Instance()) return;
+    HvRenderState* tint = device->GetState10(1, HvColor::White, 1.0f);
+    if (!tint) return;
+    bool tinted = false;
+    for (HvGraphNode* r : {static_cast<HvGraphNode*>(s.spriteRenderer), static_cast<HvGraphNode*>(s.triangleRenderer)})
+        if (r && r->stateSet) {
+            r->stateSet->ReplaceState(tint);
+            tinted = true;
+        }
+    if (tinted) s.CaptureStates(); // the draw uses the states as last captured
+}
+
+} // namespace
+
 bool HvParticleElement::Start()
 {
     if (started) return true;
@@ -203,8 +228,12 @@ bool HvParticleElement::Start()
     s->restartPending = 1;
     s->ownerFlag = 1;
     for (int i = 0; i < 6; ++i) baseValues[i] = s->*kPeBaseFields[i];
-    // The system's renderer took its blend, texture and stage states from
-    // its texture's image when the model was read, so nothing is added here.
+    // The system's renderer took its blend, texture and depth states from
+    // its texture's image when the model was read; the element gives it its
+    // plain white material (a tint), under which the renderer multiplies the
+    // texture by each particle's colour. Without it the texture was drawn
+    // alone: a blast's fire and smoke were white puffs.
+    TintRenderers(*s);
     if (Owner()) {
         FollowOwner();
     } else {

@@ -7,6 +7,8 @@
 // child process, as the other game tests are.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -18,6 +20,9 @@
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "display/OrlDisplayMgr.h"
+#include "display/tests/ScreenShotImage.h"
+#include "core/UserFolders.h"
+#include "GoldenImage.h"
 #include "foundation/HvMatrix3.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRay.h"
@@ -787,6 +792,8 @@ constexpr const char* kShot = "explosion_with_scorch";
 
 struct Shot {
     int32_t skipped = 0, loaded = 0, fire = 0, shot = 0, matched = 0; // fire: the live particle effects
+    int32_t red = 0, green = 0, blue = 0; // the mean colour about the blast's centre on the screen
+    int32_t scorched = 0, bare = 0;       // the ground's mean brightness beside the blast and far before it
 };
 
 Shot ShootTheBlast()
@@ -817,6 +824,29 @@ Shot ShootTheBlast()
         effectjoinsgame::ShootFixedView(*camera, HvVector3(57.5f, 37, 2.2f), HvVector3(60, 40, 0.5f), 8, kShot);
     out.shot = shot.shot;
     out.matched = shot.matched;
+    // The fire's core stands at the middle of the view, a little below it.
+    const std::string path = core::UserDataFolder() + "/ScreenShot0.bmp";
+    if (out.shot && std::filesystem::exists(path)) {
+        const testsupport::Image image = displaytest::ReadScreenShot(path);
+        int64_t n = 0, r = 0, g = 0, b = 0;
+        for (uint32_t y = 220; y < 260; ++y)
+            for (uint32_t x = 305; x < 335; ++x) {
+                const uint32_t p = image.Rgba(x, y);
+                r += p >> 24, g += (p >> 16) & 0xFF, b += (p >> 8) & 0xFF, ++n;
+            }
+        out.red = int32_t(r / n), out.green = int32_t(g / n), out.blue = int32_t(b / n);
+        auto brightness = [&image](uint32_t x0, uint32_t y0) {
+            int64_t sum = 0;
+            for (uint32_t y = y0; y < y0 + 20; ++y)
+                for (uint32_t x = x0; x < x0 + 40; ++x) {
+                    const uint32_t p = image.Rgba(x, y);
+                    sum += (p >> 24) + ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF);
+                }
+            return int32_t(sum / (20 * 40 * 3));
+        };
+        out.scorched = brightness(340, 275);
+        out.bare = brightness(300, 420);
+    }
     return out;
 }
 
@@ -836,6 +866,11 @@ TEST(ExplosionGolden, AMediumBlastBurnsOverItsScorch)
     ASSERT_EQ(s.loaded, 1);
     EXPECT_GE(s.fire, 2) << "the blast's fire and smoke burn";
     ASSERT_EQ(s.shot, 1);
+    // The particles take their colours: an orange fire over dark smoke, not
+    // the white of their puff texture.
+    EXPECT_GT(s.red, s.blue + 0x30) << s.red << ", " << s.green << ", " << s.blue;
+    // The scorch darkens the ground round the blast.
+    EXPECT_LT(s.scorched + 25, s.bare) << "scorched " << s.scorched << ", bare " << s.bare;
     EXPECT_EQ(s.matched, 1) << "see " << explosiongolden::kShot << ".actual.png in the game test's folder";
 }
 

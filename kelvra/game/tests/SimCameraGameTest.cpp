@@ -107,6 +107,8 @@ void ShootView(SimCamera& camera, const HvVector3& eye, const HvVector3& look, c
 {
     OrlDisplayMgr* display = OrlDisplayMgr::Existing();
     camera.position = eye;
+    // A camera put down in another room is told its room.
+    if (HvSimScene* scene = HvSimScene::Get()) camera.room = scene->FindRoomAtPoint(eye);
     camera.Update();
     display->SetCameraPosition(eye);
     display->SetCameraDirection(look);
@@ -460,13 +462,14 @@ TEST(SimCameraGolden, TheSoldierHoldsHisRifleStandingCrouchedAndProne)
 }
 
 // The compound assault on its map: the attackers in the insertion zone, the
-// two defending teams in the buildings, and three views: over the yard from
+// two defending teams in the buildings, and four views: over the yard from
 // the insertion corner, the main building's south and east faces with a door,
-// its windows and the stairs to the upper floor, and the wreck before the
-// small building.
-constexpr int kCompoundViews = 3;
+// its windows and the stairs to the upper floor, the wreck before the small
+// building, and the main building's ground floor looking up at its ceiling
+// and the hatch in it.
+constexpr int kCompoundViews = 4;
 constexpr const char* kCompoundShots[kCompoundViews] = {"compound_from_the_insertion", "compound_main_building",
-                                                        "compound_small_building"};
+                                                        "compound_small_building", "compound_ground_floor_ceiling"};
 struct CompoundView {
     int32_t skipped = 0, loaded = 0, soldiers = 0, inBuilding = 0, rooms = 0;
     int32_t shot[kCompoundViews] = {}, matched[kCompoundViews] = {};
@@ -507,7 +510,10 @@ CompoundView ShootCompoundOnce()
     FreeTheCamera(*camera);
     const struct {
         HvVector3 eye, target;
-    } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}}, {{56, 28, 3}, {38, 47, 2.5f}}, {{28, 6, 2.2f}, {62, 21, 1}}};
+    } views[kCompoundViews] = {{{4, 4, 4}, {40, 45, 1}},
+                               {{56, 28, 3}, {38, 47, 2.5f}},
+                               {{28, 6, 2.2f}, {62, 21, 1}},
+                               {{36, 44, 1.2f}, {42, 50, 3}}};
     for (int i = 0; i < kCompoundViews; ++i) {
         SeedEffects(uint32_t(i));
         ShootView(*camera, views[i].eye, Towards(views[i].eye, views[i].target), HvVector3(0, 0, 1), i,

@@ -269,6 +269,28 @@ void SimDynamic::InitFromMessage(HvGameMessage* message)
     previous_->CopyFrom(*current_);
 }
 
+void SimDynamic::StandOnPathNet()
+{
+    // Scenery that nothing destroys stands in the way for the whole mission:
+    // its box's footprint joins its level's path obstacles. A prop that can
+    // break (or a door, or a pane) is left off: its way opens.
+    HvSimScene* scene = HvSimScene::Get();
+    if (!scene || !room || GetTypeId() != kClassId || collisionKind != kShapeBox ||
+        destroyCategory != PropTables::kIndestructible || !model_ || startsDisabled)
+        return;
+    HvSimLevel* on = room->FindFloorLevel(GetReferencePoint());
+    if (!on) return;
+    const HvVector3& c = WorldCentre();
+    const float xs[4] = {localBox.min.x, localBox.max.x, localBox.max.x, localBox.min.x};
+    const float ys[4] = {localBox.min.y, localBox.min.y, localBox.max.y, localBox.max.y};
+    HvVector2 corners[4];
+    for (int32_t k = 0; k < 4; ++k) {
+        const HvVector3 w = Turn(worldRotation, HvVector3(xs[k], ys[k], localBox.min.z)) + c;
+        corners[k] = HvVector2(w.x, w.y);
+    }
+    scene->AddPathObstacle(on, corners);
+}
+
 void SimDynamic::PlaceFromModel()
 {
     if (!model_) return;

@@ -137,6 +137,10 @@ public:
     void DetachFromWorld() override;
     void PlaceInWorld() override { AttachToWorld(); }
     virtual void FindLevel();
+    // An indestructible prop with box collision becomes a path obstacle of
+    // the level it stands on (HvSimScene::AddPathObstacle); the map load
+    // calls it once the scene's levels and path net exist.
+    void StandOnPathNet();
     virtual SimDynamicState* CreateState() const { return new SimDynamicState; }
     virtual bool IsObstructed() { return false; }
     virtual void OnAnimatingChanged(bool on, bool playSounds);

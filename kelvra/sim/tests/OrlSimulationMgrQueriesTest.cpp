@@ -100,15 +100,13 @@ TEST_F(QueriesTest, SmallOperationsOfTheManager)
     IOrlSimulationMgr* api = sim;
     EXPECT_EQ(api->SetHumanDetailLevel(2), 2);
     EXPECT_EQ(api->GetRecordFlag(), 0);
-    // Listed: the sample map's own objects, its breakable crate, its door and
-    // its glass pane.
-    IOrlSimController* listed = api->GetListHead()->GetNextObject();
-    ASSERT_NE(listed, api->GetListTail());
-    listed = listed->GetNextObject();
-    ASSERT_NE(listed, api->GetListTail());
-    listed = listed->GetNextObject();
-    ASSERT_NE(listed, api->GetListTail());
-    EXPECT_EQ(listed->GetNextObject(), api->GetListTail());
+    // Listed: the sample map's own objects, its two solid crates, its
+    // breakable crate, its door and its glass pane.
+    int32_t listedCount = 0;
+    for (IOrlSimController* listed = api->GetListHead()->GetNextObject(); listed != api->GetListTail();
+         listed = listed->GetNextObject())
+        ASSERT_LE(++listedCount, 5);
+    EXPECT_EQ(listedCount, 5);
     Inventory* inventory = api->CreateInventory();
     EXPECT_NE(inventory, nullptr);
     delete inventory;
@@ -155,13 +153,13 @@ TEST_F(QueriesTest, TheToolViewNamesTheObjectsThatAnswerTheMarkerQuery)
     }
     HvArray<IOrlSimulationMgr::ObjectLabel> labels{4};
     sim->CollectObjectLabels(labels);
-    // The sample map's breakable crate, door and pane come first, in the
-    // order the map made them.
-    constexpr int32_t kMapObjects = 3;
+    // The sample map's crates, door and pane come first, in the order the
+    // map made them.
+    constexpr int32_t kMapObjects = 5;
     ASSERT_EQ(labels.Count(), kMapObjects + 3);
-    EXPECT_EQ(*labels[0].name, "1_crate02<dyn>");
-    EXPECT_EQ(*labels[1].name, "3_door01<door>");
-    EXPECT_EQ(*labels[2].name, "3_pane01<glass>");
+    const char* const mapObjects[kMapObjects] = {"1_crate01<dyn>", "1_crate02<dyn>", "0_crate03<dyn>",
+                                                 "3_door01<door>", "3_pane01<glass>"};
+    for (int32_t k = 0; k < kMapObjects; ++k) EXPECT_EQ(*labels[k].name, mapObjects[k]) << k;
     for (int32_t k = 0; k < 3; ++k) {
         const IOrlSimulationMgr::ObjectLabel& label = labels[kMapObjects + k];
         EXPECT_EQ(*label.name, made[k].name) << k;

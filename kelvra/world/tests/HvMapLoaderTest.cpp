@@ -70,7 +70,7 @@ TEST(HvMapLoaderTest, SampleMapBuildsRoomsPortalsLightsAndObjects)
     EXPECT_EQ(root->lights[2].otherRooms[0], 0);
     EXPECT_EQ(root->lights[2].otherRooms[1], 3);
     ASSERT_EQ(root->objects.size(), 9u); // seven models, the door and the pane
-    EXPECT_STREQ(root->objects[0]->name.CStr(), "1_crate01");
+    EXPECT_STREQ(root->objects[0]->name.CStr(), "1_crate01<dyn>"); // solid scenery: a dynamic prop
     EXPECT_EQ(root->objects[0]->room, 1);
     EXPECT_EQ(root->objects[3]->room, 3);
     ASSERT_EQ(root->objects[0]->node->children.Count(), 1);

@@ -202,12 +202,25 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
     HvSimRoom* upper = scene->FindRoomByName(HvString("2"));
     HvSimRoom* small = scene->FindRoomByName(HvString("3"));
     ASSERT_TRUE(ground && upper && small);
-    // The small building is closed overhead: a ray up from inside meets its
-    // ceiling on its walls' top (the test takes only faces turned to it).
-    HvVector3 ceiling;
-    float along = 0.0f;
-    ASSERT_TRUE(small->RayCastGeometry(HvRay(HvVector3(62, 17, 1.5f), HvVector3(0, 0, 1)), ceiling, along));
-    EXPECT_FLOAT_EQ(ceiling.z, 2.8f);
+    // Every room is closed overhead: a ray up from inside meets its ceiling
+    // on its walls' top (the test takes only faces turned to it); the ground
+    // floor's is open at the hatch alone.
+    const struct {
+        HvSimRoom* room;
+        HvVector3 from;
+        bool closed;
+        float height;
+    } overhead[] = {{small, {62, 17, 1.5f}, true, 2.8f},   {ground, {30, 45, 1.5f}, true, 3.0f},
+                    {ground, {44, 41, 1.5f}, true, 3.0f},  {ground, {42, 49.5f, 1.5f}, false, 0.0f},
+                    {upper, {30, 45, 4.5f}, true, 6.0f},   {upper, {42, 50, 4.5f}, true, 6.0f}};
+    for (const auto& o : overhead) {
+        SCOPED_TRACE(o.room->GetName().CStr());
+        HvVector3 ceiling;
+        float along = 0.0f;
+        const bool met = o.room->RayCastGeometry(HvRay(o.from, HvVector3(0, 0, 1)), ceiling, along);
+        ASSERT_EQ(met, o.closed) << o.from.x << ", " << o.from.y;
+        if (met) EXPECT_FLOAT_EQ(ceiling.z, o.height);
+    }
     scene->BuildLevelMapValues(); // as the scene's build does after the load
     scene->BuildRoomGroups();
     ASSERT_EQ(scene->levelMapValues.Count(), 2);

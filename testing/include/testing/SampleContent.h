@@ -54,6 +54,14 @@ mapwriter::Room WalledRoom(const std::string& name, float x0, float y0, float x1
 mapwriter::Portal Door(float x0, float y0, float x1, float y1, int a, int b);
 mapwriter::Room Prop(const std::string& name, const mapwriter::Vec3& lo, const mapwriter::Vec3& hi);
 mapwriter::PlacedModel Place(const std::string& name, const std::string& model, const mapwriter::Vec3& at);
+// Scenery that stops rounds and soldiers: the indestructible dynamic prop
+// "<name><dyn>" holding its own instance of the model, of the penetration
+// type given ("solidThickWood", "concrete" ...).
+mapwriter::PlacedModel SolidProp(const std::string& name, const std::string& model, const mapwriter::Vec3& at,
+                                 const std::string& penetration);
+// A crate that rounds and blasts break ("<name><dyn>"), throwing planks and
+// blocks, with its own instance of the "crate" model.
+mapwriter::PlacedModel BreakableCrate(const std::string& name, const mapwriter::Vec3& at);
 void Dress(mapwriter::Room& r, int32_t floor, float floorMetres, int32_t wall, float wallMetres);
 std::string SetupPoint(float x, float y);
 
