@@ -217,6 +217,121 @@ TEST(CSubjectQueued, QueueOperationsOnObservers)
     EXPECT_EQ(subject.GetNextMessageType(&windowless), 0);
 }
 
+// Messages filed in a batch: one wake for all of them, in order, none lost,
+// whether the batch is one, nested, or two threads' batches side by side.
+TEST(CSubjectQueued, BatchWakesOnceAndKeepsOrder)
+{
+    CSubjectQueued subject;
+    ObserverWindow o(subject);
+    const long before = subject.PostedWakes();
+    {
+        CSubjectQueued::Batch batch(&subject);
+        for (int i = 0; i < 20; ++i) {
+            CSubjectQueued::Batch inner(&subject); // ends with the outer one's wake
+            CMessageTqAUEndOfDownload m(i);
+            subject.AddMessage(m);
+        }
+        CSubjectQueued::Batch other(nullptr); // no batch: nothing changes
+    }
+    ASSERT_TRUE(o.WaitFor(20));
+    EXPECT_EQ(o.Ids(), Range(0, 20));
+    EXPECT_LE(subject.PostedWakes() - before, 1);
+
+    // Two filers, each in batches of 10: each one's messages keep their order.
+    auto file = [&](int base) {
+        for (int b = 0; b < 50; ++b) {
+            CSubjectQueued::Batch batch(&subject);
+            for (int i = 0; i < 10; ++i) {
+                CMessageTqAUEndOfDownload m(base + b * 10 + i);
+                subject.AddMessage(m);
+            }
+        }
+    };
+    std::thread a(file, 1000), b(file, 2000);
+    a.join();
+    b.join();
+    ASSERT_TRUE(o.WaitFor(20 + 1000));
+    std::vector<int> fromA, fromB;
+    for (int id : o.Ids())
+        if (id >= 1000) (id >= 2000 ? fromB : fromA).push_back(id);
+    EXPECT_EQ(fromA, Range(1000, 1500));
+    EXPECT_EQ(fromB, Range(2000, 2500));
+}
+
+// A window that files a message each time one arrives (a message filed
+// while the dispatch thread hands on the previous one) gets the whole chain.
+TEST(CSubjectQueued, MessageFiledDuringDispatchIsDelivered)
+{
+    CSubjectQueued subject;
+    std::atomic<int> seen{0};
+    static std::atomic<int>* s_seen;
+    static CSubjectQueued* s_subject;
+    s_seen = &seen;
+    s_subject = &subject;
+    std::atomic<bool> quit{false}, attached{false};
+    std::thread window([&] {
+        HWND w = CreateHeadlessWindow([](HWND, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+            if (message != OssaryWindowMessage()) return 0;
+            std::unique_ptr<CMessage> m(reinterpret_cast<CMessage*>(lParam));
+            const int id = static_cast<CMessageTqAUEndOfDownload&>(*m).getId();
+            s_seen->store(id);
+            if (id < 50) {
+                CSubjectQueued::Batch batch(s_subject);
+                CMessageTqAUEndOfDownload next(id + 1);
+                s_subject->AddMessage(next);
+            }
+            return 0;
+        });
+        CObserverEx observer;
+        observer.AttachToSubject(&subject, w);
+        attached.store(true);
+        MSG msg;
+        while (!quit.load()) {
+            WaitMessageTimeout(5);
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        }
+        observer.DetachFromSubject(&subject);
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        DestroyWindow(w);
+    });
+    while (!attached.load()) std::this_thread::yield();
+    {
+        CMessageTqAUEndOfDownload first(0);
+        subject.AddMessage(first);
+    }
+    const auto deadline = Clock::now() + kPatience;
+    while (seen.load() < 50 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    quit.store(true);
+    window.join();
+    EXPECT_EQ(seen.load(), 50);
+}
+
+// A batch still open while the last observer detaches (the dispatch thread
+// ends) and when a new one attaches: its end neither crashes nor loses what
+// the new observer is sent.
+TEST(CSubjectQueued, BatchOpenAcrossShutdown)
+{
+    CSubjectQueued subject;
+    {
+        CSubjectQueued::Batch batch(&subject);
+        {
+            ObserverWindow o(subject);
+            CMessageTqAUEndOfDownload m(1);
+            subject.AddMessage(m);
+        } // detached with its message still queued: deleted with the queue
+        CMessageTqAUEndOfDownload nobody(2);
+        subject.AddMessage(nobody);
+    }
+    ObserverWindow again(subject);
+    {
+        CSubjectQueued::Batch batch(&subject);
+        CMessageTqAUEndOfDownload m(3);
+        subject.AddMessage(m);
+    }
+    ASSERT_TRUE(again.WaitFor(1));
+    EXPECT_EQ(again.Ids(), std::vector<int>{3});
+}
+
 // Attach and detach through observers (their lock, then the subject's) while a
 // producer adds messages and the dispatch thread runs: nothing may deadlock.
 TEST(CSubjectQueued, AttachDetachAndAddTogetherNeverDeadlock)
