@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,10 +19,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-// A window on its own thread that records the ids of the messages posted to it.
+// A window on its own thread that records the ids of the messages posted to
+// it, and calls `then` (if given) with each id on that thread.
 class ObserverWindow {
 public:
-    explicit ObserverWindow(CSubjectQueued& subject, bool withWindow = true) : subject_(subject)
+    explicit ObserverWindow(CSubjectQueued& subject, bool withWindow = true, std::function<void(int)> then = {})
+        : subject_(subject), then_(std::move(then))
     {
         thread_ = std::thread([this, withWindow] { Run(withWindow); });
         while (!attached_.load()) std::this_thread::yield();
@@ -65,8 +68,12 @@ private:
             if (!m->IsKindOf(RUNTIME_CLASS(CMessageTqAUEndOfDownload)) || int(wParam) != m->GetMessageType())
                 self->badPosts_++;
             else {
-                std::lock_guard<std::mutex> lock(self->mutex_);
-                self->ids_.push_back(static_cast<CMessageTqAUEndOfDownload*>(m)->getId());
+                const int id = static_cast<CMessageTqAUEndOfDownload*>(m)->getId();
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex_);
+                    self->ids_.push_back(id);
+                }
+                if (self->then_) self->then_(id);
             }
             delete m; // the window owns what it receives
         }
@@ -106,6 +113,7 @@ private:
     }
 
     CSubjectQueued& subject_;
+    std::function<void(int)> then_;
     CObserverEx observer_;
     std::thread thread_;
     std::atomic<bool> attached_{false}, quit_{false}, createWindow_{false}, destroyWindow_{false};
@@ -263,47 +271,16 @@ TEST(CSubjectQueued, BatchWakesOnceAndKeepsOrder)
 TEST(CSubjectQueued, MessageFiledDuringDispatchIsDelivered)
 {
     CSubjectQueued subject;
-    std::atomic<int> seen{0};
-    static std::atomic<int>* s_seen;
-    static CSubjectQueued* s_subject;
-    s_seen = &seen;
-    s_subject = &subject;
-    std::atomic<bool> quit{false}, attached{false};
-    std::thread window([&] {
-        HWND w = CreateHeadlessWindow([](HWND, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
-            if (message != OssaryWindowMessage()) return 0;
-            std::unique_ptr<CMessage> m(reinterpret_cast<CMessage*>(lParam));
-            const int id = static_cast<CMessageTqAUEndOfDownload&>(*m).getId();
-            s_seen->store(id);
-            if (id < 50) {
-                CSubjectQueued::Batch batch(s_subject);
-                CMessageTqAUEndOfDownload next(id + 1);
-                s_subject->AddMessage(next);
-            }
-            return 0;
-        });
-        CObserverEx observer;
-        observer.AttachToSubject(&subject, w);
-        attached.store(true);
-        MSG msg;
-        while (!quit.load()) {
-            WaitMessageTimeout(5);
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        }
-        observer.DetachFromSubject(&subject);
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-        DestroyWindow(w);
+    ObserverWindow o(subject, true, [&](int id) {
+        if (id >= 50) return;
+        CSubjectQueued::Batch batch(&subject);
+        CMessageTqAUEndOfDownload next(id + 1);
+        subject.AddMessage(next);
     });
-    while (!attached.load()) std::this_thread::yield();
-    {
-        CMessageTqAUEndOfDownload first(0);
-        subject.AddMessage(first);
-    }
-    const auto deadline = Clock::now() + kPatience;
-    while (seen.load() < 50 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    quit.store(true);
-    window.join();
-    EXPECT_EQ(seen.load(), 50);
+    CMessageTqAUEndOfDownload first(0);
+    subject.AddMessage(first);
+    ASSERT_TRUE(o.WaitFor(51));
+    EXPECT_EQ(o.Ids(), Range(0, 51));
 }
 
 // A batch still open while the last observer detaches (the dispatch thread
