@@ -170,6 +170,12 @@ const char* ObserverClass()
     return name;
 }
 
+// A file event's text: its name and size.
+CString FileText(const CString& name, uint64_t size)
+{
+    return client::SafeFormat("%s (%u bytes)", {name.GetString(), static_cast<unsigned>(size)}).c_str();
+}
+
 struct tm LocalNow(time_t now)
 {
     struct tm local {};
@@ -375,9 +381,7 @@ bool CHistoryStore::IncomingEvent(UINT type, const CMessage* message, Event& eve
     case history::FileOffered: {
         const auto* offer = static_cast<const CMessagePeerReqXFer*>(message);
         event.friendName = offer->GetFriendFrom();
-        event.text = client::SafeFormat("%s (%u bytes)", {offer->GetFilename().GetString(),
-                                                          static_cast<unsigned>(offer->GetFileSize())})
-                         .c_str();
+        event.text = FileText(offer->GetFilename(), offer->GetFileSize());
         event.local = LocalNow(Now());
         return true;
     }
@@ -407,7 +411,11 @@ void CHistoryStore::RecordIncoming(UINT type, const CMessage* message)
 void CHistoryStore::QueueIncoming(UINT type, const CMessage* message)
 {
     Event event;
-    if (!IncomingEvent(type, message, event)) return;
+    if (IncomingEvent(type, message, event)) Write(std::move(event));
+}
+
+void CHistoryStore::Write(Event event)
+{
     {
         std::lock_guard lk(writeLock_);
         if (writerRuns_) {
@@ -468,16 +476,23 @@ void CHistoryStore::StopWriter()
 void CHistoryStore::RecordOutgoing(const CMessage* message, int kind)
 {
     if (!message) return;
-    const struct tm now = LocalNow(Now());
+    Event event;
+    event.direction = 1;
+    event.kind = static_cast<uint32_t>(kind);
+    event.local = LocalNow(Now());
     if (kind == history::FileSent) {
         const auto* file = static_cast<const CMessageTransferFile*>(message);
-        const std::string text = client::SafeFormat(
-            "%s (%u bytes)", {file->GetFilename().GetString(), static_cast<unsigned>(file->GetFileSize())});
-        AppendEvent(file->GetFriendTo(), text.c_str(), history::FileSent, 1, now);
+        event.friendName = file->GetFriendTo();
+        event.text = FileText(file->GetFilename(), file->GetFileSize());
     } else if (kind == history::PageSent) {
         const auto* page = static_cast<const CMessageTqNetOutFriendsPagePlayer*>(message);
-        AppendEvent(page->GetFriend(), page->GetMessage(), history::PageSent, 1, now);
+        event.friendName = page->GetFriend();
+        event.text = page->GetMessage();
+    } else {
+        return;
     }
+    // Behind what arrived before it: a reply never takes an id below its page's.
+    Write(std::move(event));
 }
 
 bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,

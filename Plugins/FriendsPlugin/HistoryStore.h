@@ -160,7 +160,8 @@ public:
     }
 
     // What the user sent: kind 16 (CMessageTransferFile) or 57
-    // (CMessageTqNetOutFriendsPagePlayer); other kinds are ignored.
+    // (CMessageTqNetOutFriendsPagePlayer); other kinds are ignored. Through
+    // the writer once started, as what arrives.
     void RecordOutgoing(const CMessage* message, int kind);
     // What the network library brought: kinds 8, 31 and 35.
     void RecordIncoming(UINT type, const CMessage* message);
@@ -223,6 +224,8 @@ private:
 
     void StartWriter();
     void StopWriter();
+    // To the writer when it runs (in order with what is queued), else at once.
+    void Write(Event event);
 
     CObserverEx observer_;
     // The writer thread and what it is given; its lock is taken before the
