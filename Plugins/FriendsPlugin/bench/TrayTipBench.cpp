@@ -10,8 +10,8 @@
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
 // the same relay; median_ms is the middle page. Measured (release, one core,
-// taskset -c 0): the relay 0.12 to 0.2 ms, the tray tip 0.93 to 1.17 ms
-// (1.2 to 2.9 ms before the listener's messages went to the dispatch thread
+// taskset -c 0): the relay 0.12 to 0.22 ms, the tray tip 0.87 to 1.17 ms
+// (1.24 to 2.9 ms before the listener's messages went to the dispatch thread
 // in one wake, posts woke the window thread after the table's lock, the
 // sound lookups were kept and the history's append with its "LastEventId"
 // write left the window thread). Of a tip page on one core: the relay
