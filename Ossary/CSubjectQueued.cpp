@@ -4,7 +4,25 @@
 #include "mfc/CWinThread.h"
 #include "sync/Sync.h"
 
+namespace {
+thread_local CSubjectQueued::Batch* t_batch = nullptr; // this thread's innermost
+} // namespace
+
 CSubjectQueued::CSubjectQueued() = default;
+
+CSubjectQueued::Batch::Batch(CSubjectQueued* subject) : subject_(subject), outer_(t_batch) { t_batch = this; }
+
+CSubjectQueued::Batch::~Batch()
+{
+    t_batch = outer_;
+    if (!filed_) return;
+    for (Batch* b = outer_; b; b = b->outer_)
+        if (b->subject_ == subject_) {
+            b->filed_ = true; // the outer batch wakes for it
+            return;
+        }
+    subject_->m_posted.SetEvent();
+}
 
 CSubjectQueued::~CSubjectQueued()
 {
@@ -59,9 +77,17 @@ void CSubjectQueued::DetachObserver(CObserverEx* observer)
 
 void CSubjectQueued::AddMessage(CMessage& message)
 {
-    CSingleLock lock(&m_lock, TRUE);
-    for (const auto& entry : m_queues) entry.second->AddMessage(message.CreateCopy());
-    if (!m_queues.empty()) m_posted.SetEvent();
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        if (m_queues.empty()) return;
+        for (const auto& entry : m_queues) entry.second->AddMessage(message.CreateCopy());
+    }
+    for (Batch* b = t_batch; b; b = b->outer_)
+        if (b->subject_ == this) {
+            b->filed_ = true;
+            return;
+        }
+    m_posted.SetEvent();
 }
 
 int CSubjectQueued::GetNextMessageType(CObserverEx* observer)
@@ -110,7 +136,9 @@ UINT CSubjectQueued::DispatchThread(void* param)
     // otherwise hands on what waited for its window to exist. The stop event
     // comes first, so a stop is never missed behind a stream of messages.
     const HANDLE wakes[2] = {subject->m_stop, subject->m_posted};
-    while (WaitForMultipleObjects(2, wakes, FALSE, 20) != WAIT_OBJECT_0) {
+    DWORD woken;
+    while ((woken = WaitForMultipleObjects(2, wakes, FALSE, 20)) != WAIT_OBJECT_0) {
+        if (woken == WAIT_OBJECT_0 + 1) ++subject->m_postedWakes;
         CSingleLock lock(&subject->m_lock);
         if (!lock.Lock(10)) continue;
         subject->DispatchPass();

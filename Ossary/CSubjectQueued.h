@@ -11,6 +11,13 @@
 // detach; a copy whose post fails (the window went away after the check) is
 // deleted.
 //
+// A Batch held by a filing thread (the network listener around one pump of
+// its sockets) holds the wake back: everything that thread files on the
+// subject meanwhile is handed on in one wake when the outermost batch ends,
+// in the order filed. Other threads' messages wake the thread at once, and
+// the pass every 20 ms still runs. The wake comes after the subject's lock
+// is let go, so the woken thread does not wait on the filer's lock.
+//
 // Locks: an observer's lock, then the subject's, then a queue's. The dispatch
 // thread takes only the subject's lock, for at most 10 ms per pass (on each
 // message added, else 20 ms apart), so a detach that holds the lock while it
@@ -18,6 +25,7 @@
 // be taken again by its holder.
 #pragma once
 
+#include <atomic>
 #include <map>
 
 #include "Ossary/CMessage.h"
@@ -43,6 +51,27 @@ public:
 
     void AddMessage(CMessage& message);
 
+    // Holds the dispatch wake of this thread's messages until it ends (see
+    // above); batches nest. The subject must outlive the batch; null is no
+    // batch.
+    class Batch {
+    public:
+        explicit Batch(CSubjectQueued* subject);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        friend class CSubjectQueued;
+        CSubjectQueued* subject_;
+        Batch* outer_;
+        bool filed_ = false;
+    };
+
+    // Dispatch passes run because a message was filed (not the 20 ms ones):
+    // how often the thread was woken, for tests and benchmarks.
+    long PostedWakes() const { return m_postedWakes.load(); }
+
     // The queue operations on one observer's queue; 0 or null (and no change)
     // for an observer that is not attached.
     int GetNextMessageType(CObserverEx* observer);
@@ -60,4 +89,5 @@ private:
     CEvent m_stop{FALSE, TRUE}; // manual reset, clear
     CEvent m_done{TRUE, TRUE};  // manual reset, set while no dispatch thread runs
     CEvent m_posted{FALSE, FALSE}; // auto reset: a message was added
+    std::atomic<long> m_postedWakes{0};
 };

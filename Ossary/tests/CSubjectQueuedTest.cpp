@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -18,10 +19,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-// A window on its own thread that records the ids of the messages posted to it.
+// A window on its own thread that records the ids of the messages posted to
+// it, and calls `then` (if given) with each id on that thread.
 class ObserverWindow {
 public:
-    explicit ObserverWindow(CSubjectQueued& subject, bool withWindow = true) : subject_(subject)
+    explicit ObserverWindow(CSubjectQueued& subject, bool withWindow = true, std::function<void(int)> then = {})
+        : subject_(subject), then_(std::move(then))
     {
         thread_ = std::thread([this, withWindow] { Run(withWindow); });
         while (!attached_.load()) std::this_thread::yield();
@@ -65,8 +68,12 @@ private:
             if (!m->IsKindOf(RUNTIME_CLASS(CMessageTqAUEndOfDownload)) || int(wParam) != m->GetMessageType())
                 self->badPosts_++;
             else {
-                std::lock_guard<std::mutex> lock(self->mutex_);
-                self->ids_.push_back(static_cast<CMessageTqAUEndOfDownload*>(m)->getId());
+                const int id = static_cast<CMessageTqAUEndOfDownload*>(m)->getId();
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex_);
+                    self->ids_.push_back(id);
+                }
+                if (self->then_) self->then_(id);
             }
             delete m; // the window owns what it receives
         }
@@ -106,6 +113,7 @@ private:
     }
 
     CSubjectQueued& subject_;
+    std::function<void(int)> then_;
     CObserverEx observer_;
     std::thread thread_;
     std::atomic<bool> attached_{false}, quit_{false}, createWindow_{false}, destroyWindow_{false};
@@ -215,6 +223,90 @@ TEST(CSubjectQueued, QueueOperationsOnObservers)
     EXPECT_EQ(static_cast<CMessageTqAUEndOfDownload&>(*m).getId(), 1);
     windowless.DetachFromSubject(&subject);
     EXPECT_EQ(subject.GetNextMessageType(&windowless), 0);
+}
+
+// Messages filed in a batch: one wake for all of them, in order, none lost,
+// whether the batch is one, nested, or two threads' batches side by side.
+TEST(CSubjectQueued, BatchWakesOnceAndKeepsOrder)
+{
+    CSubjectQueued subject;
+    ObserverWindow o(subject);
+    const long before = subject.PostedWakes();
+    {
+        CSubjectQueued::Batch batch(&subject);
+        for (int i = 0; i < 20; ++i) {
+            CSubjectQueued::Batch inner(&subject); // ends with the outer one's wake
+            CMessageTqAUEndOfDownload m(i);
+            subject.AddMessage(m);
+        }
+        CSubjectQueued::Batch other(nullptr); // no batch: nothing changes
+    }
+    ASSERT_TRUE(o.WaitFor(20));
+    EXPECT_EQ(o.Ids(), Range(0, 20));
+    EXPECT_LE(subject.PostedWakes() - before, 1);
+
+    // Two filers, each in batches of 10: each one's messages keep their order.
+    auto file = [&](int base) {
+        for (int b = 0; b < 50; ++b) {
+            CSubjectQueued::Batch batch(&subject);
+            for (int i = 0; i < 10; ++i) {
+                CMessageTqAUEndOfDownload m(base + b * 10 + i);
+                subject.AddMessage(m);
+            }
+        }
+    };
+    std::thread a(file, 1000), b(file, 2000);
+    a.join();
+    b.join();
+    ASSERT_TRUE(o.WaitFor(20 + 1000));
+    std::vector<int> fromA, fromB;
+    for (int id : o.Ids())
+        if (id >= 1000) (id >= 2000 ? fromB : fromA).push_back(id);
+    EXPECT_EQ(fromA, Range(1000, 1500));
+    EXPECT_EQ(fromB, Range(2000, 2500));
+}
+
+// A window that files a message each time one arrives (a message filed
+// while the dispatch thread hands on the previous one) gets the whole chain.
+TEST(CSubjectQueued, MessageFiledDuringDispatchIsDelivered)
+{
+    CSubjectQueued subject;
+    ObserverWindow o(subject, true, [&](int id) {
+        if (id >= 50) return;
+        CSubjectQueued::Batch batch(&subject);
+        CMessageTqAUEndOfDownload next(id + 1);
+        subject.AddMessage(next);
+    });
+    CMessageTqAUEndOfDownload first(0);
+    subject.AddMessage(first);
+    ASSERT_TRUE(o.WaitFor(51));
+    EXPECT_EQ(o.Ids(), Range(0, 51));
+}
+
+// A batch still open while the last observer detaches (the dispatch thread
+// ends) and when a new one attaches: its end neither crashes nor loses what
+// the new observer is sent.
+TEST(CSubjectQueued, BatchOpenAcrossShutdown)
+{
+    CSubjectQueued subject;
+    {
+        CSubjectQueued::Batch batch(&subject);
+        {
+            ObserverWindow o(subject);
+            CMessageTqAUEndOfDownload m(1);
+            subject.AddMessage(m);
+        } // detached with its message still queued: deleted with the queue
+        CMessageTqAUEndOfDownload nobody(2);
+        subject.AddMessage(nobody);
+    }
+    ObserverWindow again(subject);
+    {
+        CSubjectQueued::Batch batch(&subject);
+        CMessageTqAUEndOfDownload m(3);
+        subject.AddMessage(m);
+    }
+    ASSERT_TRUE(again.WaitFor(1));
+    EXPECT_EQ(again.Ids(), std::vector<int>{3});
 }
 
 // Attach and detach through observers (their lock, then the subject's) while a

@@ -150,7 +150,7 @@ LRESULT ObserverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (message == OssaryWindowMessage()) {
         auto* object = reinterpret_cast<CMessage*>(lParam);
         if (wParam && object) {
-            if (g_observed) g_observed->RecordIncoming(static_cast<UINT>(wParam), object);
+            if (g_observed) g_observed->QueueIncoming(static_cast<UINT>(wParam), object);
             delete object; // the window owns every message posted to it
         }
         return 0;
@@ -168,6 +168,12 @@ const char* ObserverClass()
         return "CordelineHistoryObserver";
     }();
     return name;
+}
+
+// A file event's text: its name and size.
+CString FileText(const CString& name, uint64_t size)
+{
+    return client::SafeFormat("%s (%u bytes)", {name.GetString(), static_cast<unsigned>(size)}).c_str();
 }
 
 struct tm LocalNow(time_t now)
@@ -294,6 +300,7 @@ CHistoryStore::CHistoryStore() = default;
 
 CHistoryStore::~CHistoryStore()
 {
+    StopWriter();
     if (g_observed == this) g_observed = nullptr;
     ReleaseConfig();
 }
@@ -342,12 +349,14 @@ void CHistoryStore::Start()
         if (window_) observer_.AttachToSubject(TqNetInstance(), window_);
     }
     Configure();
+    StartWriter();
 }
 
 void CHistoryStore::Stop()
 {
+    if (window_) observer_.DetachFromSubject(TqNetInstance());
+    StopWriter(); // what was queued is appended first
     if (window_) {
-        observer_.DetachFromSubject(TqNetInstance());
         DestroyWindow(window_);
         window_ = nullptr;
     }
@@ -363,116 +372,256 @@ CString CHistoryStore::HistoryPath(const CString& friendName) const
     return prefix_ + EscapedName(friendName) + ".his";
 }
 
-void CHistoryStore::RecordIncoming(UINT type, const CMessage* message)
+bool CHistoryStore::IncomingEvent(UINT type, const CMessage* message, Event& event) const
 {
-    if (!message) return;
-    const struct tm now = LocalNow(Now());
+    if (!message) return false;
+    event.kind = type;
+    event.direction = 0;
     switch (type) {
     case history::FileOffered: {
         const auto* offer = static_cast<const CMessagePeerReqXFer*>(message);
-        const std::string text = client::SafeFormat(
-            "%s (%u bytes)", {offer->GetFilename().GetString(), static_cast<unsigned>(offer->GetFileSize())});
-        AppendEvent(offer->GetFriendFrom(), text.c_str(), type, 0, now);
-        break;
+        event.friendName = offer->GetFriendFrom();
+        event.text = FileText(offer->GetFilename(), offer->GetFileSize());
+        event.local = LocalNow(Now());
+        return true;
     }
     case history::PageReceived: {
         const auto* page = static_cast<const CMessageTqNetInPager*>(message);
-        AppendEvent(page->GetFriend(), page->GetMessage(), type, 0, ParsePagerTimeStamp(page->GetTimeStamp()));
-        break;
+        event.friendName = page->GetFriend();
+        event.text = page->GetMessage();
+        event.local = ParsePagerTimeStamp(page->GetTimeStamp());
+        return true;
     }
     case history::SystemPage: {
         const auto* page = static_cast<const CMessageTqNetInSystemPage*>(message);
-        AppendEvent(CString(), page->GetMessage(), type, 0, now);
-        break;
+        event.text = page->GetMessage();
+        event.local = LocalNow(Now());
+        return true;
     }
-    default: break;
+    default: return false;
     }
+}
+
+void CHistoryStore::RecordIncoming(UINT type, const CMessage* message)
+{
+    Event event;
+    if (IncomingEvent(type, message, event)) AppendEvents({event});
+}
+
+void CHistoryStore::QueueIncoming(UINT type, const CMessage* message)
+{
+    Event event;
+    if (IncomingEvent(type, message, event)) Write(std::move(event));
+}
+
+void CHistoryStore::Write(Event event)
+{
+    {
+        std::lock_guard lk(writeLock_);
+        if (writerRuns_) {
+            toWrite_.push_back(std::move(event));
+            writeWake_.notify_one();
+            return;
+        }
+    }
+    AppendEvents({event});
+}
+
+void CHistoryStore::FlushIncoming()
+{
+    std::unique_lock lk(writeLock_);
+    written_.wait(lk, [&] { return toWrite_.empty() && !writing_; });
+}
+
+void CHistoryStore::StartWriter()
+{
+    std::lock_guard lk(writeLock_);
+    if (writerRuns_) return;
+    writerRuns_ = true;
+    stopWriter_ = false;
+    writer_.Start([this] {
+        SetCurrentThreadName("History writer");
+        // Below the window's thread: the notice and the tip go first.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+        std::unique_lock lk(writeLock_);
+        for (;;) {
+            writeWake_.wait(lk, [&] { return stopWriter_ || !toWrite_.empty(); });
+            if (toWrite_.empty()) break; // stopped with nothing left
+            std::vector<Event> events;
+            events.swap(toWrite_);
+            writing_ = true;
+            lk.unlock();
+            AppendEvents(events);
+            lk.lock();
+            writing_ = false;
+            written_.notify_all();
+        }
+    });
+}
+
+void CHistoryStore::StopWriter()
+{
+    {
+        std::lock_guard lk(writeLock_);
+        if (!writerRuns_) return;
+        stopWriter_ = true;
+        writeWake_.notify_one();
+    }
+    writer_.Join();
+    std::lock_guard lk(writeLock_);
+    writerRuns_ = false;
+    written_.notify_all();
 }
 
 void CHistoryStore::RecordOutgoing(const CMessage* message, int kind)
 {
     if (!message) return;
-    const struct tm now = LocalNow(Now());
+    Event event;
+    event.direction = 1;
+    event.kind = static_cast<uint32_t>(kind);
+    event.local = LocalNow(Now());
     if (kind == history::FileSent) {
         const auto* file = static_cast<const CMessageTransferFile*>(message);
-        const std::string text = client::SafeFormat(
-            "%s (%u bytes)", {file->GetFilename().GetString(), static_cast<unsigned>(file->GetFileSize())});
-        AppendEvent(file->GetFriendTo(), text.c_str(), history::FileSent, 1, now);
+        event.friendName = file->GetFriendTo();
+        event.text = FileText(file->GetFilename(), file->GetFileSize());
     } else if (kind == history::PageSent) {
         const auto* page = static_cast<const CMessageTqNetOutFriendsPagePlayer*>(message);
-        AppendEvent(page->GetFriend(), page->GetMessage(), history::PageSent, 1, now);
+        event.friendName = page->GetFriend();
+        event.text = page->GetMessage();
+    } else {
+        return;
     }
+    // Behind what arrived before it: a reply never takes an id below its page's.
+    Write(std::move(event));
 }
 
 bool CHistoryStore::AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,
                                 const struct tm& local)
 {
-    const CString path = HistoryPath(friendName);
-    if (path.IsEmpty()) return false;
+    Event event;
+    event.friendName = friendName;
+    event.text = text;
+    event.kind = kind;
+    event.direction = direction;
+    event.local = local;
+    return AppendEvents({event}) == 1;
+}
+
+// "LastEventId" is written as the profile is always written: beside the
+// file, flushed to the disk, then renamed over it, so the profile is never
+// torn. The flush stays: the counter is not a marker that only asks for
+// events again when lost. Ids are the history's keys (the list files
+// events under their id, a later one replacing an earlier; deletion goes by
+// id), so a counter that fell back after a crash would give new events the
+// ids of old ones, hiding them or deleting them with the new. It is made
+// cheap instead: the ids of all the events appended together are taken
+// with one write, made before any of their records, and off the window's
+// thread for what arrives (the store's writer, QueueIncoming).
+size_t CHistoryStore::AppendEvents(const std::vector<Event>& events)
+{
+    if (events.empty() || prefix_.IsEmpty()) return 0;
     std::lock_guard lk(HistoryLock());
-    // Only a history about to be made needs its folder made and looked at anew.
-    std::string host = core::ToHostPath(path.GetString());
-    struct stat existing {};
-    if (lstat(host.c_str(), &existing) != 0) {
-        const int slash = prefix_.ReverseFind('\\');
-        if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
-        host = core::HostPathForWrite(path.GetString());
+    // Each friend's file opened, locked and looked at once.
+    struct Open {
+        CString friendName;
+        int fd = -1;
+        off_t end = 0;
+        int32_t count = 0;
+        bool fresh = false; // empty: the header goes first
+        bool ok = false;
+    };
+    std::vector<Open> files;
+    std::vector<size_t> fileOf(events.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        size_t f = 0;
+        while (f < files.size() && files[f].friendName != events[i].friendName) ++f;
+        fileOf[i] = f;
+        if (f < files.size()) continue;
+        Open open;
+        open.friendName = events[i].friendName;
+        const CString path = HistoryPath(events[i].friendName);
+        // Only a history about to be made needs its folder made and looked at anew.
+        std::string host = core::ToHostPath(path.GetString());
+        struct stat existing {};
+        if (lstat(host.c_str(), &existing) != 0) {
+            const int slash = prefix_.ReverseFind('\\');
+            if (slash > 0) core::CreateFolder(std::string_view(prefix_.GetString(), static_cast<size_t>(slash)));
+            host = core::HostPathForWrite(path.GetString());
+        }
+        open.fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
+        if (open.fd >= 0) {
+            char head[history::kRecordsOffset];
+            const ssize_t got = pread(open.fd, head, sizeof head, 0);
+            struct stat st {};
+            fstat(open.fd, &st);
+            open.end = st.st_size;
+            open.fresh = st.st_size == 0;
+            if (open.fresh) {
+                open.ok = true;
+            } else {
+                // A file of another form is never written to.
+                history::Reader reader(head, got > 0 ? static_cast<size_t>(got) : 0);
+                open.ok = reader.Header() && reader.Count(open.count);
+                if (open.count < 0) open.count = 0;
+            }
+        }
+        files.push_back(open);
     }
-    const int fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
-    if (fd < 0) return false;
-
+    auto closeAll = [&] {
+        for (const Open& f : files)
+            if (f.fd >= 0) close(f.fd);
+    };
+    size_t taking = 0;
+    for (size_t i = 0; i < events.size(); ++i) taking += files[fileOf[i]].ok ? 1 : 0;
     if (!config_) config_ = CreateConfig();
-    ICoExtendedConfig* const config = config_;
-    if (!config) {
-        close(fd);
-        return false;
+    if (!config_ || taking == 0) {
+        closeAll();
+        return 0;
     }
-    char head[history::kRecordsOffset];
-    const ssize_t got = pread(fd, head, sizeof head, 0);
-    struct stat st {};
-    fstat(fd, &st);
-    int32_t count = 0;
-    off_t end = st.st_size;
-    bool ok = true;
-    if (st.st_size == 0) {
-        const std::string header = history::HeaderBytes(0);
-        ok = WriteAllAt(fd, header.data(), header.size(), 0);
-        end = static_cast<off_t>(header.size());
-    } else {
-        // A file of another form is never written to.
-        history::Reader reader(head, got > 0 ? static_cast<size_t>(got) : 0);
-        ok = reader.Header() && reader.Count(count);
-        if (count < 0) count = 0;
-    }
-    if (ok) {
-        LONG last = 0;
-        ReadProfileLong(config, profile_, "LastEventId", last);
-        const int32_t id = static_cast<int32_t>(static_cast<uint32_t>(last) + 1u);
-        WriteProfileLong(config, profile_, "LastEventId", id);
-
-        struct tm copy = local;
-        copy.tm_isdst = -1;
+    LONG last = 0;
+    ReadProfileLong(config_, profile_, "LastEventId", last);
+    WriteProfileLong(config_, profile_, "LastEventId",
+                     static_cast<LONG>(static_cast<uint32_t>(last) + static_cast<uint32_t>(taking)));
+    uint32_t next = static_cast<uint32_t>(last);
+    size_t appended = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        Open& f = files[fileOf[i]];
+        if (!f.ok) continue;
+        const Event& e = events[i];
         history::Record record;
-        record.id = id;
+        record.id = static_cast<int32_t>(++next);
+        struct tm copy = e.local;
+        copy.tm_isdst = -1;
         // Times are unsigned 32 bits: before 1970 is held at 0.
         const time_t seconds = mktime(&copy);
         record.time = seconds < 0 ? 0u : seconds > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(seconds);
-        record.direction = direction;
-        record.kind = kind;
-        record.friendName = friendName.GetString();
-        record.text = text.GetString();
+        record.direction = e.direction;
+        record.kind = e.kind;
+        record.friendName = e.friendName.GetString();
+        record.text = e.text.GetString();
         std::string bytes;
+        if (f.fresh) {
+            bytes = history::HeaderBytes(0);
+            f.fresh = false;
+        }
         history::PutRecord(bytes, record);
         // The record first, then the count that takes it in.
-        ok = WriteAllAt(fd, bytes.data(), bytes.size(), end);
+        bool ok = WriteAllAt(f.fd, bytes.data(), bytes.size(), f.end);
         if (ok) {
+            f.end += static_cast<off_t>(bytes.size());
             std::string raised;
-            history::PutU32(raised, static_cast<uint32_t>(count) + 1u);
-            ok = WriteAllAt(fd, raised.data(), raised.size(), history::kCountOffset);
+            history::PutU32(raised, static_cast<uint32_t>(f.count) + 1u);
+            ok = WriteAllAt(f.fd, raised.data(), raised.size(), history::kCountOffset);
+        }
+        if (ok) {
+            ++f.count;
+            ++appended;
+        } else {
+            f.ok = false; // what follows would land behind a torn record
         }
     }
-    close(fd);
-    return ok;
+    closeAll();
+    return appended;
 }
 
 bool CHistoryStore::LoadInto(const std::vector<CString>& friends, HistoryLines* target, HANDLE stop,

@@ -17,6 +17,7 @@
 // history file; the history file is never deleted first.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -34,6 +35,7 @@
 #include "Ossary/CObserverEx.h"
 #include "gdi/Gdi.h"
 #include "mfc/CString.h"
+#include "sync/OwnThread.h"
 #include "sync/Sync.h"
 
 struct ICoExtendedConfig;
@@ -158,12 +160,33 @@ public:
     }
 
     // What the user sent: kind 16 (CMessageTransferFile) or 57
-    // (CMessageTqNetOutFriendsPagePlayer); other kinds are ignored.
+    // (CMessageTqNetOutFriendsPagePlayer); other kinds are ignored. Through
+    // the writer once started, as what arrives.
     void RecordOutgoing(const CMessage* message, int kind);
     // What the network library brought: kinds 8, 31 and 35.
     void RecordIncoming(UINT type, const CMessage* message);
     bool AppendEvent(const CString& friendName, const CString& text, uint32_t kind, uint32_t direction,
                      const struct tm& local);
+
+    // One event to append.
+    struct Event {
+        CString friendName, text;
+        uint32_t kind = 0, direction = 0;
+        struct tm local {};
+    };
+    // Appends the events in their order under one take of the ids (one
+    // write of "LastEventId" for all); an event whose file cannot be opened,
+    // or is of another form, takes no id. The number appended.
+    size_t AppendEvents(const std::vector<Event>& events);
+
+    // The hidden window's way with incoming events: they go to the store's
+    // writer thread (started by Start, at a low priority), which appends
+    // what has come together, in order, while the window's thread goes on
+    // with the notice and the tray tip. Without a started store they are
+    // appended at once.
+    void QueueIncoming(UINT type, const CMessage* message);
+    // Returns once what was queued is appended.
+    void FlushIncoming();
     // Starts a filler thread and returns at once.
     bool LoadInto(const std::vector<CString>& friends, HistoryLines* target, HANDLE stop,
                   HANDLE done, HWND window);
@@ -197,8 +220,21 @@ private:
     bool RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds);
 
     void ReleaseConfig();
+    bool IncomingEvent(UINT type, const CMessage* message, Event& event) const;
+
+    void StartWriter();
+    void StopWriter();
+    // To the writer when it runs (in order with what is queued), else at once.
+    void Write(Event event);
 
     CObserverEx observer_;
+    // The writer thread and what it is given; its lock is taken before the
+    // history lock, never after.
+    OwnThread writer_;
+    std::mutex writeLock_;
+    std::condition_variable writeWake_, written_;
+    std::vector<Event> toWrite_;
+    bool writing_ = false, stopWriter_ = false, writerRuns_ = false;
     HWND window_ = nullptr;
     // The configuration component the appends keep the last event id with,
     // made at the first append and used under the appends' lock.

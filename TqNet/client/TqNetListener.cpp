@@ -58,6 +58,14 @@ bool StillReadable(const int* sockets, int count)
     return false;
 }
 
+// One pump: what it files for the windows (a packet's messages) reaches the
+// subject's dispatch thread in one wake, not one wake a message.
+void PumpBatched(void (*pump)())
+{
+    CSubjectQueued::Batch batch(CTqNet::Current());
+    pump();
+}
+
 } // namespace
 
 void WakeTqListeners()
@@ -98,7 +106,7 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
         if (wake < 0) {
             const DWORD r = WaitForSingleObject(local.hStop, periodMs);
             if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
-            pump();
+            PumpBatched(pump);
             continue;
         }
         int fds[kMaxListenerSockets];
@@ -106,7 +114,7 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
         bool bySocket = false;
         if (!WaitForWork(local.hStop, wake, fds, count, periodMs, idleWakes >= 3, bySocket)) break;
         if (idleWakes >= 3) idleWakes = 0;
-        pump();
+        PumpBatched(pump);
         idleWakes = bySocket && StillReadable(fds, count) ? idleWakes + 1 : 0;
     }
     if (wake >= 0) {

@@ -57,6 +57,21 @@ std::recursive_mutex& SoundLock()
     return lock;
 }
 
+// The sound files looked up, by "<application>\<event>": a notice plays
+// its sound without walking the registry each time. Kept while the store's
+// stamp stays (any process's write changes it); used under the sound lock.
+struct LookedUp {
+    uint64_t stamp = 0;
+    bool off = false; // the scheme is ".None"
+    std::string scheme;
+    std::unordered_map<std::string, std::string> files; // "" when none
+};
+LookedUp& Cache()
+{
+    static LookedUp cache;
+    return cache;
+}
+
 client::SoundEventPlayer& Player()
 {
     static client::SoundEventPlayer player = client::PlaySoundEventFile;
@@ -136,14 +151,25 @@ void RegisterSound(CString application, CString event, CString label, CString wa
 
 void PlaySoundEvent(const char* event, const char* application)
 {
-    std::string scheme;
-    const bool read = ReadDefault(kSchemes, scheme);
-    if (read && scheme == ".None") return;
     LockSound();
+    LookedUp& cache = Cache();
+    const uint64_t stamp = registry::StoreStamp();
+    if (stamp == 0 || stamp != cache.stamp) {
+        cache = LookedUp{};
+        cache.stamp = stamp;
+        cache.off = ReadDefault(kSchemes, cache.scheme) && cache.scheme == ".None";
+    }
     std::string file;
-    if (ReadDefault(kApps + (application ? application : "") + "\\" + (event ? event : "") + "\\" + scheme, file) &&
-        !file.empty() && Player())
-        Player()(file);
+    if (!cache.off) {
+        const std::string name = std::string(application ? application : "") + "\\" + (event ? event : "");
+        auto it = cache.files.find(name);
+        if (it == cache.files.end()) {
+            if (!ReadDefault(kApps + name + "\\" + cache.scheme, file)) file.clear();
+            it = cache.files.emplace(name, file).first;
+        }
+        file = it->second;
+    }
+    if (!file.empty() && Player()) Player()(file);
     UnlockSound();
 }
 

@@ -9,13 +9,18 @@
 //   BM_RelayedPage    the same page between two service clients in this
 //                     process: the service's relay alone, the floor.
 // Both pump the loopback test service in this thread, so the clock covers
-// the same relay; median_ms is the middle page. Measured (release, a core
-// shared with other busy processes): the relay 0.12 to 0.2 ms, the tray tip
-// 1.3 to 2.6 ms. Of a tip page on one core: the relay, then alice's network
-// thread (about 0.1 ms to read and file the page), the message subject's
-// dispatch thread, her window thread (about 0.15 ms: the notice, the tip, the
-// sound lookup), each hop a wake-up and a switch, and whatever else is busy
-// on the core between them.
+// the same relay; median_ms is the middle page. Measured (release, one core,
+// taskset -c 0): the relay 0.12 to 0.22 ms, the tray tip 0.87 to 1.17 ms
+// (1.24 to 2.9 ms before the listener's messages went to the dispatch thread
+// in one wake, posts woke the window thread after the table's lock, the
+// sound lookups were kept and the history's append with its "LastEventId"
+// write left the window thread). Of a tip page on one core: the relay
+// (about 0.3 ms here: this loop naps between pumping bob and the service),
+// then alice's network thread (about 0.1 ms to read, decode and file the
+// page), one dispatch wake, her window thread (about 0.17 ms to the tip),
+// each a wake-up and a switch; this process's pumping every 20 us takes
+// much of the core meanwhile. Three thread hops and a second process are
+// what keeps it from 2x the in-thread relay.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -583,6 +583,9 @@ protected:
         }
         main_ = CreateWindowExA(0, "DmMain v4", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         bar_ = CreateWindowExA(0, "DmButtonbar v4", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        // A class another test registered first keeps its procedure: these
+        // windows take the stand-in's either way.
+        for (HWND w : {main_, bar_}) SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&JoinStandInProc));
         oldGames_ = friendstest::SetGamesCatalogue(cfg_.ProfileFolder(),
                                                    "[Games]\nGame60=WEBDARTS\nGame61=KELVRA\n\n"
                                                    "[Game-WEBDARTS]\nPrettyName=Web Darts\nId=60\nGameType=WebBased\n\n"

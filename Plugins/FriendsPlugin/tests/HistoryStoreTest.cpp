@@ -18,6 +18,7 @@
 #include "ScopedZone.h"
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
+#include "Ossary/OssaryModule.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
 
@@ -169,6 +170,60 @@ TEST_F(HistoryStoreTest, IncomingEventsAreRecordedWithTheirKindsAndTimes)
     EXPECT_EQ(ReadAll(FileOf("")), Header(1) + Rec(last, 1017260000, 0, 35, "", "maintenance at noon"));
     EXPECT_EQ(std::filesystem::path(FileOf("")).filename().string(), user_ + "%.his");
     EXPECT_EQ(Texts(Fill({""})), std::vector<std::string>{"No events recorded"});
+}
+
+// The hidden window hands what arrives to the store's writer thread, so its
+// own thread (the notice's and the tray tip's) never waits on an append,
+// here one held up by a reader. The events take consecutive ids in their
+// order, what the user sends behind what arrived before; "LastEventId" is on the disk as a whole file before their records,
+// a store made afresh (as after a crash) goes on from it, and what was
+// queued before the stop is appended, not lost.
+TEST_F(HistoryStoreTest, IncomingEventsAreAppendedByTheWriterOffTheWindowsThread)
+{
+    cfg_.WriteLong("LastEventId", 40);
+    const std::string profile = core::ToHostPath(cfg_.ProfileFile().c_str());
+    ASSERT_FALSE(cfg_.ProfileFile().empty());
+    ASSERT_TRUE(store_.AppendEvent("bob", "first", 57, 1, LocalOf(now_))); // 41
+    store_.SetLockWait(10000);
+    store_.Start();
+    const HWND hidden = store_.ObserverWindow();
+    ASSERT_TRUE(hidden);
+    const int reader = open(FileOf("bob").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(flock(reader, LOCK_SH), 0);
+    const std::string held = ReadAll(FileOf("bob"));
+    const UINT posted = OssaryWindowMessage();
+    const char* senders[] = {"bob", "carol", "bob"};
+    for (const char* from : senders)
+        PostMessageA(hidden, posted, 31, reinterpret_cast<LPARAM>(new CMessageTqNetInPager(from, "hi", "1020227183005")));
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    // The reply goes behind the pages it answers, not before them.
+    const CMessageTqNetOutFriendsPagePlayer reply("bob", "back");
+    store_.RecordOutgoing(&reply, 57);
+    EXPECT_EQ(ReadAll(FileOf("bob")), held); // the writer waits on the reader; this thread did not
+    flock(reader, LOCK_UN);
+    close(reader);
+    store_.FlushIncoming();
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(4) + Rec(41, static_cast<uint32_t>(now_), 1, 57, "bob", "first") +
+                                          Rec(42, 1017253805, 0, 31, "bob", "hi") +
+                                          Rec(44, 1017253805, 0, 31, "bob", "hi") +
+                                          Rec(45, static_cast<uint32_t>(now_), 1, 57, "bob", "back"));
+    EXPECT_EQ(ReadAll(FileOf("carol")), Header(1) + Rec(43, 1017253805, 0, 31, "carol", "hi"));
+
+    // On the disk as a whole file, nothing left beside it.
+    EXPECT_NE(ReadAll(profile).find("LastEventId=45"), std::string::npos);
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(profile).parent_path()))
+        EXPECT_EQ(entry.path().string().find(profile + "."), std::string::npos) << entry.path();
+    const std::string dave = FileOf("dave"); // the stop forgets the folder
+    SendMessageA(hidden, posted, 31, reinterpret_cast<LPARAM>(new CMessageTqNetInPager("dave", "now", "1020227183005")));
+    store_.Stop();
+    EXPECT_EQ(ReadAll(dave), Header(1) + Rec(46, 1017253805, 0, 31, "dave", "now"));
+
+    CHistoryStore again;
+    again.Configure();
+    ASSERT_TRUE(again.AppendEvent("bob", "after", 57, 1, LocalOf(now_)));
+    EXPECT_EQ(cfg_.ReadLong("LastEventId"), 47);
 }
 
 TEST_F(HistoryStoreTest, OutgoingEventsAreRecordedAsSent)

@@ -279,17 +279,19 @@ TEST_F(HistoryWindowTest, TheTilesRoundedCornersAreCutFromTheWindowsShape)
 TEST_F(HistoryWindowTest, HelpAsksTheMainWindowForThePagersPage)
 {
     static std::string asked;
-    static const bool registered = [] {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            if (m == WM_APP_SHOW_HELP && w) asked = reinterpret_cast<const char*>(w);
-            return DefWindowProcA(h, m, w, l);
-        };
-        wc.lpszClassName = "DmMain v4";
-        return RegisterClassExA(&wc) != 0;
-    }();
-    ASSERT_TRUE(registered);
+    const WNDPROC proc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_APP_SHOW_HELP && w) asked = reinterpret_cast<const char*>(w);
+        return DefWindowProcA(h, m, w, l);
+    };
+    // The class may stand already, another test's (the join tests' stand-in
+    // main window): the window takes this test's procedure either way.
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = "DmMain v4";
+    RegisterClassExA(&wc);
     HWND main = CreateWindowExA(0, "DmMain v4", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main);
+    SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
     auto dialog = Open({"nobody"});
     asked.clear();
     ShowWindow(dialog->GetSafeHwnd(), SW_SHOW);

@@ -2,6 +2,8 @@
 #include "Brasswick/SoundEvents.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -79,6 +81,39 @@ TEST(SoundEvents, RegisterKeepsTheUsersSoundAndPlayGoesByTheScheme)
     EXPECT_EQ(Default("AppEvents\\EventLabels\\Nobody"), "(no key)");
     EXPECT_TRUE(TranslateSound("Message", "Ein Brief"));
     EXPECT_EQ(Default("AppEvents\\EventLabels\\Message"), "Ein Brief");
+    client::SetSoundEventPlayer(previous);
+}
+
+// The lookups are kept between notices, and a change to the store, by this
+// process or another, is played from the next notice on.
+TEST(SoundEvents, LookupsAreKeptUntilTheStoreChanges)
+{
+    TempHome home;
+    std::vector<std::string> played;
+    const client::SoundEventPlayer previous =
+        client::SetSoundEventPlayer([&](const std::string& file) { played.push_back(file); });
+    SetDefault("AppEvents\\Schemes\\", ".Current");
+    RegisterSound("Vantor", "FriendOnline", "A friend comes online", "C:\\S\\");
+    PlaySoundEvent("FriendOnline", "Vantor");
+    const uint64_t stamp = registry::StoreStamp();
+    PlaySoundEvent("FriendOnline", "Vantor");
+    EXPECT_EQ(registry::StoreStamp(), stamp); // playing writes nothing
+    SetDefault(kEvent + "\\.Current", "C:\\T\\FriendOnline.wav"); // the same length: the count tells
+    EXPECT_NE(registry::StoreStamp(), stamp);
+    PlaySoundEvent("FriendOnline", "Vantor");
+    const pid_t child = fork();
+    if (child == 0) {
+        SetDefault(kEvent + "\\.Current", "C:\\Other\\y.wav");
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    PlaySoundEvent("FriendOnline", "Vantor");
+    SetDefault("AppEvents\\Schemes\\", ".None");
+    PlaySoundEvent("FriendOnline", "Vantor");
+    EXPECT_EQ(played, (std::vector<std::string>{"C:\\S\\FriendOnline.wav", "C:\\S\\FriendOnline.wav",
+                                                "C:\\T\\FriendOnline.wav", "C:\\Other\\y.wav"}));
     client::SetSoundEventPlayer(previous);
 }
 

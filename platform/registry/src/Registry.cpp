@@ -55,6 +55,7 @@ struct Store {
     std::string cachedPath;
     std::unordered_map<uintptr_t, Handle> handles;
     uintptr_t nextHandle = 0x1000;
+    uint64_t saves = 0; // the store files this process wrote
 };
 
 Store& store() { return ProcessSingleton<Store>(); }
@@ -304,6 +305,7 @@ bool Save(Store& s, const std::string& folder, const std::string& path)
         s.cachedStat = st;
         s.cached = true;
     }
+    ++s.saves;
     return true;
 }
 
@@ -438,6 +440,28 @@ using namespace registry_detail;
 
 namespace registry {
 std::string StorePath() { return core::UserConfigFolder() + "/registry.store"; }
+
+uint64_t StoreStamp()
+{
+    const std::string path = StorePath();
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    // Every write replaces the file: another inode, size or time for other
+    // processes' writes (as the held tree is judged), and this process's own
+    // writes counted, as a freed inode may come back with the same size
+    // within one tick of the file clock.
+    uint64_t saves = 0;
+    {
+        Store& s = store();
+        std::lock_guard lk(s.lock);
+        saves = s.saves;
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (uint64_t v : {uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size), uint64_t(st.st_mtim.tv_sec),
+                       uint64_t(st.st_mtim.tv_nsec), saves, uint64_t(std::hash<std::string>{}(path))})
+        h = (h ^ v) * 1099511628211ull;
+    return h | 1; // never 0
+}
 
 bool ReadString(HKEY key, const char* name, std::string& out)
 {

@@ -475,41 +475,61 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index)
     }
 }
 
-static BOOL PostTo(State& s, DWORD threadId, const MSG& m)
+// Queues the message; the queue to wake, or null when the thread has none.
+// The wake comes after the table's lock is let go: a woken thread that
+// preempts the poster would otherwise only wait on that lock and sleep again.
+static std::shared_ptr<Queue> PostTo(State& s, DWORD threadId, const MSG& m)
 {
     auto q = s.queues.find(threadId);
-    if (q == s.queues.end()) return FALSE;
+    if (q == s.queues.end()) return nullptr;
     q->second->posted.push_back(m);
-    q->second->wake.notify_all();
+    return q->second;
+}
+
+static BOOL Wake(const std::shared_ptr<Queue>& q)
+{
+    if (!q) return FALSE;
+    q->wake.notify_all();
     return TRUE;
 }
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     State& s = state();
-    std::lock_guard lk(s.lock);
-    MSG m;
-    m.hwnd = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    if (!window) return PostTo(s, MyQueue(s).threadId, m);
-    auto it = s.windows.find(window);
-    if (it == s.windows.end()) return FALSE;
-    return PostTo(s, it->second.threadId, m);
+    std::shared_ptr<Queue> q;
+    {
+        std::lock_guard lk(s.lock);
+        MSG m;
+        m.hwnd = window;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        m.time = Now();
+        if (!window) {
+            q = PostTo(s, MyQueue(s).threadId, m);
+        } else {
+            auto it = s.windows.find(window);
+            if (it == s.windows.end()) return FALSE;
+            q = PostTo(s, it->second.threadId, m);
+        }
+    }
+    return Wake(q);
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
     State& s = state();
-    std::lock_guard lk(s.lock);
-    MSG m;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    return PostTo(s, threadId, m);
+    std::shared_ptr<Queue> q;
+    {
+        std::lock_guard lk(s.lock);
+        MSG m;
+        m.message = message;
+        m.wParam = wParam;
+        m.lParam = lParam;
+        m.time = Now();
+        q = PostTo(s, threadId, m);
+    }
+    return Wake(q);
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

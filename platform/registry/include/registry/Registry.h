@@ -16,6 +16,7 @@
 // "registry.store.damaged" and read as empty, never half-trusted.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/Types.h"
@@ -104,6 +105,10 @@ LONG RegQueryInfoKeyA(HKEY key, char* className, DWORD* classSize, DWORD* reserv
 namespace registry {
 // Host path of the store file (follows CORVANE_HOME / XDG_CONFIG_HOME).
 std::string StorePath();
+// A number that changes whenever the store is written by any process (one
+// look at the file, no read): what a reader keeps of it is current while
+// the number stays. 0 while there is no store.
+uint64_t StoreStamp();
 // A string value (REG_SZ) of an open key, at most 2,047 bytes; false when it
 // is missing or of another type.
 bool ReadString(HKEY key, const char* name, std::string& out);
