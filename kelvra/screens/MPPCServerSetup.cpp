@@ -394,7 +394,16 @@ void MPPCServerSetup::Activate()
     ShowScriptTexts(false);
     if (auto* p = dynamic_cast<HvTextBox6*>(password_)) p->maxLength = 15;
     if (auto* n = dynamic_cast<HvTextBox6*>(serverName_)) n->maxLength = 20;
-    ClickComponent(HvWString("INFOTAB0"));
+    if (!showing_) ClickComponent(HvWString("INFOTAB0"));
+}
+
+void MPPCServerSetup::ShowScreen()
+{
+    // SetVisible(true) clicks the tab of the mode: the same click while the
+    // showing activates the screen would be undone at once.
+    showing_ = true;
+    HvScreen::ShowScreen();
+    showing_ = false;
 }
 
 void MPPCServerSetup::ShowScriptTexts(bool shown)

@@ -140,6 +140,7 @@ public:
     int32_t Initialize() override;
     HvComponent* Pick(int32_t px, int32_t py) override;
     void Activate() override;
+    void ShowScreen() override;
     void Render() override;
     void SetVisible(bool visible) override;
     void Accept() override;
@@ -256,6 +257,8 @@ private:
     std::array<HvComponent*, 4> squares_{};
     HvComponent* chatEdit_ = nullptr;
     bool registered_ = false;
+    // Set while a showing activates the screen: SetVisible picks the tab then.
+    bool showing_ = false;
     ServerSetupScript displayScript_;
     // What the last fill showed (every input of LoadCurrentSettings and the
     // mission pager's state it left); none once anything else wrote a

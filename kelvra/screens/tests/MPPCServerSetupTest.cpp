@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -192,6 +193,35 @@ TEST_F(ServerSetup, OkStaysOffUntilTheFirstChangeAndTabsShowOneView)
     Click("SERVER_VIEW", "MAXPLAYERSRIGHT");
     EXPECT_TRUE(OkEnabled());
     EXPECT_TRUE(setup->changed);
+}
+
+// Each showing picks the tab of its mode, whatever was picked before: one
+// view shown, and the tabs as a fresh showing leaves them.
+TEST_F(ServerSetup, AShowingPicksTheTabOfItsMode)
+{
+    const char* tabs[4] = {"INFOTAB0", "INFOTAB1", "INFOTAB2", "INFOTAB3"};
+    const char* views[4] = {"GAMEPLAY_VIEW", "MAP_VIEW", "SERVER_VIEW", "SUMMARY_VIEW"};
+    std::array<std::array<uint32_t, 4>, 2> fresh{};
+    for (const bool again : {false, true})
+        for (const bool summary : {false, true}) {
+            SCOPED_TRACE(std::string(again ? "again " : "fresh ") + (summary ? "summary" : "full"));
+            if (again) {
+                Show();
+                Click(nullptr, "INFOTAB2");
+                ASSERT_TRUE(View("SERVER_VIEW")->IsVisible());
+                Close("MULTI_SERVER_SETUP");
+            }
+            if (summary) setup->SetSummaryOnly();
+            Show();
+            const int shown = summary ? 3 : 0;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(View(views[i])->IsVisible(), i == shown) << views[i];
+                const uint32_t state = setup->FindComponent(tabs[i])->state;
+                if (!again) fresh[summary][size_t(i)] = state;
+                EXPECT_EQ(state, fresh[summary][size_t(i)]) << tabs[i];
+            }
+            Close("MULTI_SERVER_SETUP");
+        }
 }
 
 TEST_F(ServerSetup, SummaryOnlyAnswersCancelAndTheChatLine)
