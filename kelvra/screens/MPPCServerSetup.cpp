@@ -287,7 +287,6 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
     }
 }
 
-// The tree is fixed once read: each control is looked up once and kept.
 HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
 {
     size_t v = 4;
@@ -299,27 +298,9 @@ HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
             if (std::strcmp(view, kSetupViews[i]) == 0) v = i;
         if (v == 4) return nullptr;
     }
+    // A view of many controls finds them through its index by name.
     const HvContainer* box = v == 4 ? this : views_[v];
-    if (!box) return nullptr;
-    auto& known = controls_[v];
-    // The first lookup in a container indexes all its children by name (the
-    // first of a name, as FindComponent finds it); a name not indexed is none.
-    if (!indexed_[v]) {
-        indexed_[v] = true;
-        known.clear();
-        for (int32_t i = 0; i < box->GetChildCount(); ++i) {
-            HvComponent* c = box->GetComponentAt(i);
-            std::string key;
-            bool narrow = c != nullptr;
-            for (const char16_t* p = c ? c->name.GetBuffer() : nullptr; p && *p && narrow; ++p) {
-                narrow = *p < 0x100;
-                key += char(*p);
-            }
-            if (narrow) known.emplace(std::move(key), c);
-        }
-    }
-    const auto it = known.find(std::string_view(name));
-    return it != known.end() ? it->second : nullptr;
+    return box ? box->FindComponent(name) : nullptr;
 }
 
 HvComponent* MPPCServerSetup::Dialog(const char* name) const
@@ -368,8 +349,6 @@ bool MPPCServerSetup::ToggleOn(const char* view, const char* name, bool needEnab
 
 void MPPCServerSetup::FindControls()
 {
-    for (auto& known : controls_) known.clear();
-    indexed_.fill(false);
     infoBox_ = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     for (size_t i = 0; i < 4; ++i)
         views_[i] = infoBox_ ? dynamic_cast<HvContainer*>(infoBox_->FindComponent(kSetupViews[i])) : nullptr;

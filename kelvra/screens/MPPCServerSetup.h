@@ -42,8 +42,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/HvArray.h"
@@ -292,12 +290,4 @@ private:
     void ShowKit(int32_t index);
     std::optional<FillKey> shown_;
     SetupCatalog gathered_;
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    // The controls by name, by view (0 to 3) and the screen's own (4), each
-    // container indexed at its first lookup once its tree is built.
-    mutable std::array<std::unordered_map<std::string, HvComponent*, NameHash, std::equal_to<>>, 5> controls_;
-    mutable std::array<bool, 5> indexed_{};
 };
