@@ -726,10 +726,12 @@ MPPCServerSetup::FillKey MPPCServerSetup::CurrentFillKey(const OrlGameInfo& s) c
     return k;
 }
 
-void MPPCServerSetup::LoadCurrentSettings()
+void MPPCServerSetup::LoadCurrentSettings() { FillFromSettings(true); }
+
+void MPPCServerSetup::FillFromSettings(bool gather)
 {
-    GatherCatalog(gathered_);
-    const bool sameCatalog = gathered_ == catalog;
+    if (gather) GatherCatalog(gathered_);
+    const bool sameCatalog = !gather || gathered_ == catalog;
     if (!sameCatalog) std::swap(catalog, gathered_);
     const OrlGameInfo* s = Settings();
     if (!s) return;
@@ -1085,7 +1087,9 @@ void MPPCServerSetup::Accept()
         LoadCurrentSettings();
         suppress = was;
     } else {
+        committing_ = true;
         HvScreen::PostToServer(HvGameMessage::Create(kMsgCommit));
+        committing_ = false;
     }
     HvScreen::PostToServer(HvGameMessage::Create(kMsgReleaseAccess));
     scriptBackup = false;
@@ -1172,7 +1176,7 @@ void MPPCServerSetup::OnMessage(HvGameMessage* message)
     case kMsgCommit: {
         const bool was = suppress;
         suppress = true;
-        LoadCurrentSettings();
+        FillFromSettings(!committing_);
         suppress = was;
         RebuildScript(false);
         if (message->GetSender() == ServerPlayer() && SelectedMission()) Script().Save("current.but");

@@ -34,6 +34,10 @@
 //   or outside fill since (each showing and the echo 317 of our own commit
 //   would write every control again with what it already shows). The
 //   countdown's deadline is taken anew every time.
+// - The echo 317 of our own commit, delivered while Accept posts it (the
+//   server's own), takes the catalogue as the showing gathered it: the
+//   requests just sent change settings, not the data manager's records; the
+//   settings are read again.
 // Main thread only.
 #pragma once
 
@@ -208,6 +212,8 @@ public:
 private:
     // The controls by name, once per built tree.
     void FindControls();
+    // LoadCurrentSettings, the catalogue gathered again or taken as it is.
+    void FillFromSettings(bool gather);
     void OnMessage(HvGameMessage* message);
     void OnClick(HvComponent* child, const HvWString& name);
     bool OnOption(const HvWString& name, HvComponent* child);
@@ -257,6 +263,8 @@ private:
     bool registered_ = false;
     // Set while a showing activates the screen: SetVisible picks the tab then.
     bool showing_ = false;
+    // Set while Accept posts the commit 317.
+    bool committing_ = false;
     ServerSetupScript displayScript_;
     // What the last fill showed (every input of LoadCurrentSettings and the
     // mission pager's state it left); none once anything else wrote a

@@ -82,7 +82,12 @@ public:
     uint32_t StateWord() const override { return state; }
     bool HasStartFlag(uint32_t mask) const override { return (flags & mask) != 0; }
     std::string JoinPassword() const override { return "sesame"; }
-    void GatherCatalog(SetupCatalog& out) const override { out = data; }
+    void GatherCatalog(SetupCatalog& out) const override
+    {
+        ++gathers;
+        out = data;
+    }
+    mutable int gathers = 0;
     OrlGameInfo settings;
     SetupCatalog data;
     bool server = true;
@@ -338,6 +343,27 @@ TEST_F(ServerSetup, ControlsThatShowTheSettingsAreNotFilledAgain)
     setup->data.kitRestrictions = {"rifles.kil"};
     setup->LoadCurrentSettings();
     EXPECT_EQ(setup->kitIndex, 0) << "a changed catalogue";
+    EXPECT_EQ(Text("SUMMARY_VIEW", "KITRESTRICTIONTEXT"), "rifles");
+}
+
+// The echo of our own commit reads the settings again but not the catalogue;
+// a commit from elsewhere reads both.
+TEST_F(ServerSetup, OurOwnCommitsEchoTakesTheCatalogueAsShown)
+{
+    Show();
+    const int gathered = setup->gathers;
+    setup->settings.mMaxPlayers = 20;
+    setup->data.kitRestrictions = {"rifles.kil"};
+    setup->Accept();
+    ASSERT_EQ(Ids().back(), "301");
+    EXPECT_EQ(setup->gathers, gathered) << "not gathered for our own echo";
+    EXPECT_EQ(Text("SERVER_VIEW", "MAXPLAYERSTEXT"), "20") << "the settings are read again";
+    ASSERT_FALSE(script.calls.empty());
+    EXPECT_EQ(script.calls[0], "build 0 1 [1,0] 0") << "the script is still rebuilt";
+    EXPECT_EQ(setup->catalog.kitRestrictions.size(), 2u);
+    Post(MPPCServerSetup::kMsgCommit);
+    EXPECT_EQ(setup->gathers, gathered + 1) << "a commit from elsewhere";
+    EXPECT_EQ(setup->catalog.kitRestrictions, std::vector<std::string>{"rifles.kil"});
     EXPECT_EQ(Text("SUMMARY_VIEW", "KITRESTRICTIONTEXT"), "rifles");
 }
 
