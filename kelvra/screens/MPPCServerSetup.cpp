@@ -287,7 +287,6 @@ void MPPCServerSetup::GatherCatalog(SetupCatalog& out) const
     }
 }
 
-// The tree is fixed once read: each control is looked up once and kept.
 HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
 {
     size_t v = 4;
@@ -299,27 +298,9 @@ HvComponent* MPPCServerSetup::In(const char* view, const char* name) const
             if (std::strcmp(view, kSetupViews[i]) == 0) v = i;
         if (v == 4) return nullptr;
     }
+    // A view of many controls finds them through its index by name.
     const HvContainer* box = v == 4 ? this : views_[v];
-    if (!box) return nullptr;
-    auto& known = controls_[v];
-    // The first lookup in a container indexes all its children by name (the
-    // first of a name, as FindComponent finds it); a name not indexed is none.
-    if (!indexed_[v]) {
-        indexed_[v] = true;
-        known.clear();
-        for (int32_t i = 0; i < box->GetChildCount(); ++i) {
-            HvComponent* c = box->GetComponentAt(i);
-            std::string key;
-            bool narrow = c != nullptr;
-            for (const char16_t* p = c ? c->name.GetBuffer() : nullptr; p && *p && narrow; ++p) {
-                narrow = *p < 0x100;
-                key += char(*p);
-            }
-            if (narrow) known.emplace(std::move(key), c);
-        }
-    }
-    const auto it = known.find(std::string_view(name));
-    return it != known.end() ? it->second : nullptr;
+    return box ? box->FindComponent(name) : nullptr;
 }
 
 HvComponent* MPPCServerSetup::Dialog(const char* name) const
@@ -368,8 +349,6 @@ bool MPPCServerSetup::ToggleOn(const char* view, const char* name, bool needEnab
 
 void MPPCServerSetup::FindControls()
 {
-    for (auto& known : controls_) known.clear();
-    indexed_.fill(false);
     infoBox_ = dynamic_cast<HvContainer*>(FindChild("INFOBOX"));
     for (size_t i = 0; i < 4; ++i)
         views_[i] = infoBox_ ? dynamic_cast<HvContainer*>(infoBox_->FindComponent(kSetupViews[i])) : nullptr;
@@ -394,7 +373,16 @@ void MPPCServerSetup::Activate()
     ShowScriptTexts(false);
     if (auto* p = dynamic_cast<HvTextBox6*>(password_)) p->maxLength = 15;
     if (auto* n = dynamic_cast<HvTextBox6*>(serverName_)) n->maxLength = 20;
-    ClickComponent(HvWString("INFOTAB0"));
+    if (!showing_) ClickComponent(HvWString("INFOTAB0"));
+}
+
+void MPPCServerSetup::ShowScreen()
+{
+    // SetVisible(true) clicks the tab of the mode: the same click while the
+    // showing activates the screen would be undone at once.
+    showing_ = true;
+    HvScreen::ShowScreen();
+    showing_ = false;
 }
 
 void MPPCServerSetup::ShowScriptTexts(bool shown)
@@ -738,10 +726,12 @@ MPPCServerSetup::FillKey MPPCServerSetup::CurrentFillKey(const OrlGameInfo& s) c
     return k;
 }
 
-void MPPCServerSetup::LoadCurrentSettings()
+void MPPCServerSetup::LoadCurrentSettings() { FillFromSettings(true); }
+
+void MPPCServerSetup::FillFromSettings(bool gather)
 {
-    GatherCatalog(gathered_);
-    const bool sameCatalog = gathered_ == catalog;
+    if (gather) GatherCatalog(gathered_);
+    const bool sameCatalog = !gather || gathered_ == catalog;
     if (!sameCatalog) std::swap(catalog, gathered_);
     const OrlGameInfo* s = Settings();
     if (!s) return;
@@ -1097,7 +1087,9 @@ void MPPCServerSetup::Accept()
         LoadCurrentSettings();
         suppress = was;
     } else {
+        committing_ = true;
         HvScreen::PostToServer(HvGameMessage::Create(kMsgCommit));
+        committing_ = false;
     }
     HvScreen::PostToServer(HvGameMessage::Create(kMsgReleaseAccess));
     scriptBackup = false;
@@ -1184,7 +1176,7 @@ void MPPCServerSetup::OnMessage(HvGameMessage* message)
     case kMsgCommit: {
         const bool was = suppress;
         suppress = true;
-        LoadCurrentSettings();
+        FillFromSettings(!committing_);
         suppress = was;
         RebuildScript(false);
         if (message->GetSender() == ServerPlayer() && SelectedMission()) Script().Save("current.but");

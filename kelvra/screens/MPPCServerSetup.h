@@ -34,6 +34,10 @@
 //   or outside fill since (each showing and the echo 317 of our own commit
 //   would write every control again with what it already shows). The
 //   countdown's deadline is taken anew every time.
+// - The echo 317 of our own commit, delivered while Accept posts it (the
+//   server's own), takes the catalogue as the showing gathered it: the
+//   requests just sent change settings, not the data manager's records; the
+//   settings are read again.
 // Main thread only.
 #pragma once
 
@@ -42,8 +46,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/HvArray.h"
@@ -140,6 +142,7 @@ public:
     int32_t Initialize() override;
     HvComponent* Pick(int32_t px, int32_t py) override;
     void Activate() override;
+    void ShowScreen() override;
     void Render() override;
     void SetVisible(bool visible) override;
     void Accept() override;
@@ -209,6 +212,8 @@ public:
 private:
     // The controls by name, once per built tree.
     void FindControls();
+    // LoadCurrentSettings, the catalogue gathered again or taken as it is.
+    void FillFromSettings(bool gather);
     void OnMessage(HvGameMessage* message);
     void OnClick(HvComponent* child, const HvWString& name);
     bool OnOption(const HvWString& name, HvComponent* child);
@@ -256,6 +261,10 @@ private:
     std::array<HvComponent*, 4> squares_{};
     HvComponent* chatEdit_ = nullptr;
     bool registered_ = false;
+    // Set while a showing activates the screen: SetVisible picks the tab then.
+    bool showing_ = false;
+    // Set while Accept posts the commit 317.
+    bool committing_ = false;
     ServerSetupScript displayScript_;
     // What the last fill showed (every input of LoadCurrentSettings and the
     // mission pager's state it left); none once anything else wrote a
@@ -289,12 +298,4 @@ private:
     void ShowKit(int32_t index);
     std::optional<FillKey> shown_;
     SetupCatalog gathered_;
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    // The controls by name, by view (0 to 3) and the screen's own (4), each
-    // container indexed at its first lookup once its tree is built.
-    mutable std::array<std::unordered_map<std::string, HvComponent*, NameHash, std::equal_to<>>, 5> controls_;
-    mutable std::array<bool, 5> indexed_{};
 };

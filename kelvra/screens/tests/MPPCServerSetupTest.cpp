@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -81,7 +82,12 @@ public:
     uint32_t StateWord() const override { return state; }
     bool HasStartFlag(uint32_t mask) const override { return (flags & mask) != 0; }
     std::string JoinPassword() const override { return "sesame"; }
-    void GatherCatalog(SetupCatalog& out) const override { out = data; }
+    void GatherCatalog(SetupCatalog& out) const override
+    {
+        ++gathers;
+        out = data;
+    }
+    mutable int gathers = 0;
     OrlGameInfo settings;
     SetupCatalog data;
     bool server = true;
@@ -192,6 +198,35 @@ TEST_F(ServerSetup, OkStaysOffUntilTheFirstChangeAndTabsShowOneView)
     Click("SERVER_VIEW", "MAXPLAYERSRIGHT");
     EXPECT_TRUE(OkEnabled());
     EXPECT_TRUE(setup->changed);
+}
+
+// Each showing picks the tab of its mode, whatever was picked before: one
+// view shown, and the tabs as a fresh showing leaves them.
+TEST_F(ServerSetup, AShowingPicksTheTabOfItsMode)
+{
+    const char* tabs[4] = {"INFOTAB0", "INFOTAB1", "INFOTAB2", "INFOTAB3"};
+    const char* views[4] = {"GAMEPLAY_VIEW", "MAP_VIEW", "SERVER_VIEW", "SUMMARY_VIEW"};
+    std::array<std::array<uint32_t, 4>, 2> fresh{};
+    for (const bool again : {false, true})
+        for (const bool summary : {false, true}) {
+            SCOPED_TRACE(std::string(again ? "again " : "fresh ") + (summary ? "summary" : "full"));
+            if (again) {
+                Show();
+                Click(nullptr, "INFOTAB2");
+                ASSERT_TRUE(View("SERVER_VIEW")->IsVisible());
+                Close("MULTI_SERVER_SETUP");
+            }
+            if (summary) setup->SetSummaryOnly();
+            Show();
+            const int shown = summary ? 3 : 0;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(View(views[i])->IsVisible(), i == shown) << views[i];
+                const uint32_t state = setup->FindComponent(tabs[i])->state;
+                if (!again) fresh[summary][size_t(i)] = state;
+                EXPECT_EQ(state, fresh[summary][size_t(i)]) << tabs[i];
+            }
+            Close("MULTI_SERVER_SETUP");
+        }
 }
 
 TEST_F(ServerSetup, SummaryOnlyAnswersCancelAndTheChatLine)
@@ -308,6 +343,27 @@ TEST_F(ServerSetup, ControlsThatShowTheSettingsAreNotFilledAgain)
     setup->data.kitRestrictions = {"rifles.kil"};
     setup->LoadCurrentSettings();
     EXPECT_EQ(setup->kitIndex, 0) << "a changed catalogue";
+    EXPECT_EQ(Text("SUMMARY_VIEW", "KITRESTRICTIONTEXT"), "rifles");
+}
+
+// The echo of our own commit reads the settings again but not the catalogue;
+// a commit from elsewhere reads both.
+TEST_F(ServerSetup, OurOwnCommitsEchoTakesTheCatalogueAsShown)
+{
+    Show();
+    const int gathered = setup->gathers;
+    setup->settings.mMaxPlayers = 20;
+    setup->data.kitRestrictions = {"rifles.kil"};
+    setup->Accept();
+    ASSERT_EQ(Ids().back(), "301");
+    EXPECT_EQ(setup->gathers, gathered) << "not gathered for our own echo";
+    EXPECT_EQ(Text("SERVER_VIEW", "MAXPLAYERSTEXT"), "20") << "the settings are read again";
+    ASSERT_FALSE(script.calls.empty());
+    EXPECT_EQ(script.calls[0], "build 0 1 [1,0] 0") << "the script is still rebuilt";
+    EXPECT_EQ(setup->catalog.kitRestrictions.size(), 2u);
+    Post(MPPCServerSetup::kMsgCommit);
+    EXPECT_EQ(setup->gathers, gathered + 1) << "a commit from elsewhere";
+    EXPECT_EQ(setup->catalog.kitRestrictions, std::vector<std::string>{"rifles.kil"});
     EXPECT_EQ(Text("SUMMARY_VIEW", "KITRESTRICTIONTEXT"), "rifles");
 }
 

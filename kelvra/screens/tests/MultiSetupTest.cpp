@@ -63,6 +63,8 @@ protected:
         SampleRoot::SetUp();
         hosts = HvGameInfoMgr::GetInstance();
         clock = HvClock::GetInstance();
+        // The clock outlives the tests: a time set by one is not the next one's.
+        clock->gameTime = 0.0f;
         Load();
         screen = Find<MPPCMain>("MULTI_SETUP");
         ASSERT_NE(screen, nullptr);

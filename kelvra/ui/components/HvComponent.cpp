@@ -76,6 +76,17 @@ void HvComponent::Activate()
 {
     // The tree is activated once after loading, but a surface that is there
     // already is kept rather than replaced.
+    if (!drawsSurface && !surface_) return;
+    if (deferSurfaces_) {
+        surfaceDue_ = true;
+        return;
+    }
+    MakeSurface();
+}
+
+void HvComponent::MakeSurface()
+{
+    surfaceDue_ = false;
     if (drawsSurface && !surface_) {
         if (parked_) {
             surface_ = std::move(parked_);
@@ -132,12 +143,13 @@ void HvComponent::RememberBuild()
 
 void HvComponent::ReleaseSurface()
 {
+    surfaceDue_ = false;
     if (surface_) parked_ = std::move(surface_);
 }
 
 void HvComponent::RestoreSurface()
 {
-    if (!surface_) Activate();
+    if (!surface_ && !surfaceDue_) Activate();
 }
 
 void HvComponent::Update()
@@ -149,7 +161,7 @@ void HvComponent::Update()
 
 void HvComponent::Render()
 {
-    if (!surface_) return;
+    if (!GetSurface()) return;
     BuildGeometry();
     ApplyScale();
     surface_->Draw();
@@ -165,7 +177,7 @@ void HvComponent::SetScale(float sx, float sy, float px, float py)
 
 void HvComponent::ApplyScale()
 {
-    if (!surface_) return;
+    if (!GetSurface()) return;
     if (scaleX != 1.0f) surface_->ScaleX(scaleX, pivotX);
     if (scaleY != 1.0f) surface_->ScaleY(scaleY, pivotY);
 }
@@ -302,10 +314,17 @@ void HvComponent::SetText(const char* t, bool reload)
 {
     const HvWString wide(t ? t : "");
     if (wide != text) text = wide;
-    if (reload && surface_) {
+    // A due surface is made from the text when it is first asked for.
+    if (reload && surface_ && !surfaceDue_) {
         surface_->texture.assign(text.GetBuffer(), text.Length());
         ++surface_->buffersChanged;
     }
+}
+
+void HvComponent::Rename(const HvWString& newName)
+{
+    name = newName;
+    HvContainer::TreeChanged();
 }
 
 HvColor HvComponent::GetColor(int32_t i) const

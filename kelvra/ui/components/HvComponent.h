@@ -119,6 +119,9 @@ public:
 
     // Non-virtual.
     void SetText(const char* text, bool reload);
+    // A new name for a component that may be in a tree already: the
+    // containers' indexes and the screens' found controls are made anew.
+    void Rename(const HvWString& newName);
     HvColor GetColor(int32_t i) const;
     HvColor GetBaseColor() const;
     int32_t GetNeighbour(int32_t direction) const;
@@ -127,7 +130,13 @@ public:
     bool HasFlag(uint32_t bits) const { return (flags & bits) == bits; }
     bool IsVisible() const { return (flags & kVisible) != 0; }
     bool IsEnabled() const { return (flags & kEnabled) != 0; }
-    HvUISurface* GetSurface() const { return surface_.get(); }
+    // A surface whose making was put off by a showing is made at this first
+    // ask (a draw, or anything reading it before one).
+    HvUISurface* GetSurface() const
+    {
+        if (surfaceDue_) const_cast<HvComponent*>(this)->MakeSurface();
+        return surface_.get();
+    }
 
     // The render device's size in pixels; 640 x 480 without a device that
     // has one, so the tree lays out headless.
@@ -168,6 +177,10 @@ public:
     static bool ReadText(HvUILoad& load, HvWString& out);
 
 protected:
+    // Set over a container's RestoreSurface pass: each Activate there only
+    // marks its surface due, so a screen shown and hidden again without a
+    // frame drawn neither takes back nor checks its surfaces (main thread only).
+    static inline bool deferSurfaces_ = false;
 
     std::unique_ptr<HvUISurface> surface_;
 
@@ -187,9 +200,13 @@ private:
     };
     bool SurfaceMatchesBuild() const;
     void RememberBuild();
+    // What Activate does to the surface: the kept one taken back (or a new
+    // one), made again when its record changed since.
+    void MakeSurface();
     // The released surface: the device holds nothing of it (every draw hands
     // its quads over anew), so it is kept for the next showing instead of
     // being made again; GetSurface is null until then.
     std::unique_ptr<HvUISurface> parked_;
     std::unique_ptr<SurfaceBuild> built_;
+    bool surfaceDue_ = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/components/HvContainer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "foundation/HvLog.h"
 #include "framework/HvClock.h"
@@ -25,6 +26,57 @@ void PostToLocal(HvGameMessage* m)
 
 HvGameMessage* NewMessage(uint16_t id) { return HvGameMessage::Create(id); }
 } // namespace
+
+namespace {
+// A name as FindComponent(const char*) takes it: each byte widened as it is.
+struct ChildNarrowName {
+    const char* text;
+};
+
+struct ChildNameHash {
+    using is_transparent = void;
+    static size_t Mix(size_t h, uint32_t c) { return (h ^ c) * 1099511628211ull; }
+    size_t operator()(const HvWString& w) const
+    {
+        size_t h = 14695981039346656037ull;
+        for (const char16_t* p = w.GetBuffer(); p && *p; ++p) h = Mix(h, *p);
+        return h;
+    }
+    size_t operator()(ChildNarrowName n) const
+    {
+        size_t h = 14695981039346656037ull;
+        for (const char* p = n.text; p && *p; ++p) h = Mix(h, static_cast<unsigned char>(*p));
+        return h;
+    }
+};
+
+// As w == HvWString(n.text): a null text is the null buffer, which equals
+// only another null buffer, not "".
+bool SameChildName(const HvWString& w, ChildNarrowName n)
+{
+    const char16_t* p = w.GetBuffer();
+    const char* q = n.text;
+    if (!p || !q) return !p && !q;
+    for (; *p && *q; ++p, ++q)
+        if (*p != static_cast<unsigned char>(*q)) return false;
+    return !*p && !*q;
+}
+
+struct ChildNameEqual {
+    using is_transparent = void;
+    bool operator()(const HvWString& a, const HvWString& b) const { return a == b; }
+    bool operator()(const HvWString& a, ChildNarrowName b) const { return SameChildName(a, b); }
+    bool operator()(ChildNarrowName a, const HvWString& b) const { return SameChildName(b, a); }
+};
+
+bool SameChildName(const HvWString& a, const HvWString& b) { return a == b; }
+} // namespace
+
+struct HvContainer::NameIndex {
+    uint64_t generation = 0;
+    // The first child of each name (FindComponent's answer).
+    std::unordered_map<HvWString, int32_t, ChildNameHash, ChildNameEqual> first;
+};
 
 HvRootContainer* HvUIRoot() { return g_root; }
 void HvSetUIRoot(HvRootContainer* root) { g_root = root; }
@@ -111,11 +163,12 @@ void HvContainer::RestoreSurface()
     const bool outer = !restoring_;
     if (outer) {
         restoring_ = true;
+        deferSurfaces_ = true;
         ++restorePass_;
     }
     if (activatedPass_ != restorePass_) HvComponent::RestoreSurface();
     for (HvComponent* c : children_) c->RestoreSurface();
-    if (outer) restoring_ = false;
+    if (outer) restoring_ = deferSurfaces_ = false;
 }
 
 void HvContainer::Update()
@@ -232,11 +285,44 @@ void HvContainer::UpdateChildren()
         if (i < children_.size() && children_[i]->IsVisible()) children_[i]->Update();
 }
 
+const HvContainer::NameIndex* HvContainer::Names() const
+{
+    if (children_.size() < kIndexedFrom) {
+        names_.reset();
+        return nullptr;
+    }
+    const uint64_t now = TreeGeneration();
+    if (names_ && names_->generation == now) return names_.get();
+    if (!names_) names_ = std::make_unique<NameIndex>();
+    names_->generation = now;
+    names_->first.clear();
+    names_->first.reserve(children_.size());
+    for (size_t i = 0; i < children_.size(); ++i) names_->first.emplace(children_[i]->name, static_cast<int32_t>(i));
+    return names_.get();
+}
+
+template <class Name>
+int32_t HvContainer::IndexOfName(const Name& childName) const
+{
+    if (const NameIndex* index = Names()) {
+        const auto it = index->first.find(childName);
+        return it != index->first.end() ? it->second : -1;
+    }
+    for (size_t i = 0; i < children_.size(); ++i)
+        if (SameChildName(children_[i]->name, childName)) return static_cast<int32_t>(i);
+    return -1;
+}
+
 HvComponent* HvContainer::FindComponent(const HvWString& childName) const
 {
-    for (HvComponent* c : children_)
-        if (c->name == childName) return c;
-    return nullptr;
+    const int32_t i = IndexOfName(childName);
+    return i >= 0 ? children_[size_t(i)] : nullptr;
+}
+
+HvComponent* HvContainer::FindComponent(const char* childName) const
+{
+    const int32_t i = IndexOfName(ChildNarrowName{childName});
+    return i >= 0 ? children_[size_t(i)] : nullptr;
 }
 
 HvComponent* HvContainer::FindNestedComponent(const HvWString& outer, const HvWString& inner) const
@@ -246,12 +332,7 @@ HvComponent* HvContainer::FindNestedComponent(const HvWString& outer, const HvWS
     return box ? box->FindComponent(inner) : nullptr;
 }
 
-int32_t HvContainer::IndexOfComponent(const HvWString& childName) const
-{
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i]->name == childName) return static_cast<int32_t>(i);
-    return -1;
-}
+int32_t HvContainer::IndexOfComponent(const HvWString& childName) const { return IndexOfName(childName); }
 
 HvComponent* HvContainer::GetComponentAt(int32_t index) const
 {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ui/components/HvComponent.h"
@@ -53,8 +54,12 @@ public:
     virtual void OpenScreen(const HvWString& screen, bool rememberOpener);
     virtual void UpdateChildren();
 
+    // The first child of that name. A container of many children (the root's
+    // screens and dialogs) finds it through an index by name, made at the
+    // first lookup after its tree last changed.
     HvComponent* FindComponent(const HvWString& childName) const;
-    HvComponent* FindComponent(const char* childName) const { return FindComponent(HvWString(childName)); }
+    HvComponent* FindComponent(const char* childName) const;
+    static constexpr size_t kIndexedFrom = 12;
     HvComponent* FindNestedComponent(const HvWString& outer, const HvWString& inner) const;
     int32_t IndexOfComponent(const HvWString& childName) const;
     HvComponent* GetComponentAt(int32_t index) const;
@@ -81,7 +86,7 @@ public:
     // A count that moves whenever any container anywhere gains, gives up or
     // loses children (a tree loaded or rebuilt, a container destroyed), so a
     // component found by name stays valid while the count is unchanged.
-    // Names are fixed once a child is in a tree.
+    // Names are fixed once a child is in a tree, but for HvComponent::Rename.
     static uint64_t TreeGeneration() { return treeGeneration_.load(std::memory_order_relaxed); }
     // Copies the fields of the component and container records.
     void TakeRecordFields(const HvContainer& other);
@@ -109,7 +114,15 @@ protected:
     HvComponent* typingTarget_ = nullptr;
 
 private:
+    friend class HvComponent;
     static void TreeChanged() { treeGeneration_.fetch_add(1, std::memory_order_relaxed); }
+    struct NameIndex;
+    // The index by name, or null for a container of few children; rebuilt when
+    // its generation is not the tree's.
+    const NameIndex* Names() const;
+    template <class Name>
+    int32_t IndexOfName(const Name& childName) const;
+    mutable std::unique_ptr<NameIndex> names_;
     // One RestoreSurface over a tree activates each container at most once:
     // a container its parent's Activate reached in this pass has activated
     // its children already (main thread only).

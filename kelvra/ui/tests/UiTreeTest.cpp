@@ -245,6 +245,59 @@ TEST_F(UiTreeTest, ARestoreActivatesEachContainerOnce)
     EXPECT_NE(leaf->GetSurface(), nullptr);
 }
 
+// A showing only marks the surfaces due: they are taken back and checked at
+// the first draw or the first ask, from the record as it stands then.
+TEST_F(UiTreeTest, AShowingMakesItsSurfacesOnlyWhenDrawnOrAskedFor)
+{
+    struct Counted : HvComponent {
+        void CreateSurface() override
+        {
+            ++made;
+            HvComponent::CreateSurface();
+        }
+        int made = 0;
+    };
+    auto* screen = new HvContainer;
+    auto* leaf = new Counted;
+    leaf->drawsSurface = 1;
+    leaf->width = 64;
+    leaf->height = 48;
+    leaf->text = HvWString("a.hvb");
+    screen->AddChild(leaf);
+    HvContainer root;
+    root.AddChild(screen);
+    screen->ShowScreen();
+    EXPECT_EQ(leaf->made, 0) << "shown, not drawn: nothing made yet";
+    leaf->text = HvWString("b.hvb");
+    HvUISurface* s = leaf->GetSurface();
+    ASSERT_NE(s, nullptr) << "a read before the first draw sees the surface";
+    EXPECT_EQ(s->texture, u"b.hvb");
+    EXPECT_EQ(leaf->made, 1);
+    for (int i = 0; i < 3; ++i) {
+        screen->HideScreen();
+        screen->ShowScreen();
+    }
+    screen->HideScreen();
+    EXPECT_EQ(leaf->made, 1) << "shown and hidden without a frame: nothing taken back or made";
+    EXPECT_EQ(leaf->GetSurface(), nullptr);
+    screen->ShowScreen();
+    screen->Update();
+    ASSERT_EQ(leaf->GetSurface(), s) << "drawn: the kept surface again";
+    EXPECT_EQ(s->draws, 1u);
+    EXPECT_EQ(leaf->made, 1) << "unchanged since: not made again";
+    // A text set with a reload while the surface is due still reaches it.
+    screen->HideScreen();
+    screen->ShowScreen();
+    leaf->SetText("c.hvb", true);
+    leaf->width = 128;
+    screen->Update();
+    EXPECT_EQ(s->texture, u"c.hvb");
+    float w, h;
+    HvComponent::ScreenSize(w, h);
+    EXPECT_FLOAT_EQ(s->vertices[1].x, 128.0f / w - 0.5f / w);
+    EXPECT_EQ(leaf->made, 2);
+}
+
 TEST_F(UiTreeTest, NoSurfaceMeansNothingIsDrawn)
 {
     HvComponent c;
@@ -298,6 +351,45 @@ TEST_F(UiTreeTest, FindsDirectChildrenOnlyAndTheFirstOfTwoNames)
     box.name = "BOX";
     box.ClickComponent(u"A");
     EXPECT_EQ(a->got, (std::vector<std::string>{"179 BOX false false"}));
+}
+
+// A container of many children finds them through its index, which follows
+// adds and renames; a few children are walked. Both answer alike.
+TEST_F(UiTreeTest, ChildrenByNameFollowAddsAndRenamesWhateverTheCount)
+{
+    for (const int count : {2, int(HvContainer::kIndexedFrom) + 8}) {
+        SCOPED_TRACE(count);
+        HvContainer box;
+        std::vector<UiProbe*> c;
+        for (int i = 0; i < count; ++i) c.push_back(AddProbe(box, ("C" + std::to_string(i)).c_str()));
+        AddProbe(box, "C1");
+        UiProbe* blank = AddProbe(box, "");
+        UiProbe* wide = AddProbe(box, "\xe9t\xe9");
+        EXPECT_EQ(box.FindComponent("C1"), c[1]) << "the first of two names";
+        EXPECT_EQ(box.FindComponent(HvWString("C1")), c[1]);
+        EXPECT_EQ(box.IndexOfComponent(u"C1"), 1);
+        EXPECT_EQ(box.FindComponent(""), blank);
+        // The empty string without a buffer is not "" (as HvWString compares).
+        EXPECT_EQ(box.FindComponent(HvWString()), nullptr);
+        EXPECT_EQ(box.FindComponent(static_cast<const char*>(nullptr)), nullptr);
+        EXPECT_EQ(box.FindComponent("\xe9t\xe9"), wide) << "bytes widened as they are";
+        EXPECT_EQ(box.FindComponent(HvWString(u"\u00e9t\u00e9")), wide);
+        EXPECT_EQ(box.FindComponent("C"), nullptr);
+        EXPECT_EQ(box.FindComponent("C10x"), nullptr);
+        EXPECT_EQ(box.IndexOfComponent(u"NONE"), -1);
+        UiProbe* added = AddProbe(box, "ADDED");
+        EXPECT_EQ(box.FindComponent("ADDED"), added) << "found after an add";
+        c[0]->Rename(HvWString("RENAMED"));
+        EXPECT_EQ(box.FindComponent("C0"), nullptr) << "the old name is gone";
+        EXPECT_EQ(box.FindComponent("RENAMED"), c[0]);
+        c[1]->Rename(HvWString("C2"));
+        EXPECT_EQ(box.FindComponent("C2"), c[1]) << "now the first of that name";
+        EXPECT_EQ(box.FindComponent("C1"), box.GetComponentAt(count)) << "the second C1 is the first now";
+        HvContainer other;
+        other.AdoptChildren(box);
+        EXPECT_EQ(box.FindComponent("ADDED"), nullptr) << "given away";
+        EXPECT_EQ(other.FindComponent("ADDED"), added);
+    }
 }
 
 TEST_F(UiTreeTest, AtMost256Children)
