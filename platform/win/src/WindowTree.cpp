@@ -1142,7 +1142,20 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
             if (!PtInRect(&client, local) || !InShape(*w, local)) return nullptr;
         }
-        for (;;) {
+        // A sizing frame lies outside the children: its border takes the
+        // point even where a child reaches the window's edge.
+        bool onFrame = false;
+        if (GetWindowLongA(top, GWL_STYLE) & static_cast<LONG>(WS_THICKFRAME)) {
+            POINT screen = local;
+            ClientToScreen(top, &screen);
+            const LRESULT frame = SendMessageA(top, WM_NCHITTEST, 0,
+                                               static_cast<LPARAM>((screen.x & 0xFFFF) | ((screen.y & 0xFFFF) << 16)));
+            if (frame >= HTLEFT && frame <= HTBOTTOMRIGHT) {
+                onFrame = true;
+                hit = frame;
+            }
+        }
+        while (!onFrame) {
             std::vector<std::pair<HWND, RECT>> kids;
             {
                 std::lock_guard lk(s.lock);
@@ -1170,7 +1183,7 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             if (!next) break;
             at = next;
         }
-        if (at == top) {
+        if (at == top && !onFrame) {
             POINT screen = local;
             ClientToScreen(top, &screen);
             hit = SendMessageA(top, WM_NCHITTEST, 0,

@@ -698,6 +698,39 @@ TEST_F(SizeMoveTest, APressOnASizingBorderSizesTheWindowUnderTheMouse)
     }
 }
 
+// A skinned window's children may reach its edge: its sizing border takes
+// the press there all the same, and the child keeps the rest.
+TEST_F(SizeMoveTest, TheSizingBorderTakesThePressOverAChildAtTheEdge)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_NCHITTEST) return HTCLIENT;
+        g_log.push_back({h, m, wp, lp});
+        return DefWindowProcA(h, m, wp, lp);
+    };
+    wc.lpszClassName = "TreeCover";
+    RegisterClassExA(&wc);
+    for (const bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "sizing frame" : "no frame");
+        g_sizeHit = HTRIGHT;
+        HWND top = Make(frame);
+        HWND cover = CreateWindowExA(0, "TreeCover", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr,
+                                     nullptr);
+        g_log.clear();
+        EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 198, 50, MK_LBUTTON), frame ? top : cover);
+        Drain();
+        win::InjectMouse(top, WM_MOUSEMOVE, 228, 50, MK_LBUTTON);
+        Drain();
+        win::InjectMouse(top, WM_LBUTTONUP, 228, 50);
+        Drain();
+        EXPECT_EQ(Place().right, frame ? 240 : 210);
+        EXPECT_EQ(MessagesOf(cover, {WM_LBUTTONDOWN}).size(), frame ? 0u : 1u);
+        DestroyWindow(top);
+        Drain();
+    }
+    UnregisterClassA("TreeCover", nullptr);
+}
+
 // The system menu's Move and Size (WM_SYSCOMMAND through the default
 // procedure) move or size the window by the arrows, 8 pixels a step: a
 // size's first arrow picks its border, which then moves along its own axis
