@@ -372,6 +372,32 @@ TEST_F(LobbyMenusTest, TheSkinsBorderSizesTheLobbyAndThePanesFollow)
     EXPECT_EQ(f.right - f.left, 150);
 }
 
+// The system menu's Move and Size (grayed in the lobby's own menu, as the
+// skin's title band and border do both) still reach the window layer: the
+// arrows move or size the lobby, Enter keeps, Escape goes back.
+TEST_F(LobbyMenusTest, TheSystemMenusMoveAndSizeCommandsGoByTheKeys)
+{
+    CDialogLobby& lobby = Open();
+    const HWND w = lobby.GetSafeHwnd();
+    const RECT l = PlaceOf(w);
+    const auto keys = [&](UINT command, std::initializer_list<UINT> pressed) {
+        lobby.OnMenuCommand(command);
+        driver_.Pump();
+        for (UINT key : pressed) {
+            win::InjectKey(key, true);
+            driver_.Pump();
+        }
+    };
+    keys(ID_SYSTEM_MOVE, {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(PlaceOf(w).left, l.left + 16);
+    EXPECT_EQ(PlaceOf(w).top, l.top + 8);
+    keys(ID_SYSTEM_MOVE, {VK_LEFT, VK_ESCAPE});
+    EXPECT_EQ(PlaceOf(w).left, l.left + 16);
+    keys(ID_SYSTEM_SIZE, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(PlaceOf(w).bottom - PlaceOf(w).top, l.bottom - l.top + 16);
+    EXPECT_EQ(PlaceOf(w).right - PlaceOf(w).left, l.right - l.left);
+}
+
 // Closed maximised, the lobby keeps the place it was maximised from and
 // reopens maximised over it: restored, it stands there again.
 TEST_F(LobbyMenusTest, ALobbyClosedMaximisedReopensMaximisedOverItsNormalPlace)
