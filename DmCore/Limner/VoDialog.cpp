@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -123,6 +124,12 @@ LRESULT VoDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                            HIWORD(static_cast<uintptr_t>(lParam)));
     case WM_SETFOCUS: OnSetFocus(reinterpret_cast<HWND>(wParam)); return 0;
     case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;
+    case WM_GETMINMAXINFO:
+        if (auto* limits = reinterpret_cast<MINMAXINFO*>(lParam)) {
+            if (minTrack_.cx > 0 || minTrack_.cy > 0) limits->ptMinTrackSize = POINT{minTrack_.cx, minTrack_.cy};
+            if (maxTrack_.cx > 0 && maxTrack_.cy > 0) limits->ptMaxTrackSize = POINT{maxTrack_.cx, maxTrack_.cy};
+        }
+        return 0;
     case WM_NCHITTEST: {
         POINT p{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
                 static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
@@ -434,9 +441,39 @@ BOOL VoDialog::OnSetCursor(HWND window, UINT hitTest, UINT message)
 
 void VoDialog::OnSetFocus(HWND) {}
 
-void VoDialog::OnSysCommand(UINT, LPARAM) {}
+// Moving and sizing by the keys (SC_MOVE, SC_SIZE) are the window layer's.
+void VoDialog::OnSysCommand(UINT id, LPARAM lParam) { DefWindowProcA(m_hWnd, WM_SYSCOMMAND, id, lParam); }
 
-LRESULT VoDialog::OnNcHitTest(POINT) { return HTCLIENT; }
+LRESULT VoDialog::BorderHitTest(const RECT& r, POINT p)
+{
+    constexpr int kBorder = 4, kCorner = 12; // the skinned frame's sizing border, and how far a corner reaches
+    if (!PtInRect(&r, p)) return HTNOWHERE;
+    const bool left = p.x < r.left + kBorder, right = p.x >= r.right - kBorder;
+    const bool top = p.y < r.top + kBorder, bottom = p.y >= r.bottom - kBorder;
+    const bool nearLeft = p.x < r.left + kCorner, nearRight = p.x >= r.right - kCorner;
+    const bool nearTop = p.y < r.top + kCorner, nearBottom = p.y >= r.bottom - kCorner;
+    if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+    if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+    if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+    if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+    if (left) return HTLEFT;
+    if (right) return HTRIGHT;
+    if (top) return HTTOP;
+    if (bottom) return HTBOTTOM;
+    return HTCLIENT;
+}
+
+LRESULT VoDialog::OnNcHitTest(POINT screenPoint)
+{
+    // A dialog with a sizing frame is sized by its skin's border.
+    const LONG style = m_hWnd ? GetWindowLongA(m_hWnd, GWL_STYLE) : 0;
+    RECT r{};
+    if (!(style & static_cast<LONG>(WS_THICKFRAME)) || (style & static_cast<LONG>(WS_CHILD)) ||
+        !GetWindowRect(m_hWnd, &r))
+        return HTCLIENT;
+    const LRESULT hit = BorderHitTest(r, screenPoint);
+    return hit == HTNOWHERE ? HTCLIENT : hit;
+}
 
 BOOL VoDialog::OnCommand(WPARAM wParam, LPARAM)
 {
@@ -521,10 +558,14 @@ void VoDialog::Restore()
         return;
     }
     used = 0;
-    if (std::sscanf(text, "%d,%d,%d,%d%n", &l, &t, &r, &b, &used) != 4 || text[used] != '\0') return;
+    bool maximized = false;
+    if (std::sscanf(text, "%d,%d,%d,%d%n", &l, &t, &r, &b, &used) != 4) return;
+    if (std::strcmp(text + used, ",1") == 0) maximized = true;
+    else if (text[used] != '\0') return;
     const int w = std::clamp<int>(r - l, minTrack_.cx, std::max(minTrack_.cx, maxTrack_.cx));
     const int h = std::clamp<int>(b - t, minTrack_.cy, std::max(minTrack_.cy, maxTrack_.cy));
     SetWindowPos(m_hWnd, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (maximized) RestoreMaximized();
 }
 
 bool VoDialog::SeedPlace(const char* folder, const char* name, POINT topLeft)
@@ -548,14 +589,17 @@ bool VoDialog::SeedPlace(const char* folder, const char* name, POINT topLeft)
 void VoDialog::Save()
 {
     if (saveFolder_.IsEmpty() || saveName_.IsEmpty() || !m_hWnd) return;
-    RECT r;
-    if (!GetWindowRect(m_hWnd, &r)) return;
+    // A maximised dialog keeps its normal place, and ",1" to maximise again.
+    WINDOWPLACEMENT place;
+    if (!GetPlacement(&place)) return;
+    const RECT& r = place.rcNormalPosition;
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, saveFolder_, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return;
     const std::string text = std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                             "," + std::to_string(r.bottom);
+                             "," + std::to_string(r.bottom) +
+                             (place.showCmd == static_cast<UINT>(SW_SHOWMAXIMIZED) ? ",1" : "");
     RegSetValueExA(key, saveName_, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                    static_cast<DWORD>(text.size() + 1));
     RegCloseKey(key);

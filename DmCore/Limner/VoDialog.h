@@ -116,6 +116,15 @@ protected:
     virtual void OnSetFocus(HWND oldFocus);
     virtual void OnSysCommand(UINT id, LPARAM lParam);
     virtual LRESULT OnNcHitTest(POINT screenPoint);
+    // The place that EnableSaveRestore keeps: the normal (restored) place,
+    // and showCmd SW_SHOWMAXIMIZED for a dialog that maximises itself and is
+    // maximised now; such a dialog maximises again in RestoreMaximized, its
+    // normal place already taken.
+    virtual BOOL GetPlacement(WINDOWPLACEMENT* placement) const { return GetWindowPlacement(placement); }
+    virtual void RestoreMaximized() {}
+    // The sizing border's answer for a screen point in the window rectangle
+    // `r` (HTLEFT ... HTBOTTOMRIGHT), HTCLIENT inside it, HTNOWHERE outside.
+    static LRESULT BorderHitTest(const RECT& r, POINT p);
     // TRUE when the command was handled.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);

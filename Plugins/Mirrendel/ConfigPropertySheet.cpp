@@ -1,5 +1,6 @@
 #include "Mirrendel/ConfigPropertySheet.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -250,11 +251,16 @@ void CConfigPropertySheet::AddPages()
 BOOL CConfigPropertySheet::OnInitDialog()
 {
     const BOOL result = CPropertySheet::OnInitDialog();
-    RECT r;
+    // Centred on its owner (the lobby), as a property sheet opens, and kept
+    // on the screen; without one on the screen.
+    RECT r{}, around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     GetWindowRect(m_hWnd, &r);
+    if (CWnd* owner = GetParentWindow(); owner && IsWindow(owner->GetSafeHwnd()) && IsWindowVisible(owner->GetSafeHwnd()))
+        GetWindowRect(owner->GetSafeHwnd(), &around);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    SetWindowPos(m_hWnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - w) / 2, (GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0,
-                 0, SWP_NOSIZE | SWP_NOZORDER);
+    const int left = std::clamp<int>((around.left + around.right - w) / 2, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w));
+    const int top = std::clamp<int>((around.top + around.bottom - h) / 2, 0, std::max(0, GetSystemMetrics(SM_CYSCREEN) - h));
+    SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     SetText(m_hWnd, "DialogConfig.Title");
     SetText(GetDlgItem(m_hWnd, IDOK), "DialogConfig.ButtonOk");
     SetText(GetDlgItem(m_hWnd, IDCANCEL), "DialogConfig.ButtonCancel");

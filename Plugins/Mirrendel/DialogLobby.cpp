@@ -385,7 +385,14 @@ void CDialogLobby::OnPluginState(const CLSID& plugin, bool running)
     if (!(plugin == CLSID_FriendsPlugin)) return;
     if (snap_.GetSafeHwnd()) ShowWindow(snap_.GetSafeHwnd(), running && settings_.showTack ? SW_SHOW : SW_HIDE);
     if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, !running);
-    if (!running) friends_ = nullptr;
+    if (!running) {
+        friends_ = nullptr;
+        return;
+    }
+    // The friends window that opens after the lobby (the client shows its
+    // plug-ins one by one) cannot reach the lobby while it is made: it is
+    // pinned now, as at the lobby's own start.
+    InitSnapControl();
 }
 
 BOOL CDialogLobby::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -561,6 +568,21 @@ void CDialogLobby::OnMaximize()
     if (maximize_.GetSafeHwnd()) maximize_.SetCheck(maximized_ ? 1 : 0);
 }
 
+BOOL CDialogLobby::GetPlacement(WINDOWPLACEMENT* placement) const
+{
+    if (!VoSnappableDialogEx::GetPlacement(placement)) return FALSE;
+    if (maximized_) {
+        placement->rcNormalPosition = restored_;
+        placement->showCmd = SW_SHOWMAXIMIZED;
+    }
+    return TRUE;
+}
+
+void CDialogLobby::RestoreMaximized()
+{
+    if (!maximized_) OnMaximize();
+}
+
 bool CDialogLobby::TitleBandMouse(UINT message, LPARAM lParam)
 {
     const POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
@@ -595,10 +617,16 @@ LRESULT CDialogLobby::OnNcHitTest(POINT screenPoint)
 {
     POINT at = screenPoint;
     ScreenToClient(m_hWnd, &at);
-    // The band, but for the system menu's square; a maximised lobby stays put.
-    const bool band = at.y >= 0 && at.y < layout_.titleBarHeight && at.x >= 0 && !(at.x < 21 && at.y < 20);
-    if (band && !maximized_) return HTCAPTION;
-    return VoSnappableDialogEx::OnNcHitTest(screenPoint);
+    // A maximised lobby stays put and keeps its size; the system menu's
+    // square takes its clicks.
+    if (maximized_ || (at.x >= 0 && at.x < 21 && at.y >= 0 && at.y < 20)) return HTCLIENT;
+    // The skin's border sizes it, but never towards the snapped friends window.
+    const LRESULT frame = VoSnappableDialogEx::OnNcHitTest(screenPoint);
+    if (frame != HTCLIENT) {
+        const bool towardsFriends = frame == HTRIGHT || frame == HTTOPRIGHT || frame == HTBOTTOMRIGHT;
+        return friendsSnapped_ && towardsFriends ? HTCLIENT : frame;
+    }
+    return at.y >= 0 && at.y < layout_.titleBarHeight && at.x >= 0 ? HTCAPTION : HTCLIENT;
 }
 
 void CDialogLobby::CentreOnScreen()
@@ -695,6 +723,7 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     }
+    if (message == WM_ACTIVATE) InvalidateTitle();
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) PostMessageA(main, WM_APP_LOBBY_ACTIVATED, 0, 0);
         PostMessageA(m_hWnd, WM_APP_LOBBY_ACTIVATED, 0, 0); // the held messages' replay

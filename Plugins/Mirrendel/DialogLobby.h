@@ -294,6 +294,9 @@ private:
     void OnMaximize();
     void ShowPinForSize();
     void PaintTitleAndSplitter();
+    // The friends window at the lobby's right edge, its height, fixed there.
+    void PlaceFriendsAtTheEdge(HWND friends);
+    void InvalidateTitle();
     bool SplitterMouse(UINT message, LPARAM lParam);
     // The panes' rectangles and the skin's limits; PlacePanes moves the panes
     // to what a move made of them, each with its anchor.
@@ -304,6 +307,9 @@ private:
     bool TitleBandMouse(UINT message, LPARAM lParam);
     // The title band answers as the caption, so the window is dragged by it.
     LRESULT OnNcHitTest(POINT screenPoint) override;
+    // Maximised, the lobby keeps the place it came from as its normal one.
+    BOOL GetPlacement(WINDOWPLACEMENT* placement) const override;
+    void RestoreMaximized() override;
     bool UserPlaying() const;
     void OnConnected(bool session);
     void OnDisconnected(bool session);

@@ -206,11 +206,7 @@ void CDialogLobby::ApplySnap()
             SendMessageA(friends, mirrendel::ShowMessage(), 0, 0);
         settings_.tackState = 1;
         notice = Text("DialogLobby.General.FriendsSnap");
-        RECT lobby{}, own{};
-        GetWindowRect(m_hWnd, &lobby);
-        GetWindowRect(friends, &own);
-        MoveWindow(friends, lobby.right, lobby.top, own.right - own.left, lobby.bottom - lobby.top, TRUE);
-        FixedSnap(friends);
+        PlaceFriendsAtTheEdge(friends);
         if (SnappedCount() > 0) {
             friendsSnapped_ = true;
             ShowWindow(friends, SW_SHOW);
@@ -239,6 +235,15 @@ void CDialogLobby::ApplySnap()
         PauseOnWindowClock(300);
         SetTimer(m_hWnd, 2, 700, nullptr);
     }
+}
+
+void CDialogLobby::PlaceFriendsAtTheEdge(HWND friends)
+{
+    RECT lobby{}, own{};
+    GetWindowRect(m_hWnd, &lobby);
+    GetWindowRect(friends, &own);
+    MoveWindow(friends, lobby.right, lobby.top, own.right - own.left, lobby.bottom - lobby.top, TRUE);
+    FixedSnap(friends);
 }
 
 void CDialogLobby::InitSnapControl()
@@ -272,7 +277,7 @@ void CDialogLobby::OnSnapMessage(WPARAM wParam)
 
 INT_PTR RunSettingsSheet(CDialogLobby* lobby)
 {
-    CConfigPropertySheet sheet;
+    CConfigPropertySheet sheet(lobby && lobby->GetSafeHwnd() ? lobby : nullptr);
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW | PSH_HASHELP;
     if (lobby) sheet.SetGameKey(lobby->GetSettingsGame());
     sheet.AddPages();

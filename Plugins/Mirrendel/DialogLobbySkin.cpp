@@ -267,6 +267,9 @@ void CDialogLobby::OnSize(UINT type, int cx, int cy)
 {
     VoSnappableDialogEx::OnSize(type, cx, cy);
     ShowPinForSize();
+    // Sized by its border, the lobby keeps the snapped friends window at its
+    // right edge and of its height.
+    if (type != SIZE_MINIMIZED && friendsSnapped_ && friends_ && IsWindow(friends_)) PlaceFriendsAtTheEdge(friends_);
     if (view_ != kLobbyView || !chat_ || !chat_->GetSafeHwnd()) return;
     // The anchors moved the panes; the splitters give back what fell below a minimum.
     const RECT chat = ChildRect(m_hWnd, chat_->GetSafeHwnd());
@@ -353,6 +356,16 @@ void CDialogLobby::OnPaint()
 {
     VoSnappableDialogEx::OnPaint();
     PaintTitleAndSplitter();
+}
+
+void CDialogLobby::InvalidateTitle()
+{
+    // The whole title: its colour follows the activation, and a repaint of
+    // part of it (the snap notice's band) would leave it in two colours.
+    const LobbyLayout& l = layout_;
+    if (gameSkin_ || l.titlePos.x < 0 || !m_hWnd) return;
+    const RECT r{l.titlePos.x, l.titlePos.y, l.titlePos.x + kTitleWidth, l.titlePos.y + kTitleHeight};
+    InvalidateRect(m_hWnd, &r, FALSE);
 }
 
 void CDialogLobby::PaintTitleAndSplitter()

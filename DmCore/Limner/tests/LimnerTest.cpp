@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -393,6 +395,136 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         again.DestroyWindow();
     }
     RegCloseKey(key);
+}
+
+namespace {
+// A dialog that maximises itself, as the lobby does: it fills the screen
+// and remembers where it came from.
+class MaximisingDialog : public VoDialog {
+public:
+    using VoDialog::VoDialog;
+    bool maximized = false;
+    RECT normal{};
+    int maximisedAgain = 0;
+
+protected:
+    BOOL GetPlacement(WINDOWPLACEMENT* placement) const override
+    {
+        if (!VoDialog::GetPlacement(placement)) return FALSE;
+        if (maximized) {
+            placement->rcNormalPosition = normal;
+            placement->showCmd = SW_SHOWMAXIMIZED;
+        }
+        return TRUE;
+    }
+    void RestoreMaximized() override
+    {
+        ++maximisedAgain;
+        GetWindowRect(m_hWnd, &normal);
+        maximized = true;
+    }
+};
+} // namespace
+
+// Closed maximised, a dialog keeps its normal place and reopens there,
+// maximised again; never the screen's rectangle as its normal place.
+TEST_F(LimnerDialogTest, AMaximisedDialogKeepsItsNormalPlaceAndReopensMaximised)
+{
+    const char* folder = "Software\\Oberane\\Tessary\\Windows";
+    {
+        MaximisingDialog dialog(kDialogId, nullptr, module_);
+        ASSERT_TRUE(dialog.Create());
+        dialog.EnableSaveRestore(folder, "Max");
+        SetWindowPos(dialog, nullptr, 33, 44, 250, 170, SWP_NOZORDER);
+        GetWindowRect(dialog, &dialog.normal);
+        dialog.maximized = true;
+        SetWindowPos(dialog, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
+        dialog.DestroyWindow();
+    }
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_READ | KEY_WRITE, &key), ERROR_SUCCESS);
+    char text[64] = {};
+    DWORD size = sizeof text;
+    ASSERT_EQ(RegQueryValueExA(key, "Max", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "33,44,283,214,1");
+    struct Case {
+        const char* value;
+        CRect place;
+        int maximisedAgain;
+    };
+    const Case cases[] = {
+        {"33,44,283,214,1", CRect(33, 44, 283, 214), 1},
+        {"33,44,283,214", CRect(33, 44, 283, 214), 0},
+        {"33,44,283,214,2", CRect(15, 16, 15 + 240, 16 + 163), 0}, // damaged: the template's place
+        {"33,44,283,214,1x", CRect(15, 16, 15 + 240, 16 + 163), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        RegSetValueExA(key, "Max", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.value),
+                       static_cast<DWORD>(std::strlen(c.value) + 1));
+        MaximisingDialog again(kDialogId, nullptr, module_);
+        ASSERT_TRUE(again.Create());
+        again.EnableSaveRestore(folder, "Max");
+        EXPECT_EQ(again.maximisedAgain, c.maximisedAgain);
+        EXPECT_EQ(CRect(again.normal), c.maximisedAgain ? c.place : CRect());
+        RECT r{};
+        GetWindowRect(again, &r);
+        EXPECT_EQ(CRect(r), c.place);
+        again.EnableSaveRestore(nullptr, nullptr);
+        again.DestroyWindow();
+    }
+    RegCloseKey(key);
+}
+
+// A dialog with a sizing frame answers its skin's border as the sizing
+// borders and corners, is sized by them no smaller than it was made and
+// moved by the system menu's Move; without the frame it is all client area.
+TEST_F(LimnerDialogTest, ADialogWithASizingFrameIsSizedByItsBorder)
+{
+    VoDialog dialog(kDialogId, nullptr, module_);
+    ASSERT_TRUE(dialog.Create());
+    SetWindowPos(dialog, nullptr, 100, 100, 240, 163, SWP_NOZORDER); // 100, 100 to 340, 263
+    const auto hit = [&](int x, int y) {
+        return SendMessageA(dialog, WM_NCHITTEST, 0, static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)));
+    };
+    EXPECT_EQ(hit(101, 101), HTCLIENT) << "no sizing frame";
+    SetWindowLongA(dialog, GWL_STYLE, GetWindowLongA(dialog, GWL_STYLE) | static_cast<LONG>(WS_THICKFRAME));
+    struct Case {
+        int x, y;
+        LRESULT want;
+    };
+    const Case cases[] = {
+        {100, 100, HTTOPLEFT},     {111, 101, HTTOPLEFT},     {112, 101, HTTOP},        {101, 111, HTTOPLEFT},
+        {101, 112, HTLEFT},        {103, 150, HTLEFT},        {104, 150, HTCLIENT},     {339, 100, HTTOPRIGHT},
+        {336, 150, HTRIGHT},       {335, 150, HTCLIENT},      {339, 262, HTBOTTOMRIGHT}, {328, 262, HTBOTTOMRIGHT},
+        {327, 262, HTBOTTOM},      {100, 262, HTBOTTOMLEFT},  {200, 259, HTBOTTOM},     {200, 200, HTCLIENT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hit(c.x, c.y), c.want) << c.x << "," << c.y;
+
+    // The right border dragged out, then in past the size it was made with.
+    const auto mouse = [&](UINT message, int x, int y) {
+        win::InjectMouse(dialog, message, x - 100, y - 100, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+        driver_.Pump();
+    };
+    mouse(WM_LBUTTONDOWN, 338, 150);
+    mouse(WM_MOUSEMOVE, 388, 160);
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(CRect(r), CRect(100, 100, 390, 263));
+    mouse(WM_MOUSEMOVE, 200, 160);
+    mouse(WM_LBUTTONUP, 200, 160);
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(CRect(r), CRect(100, 100, 340, 263)) << "no smaller than made";
+
+    // Move, from the system menu, by the keys.
+    SendMessageA(dialog, WM_SYSCOMMAND, SC_MOVE, 0);
+    for (UINT key : {0x27u, 0x28u, 0x0Du}) { // right, down, Enter
+        win::InjectKey(key, true);
+        driver_.Pump();
+    }
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(CRect(r), CRect(108, 108, 348, 271));
+    dialog.DestroyWindow();
 }
 
 // A first place written ahead is taken once and never replaces a saved one.

@@ -10,7 +10,9 @@
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Limner/VoMenu.h"
+#include "Mirrendel/DialogChat.h"
 #include "Mirrendel/DialogLobby.h"
+#include "Mirrendel/DialogPlayerList.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "com/ConnectionPoint.h"
@@ -80,6 +82,7 @@ protected:
     {
         if (lobby_ && lobby_->GetSafeHwnd()) lobby_->DestroyWindow();
         lobby_.reset();
+        lobbytest::ForgetLobbyPlace(app_);
         if (friends_.window) DestroyWindow(friends_.window);
         point_->Unadvise(cookie_);
         point_->Release();
@@ -242,6 +245,230 @@ TEST_F(LobbyMenusTest, TheFriendsWindowSnapsAtStartEvenWithThePinHidden)
     lobby.OnPluginState(CLSID_FriendsPlugin, false);
     EXPECT_EQ(lobby.FriendsWindow(), nullptr);
     EXPECT_TRUE(lobby.Toolbar().IsButtonEnabled(ID_BROWSER_FRIENDS));
+}
+
+// The client shows the lobby before the friends window: the friends
+// plug-in's start (host event 21) pins it then.
+TEST_F(LobbyMenusTest, AFriendsWindowThatOpensAfterTheLobbyIsSnappedWhenItsPlugInRuns)
+{
+    CDialogLobby& lobby = Open();
+    EXPECT_FALSE(lobby.FriendsSnapped());
+    MakeFriends();
+    lobby.OnPluginState(CLSID_FriendsPlugin, true);
+    EXPECT_EQ(lobby.FriendsWindow(), friends_.window);
+    EXPECT_TRUE(lobby.FriendsSnapped());
+    RECT l{}, f{};
+    GetWindowRect(lobby.GetSafeHwnd(), &l);
+    GetWindowRect(friends_.window, &f);
+    EXPECT_EQ(f.left, l.right);
+    EXPECT_EQ(f.top, l.top);
+    EXPECT_FALSE(lobby.Toolbar().IsButtonEnabled(ID_BROWSER_FRIENDS));
+}
+
+namespace {
+LRESULT HitAt(HWND window, int x, int y)
+{
+    return SendMessageA(window, WM_NCHITTEST, 0, static_cast<LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)));
+}
+RECT PlaceOf(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r;
+}
+} // namespace
+
+// The skin's border sizes the lobby (never towards the snapped friends
+// window, never while maximised); the system menu's square and the title
+// band keep their own answers; a size by the bottom-right corner takes the
+// panes along.
+TEST_F(LobbyMenusTest, TheSkinsBorderSizesTheLobbyAndThePanesFollow)
+{
+    CDialogLobby& lobby = Open();
+    const HWND w = lobby.GetSafeHwnd();
+    const RECT l = PlaceOf(w);
+    const int midX = (l.left + l.right) / 2, midY = (l.top + l.bottom) / 2;
+    ASSERT_GT(lobby.Layout().titleBarHeight, 8);
+    struct Case {
+        const char* what;
+        int x, y;
+        LRESULT free, snapped; // the answer, and the answer while snapped
+    };
+    const Case cases[] = {
+        {"left", l.left + 1, midY, HTLEFT, HTLEFT},
+        {"right", l.right - 1, midY, HTRIGHT, HTCLIENT},
+        {"top", midX, l.top + 1, HTTOP, HTTOP},
+        {"bottom", midX, l.bottom - 1, HTBOTTOM, HTBOTTOM},
+        {"bottom-left", l.left + 1, l.bottom - 1, HTBOTTOMLEFT, HTBOTTOMLEFT},
+        {"bottom-right", l.right - 1, l.bottom - 1, HTBOTTOMRIGHT, HTCLIENT},
+        {"top-right", l.right - 1, l.top + 1, HTTOPRIGHT, HTCLIENT},
+        {"the system menu's square", l.left + 2, l.top + 2, HTCLIENT, HTCLIENT},
+        {"the title band", midX, l.top + 8, HTCAPTION, HTCAPTION},
+        {"inside", midX, midY, HTCLIENT, HTCLIENT},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HitAt(w, c.x, c.y), c.free) << c.what;
+
+    // Sized by the bottom-right corner: the player list keeps to the right
+    // edge and the chat panel grows with the window.
+    const RECT players = PlaceOf(lobby.PlayerList()->GetSafeHwnd());
+    const RECT chat = PlaceOf(lobby.ChatPanel()->GetSafeHwnd());
+    const auto mouse = [&](UINT message, int x, int y) {
+        POINT at{x, y};
+        ScreenToClient(w, &at);
+        win::InjectMouse(w, message, at.x, at.y, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+        driver_.Pump();
+    };
+    mouse(WM_LBUTTONDOWN, l.right - 1, l.bottom - 1);
+    mouse(WM_MOUSEMOVE, l.right + 59, l.bottom + 39);
+    mouse(WM_LBUTTONUP, l.right + 59, l.bottom + 39);
+    const RECT sized = PlaceOf(w);
+    EXPECT_EQ(sized.right - sized.left, l.right - l.left + 60);
+    EXPECT_EQ(sized.bottom - sized.top, l.bottom - l.top + 40);
+    const RECT players2 = PlaceOf(lobby.PlayerList()->GetSafeHwnd());
+    const RECT chat2 = PlaceOf(lobby.ChatPanel()->GetSafeHwnd());
+    EXPECT_EQ(sized.right - players2.right, l.right - players.right);
+    EXPECT_EQ(players2.right - players2.left, players.right - players.left);
+    EXPECT_GT(chat2.bottom - chat2.top, chat.bottom - chat.top);
+    // No smaller than it opened.
+    mouse(WM_LBUTTONDOWN, sized.right - 1, sized.bottom - 1);
+    mouse(WM_MOUSEMOVE, sized.left + 10, sized.top + 10);
+    mouse(WM_LBUTTONUP, sized.left + 10, sized.top + 10);
+    EXPECT_EQ(PlaceOf(w).right - PlaceOf(w).left, l.right - l.left);
+    EXPECT_EQ(PlaceOf(w).bottom - PlaceOf(w).top, l.bottom - l.top);
+
+    SendMessageA(w, WM_SYSCOMMAND, kScMaximize, 0);
+    ASSERT_TRUE(lobby.IsMaximized());
+    const RECT m = PlaceOf(w);
+    EXPECT_EQ(HitAt(w, m.left + 1, (m.top + m.bottom) / 2), HTCLIENT) << "maximised";
+    EXPECT_EQ(HitAt(w, (m.left + m.right) / 2, m.top + 8), HTCLIENT) << "maximised";
+    SendMessageA(w, WM_SYSCOMMAND, kScRestore, 0);
+    lobby.DestroyWindow();
+
+    MakeFriends();
+    CDialogLobby& snapped = Open();
+    ASSERT_TRUE(snapped.FriendsSnapped());
+    const RECT s2 = PlaceOf(snapped.GetSafeHwnd());
+    for (const Case& c : cases)
+        EXPECT_EQ(HitAt(snapped.GetSafeHwnd(), c.x - l.left + s2.left, c.y - l.top + s2.top), c.snapped)
+            << c.what << " (snapped)";
+    // Sized by its left and bottom borders, it keeps the friends window at
+    // its right edge and of its height.
+    const HWND sw = snapped.GetSafeHwnd();
+    const auto drag = [&](POINT from, POINT to) {
+        for (auto [message, at] : {std::pair{WM_LBUTTONDOWN, from}, std::pair{WM_MOUSEMOVE, to}, std::pair{WM_LBUTTONUP, to}}) {
+            ScreenToClient(sw, &at);
+            win::InjectMouse(sw, message, at.x, at.y, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+            driver_.Pump();
+        }
+    };
+    drag(POINT{s2.left + 1, (s2.top + s2.bottom) / 2}, POINT{s2.left - 29, (s2.top + s2.bottom) / 2});
+    drag(POINT{(s2.left + s2.right) / 2, s2.bottom - 1}, POINT{(s2.left + s2.right) / 2, s2.bottom + 39});
+    const RECT after = PlaceOf(sw), f = PlaceOf(friends_.window);
+    EXPECT_EQ(after.left, s2.left - 30);
+    EXPECT_EQ(after.bottom, s2.bottom + 40);
+    EXPECT_EQ(f.left, after.right);
+    EXPECT_EQ(f.top, after.top);
+    EXPECT_EQ(f.bottom, after.bottom);
+    EXPECT_EQ(f.right - f.left, 150);
+}
+
+// The system menu's Move and Size (grayed in the lobby's own menu, as the
+// skin's title band and border do both) still reach the window layer: the
+// arrows move or size the lobby, Enter keeps, Escape goes back.
+TEST_F(LobbyMenusTest, TheSystemMenusMoveAndSizeCommandsGoByTheKeys)
+{
+    CDialogLobby& lobby = Open();
+    const HWND w = lobby.GetSafeHwnd();
+    const RECT l = PlaceOf(w);
+    const auto keys = [&](UINT command, std::initializer_list<UINT> pressed) {
+        lobby.OnMenuCommand(command);
+        driver_.Pump();
+        for (UINT key : pressed) {
+            win::InjectKey(key, true);
+            driver_.Pump();
+        }
+    };
+    keys(ID_SYSTEM_MOVE, {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(PlaceOf(w).left, l.left + 16);
+    EXPECT_EQ(PlaceOf(w).top, l.top + 8);
+    keys(ID_SYSTEM_MOVE, {VK_LEFT, VK_ESCAPE});
+    EXPECT_EQ(PlaceOf(w).left, l.left + 16);
+    keys(ID_SYSTEM_SIZE, {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    EXPECT_EQ(PlaceOf(w).bottom - PlaceOf(w).top, l.bottom - l.top + 16);
+    EXPECT_EQ(PlaceOf(w).right - PlaceOf(w).left, l.right - l.left);
+}
+
+// Closed maximised, the lobby keeps the place it was maximised from and
+// reopens maximised over it: restored, it stands there again.
+TEST_F(LobbyMenusTest, ALobbyClosedMaximisedReopensMaximisedOverItsNormalPlace)
+{
+    CDialogLobby& lobby = Open();
+    RECT l = PlaceOf(lobby.GetSafeHwnd());
+    const int width = l.right - l.left, height = l.bottom - l.top;
+    MoveWindow(lobby.GetSafeHwnd(), 40, 30, width, height, TRUE);
+    SendMessageA(lobby.GetSafeHwnd(), WM_SYSCOMMAND, kScMaximize, 0);
+    ASSERT_TRUE(lobby.IsMaximized());
+    lobby.DestroyWindow();
+
+    CDialogLobby& again = Open();
+    EXPECT_TRUE(again.IsMaximized());
+    const RECT m = PlaceOf(again.GetSafeHwnd());
+    EXPECT_EQ(m.right - m.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(m.bottom - m.top, GetSystemMetrics(SM_CYSCREEN));
+    SendMessageA(again.GetSafeHwnd(), WM_SYSCOMMAND, kScRestore, 0);
+    EXPECT_FALSE(again.IsMaximized());
+    const RECT r = PlaceOf(again.GetSafeHwnd());
+    EXPECT_EQ(r.left, 40);
+    EXPECT_EQ(r.top, 30);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+    again.DestroyWindow();
+
+    // Closed restored: the next lobby opens restored there.
+    CDialogLobby& third = Open();
+    EXPECT_FALSE(third.IsMaximized());
+    EXPECT_EQ(PlaceOf(third.GetSafeHwnd()).left, 40);
+    third.DestroyWindow();
+}
+
+// The options menu's settings sheet opens centred on the lobby, which it
+// holds disabled while it runs.
+TEST_F(LobbyMenusTest, TheSettingsSheetOpensCentredOnTheLobby)
+{
+    CDialogLobby& lobby = Open();
+    const RECT l = PlaceOf(lobby.GetSafeHwnd());
+    MoveWindow(lobby.GetSafeHwnd(), 60, 50, l.right - l.left, l.bottom - l.top, TRUE);
+    RECT sheet{};
+    bool lobbyEnabled = true;
+    driver_.OnModal([&](HWND window) {
+        GetWindowRect(window, &sheet);
+        lobbyEnabled = IsWindowEnabled(lobby.GetSafeHwnd()) != FALSE;
+        driver_.Click(driver_.Find(window, IDCANCEL));
+    });
+    lobby.OnMenuCommand(ID_OPTIONS_CONFIG_LOBBY);
+    const RECT now = PlaceOf(lobby.GetSafeHwnd());
+    EXPECT_NEAR((sheet.left + sheet.right) / 2, (now.left + now.right) / 2, 1);
+    EXPECT_NEAR((sheet.top + sheet.bottom) / 2, (now.top + now.bottom) / 2, 1);
+    EXPECT_FALSE(lobbyEnabled);
+    EXPECT_TRUE(IsWindowEnabled(lobby.GetSafeHwnd()));
+}
+
+// A change of activation repaints the whole title, whose colour follows it.
+TEST_F(LobbyMenusTest, ActivationRepaintsTheWholeTitle)
+{
+    CDialogLobby& lobby = Open();
+    const LobbyLayout& layout = lobby.Layout();
+    ASSERT_GE(layout.titlePos.x, 0);
+    for (const WPARAM state : {WA_INACTIVE, WA_ACTIVE}) {
+        driver_.Pump();
+        RECT dirty{};
+        ASSERT_FALSE(GetUpdateRect(lobby.GetSafeHwnd(), &dirty, FALSE));
+        SendMessageA(lobby.GetSafeHwnd(), WM_ACTIVATE, state, 0);
+        ASSERT_TRUE(GetUpdateRect(lobby.GetSafeHwnd(), &dirty, FALSE)) << state;
+        EXPECT_LE(dirty.left, layout.titlePos.x);
+        EXPECT_LE(dirty.top, layout.titlePos.y);
+        EXPECT_GE(dirty.right, layout.titlePos.x + 500) << "the title's whole width";
+    }
 }
 
 // Maximised the lobby hides the pin; restored it shows it again (the

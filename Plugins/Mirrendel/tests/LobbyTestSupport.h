@@ -118,6 +118,20 @@ inline void RegisterAll()
 
 // The lobby's library started as the program starts it, with the two
 // configuration objects the lobby reads and the named user logged in.
+// The place a closed lobby left under the profile's root: a lobby closed
+// maximised by one test would open the next one maximised.
+inline void ForgetLobbyPlace(ICoAppInfo* app)
+{
+    BSTR text = nullptr;
+    if (FAILED(app->GetAppUserProfilePath(&text)) || !text) return;
+    const std::string root = com::AnsiFromBstr(text);
+    SysFreeString(text);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, root.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueA(key, "DPLobbyWndPlacement");
+    RegCloseKey(key);
+}
+
 inline void StartForUser(const char* user, ICoAppInfo** app, ICoExtendedConfig** config)
 {
     RegisterAll();
@@ -131,6 +145,7 @@ inline void StartForUser(const char* user, ICoAppInfo** app, ICoExtendedConfig**
               S_OK);
     Bstr name(user);
     (*app)->SetCurrentUser(name.b);
+    ForgetLobbyPlace(*app);
 }
 
 // The client's button bar and main window as the lobby finds them (by class

@@ -680,7 +680,7 @@ LRESULT DispatchMessageA(const MSG* msg)
         return 0;
     }
     if (!msg->hwnd) return 0;
-    if (win_detail::TrackCaptionMove(*msg)) return 0;
+    if (win_detail::TrackSizeMove(*msg)) return 0;
     if (msg->message == win::kShowWindowAsyncMessage) return ShowWindow(msg->hwnd, static_cast<int>(msg->wParam));
     if (msg->message != WM_PAINT) return Call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
     State& s = state();

@@ -70,10 +70,13 @@ struct Queue {
     HWND active = nullptr;
     HWND capture = nullptr;
     std::vector<ModalFrame> modal;
-    // A top-level window dragged by its caption (DefWindowProcA's
-    // WM_NCLBUTTONDOWN on HTCAPTION): the mouse's offset from its corner.
+    // A top-level window moved or sized (DefWindowProcA's WM_NCLBUTTONDOWN
+    // on its caption or a sizing border, or SC_MOVE and SC_SIZE by the keys).
     HWND moving = nullptr;
-    POINT grab{0, 0};
+    LRESULT edge = 0;   // HTCAPTION moves; a border's hit test sizes; 0 a size whose border no key picked yet
+    POINT grab{0, 0};   // the press on the screen (the mouse) or the keys' offset so far
+    RECT start{};       // where the window stood: Escape takes it back
+    bool byKeys = false;
 };
 
 struct Window {
@@ -155,11 +158,15 @@ LRESULT Call(HWND hwnd, UINT message, WPARAM wp, LPARAM lp);
 // Makes a window in the tree and sends WM_CREATE; null when the parent is not a window.
 HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWORD style, DWORD exStyle,
                       const RECT& rect, HWND parent, LONG_PTR id, LPVOID createParam);
-// Starts dragging the top-level window of `window` by its caption from the
-// screen point `at`; the mouse held on it moves it until the button goes up.
-void BeginCaptionMove(HWND window, POINT at);
-// Takes the mouse messages of a caption drag on the calling thread (true:
-// the message moved or dropped the window and goes no further).
-bool TrackCaptionMove(const MSG& msg);
+// Starts moving (`edge` HTCAPTION) or sizing (a border's hit test; 0 for
+// the keys' size, whose first arrow picks it) the top-level window of
+// `window`: by the mouse pressed at the screen point `at` until the button
+// goes up, or by the keys until Enter, Escape or a click.
+void BeginSizeMove(HWND window, LRESULT edge, POINT at, bool byKeys);
+// Takes the mouse and key messages of a move or size on the calling thread
+// (true: the message moved, sized or dropped the window and goes no further).
+bool TrackSizeMove(const MSG& msg);
+// The window the calling thread moves or sizes, or null.
+HWND SizeMoveWindow();
 
 } // namespace win_detail

@@ -143,10 +143,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
     case WM_NCHITTEST: return HTCLIENT;
-    case WM_NCLBUTTONDOWN:
-        if (wParam == static_cast<WPARAM>(HTCAPTION))
-            win_detail::BeginCaptionMove(window, POINT{static_cast<short>(lParam & 0xFFFF),
-                                                       static_cast<short>((lParam >> 16) & 0xFFFF)});
+    case WM_NCLBUTTONDOWN: {
+        // The caption moves the window, a sizing border sizes it.
+        const LRESULT hit = static_cast<LRESULT>(wParam);
+        if (hit == HTCAPTION || (hit >= HTLEFT && hit <= HTBOTTOMRIGHT))
+            win_detail::BeginSizeMove(window, hit,
+                                      POINT{static_cast<short>(lParam & 0xFFFF), static_cast<short>((lParam >> 16) & 0xFFFF)},
+                                      false);
+        return 0;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_MOVE) win_detail::BeginSizeMove(window, HTCAPTION, POINT{}, true);
+        else if ((wParam & 0xFFF0) == SC_SIZE) win_detail::BeginSizeMove(window, 0, POINT{}, true);
         return 0;
     // A window that takes no double clicks gets the second press as a press,
     // as Windows gives it to a class without double clicks.

@@ -831,50 +831,207 @@ BOOL InflateRect(RECT* r, int dx, int dy)
 
 namespace win_detail {
 
-void BeginCaptionMove(HWND window, POINT at)
+namespace {
+
+constexpr UINT kVkReturn = 0x0D, kVkEscape = 0x1B, kVkLeft = 0x25, kVkUp = 0x26, kVkRight = 0x27, kVkDown = 0x28;
+// A key step of a move or size, in pixels.
+constexpr int kKeyStep = 8;
+
+bool IsSizingEdge(LRESULT edge) { return edge >= HTLEFT && edge <= HTBOTTOMRIGHT; }
+
+// WM_SIZING's side for a border's hit test.
+WPARAM SizingSide(LRESULT edge)
 {
-    HWND root = GetAncestor(window, GA_ROOT);
-    RECT r{};
-    if (!root || !GetWindowRect(root, &r)) return;
+    switch (edge) {
+    case HTLEFT: return WMSZ_LEFT;
+    case HTRIGHT: return WMSZ_RIGHT;
+    case HTTOP: return WMSZ_TOP;
+    case HTTOPLEFT: return WMSZ_TOPLEFT;
+    case HTTOPRIGHT: return WMSZ_TOPRIGHT;
+    case HTBOTTOM: return WMSZ_BOTTOM;
+    case HTBOTTOMLEFT: return WMSZ_BOTTOMLEFT;
+    default: return WMSZ_BOTTOMRIGHT;
+    }
+}
+
+// The start rectangle with the border(s) of `edge` moved by the offset, kept
+// within the window's tracking sizes (the moved border gives way), then
+// offered to the window (WM_SIZING) to change.
+RECT SizedRect(HWND root, LRESULT edge, RECT start, POINT offset)
+{
+    const bool left = edge == HTLEFT || edge == HTTOPLEFT || edge == HTBOTTOMLEFT;
+    const bool right = edge == HTRIGHT || edge == HTTOPRIGHT || edge == HTBOTTOMRIGHT;
+    const bool top = edge == HTTOP || edge == HTTOPLEFT || edge == HTTOPRIGHT;
+    const bool bottom = edge == HTBOTTOM || edge == HTBOTTOMLEFT || edge == HTBOTTOMRIGHT;
+    RECT r = start;
+    if (left) r.left += offset.x;
+    if (right) r.right += offset.x;
+    if (top) r.top += offset.y;
+    if (bottom) r.bottom += offset.y;
+    // The defaults: any size from a pixel up to the screen's.
+    MINMAXINFO limits{};
+    limits.ptMinTrackSize = POINT{1, 1};
+    limits.ptMaxTrackSize = POINT{std::max(GetSystemMetrics(SM_CXSCREEN), 1), std::max(GetSystemMetrics(SM_CYSCREEN), 1)};
+    limits.ptMaxSize = limits.ptMaxTrackSize;
+    SendMessageA(root, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    const LONG minW = std::max<LONG>(limits.ptMinTrackSize.x, 0), minH = std::max<LONG>(limits.ptMinTrackSize.y, 0);
+    const LONG maxW = std::max(limits.ptMaxTrackSize.x, minW), maxH = std::max(limits.ptMaxTrackSize.y, minH);
+    const LONG w = std::clamp<LONG>(r.right - r.left, minW, maxW), h = std::clamp<LONG>(r.bottom - r.top, minH, maxH);
+    if (left) r.left = r.right - w;
+    else r.right = r.left + w;
+    if (top) r.top = r.bottom - h;
+    else r.bottom = r.top + h;
+    SendMessageA(root, WM_SIZING, SizingSide(edge), reinterpret_cast<LPARAM>(&r));
+    return r;
+}
+
+// Puts the window where the move or size so far takes it.
+void PlaceTracked(HWND root, LRESULT edge, RECT start, POINT offset)
+{
+    if (IsSizingEdge(edge)) {
+        const RECT r = SizedRect(root, edge, start, offset);
+        SetWindowPos(root, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    if (edge != HTCAPTION) return;
+    RECT r = start;
+    OffsetRect(&r, offset.x, offset.y);
+    SendMessageA(root, WM_MOVING, 0, reinterpret_cast<LPARAM>(&r));
+    SetWindowPos(root, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Ends the calling thread's move or size; `back`: the window goes back
+// where it stood (Escape).
+void EndSizeMove(bool back)
+{
+    HWND root = nullptr;
+    RECT start{};
     {
         State& s = state();
         std::lock_guard lk(s.lock);
         Queue& q = MyQueue(s);
+        root = q.moving;
+        start = q.start;
+        q.moving = nullptr;
+        if (!root || !Find(s, root)) return;
+    }
+    if (back)
+        SetWindowPos(root, nullptr, start.left, start.top, start.right - start.left, start.bottom - start.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    if (GetCapture() == root) ReleaseCapture();
+    SendMessageA(root, WM_EXITSIZEMOVE, 0, 0);
+}
+
+} // namespace
+
+void BeginSizeMove(HWND window, LRESULT edge, POINT at, bool byKeys)
+{
+    HWND root = GetAncestor(window, GA_ROOT);
+    RECT r{};
+    if (!root || !GetWindowRect(root, &r)) return;
+    // Only a window with a sizing border is sized, as on Windows.
+    if ((IsSizingEdge(edge) || edge == 0) && !(GetWindowLongA(root, GWL_STYLE) & static_cast<LONG>(WS_THICKFRAME)))
+        return;
+    if (SizeMoveWindow()) return;
+    SendMessageA(root, WM_ENTERSIZEMOVE, 0, 0);
+    {
+        State& s = state();
+        std::lock_guard lk(s.lock);
+        if (!Find(s, root)) return;
+        Queue& q = MyQueue(s);
         q.moving = root;
-        q.grab = POINT{at.x - r.left, at.y - r.top};
+        q.edge = edge;
+        q.grab = byKeys ? POINT{0, 0} : at;
+        q.start = r;
+        q.byKeys = byKeys;
     }
     SetCapture(root);
 }
 
-bool TrackCaptionMove(const MSG& msg)
+HWND SizeMoveWindow()
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    return MyQueue(s).moving;
+}
+
+bool TrackSizeMove(const MSG& msg)
 {
     const UINT m = msg.message;
     const bool move = m == WM_MOUSEMOVE || m == WM_NCMOUSEMOVE;
     const bool release = m == WM_LBUTTONUP || m == WM_NCLBUTTONUP;
-    if (!move && !release) return false;
+    const bool press = m == WM_LBUTTONDOWN || m == WM_NCLBUTTONDOWN || m == WM_RBUTTONDOWN;
+    const bool key = m == WM_KEYDOWN || m == WM_SYSKEYDOWN;
+    const bool keyUp = m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_CHAR;
+    if (!move && !release && !press && !key && !keyUp) return false;
     HWND root = nullptr;
+    LRESULT edge = 0;
     POINT grab{};
+    RECT start{};
+    bool byKeys = false;
+    bool lost = false;
     {
         State& s = state();
         std::lock_guard lk(s.lock);
         Queue& q = MyQueue(s);
         if (!q.moving) return false;
-        // The capture went elsewhere (or the window went away): the drag is over.
+        // The capture went elsewhere (or the window went away): it is over.
         if (q.capture != q.moving || !Find(s, q.moving)) {
-            q.moving = nullptr;
-            return false;
+            lost = true;
+        } else {
+            if (TopOf(s, msg.hwnd) != q.moving) return false;
+            root = q.moving;
+            edge = q.edge;
+            grab = q.grab;
+            start = q.start;
+            byKeys = q.byKeys;
         }
-        if (TopOf(s, msg.hwnd) != q.moving) return false;
-        root = q.moving;
-        grab = q.grab;
-        if (release) q.moving = nullptr;
     }
+    if (lost) {
+        EndSizeMove(false);
+        return false;
+    }
+    if (key) {
+        const UINT vk = static_cast<UINT>(msg.wParam);
+        if (vk == kVkReturn || vk == kVkEscape) {
+            EndSizeMove(vk == kVkEscape);
+            return true;
+        }
+        if (!byKeys || (vk != kVkLeft && vk != kVkRight && vk != kVkUp && vk != kVkDown)) return true;
+        const bool across = vk == kVkLeft || vk == kVkRight;
+        if (edge == 0) {
+            // A size's first arrow picks the border it moves.
+            edge = vk == kVkLeft ? HTLEFT : vk == kVkRight ? HTRIGHT : vk == kVkUp ? HTTOP : HTBOTTOM;
+            State& s = state();
+            std::lock_guard lk(s.lock);
+            MyQueue(s).edge = edge;
+            return true;
+        }
+        // A size moves its border along its own axis only.
+        if (IsSizingEdge(edge) && across != (edge == HTLEFT || edge == HTRIGHT)) return true;
+        const int step = vk == kVkLeft || vk == kVkUp ? -kKeyStep : kKeyStep;
+        (across ? grab.x : grab.y) += step;
+        {
+            State& s = state();
+            std::lock_guard lk(s.lock);
+            MyQueue(s).grab = grab;
+        }
+        PlaceTracked(root, edge, start, grab);
+        return true;
+    }
+    if (keyUp) return byKeys;
+    if (byKeys) {
+        // The mouse takes no part but a click, which keeps the place.
+        if (press) EndSizeMove(false);
+        return press || release || move;
+    }
+    if (press) return true;
     // Client messages carry the point in the window's client space, the
     // non-client ones (posted before the capture was taken) in screen space.
     POINT at{static_cast<short>(msg.lParam & 0xFFFF), static_cast<short>((msg.lParam >> 16) & 0xFFFF)};
     if (m == WM_MOUSEMOVE || m == WM_LBUTTONUP) ClientToScreen(msg.hwnd, &at);
-    SetWindowPos(root, nullptr, at.x - grab.x, at.y - grab.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (release) ReleaseCapture();
+    PlaceTracked(root, edge, start, POINT{at.x - grab.x, at.y - grab.y});
+    if (release) EndSizeMove(false);
     return true;
 }
 
@@ -985,7 +1142,20 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             RECT client{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
             if (!PtInRect(&client, local) || !InShape(*w, local)) return nullptr;
         }
-        for (;;) {
+        // A sizing frame lies outside the children: its border takes the
+        // point even where a child reaches the window's edge.
+        bool onFrame = false;
+        if (GetWindowLongA(top, GWL_STYLE) & static_cast<LONG>(WS_THICKFRAME)) {
+            POINT screen = local;
+            ClientToScreen(top, &screen);
+            const LRESULT frame = SendMessageA(top, WM_NCHITTEST, 0,
+                                               static_cast<LPARAM>((screen.x & 0xFFFF) | ((screen.y & 0xFFFF) << 16)));
+            if (frame >= HTLEFT && frame <= HTBOTTOMRIGHT) {
+                onFrame = true;
+                hit = frame;
+            }
+        }
+        while (!onFrame) {
             std::vector<std::pair<HWND, RECT>> kids;
             {
                 std::lock_guard lk(s.lock);
@@ -1013,7 +1183,7 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
             if (!next) break;
             at = next;
         }
-        if (at == top) {
+        if (at == top && !onFrame) {
             POINT screen = local;
             ClientToScreen(top, &screen);
             hit = SendMessageA(top, WM_NCHITTEST, 0,
@@ -1061,6 +1231,8 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
 namespace {
 HWND KeyTarget()
 {
+    // A move or size by the keys takes them wherever the focus is.
+    if (HWND moving = win_detail::SizeMoveWindow()) return moving;
     HWND h = GetFocus();
     return h ? h : GetActiveWindow();
 }

@@ -548,6 +548,240 @@ TEST_F(WindowTreeTest, APressOnTheCaptionDragsTheWindowUntilTheButtonGoesUp)
     UnregisterClassA("TreeCaption", nullptr);
 }
 
+namespace {
+// A window whose hit test answers g_sizeHit everywhere; it keeps between 50
+// by 40 and 300 by 250 pixels, and with g_fixedWidth its WM_SIZING holds the
+// width at 123. Everything but the hit test is logged and left to the
+// default procedure.
+LRESULT g_sizeHit = HTCLIENT;
+bool g_fixedWidth = false;
+LRESULT Sizable(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_NCHITTEST) return g_sizeHit;
+    if (m == WM_GETMINMAXINFO) {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lp);
+        limits->ptMinTrackSize = POINT{50, 40};
+        limits->ptMaxTrackSize = POINT{300, 250};
+        return 0;
+    }
+    if (m == WM_SIZING && g_fixedWidth) {
+        auto* r = reinterpret_cast<RECT*>(lp);
+        if (wp == WMSZ_LEFT) r->left = r->right - 123;
+        else r->right = r->left + 123;
+    }
+    if (m != WM_SETCURSOR && m != WM_CAPTURECHANGED) g_log.push_back({h, m, wp, lp});
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+class SizeMoveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = Sizable;
+        wc.lpszClassName = "TreeSizable";
+        RegisterClassExA(&wc);
+        g_log.clear();
+        g_fixedWidth = false;
+    }
+    void TearDown() override
+    {
+        if (IsWindow(window_)) DestroyWindow(window_);
+        Drain();
+        UnregisterClassA("TreeSizable", nullptr);
+    }
+    // Made at (10, 20), 200 by 100.
+    HWND Make(bool sizingFrame)
+    {
+        window_ = CreateWindowExA(0, "TreeSizable", "Size", WS_POPUP | WS_VISIBLE | (sizingFrame ? WS_THICKFRAME : 0),
+                                  10, 20, 200, 100, nullptr, nullptr, nullptr, nullptr);
+        return window_;
+    }
+    RECT Place() const
+    {
+        RECT r{};
+        GetWindowRect(window_, &r);
+        return r;
+    }
+    size_t Count(UINT message) const { return MessagesOf(window_, {message}).size(); }
+    HWND window_ = nullptr;
+};
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+} // namespace
+
+// A press on a sizing border sizes the window under the mouse: the border
+// follows it within the window's tracking sizes and what WM_SIZING makes of
+// the rectangle, between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE; Escape takes
+// it back; a window without a sizing frame is not sized.
+TEST_F(SizeMoveTest, APressOnASizingBorderSizesTheWindowUnderTheMouse)
+{
+    struct Case {
+        const char* what;
+        LRESULT hit;
+        int dx, dy;       // how far the mouse goes from the press
+        bool frame;       // WS_THICKFRAME
+        bool escape;      // Escape before the button goes up
+        bool fixedWidth;  // WM_SIZING holds the width
+        RECT end;         // made at 10, 20, 210, 120
+        WPARAM side;      // WM_SIZING's side; 0: none sent
+    };
+    const Case cases[] = {
+        {"left", HTLEFT, 30, 20, true, false, false, {40, 20, 210, 120}, WMSZ_LEFT},
+        {"right", HTRIGHT, 30, 20, true, false, false, {10, 20, 240, 120}, WMSZ_RIGHT},
+        {"top", HTTOP, 30, 20, true, false, false, {10, 40, 210, 120}, WMSZ_TOP},
+        {"bottom", HTBOTTOM, 30, 20, true, false, false, {10, 20, 210, 140}, WMSZ_BOTTOM},
+        {"top-left", HTTOPLEFT, 30, 20, true, false, false, {40, 40, 210, 120}, WMSZ_TOPLEFT},
+        {"top-right", HTTOPRIGHT, 30, 20, true, false, false, {10, 40, 240, 120}, WMSZ_TOPRIGHT},
+        {"bottom-left", HTBOTTOMLEFT, 30, 20, true, false, false, {40, 20, 210, 140}, WMSZ_BOTTOMLEFT},
+        {"bottom-right", HTBOTTOMRIGHT, 30, 20, true, false, false, {10, 20, 240, 140}, WMSZ_BOTTOMRIGHT},
+        {"left past the least width", HTLEFT, 500, 0, true, false, false, {160, 20, 210, 120}, WMSZ_LEFT},
+        {"top past the least height", HTTOP, 0, 500, true, false, false, {10, 80, 210, 120}, WMSZ_TOP},
+        {"bottom-right past the most", HTBOTTOMRIGHT, 500, 500, true, false, false, {10, 20, 310, 270},
+         WMSZ_BOTTOMRIGHT},
+        {"WM_SIZING changes the rectangle", HTRIGHT, 30, 0, true, false, true, {10, 20, 133, 120}, WMSZ_RIGHT},
+        {"Escape", HTBOTTOMRIGHT, 30, 20, true, true, false, {10, 20, 210, 120}, WMSZ_BOTTOMRIGHT},
+        {"no sizing frame", HTRIGHT, 30, 20, false, false, false, {10, 20, 210, 120}, 0},
+        {"the caption still moves it", HTCAPTION, 30, 20, false, false, false, {40, 40, 240, 140}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sizeHit = c.hit;
+        g_fixedWidth = c.fixedWidth;
+        HWND top = Make(c.frame);
+        SetFocus(top);
+        g_log.clear();
+        const POINT press{100, 50}; // on the screen
+        const auto mouse = [&](UINT message, int x, int y) {
+            POINT at{x, y};
+            ScreenToClient(top, &at);
+            win::InjectMouse(top, message, at.x, at.y, message == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+            Drain();
+        };
+        mouse(WM_LBUTTONDOWN, press.x, press.y);
+        mouse(WM_MOUSEMOVE, press.x + c.dx / 2, press.y + c.dy / 2);
+        mouse(WM_MOUSEMOVE, press.x + c.dx, press.y + c.dy);
+        if (c.escape) {
+            win::InjectKey(0x1B, true);
+            Drain();
+        }
+        mouse(WM_LBUTTONUP, press.x + c.dx, press.y + c.dy);
+        mouse(WM_MOUSEMOVE, press.x + 2 * c.dx, press.y + 2 * c.dy); // followed no more
+        EXPECT_TRUE(SameRect(Place(), c.end)) << Text(Place());
+        EXPECT_NE(GetCapture(), top);
+        const bool tracked = c.frame || c.hit == HTCAPTION;
+        EXPECT_EQ(Count(WM_ENTERSIZEMOVE), tracked ? 1u : 0u);
+        EXPECT_EQ(Count(WM_EXITSIZEMOVE), tracked ? 1u : 0u);
+        std::vector<WPARAM> sides;
+        for (const Seen& s : g_log)
+            if (s.hwnd == top && s.message == WM_SIZING) sides.push_back(s.wParam);
+        EXPECT_EQ(sides.empty(), c.side == 0);
+        for (WPARAM side : sides) EXPECT_EQ(side, c.side);
+        if (c.side && !c.escape) {
+            // The last WM_SIZE carries the client size the window ends with.
+            LPARAM size = 0;
+            for (const Seen& s : g_log)
+                if (s.hwnd == top && s.message == WM_SIZE) size = s.lParam;
+            EXPECT_EQ(size & 0xFFFF, c.end.right - c.end.left);
+            EXPECT_EQ((size >> 16) & 0xFFFF, c.end.bottom - c.end.top);
+        }
+        DestroyWindow(top);
+        Drain();
+    }
+}
+
+// A skinned window's children may reach its edge: its sizing border takes
+// the press there all the same, and the child keeps the rest.
+TEST_F(SizeMoveTest, TheSizingBorderTakesThePressOverAChildAtTheEdge)
+{
+    WNDCLASSEXA wc;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_NCHITTEST) return HTCLIENT;
+        g_log.push_back({h, m, wp, lp});
+        return DefWindowProcA(h, m, wp, lp);
+    };
+    wc.lpszClassName = "TreeCover";
+    RegisterClassExA(&wc);
+    for (const bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "sizing frame" : "no frame");
+        g_sizeHit = HTRIGHT;
+        HWND top = Make(frame);
+        HWND cover = CreateWindowExA(0, "TreeCover", "", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, top, nullptr, nullptr,
+                                     nullptr);
+        g_log.clear();
+        EXPECT_EQ(win::InjectMouse(top, WM_LBUTTONDOWN, 198, 50, MK_LBUTTON), frame ? top : cover);
+        Drain();
+        win::InjectMouse(top, WM_MOUSEMOVE, 228, 50, MK_LBUTTON);
+        Drain();
+        win::InjectMouse(top, WM_LBUTTONUP, 228, 50);
+        Drain();
+        EXPECT_EQ(Place().right, frame ? 240 : 210);
+        EXPECT_EQ(MessagesOf(cover, {WM_LBUTTONDOWN}).size(), frame ? 0u : 1u);
+        DestroyWindow(top);
+        Drain();
+    }
+    UnregisterClassA("TreeCover", nullptr);
+}
+
+// The system menu's Move and Size (WM_SYSCOMMAND through the default
+// procedure) move or size the window by the arrows, 8 pixels a step: a
+// size's first arrow picks its border, which then moves along its own axis
+// only; Enter or a click keeps the place, Escape takes it back. The keys
+// reach the window wherever the focus is.
+TEST_F(SizeMoveTest, MoveAndSizeOfTheSystemMenuGoByTheKeys)
+{
+    constexpr UINT kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28, kReturn = 0x0D, kEscape = 0x1B;
+    constexpr UINT kClick = 0; // a mouse press instead of a key
+    struct Case {
+        const char* what;
+        WPARAM command;
+        std::vector<UINT> keys;
+        bool frame;
+        RECT end;
+    };
+    const Case cases[] = {
+        {"move", SC_MOVE, {kRight, kRight, kDown, kReturn}, false, {26, 28, 226, 128}},
+        {"move back", SC_MOVE, {kLeft, kUp, kEscape}, false, {10, 20, 210, 120}},
+        {"move ended by a click", SC_MOVE, {kRight, kClick, kRight}, false, {18, 20, 218, 120}},
+        {"size the right border", SC_SIZE, {kRight, kRight, kRight, kDown, kReturn}, true, {10, 20, 226, 120}},
+        {"size the top border", SC_SIZE, {kUp, kUp, kLeft, kReturn}, true, {10, 12, 210, 120}},
+        {"size within the least width", SC_SIZE, {kLeft, kRight, kRight, kRight, kRight, kRight, kRight, kRight,
+                                                  kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight,
+                                                  kRight, kRight, kRight, kRight, kRight, kReturn},
+         true, {160, 20, 210, 120}},
+        {"size back", SC_SIZE, {kDown, kDown, kEscape}, true, {10, 20, 210, 120}},
+        {"no sizing frame", SC_SIZE, {kRight, kRight, kReturn}, false, {10, 20, 210, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sizeHit = HTCLIENT;
+        HWND top = Make(c.frame);
+        SetFocus(nullptr); // no focus: the keys still reach the move
+        g_log.clear();
+        SendMessageA(top, WM_SYSCOMMAND, c.command, 0);
+        for (UINT key : c.keys) {
+            if (key == kClick) win::InjectMouse(top, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+            else win::InjectKey(key, true);
+            Drain();
+        }
+        EXPECT_TRUE(SameRect(Place(), c.end)) << Text(Place());
+        EXPECT_FALSE(win::InCaptionMove(top)) << "ended";
+        const bool tracked = c.frame || c.command == SC_MOVE;
+        EXPECT_EQ(Count(WM_ENTERSIZEMOVE), tracked ? 1u : 0u);
+        EXPECT_EQ(Count(WM_EXITSIZEMOVE), tracked ? 1u : 0u);
+        DestroyWindow(top);
+        Drain();
+    }
+}
+
 // A double click that the window's procedure leaves to the default one
 // arrives as a second press.
 TEST_F(WindowTreeTest, AnUntakenDoubleClickIsASecondPress)

@@ -26,7 +26,6 @@
 #include "win/WindowTree.h"
 
 constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr DWORD DS_SETFONT = 0x0040;

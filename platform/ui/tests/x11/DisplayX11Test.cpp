@@ -160,12 +160,18 @@ TEST_F(DisplayX11, WindowsOfTwoUiThreadsComeAndGoWithoutAnAbort)
 // window manager: a click gives the window the keys (SDL2 takes no keyboard
 // focus from the pointer's place), typed text reaches the focus window inside
 // it, and a press on the caption drags the window to where the mouse goes.
+// With g_frameHits the left 4 pixels and the bottom-right 8 by 8 corner
+// answer as sizing borders.
+bool g_frameHits = false;
 LRESULT CaptionProc(HWND h, UINT m, WPARAM w, LPARAM l)
 {
     if (m == WM_NCHITTEST) {
         RECT r{};
         GetWindowRect(h, &r);
-        return static_cast<short>((l >> 16) & 0xFFFF) - r.top < 20 ? HTCAPTION : HTCLIENT;
+        const int x = static_cast<short>(l & 0xFFFF), y = static_cast<short>((l >> 16) & 0xFFFF);
+        if (g_frameHits && x >= r.right - 8 && y >= r.bottom - 8) return HTBOTTOMRIGHT;
+        if (g_frameHits && x < r.left + 4) return HTLEFT;
+        return y - r.top < 20 ? HTCAPTION : HTCLIENT;
     }
     return DefWindowProcA(h, m, w, l);
 }
@@ -241,6 +247,32 @@ TEST_F(DisplayX11, APersonsClickKeysAndCaptionDragReachTheWindow)
     GetWindowRect(top, &r);
     EXPECT_EQ(r.left, 160);
     EXPECT_EQ(r.top, 150);
+
+    // A window with a sizing frame, sized by its bottom-right corner and
+    // then by its left border; the server's window follows the tree's.
+    SetWindowLongA(top, GWL_STYLE, GetWindowLongA(top, GWL_STYLE) | static_cast<LONG>(WS_THICKFRAME));
+    g_frameHits = true;
+    const auto drag = [&](int x, int y, int dx, int dy) {
+        step([&] { motion(display, -1, x, y, 0); });
+        step([&] { button(display, 1, 1, 0); });
+        for (int i = 1; i <= 5; ++i) step([&] { motion(display, -1, x + dx * i / 5, y + dy * i / 5, 0); });
+        step([&] { button(display, 1, 0, 0); });
+        serveFor(200);
+    };
+    drag(160 + 218, 150 + 118, 60, 40);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 280);
+    EXPECT_EQ(r.bottom - r.top, 160);
+    // The new corner lies outside the old window: the server's window grew.
+    drag(160 + 278, 150 + 158, -20, -10);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.right - r.left, 260);
+    EXPECT_EQ(r.bottom - r.top, 150);
+    drag(160 + 1, 150 + 80, -30, 0);
+    GetWindowRect(top, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.right, 160 + 260);
+    g_frameHits = false;
     DestroyWindow(top);
     DestroyWindow(other);
     Serve();

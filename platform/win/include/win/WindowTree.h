@@ -78,6 +78,8 @@ constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_SYSMENU = 0x00080000;
+// A sizing border: DefWindowProcA sizes the window from its border hit tests.
+constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_EX_NOPARENTNOTIFY = 0x00000004;
@@ -152,6 +154,32 @@ constexpr UINT WM_GETICON = 0x007F;
 constexpr UINT WM_POWERBROADCAST = 0x0218;
 // A window's edge is dragged: wParam the side (WMSZ_), lParam the new RECT to change.
 constexpr UINT WM_SIZING = 0x0214;
+constexpr WPARAM WMSZ_LEFT = 1;
+constexpr WPARAM WMSZ_RIGHT = 2;
+constexpr WPARAM WMSZ_TOP = 3;
+constexpr WPARAM WMSZ_TOPLEFT = 4;
+constexpr WPARAM WMSZ_TOPRIGHT = 5;
+constexpr WPARAM WMSZ_BOTTOM = 6;
+constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+// The window is dragged: lParam the new RECT (screen space) to change.
+constexpr UINT WM_MOVING = 0x0216;
+// Around a move or size by the mouse or the keys (DefWindowProcA's tracking).
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+// Asked before each step of a size: lParam the MINMAXINFO to change, filled
+// with the defaults (1 by 1 up to the screen's size).
+constexpr UINT WM_GETMINMAXINFO = 0x0024;
+struct MINMAXINFO {
+    POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
+};
+// The system menu's commands (wParam; its low four bits are the system's).
+// DefWindowProcA: SC_MOVE and SC_SIZE move or size the window by the keys
+// (arrows 8 pixels a step; for a size the first arrow picks the border),
+// Enter or a click keeps the place, Escape goes back.
+constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr WPARAM SC_SIZE = 0xF000;
+constexpr WPARAM SC_MOVE = 0xF010;
 constexpr WPARAM PBT_APMSUSPEND = 4;
 constexpr WPARAM PBT_APMRESUMESUSPEND = 7;
 // The caret's blink period, the desktop's default.
@@ -320,7 +348,8 @@ void AdvanceClock(DWORD milliseconds);
 // Input, in the client space of the top-level window `top`. The window the
 // message was posted to, or null when none took it (disabled, hidden, outside).
 HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys = 0);
-// Whether the top-level window is being dragged by its caption (by any thread).
+// Whether the top-level window is being moved or sized by the mouse or the
+// keys (by any thread).
 bool InCaptionMove(HWND top);
 HWND InjectKey(UINT virtualKey, bool down, LPARAM flags = 0);
 HWND InjectChar(UINT character);
