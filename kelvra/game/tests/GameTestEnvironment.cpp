@@ -108,7 +108,12 @@ void PreloadSoldierMotions()
 OrlGameMgr& TheGame()
 {
     static OrlGameMgr* game = [] {
-        const char* dir = g_gameFolder.path.c_str();
+        // Each process that builds the game has its own folder inside: a
+        // forked child (RunInChild) that builds it first fills only its own,
+        // and the parent building it later starts from an empty one.
+        const std::string own = g_gameFolder.path + "/" + std::to_string(getpid());
+        std::filesystem::create_directories(own);
+        const char* dir = own.c_str();
         if (chdir(dir) != 0) std::abort();
         std::filesystem::create_directories("data/save/game");
         // The sample data folder: the data manager's start-up reads it.
