@@ -149,6 +149,9 @@ TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswo
     EXPECT_LT(b.out.find("join clicked: Night Raid"), b.out.find("password typed")) << b.out;
     EXPECT_LT(b.out.find("password typed"), b.out.find("status: Waiting for the session's master")) << b.out;
     EXPECT_EQ(b.out.find("created:"), std::string::npos) << b.out;
+    // The chat's channel came while ann's create dialog was open: the keys
+    // typed there stayed there (the driver clicks the field again if not).
+    EXPECT_EQ(a.out.find("focus taken back"), std::string::npos) << a.out;
     // Each game ran in its own folder: ann's as the session's server, bob's
     // as its client at ann's address, both with the session's password.
     const auto launched = [&](const char* user) { return ReadFile(root_.path + "/" + user + "/home/game/launch.txt"); };
