@@ -69,6 +69,18 @@ protected:
         script.insert(script.begin(), {"--user", user, "--seconds", "60"});
         return testservice::StartClient(LOBBY_STARTUP_CLIENT, folder, script);
     }
+    // True once the service's session has that many members (60 s at most).
+    bool AwaitMembers(int32_t group, size_t count)
+    {
+        for (int i = 0; i < 6000; ++i) {
+            {
+                std::lock_guard lk(service_.lock);
+                if (service_.service.SessionMembers(group).size() == count) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     testservice::Ended Await(pid_t pid, const std::string& user)
     {
         // The client's own bound (60 s and its watchdog's 30) and a margin.
@@ -123,15 +135,7 @@ TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswo
     ASSERT_TRUE(service_.AwaitLogin("ann"));
     // Bob comes once ann's session (the service's first, 1001) stands: her
     // list is in its room view then, and "player: bob" is its row.
-    bool created = false;
-    for (int i = 0; i < 6000 && !created; ++i) {
-        {
-            std::lock_guard lk(service_.lock);
-            created = !service_.service.SessionMembers(1001).empty();
-        }
-        if (!created) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(created);
+    ASSERT_TRUE(AwaitMembers(1001, 1));
     const pid_t bob = Start("bob", {"--join", "Night Raid", "--try", "s3cret", "--fast-clock-after",
                                     "status: The game starts in", "--game", LOBBY_GAME_RECORDER, "--expect",
                                     "launch: folder:"});
@@ -205,15 +209,7 @@ TEST_F(LobbyStartupBetweenProcesses, AMemberLeftAloneInASessionBecomesItsMaster)
     const pid_t bob = Start("bob", {"--join", "Handover", "--try", "pw", "--game", LOBBY_GAME_RECORDER, "--expect",
                                     "box: You are the session's master now.", "--expect", "status: You are the master"});
     ASSERT_GT(bob, 0);
-    bool bothIn = false;
-    for (int i = 0; i < 6000 && !bothIn; ++i) {
-        {
-            std::lock_guard lk(service_.lock);
-            bothIn = service_.service.SessionMembers(1001).size() == 2;
-        }
-        if (!bothIn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(bothIn);
+    EXPECT_TRUE(AwaitMembers(1001, 2));
     std::ofstream(gate) << "in\n";
     const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
     ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;

@@ -564,9 +564,9 @@ TEST(clTestServiceArena, TheOtherPlayersListKeepsOnlyTheSessionsThatHaveMembersW
 }
 
 // A master who leaves a session that keeps members hands it to the member
-// there longest: every member hears MASTERCHANGED
-// with the new master's name and addresses, and a client's session service
-// takes it as its master change.
+// there longest: every member hears MASTERCHANGED with the new master's name
+// and addresses, and a client's session service takes it as its master
+// change.
 TEST(clTestServiceArena, AMasterLeavingASessionWithMembersHandsItToTheOneThereLongest)
 {
     Arena a;
