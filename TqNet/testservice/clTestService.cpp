@@ -627,6 +627,30 @@ int32_t clTestService::AddStandingSession(const std::string& name, const std::st
     return group;
 }
 
+namespace {
+// JOINNEW: player, group, visitor flag, addresses.
+clDataList JoinNewOf(const std::string& alias, int32_t group)
+{
+    clDataList l;
+    l.AddString(alias.c_str());
+    AddBinary32(l, group);
+    const uint8_t visitor = 0;
+    l.AddBinary(&visitor, 1);
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    return l;
+}
+
+// JOINLEAVE: player, group.
+clDataList JoinLeaveOf(const std::string& alias, int32_t group)
+{
+    clDataList l;
+    l.AddString(alias.c_str());
+    AddBinary32(l, group);
+    return l;
+}
+} // namespace
+
 void clTestService::CreateSession(int id, const clDataList& p)
 {
     // name, game, client version, flag, max players, max visitors, info, password, parent, game version
@@ -650,6 +674,9 @@ void clTestService::CreateSession(int id, const clDataList& p)
     const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
     const clDataList l = SessionRecord(group, stored);
     for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+    // The creator is its first member, told as every joiner is (his player
+    // list's own row, his room's joined mark).
+    ArenaSend(id, 31, JoinNewOf(ArenaAlias(id), group));
 }
 
 namespace {
@@ -742,29 +769,6 @@ void clTestService::RequestJoin(int id, const clDataList& p)
     JoinSession(id, group);
 }
 
-namespace {
-// JOINNEW: player, group, visitor flag, addresses.
-clDataList JoinNewOf(const std::string& alias, int32_t group)
-{
-    clDataList l;
-    l.AddString(alias.c_str());
-    AddBinary32(l, group);
-    const uint8_t visitor = 0;
-    l.AddBinary(&visitor, 1);
-    l.AddString("127.0.0.1");
-    l.AddString("127.0.0.1");
-    return l;
-}
-
-// JOINLEAVE: player, group.
-clDataList JoinLeaveOf(const std::string& alias, int32_t group)
-{
-    clDataList l;
-    l.AddString(alias.c_str());
-    AddBinary32(l, group);
-    return l;
-}
-} // namespace
 
 void clTestService::JoinTopLevel(int id)
 {

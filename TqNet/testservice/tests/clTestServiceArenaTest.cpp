@@ -582,6 +582,7 @@ TEST(clTestServiceArena, AMasterLeavingASessionWithMembersHandsItToTheOneThereLo
     for (int i = 0; i < 3; ++i)
         if (auto joined = carl.Next(31)) heard.push_back(Items(*joined->m_data).substr(0, 6));
     EXPECT_EQ(heard, (std::vector<std::string>{"s:ann ", "s:bob ", "s:carl"}));
+    EXPECT_TRUE(a.Saw("OnJoinNew 'ann' 1001 0 '127.0.0.1' '127.0.0.1'")) << "the creator is told as its first member";
     EXPECT_EQ(a.service.SessionMaster(1001), "ann");
     ASSERT_TRUE(ProxySessionSend_LeaveSession(1001));
     for (Member* m : {&bob, &carl}) {
