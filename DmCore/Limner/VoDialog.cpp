@@ -181,12 +181,10 @@ INT_PTR VoDialog::DoModal()
         modal_ = false;
         return -1;
     }
-    const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    win::ModalOwner disabled(owner);
     if (!IsWindowVisible(h)) ShowWindow(h, SW_SHOW);
     const int result = win::RunModalLoop(h, ModalFilter, this);
-    if (ownerWasEnabled && IsWindow(owner)) EnableWindow(owner, TRUE);
-    if (owner && IsWindow(owner)) SetActiveWindow(owner);
+    disabled.Release();
     if (IsWindow(h)) ::DestroyWindow(h);
     modal_ = false;
     return result;

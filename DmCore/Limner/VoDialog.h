@@ -1,8 +1,8 @@
 // VoDialog: the skinned framework dialog every window of the client derives
 // from. It is made from a dialog template of its owner module (or of a module
-// on the resource chain), modal (DoModal: its parent is disabled meanwhile) or
-// modeless (Create). Its skin is the layout section of type 4 with the
-// template's id:
+// on the resource chain), modal (DoModal: its parent's top-level window is
+// disabled meanwhile) or modeless (Create). Its skin is the layout section of
+// type 4 with the template's id:
 //   "image.background"  a picture (through the broker) painted as the background;
 //                       named but not loadable, the skin set-up fails;
 //   "color.background"  the background colour when there is no picture

@@ -128,10 +128,21 @@ BOOL CDialogChat::OnInitDialog()
         v->SetEventMask(v->GetEventMask() | ENM_LINK);
     }
     ShowWindow(roomView_.GetSafeHwnd(), SW_HIDE);
+    // The template puts the room view 10 by 8 units beside the lobby view,
+    // over the input line's top: it stands in the lobby view's place, which
+    // it takes in a room.
+    RECT place{};
+    GetWindowRect(lobbyView_.GetSafeHwnd(), &place);
+    POINT corner[2] = {{place.left, place.top}, {place.right, place.bottom}};
+    for (POINT& p : corner) ScreenToClient(m_hWnd, &p);
+    place = RECT{corner[0].x, corner[0].y, corner[1].x, corner[1].y};
+    MoveWindow(roomView_.GetSafeHwnd(), place.left, place.top, place.right - place.left, place.bottom - place.top, FALSE);
     AddAnchor(static_cast<UINT>(IDC_CHAT_LOBBY_VIEW), POINT{0, 0}, POINT{100, 100});
     AddAnchor(static_cast<UINT>(IDC_CHAT_ROOM_VIEW), POINT{0, 0}, POINT{100, 100});
     AddAnchor(static_cast<UINT>(IDC_CHAT_INPUT), POINT{0, 100}, POINT{100, 100});
-    input_.SetEventMask(input_.GetEventMask() | ENM_CHANGE | ENM_UPDATE);
+    // Keys and presses are seen before the line takes them: the help blink
+    // ends there, before the first key lands (see OnInputFilter).
+    input_.SetEventMask(input_.GetEventMask() | ENM_CHANGE | ENM_UPDATE | ENM_KEYEVENTS | ENM_MOUSEEVENTS);
     return TRUE;
 }
 
@@ -715,20 +726,55 @@ void CDialogChat::DownloadMessageOfTheDay(bool showNow)
 BOOL CDialogChat::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) == IDC_CHAT_INPUT) {
-        const UINT code = HIWORD(wParam);
-        // Only the blinking help text is taken away: the user's typing never is.
-        if ((code == EN_CHANGE || code == EN_SETFOCUS) && blinking_) {
-            StopBlink();
-            if (g_blink % 2) SetInputText("");
-        }
+        if (HIWORD(wParam) == EN_SETFOCUS) EndBlink();
         return TRUE;
     }
     return VoDialog::OnCommand(wParam, lParam);
 }
 
+void CDialogChat::EndBlink()
+{
+    if (!blinking_) return;
+    StopBlink();
+    // Only the blinking help text is taken away: the user's typing never is.
+    if (g_blink % 2) SetInputText("");
+}
+
+bool CDialogChat::OnInputFilter(const MSGFILTER& f)
+{
+    // A press or a key ends the blink before the line takes it; after the
+    // change its first key would already stand behind the help text.
+    if (f.msg == WM_CHAR || f.msg == WM_KEYDOWN || f.msg == WM_LBUTTONDOWN || f.msg == WM_RBUTTONDOWN ||
+        f.msg == WM_MBUTTONDOWN)
+        EndBlink();
+    if (f.msg != WM_KEYDOWN || (f.wParam != VK_UP && f.wParam != VK_DOWN)) return false;
+    BrowseHistory(f.wParam == VK_UP ? -1 : 1);
+    return true;
+}
+
+void CDialogChat::BrowseHistory(int step)
+{
+    if (history_.empty()) return;
+    if (step < 0) {
+        if (historyPos_ > 0) --historyPos_;
+        SetInputText(history_[historyPos_]);
+        return;
+    }
+    if (historyPos_ + 1 < history_.size()) {
+        SetInputText(history_[++historyPos_]);
+        return;
+    }
+    historyPos_ = history_.size();
+    SetInputText("");
+}
+
 BOOL CDialogChat::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (hdr && hdr->code == EN_MSGFILTER && hdr->idFrom == static_cast<UINT_PTR>(IDC_CHAT_INPUT)) {
+        *result = OnInputFilter(*reinterpret_cast<MSGFILTER*>(lParam)) ? 1 : 0;
+        return TRUE;
+    }
     if (hdr && hdr->code == EN_LINK) {
         OnLink(*reinterpret_cast<ENLINK*>(lParam));
         *result = 0;

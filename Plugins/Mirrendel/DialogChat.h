@@ -113,6 +113,11 @@ private:
     void OnDialTimer();
     void OnBlinkTimer();
     void StopBlink();
+    void EndBlink();
+    // The input line's key or press before the line takes it: true when the
+    // panel took it (Up and Down browse the history).
+    bool OnInputFilter(const MSGFILTER& f);
+    void BrowseHistory(int step);
     void OnLink(const ENLINK& link);
     void JoinGroupChannel(long id, const mirrendel::CGroupEntry* entry);
     void OnMemberJoined(long group, const std::string& name);

@@ -619,12 +619,37 @@ int32_t clTestService::AddStandingSession(const std::string& name, const std::st
     s.parent = clTestArena::Id;
     s.standingMaster = master;
     s.members = {0};
+    s.joinOrder = {0};
     const int32_t group = m_nextGroup++;
     const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
     const clDataList l = SessionRecord(group, stored);
     for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
     return group;
 }
+
+namespace {
+// JOINNEW: player, group, visitor flag, addresses.
+clDataList JoinNewOf(const std::string& alias, int32_t group)
+{
+    clDataList l;
+    l.AddString(alias.c_str());
+    AddBinary32(l, group);
+    const uint8_t visitor = 0;
+    l.AddBinary(&visitor, 1);
+    l.AddString("127.0.0.1");
+    l.AddString("127.0.0.1");
+    return l;
+}
+
+// JOINLEAVE: player, group.
+clDataList JoinLeaveOf(const std::string& alias, int32_t group)
+{
+    clDataList l;
+    l.AddString(alias.c_str());
+    AddBinary32(l, group);
+    return l;
+}
+} // namespace
 
 void clTestService::CreateSession(int id, const clDataList& p)
 {
@@ -640,6 +665,7 @@ void clTestService::CreateSession(int id, const clDataList& p)
     if (p.GetBinary(b, 4, 8)) s.parent = Int32(b);
     s.master = id;
     s.members = {id};
+    s.joinOrder = {id};
     const int32_t group = m_nextGroup++;
     clDataList answer;
     answer.AddString(s.name.c_str());
@@ -648,11 +674,16 @@ void clTestService::CreateSession(int id, const clDataList& p)
     const ArenaSession& stored = m_arenaSessions[group] = std::move(s);
     const clDataList l = SessionRecord(group, stored);
     for (const auto& [player, alias] : m_arenaAliases) ArenaSend(player, 27, l);
+    // The creator is its first member, told as every joiner is (his player
+    // list's own row, his room's joined mark).
+    ArenaSend(id, 31, JoinNewOf(ArenaAlias(id), group));
 }
 
 namespace {
 // The items a group record starts with: name, id, parent, max players, max
 // visitors, players, visitors, master, configuration, info, game.
+const char* const kTopLevelName = "Loopback games";
+
 clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, int32_t maxPlayers, int32_t players,
                          const std::string& master, const std::string& game, int32_t configuration = 0)
 {
@@ -674,7 +705,7 @@ clDataList GroupRecordOf(const std::string& name, int32_t id, int32_t parent, in
 // The arena's one top-level group (NEWBASICGROUP, any game allowed).
 clDataList RootGroupRecord()
 {
-    clDataList root = GroupRecordOf("Loopback games", clTestArena::Id, 0, 0, 0, "", "");
+    clDataList root = GroupRecordOf(kTopLevelName, clTestArena::Id, 0, 0, 0, "", "");
     root.AddString("");
     return root;
 }
@@ -730,10 +761,35 @@ void clTestService::RequestJoin(int id, const clDataList& p)
     ArenaAnswer(id, 28, l);
     // Entering the top-level group lists its sessions again: a room window
     // drops the announcements that came before it was in a group.
-    if (group == clTestArena::Id)
+    if (group == clTestArena::Id) {
         for (const auto& [sessionId, standing] : m_arenaSessions)
             if (!standing.members.empty()) ArenaSend(id, 27, SessionRecord(sessionId, standing));
+        return JoinTopLevel(id);
+    }
     JoinSession(id, group);
+}
+
+
+void clTestService::JoinTopLevel(int id)
+{
+    if (!m_topLevelMembers.insert(id).second) return;
+    // Its group information (the lobby's chat takes the group's channel from
+    // it, the player list shows its members), then who is in it, the joiner
+    // too, as a session's members are told.
+    clDataList info = GroupRecordOf(kTopLevelName, clTestArena::Id, 0, 0, int32_t(m_topLevelMembers.size()), "", "");
+    for (const char* item : {"", "", "", "127.0.0.1", "127.0.0.1"}) info.AddString(item);
+    ArenaSend(id, 17, info);
+    for (int member : m_topLevelMembers)
+        if (member != id) ArenaSend(id, 31, JoinNewOf(ArenaAlias(member), clTestArena::Id));
+    const clDataList joined = JoinNewOf(ArenaAlias(id), clTestArena::Id);
+    for (int member : m_topLevelMembers) ArenaSend(member, 31, joined);
+}
+
+void clTestService::LeaveTopLevel(int id)
+{
+    if (!m_topLevelMembers.erase(id)) return;
+    const clDataList left = JoinLeaveOf(ArenaAlias(id), clTestArena::Id);
+    for (int member : m_topLevelMembers) ArenaSend(member, 33, left);
 }
 
 void clTestService::KickPlayer(int id, const clDataList& p)
@@ -767,18 +823,16 @@ void clTestService::JoinSession(int id, int32_t group)
     // join made-up ids), but it makes no member.
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || !session->second.members.insert(id).second) return;
+    session->second.joinOrder.push_back(id);
     // The joiner gets the session's group information (its chat panel takes
     // the session's channel from it).
     ArenaSend(id, 17, SessionRecord(group, session->second));
-    clDataList l; // JOINNEW: player, group, visitor flag, addresses
-    l.AddString(ArenaAlias(id).c_str());
-    AddBinary32(l, group);
-    const uint8_t visitor = 0;
-    l.AddBinary(&visitor, 1);
-    l.AddString("127.0.0.1");
-    l.AddString("127.0.0.1");
-    // The joiner hears it too: his room marks the session joined by it.
-    ToMembers(session->second, -1, 31, l);
+    // The joiner hears who is there already (his player list's rows), and
+    // the members hear him; the joiner too: his room marks the session
+    // joined by it.
+    for (int member : session->second.joinOrder)
+        if (member != id && member > 0) ArenaSend(id, 31, JoinNewOf(ArenaAlias(member), group));
+    ToMembers(session->second, -1, 31, JoinNewOf(ArenaAlias(id), group));
     AnnounceSize(group, session->second);
 }
 
@@ -799,13 +853,27 @@ void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
 
 void clTestService::LeaveSession(int id, int32_t group)
 {
+    if (group == clTestArena::Id) return LeaveTopLevel(id);
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || !session->second.members.erase(id)) return;
-    clDataList l; // JOINLEAVE: player, group
-    l.AddString(ArenaAlias(id).c_str());
-    AddBinary32(l, group);
-    ToMembers(session->second, id, 33, l);
-    if (!session->second.members.empty()) return AnnounceSize(group, session->second);
+    ArenaSession& s = session->second;
+    std::erase(s.joinOrder, id);
+    ToMembers(s, id, 33, JoinLeaveOf(ArenaAlias(id), group));
+    if (!s.members.empty()) {
+        // A master gone from a session that goes on hands it to the member
+        // who is there longest: MASTERCHANGED to the members (group, master,
+        // his addresses), then the new record.
+        if (s.master == id) {
+            s.master = s.joinOrder.front();
+            clDataList changed;
+            AddBinary32(changed, group);
+            changed.AddString(ArenaAlias(s.master).c_str());
+            changed.AddString("127.0.0.1");
+            changed.AddString("127.0.0.1");
+            ToMembers(s, -1, 48, changed);
+        }
+        return AnnounceSize(group, s);
+    }
     // The last member gone ends the session: every arena player drops it from
     // his list (SESSIONREMOVE), and its id is never answered again.
     m_arenaSessions.erase(session);
@@ -859,12 +927,22 @@ void clTestService::BeginClientHostGame(int id, const clDataList& p)
         if (member != id) ArenaAnswer(member, 205, join);
 }
 
+std::string clTestService::SessionMaster(int32_t groupId) const
+{
+    auto session = m_arenaSessions.find(groupId);
+    if (session == m_arenaSessions.end()) return std::string();
+    return session->second.master > 0 ? ArenaAlias(session->second.master) : session->second.standingMaster;
+}
+
 std::vector<std::string> clTestService::SessionMembers(int32_t groupId) const
 {
     std::vector<std::string> out;
     auto session = m_arenaSessions.find(groupId);
-    if (session == m_arenaSessions.end()) return out;
-    for (int member : session->second.members) {
+    const std::set<int>* members = groupId == clTestArena::Id ? &m_topLevelMembers
+                                   : session == m_arenaSessions.end() ? nullptr
+                                                                      : &session->second.members;
+    if (!members) return out;
+    for (int member : *members) {
         auto alias = m_arenaAliases.find(member);
         if (alias != m_arenaAliases.end()) out.push_back(alias->second);
     }
@@ -880,6 +958,7 @@ void clTestService::ArenaPlayerGone(int id)
     for (const auto& [group, session] : m_arenaSessions)
         if (session.members.count(id)) groups.push_back(group);
     for (int32_t group : groups) LeaveSession(id, group);
+    LeaveTopLevel(id);
     m_arenaAliases.erase(id);
 }
 
@@ -923,7 +1002,11 @@ void clTestService::DropArenas()
     for (int id : ids) m_arena.Disconnect(id);
     m_arenaPlayers.clear();
     m_arenaAliases.clear();
-    for (auto& [group, session] : m_arenaSessions) session.members.clear();
+    m_topLevelMembers.clear();
+    for (auto& [group, session] : m_arenaSessions) {
+        session.members.clear();
+        session.joinOrder.clear();
+    }
     m_arenaOut.clear();
 }
 

@@ -229,8 +229,11 @@ public:
     int32_t AddStandingSession(const std::string& name, const std::string& master, const std::string& game,
                                int32_t maxPlayers);
     int PlayerPingReports() const { return m_pingReports; }
-    // The aliases of a session's members, sorted.
+    // The aliases of a session's members (of the top-level group's own with
+    // TopLevelGroup()), sorted.
     std::vector<std::string> SessionMembers(int32_t groupId) const;
+    // The alias of a session's master; empty for no session.
+    std::string SessionMaster(int32_t groupId) const;
     const std::vector<int32_t>& DirectPlayStarts() const { return m_directPlayStarts; }
     // The group data blocks relayed so far, in order.
     size_t RelayedGroupData() const { return m_relayedGroupData; }
@@ -333,6 +336,7 @@ private:
     struct ArenaSession {
         int master = 0;        // arena connection
         std::set<int> members; // arena connections
+        std::vector<int> joinOrder; // the members, first joined first
         std::string name, game, clientVersion, gameVersion;
         int32_t parent = 0, maxPlayers = 0;
         std::map<int, uint16_t> pings; // member -> its last ping report
@@ -359,6 +363,11 @@ private:
     std::string ArenaAlias(int id) const;
     clDataList SessionRecord(int32_t group, const ArenaSession& session) const;
     void AnnounceGroups(int id);
+    // The top-level group's own members (its lobby): group information and
+    // member notices as for a session, which their chat and player list take.
+    void JoinTopLevel(int id);
+    void LeaveTopLevel(int id);
+    std::set<int> m_topLevelMembers;
     void SetGroupData(int id, const clDataList& p);
     void ArenaRefuse(int id, uint8_t request, int32_t reason, int32_t groupId);
     void ArenaPlayerGone(int id);

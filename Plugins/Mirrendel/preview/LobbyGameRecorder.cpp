@@ -2,7 +2,9 @@
 // the multi-process tests. It writes "launch.txt" in its working folder (the
 // game's folder, where the starter runs it): a line "[WORD]" per argument,
 // "password: VALUE" (or "password: none") from the game's password entry,
-// and "folder: PATH", then exits 0.
+// and "folder: PATH", then exits 0 (while a file "hold" stands in the
+// folder, at most 60 s later: a game that runs on, its player still in the
+// session).
 #include <unistd.h>
 
 #include <climits>
@@ -20,5 +22,6 @@ int main(int argc, char** argv)
     std::fprintf(out, "folder: %s\n", getcwd(folder, sizeof folder) ? folder : "?");
     // Whole or not at all: the test may read it the moment the lobby is back.
     const bool ok = std::fclose(out) == 0 && std::rename("launch.txt.part", "launch.txt") == 0;
+    for (int i = 0; i < 600 && access("hold", F_OK) == 0; ++i) usleep(100 * 1000);
     return ok ? 0 : 1;
 }

@@ -101,11 +101,16 @@ public:
 
     LRESULT OnObserverUpdate(int type, CMessage* m) override
     {
-        if (auto* j = dynamic_cast<CMessageTqNetInSessionJoinNew*>(m)) {
+        // Members of sessions only: the top-level group tells its own too.
+        const auto inSession = [&](long group) {
+            const auto* r = Groups().Lookup(static_cast<int32_t>(group));
+            return !r || (r->GetGroupType() & mirrendel::kGroupGame);
+        };
+        if (auto* j = dynamic_cast<CMessageTqNetInSessionJoinNew*>(m); j && inSession(j->GetGroupId())) {
             Note("joined: " + std::string(j->GetPlayer().GetString()));
             ++joins;
         }
-        else if (auto* l = dynamic_cast<CMessageTqNetInSessionJoinLeave*>(m))
+        else if (auto* l = dynamic_cast<CMessageTqNetInSessionJoinLeave*>(m); l && inSession(l->GetGroupId()))
             Note("left: " + std::string(l->GetPlayer().GetString()));
         else if (auto* p = dynamic_cast<CMessageTqNetInSessionUpdatePlayerPing*>(m))
             Note("ping: " + std::string(p->GetPlayer().GetString()) + " " + std::to_string(p->GetRealPing()));

@@ -12,6 +12,7 @@
 #include "LobbyTestSupport.h"
 #include "Chattock/ICoIrc.h"
 #include "Mirrendel/DialogChat.h"
+#include "Mirrendel/DialogCreateSession.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Ossary/Messages.h"
@@ -258,6 +259,18 @@ TEST_F(ChatPanelTest, SlashInputIsNotSentAndTheHistoryKeepsSixteenDifferentLines
     ASSERT_EQ(chat_->History().size(), 16u);
     EXPECT_EQ(chat_->History().front(), "line 1");
     EXPECT_EQ(chat_->History().back(), "line 16");
+    // Up and Down in the input line browse it; past the last line it is empty.
+    SetFocus(GetDlgItem(chat_->GetSafeHwnd(), IDC_CHAT_INPUT));
+    driver_.Key(VK_UP);
+    EXPECT_EQ(chat_->InputText(), "line 16");
+    for (int i = 0; i < 20; ++i) driver_.Key(VK_UP);
+    EXPECT_EQ(chat_->InputText(), "line 1") << "not below the oldest";
+    driver_.Key(VK_DOWN);
+    EXPECT_EQ(chat_->InputText(), "line 2");
+    for (int i = 0; i < 15; ++i) driver_.Key(VK_DOWN);
+    EXPECT_TRUE(chat_->InputText().empty()) << "past the newest";
+    driver_.Key(VK_UP);
+    EXPECT_EQ(chat_->InputText(), "line 16");
 }
 
 TEST_F(ChatPanelTest, TwoSendsAreAtLeast600MillisecondsApart)
@@ -447,6 +460,77 @@ TEST_F(ChatPanelTest, TheHelpBlinkStopsAtTheFirstKeyAndNeverErasesTyping)
     EXPECT_EQ(chat_->InputText(), "hello") << "the blink is over: the user's text stays";
 }
 
+// The input line has the focus from its enabling: the first key typed while
+// the help shows takes the help away and stays itself.
+TEST_F(ChatPanelTest, TheFirstKeyTypedOverTheBlinkingHelpStays)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const std::string help = lobbytest::Translated("DialogChat.General.ChatHelp");
+    HWND input = GetDlgItem(chat_->GetSafeHwnd(), IDC_CHAT_INPUT);
+    ASSERT_EQ(GetFocus(), input);
+    driver_.Advance(250);
+    if (chat_->InputText().empty()) driver_.Advance(250);
+    ASSERT_EQ(chat_->InputText(), help);
+    driver_.Type("hi alice");
+    EXPECT_EQ(chat_->InputText(), "hi alice");
+    driver_.Advance(3000);
+    EXPECT_EQ(chat_->InputText(), "hi alice") << "the blink is over";
+    // An empty tick of the blink: the first key is kept as well.
+    chat_->DestroyWindow();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    driver_.Advance(250);
+    if (!chat_->InputText().empty()) driver_.Advance(250);
+    ASSERT_TRUE(chat_->InputText().empty());
+    driver_.Type("yo");
+    driver_.Advance(3000);
+    EXPECT_EQ(chat_->InputText(), "yo");
+}
+
+// The create-session dialog is open over the room pane when the chat's
+// channel comes: the input line is enabled and blinks, but the focus and the
+// keys typed stay in the dialog.
+TEST_F(ChatPanelTest, TheChannelComingTakesNoFocusFromAModalDialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(true, false));
+    HWND room = CreateWindowExA(0, "ChatPanelParent", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent_, nullptr,
+                                nullptr, nullptr);
+    VoControl roomWnd;
+    roomWnd.Attach(room);
+    GameInfo kelvra;
+    kelvra.prettyName = "Kelvra";
+    kelvra.keyName = "KELVRA";
+    kelvra.minPlayers = 2;
+    kelvra.maxPlayers = 8;
+    CDialogCreateSession dialog(&roomWnd);
+    dialog.SetGameKey("KELVRA");
+    dialog.SetGames({&kelvra});
+    HWND input = GetDlgItem(chat_->GetSafeHwnd(), IDC_CHAT_INPUT);
+    driver_.OnModal([&](HWND window) {
+        HWND name = driver_.Find(window, IDC_CREATE_NAME);
+        driver_.Click(name);
+        SendMessageA(name, EM_SETSEL, 0, -1);
+        driver_.Type("Ni");
+        In(new CMessageTqNetInJoinLobbyResult(38, 0, "", 5, 3));
+        driver_.Pump();
+        EXPECT_EQ(chat_->InputState(), 1) << "the channel came";
+        driver_.Type("ght");
+        for (int tick = 0; tick < 12; ++tick) driver_.Advance(250); // the blink ends by focusing its line
+        chat_->ChatPanelShowRoomView(true);
+        driver_.Type(" Raid");
+        EXPECT_EQ(GetFocus(), name);
+        char typed[64] = {};
+        GetWindowTextA(name, typed, sizeof typed);
+        EXPECT_STREQ(typed, "Night Raid");
+        driver_.Click(driver_.Find(window, IDC_CREATE_CANCEL));
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(chat_->InputText(), "") << "no key went to the chat";
+    // The dialog gone, the panel takes the focus to its line again.
+    chat_->ChatPanelShowRoomView(false);
+    EXPECT_EQ(GetFocus(), input);
+    DestroyWindow(room);
+}
+
 TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
 {
     const std::string golden = MIRRENDEL_GOLDEN_DIR;
@@ -465,6 +549,37 @@ TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
     In(new CMessageTqNetInJoinLobbyResult(38, 0, "", 0, 3));
     driver_.Pump();
     EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(chat_->GetSafeHwnd()), golden + "/chat_disabled.png", 0));
+}
+
+// In a session the room view stands where the lobby view stood, above the
+// input line, at any size of the panel.
+TEST_F(ChatPanelTest, TheRoomViewTakesTheLobbyViewsPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto place = [&](int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(chat_->GetSafeHwnd(), id), &r);
+        POINT tl{r.left, r.top}, br{r.right, r.bottom};
+        ScreenToClient(chat_->GetSafeHwnd(), &tl);
+        ScreenToClient(chat_->GetSafeHwnd(), &br);
+        return RECT{tl.x, tl.y, br.x, br.y};
+    };
+    In(new CMessageTqNetInJoinRoomResult(38, 0, "", 40, 3));
+    driver_.Pump();
+    ASSERT_TRUE(chat_->RoomViewShown());
+    for (const SIZE size : {SIZE{420, 300}, SIZE{600, 420}}) {
+        MoveWindow(chat_->GetSafeHwnd(), 0, 0, size.cx, size.cy, TRUE);
+        driver_.Pump();
+        const RECT lobby = place(IDC_CHAT_LOBBY_VIEW), room = place(IDC_CHAT_ROOM_VIEW), input = place(IDC_CHAT_INPUT);
+        EXPECT_EQ(std::vector<LONG>({room.left, room.top, room.right, room.bottom}),
+                  std::vector<LONG>({lobby.left, lobby.top, lobby.right, lobby.bottom}));
+        EXPECT_LE(room.bottom, input.top);
+    }
+    Line(40, "bram", "in the room");
+    MoveWindow(chat_->GetSafeHwnd(), 0, 0, 420, 300, TRUE);
+    driver_.Pump();
+    EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(chat_->GetSafeHwnd()),
+                                           std::string(MIRRENDEL_GOLDEN_DIR) + "/chat_room.png", 0));
 }
 
 } // namespace chatpaneltest

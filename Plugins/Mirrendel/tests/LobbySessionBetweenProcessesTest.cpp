@@ -9,6 +9,7 @@
 // game's entry; both lobbies come back when it ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ TEST(LobbySessionBetweenProcesses, APrivateSessionIsJoinedWithItsPasswordSendsAM
         script.insert(script.begin(), {"--user", user, "--router", router, "--chat", chat, "--seconds", "40"});
         return testservice::StartClient(LOBBY_SESSION_PEER, root.path + "/" + user, script);
     };
+    // Ann's game runs on until bob's ran: ended before, her lobby would
+    // leave the session and hand it to bob, whose game would then host.
+    const std::string hold = root.path + "/ann/home/game/hold";
+    std::filesystem::create_directories(root.path + "/ann/home/game");
+    std::ofstream(hold) << "bob's game not yet\n";
     const pid_t ann = start("ann", {"--create", "Night Raid", "--password", "s3cret", "--kick", "carol", "--ping", "10",
                                     "--start-after", "joined: bob", "--start-after", "left: carol", "--start-after",
                                     "ping: bob 42", "--game", LOBBY_GAME_RECORDER, "--expect", "launch: 127.0.0.1",
@@ -47,8 +53,9 @@ TEST(LobbySessionBetweenProcesses, APrivateSessionIsJoinedWithItsPasswordSendsAM
                                     "--expect", "ping: ann 10", "--game", LOBBY_GAME_RECORDER, "--expect",
                                     "launch: 127.0.0.1", "--expect", "lobby back"});
     ASSERT_GT(bob, 0);
-    const testservice::Ended a = testservice::AwaitClient(ann, root.path + "/ann", 120),
-                             b = testservice::AwaitClient(bob, root.path + "/bob", 120);
+    const testservice::Ended b = testservice::AwaitClient(bob, root.path + "/bob", 120);
+    std::filesystem::remove(hold);
+    const testservice::Ended a = testservice::AwaitClient(ann, root.path + "/ann", 120);
     ASSERT_EQ(c.code, 0) << c.out << c.err << a.out << a.err;
     ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
     ASSERT_EQ(b.code, 0) << b.out << b.err;

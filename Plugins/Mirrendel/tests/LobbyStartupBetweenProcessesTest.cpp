@@ -69,6 +69,18 @@ protected:
         script.insert(script.begin(), {"--user", user, "--seconds", "60"});
         return testservice::StartClient(LOBBY_STARTUP_CLIENT, folder, script);
     }
+    // True once the service's session has that many members (60 s at most).
+    bool AwaitMembers(int32_t group, size_t count)
+    {
+        for (int i = 0; i < 6000; ++i) {
+            {
+                std::lock_guard lk(service_.lock);
+                if (service_.service.SessionMembers(group).size() == count) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     testservice::Ended Await(pid_t pid, const std::string& user)
     {
         // The client's own bound (60 s and its watchdog's 30) and a margin.
@@ -110,29 +122,28 @@ TEST_F(LobbyStartupBetweenProcesses, EachClientsStartUpLogsInAndOpensKelvrasLobb
 
 TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswordAndStartedForBoth)
 {
-    // Ann presses Start once the service has bob in her session (the
-    // service's first, 1001): her player list does not show him (see below).
-    const std::string gate = root_.path + "/bob-is-in";
+    // Ann presses Start once her player list shows bob in her session; her
+    // game runs on, and she stays, until bob's ran: gone before, she would
+    // leave the session and hand it to him.
+    const std::string hold = root_.path + "/ann/home/game/hold", gate = root_.path + "/bob-is-done";
+    fs::create_directories(root_.path + "/ann/home/game");
+    std::ofstream(hold) << "bob's game not yet\n";
     const pid_t ann = Start("ann", {"--create", "Night Raid", "--password", "s3cret", "--start-after",
-                                    "status: You are the master", "--start-gate", gate, "--game",
-                                    LOBBY_GAME_RECORDER, "--expect", "launch: folder:"});
+                                    "status: You are the master", "--start-after", "player: bob", "--game",
+                                    LOBBY_GAME_RECORDER, "--expect", "launch: folder:", "--end-gate", gate});
     ASSERT_GT(ann, 0);
     ASSERT_TRUE(service_.AwaitLogin("ann"));
+    // Bob comes once ann's session (the service's first, 1001) stands: her
+    // list is in its room view then, and "player: bob" is its row.
+    ASSERT_TRUE(AwaitMembers(1001, 1));
     const pid_t bob = Start("bob", {"--join", "Night Raid", "--try", "s3cret", "--fast-clock-after",
                                     "status: The game starts in", "--game", LOBBY_GAME_RECORDER, "--expect",
                                     "launch: folder:"});
     ASSERT_GT(bob, 0);
-    bool bothIn = false;
-    for (int i = 0; i < 6000 && !bothIn; ++i) {
-        {
-            std::lock_guard lk(service_.lock);
-            bothIn = service_.service.SessionMembers(1001).size() == 2;
-        }
-        if (!bothIn) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(bothIn);
-    std::ofstream(gate) << "in\n";
-    const testservice::Ended a = Await(ann, "ann"), b = Await(bob, "bob");
+    const testservice::Ended b = Await(bob, "bob");
+    fs::remove(hold);
+    std::ofstream(gate) << "done\n";
+    const testservice::Ended a = Await(ann, "ann");
     ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
     ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
     // Ann's dialog made the session, she was its master, and she started it
@@ -142,6 +153,9 @@ TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswo
     EXPECT_LT(b.out.find("join clicked: Night Raid"), b.out.find("password typed")) << b.out;
     EXPECT_LT(b.out.find("password typed"), b.out.find("status: Waiting for the session's master")) << b.out;
     EXPECT_EQ(b.out.find("created:"), std::string::npos) << b.out;
+    // The chat's channel came while ann's create dialog was open: the keys
+    // typed there stayed there (the driver clicks the field again if not).
+    EXPECT_EQ(a.out.find("focus taken back"), std::string::npos) << a.out;
     // Each game ran in its own folder: ann's as the session's server, bob's
     // as its client at ann's address, both with the session's password.
     const auto launched = [&](const char* user) { return ReadFile(root_.path + "/" + user + "/home/game/launch.txt"); };
@@ -161,11 +175,8 @@ TEST_F(LobbyStartupBetweenProcesses, TwoClientsChatInTheirSessionsChannel)
                                         LOBBY_GAME_RECORDER, "--expect", "hi alice"});
     ASSERT_GT(alice, 0);
     ASSERT_TRUE(service_.AwaitLogin("alice"));
-    // Bob says his line twice: now and then the first key he types while
-    // alice's lines come in is lost (not yet understood; the view's appends
-    // are suspected).
     const pid_t bob = Start("bob", {"--join", "Talk", "--try", "pw", "--after", "hello room", "--say", "hi alice",
-                                    "--say", "hi alice", "--game", LOBBY_GAME_RECORDER, "--expect", "hello room"});
+                                    "--game", LOBBY_GAME_RECORDER, "--expect", "hello room"});
     ASSERT_GT(bob, 0);
     const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
     ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
@@ -173,6 +184,9 @@ TEST_F(LobbyStartupBetweenProcesses, TwoClientsChatInTheirSessionsChannel)
     const std::regex fromAlice("chat: [^\n]*alice[^\n]*hello room"), fromBob("chat: [^\n]*bob[^\n]*hi alice");
     EXPECT_TRUE(std::regex_search(b.out, fromAlice)) << b.out;
     EXPECT_TRUE(std::regex_search(a.out, fromBob)) << a.out;
+    // Each one's player list shows the other in the session.
+    EXPECT_TRUE(std::regex_search(a.out, std::regex("player: [^\n]*bob"))) << a.out;
+    EXPECT_TRUE(std::regex_search(b.out, std::regex("player: [^\n]*alice"))) << b.out;
     service_.Stop();
     std::string lines;
     for (const std::string& l : service_.service.Chat().Lines())
@@ -181,6 +195,56 @@ TEST_F(LobbyStartupBetweenProcesses, TwoClientsChatInTheirSessionsChannel)
     // line behind its sender's name and text format.
     EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :alice%[^\n]*%hello room\n"))) << lines;
     EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG #GrpChnId1001 :bob%[^\n]*%hi alice\n"))) << lines;
+}
+
+// Alice's session goes on without her: she leaves once bob is in, and the
+// service makes bob its master; his room tells him so and lets him start.
+TEST_F(LobbyStartupBetweenProcesses, AMemberLeftAloneInASessionBecomesItsMaster)
+{
+    const std::string gate = root_.path + "/bob-is-in";
+    const pid_t alice = Start("alice", {"--create", "Handover", "--password", "pw", "--game", LOBBY_GAME_RECORDER,
+                                        "--expect", "created: Handover", "--end-gate", gate});
+    ASSERT_GT(alice, 0);
+    ASSERT_TRUE(service_.AwaitLogin("alice"));
+    const pid_t bob = Start("bob", {"--join", "Handover", "--try", "pw", "--game", LOBBY_GAME_RECORDER, "--expect",
+                                    "box: You are the session's master now.", "--expect", "status: You are the master"});
+    ASSERT_GT(bob, 0);
+    EXPECT_TRUE(AwaitMembers(1001, 2));
+    std::ofstream(gate) << "in\n";
+    const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    EXPECT_LT(b.out.find("status: Waiting for the session's master"), b.out.find("box: You are the session's master now."))
+        << b.out;
+}
+
+// Both enter Kelvra's room and nothing more: its group information gives
+// each one's chat the room's channel and its player list the other; a line
+// said there reaches the other's view.
+TEST_F(LobbyStartupBetweenProcesses, TwoClientsInKelvrasRoomListAndChatWithEachOther)
+{
+    const pid_t alice = Start("alice", {"--say", "hello lobby", "--repeat", "--expect", "player: bob", "--expect",
+                                        "hi alice"});
+    ASSERT_GT(alice, 0);
+    ASSERT_TRUE(service_.AwaitLogin("alice"));
+    const pid_t bob = Start("bob", {"--after", "hello lobby", "--say", "hi alice", "--expect", "player: alice",
+                                    "--expect", "hello lobby"});
+    ASSERT_GT(bob, 0);
+    const testservice::Ended a = Await(alice, "alice"), b = Await(bob, "bob");
+    ASSERT_EQ(a.code, 0) << a.out << a.err << b.out << b.err;
+    ASSERT_EQ(b.code, 0) << b.out << b.err << a.out << a.err;
+    EXPECT_TRUE(std::regex_search(b.out, std::regex("chat: [^\n]*alice[^\n]*hello lobby"))) << b.out;
+    EXPECT_TRUE(std::regex_search(a.out, std::regex("chat: [^\n]*bob[^\n]*hi alice"))) << a.out;
+    service_.Stop();
+    const std::string channel = "#GrpChnId" + std::to_string(clTestService::TopLevelGroup());
+    int joins = 0;
+    std::string lines;
+    for (const std::string& l : service_.service.Chat().Lines()) {
+        if (l.rfind("JOIN " + channel, 0) == 0) ++joins;
+        if (l.rfind("PRIVMSG " + channel, 0) == 0) lines += l + "\n";
+    }
+    EXPECT_EQ(joins, 2) << "each one's chat joined the room's channel";
+    EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG " + channel + " :bob%[^\n]*%hi alice\n"))) << lines;
 }
 
 } // namespace lobbystartupbetweenprocesses

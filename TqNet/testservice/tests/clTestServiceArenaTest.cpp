@@ -562,3 +562,67 @@ TEST(clTestServiceArena, TheOtherPlayersListKeepsOnlyTheSessionsThatHaveMembersW
         EXPECT_EQ(lateSeen.rows, c.rows);
     }
 }
+
+// A master who leaves a session that keeps members hands it to the member
+// there longest: every member hears MASTERCHANGED with the new master's name
+// and addresses, and a client's session service takes it as its master
+// change.
+TEST(clTestServiceArena, AMasterLeavingASessionWithMembersHandsItToTheOneThereLongest)
+{
+    Arena a;
+    Member bob(a), carl(a, "carl");
+    ASSERT_TRUE(ProxySessionSend_CreateSession("duel", "kelvra", "1.0", "2.0", 0, 8, 0, "", "", 1000));
+    ASSERT_TRUE(a.Pump([&] { return a.Saw("OnCreateSession 38 0 'duel' 1001"); }));
+    ASSERT_TRUE(bob.Send(28, Member::Join(1001)));
+    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 2; }));
+    ASSERT_TRUE(carl.Send(28, Member::Join(1001)));
+    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 3; }));
+    // Carl, joining, heard who was there: ann, bob, then himself.
+    std::vector<std::string> heard;
+    for (int i = 0; i < 3; ++i)
+        if (auto joined = carl.Next(31)) heard.push_back(Items(*joined->m_data).substr(0, 6));
+    EXPECT_EQ(heard, (std::vector<std::string>{"s:ann ", "s:bob ", "s:carl"}));
+    EXPECT_TRUE(a.Saw("OnJoinNew 'ann' 1001 0 '127.0.0.1' '127.0.0.1'")) << "the creator is told as its first member";
+    EXPECT_EQ(a.service.SessionMaster(1001), "ann");
+    ASSERT_TRUE(ProxySessionSend_LeaveSession(1001));
+    for (Member* m : {&bob, &carl}) {
+        auto changed = m->Next(48);
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(Items(*changed->m_data), "b:e9030000 s:bob s:127.0.0.1 s:127.0.0.1");
+    }
+    EXPECT_EQ(a.service.SessionMaster(1001), "bob");
+    // Ann comes back; bob leaves: carl is there longest.
+    ASSERT_TRUE(ProxySessionSend_JoinSession(1001, "", "1.0", 0));
+    ASSERT_TRUE(a.Pump([&] { return a.service.SessionMembers(1001).size() == 3; }));
+    ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
+    EXPECT_TRUE(a.Pump([&] { return a.Saw("OnMasterChanged 1001 'carl' '127.0.0.1' '127.0.0.1'"); }));
+    EXPECT_EQ(a.service.SessionMaster(1001), "carl");
+}
+
+// Joining the top-level group gives its group information and its members,
+// as a session's: the joiner hears who is in it and himself, the others hear
+// him, and his leaving.
+TEST(clTestServiceArena, TheTopLevelGroupTellsItsMembersAsASessionDoes)
+{
+    Arena a;
+    Member bob(a);
+    ASSERT_TRUE(bob.Send(28, Member::Join(1000)));
+    auto info = bob.Next(17);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(Items(*info->m_data).substr(0, 70), "s:Loopback games b:e8030000 b:00000000 b:00000000 b:00000000 b:0100000");
+    auto self = bob.Next(31);
+    ASSERT_TRUE(self);
+    EXPECT_EQ(Items(*self->m_data).substr(0, 16), "s:bob b:e8030000");
+    ASSERT_TRUE(ProxySessionSend_JoinSession(1000, "", "1.0", 0));
+    EXPECT_TRUE(a.Pump([&] {
+        return a.Saw("OnJoinNew 'bob' 1000 0 '127.0.0.1' '127.0.0.1'") &&
+               a.Saw("OnJoinNew 'ann' 1000 0 '127.0.0.1' '127.0.0.1'");
+    }));
+    EXPECT_EQ(a.service.SessionMembers(1000), (std::vector<std::string>{"ann", "bob"}));
+    auto ann = bob.Next(31);
+    ASSERT_TRUE(ann);
+    EXPECT_EQ(Items(*ann->m_data).substr(0, 16), "s:ann b:e8030000");
+    ASSERT_TRUE(bob.Send(32, Member::Group(1000)));
+    EXPECT_TRUE(a.Pump([&] { return a.Saw("OnJoinLeave 'bob' 1000"); }));
+    EXPECT_EQ(a.service.SessionMembers(1000), std::vector<std::string>{"ann"});
+}

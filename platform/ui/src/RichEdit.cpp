@@ -552,10 +552,13 @@ LRESULT LinkNotify(HWND h, RE& re, UINT m, WPARAM wp, LPARAM lp)
     return parent ? SendMessageA(parent, WM_NOTIFY, en.nmhdr.idFrom, reinterpret_cast<LPARAM>(&en)) : 0;
 }
 
-// A key message shown to the parent first (ENM_KEYEVENTS): true when it took it.
+// A key (ENM_KEYEVENTS) or mouse button (ENM_MOUSEEVENTS) message shown to
+// the parent first: true when it took it.
 bool KeyFiltered(HWND h, const RE& re, UINT m, WPARAM wp, LPARAM lp)
 {
-    if (!(re.mask & ENM_KEYEVENTS) || (m != WM_KEYDOWN && m != WM_KEYUP && m != WM_CHAR)) return false;
+    const bool key = (re.mask & ENM_KEYEVENTS) && (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_CHAR);
+    const bool mouse = (re.mask & ENM_MOUSEEVENTS) && m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK;
+    if (!key && !mouse) return false;
     MSGFILTER f;
     f.nmhdr = HeaderOf(h, EN_MSGFILTER);
     f.msg = m;

@@ -211,6 +211,12 @@ TEST_F(RichEditTest, KeyEventsAreFilteredByTheParentWhenAsked)
     using Seen = std::vector<std::pair<UINT, WPARAM>>;
     EXPECT_EQ(g_log.filtered, (Seen{{WM_CHAR, 'b'}, {WM_CHAR, 'x'}, {WM_KEYDOWN, VK_LEFT}, {WM_KEYUP, VK_LEFT}}));
     g_log.takeKey = 0;
+    // Mouse buttons only when asked for them; keys then no more.
+    SendMessageA(edit, EM_SETEVENTMASK, 0, ENM_MOUSEEVENTS);
+    g_log.filtered.clear();
+    driver.Click(edit);
+    driver.Type("c");
+    EXPECT_EQ(g_log.filtered, (Seen{{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}}));
     SendMessageA(edit, EM_SETEVENTMASK, 0, 0);
 }
 

@@ -536,7 +536,11 @@ HWND SetFocus(HWND window)
         std::lock_guard lk(s.lock);
         Queue& q = MyQueue(s);
         Window* w = window ? Find(s, window) : nullptr;
-        if (window && (!w || w->threadId != q.threadId || (w->style & WS_DISABLED))) return nullptr;
+        if (window && (!w || w->threadId != q.threadId)) return nullptr;
+        // A window inside a disabled one (an owner a modal dialog disabled)
+        // takes no focus: the keys stay with the dialog.
+        for (Window* a = w; a; a = a->parent ? Find(s, a->parent) : nullptr)
+            if (a->style & WS_DISABLED) return nullptr;
         old = q.focus;
         if (old == window) return old;
         q.focus = window;
@@ -1229,12 +1233,21 @@ HWND InjectMouse(HWND top, UINT message, int x, int y, WPARAM keys)
 }
 
 namespace {
+// The focus window, else the active one, else the thread's innermost modal
+// loop (a menu tracked while no window of the thread is active, such as one
+// opened from a window whose focus was refused): its loop takes the keys.
 HWND KeyTarget()
 {
     // A move or size by the keys takes them wherever the focus is.
     if (HWND moving = win_detail::SizeMoveWindow()) return moving;
-    HWND h = GetFocus();
-    return h ? h : GetActiveWindow();
+    if (HWND h = GetFocus()) return h;
+    if (HWND h = GetActiveWindow()) return h;
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Queue& q = MyQueue(s);
+    for (auto it = q.modal.rbegin(); it != q.modal.rend(); ++it)
+        if (!it->ended && Find(s, it->window)) return it->window;
+    return nullptr;
 }
 } // namespace
 
@@ -1365,7 +1378,10 @@ int EndModalLoopsInside(HWND window, int result)
     return ended;
 }
 
-ModalOwner::ModalOwner(HWND owner) : owner_(owner)
+// The owner's top-level window is disabled, as a dialog's owner always is
+// one: given a child (a pane of the main window), its siblings, the whole
+// main window, take no input and no focus while the dialog is up.
+ModalOwner::ModalOwner(HWND owner) : owner_(owner ? GetAncestor(owner, GA_ROOT) : nullptr)
 {
     disabled_ = owner_ && IsWindowEnabled(owner_);
     if (disabled_) EnableWindow(owner_, FALSE);

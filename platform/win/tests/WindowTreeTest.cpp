@@ -324,6 +324,63 @@ TEST_F(WindowTreeTest, FocusAndActivationTellBothWindowsAndKeysGoToTheFocus)
     EXPECT_EQ(win::InjectChar('y'), second);
 }
 
+// A modal dialog over a pane of the main window: the whole main window is
+// disabled, and none of its windows takes the focus from the dialog.
+TEST_F(WindowTreeTest, AModalOwnersWindowsTakeNoFocusFromTheDialog)
+{
+    HWND main = Top("Main");
+    HWND pane = Child(main, 1, {0, 0, 100, 50});
+    HWND chat = Child(main, 2, {0, 50, 100, 100});
+    HWND input = Child(chat, 3, {0, 0, 100, 20});
+    HWND dialog = Top("Dialog");
+    HWND field = Child(dialog, 4, {0, 0, 50, 20});
+    {
+        win::ModalOwner modal(pane);
+        EXPECT_FALSE(IsWindowEnabled(main)) << "the pane's top-level window";
+        EXPECT_TRUE(IsWindowEnabled(pane));
+        SetFocus(field);
+        EXPECT_EQ(SetFocus(input), nullptr);
+        EXPECT_EQ(GetFocus(), field);
+        EXPECT_EQ(GetActiveWindow(), dialog);
+        EXPECT_EQ(win::InjectChar('k'), field);
+    }
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_EQ(GetActiveWindow(), main);
+    SetFocus(input);
+    EXPECT_EQ(GetFocus(), input) << "enabled again";
+}
+
+// A menu tracked while no window of the thread has the focus or is active
+// (its owner's focus was refused) still takes the keys through its loop.
+TEST_F(WindowTreeTest, KeysWithoutAFocusOrAnActiveWindowReachTheInnermostLoop)
+{
+    HWND owner = Top("Owner", WS_POPUP | WS_VISIBLE | WS_DISABLED);
+    HWND list = Child(owner, 1, {0, 0, 10, 10});
+    EXPECT_EQ(SetFocus(list), nullptr);
+    ASSERT_EQ(GetFocus(), nullptr);
+    ASSERT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(win::InjectKey(0x1B, true), nullptr) << "no loop: the key has nowhere to go";
+    static HWND s_menu;
+    s_menu = Top("Menu");
+    win::SetModalObserver(
+        [](HWND w, void*) {
+            EXPECT_EQ(win::InjectKey(0x1B, true), w);
+            EXPECT_EQ(win::InjectChar('q'), w);
+        },
+        nullptr);
+    std::vector<UINT> keys;
+    static std::vector<UINT>* s_keys;
+    s_keys = &keys;
+    win::RunModalLoop(s_menu, [](MSG& m, void*) {
+        if (m.hwnd != s_menu || (m.message != WM_KEYDOWN && m.message != WM_CHAR)) return false;
+        s_keys->push_back(m.message);
+        if (m.message == WM_CHAR) win::EndModalLoop(s_menu, 0);
+        return true;
+    });
+    win::SetModalObserver(nullptr, nullptr);
+    EXPECT_EQ(keys, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR}));
+}
+
 LRESULT CountingHook(int, WPARAM, LPARAM lp)
 {
     auto* m = reinterpret_cast<MSG*>(lp);

@@ -1,6 +1,6 @@
 // lobby-startup-client --user NAME [--create SESSION --password PW] [--join SESSION --try PW]
-//                      [--start-after TEXT]... [--start-gate FILE] [--fast-clock-after TEXT] [--say LINE]... [--after TEXT]
-//                      [--repeat] [--game PROGRAM] [--expect TEXT]... [--seconds S]
+//                      [--start-after TEXT]... [--fast-clock-after TEXT] [--say LINE]... [--after TEXT]
+//                      [--repeat] [--game PROGRAM] [--expect TEXT]... [--end-gate FILE] [--seconds S]
 // The client itself, run as its program runs it (CClientApp's start-up and
 // the main window's login cycle, logged in as NAME with "+pswd", "-l +sg
 // Kelvra +js KELVRA" loading the lobby plug-in from the client's plug-in list
@@ -15,9 +15,7 @@
 //     dialog with SESSION, private, password PW;
 //   --join: clicks SESSION in the list once it is listed, and answers the
 //     password question with PW;
-//   --start-after: as master, presses Start once every TEXT stood in the log
-//     (and FILE exists, with --start-gate: the starter's word that the
-//     members are in);
+//   --start-after: as master, presses Start once every TEXT stood in the log;
 //   --fast-clock-after: once TEXT stood in the log the window clock runs
 //     twenty times as fast (the member's 25 s countdown);
 //   --say: types each LINE into the chat once the chat view shows TEXT
@@ -31,7 +29,9 @@
 // "player: NAME" (a row of the player list), "created: SESSION", "password
 // typed", "started", "chat: LINE" (a new line of the lobby's chat view) and
 // "launch: LINE" (a line of the launch record the game left in its folder).
-// It logs off and ends (0) once every --expect TEXT stood in the log, 1 when
+// It logs off and ends (0) once every --expect TEXT stood in the log (and
+// FILE exists, with --end-gate: the starter's word that the others are done
+// with the session, which a master leaving hands on), 1 when
 // S seconds (60 unless given) passed first; a watchdog ends it (3) when the
 // log-off itself does not end within 30 s more.
 #include <unistd.h>
@@ -69,7 +69,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Script {
-    std::string user, create, password, join, tryPassword, fastClockAfter, after, game, startGate;
+    std::string user, create, password, join, tryPassword, fastClockAfter, after, game, endGate;
     std::vector<std::string> startAfter, say, expect;
     bool repeat = false;
     int seconds = 60;
@@ -344,8 +344,6 @@ void WatchRoom()
         g_state.createPressed = true;
     bool startDue = !g_script.startAfter.empty() && !g_state.started;
     for (const std::string& t : g_script.startAfter) startDue = startDue && Logged(t);
-    std::error_code gateError;
-    startDue = startDue && (g_script.startGate.empty() || std::filesystem::exists(g_script.startGate, gateError));
     if (startDue && press(ID_ROOM_START)) {
         g_state.started = true;
         Say("started");
@@ -398,6 +396,8 @@ void Step()
     if (!g_script.fastClockAfter.empty() && Logged(g_script.fastClockAfter)) g_fastClock.Start();
     bool all = true;
     for (const std::string& e : g_script.expect) all = all && Logged(e);
+    std::error_code gateError;
+    all = all && (g_script.endGate.empty() || std::filesystem::exists(g_script.endGate, gateError));
     const bool chatGo = g_script.after.empty() || Logged(g_script.after);
     if (!g_script.say.empty() && chatGo && now - g_state.lastSaid >= std::chrono::seconds(1)) {
         if (g_state.said < g_script.say.size()) {
@@ -458,7 +458,7 @@ bool Parse(int argc, char** argv, Script& s)
         else if (a == "--join" && one) s.join = argv[++i];
         else if (a == "--try" && one) s.tryPassword = argv[++i];
         else if (a == "--start-after" && one) s.startAfter.push_back(argv[++i]);
-        else if (a == "--start-gate" && one) s.startGate = argv[++i];
+        else if (a == "--end-gate" && one) s.endGate = argv[++i];
         else if (a == "--fast-clock-after" && one) s.fastClockAfter = argv[++i];
         else if (a == "--say" && one) s.say.push_back(argv[++i]);
         else if (a == "--after" && one) s.after = argv[++i];
@@ -477,8 +477,8 @@ int main(int argc, char** argv)
 {
     if (!Parse(argc, argv, g_script)) {
         std::fprintf(stderr, "usage: %s --user NAME [--create SESSION --password PW] [--join SESSION --try PW] "
-                             "[--start-after TEXT]... [--start-gate FILE] [--fast-clock-after TEXT] [--say LINE]... [--after TEXT] "
-                             "[--repeat] [--game PROGRAM] --expect TEXT... [--seconds S]\n",
+                             "[--start-after TEXT]... [--fast-clock-after TEXT] [--say LINE]... [--after TEXT] "
+                             "[--repeat] [--game PROGRAM] --expect TEXT... [--end-gate FILE] [--seconds S]\n",
                      argv[0]);
         return 2;
     }

@@ -368,9 +368,9 @@ BOOL EndModalLoop(HWND window, int result);
 // end the program reaches the outer loop whatever is open; the count ended.
 int EndModalLoopsInside(HWND window, int result);
 bool InModalLoop(HWND window);
-// A modal window's owner, disabled (when it was enabled) while the window's
-// loop runs; Release (or the end of its scope) enables it again while it
-// still exists and makes it the active window.
+// A modal window's owner (its top-level window), disabled (when it was
+// enabled) while the window's loop runs; Release (or the end of its scope)
+// enables it again while it still exists and makes it the active window.
 class ModalOwner {
 public:
     explicit ModalOwner(HWND owner);
