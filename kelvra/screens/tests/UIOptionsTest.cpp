@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -354,6 +355,40 @@ TEST_F(Options, AFailedSaveKeepsTheOldFileAndLogs)
     EXPECT_EQ(Bytes(file), before);
     EXPECT_NE(LogCapture::Text().find("could not be saved"), std::string::npos);
     EXPECT_EQ(live.alwaysRun, 1);
+}
+
+// The bytes ACCEPT writes, against a file kept beside the goldens: every
+// element, the escapes and quoted texts, the numbers in the C locale. The
+// record starts from fixed values, not from this machine's preset.
+// CORVANE_WRITE_OPTIONS_GOLDEN=1 writes the file anew (look at it before it
+// is committed).
+TEST_F(Options, AcceptWritesTheOptionsFileByteForByte)
+{
+    live.ApplyHardwarePreset(1200, 512ull << 20);
+    live.gamma = 0.55f;
+    live.mipMapLodBias = -0.25f;
+    live.mouseRadiansPerPixel = 0.0234375f; // a tie at the sixth decimal
+    live.gameSynchTimeout = 600.0f;
+    live.displayDeviceGuid = {0x0123abcd, 0x4567, 0x89ef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+    live.chatMessages[0].text = HvWString("Fire & <move> \"now\"");
+    live.chatMessages[1].text = HvWString("'quoted");
+    live.chatMessages[1].team = 1;
+    live.preferredIP = HvString("10.0.0.7");
+    live.ipAddresses[0] = HvString("/slash");
+    live.remoteServerPassword = HvString("secret");
+    Show();
+    Type("MULTIPLAYER/PLAYER_NAME", " Rook");
+    Type("MULTIPLAYER/MOTD", "Tom & Jerry's <b>");
+    Click("GAMEPLAY/ALWAYSRUN");
+    Click("SOUND/VOL_PREV2");
+    Click("GRAPHICS/BULLET_NEXT0");
+    Click("ACCEPT");
+    const std::string golden = std::string(CORVANE_SCREENS_GOLDEN_DIR) + "/options_accept.xml";
+    if (const char* write = std::getenv("CORVANE_WRITE_OPTIONS_GOLDEN"); write && std::string(write) == "1")
+        std::ofstream(golden, std::ios::binary) << Bytes(file);
+    const std::string expected = Bytes(golden);
+    ASSERT_FALSE(expected.empty()) << golden;
+    EXPECT_EQ(Bytes(file), expected);
 }
 
 // --- gameplay and sound steps ---
