@@ -7,11 +7,12 @@
 //   copy, every control filled, the key map of 100 bindings listed, the list
 //   of 40 display modes placed). Goal: at most 5 ms.
 // - OptionsAcceptWithoutReloads against PugixmlSaveOptionsDocument: "ACCEPT"
-//   with nothing that reloads (the key map and "options.xml" written beside
-//   and renamed, the screen closed) against pugixml saving the same two
-//   documents the same way (save_file, its ordinary save, and a rename each).
-//   Goal: at most 1.5x. Both write under TMPDIR: TMPDIR=/dev/shm compares
-//   them on tmpfs, without the disk's file creation, which swings.
+//   with nothing that reloads ("options.xml" written beside and renamed, the
+//   key map left alone as it has not changed, the screen closed) against
+//   pugixml saving the same document the same way (save_file, its ordinary
+//   save, and a rename). Goal: at most 1.5x. Both write under TMPDIR:
+//   TMPDIR=/dev/shm compares them on tmpfs, without the disk's file
+//   creation, which swings.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CorvaneBuildPaths.h"
@@ -147,6 +149,16 @@ struct Screen {
     }
 };
 
+// The key-map file's identity (inode and time), empty when there is none.
+std::string KeyFileIdentity(const Screen& s)
+{
+    struct stat st {};
+    const std::string path = s.services.folder + "/save/defplayr.keys";
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
 Screen& Shared()
 {
     static Screen* s = new Screen();
@@ -175,7 +187,11 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
 {
     Screen& s = Shared();
     if (!s.ok) return state.SkipWithError("the sample UI did not load");
-    size_t saved = 0;
+    size_t saved = 0, keyRewrites = 0;
+    s.Open();
+    if (UIOptions* o = s.Options(); HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr) o->SendClick(accept);
+    s.CloseAll();
+    const std::string keyFile = KeyFileIdentity(s);
     for (auto _ : state) {
         s.Open();
         UIOptions* o = s.Options();
@@ -191,30 +207,26 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
         state.SetIterationTime(Seconds(start, Clock::now()));
         std::error_code ec;
         saved += std::filesystem::file_size(path, ec) > 0 && !o->IsVisible();
+        // The key map had nothing new: ACCEPT leaves its file as it was.
+        keyRewrites += KeyFileIdentity(s) != keyFile;
         s.CloseAll();
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
+    if (keyFile.empty() || keyRewrites) state.SkipWithError("the key map was written again");
 }
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The peer: the same two documents ACCEPT wrote (the key map and the options),
-// each saved by pugixml beside its file and renamed over it, each replacing
-// its old file, as in ACCEPT.
+// The peer: the document ACCEPT writes ("options.xml"; the key map it
+// leaves alone), saved by pugixml beside the file and renamed over it,
+// replacing the old file, as in ACCEPT.
 void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
 {
     Screen& s = Shared();
     if (!s.ok) return state.SkipWithError("the sample UI did not load");
     if (!s.services.live.Save()) return state.SkipWithError("options.xml was not written");
     const std::string path = s.services.folder + "/options.xml";
-    const std::string keys = s.services.folder + "/save/defplayr.keys";
-    {
-        std::ofstream out(keys, std::ios::binary | std::ios::trunc);
-        s.services.keys.SaveToStream(out);
-        if (!out) return state.SkipWithError("the key map was not written");
-    }
-    pugi::xml_document doc, keyDoc;
-    if (!doc.load_file(path.c_str()) || !keyDoc.load_file(keys.c_str()))
-        return state.SkipWithError("pugixml did not read the documents");
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) return state.SkipWithError("pugixml did not read the document");
     const auto saveBeside = [](const pugi::xml_document& d, const std::string& to) {
         return d.save_file((to + ".tmp").c_str()) && std::rename((to + ".tmp").c_str(), to.c_str()) == 0;
     };
@@ -222,10 +234,10 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     for (auto _ : state) {
         std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
-        const bool ok = saveBeside(keyDoc, keys) && saveBeside(doc, path);
+        const bool ok = saveBeside(doc, path);
         state.SetIterationTime(Seconds(start, Clock::now()));
         std::error_code ec;
-        saved += ok && std::filesystem::file_size(path, ec) > 0 && std::filesystem::exists(keys);
+        saved += ok && std::filesystem::file_size(path, ec) > 0;
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }
