@@ -1,6 +1,8 @@
 #include "multiplayer/OrlOptions.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -310,12 +312,29 @@ bool OrlOptions::ReadPasswordFile()
     return true;
 }
 
+namespace {
+
+// The password file this process removed (or found absent) and has not
+// written since: a save without a password need not remove it again. Only
+// the game writes that file; another instance of it that writes one after our
+// removal keeps its file until our next start.
+std::mutex g_goneLock;
+std::string g_gonePath;
+
+} // namespace
+
 bool OrlOptions::WritePasswordFile() const
 {
     const std::string path = RemotePasswordPath();
     if (!remoteServerPassword.Length()) {
-        unlink(path.c_str());
+        const std::lock_guard<std::mutex> lock(g_goneLock);
+        if (g_gonePath == path) return true;
+        if (unlink(path.c_str()) == 0 || errno == ENOENT) g_gonePath = path;
         return true;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(g_goneLock);
+        g_gonePath.clear();
     }
     if (!core::EnsureUserFolder(core::UserStateFolder())) return false;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -97,10 +97,19 @@ void UIOptions::FindControls()
         groupStart_[g] = box ? box->IndexOfComponent(HvWString(kGroups[g].first)) : -1;
         if (groupStart_[g] < 0) HvLog::Line("UIOptions: the layout lacks the group ", kGroups[g].first);
     }
-    if (HvContainer* chat = NestedBox("MULTIPLAYER", "MULTIPLAYER_BOX")) {
-        chatStart_ = chat->IndexOfComponent(HvWString("CHAT0"));
-        teamChatStart_ = chat->IndexOfComponent(HvWString("TEAMCHAT0"));
+    chatBox_ = NestedBox("MULTIPLAYER", "MULTIPLAYER_BOX");
+    if (chatBox_) {
+        chatStart_ = chatBox_->IndexOfComponent(HvWString("CHAT0"));
+        teamChatStart_ = chatBox_->IndexOfComponent(HvWString("TEAMCHAT0"));
     }
+    HvContainer* restart = AsBox(FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("RESTART_BOX")));
+    portText_ = restart ? restart->FindComponent("PORT1") : nullptr;
+    networkText_ = restart ? restart->FindComponent("NICTEXT") : nullptr;
+    const auto multiplayer = [&](const char* n) { return FindNestedComponent(HvWString("MULTIPLAYER"), HvWString(n)); };
+    passwordText_ = multiplayer("REMOTE_PWRD");
+    serverNameText_ = multiplayer("SERVER_NAME");
+    motdText_ = multiplayer("MOTD");
+    playerNameText_ = multiplayer("PLAYER_NAME");
     modeList_ = dynamic_cast<HvPager*>(NestedBox("GRAPHICS", "GRAPHICS_BOX")
                                            ? NestedBox("GRAPHICS", "GRAPHICS_BOX")->FindComponent("GRAPHICS_LIST")
                                            : nullptr);

@@ -186,10 +186,19 @@ private:
     HvComponent* inputPanel_ = nullptr;
     HvComponent* keyDialog_ = nullptr;
     std::vector<UIOptionsKeyBinding> bindings_;
+    std::vector<int32_t> firstOfAction_; // StoreKeyBindings' index, kept for its storage
     HvComponent* editedRow_ = nullptr;
     // The binding handed to the key-capture dialog.
     UIOptionsKeyBinding capturing_;
     HvComponent* mouseText_ = nullptr;
+    // The multiplayer tab's texts ACCEPT reads (null: not in the layout).
+    HvContainer* chatBox_ = nullptr;
+    HvComponent* portText_ = nullptr;
+    HvComponent* networkText_ = nullptr;
+    HvComponent* passwordText_ = nullptr;
+    HvComponent* serverNameText_ = nullptr;
+    HvComponent* motdText_ = nullptr;
+    HvComponent* playerNameText_ = nullptr;
     float sensitivity_ = 1.0f;
     int32_t currentMode_ = 0;
     std::vector<UIOptionsDisplayMode> modes_;
