@@ -225,17 +225,23 @@ void HvOptions::WriteSoundItems(HvXMLWriter& out)
 
 void HvOptions::WriteMultiplayerItems(HvXMLWriter&) {}
 
-bool HvOptions::Save()
+void HvOptions::WriteDocument(std::string& text)
 {
-    // The document in one text, element by element (no tree), then written
-    // beside the file and renamed over it: a save cut short leaves the old
-    // file whole.
-    std::string text;
+    // Element by element, without a tree.
+    text.clear();
     text.reserve(kSaveReserve);
     HvXMLWriter out(text);
     out.Open("OptionsFile");
     WriteElements(out);
     out.Finish();
+}
+
+bool HvOptions::Save()
+{
+    // The document in one text, then written beside the file and renamed
+    // over it: a save cut short leaves the old file whole.
+    std::string text;
+    WriteDocument(text);
 
     const HvString path = directories_ ? directories_->root + "\\" + fileName.GetFileName() : HvString(fileName);
     // As every write through the data-file finder: never outside the game

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "com/Com.h"
 #include "foundation/HvFileName.h"
@@ -44,6 +45,8 @@ public:
 
     virtual bool Load();
     virtual bool Save();
+    // The bytes Save writes.
+    void WriteDocument(std::string& text);
     virtual void ReadElement(const HvXMLTag& tag);
     virtual void WriteElements(HvXMLWriter& out);
     virtual void ReadGraphicsItem(const HvXMLTag& tag, const HvString& name);

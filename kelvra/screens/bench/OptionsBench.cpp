@@ -13,6 +13,12 @@
 //   save, and a rename). Goal: at most 1.5x. Both write under TMPDIR:
 //   TMPDIR=/dev/shm compares them on tmpfs, without the disk's file
 //   creation, which swings.
+// - OptionsSaveAlone: OrlOptions::Save of the live record by itself, the
+//   part of ACCEPT that the peer's save stands for, timed as the peer is.
+// - OptionsDocumentText against PugixmlOptionsDocumentText: the text of that
+//   document alone, made by the options' writer from the record against
+//   pugixml's save of its tree into memory (format_default, its ordinary
+//   save). Goal: no slower than the peer.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
 #include <benchmark/benchmark.h>
@@ -192,6 +198,7 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
     if (UIOptions* o = s.Options(); HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr) o->SendClick(accept);
     s.CloseAll();
     const std::string keyFile = KeyFileIdentity(s);
+    const core::MapperCounts before = core::CountsSoFar();
     for (auto _ : state) {
         s.Open();
         UIOptions* o = s.Options();
@@ -213,6 +220,10 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
     if (keyFile.empty() || keyRewrites) state.SkipWithError("the key map was written again");
+    // What the path mapper asked of the system per run (shown, not timed).
+    const core::MapperCounts after = core::CountsSoFar();
+    state.counters["watchReads"] = benchmark::Counter(double(after.watchReads - before.watchReads), benchmark::Counter::kAvgIterations);
+    state.counters["listings"] = benchmark::Counter(double(after.listingsMade - before.listingsMade), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -242,5 +253,70 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }
 BENCHMARK(BM_PugixmlSaveOptionsDocument)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void BM_OptionsDocumentText(benchmark::State& state)
+{
+    Screen& s = Shared();
+    std::string text;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        s.services.live.WriteDocument(text);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        bytes += text.size();
+    }
+    if (bytes == 0 || text.find("</OptionsFile>") == std::string::npos) state.SkipWithError("no document made");
+}
+BENCHMARK(BM_OptionsDocumentText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+struct TextWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+void BM_PugixmlOptionsDocumentText(benchmark::State& state)
+{
+    Screen& s = Shared();
+    std::string ours;
+    s.services.live.WriteDocument(ours);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(ours.data(), ours.size())) return state.SkipWithError("pugixml did not read the document");
+    TextWriter out;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        out.text.clear();
+        doc.save(out);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        bytes += out.text.size();
+    }
+    if (bytes == 0 || out.text.find("</OptionsFile>") == std::string::npos) state.SkipWithError("pugixml made nothing");
+}
+BENCHMARK(BM_PugixmlOptionsDocumentText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void BM_OptionsSaveAlone(benchmark::State& state)
+{
+    Screen& s = Shared();
+    const std::string path = s.services.folder + "/options.xml";
+    size_t saved = 0;
+    for (auto _ : state) {
+        std::ofstream(path, std::ios::trunc).close();
+        const auto start = Clock::now();
+        const bool ok = s.services.live.Save();
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        std::error_code ec;
+        saved += ok && std::filesystem::file_size(path, ec) > 0;
+    }
+    if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
+}
+BENCHMARK(BM_OptionsSaveAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -391,6 +391,67 @@ TEST_F(Options, AcceptWritesTheOptionsFileByteForByte)
     EXPECT_EQ(Bytes(file), expected);
 }
 
+// ACCEPT gives the display nothing that did not change (the gamma shown is
+// the live one, the mode the same), while a changed volume, gamma or mode is
+// applied and kept; a new mode sets the gamma again, on the new display.
+TEST_F(Options, AcceptAppliesWhatChangedAndLeavesTheRestAlone)
+{
+    services.deviceModes = {{640, 480, 32}, {800, 600, 32}};
+    live.width = 640;
+    live.height = 480;
+    live.bitDepth = 32;
+    live.gamma = 0.5f;
+    live.masterVolume = 1.0f;
+    // The gammas given to the display, as the screen's steps make them.
+    const auto gammasWere = [&](std::vector<int> hundredths) {
+        std::vector<float> want;
+        for (int h : hundredths) want.push_back(float(h) * 0.01f);
+        return services.gammas == want;
+    };
+    const auto displayModes = [&] {
+        return std::count_if(services.calls.begin(), services.calls.end(),
+                             [](const std::string& c) { return c.rfind("display mode", 0) == 0; });
+    };
+    Show();
+    services.gammas.clear();
+    services.calls.clear();
+    Click("ACCEPT");
+    EXPECT_TRUE(services.gammas.empty());
+    EXPECT_EQ(displayModes(), 0);
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.5f);
+
+    Show();
+    Click("SOUND/VOL_PREV0");
+    Click("ACCEPT");
+    EXPECT_FLOAT_EQ(live.masterVolume, 0.9f);
+    EXPECT_FLOAT_EQ(Reread().masterVolume, 0.9f);
+
+    Show();
+    services.gammas.clear();
+    Click("GRAPHICS/BULLET_NEXT0");
+    Click("ACCEPT");
+    EXPECT_TRUE(gammasWere({60})) << "the preview's, which ACCEPT keeps";
+    EXPECT_FLOAT_EQ(live.gamma, 0.6f);
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.6f);
+
+    Show();
+    services.gammas.clear();
+    services.calls.clear();
+    Click("GRAPHICS/GRAPHICS_BOX/GRAPHICS_LIST/MODE1");
+    Click("ACCEPT");
+    EXPECT_EQ(displayModes(), 1);
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "display mode 800x600"), services.calls.end());
+    EXPECT_TRUE(gammasWere({60})) << "the new display takes the gamma";
+    EXPECT_EQ(Reread().width, 800);
+
+    Show();
+    services.gammas.clear();
+    Click("GRAPHICS/BULLET_PREV0");
+    Click("CANCEL");
+    EXPECT_TRUE(gammasWere({50, 60})) << "the preview, then the live gamma again";
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.6f);
+}
+
 // --- gameplay and sound steps ---
 
 struct VolumeCase {
