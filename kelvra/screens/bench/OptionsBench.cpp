@@ -10,7 +10,9 @@
 //   with nothing that reloads ("options.xml" written beside and renamed, the
 //   key map left alone as it has not changed, the screen closed) against
 //   pugixml saving the same document the same way (save_file, its ordinary
-//   save, and a rename). Goal: at most 1.5x. Both write under TMPDIR:
+//   save, and a rename): /0 in a loop of saves alone, /1 each after a show
+//   and close of the screen as ACCEPT comes (the caches as ACCEPT finds
+//   them). Goal: at most 1.5x. Both write under TMPDIR:
 //   TMPDIR=/dev/shm compares them on tmpfs, without the disk's file
 //   creation, which swings.
 // - OptionsSaveAlone: OrlOptions::Save of the live record by itself, the
@@ -241,8 +243,16 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     const auto saveBeside = [](const pugi::xml_document& d, const std::string& to) {
         return d.save_file((to + ".tmp").c_str()) && std::rename((to + ".tmp").c_str(), to.c_str()) == 0;
     };
+    // With a range of 1, each save follows a show of the screen and its close
+    // (not timed), as ACCEPT does: the caches as ACCEPT finds them, not as a
+    // loop of saves alone leaves them.
+    const bool afterShow = state.range(0) == 1;
     size_t saved = 0;
     for (auto _ : state) {
+        if (afterShow) {
+            s.Open();
+            s.CloseAll();
+        }
         std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
         const bool ok = saveBeside(doc, path);
@@ -252,7 +262,7 @@ void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
 }
-BENCHMARK(BM_PugixmlSaveOptionsDocument)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PugixmlSaveOptionsDocument)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
