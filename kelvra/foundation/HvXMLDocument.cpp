@@ -1,5 +1,7 @@
 #include "foundation/HvXMLDocument.h"
 
+#include "foundation/HvXMLWriter.h"
+
 HvXMLDocument::HvXMLDocument() = default;
 
 HvXMLDocument::HvXMLDocument(const char* rootName) : newRoot_(HvXMLTag::Create(rootName ? rootName : "")) {}
@@ -43,11 +45,12 @@ HvXMLTag* HvXMLDocument::IsRootNamed(const char* name) const
 
 HvString HvXMLDocument::GetError() const { return parser_ ? parser_->GetError() : HvString(""); }
 
-void HvXMLDocument::WriteEscaped(std::string& out, const HvString& text)
+void HvXMLDocument::AppendEscaped(std::string& out, std::string_view text)
 {
-    const char* p = text.CStr();
+    const char* p = text.data();
+    const char* const end = p + text.size();
     const char* run = p;
-    for (; *p; ++p) {
+    for (; p < end; ++p) {
         const char* entity = nullptr;
         switch (*p) {
         case '"': entity = "&quot;"; break;
@@ -63,14 +66,14 @@ void HvXMLDocument::WriteEscaped(std::string& out, const HvString& text)
     out.append(run, size_t(p - run));
 }
 
-void HvXMLDocument::WriteText(std::string& out, const HvString& text)
+void HvXMLDocument::AppendText(std::string& out, std::string_view text)
 {
     // The parser drops leading whitespace, refuses a leading '/' and reads a
     // leading apostrophe as the start of a quoted string. A text beginning so is
     // written as one double-quoted string, which the parser reads back without
     // its quotes (inner double quotes are escaped, so the string ends where
     // meant).
-    switch (text.CStr()[0]) {
+    switch (text.empty() ? '\0' : text[0]) {
     case ' ':
     case '\t':
     case '\n':
@@ -78,48 +81,30 @@ void HvXMLDocument::WriteText(std::string& out, const HvString& text)
     case '/':
     case '\'':
         out += '"';
-        WriteEscaped(out, text);
+        AppendEscaped(out, text);
         out += '"';
         return;
     default:
-        WriteEscaped(out, text);
+        AppendEscaped(out, text);
     }
 }
 
+void HvXMLDocument::WriteEscaped(std::string& out, const HvString& text) { AppendEscaped(out, HvXMLWriter::View(text)); }
+
+void HvXMLDocument::WriteText(std::string& out, const HvString& text) { AppendText(out, HvXMLWriter::View(text)); }
+
 namespace {
 
-void WriteTag(std::string& out, const HvXMLTag* tag, int depth)
+void WriteTag(HvXMLWriter& out, const HvXMLTag* tag)
 {
-    out.append(size_t(depth), '\t');
-    out += '<';
-    out += tag->name.CStr();
-    for (const HvXMLTag::Attribute& a : tag->attributes) {
-        out += ' ';
-        out += a.key.CStr();
-        out += " = \"";
-        HvXMLDocument::WriteEscaped(out, a.value);
-        out += '"';
-    }
+    out.Open(HvXMLWriter::View(tag->name));
+    for (const HvXMLTag::Attribute& a : tag->attributes) out.Attribute(HvXMLWriter::View(a.key), a.value);
     if (tag->firstChild) {
-        out += '>';
-        for (const HvXMLTag* c = tag->firstChild; c; c = c->nextSibling) {
-            out += '\n';
-            WriteTag(out, c, depth + 1);
-        }
-        out += '\n';
-        out.append(size_t(depth), '\t');
-        out += "</";
-        out += tag->name.CStr();
-        out += '>';
-    } else if (tag->text.Length() == 0) {
-        out += "/>";
+        for (const HvXMLTag* c = tag->firstChild; c; c = c->nextSibling) WriteTag(out, c);
     } else {
-        out += '>';
-        HvXMLDocument::WriteText(out, tag->text);
-        out += "</";
-        out += tag->name.CStr();
-        out += '>';
+        out.Body(HvXMLWriter::View(tag->text));
     }
+    out.Close();
 }
 
 } // namespace
@@ -128,7 +113,8 @@ void HvXMLDocument::Write(std::ostream& out) const
 {
     if (!newRoot_) return;
     std::string text;
-    WriteTag(text, newRoot_, 0);
-    text += '\n';
+    HvXMLWriter writer(text);
+    WriteTag(writer, newRoot_);
+    writer.Finish();
     out.write(text.data(), std::streamsize(text.size()));
 }

@@ -6,11 +6,12 @@
 // destroyed or parses again, never while it lives, so any number of documents
 // can be open at once. Tags added under the new root become the document's.
 //
-// Writing: tab-indented, attributes as  name = "value", an element without
-// children or text as "/>", the four characters " & < > escaped as entities,
-// no declaration line; a newline after the root. A text beginning with
-// whitespace, '/' or an apostrophe is written double-quoted (see WriteText), so
-// that every text and attribute value written reads back as it was.
+// Writing (HvXMLWriter writes the same without a tree): tab-indented,
+// attributes as  name = "value", an element without children or text as
+// "/>", the four characters " & < > escaped as entities, no declaration line;
+// a newline after the root. A text beginning with whitespace, '/' or an
+// apostrophe is written double-quoted (see WriteText), so that every text and
+// attribute value written reads back as it was.
 #pragma once
 
 #include "foundation/HvString.h"
@@ -18,10 +19,10 @@
 #include "foundation/HvXMLTag.h"
 
 #include <istream>
-#include <string>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class HvXMLDocument {
@@ -43,9 +44,11 @@ public:
     void Write(std::ostream& out) const;
 
     static void WriteEscaped(std::string& out, const HvString& text);
+    static void AppendEscaped(std::string& out, std::string_view text);
     // An element's text as the parser reads it back: escaped, and double-quoted
     // when it begins with whitespace, '/' or an apostrophe.
     static void WriteText(std::string& out, const HvString& text);
+    static void AppendText(std::string& out, std::string_view text);
 
 private:
     HvXMLTag* newRoot_ = nullptr;

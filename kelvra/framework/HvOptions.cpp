@@ -1,6 +1,7 @@
 #include "framework/HvOptions.h"
 
 #include <cerrno>
+#include <charconv>
 #include <string>
 
 #include "core/FindFile.h"
@@ -10,6 +11,7 @@
 #include "foundation/HvLog.h"
 #include "foundation/HvXMLDocument.h"
 #include "foundation/HvXMLTag.h"
+#include "foundation/HvXMLWriter.h"
 #include "framework/HvGameDirectories.h"
 
 namespace {
@@ -51,12 +53,6 @@ uint16_t ReadU16(const HvString* text)
 {
     // atoi, then kept to the 16 bits of the field.
     return static_cast<uint16_t>(core::ParseInt(text ? text->CStr() : ""));
-}
-
-HvXMLTag* FloatTag(const char* name, float v)
-{
-    const std::string text = core::FormatC("%f", static_cast<double>(v));
-    return HvXMLTag::CreateWithText(name, text.c_str());
 }
 
 } // namespace
@@ -177,85 +173,95 @@ void HvOptions::ReadSoundItem(const HvXMLTag& tag, const HvString& name)
 
 void HvOptions::ReadMultiplayerItem(const HvXMLTag&, const HvString&) {}
 
-void HvOptions::WriteElements(HvXMLTag& root)
+void HvOptions::WriteElements(HvXMLWriter& out)
 {
-    root.AddChild(HvXMLTag::CreateBool("XBoxMode", xboxMode));
-    HvXMLTag* graphics = HvXMLTag::Create("Graphics");
-    WriteGraphicsItems(*graphics);
-    root.AddChild(graphics);
-    HvXMLTag* sound = HvXMLTag::Create("Sound");
-    WriteSoundItems(*sound);
-    root.AddChild(sound);
-    HvXMLTag* multiplayer = HvXMLTag::Create("Multiplayer");
-    WriteMultiplayerItems(*multiplayer);
-    root.AddChild(multiplayer);
-    root.AddChild(HvXMLTag::CreateWithText("PlayerName", playerName.CStr()));
+    out.Bool("XBoxMode", xboxMode);
+    out.Open("Graphics");
+    WriteGraphicsItems(out);
+    out.Close();
+    out.Open("Sound");
+    WriteSoundItems(out);
+    out.Close();
+    out.Open("Multiplayer");
+    WriteMultiplayerItems(out);
+    out.Close();
+    out.Text("PlayerName", playerName);
 }
 
-void HvOptions::WriteGraphicsItems(HvXMLTag& tag)
+void HvOptions::WriteGraphicsItems(HvXMLWriter& out)
 {
-    tag.AddChild(HvXMLTag::CreateBool("FullScreen", fullScreen));
-    HvXMLTag* res = HvXMLTag::Create("VideoResolution");
-    res->AddAttribute("Width", core::FormatUInt(width).c_str());
-    res->AddAttribute("Height", core::FormatUInt(height).c_str());
-    res->AddAttribute("BitDepth", core::FormatUInt(bitDepth).c_str());
-    tag.AddChild(res);
-    tag.AddChild(HvXMLTag::CreateBool("ShowFrameRate", showFrameRate));
-    tag.AddChild(HvXMLTag::CreateBool("UsePrimaryDisplay", usePrimaryDisplay));
-    tag.AddChild(HvXMLTag::CreateBool("UseDisplayDeviceGuid", useDisplayDeviceGuid));
-    tag.AddChild(HvXMLTag::CreateGuid("DisplayDeviceGuid", displayDeviceGuid));
-    tag.AddChild(HvXMLTag::CreateBool("CompressTextures", compressTextures));
+    out.Bool("FullScreen", fullScreen);
+    out.Open("VideoResolution");
+    char number[24];
+    const auto attribute = [&](const char* name, unsigned value) {
+        const auto r = std::to_chars(number, number + sizeof number, value);
+        out.Attribute(name, std::string_view(number, size_t(r.ptr - number)));
+    };
+    attribute("Width", width);
+    attribute("Height", height);
+    attribute("BitDepth", bitDepth);
+    out.Close();
+    out.Bool("ShowFrameRate", showFrameRate);
+    out.Bool("UsePrimaryDisplay", usePrimaryDisplay);
+    out.Bool("UseDisplayDeviceGuid", useDisplayDeviceGuid);
+    out.Guid("DisplayDeviceGuid", displayDeviceGuid);
+    out.Bool("CompressTextures", compressTextures);
 }
 
-void HvOptions::WriteSoundItems(HvXMLTag& tag)
+void HvOptions::WriteSoundItems(HvXMLWriter& out)
 {
-    tag.AddChild(FloatTag("MasterVolume", masterVolume));
-    tag.AddChild(HvXMLTag::CreateBool("MasterSwitch", masterSwitch));
-    tag.AddChild(FloatTag("EffectsVolume", effectsVolume));
-    tag.AddChild(HvXMLTag::CreateBool("EffectsSwitch", effectsSwitch));
-    tag.AddChild(FloatTag("MusicVolume", musicVolume));
-    tag.AddChild(HvXMLTag::CreateBool("MusicSwitch", musicSwitch));
-    tag.AddChild(FloatTag("VoiceVolume", voiceVolume));
-    tag.AddChild(HvXMLTag::CreateBool("VoiceSwitch", voiceSwitch));
-    tag.AddChild(HvXMLTag::CreateBool("AlternateCache", alternateCache));
-    tag.AddChild(HvXMLTag::CreateBool("UseEAX", useEAX));
-    tag.AddChild(HvXMLTag::CreateBool("SoundInSoftware", soundInSoftware));
+    out.Float("MasterVolume", masterVolume);
+    out.Bool("MasterSwitch", masterSwitch);
+    out.Float("EffectsVolume", effectsVolume);
+    out.Bool("EffectsSwitch", effectsSwitch);
+    out.Float("MusicVolume", musicVolume);
+    out.Bool("MusicSwitch", musicSwitch);
+    out.Float("VoiceVolume", voiceVolume);
+    out.Bool("VoiceSwitch", voiceSwitch);
+    out.Bool("AlternateCache", alternateCache);
+    out.Bool("UseEAX", useEAX);
+    out.Bool("SoundInSoftware", soundInSoftware);
 }
 
-void HvOptions::WriteMultiplayerItems(HvXMLTag&) {}
+void HvOptions::WriteMultiplayerItems(HvXMLWriter&) {}
+
+void HvOptions::WriteDocument(std::string& text)
+{
+    // Element by element, without a tree.
+    text.clear();
+    text.reserve(kSaveReserve);
+    HvXMLWriter out(text);
+    out.Open("OptionsFile");
+    WriteElements(out);
+    out.Finish();
+}
 
 bool HvOptions::Save()
 {
-    HvXMLDocument doc("OptionsFile");
-    WriteElements(*doc.GetRoot());
+    // The document in one text, then written beside the file and renamed
+    // over it: a save cut short leaves the old file whole.
+    std::string text;
+    WriteDocument(text);
 
-    HvString path = directories_ ? directories_->root + "\\" + fileName.GetFileName() : HvString(fileName);
-    // Written beside the file and renamed over it: a save cut short leaves the
-    // old file whole.
-    const HvString temp = path + ".tmp";
-    HvFileData* finder = HvFileData::Get();
-    const int32_t index = finder ? finder->OpenResolved(temp) : -1;
-    errno = 0;
-    std::ostream* out = finder ? finder->OpenWriteText(index) : nullptr;
-    if (!out || !out->good()) {
-        LogLine("OptionsFile: Could not open ", path, " for saving: ", HvLog::SystemError(errno));
-        if (finder) finder->CloseIndex(index);
+    const HvString path = directories_ ? directories_->root + "\\" + fileName.GetFileName() : HvString(fileName);
+    // As every write through the data-file finder: never outside the game
+    // folder.
+    if (!HvFileData::IsInsideGameFolder(path.CStr())) {
+        LogLine("OptionsFile: Could not open ", path, " for saving: it lies outside the game folder");
         return false;
     }
-    doc.Write(*out);
-    out->flush();
-    const bool written = out->good();
-    const int writeError = errno;
-    finder->CloseStreams(index);
-    if (!written) {
-        LogLine("OptionsFile: Could not write ", path, ": ", HvLog::SystemError(writeError));
-        core::RemoveFile(temp.CStr());
+    int error = 0;
+    switch (core::ReplaceFileBytes(path.CStr(), text, &error)) {
+    case core::ReplaceResult::Written: return true;
+    case core::ReplaceResult::CannotOpen:
+        LogLine("OptionsFile: Could not open ", path, " for saving: ", HvLog::SystemError(error));
+        return false;
+    case core::ReplaceResult::CannotWrite:
+        LogLine("OptionsFile: Could not write ", path, ": ", HvLog::SystemError(error));
+        return false;
+    case core::ReplaceResult::CannotReplace:
+        LogLine("OptionsFile: Could not replace ", path, ": ", HvLog::SystemError(error));
         return false;
     }
-    if (!core::RenameFile(temp.CStr(), path.CStr())) {
-        LogLine("OptionsFile: Could not replace ", path, ": ", HvLog::SystemError(errno));
-        core::RemoveFile(temp.CStr());
-        return false;
-    }
-    return true;
+    return false;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "com/Com.h"
 #include "foundation/HvFileName.h"
@@ -26,12 +27,16 @@
 
 class HvGameDirectories;
 class HvXMLTag;
+class HvXMLWriter;
 
 class HvOptions {
 public:
     static constexpr uint32_t kMaxPlayerName = 15;
     // An options file is a few kilobytes; a bigger one is not read.
     static constexpr uint64_t kMaxFileSize = 1024 * 1024;
+    // Room taken at once for the text of a save (the game's file has some
+    // 4.5 KB).
+    static constexpr size_t kSaveReserve = 8192;
 
     // Save writes into the root folder of the directories; without them, to
     // fileName as it stands.
@@ -40,14 +45,16 @@ public:
 
     virtual bool Load();
     virtual bool Save();
+    // The bytes Save writes.
+    void WriteDocument(std::string& text);
     virtual void ReadElement(const HvXMLTag& tag);
-    virtual void WriteElements(HvXMLTag& root);
+    virtual void WriteElements(HvXMLWriter& out);
     virtual void ReadGraphicsItem(const HvXMLTag& tag, const HvString& name);
-    virtual void WriteGraphicsItems(HvXMLTag& tag);
+    virtual void WriteGraphicsItems(HvXMLWriter& out);
     virtual void ReadSoundItem(const HvXMLTag& tag, const HvString& name);
-    virtual void WriteSoundItems(HvXMLTag& tag);
+    virtual void WriteSoundItems(HvXMLWriter& out);
     virtual void ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name);
-    virtual void WriteMultiplayerItems(HvXMLTag& tag);
+    virtual void WriteMultiplayerItems(HvXMLWriter& out);
 
     void SetPlayerName(const HvString& name);
 

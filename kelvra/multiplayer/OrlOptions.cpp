@@ -1,6 +1,8 @@
 #include "multiplayer/OrlOptions.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -11,23 +13,11 @@
 #include "core/UserFolders.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvXMLTag.h"
+#include "foundation/HvXMLWriter.h"
 
 namespace {
 
-HvXMLTag* IntTag(const char* name, long v)
-{
-    return HvXMLTag::CreateWithText(name, core::FormatInt(v).c_str());
-}
-
-HvXMLTag* FloatTag(const char* name, float v)
-{
-    return HvXMLTag::CreateWithText(name, core::FormatC("%f", static_cast<double>(v)).c_str());
-}
-
-HvXMLTag* WordTag(const char* name, const char* const (&words)[3], int32_t v)
-{
-    return HvXMLTag::CreateWithText(name, words[v >= 0 && v < 3 ? v : 0]);
-}
+const char* Word(const char* const (&words)[3], int32_t v) { return words[v >= 0 && v < 3 ? v : 0]; }
 
 // The index of the exact word, or the field unchanged.
 void ReadWord(const HvXMLTag& tag, const char* const (&words)[3], int32_t& field)
@@ -78,11 +68,11 @@ HvWString Widen(const HvString& text)
     return HvWString(wide.c_str());
 }
 
-std::string Narrow(const HvWString& text)
+void Narrow(const HvWString& text, std::string& narrow)
 {
-    std::string narrow;
-    for (uint32_t i = 0; i < text.Length(); ++i) narrow += static_cast<char>(text[i] & 0xFF);
-    return narrow;
+    narrow.clear();
+    // Up to a character whose low byte is 0, which would end the text.
+    for (uint32_t i = 0, n = text.Length(); i < n && (text[i] & 0xFF); ++i) narrow += static_cast<char>(text[i] & 0xFF);
 }
 
 bool IsTrueText(const HvString* text)
@@ -152,35 +142,35 @@ void OrlOptions::ReadGameplayItem(const HvXMLTag& tag)
     else if (n == "HeartbeatAlwaysOn") heartbeatAlwaysOn = Switch(tag);
 }
 
-void OrlOptions::WriteElements(HvXMLTag& root)
+void OrlOptions::WriteElements(HvXMLWriter& out)
 {
-    root.AddChild(FloatTag("MouseRadiansPerPixel", mouseRadiansPerPixel));
-    root.AddChild(HvXMLTag::CreateBool("UseMouseInput", useMouseInput));
-    root.AddChild(IntTag("MoveShuffleThreshold", moveShuffleThreshold));
-    root.AddChild(IntTag("MoveNormalThreshold", moveNormalThreshold));
-    root.AddChild(IntTag("MoveFastThreshold", moveFastThreshold));
-    root.AddChild(HvXMLTag::CreateBool("MouseLookReverseY", mouseLookReverseY));
-    root.AddChild(HvXMLTag::CreateWithText("DefaultKeyMappingFilename", keyFileName.CStr()));
-    HvXMLTag* gameplay = HvXMLTag::Create("Gameplay");
-    gameplay->AddChild(HvXMLTag::CreateBool("RecordGame", recordGame));
-    gameplay->AddChild(HvXMLTag::CreateBool("ShowIntro", introMovie));
-    gameplay->AddChild(WordTag("InitialRateOfFire", kRateOfFireWords, initialRateOfFire));
-    gameplay->AddChild(HvXMLTag::CreateBool("AlwaysRun", alwaysRun));
-    gameplay->AddChild(WordTag("IFFType", kIFFWords, iffType));
-    gameplay->AddChild(HvXMLTag::CreateBool("AutoReloadOn", autoReloadOn));
-    gameplay->AddChild(HvXMLTag::CreateBool("UseDefaultPlan", useDefaultPlan));
-    gameplay->AddChild(WordTag("AutoTarget", kAutoTargetWords, autoTarget));
-    gameplay->AddChild(HvXMLTag::CreateBool("ThreatIndicatorEnabled", threatIndicatorEnabled));
-    gameplay->AddChild(HvXMLTag::CreateBool("HeartbeatAlwaysOn", heartbeatAlwaysOn));
-    root.AddChild(gameplay);
-    root.AddChild(IntTag("ShellBackgroundIndex", shellBackgroundIndex));
-    root.AddChild(IntTag("ReticuleColorR", reticleColor[0]));
-    root.AddChild(IntTag("ReticuleColorG", reticleColor[1]));
-    root.AddChild(IntTag("ReticuleColorB", reticleColor[2]));
-    root.AddChild(IntTag("ReticuleIFFColorR", reticleIFFColor[0]));
-    root.AddChild(IntTag("ReticuleIFFColorG", reticleIFFColor[1]));
-    root.AddChild(IntTag("ReticuleIFFColorB", reticleIFFColor[2]));
-    HvOptions::WriteElements(root);
+    out.Float("MouseRadiansPerPixel", mouseRadiansPerPixel);
+    out.Bool("UseMouseInput", useMouseInput);
+    out.Int("MoveShuffleThreshold", moveShuffleThreshold);
+    out.Int("MoveNormalThreshold", moveNormalThreshold);
+    out.Int("MoveFastThreshold", moveFastThreshold);
+    out.Bool("MouseLookReverseY", mouseLookReverseY);
+    out.Text("DefaultKeyMappingFilename", keyFileName);
+    out.Open("Gameplay");
+    out.Bool("RecordGame", recordGame);
+    out.Bool("ShowIntro", introMovie);
+    out.Text("InitialRateOfFire", Word(kRateOfFireWords, initialRateOfFire));
+    out.Bool("AlwaysRun", alwaysRun);
+    out.Text("IFFType", Word(kIFFWords, iffType));
+    out.Bool("AutoReloadOn", autoReloadOn);
+    out.Bool("UseDefaultPlan", useDefaultPlan);
+    out.Text("AutoTarget", Word(kAutoTargetWords, autoTarget));
+    out.Bool("ThreatIndicatorEnabled", threatIndicatorEnabled);
+    out.Bool("HeartbeatAlwaysOn", heartbeatAlwaysOn);
+    out.Close();
+    out.Int("ShellBackgroundIndex", shellBackgroundIndex);
+    out.Int("ReticuleColorR", reticleColor[0]);
+    out.Int("ReticuleColorG", reticleColor[1]);
+    out.Int("ReticuleColorB", reticleColor[2]);
+    out.Int("ReticuleIFFColorR", reticleIFFColor[0]);
+    out.Int("ReticuleIFFColorG", reticleIFFColor[1]);
+    out.Int("ReticuleIFFColorB", reticleIFFColor[2]);
+    HvOptions::WriteElements(out);
 }
 
 void OrlOptions::ReadGraphicsItem(const HvXMLTag& tag, const HvString& n)
@@ -204,25 +194,25 @@ void OrlOptions::ReadGraphicsItem(const HvXMLTag& tag, const HvString& n)
     else HvOptions::ReadGraphicsItem(tag, n);
 }
 
-void OrlOptions::WriteGraphicsItems(HvXMLTag& tag)
+void OrlOptions::WriteGraphicsItems(HvXMLWriter& out)
 {
-    HvOptions::WriteGraphicsItems(tag);
-    tag.AddChild(IntTag("HumanShadowDetail", humanShadowDetail));
-    tag.AddChild(IntTag("VehicleShadowDetail", vehicleShadowDetail));
-    tag.AddChild(IntTag("BulletHoleMax", bulletHoleMax));
-    tag.AddChild(FloatTag("Gamma", gamma));
-    tag.AddChild(HvXMLTag::CreateBool("DefaultMipMapping", defaultMipMapping));
-    tag.AddChild(FloatTag("MipMapLODBias", mipMapLodBias));
-    tag.AddChild(HvXMLTag::CreateBool("ShowDeadBodies", showDeadBodies));
-    tag.AddChild(HvXMLTag::CreateBool("CharVertexWeight", charVertexWeight));
-    tag.AddChild(IntTag("ParticleDetail", particleDetail));
-    tag.AddChild(IntTag("UITextureDetail", uiTextureDetail));
-    tag.AddChild(IntTag("LevelTextureDetail", levelTextureDetail));
-    tag.AddChild(IntTag("CharacterTextureDetail", characterTextureDetail));
-    tag.AddChild(IntTag("EffectTextureDetail", effectTextureDetail));
-    tag.AddChild(IntTag("ZBufferBits", zBufferBits));
-    tag.AddChild(WordTag("TreeModelDetail", kDetailWords, treeModelDetail));
-    tag.AddChild(WordTag("CharacterModelDetail", kDetailWords, characterModelDetail));
+    HvOptions::WriteGraphicsItems(out);
+    out.Int("HumanShadowDetail", humanShadowDetail);
+    out.Int("VehicleShadowDetail", vehicleShadowDetail);
+    out.Int("BulletHoleMax", bulletHoleMax);
+    out.Float("Gamma", gamma);
+    out.Bool("DefaultMipMapping", defaultMipMapping);
+    out.Float("MipMapLODBias", mipMapLodBias);
+    out.Bool("ShowDeadBodies", showDeadBodies);
+    out.Bool("CharVertexWeight", charVertexWeight);
+    out.Int("ParticleDetail", particleDetail);
+    out.Int("UITextureDetail", uiTextureDetail);
+    out.Int("LevelTextureDetail", levelTextureDetail);
+    out.Int("CharacterTextureDetail", characterTextureDetail);
+    out.Int("EffectTextureDetail", effectTextureDetail);
+    out.Int("ZBufferBits", zBufferBits);
+    out.Text("TreeModelDetail", Word(kDetailWords, treeModelDetail));
+    out.Text("CharacterModelDetail", Word(kDetailWords, characterModelDetail));
 }
 
 std::string OrlOptions::RemotePasswordPath() { return core::UserStateFolder() + "/" + kRemotePasswordFile; }
@@ -272,27 +262,28 @@ void OrlOptions::ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name)
     else if (name == "IPAddress" && ipAddressCount < kIPAddressCount) ipAddresses[ipAddressCount++] = tag.text;
 }
 
-void OrlOptions::WriteMultiplayerItems(HvXMLTag& tag)
+void OrlOptions::WriteMultiplayerItems(HvXMLWriter& out)
 {
+    std::string narrow;
     for (const ChatMessage& c : chatMessages) {
-        HvXMLTag* chat = HvXMLTag::Create("ChatMsg");
-        chat->AddAttribute("text", Narrow(c.text).c_str());
-        chat->AddAttribute("team", c.team ? "true" : "false");
-        tag.AddChild(chat);
+        out.Open("ChatMsg");
+        Narrow(c.text, narrow);
+        out.Attribute("text", narrow);
+        out.Attribute("team", c.team ? "true" : "false");
+        out.Close();
     }
-    tag.AddChild(HvXMLTag::CreateWithText("MPGameName", mpGameName.CStr()));
-    tag.AddChild(HvXMLTag::CreateWithText("MOTD", motd.CStr()));
-    tag.AddChild(IntTag("JoinPort", joinPort));
-    tag.AddChild(IntTag("AnnouncePort", announcePort));
-    tag.AddChild(HvXMLTag::CreateBool("BehindFirewall", behindFirewall));
-    tag.AddChild(HvXMLTag::CreateWithText("PreferredIP", preferredIP.CStr()));
-    tag.AddChild(HvXMLTag::CreateBool("RemoteServerAccess", remoteServerAccess));
-    tag.AddChild(HvXMLTag::CreateWithText("RemoteServerPasswd",
-                                          remoteServerPassword.Length() ? kRemotePasswordMarker : ""));
-    tag.AddChild(FloatTag("GameSynchTimeout", gameSynchTimeout));
-    tag.AddChild(IntTag("CharIndex", charIndex));
-    tag.AddChild(IntTag("KitIndex", kitIndex));
-    for (const HvString& a : ipAddresses) tag.AddChild(HvXMLTag::CreateWithText("IPAddress", a.CStr()));
+    out.Text("MPGameName", mpGameName);
+    out.Text("MOTD", motd);
+    out.Int("JoinPort", joinPort);
+    out.Int("AnnouncePort", announcePort);
+    out.Bool("BehindFirewall", behindFirewall);
+    out.Text("PreferredIP", preferredIP);
+    out.Bool("RemoteServerAccess", remoteServerAccess);
+    out.Text("RemoteServerPasswd", remoteServerPassword.Length() ? kRemotePasswordMarker : "");
+    out.Float("GameSynchTimeout", gameSynchTimeout);
+    out.Int("CharIndex", charIndex);
+    out.Int("KitIndex", kitIndex);
+    for (const HvString& a : ipAddresses) out.Text("IPAddress", a);
 }
 
 bool OrlOptions::ReadPasswordFile()
@@ -321,12 +312,29 @@ bool OrlOptions::ReadPasswordFile()
     return true;
 }
 
+namespace {
+
+// The password file this process removed (or found absent) and has not
+// written since: a save without a password need not remove it again. Only
+// the game writes that file; another instance of it that writes one after our
+// removal keeps its file until our next start.
+std::mutex g_goneLock;
+std::string g_gonePath;
+
+} // namespace
+
 bool OrlOptions::WritePasswordFile() const
 {
     const std::string path = RemotePasswordPath();
     if (!remoteServerPassword.Length()) {
-        unlink(path.c_str());
+        const std::lock_guard<std::mutex> lock(g_goneLock);
+        if (g_gonePath == path) return true;
+        if (unlink(path.c_str()) == 0 || errno == ENOENT) g_gonePath = path;
         return true;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(g_goneLock);
+        g_gonePath.clear();
     }
     if (!core::EnsureUserFolder(core::UserStateFolder())) return false;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);

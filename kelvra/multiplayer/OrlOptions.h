@@ -61,11 +61,11 @@ public:
     bool Load() override;
     bool Save() override;
     void ReadElement(const HvXMLTag& tag) override;
-    void WriteElements(HvXMLTag& root) override;
+    void WriteElements(HvXMLWriter& out) override;
     void ReadGraphicsItem(const HvXMLTag& tag, const HvString& name) override;
-    void WriteGraphicsItems(HvXMLTag& tag) override;
+    void WriteGraphicsItems(HvXMLWriter& out) override;
     void ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name) override;
-    void WriteMultiplayerItems(HvXMLTag& tag) override;
+    void WriteMultiplayerItems(HvXMLWriter& out) override;
 
     // The graphics preset of a machine (processor clock, physical memory).
     void ApplyHardwarePreset(uint32_t mhz, uint64_t physicalBytes);

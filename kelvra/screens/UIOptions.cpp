@@ -97,10 +97,19 @@ void UIOptions::FindControls()
         groupStart_[g] = box ? box->IndexOfComponent(HvWString(kGroups[g].first)) : -1;
         if (groupStart_[g] < 0) HvLog::Line("UIOptions: the layout lacks the group ", kGroups[g].first);
     }
-    if (HvContainer* chat = NestedBox("MULTIPLAYER", "MULTIPLAYER_BOX")) {
-        chatStart_ = chat->IndexOfComponent(HvWString("CHAT0"));
-        teamChatStart_ = chat->IndexOfComponent(HvWString("TEAMCHAT0"));
+    chatBox_ = NestedBox("MULTIPLAYER", "MULTIPLAYER_BOX");
+    if (chatBox_) {
+        chatStart_ = chatBox_->IndexOfComponent(HvWString("CHAT0"));
+        teamChatStart_ = chatBox_->IndexOfComponent(HvWString("TEAMCHAT0"));
     }
+    HvContainer* restart = AsBox(FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("RESTART_BOX")));
+    portText_ = restart ? restart->FindComponent("PORT1") : nullptr;
+    networkText_ = restart ? restart->FindComponent("NICTEXT") : nullptr;
+    const auto multiplayer = [&](const char* n) { return FindNestedComponent(HvWString("MULTIPLAYER"), HvWString(n)); };
+    passwordText_ = multiplayer("REMOTE_PWRD");
+    serverNameText_ = multiplayer("SERVER_NAME");
+    motdText_ = multiplayer("MOTD");
+    playerNameText_ = multiplayer("PLAYER_NAME");
     modeList_ = dynamic_cast<HvPager*>(NestedBox("GRAPHICS", "GRAPHICS_BOX")
                                            ? NestedBox("GRAPHICS", "GRAPHICS_BOX")->FindComponent("GRAPHICS_LIST")
                                            : nullptr);
@@ -271,19 +280,30 @@ void UIOptions::CloseScreenSequence()
     }
 }
 
+void UIOptions::ShowGamma(float gamma)
+{
+    OrlScreenServices::Get().SetGamma(gamma);
+    shownGamma_ = gamma;
+}
+
+void UIOptions::RestoreLiveGamma(bool displayReset)
+{
+    // The display keeps the ramp it was given last: the live gamma is set
+    // again only when a preview moved it, or the display was set anew.
+    if (live_ && (displayReset || shownGamma_ != live_->gamma)) ShowGamma(live_->gamma);
+}
+
 void UIOptions::Accept()
 {
     StoreKeyBindings();
-    ApplyOptions();
-    OrlScreenServices& services = OrlScreenServices::Get();
-    if (live_) services.SetGamma(live_->gamma);
+    const bool displayReset = ApplyOptions();
+    RestoreLiveGamma(displayReset);
     CloseScreenSequence();
 }
 
 void UIOptions::Back()
 {
-    OrlScreenServices& services = OrlScreenServices::Get();
-    if (live_) services.SetGamma(live_->gamma);
+    RestoreLiveGamma(false);
     if (keyDialog_ && keyDialog_->IsVisible()) {
         CloseScreen(keyDialog_->name);
         return;
@@ -527,11 +547,10 @@ void UIOptions::UpdateMipMapColour()
 void UIOptions::LoadGraphics()
 {
     OrlOptions& o = *working_;
-    OrlScreenServices& services = OrlScreenServices::Get();
     o.bulletHoleMax = Clamp(o.bulletHoleMax, 0, 200);
     ShowNumber(bulletText_, o.bulletHoleMax);
     const int32_t g = Clamp(Shown(o.gamma, 100.0f), 10, 90);
-    services.SetGamma(o.gamma);
+    ShowGamma(o.gamma);
     ShowNumber(gammaText_, g);
     ShowIFFText();
     SetSwitch("GAMEPLAY", "DEAD_BODIES", Flag(o.showDeadBodies));
@@ -618,7 +637,7 @@ void UIOptions::OnGraphicsClick(HvComponent* child, const HvWString& name)
     } else if (is("BULLET_PREV0") || is("BULLET_NEXT0")) {
         if (!gammaText_) return;
         const int32_t g = Clamp(int32_t(gammaText_->frameIndex) + (is("BULLET_PREV0") ? -10 : 10), 10, 90);
-        services.SetGamma(float(g) * 0.01f);
+        ShowGamma(float(g) * 0.01f);
         ShowNumber(gammaText_, g);
         o->gamma = float(g) * 0.01f;
     }
@@ -649,9 +668,10 @@ void UIOptions::ApplyGraphics(const OrlOptions& live, const OrlOptions& next)
 
 // --- applying ---
 
-void UIOptions::ApplyOptions()
+bool UIOptions::ApplyOptions()
 {
-    if (!working_) return;
+    if (!working_) return false;
+    bool displayReset = false;
     OrlScreenServices& services = OrlScreenServices::Get();
     int8_t playerId = -1;
     HvString oldName;
@@ -691,9 +711,13 @@ void UIOptions::ApplyOptions()
         if (!live_->Save()) HvLog::Line("UIOptions: the options could not be saved; the old file stays");
         // A chosen mode takes effect at once in the front end too (the
         // display resets only when the mode or depth differs).
-        if (services.IsPlaying() || modeChanged) services.SetDisplayMode(working_->width, working_->height);
+        if (services.IsPlaying() || modeChanged) {
+            services.SetDisplayMode(working_->width, working_->height);
+            displayReset = true;
+        }
     }
     if (modsChanged_) ApplyMods();
     DiscardWorkingCopy();
     SendMultiplayerMessages(hadPlayer, playerId, oldName, serverChanged);
+    return displayReset;
 }

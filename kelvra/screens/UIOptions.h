@@ -85,8 +85,12 @@ public:
 
     void BeginEdit();
     void DiscardWorkingCopy();
+    // The gamma shown (SetGamma), and the live one again after a preview.
+    void ShowGamma(float gamma);
+    void RestoreLiveGamma(bool displayReset);
     void LoadControls();
-    void ApplyOptions();
+    // True when it set the display mode anew.
+    bool ApplyOptions();
     // Shows the control inside the box selected or not (message 184, code 3).
     void SetSwitch(const char* box, const char* control, bool on);
 
@@ -186,10 +190,21 @@ private:
     HvComponent* inputPanel_ = nullptr;
     HvComponent* keyDialog_ = nullptr;
     std::vector<UIOptionsKeyBinding> bindings_;
+    std::vector<int32_t> firstOfAction_; // StoreKeyBindings' index, kept for its storage
     HvComponent* editedRow_ = nullptr;
     // The binding handed to the key-capture dialog.
     UIOptionsKeyBinding capturing_;
     HvComponent* mouseText_ = nullptr;
+    // The gamma this screen gave the display last (none yet: below 0).
+    float shownGamma_ = -1.0f;
+    // The multiplayer tab's texts ACCEPT reads (null: not in the layout).
+    HvContainer* chatBox_ = nullptr;
+    HvComponent* portText_ = nullptr;
+    HvComponent* networkText_ = nullptr;
+    HvComponent* passwordText_ = nullptr;
+    HvComponent* serverNameText_ = nullptr;
+    HvComponent* motdText_ = nullptr;
+    HvComponent* playerNameText_ = nullptr;
     float sensitivity_ = 1.0f;
     int32_t currentMode_ = 0;
     std::vector<UIOptionsDisplayMode> modes_;

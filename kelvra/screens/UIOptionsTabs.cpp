@@ -116,12 +116,22 @@ bool UIOptions::FindKeyConflict(int32_t key, UIOptionsKeyBinding& out) const
 void UIOptions::StoreKeyBindings()
 {
     if (!keyMapping_) return;
-    for (const UIOptionsKeyBinding& b : bindings_)
-        for (int32_t i = 0; i < keyMapping_->GetBindingCount(); ++i)
-            if (keyMapping_->GetBinding(i).action == b.action) {
-                keyMapping_->SetBindingKeys(i, b.key1, b.key2);
-                break;
-            }
+    // Each listed binding goes to the first binding of its action: that
+    // index is found once per action (a scan per listed binding would make
+    // ACCEPT quadratic in the key map).
+    // Action numbers past the table (a key file may hold any) are scanned for.
+    constexpr int32_t kIndexed = 1024;
+    const int32_t count = keyMapping_->GetBindingCount();
+    firstOfAction_.assign(size_t(kIndexed), -1);
+    for (int32_t i = count - 1; i >= 0; --i)
+        if (const int32_t a = keyMapping_->GetBinding(i).action; a >= 0 && a < kIndexed) firstOfAction_[size_t(a)] = i;
+    for (const UIOptionsKeyBinding& b : bindings_) {
+        int32_t at = b.action >= 0 && b.action < kIndexed ? firstOfAction_[size_t(b.action)] : -1;
+        if (b.action < 0 || b.action >= kIndexed)
+            for (int32_t i = 0; i < count && at < 0; ++i)
+                if (keyMapping_->GetBinding(i).action == b.action) at = i;
+        keyMapping_->SetBindingKeys(at, b.key1, b.key2);
+    }
 }
 
 namespace {
@@ -377,18 +387,17 @@ void UIOptions::OnMultiplayerClick(HvComponent* child, const HvWString& name)
 void UIOptions::ApplyMultiplayerTexts()
 {
     OrlOptions& o = *working_;
-    if (HvContainer* box = NestedBox("MULTIPLAYER", "MULTIPLAYER_BOX"); box && chatStart_ >= 0) {
+    if (chatBox_ && chatStart_ >= 0) {
         for (int32_t i = 0; i < OrlOptions::kChatMessageCount; ++i) {
-            o.chatMessages[i].text = ScreenText::Get(box->GetComponentAt(chatStart_ + i));
-            HvComponent* sw = teamChatStart_ >= 0 ? box->GetComponentAt(teamChatStart_ + i) : nullptr;
+            o.chatMessages[i].text = ScreenText::Get(chatBox_->GetComponentAt(chatStart_ + i));
+            HvComponent* sw = teamChatStart_ >= 0 ? chatBox_->GetComponentAt(teamChatStart_ + i) : nullptr;
             o.chatMessages[i].team = sw && sw->state == kSelected ? 1 : 0;
         }
         o.chatMessageCount = OrlOptions::kChatMessageCount;
     }
-    HvContainer* restart = AsBox(FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("RESTART_BOX")));
-    if (HvComponent* port = restart ? restart->FindComponent("PORT1") : nullptr) {
+    if (portText_) {
         // Only a whole number from 1 to 65535 replaces the port.
-        const HvString text = ScreenText::Get(port).ToHvString();
+        const HvString text = ScreenText::Get(portText_).ToHvString();
         const char* s = text.CStr();
         bool digits = *s != 0;
         long v = 0;
@@ -398,16 +407,12 @@ void UIOptions::ApplyMultiplayerTexts()
         }
         if (digits && v >= 1) o.joinPort = uint16_t(v);
     }
-    const auto field = [&](const char* name) {
-        return ScreenText::Get(FindNestedComponent(HvWString("MULTIPLAYER"), HvWString(name))).ToHvString();
-    };
-    if (FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("REMOTE_PWRD")))
-        o.remoteServerPassword = field("REMOTE_PWRD");
-    if (FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("SERVER_NAME"))) o.mpGameName = field("SERVER_NAME");
-    if (FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("MOTD"))) o.motd = field("MOTD");
-    if (FindNestedComponent(HvWString("MULTIPLAYER"), HvWString("PLAYER_NAME"))) o.SetPlayerName(field("PLAYER_NAME"));
-    if (restart && restart->FindComponent("NICTEXT"))
-        o.preferredIP = ScreenText::Get(restart->FindComponent("NICTEXT")).ToHvString();
+    const auto field = [](HvComponent* c) { return ScreenText::Get(c).ToHvString(); };
+    if (passwordText_) o.remoteServerPassword = field(passwordText_);
+    if (serverNameText_) o.mpGameName = field(serverNameText_);
+    if (motdText_) o.motd = field(motdText_);
+    if (playerNameText_) o.SetPlayerName(field(playerNameText_));
+    if (networkText_) o.preferredIP = field(networkText_);
 }
 
 void UIOptions::SendMultiplayerMessages(bool hadPlayer, int8_t playerId, const HvString& oldName, bool serverChanged)

@@ -101,6 +101,30 @@ TEST(OrlOptions, RemotePasswordLivesInAPrivateFile)
     EXPECT_EQ(LogCapture::Text().find("s3cret"), std::string::npos);
 }
 
+// A save without a password removes the file, after each save that wrote
+// one, however many saves without one came between.
+TEST(OrlOptions, ASaveWithoutAPasswordRemovesTheFile)
+{
+    Fixture f;
+    OrlOptions o(&f.dirs);
+    const auto kept = [] {
+        struct stat st{};
+        return stat(OrlOptions::RemotePasswordPath().c_str(), &st) == 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        o.remoteServerPassword.Assign("pass");
+        ASSERT_TRUE(o.Save());
+        EXPECT_TRUE(kept());
+        o.remoteServerPassword.Assign("");
+        ASSERT_TRUE(o.Save());
+        EXPECT_FALSE(kept());
+        ASSERT_TRUE(o.Save());
+        EXPECT_FALSE(kept());
+    }
+    EXPECT_EQ(f.OptionsText().find(OrlOptions::kRemotePasswordMarker), std::string::npos);
+}
+
 TEST(OrlOptions, PasswordFoundInTheClearIsTakenOnceAndMoved)
 {
     LogCapture log;

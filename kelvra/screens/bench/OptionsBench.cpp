@@ -7,11 +7,20 @@
 //   copy, every control filled, the key map of 100 bindings listed, the list
 //   of 40 display modes placed). Goal: at most 5 ms.
 // - OptionsAcceptWithoutReloads against PugixmlSaveOptionsDocument: "ACCEPT"
-//   with nothing that reloads (the key map and "options.xml" written beside
-//   and renamed, the screen closed) against pugixml saving the same two
-//   documents the same way (save_file, its ordinary save, and a rename each).
-//   Goal: at most 1.5x. Both write under TMPDIR: TMPDIR=/dev/shm compares
-//   them on tmpfs, without the disk's file creation, which swings.
+//   with nothing that reloads ("options.xml" written beside and renamed, the
+//   key map left alone as it has not changed, the screen closed) against
+//   pugixml saving the same document the same way (save_file, its ordinary
+//   save, and a rename): /0 in a loop of saves alone, /1 each after a show
+//   and close of the screen as ACCEPT comes (the caches as ACCEPT finds
+//   them). Goal: at most 1.5x. Both write under TMPDIR:
+//   TMPDIR=/dev/shm compares them on tmpfs, without the disk's file
+//   creation, which swings.
+// - OptionsSaveAlone: OrlOptions::Save of the live record by itself, the
+//   part of ACCEPT that the peer's save stands for, timed as the peer is.
+// - OptionsDocumentText against PugixmlOptionsDocumentText: the text of that
+//   document alone, made by the options' writer from the record against
+//   pugixml's save of its tree into memory (format_default, its ordinary
+//   save). Goal: no slower than the peer.
 // Times are the steady clock around the measured part only (manual time).
 // Each benchmark checks that its work was done and fails otherwise.
 #include <benchmark/benchmark.h>
@@ -23,6 +32,7 @@
 #include <string>
 
 #include <pugixml.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CorvaneBuildPaths.h"
@@ -147,6 +157,16 @@ struct Screen {
     }
 };
 
+// The key-map file's identity (inode and time), empty when there is none.
+std::string KeyFileIdentity(const Screen& s)
+{
+    struct stat st {};
+    const std::string path = s.services.folder + "/save/defplayr.keys";
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
 Screen& Shared()
 {
     static Screen* s = new Screen();
@@ -175,7 +195,12 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
 {
     Screen& s = Shared();
     if (!s.ok) return state.SkipWithError("the sample UI did not load");
-    size_t saved = 0;
+    size_t saved = 0, keyRewrites = 0;
+    s.Open();
+    if (UIOptions* o = s.Options(); HvComponent* accept = o ? o->FindComponent("ACCEPT") : nullptr) o->SendClick(accept);
+    s.CloseAll();
+    const std::string keyFile = KeyFileIdentity(s);
+    const core::MapperCounts before = core::CountsSoFar();
     for (auto _ : state) {
         s.Open();
         UIOptions* o = s.Options();
@@ -191,44 +216,117 @@ void BM_OptionsAcceptWithoutReloads(benchmark::State& state)
         state.SetIterationTime(Seconds(start, Clock::now()));
         std::error_code ec;
         saved += std::filesystem::file_size(path, ec) > 0 && !o->IsVisible();
+        // The key map had nothing new: ACCEPT leaves its file as it was.
+        keyRewrites += KeyFileIdentity(s) != keyFile;
         s.CloseAll();
     }
     if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
+    if (keyFile.empty() || keyRewrites) state.SkipWithError("the key map was written again");
+    // What the path mapper asked of the system per run (shown, not timed).
+    const core::MapperCounts after = core::CountsSoFar();
+    state.counters["watchReads"] = benchmark::Counter(double(after.watchReads - before.watchReads), benchmark::Counter::kAvgIterations);
+    state.counters["listings"] = benchmark::Counter(double(after.listingsMade - before.listingsMade), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OptionsAcceptWithoutReloads)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The peer: the same two documents ACCEPT wrote (the key map and the options),
-// each saved by pugixml beside its file and renamed over it, each replacing
-// its old file, as in ACCEPT.
+// The peer: the document ACCEPT writes ("options.xml"; the key map it
+// leaves alone), saved by pugixml beside the file and renamed over it,
+// replacing the old file, as in ACCEPT.
 void BM_PugixmlSaveOptionsDocument(benchmark::State& state)
 {
     Screen& s = Shared();
     if (!s.ok) return state.SkipWithError("the sample UI did not load");
     if (!s.services.live.Save()) return state.SkipWithError("options.xml was not written");
     const std::string path = s.services.folder + "/options.xml";
-    const std::string keys = s.services.folder + "/save/defplayr.keys";
-    {
-        std::ofstream out(keys, std::ios::binary | std::ios::trunc);
-        s.services.keys.SaveToStream(out);
-        if (!out) return state.SkipWithError("the key map was not written");
-    }
-    pugi::xml_document doc, keyDoc;
-    if (!doc.load_file(path.c_str()) || !keyDoc.load_file(keys.c_str()))
-        return state.SkipWithError("pugixml did not read the documents");
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) return state.SkipWithError("pugixml did not read the document");
     const auto saveBeside = [](const pugi::xml_document& d, const std::string& to) {
         return d.save_file((to + ".tmp").c_str()) && std::rename((to + ".tmp").c_str(), to.c_str()) == 0;
     };
+    // With a range of 1, each save follows a show of the screen and its close
+    // (not timed), as ACCEPT does: the caches as ACCEPT finds them, not as a
+    // loop of saves alone leaves them.
+    const bool afterShow = state.range(0) == 1;
+    size_t saved = 0;
+    for (auto _ : state) {
+        if (afterShow) {
+            s.Open();
+            s.CloseAll();
+        }
+        std::ofstream(path, std::ios::trunc).close();
+        const auto start = Clock::now();
+        const bool ok = saveBeside(doc, path);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        std::error_code ec;
+        saved += ok && std::filesystem::file_size(path, ec) > 0;
+    }
+    if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
+}
+BENCHMARK(BM_PugixmlSaveOptionsDocument)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void BM_OptionsDocumentText(benchmark::State& state)
+{
+    Screen& s = Shared();
+    std::string text;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        s.services.live.WriteDocument(text);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        bytes += text.size();
+    }
+    if (bytes == 0 || text.find("</OptionsFile>") == std::string::npos) state.SkipWithError("no document made");
+}
+BENCHMARK(BM_OptionsDocumentText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+struct TextWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+};
+
+void BM_PugixmlOptionsDocumentText(benchmark::State& state)
+{
+    Screen& s = Shared();
+    std::string ours;
+    s.services.live.WriteDocument(ours);
+    pugi::xml_document doc;
+    if (!doc.load_buffer(ours.data(), ours.size())) return state.SkipWithError("pugixml did not read the document");
+    TextWriter out;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        out.text.clear();
+        doc.save(out);
+        state.SetIterationTime(Seconds(start, Clock::now()));
+        bytes += out.text.size();
+    }
+    if (bytes == 0 || out.text.find("</OptionsFile>") == std::string::npos) state.SkipWithError("pugixml made nothing");
+}
+BENCHMARK(BM_PugixmlOptionsDocumentText)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+void BM_OptionsSaveAlone(benchmark::State& state)
+{
+    Screen& s = Shared();
+    const std::string path = s.services.folder + "/options.xml";
     size_t saved = 0;
     for (auto _ : state) {
         std::ofstream(path, std::ios::trunc).close();
         const auto start = Clock::now();
-        const bool ok = saveBeside(keyDoc, keys) && saveBeside(doc, path);
+        const bool ok = s.services.live.Save();
         state.SetIterationTime(Seconds(start, Clock::now()));
         std::error_code ec;
-        saved += ok && std::filesystem::file_size(path, ec) > 0 && std::filesystem::exists(keys);
+        saved += ok && std::filesystem::file_size(path, ec) > 0;
     }
-    if (saved != size_t(state.iterations())) state.SkipWithError("pugixml did not save");
+    if (saved != size_t(state.iterations())) state.SkipWithError("options.xml was not written");
 }
-BENCHMARK(BM_PugixmlSaveOptionsDocument)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OptionsSaveAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -352,6 +353,101 @@ TEST_F(Options, AFailedSaveKeepsTheOldFileAndLogs)
     EXPECT_EQ(Bytes(file), before);
     EXPECT_NE(LogCapture::Text().find("could not be saved"), std::string::npos);
     EXPECT_EQ(live.alwaysRun, 1);
+}
+
+// The bytes ACCEPT writes, against a file kept beside the goldens: every
+// element, the escapes and quoted texts, the numbers in the C locale. The
+// record starts from fixed values, not from this machine's preset.
+// CORVANE_WRITE_OPTIONS_GOLDEN=1 writes the file anew (look at it before it
+// is committed).
+TEST_F(Options, AcceptWritesTheOptionsFileByteForByte)
+{
+    live.ApplyHardwarePreset(1200, 512ull << 20);
+    live.gamma = 0.55f;
+    live.mipMapLodBias = -0.25f;
+    live.mouseRadiansPerPixel = 0.0234375f; // a tie at the sixth decimal
+    live.gameSynchTimeout = 600.0f;
+    live.displayDeviceGuid = {0x0123abcd, 0x4567, 0x89ef, {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+    live.chatMessages[0].text = HvWString("Fire & <move> \"now\"");
+    live.chatMessages[1].text = HvWString("'quoted");
+    live.chatMessages[1].team = 1;
+    live.preferredIP = HvString("10.0.0.7");
+    live.ipAddresses[0] = HvString("/slash");
+    live.remoteServerPassword = HvString("secret");
+    Show();
+    Type("MULTIPLAYER/PLAYER_NAME", " Rook");
+    Type("MULTIPLAYER/MOTD", "Tom & Jerry's <b>");
+    Click("GAMEPLAY/ALWAYSRUN");
+    Click("SOUND/VOL_PREV2");
+    Click("GRAPHICS/BULLET_NEXT0");
+    Click("ACCEPT");
+    const std::string golden = std::string(CORVANE_SCREENS_GOLDEN_DIR) + "/options_accept.xml";
+    if (const char* write = std::getenv("CORVANE_WRITE_OPTIONS_GOLDEN"); write && std::string(write) == "1")
+        std::ofstream(golden, std::ios::binary) << Bytes(file);
+    const std::string expected = Bytes(golden);
+    ASSERT_FALSE(expected.empty()) << golden;
+    EXPECT_EQ(Bytes(file), expected);
+}
+
+// ACCEPT gives the display nothing that did not change (the gamma shown is
+// the live one, the mode the same), while a changed volume, gamma or mode is
+// applied and kept; a new mode sets the gamma again, on the new display.
+TEST_F(Options, AcceptAppliesWhatChangedAndLeavesTheRestAlone)
+{
+    services.deviceModes = {{640, 480, 32}, {800, 600, 32}};
+    live.width = 640;
+    live.height = 480;
+    live.bitDepth = 32;
+    live.gamma = 0.5f;
+    live.masterVolume = 1.0f;
+    // The gammas given to the display, as the screen's steps make them.
+    const auto gammasWere = [&](std::vector<int> hundredths) {
+        std::vector<float> want;
+        for (int h : hundredths) want.push_back(float(h) * 0.01f);
+        return services.gammas == want;
+    };
+    const auto displayModes = [&] {
+        return std::count_if(services.calls.begin(), services.calls.end(),
+                             [](const std::string& c) { return c.rfind("display mode", 0) == 0; });
+    };
+    Show();
+    services.gammas.clear();
+    services.calls.clear();
+    Click("ACCEPT");
+    EXPECT_TRUE(services.gammas.empty());
+    EXPECT_EQ(displayModes(), 0);
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.5f);
+
+    Show();
+    Click("SOUND/VOL_PREV0");
+    Click("ACCEPT");
+    EXPECT_FLOAT_EQ(live.masterVolume, 0.9f);
+    EXPECT_FLOAT_EQ(Reread().masterVolume, 0.9f);
+
+    Show();
+    services.gammas.clear();
+    Click("GRAPHICS/BULLET_NEXT0");
+    Click("ACCEPT");
+    EXPECT_TRUE(gammasWere({60})) << "the preview's, which ACCEPT keeps";
+    EXPECT_FLOAT_EQ(live.gamma, 0.6f);
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.6f);
+
+    Show();
+    services.gammas.clear();
+    services.calls.clear();
+    Click("GRAPHICS/GRAPHICS_BOX/GRAPHICS_LIST/MODE1");
+    Click("ACCEPT");
+    EXPECT_EQ(displayModes(), 1);
+    EXPECT_NE(std::find(services.calls.begin(), services.calls.end(), "display mode 800x600"), services.calls.end());
+    EXPECT_TRUE(gammasWere({60})) << "the new display takes the gamma";
+    EXPECT_EQ(Reread().width, 800);
+
+    Show();
+    services.gammas.clear();
+    Click("GRAPHICS/BULLET_PREV0");
+    Click("CANCEL");
+    EXPECT_TRUE(gammasWere({50, 60})) << "the preview, then the live gamma again";
+    EXPECT_FLOAT_EQ(Reread().gamma, 0.6f);
 }
 
 // --- gameplay and sound steps ---

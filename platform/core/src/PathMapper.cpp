@@ -417,6 +417,23 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
         current.statState.clear();
         return true;
     }
+    bool link = false, isFolder = false;
+    if (mask & kMade) {
+        std::string full = folder;
+        AppendHost(full, name);
+        struct stat st;
+        link = known ? S_ISLNK(known->st_mode) : ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        isFolder = link ? ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : (mask & IN_ISDIR) != 0;
+        // A name made again as what it was (a file renamed over another):
+        // the names stand, the statuses go, and no copy of the listing is made.
+        if (const auto held = current.exact.find(name);
+            held != current.exact.end() && current.entries[held->second].isFolder == isFolder &&
+            current.links[held->second] == link) {
+            std::lock_guard statLock(current.statMutex);
+            current.statState.clear();
+            return true;
+        }
+    }
     Listing& edit = EditOf(edits, folder, current);
     const auto at = edit.exact.find(name);
     if (mask & kGone) {
@@ -424,11 +441,6 @@ bool ApplyEntryEvent(MapperState& s, ListingEdits& edits, const std::string& fol
         edit.entries.erase(edit.entries.begin() + std::ptrdiff_t(at->second));
         edit.links.erase(edit.links.begin() + std::ptrdiff_t(at->second));
     } else {
-        std::string full = folder;
-        AppendHost(full, name);
-        struct stat st;
-        const bool link = known ? S_ISLNK(known->st_mode) : ::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        const bool isFolder = link ? ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) : (mask & IN_ISDIR) != 0;
         if (at != edit.exact.end()) {
             edit.entries[at->second].isFolder = isFolder;
             edit.links[at->second] = link;
@@ -1387,13 +1399,16 @@ enum class OwnChange { Gone, Made, Unknown, Writing };
 // later, are echoes of what the listing holds already and change nothing.
 // After an unknown outcome the next miss reads the watch (in a batch, which
 // reads it once, the listing goes); an unwatched folder's listing goes.
-void NoteOwnChange(const std::string& hostPath, OwnChange change)
+// A status of the path taken by the caller (of the file it has just made)
+// spares the look at it.
+void NoteOwnChange(const std::string& hostPath, OwnChange change, const struct stat* known = nullptr)
 {
     const std::string parent = ParentOf(hostPath);
     const size_t slash = hostPath.find_last_of('/');
     const std::string name = slash == std::string::npos ? std::string() : hostPath.substr(slash + 1);
     struct stat st;
-    if (change == OwnChange::Made && ::lstat(hostPath.c_str(), &st) != 0) change = OwnChange::Unknown; // gone again
+    if (change == OwnChange::Made && known) st = *known;
+    else if (change == OwnChange::Made && ::lstat(hostPath.c_str(), &st) != 0) change = OwnChange::Unknown; // gone again
     MapperState& s = State();
     std::lock_guard lock(s.mutex);
     const bool watched = s.watchOf.count(parent) && !name.empty();
@@ -1460,6 +1475,45 @@ std::string HostPathForWrite(std::string_view windowsPath)
     std::string host = Resolve(windowsPath);
     NoteOwnChange(host, OwnChange::Writing);
     return host;
+}
+
+ReplaceResult ReplaceFileBytes(std::string_view windowsPath, std::string_view bytes, int* error)
+{
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    const std::string host = Resolve(windowsPath);
+    const std::string temp = host + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        err = errno;
+        return ReplaceResult::CannotOpen;
+    }
+    for (size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n > 0) at += size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+    }
+    struct stat st {};
+    if (!err && ::fstat(fd, &st) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) {
+        ::unlink(temp.c_str());
+        return ReplaceResult::CannotWrite;
+    }
+    if (std::rename(temp.c_str(), host.c_str()) != 0) {
+        err = errno;
+        ::unlink(temp.c_str());
+        return ReplaceResult::CannotReplace;
+    }
+    // The temporary never stood in the listing (its reports, read later,
+    // change nothing): the file alone is made again.
+    NoteOwnChange(host, OwnChange::Made, &st);
+    return ReplaceResult::Written;
 }
 
 ReplaceResult WriteFileReplacing(std::string_view windowsPath, const std::function<bool(std::ostream&)>& write,

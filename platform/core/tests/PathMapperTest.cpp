@@ -840,6 +840,43 @@ TEST_F(GameFolderTest, AnOutsideChangeRightAfterAnOwnWriteIsStillSeen)
     }
 }
 
+// Bytes written over a file through its resolved name: no read of the watch
+// and no new listing, save after save, the file's own case kept, the status
+// the new one; the echoes change nothing. A temporary that cannot be made
+// keeps the old file.
+TEST_F(GameFolderTest, ReplaceFileBytesReadsNoWatchAndKeepsTheListing)
+{
+    Write("Data/List.XML", "old");
+    ASSERT_EQ(core::ToHostPath("data\\list.xml"), Host("Data/List.XML"));
+    const std::string folder = Host("Data");
+    struct stat st {};
+    ASSERT_TRUE(core::StatEntry(folder, "List.XML", st));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string text = "saved " + std::string(size_t(round + 1), 'x');
+        const core::MapperCounts before = core::CountsSoFar();
+        ASSERT_EQ(core::ReplaceFileBytes("DATA\\LIST.xml", text), core::ReplaceResult::Written);
+        EXPECT_EQ(core::ToHostPath("data\\list.xml"), Host("Data/List.XML"));
+        EXPECT_EQ(core::CountsSoFar().watchReads, before.watchReads);
+        EXPECT_TRUE(core::StatEntry(folder, "List.XML", st)); // a status asks the watch first
+        EXPECT_EQ(st.st_size, off_t(text.size()));
+        EXPECT_EQ(core::CountsSoFar().listingsMade, before.listingsMade);
+        std::ifstream in(root_ / "Data" / "List.XML", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+        EXPECT_FALSE(fs::exists(root_ / "Data" / "List.XML.tmp"));
+    }
+    core::RefreshListings();
+    EXPECT_EQ(MappedNames("data"), HostNames(root_ / "Data"));
+    fs::create_directory(root_ / "Data" / "List.XML.tmp");
+    int error = 0;
+    EXPECT_EQ(core::ReplaceFileBytes("data\\list.xml", "new", &error), core::ReplaceResult::CannotOpen);
+    EXPECT_EQ(error, EISDIR);
+    std::ifstream in(root_ / "Data" / "List.XML", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "saved xxx");
+    EXPECT_EQ(core::ReplaceFileBytes("nowhere\\list.xml", "new", &error), core::ReplaceResult::CannotOpen);
+    EXPECT_EQ(error, ENOENT);
+}
+
 // The watcher ends when asked (the program's exit asks too); without it every
 // miss reads the watch, and a new game folder gets a new watcher. It blocks
 // every signal, so an alarm or an interrupt reaches the program's threads.

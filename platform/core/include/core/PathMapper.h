@@ -177,5 +177,11 @@ std::string HostPathForWrite(std::string_view windowsPath);
 enum class ReplaceResult { Written, CannotOpen, CannotWrite, CannotReplace };
 ReplaceResult WriteFileReplacing(std::string_view windowsPath, const std::function<bool(std::ostream&)>& write,
                                  int* error = nullptr);
+// The same for bytes made beforehand, without the flush to the disk (a file
+// the program makes again at will, such as the options): "<host name>.tmp"
+// beside the file the path resolves to, written and renamed over it. Neither
+// name needs a look-up of a name that is not there, so a save costs no read
+// of the watch, and the folder's listing changes by the file's name alone.
+ReplaceResult ReplaceFileBytes(std::string_view windowsPath, std::string_view bytes, int* error = nullptr);
 
 } // namespace core
