@@ -219,7 +219,9 @@ TEST(SampleContentTest, TheCompoundMapLoadsWithItsBuildingsStairsAndCover)
         float along = 0.0f;
         const bool met = o.room->RayCastGeometry(HvRay(o.from, HvVector3(0, 0, 1)), ceiling, along);
         ASSERT_EQ(met, o.closed) << o.from.x << ", " << o.from.y;
-        if (met) EXPECT_FLOAT_EQ(ceiling.z, o.height);
+        if (met) {
+            EXPECT_FLOAT_EQ(ceiling.z, o.height);
+        }
     }
     scene->BuildLevelMapValues(); // as the scene's build does after the load
     scene->BuildRoomGroups();
