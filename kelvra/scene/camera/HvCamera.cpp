@@ -11,6 +11,7 @@
 #include "scene/lights/HvLight.h"
 #include "scene/lights/HvLightMgr.h"
 #include "render/device/HvRenderDevice.h"
+#include "render/states/HvRenderStateSlots.h"
 #include "scene/camera/HvOccluder.h"
 
 namespace {
@@ -237,6 +238,12 @@ void HvCamera::Apply()
     if (HvDeviceContext* context = device->Context()) context->cameraMatrix = ToD3D(cameraMatrix);
     device->SetCameraFrame(&worldPosition.x, &lookAt.x, &forward.x, &up.x, left, right, top, bottom, nearZ, farZ,
                            viewport);
+    // Every view starts from the default states on the device: a node made
+    // since the last draw returns the state record to the defaults without a
+    // device call, so a state left by the last pass (the foliage's depth
+    // writes off) would otherwise stay while the record says default, and the
+    // next frame's walls would leave no depth behind them.
+    HvRenderStateSlots::Current().ResetAndApplyAll();
 }
 
 bool HvCamera::TestClipPlanes(const float sphere[4], uint8_t deactivated[kMaxPlanes])

@@ -59,6 +59,14 @@ public:
         if (!camera) return;
         node_.deviceDirty = 1;
         camera->Apply();
+        // Resolved over the defaults the camera just sent, so that the draw
+        // sends the quad's own states (the tint that takes the vertex colours
+        // among them) and leans on nothing the last draw left.
+        if (HvRenderStateSet* set = node_.stateSet) {
+            set->Push();
+            set->Resolve();
+            set->Pop();
+        }
         std::copy_n(camera->worldMatrix, 16, node_.worldMatrix);
         node_.Render(camera, 2);
     }

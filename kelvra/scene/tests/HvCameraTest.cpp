@@ -1,5 +1,7 @@
 #include "scene/camera/HvCamera.h"
 
+#include "render/states/HvRenderStateSet.h"
+#include "render/states/HvRenderStateSlots.h"
 #include "render/tests/RenderTestDevice.h"
 #include "render/tests/RenderTestSupport.h"
 #include "scene/lights/HvLight.h"
@@ -105,6 +107,52 @@ TEST(HvCamera, NewCameraAtTheOriginLooksAlongXWithUpYAndFillsThe640By480Viewport
     EXPECT_EQ(device.Context()->position, &camera.worldPosition.x);
     EXPECT_FLOAT_EQ(device.Context()->farZ, 1000.0f);
     EXPECT_FLOAT_EQ(device.Context()->cameraMatrix.m[0][2], camera.cameraMatrix[2]);
+}
+
+// A pass that leaves depth writes off (the ground foliage), then a node made
+// before the next view: its constructor returns the state record to the
+// defaults without a device call, so the walls' default depth state seems
+// already sent and they would draw leaving no depth. The view's Apply sends
+// the defaults and puts the device back in step with the record.
+TEST(HvCamera, ApplySendsTheDefaultStatesThatANewNodeLeftOnlyInTheRecord)
+{
+    TestDevice device;
+    device.Context()->device = device.device;
+    ASSERT_NE(HvGraphNode::StateSetBinding(), nullptr);
+    HvCamera camera;
+    Ready(camera);
+    camera.Apply();
+    auto depth = [&](D3DRENDERSTATETYPE state) {
+        DWORD value = 99;
+        device.device->GetRenderState(state, &value);
+        return value;
+    };
+    ASSERT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(TRUE));
+
+    HvRenderStateSet foliage;
+    foliage.AddState(device.GetState11(1, 3, 0, 0, 0));
+    foliage.Push();
+    foliage.Resolve();
+    foliage.Pop();
+    foliage.Apply();
+    ASSERT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(FALSE));
+
+    HvTransformNode made;
+    HvRenderStateSet walls; // the default depth state: test, less-or-equal, writes
+    walls.Resolve();
+    walls.Apply();
+    ASSERT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(FALSE)) << "the record took the defaults as sent";
+
+    camera.Apply();
+    EXPECT_EQ(depth(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+    EXPECT_EQ(depth(D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(TRUE));
+    walls.Apply();
+    EXPECT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(TRUE));
+    // The foliage's state is sent again in the next view.
+    foliage.Apply();
+    EXPECT_EQ(depth(D3DRS_ZWRITEENABLE), DWORD(FALSE));
+    HvRenderStateSlots::Current().Reset();
 }
 
 TEST(HvCamera, ExtentsFollowTheProjection)
