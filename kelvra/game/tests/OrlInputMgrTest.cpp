@@ -37,6 +37,7 @@ protected:
     // into the menu instead of its after-action state).
     void TearDown() override
     {
+        if (!input) return; // SetUp failed before the game was there
         rec.Stop();
         ScriptedInput::Clear();
         Frame();
