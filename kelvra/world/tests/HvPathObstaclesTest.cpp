@@ -114,9 +114,10 @@ TEST(HvPathObstaclesTest, AnObstacleCutsItsLinksAndTheRouteGoesRoundIt)
     EXPECT_EQ(point, ends[1]);
     for (int32_t k = 0; k < n; ++k) {
         ASSERT_TRUE(level->routes.GetRoutePoint(0, k, point));
-        if (previous >= 0)
+        if (previous >= 0) {
             EXPECT_FALSE(level->IsPathObstructed(level->pathPoints[previous].position, level->pathPoints[point].position,
                                                  0.0f));
+        }
         previous = point;
     }
     for (const HvPathPoint& p : level->pathPoints) EXPECT_EQ(p.records.Count(), 0) << "the search left no records";
