@@ -908,9 +908,15 @@ TEST_F(GameFolderTest, AForkedChildWatchesOnItsOwnAndLeavesTheParentsWatchAlone)
 {
     EXPECT_EQ(core::ToHostPath("data\\guns\\m16.gun"), Host("Data/Guns/M16.GUN"));
     ASSERT_EQ(WatcherThreads(), 1);
+    // The watcher just started: a fork while it still allocates leaves the
+    // child the sanitizer allocator's lock held by a thread it does not have,
+    // and the child's own watcher hangs in it. Let it settle into its wait
+    // first; the child's alarm ends a hang as a failure instead.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        alarm(30);
         int code = 0;
         if (WatcherThreads() != 0) code = 10;
         Write("Data/Guns/Child.gun", "c");
