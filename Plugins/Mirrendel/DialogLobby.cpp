@@ -389,9 +389,9 @@ void CDialogLobby::OnPluginState(const CLSID& plugin, bool running)
         friends_ = nullptr;
         return;
     }
-    // The friends window that opens after the lobby (the client shows its
-    // plug-ins one by one) cannot reach the lobby while it is made: it is
-    // pinned now, as at the lobby's own start.
+    // The friends window that opens after the lobby asks for the snap itself
+    // through the client's host while it is made; pinning it again here, as
+    // at the lobby's own start, also covers one that reached no lobby then.
     InitSnapControl();
 }
 
