@@ -201,9 +201,25 @@ private:
     std::thread thread_;
 };
 
+// A plug-in stand-in that the test owns: host references do not count.
+struct TestPluginSink : IHostEvents {
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IHostEvents) {
+            *out = static_cast<IHostEvents*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
+};
+
 // A new host with one plug-in on it that writes down the broadcasts it hears
 // (number and first parameter), as the friends list hears the room's status.
-class ListeningHost final : public IHostEvents {
+class ListeningHost final : public TestPluginSink {
 public:
     ListeningHost()
     {
@@ -227,23 +243,11 @@ public:
     ListeningHost(const ListeningHost&) = delete;
     ListeningHost& operator=(const ListeningHost&) = delete;
 
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IHostEvents) {
-            *out = static_cast<IHostEvents*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnEvent(const CLSID* dest, UINT event, LONG_PTR* p1, LONG_PTR*) override
     {
         if (dest && *dest == CLSID_Broadcast) heard.push_back({event, reinterpret_cast<LONG_PTR>(p1)});
         return S_OK;
     }
-    HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
     bool Connected() const { return cookie_ != 0; }
 
     IHost* host = nullptr;
