@@ -16,6 +16,34 @@ protected:
     ~IPluginLink() = default;
 };
 
+// The link object's second face: the host it connected the plug-in to. A
+// plug-in sends its own requests through this host, the client's: a new host
+// object has no sinks, so no other plug-in would hear them.
+// {6A3C2D1E-5B4F-4E8A-9C7D-1F2E3D4C5B6A}
+inline constexpr IID IID_IPluginLinkHost = {0x6A3C2D1E, 0x5B4F, 0x4E8A, {0x9C, 0x7D, 0x1F, 0x2E, 0x3D, 0x4C, 0x5B, 0x6A}};
+struct IPluginLinkHost : IUnknown {
+    // S_FALSE with null while not connected; the host is AddRef'ed.
+    virtual HRESULT GetHost(IHost** host) = 0;
+
+protected:
+    ~IPluginLinkHost() = default;
+};
+
+// The host that the link object (a plug-in's contained inner object) is
+// connected to, AddRef'ed; null while it is not connected or has no link.
+inline IHost* LinkedHost(IUnknown* link)
+{
+    if (!link) return nullptr;
+    IPluginLinkHost* access = nullptr;
+    if (FAILED(link->QueryInterface(IID_IPluginLinkHost, reinterpret_cast<void**>(&access))) || !access)
+        return nullptr;
+    IHost* host = nullptr;
+    if (access->GetHost(&host) != S_OK) host = nullptr;
+    // The link's faces count on the plug-in object: give back what the query took.
+    access->Release();
+    return host;
+}
+
 // Host events the client sends to its plug-ins.
 enum PluginEvent : UINT {
     kPluginConfigure = 0,

@@ -47,6 +47,14 @@ HRESULT CoFriendsPlugin::CreateMainWindow()
     // Away while the desktop's screen saver runs or the machine sleeps.
     auto desktop = std::make_shared<shell::ScreenSaverWatch>();
     mainWindow_->SetIdleSource([desktop] { return desktop->Poll(); });
+    // Asked afresh each time: the link knows the host only while connected,
+    // and holding it here would keep the host that holds this object.
+    mainWindow_->SetLobbyFinder([this] {
+        IHost* host = LinkedHost(inner_);
+        const HWND lobby = HostLobbyWindow(host);
+        if (host) host->Release();
+        return lobby;
+    });
     if (WindowHook()) WindowHook()(*mainWindow_);
     if (!mainWindow_->Create(IDD_FRIENDS, parent)) {
         delete mainWindow_;

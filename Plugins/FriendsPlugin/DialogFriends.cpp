@@ -74,17 +74,6 @@ const std::pair<int, const char*> kStatusTiles[] = {
     {14, "tiling.img_group_expand"},       {15, "tiling.img_group_collapsed"}, {16, "tiling.img_group_incoming"},
 };
 
-HWND HostLobbyWindow()
-{
-    IHost* host = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_ALL, IID_IHost, reinterpret_cast<void**>(&host))) || !host)
-        return nullptr;
-    HWND window = nullptr;
-    const HRESULT hr = host->Fire_Event(&CLSID_LobbyPlugin, 8, reinterpret_cast<LONG_PTR*>(&window), nullptr);
-    host->Release();
-    return SUCCEEDED(hr) ? window : nullptr;
-}
-
 constexpr int kButtonIds[15] = {IDC_FRIENDS_CLOSE,    IDC_FRIENDS_MINIMIZE, IDC_FRIENDS_HELP,    IDC_FRIENDS_STATUS_S,
                                 IDC_FRIENDS_STATUS_L, IDC_FRIENDS_ADD_S,    IDC_FRIENDS_ADD_L,   IDC_FRIENDS_INFO_S,
                                 IDC_FRIENDS_INFO_L,   IDC_FRIENDS_CONFIG_S, IDC_FRIENDS_CONFIG_L, IDC_FRIENDS_WHOSON_S,
@@ -94,6 +83,18 @@ constexpr int kSmallButtons[5] = {IDC_FRIENDS_ADD_S, IDC_FRIENDS_INFO_S, IDC_FRI
 constexpr int kLargeButtons[5] = {IDC_FRIENDS_ADD_L, IDC_FRIENDS_INFO_L, IDC_FRIENDS_CONFIG_L, IDC_FRIENDS_STATUS_L,
                                   IDC_FRIENDS_WHOSON_L};
 } // namespace
+
+HWND HostLobbyWindow(IHost* host)
+{
+    if (host) host->AddRef();
+    else if (FAILED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_ALL, IID_IHost, reinterpret_cast<void**>(&host))))
+        host = nullptr;
+    if (!host) return nullptr;
+    HWND window = nullptr;
+    const HRESULT hr = host->Fire_Event(&CLSID_LobbyPlugin, 8, reinterpret_cast<LONG_PTR*>(&window), nullptr);
+    host->Release();
+    return SUCCEEDED(hr) ? window : nullptr;
+}
 
 const FriendsMessages& FriendsMessages::Get()
 {
@@ -113,7 +114,7 @@ CDialogFriends::CDialogFriends(CWnd* parent)
 {
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
     sound_ = [](const char* event) { PlaySoundEvent(event, kSoundApp); };
-    findLobby_ = &HostLobbyWindow;
+    findLobby_ = [] { return HostLobbyWindow(nullptr); };
     opener_ = [this](CMessage* event) { OpenEventWindow(event); };
     autoFile_ = [this](CMessage* offer, const CString& target) {
         std::unique_ptr<CMessage> owned(offer);

@@ -32,6 +32,7 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Carrisk/ITransfer.h"
+#include "Hearthen/IHost.h"
 #include "Cenrick/ICoSupportedGames.h"
 #include "FriendsPlugin/FriendCard.h"
 #include "FriendsPlugin/FriendRecords.h"
@@ -113,6 +114,11 @@ inline constexpr CLSID CLSID_LobbyPlugin = {0xF70F8A55, 0xC490, 0x11D4, {0x97, 0
 // "{BC2AA565-3565-4d9d-B367-3CE73381AB43}": a chat window asks to add its
 // users as friends (wParam a std::vector<CString>*).
 UINT AddChatUsersMessage();
+
+// The lobby's main window as the lobby writes it for event 8 sent through
+// host (the client's, which the plug-in's link connected it to); with no host
+// a new one is made, which reaches no plug-in. Null when there is none.
+HWND HostLobbyWindow(IHost* host);
 
 // The registered messages of the window, by their names.
 struct FriendsMessages {

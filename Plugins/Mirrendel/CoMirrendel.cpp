@@ -152,17 +152,9 @@ HRESULT CoMirrendel::CreateLobby()
         DoMsgBox(text, title, MB_ICONHAND);
         return prepared;
     }
-    if (inner_) {
-        IPluginLinkHost* access = nullptr;
-        if (SUCCEEDED(inner_->QueryInterface(IID_IPluginLinkHost, reinterpret_cast<void**>(&access))) && access) {
-            IHost* host = nullptr;
-            if (access->GetHost(&host) == S_OK && host) {
-                window_->SetHost(host);
-                host->Release();
-            }
-            // The link's faces count on this object: give back what the query took.
-            access->Release();
-        }
+    if (IHost* host = LinkedHost(inner_)) {
+        window_->SetHost(host);
+        host->Release();
     }
     if (!window_->Create(IDD_LOBBY, nullptr)) return E_LOBBY_CREATE_WINDOW;
     ShowWindow(window_->GetSafeHwnd(), SW_SHOW);

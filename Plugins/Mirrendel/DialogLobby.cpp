@@ -385,13 +385,15 @@ void CDialogLobby::OnPluginState(const CLSID& plugin, bool running)
     if (!(plugin == CLSID_FriendsPlugin)) return;
     if (snap_.GetSafeHwnd()) ShowWindow(snap_.GetSafeHwnd(), running && settings_.showTack ? SW_SHOW : SW_HIDE);
     if (toolbar_.GetSafeHwnd()) toolbar_.EnableButton(ID_BROWSER_FRIENDS, !running);
+    // The room tells a starting friends list the player's status.
+    if (room_ && room_->GetSafeHwnd()) PostMessageA(room_->GetSafeHwnd(), WM_APP_PLUGIN_STARTED, running ? 1 : 0, 0);
     if (!running) {
         friends_ = nullptr;
         return;
     }
-    // The friends window that opens after the lobby (the client shows its
-    // plug-ins one by one) cannot reach the lobby while it is made: it is
-    // pinned now, as at the lobby's own start.
+    // The friends window that opens after the lobby asks for the snap itself
+    // through the client's host while it is made; pinning it again here, as
+    // at the lobby's own start, also covers one that reached no lobby then.
     InitSnapControl();
 }
 
@@ -864,6 +866,7 @@ HRESULT CDialogLobby::OpenGame()
         return static_cast<HRESULT>(0x8004080A);
     }
     room_->SetRoomTypeKeys(joinTarget_);
+    room_->SetHost(host_);
     if (!room_->Create(IDD_ROOM, this) || !room_->GetSafeHwnd()) {
         room_.reset();
         SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);

@@ -265,6 +265,7 @@ CDialogRoom::~CDialogRoom()
     if (m_extendedConfig) m_extendedConfig->Release();
     if (m_supportedGames) m_supportedGames->Release();
     if (m_appInfo) m_appInfo->Release();
+    if (m_host) m_host->Release();
     CoUninitialize();
 }
 
@@ -1611,12 +1612,32 @@ void CDialogRoom::ReportArenaDisconnected(bool showBox)
 
 // --- Presence and the end of a game --------------------------------------------
 
+void CDialogRoom::SetHost(IHost* host)
+{
+    if (host) host->AddRef();
+    if (m_host) m_host->Release();
+    m_host = host;
+}
+
+namespace {
+// The room's host, AddRef'ed: the lobby's, else a new one (which reaches no plug-in).
+IHost* PluginHost(IHost* held)
+{
+    if (held) {
+        held->AddRef();
+        return held;
+    }
+    IHost* host = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost, reinterpret_cast<void**>(&host))))
+        return nullptr;
+    return host;
+}
+} // namespace
+
 void CDialogRoom::UpdatePlayerStatus(int action, int32_t groupId)
 {
     if (action == 0 || !m_appInfo) return;
-    IHost* host = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost, reinterpret_cast<void**>(&host))))
-        host = nullptr;
+    IHost* host = PluginHost(m_host);
     LONG game = m_currentGame.id, arena = m_currentGame.arenaMode;
     if (CGroupEntry* r = m_groups.Lookup(groupId)) {
         const GameInfo* other = nullptr;
@@ -2330,9 +2351,7 @@ LRESULT CDialogRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == 1 && m_appInfo) {
             LONG status = 0;
             m_appInfo->GetCurrentStatus(&status, 0);
-            IHost* host = nullptr;
-            if (SUCCEEDED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost,
-                                           reinterpret_cast<void**>(&host)))) {
+            if (IHost* host = PluginHost(m_host)) {
                 host->Fire_Event(&CLSID_HostBroadcast, 4, reinterpret_cast<LONG_PTR*>(static_cast<intptr_t>(status)), nullptr);
                 host->Release();
             }

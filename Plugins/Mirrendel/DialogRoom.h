@@ -21,6 +21,7 @@
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
 #include "Cenrick/ICoSupportedGames.h"
+#include "Hearthen/IHost.h"
 #include "Limner/VoControls.h"
 #include "Limner/VoDialog.h"
 #include "Mirrendel/GroupTable.h"
@@ -80,6 +81,9 @@ public:
     int32_t StartGroup() const { return m_startGroupId; }
     void SetConnectionBits(int bits) { m_connectionBits = bits; }
     void SetRequestSink(RequestSink sink) { m_send = std::move(sink); }
+    // The client's host the lobby was connected to (a reference is held):
+    // the room's presence events reach the other plug-ins through it.
+    void SetHost(IHost* host);
     void Connect(int bits);
     std::string GetSelectedGameKey() const;
 
@@ -277,6 +281,7 @@ protected:
     int32_t m_startGroupId = 0;
     std::unique_ptr<mirrendel::CGroupEntry> m_pendingCreate;
     ICoAppInfo* m_appInfo = nullptr;
+    IHost* m_host = nullptr;
     ICoSupportedGames* m_supportedGames = nullptr;
     ICoExtendedConfig* m_extendedConfig = nullptr;
     bool m_digitPing = false;

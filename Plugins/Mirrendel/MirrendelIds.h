@@ -14,19 +14,6 @@ inline constexpr GUID LIBID_MirrendelLib = {0xF70F8A45, 0xC490, 0x11D4, {0x97, 0
 // inside a plug-in object (made aggregated, the plug-in its outer object).
 inline constexpr CLSID CLSID_DmPlugin = {0xBDB125A2, 0x433F, 0x43F8, {0xAB, 0xC5, 0x2F, 0x82, 0x42, 0x42, 0x87, 0xF2}};
 
-// The link object's second face: the host it connected the plug-in to, so
-// that the plug-in reaches the client's host (a new host object would have
-// no sinks). {6A3C2D1E-5B4F-4E8A-9C7D-1F2E3D4C5B6A}
-struct IHost;
-inline constexpr IID IID_IPluginLinkHost = {0x6A3C2D1E, 0x5B4F, 0x4E8A, {0x9C, 0x7D, 0x1F, 0x2E, 0x3D, 0x4C, 0x5B, 0x6A}};
-struct IPluginLinkHost : IUnknown {
-    // S_FALSE with null while not connected; the host is AddRef'ed.
-    virtual HRESULT GetHost(IHost** host) = 0;
-
-protected:
-    ~IPluginLinkHost() = default;
-};
-
 // The lobby's own codes.
 inline constexpr HRESULT E_LOBBY_CREATE_WINDOW = static_cast<HRESULT>(0x80040900);
 

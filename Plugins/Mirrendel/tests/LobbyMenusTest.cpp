@@ -24,19 +24,8 @@ namespace {
 using lobbytest::Bstr;
 
 // The friends plug-in as the lobby sees it: event 8 at its class gives its window.
-class StandInFriends final : public IHostEvents {
+class StandInFriends final : public lobbytest::TestPluginSink {
 public:
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (iid == IID_IUnknown || iid == IID_IHostEvents) {
-            *out = static_cast<IHostEvents*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
     HRESULT OnEvent(const CLSID* dest, UINT event, LONG_PTR* p1, LONG_PTR*) override
     {
         if (!dest || !(*dest == CLSID_FriendsPlugin)) return S_FALSE;
@@ -44,7 +33,6 @@ public:
         *reinterpret_cast<HWND*>(p1) = window;
         return S_OK;
     }
-    HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
 
     HWND window = nullptr;
 };

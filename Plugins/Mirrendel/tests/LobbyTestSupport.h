@@ -19,6 +19,7 @@
 
 #include "Cenrick/ICoAppInfo.h"
 #include "Cenrick/ICoExtendedConfig.h"
+#include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Mirrendel/MirrendelModule.h"
 #include "Ossary/CMessage.h"
@@ -198,6 +199,63 @@ public:
 private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// A plug-in stand-in that the test owns: host references do not count.
+struct TestPluginSink : IHostEvents {
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_IHostEvents) {
+            *out = static_cast<IHostEvents*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT OnPTMEvent(UINT, LONG_PTR*) override { return S_FALSE; }
+};
+
+// A new host with one plug-in on it that writes down the broadcasts it hears
+// (number and first parameter), as the friends list hears the room's status.
+class ListeningHost final : public TestPluginSink {
+public:
+    ListeningHost()
+    {
+        if (FAILED(CoCreateInstance(CLSID_Host, nullptr, CLSCTX_INPROC_SERVER, IID_IHost,
+                                    reinterpret_cast<void**>(&host))))
+            return;
+        IConnectionPointContainer* container = nullptr;
+        if (SUCCEEDED(host->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+            if (SUCCEEDED(container->FindConnectionPoint(IID_IHostEvents, &point_))) point_->Advise(this, &cookie_);
+            container->Release();
+        }
+    }
+    ~ListeningHost()
+    {
+        if (point_) {
+            point_->Unadvise(cookie_);
+            point_->Release();
+        }
+        if (host) host->Release();
+    }
+    ListeningHost(const ListeningHost&) = delete;
+    ListeningHost& operator=(const ListeningHost&) = delete;
+
+    HRESULT OnEvent(const CLSID* dest, UINT event, LONG_PTR* p1, LONG_PTR*) override
+    {
+        if (dest && *dest == CLSID_Broadcast) heard.push_back({event, reinterpret_cast<LONG_PTR>(p1)});
+        return S_OK;
+    }
+    bool Connected() const { return cookie_ != 0; }
+
+    IHost* host = nullptr;
+    std::vector<std::pair<UINT, LONG_PTR>> heard;
+
+private:
+    IConnectionPoint* point_ = nullptr;
+    DWORD cookie_ = 0;
 };
 
 } // namespace lobbytest

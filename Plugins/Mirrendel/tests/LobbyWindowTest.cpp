@@ -130,6 +130,26 @@ TEST_F(LobbyWindowTest, OpensOnThePlayNowPageWithoutThePassword)
     EXPECT_EQ(lobby.HandledSwitches().size(), 2u);
 }
 
+// A friends list that starts while a room is open hears the player's status
+// from the room, through the lobby's host.
+TEST_F(LobbyWindowTest, TheFriendsListStartingHearsTheStatusFromTheRoom)
+{
+    lobbytest::ListeningHost friends;
+    ASSERT_TRUE(friends.Connected());
+    CDialogLobby& lobby = Open();
+    lobby.SetHost(friends.host);
+    lobby.SetConnectCall([](int, const std::string&, std::string&, HANDLE) { return true; });
+    lobby.HandleSwitch("js", "kelvra|12");
+    ASSERT_NE(lobby.RoomWindow(), nullptr);
+    ASSERT_EQ(app_->SetCurrentStatus(3), S_OK);
+    friends.heard.clear();
+    lobby.OnPluginState(CLSID_FriendsPlugin, true);
+    driver_.Pump();
+    const std::vector<std::pair<UINT, LONG_PTR>> expected = {{4, 3}};
+    EXPECT_EQ(friends.heard, expected);
+    lobby_->DestroyWindow(); // before the host goes
+}
+
 TEST_F(LobbyWindowTest, EachGameTypeGetsItsStartersRoomWindow)
 {
     CDialogLobby& lobby = Open();

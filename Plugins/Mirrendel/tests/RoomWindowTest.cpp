@@ -853,4 +853,24 @@ TEST_F(RoomWindowTest, AParentChainThatLoopsIsRefusedAndWalksEnd)
     EXPECT_EQ(room_->Groups().Lookup(5), nullptr);
 }
 
+// The room's presence events go through the host the lobby hands it, where
+// the other plug-ins are connected: the status when the friends list starts
+// and when a game ends.
+TEST_F(RoomWindowTest, PresenceEventsReachThePluginsOnTheLobbysHost)
+{
+    lobbytest::ListeningHost friends;
+    ASSERT_TRUE(friends.Connected());
+    room_->SetHost(friends.host);
+
+    ASSERT_EQ(app_->SetCurrentStatus(3), S_OK);
+    SendMessageA(room_->GetSafeHwnd(), WM_APP_PLUGIN_STARTED, 1, 0);
+    SendMessageA(room_->GetSafeHwnd(), WM_APP_PLUGIN_STARTED, 0, 0); // stopped: nothing to tell
+    room_->UpdatePlayerStatus(4, -1);
+    LONG status = 0;
+    app_->GetCurrentStatus(&status, 0);
+    const std::vector<std::pair<UINT, LONG_PTR>> expected = {{4, 3}, {4, status}};
+    EXPECT_EQ(friends.heard, expected);
+    room_->SetHost(nullptr);
+}
+
 } // namespace roomtest
