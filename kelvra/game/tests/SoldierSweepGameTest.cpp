@@ -1,0 +1,212 @@
+// The soldiers' sweep in the running game: the AI's link to a soldier moves a
+// body through the map's rooms and answers what stopped it with that one's
+// radius (a teammate standing in the way, one of the yard's crates), and a
+// walking soldier whose way is blocked by a standing teammate turns off it
+// to pass him, while one with an open way keeps his heading. Run in a child
+// process, as the other game tests are.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "ForkedRun.h"
+#include "GameTestEnvironment.h"
+#include "ai/OrlAIMgr.h"
+#include "ai/controllers/AISoldierController.h"
+#include "core/PathMapper.h"
+#include "sim/OrlSimController.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/SimHumanState.h"
+#include "sim/human/SimHuman.h"
+#include "world/HvSimController.h"
+#include "world/HvSimRoom.h"
+#include "world/HvSimScene.h"
+
+namespace soldiersweep {
+
+// A fire team of three on the training map's yard, all facing one way: the
+// second stands a metre and a half ahead of the first, the third has the
+// open yard before him.
+constexpr const char* kMission = R"(<MissionFile>
+	<VersionNumber>2.000000</VersionNumber>
+	<Shell>
+		<Environment>maps\training.env</Environment>
+		<MapName>Training Yard</MapName>
+		<ZoneList>
+			<Zone VaskId="101" Name="Start" Type="0" Pos0="5;0;2.5;" Pos1="10;0;7.5;" Facing="1.5" Insertion="1"/>
+			<Zone VaskId="102" Name="Exit" Type="0" Pos0="92.5;0;92.5;" Pos1="97.5;0;97.5;" Extraction="1"/>
+		</ZoneList>
+	</Shell>
+	<Engine>
+		<Weather>100</Weather>
+		<Units>
+			<Company VaskId="201" Name="Opposing Force">
+				<Platoon VaskId="202" Name="Guard">
+					<Team VaskId="203" Name="Post">
+						<Actor VaskId="204" Name="Walker" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;40.00;" Facing="0"/>
+						<Actor VaskId="205" Name="Blocker" File="rifleman.atr" Kit="rifleman.kit" Pos="31.50;0.00;40.00;" Facing="0"/>
+						<Actor VaskId="206" Name="Free" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;46.00;" Facing="0"/>
+					</Team>
+				</Platoon>
+			</Company>
+		</Units>
+	</Engine>
+	<Editor/>
+</MissionFile>
+)";
+
+constexpr int kSoldiers = 3; // walker, blocker, free
+
+// The walker's link swept through the map from fixed points at crate height,
+// with his body's radius: the first of the yard's crate pair 2.5 m ahead, the
+// same place the other way, the yard's east wall 3 m ahead, and a metre short
+// of it (the body's edge stops 0.6 m before the wall).
+constexpr int kSweeps = 4;
+const struct {
+    const char* prop; // what stops the body; null: a wall or nothing
+    HvVector3 from, to;
+    bool hit;
+} kSweep[kSweeps] = {
+    {"1_crate01<dyn>", {17, 50, 0.5f}, {21, 50, 0.5f}, true},
+    {nullptr, {17, 50, 0.5f}, {13, 50, 0.5f}, false},
+    {nullptr, {97.0f, 50.0f, 0.5f}, {101.0f, 50.0f, 0.5f}, true},
+    {nullptr, {97.0f, 50.0f, 0.5f}, {99.0f, 50.0f, 0.5f}, false},
+};
+
+struct Outcome {
+    int32_t loaded = 0, found = 0;
+    HvVector3 position[kSoldiers], body[kSoldiers];
+    float blockerRadius = 0.0f;
+    // The link's sweep from the walker's eye: at the blocker, along the open
+    // yard, and at half height past the blocker's side (no one there).
+    int32_t hitBlocker = -1, hitOpen = -1;
+    float blockerHitRadius = -1.0f;
+    // The walker's and the free soldier's detour probe toward a goal 10 m
+    // ahead: whether it started, the obstacle radius it keeps, and how far
+    // (radians, about the up axis) the wanted heading turned from the way.
+    int32_t detour[2] = {-1, -1};
+    float detourRadius[2] = {-1.0f, -1.0f};
+    float turned[2] = {0.0f, 0.0f};
+    int32_t hit[kSweeps] = {}, prop[kSweeps] = {};
+    float hitRadius[kSweeps] = {}, propRadius[kSweeps] = {};
+};
+
+OrlSimController* Named(OrlSimulationMgr& sim, const char* name)
+{
+    return sim.FindControllerByName(HvString(name));
+}
+
+float Yaw(const HvVector3& v) { return std::atan2(v.y, v.x); }
+
+Outcome Run()
+{
+    Outcome out;
+    TheGame();
+    std::filesystem::create_directories("mission");
+    std::ofstream("mission/sweep_team.mis") << kMission;
+    core::DropListingCache(); // the folder changed behind the path mapper
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim) return out;
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\sweep_team.mis");
+    PlayFrame();
+    out.loaded = sim->IsMapLoaded() && HvSimScene::Get() ? 1 : 0;
+    OrlSimController* soldier[kSoldiers] = {Named(*sim, "Walker"), Named(*sim, "Blocker"), Named(*sim, "Free")};
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    if (!out.loaded || !ai || !soldier[0] || !soldier[1] || !soldier[2]) return out;
+    AISoldierController* controller[kSoldiers] = {};
+    for (int i = 0; i < kSoldiers; ++i) {
+        controller[i] = ai->GetSoldierController(soldier[i]->GetObjectId());
+        if (!controller[i] || !controller[i]->human) return out;
+        out.position[i] = *soldier[i]->GetWorldPosition();
+        const SimHumanState* state = controller[i]->human->GetState();
+        out.body[i] = state ? state->bodyDirection : HvVector3();
+    }
+    out.found = 1;
+    out.blockerRadius = soldier[1]->collisionRadius;
+
+    IAISoldierHuman* walker = controller[0]->human;
+    const HvVector3 eye = controller[0]->eyePosition;
+    HvVector3 toBlocker = out.position[1] - out.position[0];
+    toBlocker.z = 0.0f;
+    float radius = 0.0f;
+    out.hitBlocker = walker->Sweep(eye, eye + toBlocker * 2.0f, walker->GetRadius(), radius) ? 1 : 0;
+    out.blockerHitRadius = radius;
+    const HvVector3 away(-toBlocker.x, -toBlocker.y, 0.0f);
+    out.hitOpen = walker->Sweep(eye, eye + away * 2.0f, walker->GetRadius(), radius) ? 1 : 0;
+
+    for (int i = 0; i < kSweeps; ++i) {
+        OrlSimController* prop = kSweep[i].prop ? Named(*sim, kSweep[i].prop) : nullptr;
+        out.prop[i] = prop ? 1 : 0;
+        out.propRadius[i] = prop ? prop->WorldRadius() : 0.0f;
+        out.hitRadius[i] = -1.0f;
+        out.hit[i] = walker->Sweep(kSweep[i].from, kSweep[i].to, walker->GetRadius(), out.hitRadius[i]) ? 1 : 0;
+    }
+
+    const int prober[2] = {0, 2};
+    for (int k = 0; k < 2; ++k) {
+        AISoldierController* c = controller[prober[k]];
+        const HvVector3 way(out.body[prober[k]].x, out.body[prober[k]].y, 0.0f);
+        c->detourActive = false;
+        c->detourTime = 0.0f;
+        c->wantedFacing = way;
+        out.detour[k] = c->StartDetour(c->eyePosition + way * 10.0f) ? 1 : 0;
+        out.detourRadius[k] = c->detourTime;
+        float d = Yaw(c->wantedFacing) - Yaw(way);
+        if (d > 3.14159265f) d -= 6.28318531f;
+        if (d < -3.14159265f) d += 6.28318531f;
+        out.turned[k] = d;
+    }
+    return out;
+}
+
+} // namespace soldiersweep
+
+// What the link's sweep meets, each with its radius: the teammate with his
+// body's, the crate with its bounds', a wall with none.
+TEST(SoldierSweepGame, TheSoldiersSweepMeetsTeammatesPropsAndWallsWithTheirRadius)
+{
+    soldiersweep::Outcome o;
+    ASSERT_TRUE(RunInChild([] { return soldiersweep::Run(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    ASSERT_EQ(o.found, 1);
+    ASSERT_GT(o.blockerRadius, 0.0f);
+    EXPECT_EQ(o.hitBlocker, 1);
+    EXPECT_FLOAT_EQ(o.blockerHitRadius, o.blockerRadius);
+    EXPECT_EQ(o.hitOpen, 0);
+    for (int i = 0; i < soldiersweep::kSweeps; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(o.hit[i], soldiersweep::kSweep[i].hit ? 1 : 0);
+        if (soldiersweep::kSweep[i].prop) {
+            ASSERT_EQ(o.prop[i], 1);
+            EXPECT_GT(o.propRadius[i], 0.5f);
+            EXPECT_FLOAT_EQ(o.hitRadius[i], o.propRadius[i]);
+        } else if (soldiersweep::kSweep[i].hit) {
+            EXPECT_EQ(o.hitRadius[i], 0.0f);
+        } else {
+            EXPECT_EQ(o.hitRadius[i], -1.0f); // left as it was
+        }
+    }
+}
+
+TEST(SoldierSweepGame, ASoldierTurnsOffHisWayRoundATeammateStandingInItAndKeepsAnOpenOne)
+{
+    soldiersweep::Outcome o;
+    ASSERT_TRUE(RunInChild([] { return soldiersweep::Run(); }, o));
+    ASSERT_EQ(o.loaded, 1);
+    ASSERT_EQ(o.found, 1);
+    // As placed: the blocker straight ahead of the walker, all facing one way.
+    const HvVector3 ahead = o.position[1] - o.position[0];
+    ASSERT_GT(ahead.x * o.body[0].x + ahead.y * o.body[0].y, 1.4f);
+    ASSERT_LT(std::fabs(ahead.x * o.body[0].y - ahead.y * o.body[0].x), 0.1f);
+    ASSERT_GT(o.body[2].x * o.body[0].x + o.body[2].y * o.body[0].y, 0.99f);
+    // The walker, his teammate 1.5 m ahead: a detour round him, turned away
+    // by (2 - gap) x (pi/2) / 2, the gap being to what the probe met.
+    EXPECT_EQ(o.detour[0], 1);
+    EXPECT_FLOAT_EQ(o.detourRadius[0], o.blockerRadius);
+    EXPECT_GT(std::fabs(o.turned[0]), 0.1f);
+    // The free soldier: no detour, his heading as it was.
+    EXPECT_EQ(o.detour[1], 0);
+    EXPECT_FLOAT_EQ(o.turned[1], 0.0f);
+}
