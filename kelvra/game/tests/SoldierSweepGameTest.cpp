@@ -1,8 +1,9 @@
 // The soldiers' sweep in the running game: the AI's link to a soldier moves a
 // body through the map's rooms and answers what stopped it with that one's
 // radius (a teammate standing in the way, one of the yard's crates), and a
-// walking soldier whose way is blocked by a standing teammate turns off it
-// to pass him, while one with an open way keeps his heading. Run in a child
+// walking soldier on open ground whose way is blocked by a standing teammate
+// turns off it to pass him, while one with an open way, or one indoors,
+// keeps his heading. Run in a child
 // process, as the other game tests are.
 #include <gtest/gtest.h>
 
@@ -20,14 +21,16 @@
 #include "sim/SimHumanState.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvSimController.h"
+#include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
 #include "world/HvSimScene.h"
 
 namespace soldiersweep {
 
-// A fire team of three on the training map's yard, all facing one way: the
+// A fire team on the training map, all facing one way. On the yard the
 // second stands a metre and a half ahead of the first, the third has the
-// open yard before him.
+// open yard before him; in the building's room "0" the fifth stands as far
+// ahead of the fourth.
 constexpr const char* kMission = R"(<MissionFile>
 	<VersionNumber>2.000000</VersionNumber>
 	<Shell>
@@ -47,6 +50,8 @@ constexpr const char* kMission = R"(<MissionFile>
 						<Actor VaskId="204" Name="Walker" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;40.00;" Facing="0"/>
 						<Actor VaskId="205" Name="Blocker" File="rifleman.atr" Kit="rifleman.kit" Pos="31.50;0.00;40.00;" Facing="0"/>
 						<Actor VaskId="206" Name="Free" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;46.00;" Facing="0"/>
+						<Actor VaskId="207" Name="Inside" File="rifleman.atr" Kit="rifleman.kit" Pos="3.00;0.00;105.00;" Facing="0"/>
+						<Actor VaskId="208" Name="Inside Blocker" File="rifleman.atr" Kit="rifleman.kit" Pos="4.50;0.00;105.00;" Facing="0"/>
 					</Team>
 				</Platoon>
 			</Company>
@@ -56,7 +61,7 @@ constexpr const char* kMission = R"(<MissionFile>
 </MissionFile>
 )";
 
-constexpr int kSoldiers = 3; // walker, blocker, free
+constexpr int kSoldiers = 5; // walker, blocker, free, inside, inside blocker
 
 // The walker's link swept through the map from fixed points at crate height,
 // with his body's radius: the first of the yard's crate pair 2.5 m ahead, the
@@ -80,14 +85,16 @@ struct Outcome {
     float blockerRadius = 0.0f;
     // The link's sweep from the walker's eye: at the blocker, along the open
     // yard, and at half height past the blocker's side (no one there).
-    int32_t hitBlocker = -1, hitOpen = -1;
+    int32_t hitBlocker = -1, hitOpen = -1, hitInsideBlocker = -1;
+    int32_t walkerOutdoor = -1, insideIndoor = -1; // on a level of that kind
     float blockerHitRadius = -1.0f;
-    // The walker's and the free soldier's detour probe toward a goal 10 m
-    // ahead: whether it started, the obstacle radius it keeps, and how far
-    // (radians, about the up axis) the wanted heading turned from the way.
-    int32_t detour[2] = {-1, -1};
-    float detourRadius[2] = {-1.0f, -1.0f};
-    float turned[2] = {0.0f, 0.0f};
+    // The walker's, the free soldier's and the inside one's walk toward a
+    // goal 10 m ahead: whether a detour started, the obstacle radius it
+    // keeps, and how far (radians, about the up axis) the wanted heading
+    // turned from the way.
+    int32_t detour[3] = {-1, -1, -1};
+    float detourRadius[3] = {-1.0f, -1.0f, -1.0f};
+    float turned[3] = {0.0f, 0.0f, 0.0f};
     int32_t hit[kSweeps] = {}, prop[kSweeps] = {};
     float hitRadius[kSweeps] = {}, propRadius[kSweeps] = {};
 };
@@ -112,11 +119,13 @@ Outcome Run()
     LoadMissionWithOrganisation("mission\\sweep_team.mis");
     PlayFrame();
     out.loaded = sim->IsMapLoaded() && HvSimScene::Get() ? 1 : 0;
-    OrlSimController* soldier[kSoldiers] = {Named(*sim, "Walker"), Named(*sim, "Blocker"), Named(*sim, "Free")};
+    OrlSimController* soldier[kSoldiers] = {Named(*sim, "Walker"), Named(*sim, "Blocker"), Named(*sim, "Free"),
+                                            Named(*sim, "Inside"), Named(*sim, "Inside Blocker")};
     OrlAIMgr* ai = OrlAIMgr::Existing();
-    if (!out.loaded || !ai || !soldier[0] || !soldier[1] || !soldier[2]) return out;
+    if (!out.loaded || !ai) return out;
     AISoldierController* controller[kSoldiers] = {};
     for (int i = 0; i < kSoldiers; ++i) {
+        if (!soldier[i]) return out;
         controller[i] = ai->GetSoldierController(soldier[i]->GetObjectId());
         if (!controller[i] || !controller[i]->human) return out;
         out.position[i] = *soldier[i]->GetWorldPosition();
@@ -124,6 +133,8 @@ Outcome Run()
         out.body[i] = state ? state->bodyDirection : HvVector3();
     }
     out.found = 1;
+    out.walkerOutdoor = controller[0]->level && controller[0]->level->IsOutdoor() ? 1 : 0;
+    out.insideIndoor = controller[3]->level && !controller[3]->level->IsOutdoor() ? 1 : 0;
     out.blockerRadius = soldier[1]->collisionRadius;
 
     IAISoldierHuman* walker = controller[0]->human;
@@ -144,14 +155,22 @@ Outcome Run()
         out.hit[i] = walker->Sweep(kSweep[i].from, kSweep[i].to, walker->GetRadius(), out.hitRadius[i]) ? 1 : 0;
     }
 
-    const int prober[2] = {0, 2};
-    for (int k = 0; k < 2; ++k) {
+    {
+        IAISoldierHuman* inside = controller[3]->human;
+        const HvVector3 from = controller[3]->eyePosition;
+        const HvVector3 to(out.position[4].x, out.position[4].y, from.z);
+        out.hitInsideBlocker = inside->Sweep(from, to, inside->GetRadius(), radius) ? 1 : 0;
+    }
+
+    const int prober[3] = {0, 2, 3};
+    for (int k = 0; k < 3; ++k) {
         AISoldierController* c = controller[prober[k]];
         const HvVector3 way(out.body[prober[k]].x, out.body[prober[k]].y, 0.0f);
         c->detourActive = false;
         c->detourTime = 0.0f;
         c->wantedFacing = way;
-        out.detour[k] = c->StartDetour(c->eyePosition + way * 10.0f) ? 1 : 0;
+        c->MoveTo(c->eyePosition + way * 10.0f, false);
+        out.detour[k] = c->detourActive ? 1 : 0;
         out.detourRadius[k] = c->detourTime;
         float d = Yaw(c->wantedFacing) - Yaw(way);
         if (d > 3.14159265f) d -= 6.28318531f;
@@ -197,6 +216,8 @@ TEST(SoldierSweepGame, ASoldierTurnsOffHisWayRoundATeammateStandingInItAndKeepsA
     ASSERT_EQ(o.loaded, 1);
     ASSERT_EQ(o.found, 1);
     // As placed: the blocker straight ahead of the walker, all facing one way.
+    ASSERT_EQ(o.walkerOutdoor, 1);
+    ASSERT_EQ(o.insideIndoor, 1);
     const HvVector3 ahead = o.position[1] - o.position[0];
     ASSERT_GT(ahead.x * o.body[0].x + ahead.y * o.body[0].y, 1.4f);
     ASSERT_LT(std::fabs(ahead.x * o.body[0].y - ahead.y * o.body[0].x), 0.1f);
@@ -209,4 +230,11 @@ TEST(SoldierSweepGame, ASoldierTurnsOffHisWayRoundATeammateStandingInItAndKeepsA
     // The free soldier: no detour, his heading as it was.
     EXPECT_EQ(o.detour[1], 0);
     EXPECT_FLOAT_EQ(o.turned[1], 0.0f);
+    // Indoors a walk does not probe: the soldier keeps his way to the
+    // teammate ahead and leaves him to the avoidance of touching soldiers.
+    const HvVector3 inside = o.position[4] - o.position[3];
+    ASSERT_GT(inside.x * o.body[3].x + inside.y * o.body[3].y, 1.4f);
+    EXPECT_EQ(o.hitInsideBlocker, 1) << "his sweep meets the teammate";
+    EXPECT_EQ(o.detour[2], 0);
+    EXPECT_FLOAT_EQ(o.turned[2], 0.0f);
 }
