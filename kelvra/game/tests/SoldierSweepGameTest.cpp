@@ -8,14 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "ai/OrlAIMgr.h"
 #include "ai/controllers/AISoldierController.h"
-#include "core/PathMapper.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/SimHumanState.h"
@@ -31,34 +28,12 @@ namespace soldiersweep {
 // second stands a metre and a half ahead of the first, the third has the
 // open yard before him; in the building's room "0" the fifth stands as far
 // ahead of the fourth.
-constexpr const char* kMission = R"(<MissionFile>
-	<VersionNumber>2.000000</VersionNumber>
-	<Shell>
-		<Environment>maps\training.env</Environment>
-		<MapName>Training Yard</MapName>
-		<ZoneList>
-			<Zone VaskId="101" Name="Start" Type="0" Pos0="5;0;2.5;" Pos1="10;0;7.5;" Facing="1.5" Insertion="1"/>
-			<Zone VaskId="102" Name="Exit" Type="0" Pos0="92.5;0;92.5;" Pos1="97.5;0;97.5;" Extraction="1"/>
-		</ZoneList>
-	</Shell>
-	<Engine>
-		<Weather>100</Weather>
-		<Units>
-			<Company VaskId="201" Name="Opposing Force">
-				<Platoon VaskId="202" Name="Guard">
-					<Team VaskId="203" Name="Post">
-						<Actor VaskId="204" Name="Walker" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;40.00;" Facing="0"/>
+constexpr const char* kActors =
+    R"(						<Actor VaskId="204" Name="Walker" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;40.00;" Facing="0"/>
 						<Actor VaskId="205" Name="Blocker" File="rifleman.atr" Kit="rifleman.kit" Pos="31.50;0.00;40.00;" Facing="0"/>
 						<Actor VaskId="206" Name="Free" File="rifleman.atr" Kit="rifleman.kit" Pos="30.00;0.00;46.00;" Facing="0"/>
 						<Actor VaskId="207" Name="Inside" File="rifleman.atr" Kit="rifleman.kit" Pos="3.00;0.00;105.00;" Facing="0"/>
 						<Actor VaskId="208" Name="Inside Blocker" File="rifleman.atr" Kit="rifleman.kit" Pos="4.50;0.00;105.00;" Facing="0"/>
-					</Team>
-				</Platoon>
-			</Company>
-		</Units>
-	</Engine>
-	<Editor/>
-</MissionFile>
 )";
 
 constexpr int kSoldiers = 5; // walker, blocker, free, inside, inside blocker
@@ -110,9 +85,7 @@ Outcome Run()
 {
     Outcome out;
     TheGame();
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/sweep_team.mis") << kMission;
-    core::DropListingCache(); // the folder changed behind the path mapper
+    WriteYardMission("sweep_team.mis", kActors);
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     if (!sim) return out;
     UseFixedStepClock();
