@@ -262,6 +262,8 @@ bool HvSimLevel::FloorPointAt(const HvVector3& p, HvVector3& out) const
 
 bool HvSimLevel::ContainsPoint2D(const HvVector3& p) const { return floorBox.ContainsXY(p); }
 
+bool HvSimLevel::IsOutdoor() const { return room && room->IsOutdoor(); }
+
 bool HvSimLevel::HasLevelMapValue(float value) const
 {
     for (float v : levelMapValues)

@@ -102,6 +102,8 @@ public:
     bool HasFloorAt(const HvVector3& p) const;
     bool FloorPointAt(const HvVector3& p, HvVector3& out) const;
     bool ContainsPoint2D(const HvVector3& p) const;
+    // In a room of the outdoor kind: open ground, lit by the sky.
+    bool IsOutdoor() const;
     bool HasLevelMapValue(float value) const;
     bool SharesLevelMap(const HvSimLevel& other) const;
     HvSimLevel* FindTransitionLineAt(const HvVector3& from, const HvVector3& to, HvTransitionLine*& line);

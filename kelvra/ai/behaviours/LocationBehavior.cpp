@@ -33,7 +33,7 @@ HvSimLevel* LevelAt(const HvVector3& p)
     return scene ? scene->FindLevelAtPoint(p) : nullptr;
 }
 
-bool IsOutdoorLevel(const HvSimLevel* level) { return level && level->room && level->room->IsOutdoor(); }
+bool IsOutdoorLevel(const HvSimLevel* level) { return level && level->IsOutdoor(); }
 
 } // namespace
 

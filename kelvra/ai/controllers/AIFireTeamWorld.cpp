@@ -224,7 +224,7 @@ bool AITeamWorld::SetLocationTarget(LocationBehavior* walk, const HvVector3& poi
 
 bool AITeamWorld::IsOutdoor(const HvSimLevel* level)
 {
-    return level && level->room && level->room->IsOutdoor();
+    return level && level->IsOutdoor();
 }
 
 bool AITeamWorld::FloorHeightAt(const HvSimLevel* level, const HvVector3& point, float& height)

@@ -198,7 +198,11 @@ int32_t AISoldierController::MoveTo(const HvVector3& point, bool performAction, 
     if (detourActive) {
         detourActive = AvoidSomething(detourPoint, detourTime, 2.0f, point,
                                       CurrentType() == ProbeBehavior::kTypeIndex);
-    } else {
+    } else if (level && level->IsOutdoor()) {
+        // Only the level's flag lets a walk probe ahead; the world keeps no
+        // such flag, so an outdoor level is taken as flagged: turning off the
+        // way suits open ground, while indoors a turn in a doorway or a small
+        // room leaves the soldier against a wall, stuck.
         StartDetour(point);
     }
     // Doors: the simulation offers the AI no door ahead of a human yet, so

@@ -11,16 +11,16 @@
 // requests are the human's own one-shot and held requests. What the
 // simulation does not offer the AI yet is answered as by a human that has no
 // such thing: no completed turns, no ambient code, no touching vehicle,
-// every sweep clear, free to move. The touching objects are those the
+// free to move. The touching objects are those the
 // human's movement of this frame touched. The level and room are the human's own,
 // and a human seated in a vehicle rides. The weapon skill, the manned gun,
 // the aim's spread and the bones come from the soldier.
 // The straight-path test walks the scene from the human's current level
 // (the scene's own walk, as the fire team's world asks it: the path
-// clearance radius and body height of the scene settings); the ray test casts
-// through the human's current room, the human ignored. Without a scene (no
-// map loaded) both answer "clear"; a human on no level or in no room has
-// nothing to test against and answers "clear" too.
+// clearance radius and body height of the scene settings); the ray test and
+// the sweep go through the human's current room, the human ignored. Without
+// a scene (no map loaded) all three answer "clear"; a human on no level or in
+// no room has nothing to test against and answers "clear" too.
 #include <map>
 #include <memory>
 
@@ -67,6 +67,15 @@ public:
     {
         IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
         return objects ? objects->GetGameObject(id_) : nullptr;
+    }
+    // The room the human stands in; none without a scene or a human.
+    HvSimRoom* OwnRoom() const
+    {
+        HvSimScene* scene = HvSimScene::Get();
+        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
+        IOrlSimController* c = objects && Human() ? objects->GetSimController(id_) : nullptr;
+        const int32_t roomId = c ? c->GetRoomId() : -1;
+        return scene && roomId >= 0 ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
     }
 
     int32_t GetObjectId() const override { return id_; }
@@ -311,14 +320,28 @@ public:
         pressAction = !blocked && vault != 0;
         return blocked;
     }
-    bool Sweep(const HvVector3&, const HvVector3&, float, float&) override { return false; }
+    // A body of the radius moved through the rooms from the human's own room,
+    // the human left out: walls, props, vehicles and other humans stop it.
+    // Flags 0 so that no object's query bits (props carry some) skip it.
+    // The radius answered is what the caller steers round: an upright
+    // cylinder's (a human's body) its collision radius, any other object its
+    // bounding radius, a wall none.
+    bool Sweep(const HvVector3& from, const HvVector3& to, float radius, float& hitRadius) override
+    {
+        HvSimRoom* room = OwnRoom();
+        HvTraceHit hit;
+        if (!room || !room->TraceSegment(from, to, radius, &hit, dynamic_cast<HvSimController*>(Object()), 0, 0, 0))
+            return false;
+        HvSimController* other = hit.object;
+        hitRadius = !other                                                              ? 0.0f
+                    : other->collisionKind == HvSimController::kShapeCylinder && other->collisionRadius > 0.0f
+                        ? other->collisionRadius
+                        : other->WorldRadius();
+        return true;
+    }
     bool RayHits(const HvVector3& from, const HvVector3& to) override
     {
-        HvSimScene* scene = HvSimScene::Get();
-        IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
-        IOrlSimController* c = objects && Human() ? objects->GetSimController(id_) : nullptr;
-        const int32_t roomId = c ? c->GetRoomId() : -1;
-        HvSimRoom* room = scene && roomId >= 0 ? scene->FindRoomById(uint16_t(roomId)) : nullptr;
+        HvSimRoom* room = OwnRoom();
         const HvVector3 d = to - from;
         const float length = d.Length();
         if (!room || length <= 0.0f) return false;

@@ -24,10 +24,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include "CorvaneBuildPaths.h"
 #include "GoldenImage.h"
+#include "core/PathMapper.h"
 #include "core/UserFolders.h"
 #include "display/tests/ScreenShotImage.h"
 #include "testsupport/TempFolder.h"
@@ -205,6 +207,36 @@ void LoadMissionWithOrganisation(const char* mission, const char* organisation)
     load->AddParam(HvStr::Create(HvString(mission)));
     HvGameMessageMgr::Existing()->PostAndRelease(load);
     FlushMessages();
+}
+
+void WriteYardMission(const char* name, const char* actors)
+{
+    std::filesystem::create_directories("mission");
+    std::ofstream(std::string("mission/") + name) << R"(<MissionFile>
+	<VersionNumber>2.000000</VersionNumber>
+	<Shell>
+		<Environment>maps\training.env</Environment>
+		<MapName>Training Yard</MapName>
+		<ZoneList>
+			<Zone VaskId="101" Name="Start" Type="0" Pos0="5;0;2.5;" Pos1="10;0;7.5;" Facing="1.5" Insertion="1"/>
+			<Zone VaskId="102" Name="Exit" Type="0" Pos0="92.5;0;92.5;" Pos1="97.5;0;97.5;" Extraction="1"/>
+		</ZoneList>
+	</Shell>
+	<Engine>
+		<Weather>100</Weather>
+		<Units>
+			<Company VaskId="201" Name="Opposing Force">
+				<Platoon VaskId="202" Name="Guard">
+					<Team VaskId="203" Name="Post">
+)" << actors << R"(					</Team>
+				</Platoon>
+			</Company>
+		</Units>
+	</Engine>
+	<Editor/>
+</MissionFile>
+)";
+    core::DropListingCache(); // the folder changed behind the path mapper
 }
 
 void RemoveScreenShots()

@@ -85,3 +85,8 @@ void PlayFrame();
 // and what the load queued delivered. The start synch then brings the mission
 // to running at the following frames.
 void LoadMissionWithOrganisation(const char* mission, const char* organisation = "mission\\training.toe");
+// Writes "mission/<name>" into the game folder: the training yard (start zone
+// in its south-west corner, exit in the north-east, spotting distance 100)
+// with one opposing fire team of the given Actor lines, for
+// LoadMissionWithOrganisation("mission\\<name>").
+void WriteYardMission(const char* name, const char* actors);

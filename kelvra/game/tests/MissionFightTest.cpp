@@ -45,31 +45,9 @@ constexpr int32_t kSightTicks = 30; // the sightings are counted after about 1 s
 // the start zone, facing it, where the training organisation's four soldiers insert,
 // and a spotting distance of 100 (the mission's weather value; the reader's
 // default of 0.5 lets no one see past half a metre).
-constexpr const char* kFightMission = R"(<MissionFile>
-	<VersionNumber>2.000000</VersionNumber>
-	<Shell>
-		<Environment>maps\training.env</Environment>
-		<MapName>Training Yard</MapName>
-		<ZoneList>
-			<Zone VaskId="101" Name="Start" Type="0" Pos0="5;0;2.5;" Pos1="10;0;7.5;" Facing="1.5" Insertion="1"/>
-			<Zone VaskId="102" Name="Exit" Type="0" Pos0="92.5;0;92.5;" Pos1="97.5;0;97.5;" Extraction="1"/>
-		</ZoneList>
-	</Shell>
-	<Engine>
-		<Weather>100</Weather>
-		<Units>
-			<Company VaskId="201" Name="Opposing Force">
-				<Platoon VaskId="202" Name="Guard">
-					<Team VaskId="203" Name="Post">
-						<Actor VaskId="204" Name="Guard 1" File="rifleman.atr" Kit="rifleman.kit" Pos="7.00;0.00;20.00;" Facing="-1.5"/>
+constexpr const char* kFightActors =
+    R"(						<Actor VaskId="204" Name="Guard 1" File="rifleman.atr" Kit="rifleman.kit" Pos="7.00;0.00;20.00;" Facing="-1.5"/>
 						<Actor VaskId="205" Name="Guard 2" File="rifleman.atr" Kit="rifleman.kit" Pos="9.00;0.00;20.00;" Facing="-1.5"/>
-					</Team>
-				</Platoon>
-			</Company>
-		</Units>
-	</Engine>
-	<Editor/>
-</MissionFile>
 )";
 
 struct Outcome {
@@ -134,9 +112,7 @@ Outcome PlayOnce(uint32_t seed)
     Outcome out;
     TheGame();
     // In the game folder, where the finder looks for a name it has not met.
-    std::filesystem::create_directories("mission");
-    std::ofstream("mission/fight.mis") << kFightMission;
-    core::DropListingCache(); // the folder changed behind the path mapper
+    WriteYardMission("fight.mis", kFightActors);
     MessageRecorder rec;
     rec.Listen({414, 386, 405, 408, 409, 411, 421});
     HvClock* clock = HvClock::Existing();
