@@ -187,13 +187,10 @@ void CDialogChat::FillPanelWidth()
                     continue;
             }
         }
-        RECT r{};
-        GetWindowRect(control, &r);
-        POINT corner[2] = {{r.left, r.top}, {r.right, r.bottom}};
-        for (POINT& p : corner) ScreenToClient(m_hWnd, &p);
-        const int width = client.right - 2 * corner[0].x;
-        if (width <= corner[1].x - corner[0].x) continue;
-        MoveWindow(control, corner[0].x, corner[0].y, width, corner[1].y - corner[0].y, FALSE);
+        const RECT r = mirrendel::ChildRect(m_hWnd, control);
+        const int width = client.right - 2 * r.left;
+        if (width <= r.right - r.left) continue;
+        MoveWindow(control, r.left, r.top, width, r.bottom - r.top, FALSE);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "LobbyTestSupport.h"
 #include "Chattock/ICoIrc.h"
 #include "Mirrendel/DialogChat.h"
+#include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/DialogCreateSession.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -556,14 +557,8 @@ TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
 TEST_F(ChatPanelTest, TheViewsFillThePanelsWidthAtEverySize)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    auto place = [&](int id) {
-        RECT r{};
-        GetWindowRect(GetDlgItem(chat_->GetSafeHwnd(), id), &r);
-        POINT tl{r.left, r.top}, br{r.right, r.bottom};
-        ScreenToClient(chat_->GetSafeHwnd(), &tl);
-        ScreenToClient(chat_->GetSafeHwnd(), &br);
-        return RECT{tl.x, tl.y, br.x, br.y};
-    };
+    const HWND panel = chat_->GetSafeHwnd();
+    auto place = [&](int id) { return mirrendel::ChildRect(panel, GetDlgItem(panel, id)); };
     for (const bool room : {false, true}) {
         chat_->ChatPanelShowRoomView(room);
         for (const SIZE size : {SIZE{436, 434}, SIZE{640, 300}}) {
@@ -586,14 +581,8 @@ TEST_F(ChatPanelTest, TheViewsFillThePanelsWidthAtEverySize)
 TEST_F(ChatPanelTest, TheRoomViewTakesTheLobbyViewsPlace)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    auto place = [&](int id) {
-        RECT r{};
-        GetWindowRect(GetDlgItem(chat_->GetSafeHwnd(), id), &r);
-        POINT tl{r.left, r.top}, br{r.right, r.bottom};
-        ScreenToClient(chat_->GetSafeHwnd(), &tl);
-        ScreenToClient(chat_->GetSafeHwnd(), &br);
-        return RECT{tl.x, tl.y, br.x, br.y};
-    };
+    const HWND panel = chat_->GetSafeHwnd();
+    auto place = [&](int id) { return mirrendel::ChildRect(panel, GetDlgItem(panel, id)); };
     In(new CMessageTqNetInJoinRoomResult(38, 0, "", 40, 3));
     driver_.Pump();
     ASSERT_TRUE(chat_->RoomViewShown());
