@@ -128,6 +128,7 @@ BOOL CDialogChat::OnInitDialog()
         v->SetEventMask(v->GetEventMask() | ENM_LINK);
     }
     ShowWindow(roomView_.GetSafeHwnd(), SW_HIDE);
+    FillPanelWidth();
     // The template puts the room view 10 by 8 units beside the lobby view,
     // over the input line's top: it stands in the lobby view's place, which
     // it takes in a room.
@@ -163,6 +164,34 @@ void CDialogChat::OnDestroy()
     lobbyEntry_.reset();
     roomEntry_.reset();
     VoDialog::OnDestroy();
+}
+
+// The template leaves 50 units of the panel right of the views and the input
+// line: each control the skin does not place itself reaches the panel's right
+// edge less its own left margin, so the anchors keep the views filling the
+// panel's width at every size the lobby gives it.
+void CDialogChat::FillPanelWidth()
+{
+    RECT client{};
+    GetClientRect(m_hWnd, &client);
+    for (const int id : {IDC_CHAT_LOBBY_VIEW, IDC_CHAT_ROOM_VIEW, IDC_CHAT_INPUT}) {
+        const HWND control = GetDlgItem(m_hWnd, id);
+        if (!control) continue;
+        {
+            std::lock_guard lk(limner::SkinMutex());
+            CXMLControl* skin = GetXMLParser(mirrendel::ResourceModule());
+            if (skin) {
+                skin->SetCtrlType(CXMLControl::kDialog);
+                const std::string key = "layout." + std::to_string(id);
+                if (skin->InitControl(static_cast<int>(IDD_LOBBY_CHAT)) && skin->GetCtrlSize(key.c_str()).cx >= 0)
+                    continue;
+            }
+        }
+        const RECT r = mirrendel::ChildRect(m_hWnd, control);
+        const int width = client.right - 2 * r.left;
+        if (width <= r.right - r.left) continue;
+        MoveWindow(control, r.left, r.top, width, r.bottom - r.top, FALSE);
+    }
 }
 
 void CDialogChat::LoadFormats()

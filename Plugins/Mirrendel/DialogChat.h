@@ -100,6 +100,7 @@ private:
     enum Format { kLocal, kRemote, kStaff };
     std::string Text(const char* key) const;
     void LoadFormats();
+    void FillPanelWidth();
     void Append(const std::string& text, Format format, bool room);
     void AppendCurrent(const std::string& text, Format format) { Append(text, format, roomViewShown_); }
     void ClearView(bool room);

@@ -12,6 +12,7 @@
 #include "LobbyTestSupport.h"
 #include "Chattock/ICoIrc.h"
 #include "Mirrendel/DialogChat.h"
+#include "Mirrendel/LobbySkin.h"
 #include "Mirrendel/DialogCreateSession.h"
 #include "Mirrendel/DialogLobby.h"
 #include "Mirrendel/LobbyConfig.h"
@@ -551,19 +552,37 @@ TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
     EXPECT_TRUE(testsupport::MatchesGolden(driver_.Snapshot(chat_->GetSafeHwnd()), golden + "/chat_disabled.png", 0));
 }
 
+// The views and the input line fill the panel's width as the lobby lays it
+// out: their right margin is their left one, in the lobby and in a room.
+TEST_F(ChatPanelTest, TheViewsFillThePanelsWidthAtEverySize)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const HWND panel = chat_->GetSafeHwnd();
+    auto place = [&](int id) { return mirrendel::ChildRect(panel, GetDlgItem(panel, id)); };
+    for (const bool room : {false, true}) {
+        chat_->ChatPanelShowRoomView(room);
+        for (const SIZE size : {SIZE{436, 434}, SIZE{640, 300}}) {
+            MoveWindow(chat_->GetSafeHwnd(), 0, 0, size.cx, size.cy, TRUE);
+            driver_.Pump();
+            RECT client{};
+            GetClientRect(chat_->GetSafeHwnd(), &client);
+            for (const int id : {IDC_CHAT_LOBBY_VIEW, IDC_CHAT_ROOM_VIEW, IDC_CHAT_INPUT}) {
+                const RECT r = place(id);
+                EXPECT_GT(r.left, 0) << id;
+                EXPECT_EQ(client.right - r.right, r.left) << "control " << id << " at width " << size.cx;
+            }
+            EXPECT_LE(place(IDC_CHAT_LOBBY_VIEW).bottom, place(IDC_CHAT_INPUT).top);
+        }
+    }
+}
+
 // In a session the room view stands where the lobby view stood, above the
 // input line, at any size of the panel.
 TEST_F(ChatPanelTest, TheRoomViewTakesTheLobbyViewsPlace)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
-    auto place = [&](int id) {
-        RECT r{};
-        GetWindowRect(GetDlgItem(chat_->GetSafeHwnd(), id), &r);
-        POINT tl{r.left, r.top}, br{r.right, r.bottom};
-        ScreenToClient(chat_->GetSafeHwnd(), &tl);
-        ScreenToClient(chat_->GetSafeHwnd(), &br);
-        return RECT{tl.x, tl.y, br.x, br.y};
-    };
+    const HWND panel = chat_->GetSafeHwnd();
+    auto place = [&](int id) { return mirrendel::ChildRect(panel, GetDlgItem(panel, id)); };
     In(new CMessageTqNetInJoinRoomResult(38, 0, "", 40, 3));
     driver_.Pump();
     ASSERT_TRUE(chat_->RoomViewShown());

@@ -361,6 +361,8 @@ void PumpDisplay()
             if (auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h))) {
                 shown.window = own;
                 shown.borrowed = true;
+                shown.left = r.left; // made at the tree's place
+                shown.top = r.top;
                 SDL_ShowWindow(own);
             }
         }
@@ -401,7 +403,11 @@ void PumpDisplay()
             SDL_SetWindowTitle(shown.window, text);
             shown.title = text;
         }
-        if (!shown.borrowed && (shown.left != r.left || shown.top != r.top)) {
+        // A borrowed window moved by another thread (the window layer moves
+        // its SDL2 window only on this one) follows here too: else the
+        // server keeps it where it was, over or beside the tree's place,
+        // and the windows it uncovered in the tree stay covered on the screen.
+        if (shown.left != r.left || shown.top != r.top) {
             SDL_SetWindowPosition(shown.window, r.left, r.top);
             shown.left = r.left;
             shown.top = r.top;

@@ -155,6 +155,54 @@ TEST_F(WindowTreeTest, PaintComesAfterPostsParentsFirstAndOnceValidated)
     EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE));
 }
 
+// Two windows crossing in one canvas: whatever a move, hide or size leaves
+// uncovered of the lower window is invalid in it, and it is painted.
+TEST_F(WindowTreeTest, WhatAMoveUncoversOfTheLowerWindowIsInvalidatedAndPainted)
+{
+    struct Case {
+        const char* what;
+        bool moveLower;  // the lower window moves, else the upper one
+        RECT to;         // the moving window's new place in the parent
+        UINT flags;      // besides SWP_NOZORDER | SWP_NOACTIVATE
+        RECT uncovered;  // in the lower window's client space, where it lies when done
+    };
+    // The lower window stands at (10,10)-(110,90), the upper one at (60,40)-(160,120):
+    // they cross at (60,40)-(110,90), the lower's (50,30)-(100,80).
+    const Case cases[] = {
+        {"the upper one moved partly off to the right", false, {90, 40, 190, 120}, 0, {50, 30, 80, 80}},
+        {"the upper one moved partly off, down", false, {60, 70, 160, 150}, 0, {50, 30, 100, 60}},
+        {"the upper one moved wholly off", false, {200, 10, 300, 90}, 0, {50, 30, 100, 80}},
+        {"the upper one hidden", false, {60, 40, 160, 120}, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE, {50, 30, 100, 80}},
+        {"the upper one made smaller", false, {60, 40, 80, 60}, 0, {70, 50, 100, 80}},
+        {"the lower one moved out from under", true, {10, 130, 110, 210}, 0, {50, 30, 100, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND top = Top("Crossing", WS_POPUP | WS_VISIBLE, 320, 240);
+        HWND lower = Child(top, 1, {10, 10, 110, 90});
+        HWND upper = Child(top, 2, {60, 40, 160, 120});
+        ASSERT_TRUE(lower && upper);
+        Drain();
+        ASSERT_FALSE(GetUpdateRect(lower, nullptr, FALSE));
+        g_log.clear();
+        HWND moving = c.moveLower ? lower : upper;
+        SetWindowPos(moving, nullptr, c.to.left, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top,
+                     c.flags | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT update{}, both{};
+        ASSERT_TRUE(GetUpdateRect(lower, &update, FALSE));
+        UnionRect(&both, &update, &c.uncovered);
+        EXPECT_TRUE(both.left == update.left && both.top == update.top && both.right == update.right &&
+                    both.bottom == update.bottom)
+            << "update " << update.left << "," << update.top << "-" << update.right << "," << update.bottom;
+        Drain();
+        EXPECT_EQ(MessagesOf(lower, {WM_PAINT}), std::vector<UINT>{WM_PAINT});
+        EXPECT_FALSE(GetUpdateRect(lower, nullptr, FALSE));
+        DestroyWindow(top);
+        made.pop_back();
+        Drain();
+    }
+}
+
 TEST_F(WindowTreeTest, TimersFireOnTheManualClockOncePerPeriodAndStopWhenKilled)
 {
     HWND top = Top("Timers");

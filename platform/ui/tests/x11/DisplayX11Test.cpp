@@ -279,4 +279,162 @@ TEST_F(DisplayX11, APersonsClickKeysAndCaptionDragReachTheWindow)
     close(display);
 }
 
+// Two windows overlapping on the screen: when the upper one is moved off the
+// lower one (or the lower one out from under it), the server's pixels where
+// they crossed show the lower window's own canvas again, never a stale strip.
+LRESULT FilledProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT c{};
+        GetClientRect(h, &c);
+        HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(h, GWLP_USERDATA)));
+        FillRect(dc, &c, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (m == WM_ERASEBKGND) return 1;
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST_F(DisplayX11, AWindowMovedOffAnotherLeavesNoStaleStrip)
+{
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11) GTEST_SKIP() << "needs libX11";
+    using Open = void* (*)(const char*);
+    using Root = unsigned long (*)(void*);
+    using GetImage = void* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int);
+    using GetPixel = unsigned long (*)(void*, int, int);
+    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto root = reinterpret_cast<Root>(dlsym(x11, "XDefaultRootWindow"));
+    auto image = reinterpret_cast<GetImage>(dlsym(x11, "XGetImage"));
+    auto pixel = reinterpret_cast<GetPixel>(dlsym(x11, "XGetPixel"));
+    auto destroy = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XDestroyImage"));
+    ASSERT_TRUE(open && close && root && image && pixel && destroy);
+    void* display = open(std::getenv("DISPLAY"));
+    ASSERT_NE(display, nullptr);
+    // The screen's colour at a point, as 0xRRGGBB.
+    auto screen = [&](int x, int y) {
+        void* img = image(display, root(display), x, y, 1, 1, ~0ul, 2 /* ZPixmap */);
+        if (!img) return ~0ul;
+        const unsigned long v = pixel(img, 0, 0) & 0xFFFFFF;
+        destroy(img);
+        return v;
+    };
+    auto serveFor = [&](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            Serve();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+
+    WNDCLASSEXA wc{};
+    wc.lpszClassName = "DisplayX11Filled";
+    wc.lpfnWndProc = &FilledProc;
+    RegisterClassExA(&wc);
+    auto make = [&](const char* title, COLORREF colour, int x, int y) {
+        HWND h = CreateWindowExA(0, "DisplayX11Filled", title, WS_POPUP, x, y, 300, 200, nullptr, nullptr, nullptr,
+                                 nullptr);
+        if (h) {
+            SetWindowLongPtrA(h, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+            ShowWindow(h, SW_SHOW);
+            UpdateWindow(h);
+        }
+        return h;
+    };
+    constexpr unsigned long kRed = 0xC02020, kBlue = 0x2020C0;
+    struct Case {
+        const char* what;
+        bool moveLower;         // the lower window moves out from under the upper one
+        int x, y;               // where the moving window goes
+        POINT uncovered;        // a screen point of the lower window uncovered by the move
+        unsigned long expected; // its colour there
+    };
+    const Case cases[] = {
+        {"the upper window moved off to the right", false, 620, 150, {350, 250}, kRed},
+        {"the upper window moved partly off, down", false, 200, 280, {380, 200}, kRed},
+        {"the lower window moved out from under", true, 100, 420, {350, 570}, kRed},
+    };
+    // On the main thread (SDL2 windows of the window layer), on another UI
+    // thread (windows the display makes and shows from their canvas), and
+    // made on the main thread but moved by another one (the friends window
+    // following its lobby).
+    for (const int mode : {0, 1, 2})
+        for (const Case& c : cases) {
+            const bool otherThread = mode == 1;
+            SCOPED_TRACE(std::string(c.what) + " in mode " + std::to_string(mode));
+            std::atomic<int> stage{0};
+            HWND lower = nullptr, upper = nullptr;
+            // The worker serves its own queue while it waits (messages sent to
+            // its windows from the main thread).
+            auto drain = [] {
+                MSG m;
+                while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            };
+            auto work = [&] {
+                lower = make("Lower", RGB(0xC0, 0x20, 0x20), 100, 100);
+                upper = make("Upper", RGB(0x20, 0x20, 0xC0), 200, 150);
+                if (!otherThread) return;
+                stage = 1;
+                while (stage.load() != 2) drain();
+                SetWindowPos(c.moveLower ? lower : upper, nullptr, c.x, c.y, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                UpdateWindow(c.moveLower ? lower : upper);
+                stage = 3;
+                while (stage.load() != 4) drain();
+                DestroyWindow(upper);
+                DestroyWindow(lower);
+                stage = 5;
+            };
+            std::thread worker;
+            if (otherThread) {
+                worker = std::thread(work);
+                while (stage.load() != 1) serveFor(1);
+            } else {
+                work();
+            }
+            ASSERT_TRUE(lower && upper);
+            serveFor(300);
+            EXPECT_EQ(screen(350, 250), kBlue) << "the upper window lies above where they cross";
+            EXPECT_EQ(screen(150, 120), kRed);
+            if (otherThread) {
+                stage = 2;
+                while (stage.load() != 3) serveFor(1);
+            } else {
+                auto move = [&] {
+                    SetWindowPos(c.moveLower ? lower : upper, nullptr, c.x, c.y, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                };
+                if (mode == 2) {
+                    std::atomic<bool> moved{false};
+                    std::thread mover([&] {
+                        move();
+                        moved = true;
+                    });
+                    while (!moved.load()) serveFor(1);
+                    mover.join();
+                } else {
+                    move();
+                }
+            }
+            serveFor(300);
+            EXPECT_EQ(screen(c.uncovered.x, c.uncovered.y), c.expected);
+            if (otherThread) {
+                stage = 4;
+                while (stage.load() != 5) serveFor(1);
+                worker.join();
+            } else {
+                DestroyWindow(upper);
+                DestroyWindow(lower);
+            }
+            serveFor(100);
+        }
+    close(display);
+}
+
 } // namespace
