@@ -493,36 +493,21 @@ static BOOL Wake(const std::shared_ptr<Queue>& q)
     return TRUE;
 }
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+// Files a posted message in the queue of the thread `pick` names (false: no
+// such window) and wakes that thread once the window table's lock is
+// released, so the woken thread does not preempt the poster only to wait on it.
+template <class PickThread>
+BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, PickThread pick)
 {
     State& s = state();
     std::shared_ptr<Queue> q;
     {
         std::lock_guard lk(s.lock);
+        DWORD threadId = 0;
+        if (!pick(s, threadId)) return FALSE;
         MSG m;
         m.hwnd = window;
-        m.message = message;
-        m.wParam = wParam;
-        m.lParam = lParam;
-        m.time = Now();
-        if (!window) {
-            q = PostTo(s, MyQueue(s).threadId, m);
-        } else {
-            auto it = s.windows.find(window);
-            if (it == s.windows.end()) return FALSE;
-            q = PostTo(s, it->second.threadId, m);
-        }
-    }
-    return Wake(q);
-}
-
-BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    State& s = state();
-    std::shared_ptr<Queue> q;
-    {
-        std::lock_guard lk(s.lock);
-        MSG m;
         m.message = message;
         m.wParam = wParam;
         m.lParam = lParam;
@@ -530,6 +515,29 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         q = PostTo(s, threadId, m);
     }
     return Wake(q);
+}
+} // namespace
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(window, message, wParam, lParam, [window](State& s, DWORD& threadId) {
+        if (!window) {
+            threadId = MyQueue(s).threadId;
+            return true;
+        }
+        auto it = s.windows.find(window);
+        if (it == s.windows.end()) return false;
+        threadId = it->second.threadId;
+        return true;
+    });
+}
+
+BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(nullptr, message, wParam, lParam, [threadId](State&, DWORD& out) {
+        out = threadId;
+        return true;
+    });
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
