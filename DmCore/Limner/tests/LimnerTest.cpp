@@ -176,6 +176,18 @@ protected:
     }
     void TearDown() override { LimnerCleanup(module_); }
 
+    // The place a dialog saved under `folder` as `name`, "" when none.
+    static std::string SavedPlace(const char* folder, const char* name)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+        char text[64] = {};
+        DWORD size = sizeof text - 1;
+        const LONG read = RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+        RegCloseKey(key);
+        return read == ERROR_SUCCESS ? std::string(text) : std::string();
+    }
+
     testsupport::TempHome folder_;
     HINSTANCE module_ = Module(0x7100);
     testsupport::WindowDriver driver_;
@@ -355,12 +367,7 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         SetWindowPos(dialog, nullptr, 33, 44, 400, 300, SWP_NOZORDER);
         dialog.DestroyWindow();
     }
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_READ, &key), ERROR_SUCCESS);
-    char text[64] = {};
-    DWORD size = sizeof text;
-    ASSERT_EQ(RegQueryValueExA(key, "Settings", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
-    EXPECT_STREQ(text, "33,44,433,344");
+    EXPECT_EQ(SavedPlace(folder, "Settings"), "33,44,433,344");
     auto restoredRect = [&] {
         VoDialog again(kDialogId, nullptr, module_);
         again.Create();
@@ -380,7 +387,7 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         {"1,2,", CRect(15, 16, 15 + 240, 16 + 163)},
         {"1,2,300,400x", CRect(15, 16, 15 + 240, 16 + 163)},
     };
-    RegCloseKey(key);
+    HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_WRITE, &key), ERROR_SUCCESS);
     for (const auto& [value, expected] : cases) {
         RegSetValueExA(key, "Settings", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
@@ -441,12 +448,9 @@ TEST_F(LimnerDialogTest, AMaximisedDialogKeepsItsNormalPlaceAndReopensMaximised)
         SetWindowPos(dialog, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER);
         dialog.DestroyWindow();
     }
+    EXPECT_EQ(SavedPlace(folder, "Max"), "33,44,283,214,1");
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, folder, 0, KEY_READ | KEY_WRITE, &key), ERROR_SUCCESS);
-    char text[64] = {};
-    DWORD size = sizeof text;
-    ASSERT_EQ(RegQueryValueExA(key, "Max", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
-    EXPECT_STREQ(text, "33,44,283,214,1");
     struct Case {
         const char* value;
         CRect place;
