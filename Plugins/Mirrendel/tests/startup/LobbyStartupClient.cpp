@@ -172,9 +172,9 @@ bool ClickItem(HWND list, int item)
     return true;
 }
 
-// Types into the edit a key at a time, clicking it again whenever the focus
-// left it: the lobby's chat panel takes the focus to its input when its
-// channel comes (also from a modal dialog), and keys typed then went there.
+// Types into the edit a key at a time and says so whenever the focus left it
+// (the test fails on that line): the chat panel taking the focus to its input
+// as its channel comes must leave a modal dialog's edit alone.
 void TypeKeepingFocus(HWND edit, const std::string& text)
 {
     for (char c : text) {
