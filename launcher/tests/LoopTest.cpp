@@ -150,6 +150,21 @@ TEST_F(Loop, SilenceIsACommunicationTimeout)
     EXPECT_LT(host.now - start, 30000 + 500);
 }
 
+// A login answer without the address list calls no callback: the launcher
+// is not logged in and ends with the time-out, counted from the login.
+TEST_F(Loop, LoginAnswerWithoutAddressIsNoAnswer)
+{
+    service.AnswerLoginsBare(true);
+    const int64_t start = host.now;
+    EXPECT_EQ(Run(), 70);
+    EXPECT_NE(host.out.find("Login to the router as user alice...\n\nSentrel: Error\n - Communication timeout.\n"),
+              std::string::npos)
+        << host.out;
+    EXPECT_EQ(host.out.find("success."), std::string::npos) << host.out;
+    EXPECT_GE(host.now - start, 30000);
+    EXPECT_TRUE(service.DedicatedRequests().empty()) << "no group request follows";
+}
+
 TEST_F(Loop, RouterEntryZeroDown)
 {
     routerZeroDown = true;
