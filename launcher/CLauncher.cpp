@@ -379,10 +379,19 @@ void CLauncher::OnDisconnection()
 {
     const bool wasLoggedIn = m_state & LoggedIn;
     m_state &= ~LoggedIn;
+    if (m_state & (Registered | Relogin)) return; // the exit sequence sees the drop itself
+    // An awaited answer cannot come over a closed connection: a router that
+    // closes it (at once, or while the launcher waits) ends the run with 62
+    // now, instead of a time-out 30 seconds later.
+    if (m_state & AwaitingReply) {
+        m_error.SetCode(62);
+        m_state |= Fatal | StopRequested;
+        return;
+    }
     // Decided here: a drop before the registration while no answer is awaited
     // leaves the loop nothing to wait for. It logs in once more; a second such
-    // drop ends with 62. (An awaited answer keeps the 30-second time-out.)
-    if (!wasLoggedIn || (m_state & (Registered | AwaitingReply | Relogin))) return;
+    // drop ends with 62.
+    if (!wasLoggedIn) return;
     if (m_droppedOnce) {
         m_error.SetCode(62);
         m_state |= Fatal | StopRequested;
@@ -499,12 +508,15 @@ void CLauncher::ExitSequence()
     }
     m_process.StopIfRunning();
     m_requestTime = m_host.NowMs();
+    // Without a router connection (the reconnection failed, or the router
+    // closed it) no answer can come: the wait ends there, not after 12 s.
     while (m_state & Registered) {
         if (TimerTest(12, m_requestTime)) m_state &= ~Registered;
         Spinner();
-        LauncherEngine();
+        if (!LauncherEngine()) break;
         m_host.Sleep(100);
     }
+    m_state &= ~(Registered | AwaitingReply);
     Print("\n\n");
     CloseRouterConnection();
 }

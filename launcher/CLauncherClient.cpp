@@ -71,10 +71,9 @@ bool ReadRouterAnswer(uint8_t type, const clDataList& payload, RouterAnswer& out
     }
     switch (out.request) {
     case RequestLogin:
-        // The address is shown to the operator only: an answer without it
-        // still logs in.
-        if (hasBody) Text(*body, 0, out.address, 128);
-        return true;
+        // A login answer without its address is no answer: the main loop's
+        // time-out reports it.
+        return hasBody && Text(*body, 0, out.address, 128);
     case RequestRegister: {
         int32_t port = 0;
         if (!hasBody || !Text(*body, 0, out.serverAddress, 127) || !Number(*body, 1, port) ||

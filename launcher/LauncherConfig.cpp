@@ -2,7 +2,6 @@
 
 #include "Brasswick/StringScrambler.h"
 #include "core/PathMapper.h"
-#include "core/UserFolders.h"
 #include "ini/Ini.h"
 
 #include <sys/stat.h>
@@ -95,19 +94,20 @@ bool CLauncher::Configure(const ConfigInput& in)
     m_clientFolder = m_services.RegistryText(ClientKey, "Directory");
     m_connectUrl = ConnectAddress(m_services.RegistryText(ClientKey, "ConnectURL"), in.user);
 
-    // The client's rule (CoAppInfo): APPDATA's "Obranet", else the client
-    // folder, else the user's data folder; so the launcher reads what the
-    // client wrote.
+    // APPDATA's "Obranet", else the client folder, as the client finds its
+    // profile. With neither, no client is installed here: the launcher fails
+    // with 10 ("No game-service client was detected.") rather than look in
+    // the user's data folder, where the client's own last resort would have
+    // put no catalogue either; the operator then learns the cause, not a
+    // missing file further on.
     std::string appData;
     if (m_services.Environment("APPDATA", appData) && !appData.empty()) {
         appData = appData.substr(0, 259);
         m_profileRoot = appData;
         if (appData.back() != '\\' && appData.back() != '/') m_profileRoot += '\\';
         m_profileRoot += "Obranet";
-    } else if (!m_clientFolder.empty()) {
-        m_profileRoot = m_clientFolder;
     } else {
-        m_profileRoot = core::UserDataFolder();
+        m_profileRoot = m_clientFolder;
     }
     while (m_profileRoot.size() > 1 && (m_profileRoot.back() == '\\' || m_profileRoot.back() == '/'))
         m_profileRoot.pop_back();

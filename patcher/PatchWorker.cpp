@@ -47,7 +47,7 @@ void CPatchWorker::Run()
         const std::string keyPath = std::string(kLibraryKey) + name;
         const int result = DadeVAZuzud32(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, &PatchCallback, dlg);
         product.ReadString("", &productName);
-        dlg->ShowPatchError(result, productName.Str());
+        if (dlg->ShowPatchError(result, productName.Str())) dlg->m_bUpdateFailed = true;
     }
     product.CloseKey();
     PostMessageA(dlg->GetSafeHwnd(), WM_PATCH_DONE, 0, 0);

@@ -28,5 +28,10 @@ int CPatcherApp::ExitInstance()
         CRegistry user(HKEY_CURRENT_USER, kProductsKey, true, KEY_READ | KEY_WRITE);
         user.WriteDWord("CurrentUpdate", status);
     }
-    return CWinApp::ExitInstance();
+    // The exit code says whether the updates went in: 1 when some product's
+    // update failed with one of the library's error results (the codes with
+    // a box; the others, 257 among them, are no failure), else the base's.
+    // A restarted client takes the process over before this runs.
+    const int code = CWinApp::ExitInstance();
+    return m_dlg.m_bUpdateFailed ? 1 : code;
 }

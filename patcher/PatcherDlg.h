@@ -53,6 +53,9 @@ public:
 
     CPatchWorker m_worker;
     int32_t m_nPatchStatus = 0;
+    // Some product's library call ended in an error of the box table; set on
+    // the worker thread, read after the walk (the exit code).
+    bool m_bUpdateFailed = false;
     CWnd m_animation, m_message, m_progress, m_status;
     BOOL m_bPeek = FALSE;
 

@@ -6,7 +6,9 @@ namespace mirrendel {
 
 CGroupTable::AddResult CGroupTable::Add(std::unique_ptr<CGroupEntry>&& record)
 {
-    if (!record || record->GetGroupId() <= 0) return AddResult::BadId;
+    // Any signed id is stored, in signed order; only a parent id of 0 means
+    // "top level", so the parent chains below end there or at an absent id.
+    if (!record) return AddResult::BadId;
     const int32_t id = record->GetGroupId();
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_groups.count(id)) return AddResult::Duplicate;
@@ -14,7 +16,7 @@ CGroupTable::AddResult CGroupTable::Add(std::unique_ptr<CGroupEntry>&& record)
     // record that would close a loop keeps every chain in the table finite.
     // A parent not heard of yet counts too: it may arrive later above the chain.
     int32_t parent = record->GetParentId();
-    for (int ancestors = 1; parent > 0; ++ancestors) {
+    for (int ancestors = 1; parent != 0; ++ancestors) {
         if (parent == id || ancestors >= kMaxDepth) return AddResult::Loop;
         auto it = m_groups.find(parent);
         if (it == m_groups.end()) break;
@@ -123,7 +125,7 @@ std::vector<int32_t> CGroupTable::GetPath(int32_t groupId) const
     std::lock_guard<std::mutex> hold(m_lock);
     std::vector<int32_t> path;
     std::set<int32_t> seen;
-    for (int32_t id = groupId; id > 0 && static_cast<int>(path.size()) < kMaxDepth && seen.insert(id).second;) {
+    for (int32_t id = groupId; id != 0 && static_cast<int>(path.size()) < kMaxDepth && seen.insert(id).second;) {
         auto it = m_groups.find(id);
         if (it == m_groups.end()) break;
         path.insert(path.begin(), id);

@@ -19,7 +19,7 @@ public:
     enum class AddResult {
         Added,
         Duplicate, // the stored record stays
-        BadId,     // ids of 0 and below are no groups (0 "none", -1 a placeholder)
+        BadId,     // no record given (any signed id is a group's)
         Loop,      // its parent chain leads back to it, or runs deeper than kMaxDepth
     };
     // A record with its ancestors is at most this many deep; no walk goes further.
@@ -53,7 +53,7 @@ public:
     uint32_t GetGroupType(int32_t groupId) const; // 0 for an absent id
 
     // The group and the ancestors that are in the table, top first: the walk
-    // ends at a parent of 0 or below, an absent parent, a repeat or kMaxDepth.
+    // ends at a parent of 0, an absent parent, a repeat or kMaxDepth.
     std::vector<int32_t> GetPath(int32_t groupId) const;
 
     // Removes, depth first and children in id order, every joined descendant

@@ -194,6 +194,7 @@ void clTestService::HandleRouter(int id, const clTqMessage& m)
         if (Take(m_refuseRouter, reason)) return Refuse(false, id, 102, reason);
         // Item 1: the caller's address as this router sees it (clients that
         // read only the result ignore it).
+        if (m_bareLogins) return Answer(false, id, 102, nullptr);
         clDataList where;
         where.AddString(m_callerAddress.empty() ? "127.0.0.1" : m_callerAddress.c_str());
         return Answer(false, id, 102, &where);

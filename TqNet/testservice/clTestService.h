@@ -175,6 +175,8 @@ public:
     void RenameNextSession(const std::string& name) { m_renameTo = name; }
     // What 102 tells a caller its address is (the peer's address when empty).
     void SetCallerAddress(const std::string& address) { m_callerAddress = address; }
+    // Answer 102 with its request number alone, no address list.
+    void AnswerLoginsBare(bool bare) { m_bareLogins = bare; }
     // Ignore the launcher's requests (no answers at all).
     void SilenceDedicated(bool silent) { m_silentDedicated = silent; }
     // The recorded requests, in order: their numbers, and what they carried.
@@ -306,6 +308,7 @@ private:
     Refusal m_refuseRegister;
     std::string m_renameTo, m_callerAddress;
     bool m_silentDedicated = false;
+    bool m_bareLogins = false;
     std::vector<int> m_dedicatedLog;
     std::map<int32_t, DedicatedSession> m_sessions;
     std::vector<DedicatedSession> m_registrations;

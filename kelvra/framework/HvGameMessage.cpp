@@ -103,14 +103,6 @@ bool HvGameMessage::AddParam(HvObject* value)
         value->Release();
         return false;
     }
-    if (params_.Count() >= kMaxParams) {
-        if (HvLog* log = HvLog::Get()) {
-            *log << "HvGameMessage: More than " << kMaxParams << " parameters for message " << id_ << '\n';
-            log->Flush();
-        }
-        value->Release();
-        return false;
-    }
     if (params_.Append(value) < 0) {
         value->Release();
         return false;
@@ -283,7 +275,8 @@ void HvGameMessage::Write(std::ostream& out) const
     WriteLE(out, id_);
     WriteLE(out, whole16);
     WriteLE(out, fraction);
-    const int32_t n = params_.Count();
+    // The count byte and the parameters it counts agree, so the form reads back.
+    const int32_t n = params_.Count() & 0xFF;
     WriteLE(out, static_cast<uint8_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         const HvObject* p = params_[i];

@@ -11,8 +11,9 @@
 // parameter. Create hands the caller one reference; AddParam takes over the
 // caller's reference on the value; a queue holds its own reference.
 //
-// Limits: at most kMaxParams (255) parameters, because the stream form counts
-// them in one byte; AddParam beyond that refuses (and releases) the value.
+// Limits: a message holds any number of parameters, but the stream form
+// counts them in one byte: Write writes the first (count mod 256) of them
+// (kMaxParams is the most it carries whole).
 // Player indices outside 0 to 63 name no bit.
 //
 // Stream form (little-endian):

@@ -1,5 +1,6 @@
 #include "multiplayer/OrlNetMessages.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/HvFileException.h"
@@ -71,12 +72,13 @@ const Layout* FindLayout(uint16_t netId)
 // The type id of SimHuman: an event on a human carries no place.
 constexpr uint16_t kSimHumanType = 57;
 // A bulk message may carry values of any type code the class utilities can
-// make, as many as the rebuilt message holds (its parameters start at index
-// 0). Refused: a code with no creator, the pointer value (it has no stream
-// form; the generic form refuses it too), and bulk values nested inside bulk
-// values past a few levels, which only a forged payload builds and which
-// would otherwise recurse once per dozen bytes.
-constexpr int32_t kMaxBulkValues = HvGameMessage::kMaxParams;
+// make, as many as its payload holds (the rebuilt message's parameters start
+// at index 0). Refused: a code with no creator, the pointer value (it has no
+// stream form; the generic form refuses it too), a count above the payload's
+// bytes left (a few value kinds have empty forms, and such a count would make
+// values until memory ran out), and bulk values nested inside bulk values
+// past a few levels, which only a forged payload builds and which would
+// otherwise recurse once per dozen bytes.
 constexpr int32_t kMaxBulkNesting = 4;
 thread_local int32_t g_bulkDepth = 0;
 
@@ -208,7 +210,8 @@ HvGameMessage* ReadBulk(std::istream& in)
     HvGameMessage* m = HvGameMessage::Create(id);
     if (!m) return nullptr;
     // A count of 0 or less gives no values.
-    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > kMaxBulkValues || (n > 0 && type == HvVoidPtr::kTypeId)) {
+    if (!m->ReadTimeStamp(in) || !ReadLE(in, n) || n > std::max<std::streamsize>(in.rdbuf()->in_avail(), 0) ||
+        (n > 0 && type == HvVoidPtr::kTypeId)) {
         m->Release();
         return nullptr;
     }

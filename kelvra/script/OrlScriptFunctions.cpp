@@ -794,9 +794,11 @@ uint32_t OrlScriptMgr::FunctionResult(uint32_t id)
         return room == -1 ? kNone : static_cast<uint32_t>(room) & 0xFFFFu;
     }
     case 58: case 92: case 93: {
+        // The name with or without its leading "?"; a missing string names
+        // nothing, as its empty text would match an unnamed object.
         HvString name;
-        // A missing string names nothing: its empty text would match an unnamed object.
-        const int32_t o = world && GetScriptString(ia, name) ? world->FindObjectByName(Text(name)) : -1;
+        GetScriptString(ia, name);
+        const int32_t o = world && strings_.count(ia) ? world->FindObjectByName(Text(name)) : -1;
         if (o == -1) return id == 93 ? kNone : 0u;
         if (id == 58) {
             const int32_t kind = world->GetObjectKind(o);

@@ -40,6 +40,7 @@ const std::string kDeprecated = "*  The -l and --lan command line option are sup
                                 "*  please read the readme file.                                           *\n";
 const std::string kInit = "\nInitializing...\n";
 const std::string kNoData = Report("Could not download game information file properly.");
+const std::string kNoClient = Report("No game-service client was detected.");
 
 struct ArgvCase {
     std::vector<std::string> args;
@@ -100,11 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         ArgvCase{{"-s", "-g"}, 60, Report("Invalid argument was supplied.")},
         ArgvCase{{"-g", "../../etc"}, 60, Report("Invalid argument was supplied.")},
         ArgvCase{{"-g", "Kel vra"}, 60, Report("Invalid argument was supplied.")},
-        // Past the command line: the configuration finds no service files here.
-        ArgvCase{{"-g", "Kelvra"}, 0, kInit + kNoData},
-        ArgvCase{{"-g", "Kelvra", "-u", "alice", "-p", "x", "-n"}, 0, kInit + kNoData},
-        ArgvCase{{"-g", "Kelvra", "-l", "10.1.2.3"}, 0, "\n" + kNotice + kDeprecated + kStar + "\n" + kInit + kNoData},
-        ArgvCase{{"-g", "Kelvra", "-l", "-n"}, 0, "\n" + kNotice + kDeprecated + kStar + "\n" + kInit + kNoData},
+        // Past the command line: neither APPDATA nor an installed client
+        // here, so no profile root.
+        ArgvCase{{"-g", "Kelvra"}, 0, kInit + kNoClient},
+        ArgvCase{{"-g", "Kelvra", "-u", "alice", "-p", "x", "-n"}, 0, kInit + kNoClient},
+        ArgvCase{{"-g", "Kelvra", "-l", "10.1.2.3"}, 0, "\n" + kNotice + kDeprecated + kStar + "\n" + kInit + kNoClient},
+        ArgvCase{{"-g", "Kelvra", "-l", "-n"}, 0, "\n" + kNotice + kDeprecated + kStar + "\n" + kInit + kNoClient},
         ArgvCase{{"-g", "Kelvra", "-l", "lan", "-i", "local"},
                  0,
                  "\n" + kNotice +
@@ -112,7 +114,18 @@ INSTANTIATE_TEST_SUITE_P(
                      "*  line option. The -i and --useip command line option supersede the      *\n"
                      "*  -l and --lan command line option.                                      *\n"
                      "*                                                                         *\n" +
-                     kDeprecated + kStar + "\n" + kInit + kNoData}));
+                     kDeprecated + kStar + "\n" + kInit + kNoClient}));
+
+// The profile root from APPDATA alone: the configuration goes on and finds
+// no service files there.
+TEST(CommandLine, AppDataAloneIsAProfileRoot)
+{
+    testsupport::TempFolder home("sentrel-appdata");
+    const ProgramResult r = RunProgram(SENTREL_PROGRAM, {"-g", "Kelvra"},
+                                       {"CORVANE_HOME=" + home.path, "PATH=/usr/bin:/bin", "APPDATA=" + home.path});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kBanner + kInit + kNoData);
+}
 
 // The password word is blanked in the process's own argument memory.
 TEST(CommandLine, PasswordWordIsBlanked)

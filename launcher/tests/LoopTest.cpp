@@ -150,6 +150,21 @@ TEST_F(Loop, SilenceIsACommunicationTimeout)
     EXPECT_LT(host.now - start, 30000 + 500);
 }
 
+// A login answer without the address list calls no callback: the launcher
+// is not logged in and ends with the time-out, counted from the login.
+TEST_F(Loop, LoginAnswerWithoutAddressIsNoAnswer)
+{
+    service.AnswerLoginsBare(true);
+    const int64_t start = host.now;
+    EXPECT_EQ(Run(), 70);
+    EXPECT_NE(host.out.find("Login to the router as user alice...\n\nSentrel: Error\n - Communication timeout.\n"),
+              std::string::npos)
+        << host.out;
+    EXPECT_EQ(host.out.find("success."), std::string::npos) << host.out;
+    EXPECT_GE(host.now - start, 30000);
+    EXPECT_TRUE(service.DedicatedRequests().empty()) << "no group request follows";
+}
+
 TEST_F(Loop, RouterEntryZeroDown)
 {
     routerZeroDown = true;
@@ -179,7 +194,9 @@ TEST_F(Loop, LoginRefused)
         << host.out;
 }
 
-TEST_F(Loop, DropWhileAwaitingTimesOut)
+// A drop while an answer is awaited: the answer cannot come, and the run
+// ends with 62 at once.
+TEST_F(Loop, DropWhileAwaitingEndsAtOnce)
 {
     service.SilenceDedicated(true);
     bool dropped = false;
@@ -192,9 +209,59 @@ TEST_F(Loop, DropWhileAwaitingTimesOut)
             dropped = true;
         }
     };
-    EXPECT_EQ(Run(), 70);
+    int64_t droppedAt = 0;
+    const auto pump = host.onSleep;
+    host.onSleep = [&] {
+        pump();
+        if (dropped && !droppedAt) droppedAt = host.now;
+    };
+    EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(dropped);
     EXPECT_FALSE(launcher->m_state & LoggedIn);
+    EXPECT_NE(host.out.find("\n\nSentrel: Error\n - Could not connect to router.\n"), std::string::npos) << host.out;
+    EXPECT_EQ(host.out.find("Communication timeout"), std::string::npos) << host.out;
+    EXPECT_LT(host.now - droppedAt, 1000) << "a pass or two, not the 30-second time-out";
+}
+
+// A router that closes the connection as soon as the login is sent.
+TEST_F(Loop, ARouterThatClosesAtOnceIsReportedSo)
+{
+    host.onSleep = [&] {
+        // Before the service reads the login: its connection just closes.
+        if (launcher && (launcher->m_state & LoginSent)) service.DropAll();
+        service.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const int64_t start = host.now;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_NE(host.out.find("Login to the router as user alice...\n\nSentrel: Error\n - Could not connect to router.\n"),
+              std::string::npos)
+        << host.out;
+    EXPECT_LT(host.now - start, 1000);
+}
+
+// A stop (Ctrl-C) that also ends the service: the exit's reconnection
+// fails, so no answer can come and the wait ends at once.
+TEST_F(Loop, AStopThatAlsoEndsTheServiceDoesNotWaitForIt)
+{
+    Server("#!/bin/sh\nexec sleep 30\n");
+    int64_t stopAt = 0;
+    host.onSleep = [&] {
+        service.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        service.Pump();
+        if (!stopAt && (launcher->m_state & ServerRunning)) {
+            launcher->m_routers[0].port = 1; // the service is gone
+            host.stop = true;
+            stopAt = host.now;
+        }
+    };
+    EXPECT_EQ(Run(), 0);
+    ASSERT_NE(stopAt, 0);
+    EXPECT_LT(host.now - stopAt, 1000) << "not the 12-second wait";
+    EXPECT_NE(host.out.find("\nWait while exiting application -\b\n\n"), std::string::npos) << host.out;
+    EXPECT_FALSE(launcher->m_process.IsRunning());
+    EXPECT_TRUE(service.Unregistered().empty());
 }
 
 TEST_F(Loop, ExitWaitEndsAfterTwelveSeconds)

@@ -90,9 +90,6 @@ TEST(RouterAnswer, LoginCarriesTheCallersAddress)
     RouterAnswer a;
     ASSERT_TRUE(ReadRouterAnswer(AnswerSuccess, p, a));
     EXPECT_EQ(a.address, "203.0.113.7");
-    // Without the address the login still succeeds.
-    ASSERT_TRUE(ReadRouterAnswer(AnswerSuccess, Head(102), a));
-    EXPECT_EQ(a.address, "");
 }
 
 struct BadCase {
@@ -126,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(
                     return p;
                 }},
         BadCase{"OtherRequest", AnswerSuccess, [] { return Head(93); }},
+        BadCase{"LoginWithoutAddressList", AnswerSuccess, [] { return Head(102); }},
+        BadCase{"LoginWithEmptyAddressList", AnswerSuccess,
+                [] {
+                    clDataList p = Head(102), body;
+                    p.AddList(body);
+                    return p;
+                }},
+        BadCase{"LoginAddressAsNumber", AnswerSuccess,
+                [] {
+                    clDataList p = Head(102), body;
+                    body.AddBinary("\1\0\0\0", 4);
+                    p.AddList(body);
+                    return p;
+                }},
         BadCase{"FailureShortCode", AnswerFailure, [] { return Failure(102, {1, 2, 3}); }},
         BadCase{"FailureLongCode", AnswerFailure, [] { return Failure(102, {1, 2, 3, 4, 5}); }},
         BadCase{"FailureNoBody", AnswerFailure, [] { return Head(217); }},

@@ -5,7 +5,9 @@
 # test ends Kelvra, and the launcher must print "Server died...", unregister
 # the session and end with exit code 0. Then the game's hosted variant
 # (catalogue type "Oberane"): the launcher ends once the server runs, leaves
-# it running and does not unregister.
+# it running and does not unregister. Then, with its input a pipe nobody
+# writes to, a router that closes the connection at once, and a Ctrl-C that
+# ends the service too: the launcher ends by itself each time.
 #   run_launcher_e2e.sh SENTREL KELVRA TESTSERVICE REGISTER WRITE_SAMPLE CENRICK REVISK
 set -u
 # Kelvra's game ports are fixed: a private loopback where the system allows.
@@ -75,4 +77,49 @@ for p in $(pgrep -x Kelvra); do [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$g
 pids+=($kpid)
 grep -qF "launcher: session 5002 unregistered" "$root/service.txt" && fail "the hosted session was unregistered"
 kill -TERM "$kpid"
+
+# Nobody to press a key: standard input is a pipe held open, not a terminal.
+mkfifo "$root/in"
+exec 9<>"$root/in"
+# A router that closes each connection as soon as it is made: reported as
+# that at once, not as a time-out 30 seconds later.
+python3 -c '
+import socket, sys
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(4)
+print(s.getsockname()[1], flush=True)
+while True:
+    c, _ = s.accept(); c.close()
+' >"$root/closing.txt" &
+pids+=($!)
+for _ in $(seq 1 50); do [ -s "$root/closing.txt" ] && break; sleep 0.1; done
+closing="$(head -n 1 "$root/closing.txt")"
+[ -n "$closing" ] || fail "the closing router did not start"
+"$sentrel" -g Kelvra -u alice ---routerdebug "127.0.0.1:$closing" <"$root/in" >"$root/out3.txt" 2>&1 &
+launcher=$!
+pids+=($launcher)
+for _ in $(seq 1 100); do kill -0 $launcher 2>/dev/null || break; sleep 0.1; done
+kill -0 $launcher 2>/dev/null && fail "the launcher waits on a closed router connection or for a key"
+wait $launcher
+grep -qF " - Could not connect to router." "$root/out3.txt" || fail "the closed connection is not reported"
+grep -qF "Communication timeout" "$root/out3.txt" && fail "the closed connection is reported as a time-out"
+
+# Ctrl-C in the terminal that runs both the service and the launcher: the
+# launcher's exit finds no router and does not wait for its answer.
+port2=$((port + 1))
+setsid bash -c '"$1" "$2" --games Kelvra >"$3/service2.txt" 2>&1 &
+  exec "$4" -g Kelvra -u alice ---routerdebug "127.0.0.1:$2" <"$3/in" >"$3/out4.txt" 2>&1' \
+  _ "$service" $port2 "$root" "$sentrel" &
+group=$!
+pids+=($group)
+wait_for "$root/out4.txt" "RunGame: Game started" 600 || fail "the second launcher's server did not start"
+kill -INT -- -"$group"
+for _ in $(seq 1 100); do kill -0 $group 2>/dev/null || break; sleep 0.1; done
+kill -0 $group 2>/dev/null && fail "the launcher did not end after Ctrl-C"
+grep -qF "Wait while exiting application " "$root/out4.txt" || fail "no exit wait after Ctrl-C"
+# One spinner step per pass of the wait: a wait for an answer that cannot
+# come would show some 120.
+spins="$(sed -n 's/.*Wait while exiting application //p' "$root/out4.txt" | tr -cd '\b' | wc -c)"
+[ "$spins" -le 3 ] || fail "the exit waited $spins passes for a service that is gone"
+kill -KILL -- -"$group" 2>/dev/null
+for p in $(pgrep -x Kelvra); do [ "$(readlink "/proc/$p/cwd" 2>/dev/null)" = "$game" ] && kill -KILL "$p"; done
 echo "${0##*/}: passed"

@@ -1,6 +1,8 @@
 // Mendrel, the patcher: applies the waiting updates of every product
 // registered for automatic patching and starts the client again; with
-// "-peek" it only records in "CurrentUpdate" whether an update waits.
+// "-peek" it only records in "CurrentUpdate" whether an update waits. Its
+// exit code is 1 when a product's update (or peek) failed with a library
+// error, 0 otherwise; a restarted client takes its process over.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

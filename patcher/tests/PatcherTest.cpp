@@ -304,7 +304,7 @@ TEST_F(PatcherTest, TheWalkOverTheRegisteredProducts)
                        {"Kelvra", {{folder}, kPatchFileCheck}},
                        {"Unnamed", {{folder}, kPatchNoUpdateUrl}},
                        {"NoFolder", {{folder}, kPatchNotTrusted}}});
-    EXPECT_EQ(RunApp({}), 0);
+    EXPECT_EQ(RunApp({}), 1) << "two products failed";
 
     std::vector<std::string> order;
     for (const std::string& name : Enumerated())

@@ -140,10 +140,43 @@ TEST_F(SampleRunTest, ABoxNobodySeesDoesNotHoldThePeek)
     http.Set("/update/1.manifest.sig", {200, "", signature});
     const std::string readme = ReadAll(install / "readme.txt");
     const Ran peek = RunProgram({MENDREL_PROGRAM, "-peek"}, true);
-    EXPECT_EQ(peek.code, 0);
+    EXPECT_EQ(peek.code, 1) << "the question failed";
     EXPECT_NE(peek.out.find("Vantor (sample) : Download not trusted. Update aborted"), std::string::npos) << peek.out;
     EXPECT_EQ(UpdateAnswer(HKEY_CURRENT_USER), 257);
     EXPECT_EQ(ReadAll(install / "readme.txt"), readme);
+}
+
+// The exit code says whether the update went in, as a script that runs the
+// patcher by hand sees it (no client to start in its place here).
+TEST_F(SampleRunTest, TheExitCodeSaysWhetherTheUpdateWasApplied)
+{
+    HKEY client = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary\\", 0, KEY_READ | KEY_WRITE, &client),
+              ERROR_SUCCESS);
+    RegDeleteValueA(client, "Exe");
+    RegCloseKey(client);
+    const std::string readme = ReadAll(install / "readme.txt");
+    const std::string step = ReadAll(sample / "update" / "2" / "readme.txt");
+    struct Row {
+        const char* what;
+        std::string path, body; // served instead of the sample's
+        int code;
+        std::string readme; // afterwards
+    } rows[] = {
+        {"a signature that does not verify", "/update/1.manifest.sig", "x", 1, readme},
+        {"a step that is missing", "/update/2/readme.txt", "", 1, readme},
+        {"the whole update", "", "", 0, step},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const auto& e : fs::recursive_directory_iterator(sample / "update"))
+            if (e.is_regular_file())
+                http.Set("/update/" + fs::relative(e.path(), sample / "update").string(), {200, "", ReadAll(e.path())});
+        if (!r.path.empty()) http.Set(r.path, {r.body.empty() ? 404 : 200, "", r.body});
+        const Ran run = RunProgram({MENDREL_PROGRAM}, true);
+        EXPECT_EQ(run.code, r.code) << run.out;
+        EXPECT_EQ(ReadAll(install / "readme.txt"), r.readme);
+    }
 }
 
 } // namespace

@@ -23,7 +23,7 @@ bool ConstantTable::AddConstant(const Constant& constant, int32_t& id)
 
 bool ConstantTable::InsertWithId(int32_t id, const Constant& constant)
 {
-    if (id < 0 || id == INT32_MAX || constants_.count(id) || FindConstantByName(constant.name)) return false;
+    if (id < 0 || id == INT32_MAX || constants_.count(id)) return false;
     constants_[id] = constant;
     if (nextId_ <= id) nextId_ = id + 1;
     return true;

@@ -40,14 +40,15 @@ public:
 
     // The constant section: count, then id, type, name and value in ascending
     // ids. Load stores each constant under its id (an id present keeps its
-    // constant) and refuses, failing the stream, a type outside 0 to 2, a
-    // negative count or id, a name already used or a String constant whose
-    // literal does not exist.
+    // constant) and refuses, failing the stream, a type outside 0 to 2 or a
+    // negative count or id. A name already used is stored as read, and a
+    // String constant's literal may be absent: the editor and exchange forms
+    // carry no literal texts.
     void Save(std::ostream& out) const;
     bool Load(std::istream& in);
 
     // For the stream reader: stores a constant under its own id and raises
-    // the next id above it; false for a used id or name.
+    // the next id above it; false for a used id.
     bool InsertWithId(int32_t id, const Constant& constant);
 
     // The value as the constants dialog shows it: decimal, "%g" in the C

@@ -165,8 +165,8 @@ bool LiteralTable::Load(std::istream& in)
         int32_t id;
         uint32_t length;
         if (!ReadInt(in, id) || !ReadWord(in, length) || !ReadText(in, length, text)) return true;
-        // An id below 0 or at the top would break the growing-ids rule.
-        if (id < 0 || id == INT32_MAX) {
+        // Any signed id but the top one, above which no next id exists.
+        if (id == INT32_MAX) {
             in.setstate(std::ios::failbit);
             return true;
         }

@@ -81,7 +81,6 @@ bool ConstantTable::Load(std::istream& in)
         if (id < 0 || id == INT32_MAX || c.type < kConstantInteger || c.type > kConstantString)
             return Refuse(in), true;
         if (constants_.count(id)) continue; // the present one stays
-        if (c.type == kConstantString && !GetLiteralTable().FindText(int32_t(c.value))) return Refuse(in), true;
         if (!InsertWithId(id, c)) return Refuse(in), true;
     }
     return true;
@@ -119,7 +118,7 @@ bool TypeTables::LoadTags(std::istream& in)
         int32_t count;
         if (!ReadInt(in, count)) return false;
         if (count == -1) return true;
-        if (count <= 0) return Refuse(in);
+        if (count < 0) return Refuse(in);
         std::string typeName;
         int32_t row;
         if (!ReadString(in, typeName)) return false;
@@ -141,7 +140,7 @@ bool TypeTables::ImportTags(std::istream& in, const std::function<void(int32_t, 
         int32_t count;
         if (!ReadInt(in, count)) return false;
         if (count == -1) return true;
-        if (count <= 0) return Refuse(in);
+        if (count < 0) return Refuse(in);
         std::string typeName;
         int32_t row;
         if (!ReadString(in, typeName)) return false;
@@ -151,7 +150,7 @@ bool TypeTables::ImportTags(std::istream& in, const std::function<void(int32_t, 
             std::string name;
             uint8_t bound;
             if (!ReadInt(in, id) || !ReadString(in, name) || !ReadFlag(in, bound)) return false;
-            if (id < 0 || id == INT32_MAX) return Refuse(in);
+            if (!TagIdAllowed(id)) return Refuse(in);
             int32_t present;
             if (bound && FindTag(row, name, present)) {
                 if (present != id) remap(row, id, present);
@@ -241,8 +240,9 @@ bool ScriptBlock::Load(std::istream& in, const Statement::TagMap* tagMap)
     *this = ScriptBlock();
     int32_t count;
     if (!ReadInt(in, group)) return false;
-    if (tagMap && group >= 0) group = (*tagMap)(0, group);
-    if (group < -1 || (group >= 0 && !GetTypeTables().IsTagIdUsed(0, group))) return Refuse(in);
+    // The group as written: one naming no tag is kept (the grouped summary
+    // leaves such a block out).
+    if (tagMap && group != -1) group = (*tagMap)(0, group);
     if (!trigger.Load(in, tagMap)) return in ? Refuse(in) : false;
     if (!ReadCount(in, count)) return false;
     for (int32_t i = 0; i < count; ++i) {
@@ -380,7 +380,9 @@ bool Script::Import(std::istream& in)
 bool Script::WriteCompiled(std::ostream& out, bool withTexts)
 {
     LiteralTable& literals = GetLiteralTable();
-    for (int32_t id = literals.FirstId(); id != -1;) {
+    // Counted, not ended at the walk's -1: -1 may be an entry's id.
+    int32_t id = literals.FirstId();
+    for (int32_t left = literals.GetCount(); left > 0; --left) {
         const int32_t uses = CountLiteralRefs(id);
         const int32_t next = literals.NextId();
         if (uses == 0) literals.Remove(id);

@@ -136,8 +136,9 @@ void Statement::Save(std::ostream& out) const
 namespace {
 
 // A binding read from a stream fits its parameter: a kind of 0 to 2, a
-// constant of the parameter's type, an existing String literal, an
-// enumerated index within the type, a tag of the family or none.
+// constant of the parameter's type, an enumerated index within the type, a
+// tag of the family or none. A String literal's entry may be absent: the
+// editor and exchange forms carry no literal texts.
 bool Fits(const ParamDesc& p, const ParamBinding& b, int32_t kind)
 {
     if (b.kind == kBindQuery) return kind != kTriggerEvent && b.value >= 0 && b.value < INT32_MAX;
@@ -150,7 +151,6 @@ bool Fits(const ParamDesc& p, const ParamBinding& b, int32_t kind)
     }
     if (b.kind != kBindLiteral) return false;
     switch (p.type) {
-    case kParamString: return GetLiteralTable().FindText(b.value) != nullptr;
     case kParamEnum: return b.value >= 0 && b.value < GetTypeTables().GetEnumValueCount(p.typeRow);
     case kParamTag: return b.value == -1 || GetTypeTables().IsTagIdUsed(p.typeRow, b.value);
     default: return true;
@@ -172,7 +172,7 @@ bool Statement::Load(std::istream& in, const TagMap* tagMap)
     for (const ParamDesc& p : desc->params) {
         ParamBinding b;
         if (!ReadInt(in, b.kind) || !ReadInt(in, b.value)) return false;
-        if (tagMap && p.type == kParamTag && b.kind == kBindLiteral && b.value >= 0) b.value = (*tagMap)(p.typeRow, b.value);
+        if (tagMap && p.type == kParamTag && b.kind == kBindLiteral && b.value != -1) b.value = (*tagMap)(p.typeRow, b.value);
         if (!Fits(p, b, Kind())) return false;
         read.push_back(b);
     }

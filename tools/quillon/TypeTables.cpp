@@ -228,7 +228,7 @@ bool TypeTables::AddTag(int32_t row, const std::string& name, int32_t& id)
 
 bool TypeTables::AddTagWithId(int32_t row, const std::string& name, int32_t id)
 {
-    if (!ValidTagRow(row) || id < 0 || id == INT32_MAX) return false;
+    if (!ValidTagRow(row) || !TagIdAllowed(id)) return false;
     const int32_t root = RootOf(row);
     int32_t found;
     std::string present;

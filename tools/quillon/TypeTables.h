@@ -45,6 +45,12 @@ struct TagType {
     int32_t nextSibling = -1;  // the next (older) type derived from the same base
 };
 
+// A tag id of the streams and of the host: any signed id but two. -1 is the
+// word for "no tag" (a tag parameter not yet set, the default group), so a
+// tag under it could never be named; the top id would leave the family's
+// counter nowhere to go.
+constexpr bool TagIdAllowed(int32_t id) { return id != -1 && id != INT32_MAX; }
+
 class TypeTables {
 public:
     TypeTables();

@@ -65,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool known = table.Lookup(init.groupId) != nullptr;
             const auto result = table.Add(std::move(record));
             if (result == mirrendel::CGroupTable::AddResult::Added) {
-                if (known || !table.Lookup(init.groupId) || init.groupId <= 0) __builtin_trap();
+                if (known || !table.Lookup(init.groupId)) __builtin_trap();
             } else if (result == mirrendel::CGroupTable::AddResult::Duplicate) {
                 if (!known) __builtin_trap();
             } else if (result == mirrendel::CGroupTable::AddResult::BadId) {
-                if (init.groupId > 0) __builtin_trap();
+                __builtin_trap(); // a record was given
             } else if (!known && table.Lookup(init.groupId)) {
                 __builtin_trap(); // a loop is never stored
             }

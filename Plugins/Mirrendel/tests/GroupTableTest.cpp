@@ -145,16 +145,34 @@ TEST(GroupTableTest, DuplicateKeepsTheFirstAndLeavesTheSecondWithTheCaller)
     EXPECT_EQ(t.GetGroupType(4), 1u);
 }
 
-TEST(GroupTableTest, IdsOfZeroAndBelowAreNoRecords)
+// Any signed id is a group's: stored and listed in signed order. Parents
+// below 0 chain like any other; only 0 is the top level.
+TEST(GroupTableTest, AnySignedIdIsStoredInSignedOrder)
 {
     CGroupTable t;
-    for (int32_t id : {0, -1, -7}) {
-        auto e = Make(id, 0);
-        EXPECT_EQ(t.Add(std::move(e)), AddResult::BadId) << id;
-        EXPECT_NE(e, nullptr);
+    const struct {
+        int32_t id, parent;
+    } rows[] = {{7, 0}, {-7, 0}, {0, 0}, {INT32_MIN, 0}, {-1, -7}, {INT32_MAX, -1}, {3, INT32_MIN}};
+    for (const auto& r : rows) {
+        auto e = Make(r.id, r.parent);
+        EXPECT_EQ(t.Add(std::move(e)), AddResult::Added) << r.id;
+        EXPECT_EQ(e, nullptr) << "taken over";
+        ASSERT_NE(t.Lookup(r.id), nullptr) << r.id;
+        EXPECT_EQ(t.Lookup(r.id)->GetParentId(), r.parent);
     }
+    std::vector<CGroupEntry*> all, roots, children;
+    t.GetAll(all);
+    EXPECT_EQ(Ids(all), (std::vector<int32_t>{INT32_MIN, -7, -1, 0, 3, 7, INT32_MAX}));
+    t.GetRoots(roots);
+    EXPECT_EQ(Ids(roots), (std::vector<int32_t>{INT32_MIN, -7, 0, 7}));
+    t.GetChildren(-7, children);
+    EXPECT_EQ(Ids(children), std::vector<int32_t>{-1});
+    EXPECT_EQ(t.GetPath(INT32_MAX), (std::vector<int32_t>{-7, -1, INT32_MAX}));
+    EXPECT_EQ(t.GetPath(3), (std::vector<int32_t>{INT32_MIN, 3}));
+    EXPECT_EQ(t.Add(Make(-5, -5)), AddResult::Loop) << "a negative id that is its own parent";
+    EXPECT_EQ(t.Add(Make(-7, 0)), AddResult::Duplicate);
     EXPECT_EQ(t.Add(nullptr), AddResult::BadId);
-    EXPECT_EQ(t.Size(), 0u);
+    EXPECT_EQ(t.Size(), 7u);
 }
 
 TEST(GroupTableTest, AbsentIdsAnswerNothing)

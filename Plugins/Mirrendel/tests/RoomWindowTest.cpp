@@ -848,7 +848,11 @@ TEST_F(RoomWindowTest, AParentChainThatLoopsIsRefusedAndWalksEnd)
     EXPECT_EQ(room_->Groups().Lookup(6), nullptr) << "the record that closes the loop";
     In(new CMessageTqNetInSessionNewBasicGroup("Zero", 0, 0, 0, 0, 0, 0, "", 0, "", "FOLDER", ""));
     In(new CMessageTqNetInSessionNewBasicGroup("Minus", -1, 0, 0, 0, 0, 0, "", 0, "", "FOLDER", ""));
-    EXPECT_EQ(room_->Groups().Size(), 1u) << "ids of 0 and below are no records";
+    In(new CMessageTqNetInSessionNewBasicGroup("Under minus", -9, -1, 0, 0, 0, 0, "", 0, "", "FOLDER", ""));
+    EXPECT_EQ(room_->Groups().Size(), 4u) << "any signed id is a group's";
+    ASSERT_NE(room_->Groups().Lookup(-9), nullptr);
+    EXPECT_EQ(room_->Groups().Lookup(-9)->GetParentId(), -1);
+    EXPECT_EQ(room_->Groups().GetPath(-9), (std::vector<int32_t>{-1, -9}));
     In(new CMessageTqNetInSessionGroupNotAccessible(5, 30));
     EXPECT_EQ(room_->Groups().Lookup(5), nullptr);
 }

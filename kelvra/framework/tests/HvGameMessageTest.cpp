@@ -245,21 +245,29 @@ TEST_F(HvGameMessageTest, SharedParametersOutliveTheMessageAndReturnWithTheLastH
     EXPECT_EQ(HvGameMessage::Pool().FreeCount(), freeMessages + 1);
 }
 
-TEST_F(HvGameMessageTest, ParameterCountStopsAt255)
+// A message holds any number of parameters; its stream form counts them in
+// one byte and writes the first (count mod 256), so it always reads back.
+TEST_F(HvGameMessageTest, MoreThan255ParametersAreHeldAndTheStreamFormWritesCountMod256)
 {
-    LogCapture capture;
+    const struct {
+        int32_t held;
+        uint8_t written;
+    } rows[] = {{255, 255}, {256, 0}, {300, 44}, {513, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.held);
+        HvGameMessage* m = HvGameMessage::Create(3);
+        for (int i = 0; i < r.held; ++i) ASSERT_TRUE(m->AddParam(HvUChar::Create(static_cast<uint8_t>(i))));
+        EXPECT_EQ(m->GetParamCount(), r.held);
+        EXPECT_EQ(m->GetParam(r.held - 1)->AsUChar(), uint8_t(r.held - 1));
+        const Bytes b = WriteBytes(*m);
+        EXPECT_EQ(b[5], r.written);
+        EXPECT_EQ(b.size(), 6u + r.written * 3u);
+        m->Release();
+    }
     HvGameMessage* m = HvGameMessage::Create(3);
-    for (int i = 0; i < 255; ++i) ASSERT_TRUE(m->AddParam(HvUChar::Create(static_cast<uint8_t>(i))));
-    const int32_t freeBefore = HvUChar::Pool().FreeCount();
-    EXPECT_FALSE(m->AddParam(HvUChar::Create(0)));
-    EXPECT_EQ(HvUChar::Pool().FreeCount(), freeBefore) << "the refused value went back to its pool";
-    EXPECT_EQ(m->GetParamCount(), 255);
     m->AddRef();
     EXPECT_FALSE(m->AddParam(m)) << "a message is never its own parameter";
     EXPECT_EQ(m->GetRefCount(), 1u);
-    const Bytes b = WriteBytes(*m);
-    EXPECT_EQ(b[5], 255);
-    EXPECT_EQ(b.size(), 6u + 255 * 3);
     m->Release();
 }
 

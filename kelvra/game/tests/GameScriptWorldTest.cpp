@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -24,7 +27,11 @@
 #include "script/IOrlScriptWorld.h"
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
+#include "scene/nodes/HvNode.h"
+#include "script/OrlScriptMgr.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/props/SimSpotlight.h"
+#include "testsupport/ScriptAssembler.h"
 
 namespace {
 
@@ -357,6 +364,97 @@ TEST(GameScriptWorld, AnswersTheScriptsQueriesFromTheRunningYardMission)
     EXPECT_EQ(a.perceptionCleared, 0);
     EXPECT_EQ(a.damageSet, 1);
     EXPECT_EQ(a.perceptionSet, 1);
+}
+
+// The named-object functions in a script the running yard mission runs: a
+// name finds its object with or without the leading "?" (which marks a text
+// reference and is dropped). The map's node scan makes a target and a
+// spotlight; the target stands lowered, and the spotlight follows it.
+struct NamedCase {
+    const char* what;
+    const char* name;
+    int32_t function;
+    int32_t expected; // -2: an object variable, not none
+};
+constexpr NamedCase kNamedCases[] = {
+    {"a plain name of a target that is down", "1_target01<target>", 58, 1},
+    {"a marked name of a target that is down", "?1_target01<target>", 58, 1},
+    {"a plain name of a spotlight with a target", "1_light01<spotlight>", 92, 1},
+    {"a marked name of a spotlight with a target", "?1_light01<spotlight>", 92, 1},
+    {"a plain name's spotlight target", "1_light01<spotlight>", 93, -2},
+    {"a marked name's spotlight target", "?1_light01<spotlight>", 93, -2},
+    {"a plain name that names nothing", "nobody", 58, 0},
+    {"a plain name that names no spotlight", "nobody", 93, -1},
+    {"a spotlight function on the target", "1_target01<target>", 92, 0},
+};
+constexpr int32_t kNamedCount = int32_t(sizeof kNamedCases / sizeof kNamedCases[0]);
+
+struct NamedAnswers {
+    int32_t ready = 0;
+    int32_t values[kNamedCount] = {};
+};
+
+NamedAnswers AskByName()
+{
+    NamedAnswers out;
+    TheGame();
+    UseFixedStepClock();
+    LoadMissionWithOrganisation("mission\\yard.mis");
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    OrlScriptMgr* script = OrlScriptMgr::Existing();
+    if (!sim || !script) return out;
+    static std::vector<std::unique_ptr<HvNode>> nodes; // the map's, for the child's life
+    float x = 30.0f;
+    for (const char* name : {"1_target01<target>", "1_light01<spotlight>"}) {
+        auto node = std::make_unique<HvNode>();
+        node->name = HvString(name);
+        node->SetLocalPosition(HvVector3(x += 4.0f, 40.0f, 0.0f));
+        node->UpdateWorld();
+        sim->SendTaggedNodeMessage(node.get(), node.get(), node->name, true, nullptr);
+        nodes.push_back(std::move(node));
+    }
+    OrlSimController* target = sim->FindControllerByName(HvString("1_target01<target>"));
+    auto* light = dynamic_cast<SimSpotlight*>(sim->FindControllerByName(HvString("1_light01<spotlight>")));
+    if (!target || !light) return out;
+    light->targetId = target->GetObjectId();
+    // Block 38 runs at the start: variable i = function(string i); the end
+    // by elimination is off, as in the yard's own script.
+    std::string listing, body;
+    for (int32_t i = 0; i < kNamedCount; ++i) {
+        listing += "string " + std::to_string(i + 1) + " \"" + kNamedCases[i].name + "\"\n";
+        body += "  push " + std::to_string(i + 1) + "\n  push " + std::to_string(i + 1) + "\n  call " +
+                std::to_string(kNamedCases[i].function) + "\n  cmd 3\n";
+    }
+    listing += "block 38\n  cmd 81\n" + body + "end\n";
+    script->Reset();
+    if (!script->LoadCompiledScript(scriptasm::Assemble(listing).c_str())) return out;
+    script->Start();
+    for (int32_t t = 0; t < 3; ++t) PlayFrame();
+    for (int32_t i = 0; i < kNamedCount; ++i) {
+        auto it = script->intVariables.find(i + 1);
+        if (it == script->intVariables.end()) return out;
+        out.values[i] = it->second;
+    }
+    out.ready = 1;
+    return out;
+}
+
+TEST(GameScriptWorld, AScriptFindsANamedObjectWithOrWithoutTheLeadingMark)
+{
+    NamedAnswers a;
+    ASSERT_TRUE(RunInChild(&AskByName, a));
+    ASSERT_EQ(a.ready, 1) << "the objects are made and the script ran its start block";
+    for (int32_t i = 0; i < kNamedCount; ++i) {
+        const NamedCase& c = kNamedCases[i];
+        if (c.expected == -2) {
+            EXPECT_NE(a.values[i], -1) << c.what;
+        } else if (c.function == 93) {
+            EXPECT_EQ(a.values[i], c.expected) << c.what;
+        } else {
+            EXPECT_EQ(a.values[i] & 0xFF, c.expected) << c.what;
+        }
+    }
 }
 
 TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)

@@ -220,9 +220,8 @@ TEST(OrlNetMessages, BulkDataRebuildsTheInnerMessage)
     re->Release();
     empty->Release();
 
-    // Refused: a type code with no creator, a count above what a message
-    // holds, a count the payload cannot hold (a huge one too), a record cut
-    // short, and the pointer value.
+    // Refused: a type code with no creator, counts the payload cannot hold (a
+    // huge one too), a record cut short, and the pointer value.
     const std::vector<std::vector<uint8_t>> refused = {
         {0xCF, 0x0B, 15, 0, 0x68, 1, 0xEE, 0xEE, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4},
         {0xCF, 0x0B, 11, 0, 0x68, 1, HvChar::kTypeId, 0, 0, 0, 0, 0, 1, 0, 0},
@@ -270,6 +269,34 @@ TEST(OrlNetMessages, BulkDataTakesShortValuesAndLongCounts)
     ASSERT_NE(in.GetGameMessage(), nullptr);
     ASSERT_EQ(in.GetGameMessage()->GetParamCount(), 255);
     EXPECT_EQ(in.GetGameMessage()->GetParam(254)->AsShort(), 254);
+    // The count is bounded by the payload alone: more values than a game
+    // message's stream form counts, one byte each, arrive whole.
+    for (const int32_t count : {256, 1000, 16000}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> many = {0xCF, 0x0B, 0, 0, 0x68, 1, HvChar::kTypeId, 0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) many.push_back(uint8_t(uint32_t(count) >> (8 * k)));
+        for (int32_t i = 0; i < count; ++i) many.push_back(uint8_t(i * 7));
+        const size_t size = many.size() - 4;
+        many[2] = uint8_t(size & 0xFF);
+        many[3] = uint8_t(size >> 8);
+        HvCommBuffer bulk = Buffer(many);
+        OrlNetMessage362 got(0, &bulk);
+        ASSERT_TRUE(got.IsValid());
+        ASSERT_NE(got.GetGameMessage(), nullptr);
+        ASSERT_EQ(got.GetGameMessage()->GetParamCount(), count);
+        EXPECT_EQ(got.GetGameMessage()->GetParam(count - 1)->AsChar(), int8_t(uint8_t((count - 1) * 7)));
+    }
+    // A sender's message of 300 values travels whole as well.
+    HvGameMessage* big = HvGameMessage::Create(362);
+    big->AddParam(HvUShort::Create(uint16_t{360}));
+    big->AddParam(HvUShort::Create(HvShort::kTypeId));
+    for (int i = 0; i < 300; ++i) big->AddParam(HvShort::Create(int16_t(-i)));
+    HvGameMessage* back = RoundTrip<OrlNetMessage362>(big);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->GetParamCount(), 300);
+    EXPECT_EQ(back->GetParam(299)->AsShort(), -299);
+    back->Release();
+    big->Release();
     // A negative count gives no values.
     HvCommBuffer neg = Buffer({0xCF, 0x0B, 11, 0, 0x68, 1, HvShort::kTypeId, 0, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF});
     OrlNetMessage362 none(0, &neg);

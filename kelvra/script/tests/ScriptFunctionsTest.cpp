@@ -425,7 +425,8 @@ TEST(ScriptFunctions, WorldQueriesTable)
     // Object variables 101 to 104 name humans 1 to 4; unit variables: 201 company 0,
     // 202 platoon 0/0, 203 team 0/0/0, 204 team 1/0/0, 205 platoon 1/0,
     // 206 company 1, 207 platoon 1/1. Strings 301 "?target", 302 "?crate",
-    // 303 "?lamp", 304 "nobody"; door table entry 7 names "door1".
+    // 303 "?lamp", 304 "nobody", 305 "target" and 306 "lamp" (plain names);
+    // door table entry 7 names "door1".
     const Row rows[] = {
         {"last attacker", 39, {101}, [](auto& w) { w.objects[1].lastAttacker = 3; }, kObject, 3},
         {"no last attacker", 39, {101}, none, kObject, kNoneWord},
@@ -489,6 +490,9 @@ TEST(ScriptFunctions, WorldQueriesTable)
         {"spotlight target", 93, {303}, [](auto& w) { w.objects[13].spotlightTarget = 2; }, kObject, 2},
         {"no spotlight target", 93, {303}, none, kObject, kNoneWord},
         {"no spotlight of that name", 93, {304}, none, kObject, kNoneWord},
+        {"plain name: target knocked down", 58, {305}, [](auto& w) { w.objects[10].knockedDown = true; }, kBool, 1},
+        {"plain name: spotlight with target", 92, {306}, [](auto& w) { w.objects[13].spotlightTarget = 2; }, kBool, 1},
+        {"plain name: spotlight target", 93, {306}, [](auto& w) { w.objects[13].spotlightTarget = 2; }, kObject, 2},
         // A string id the script lacks names nothing, not an unnamed object.
         {"missing string, unnamed target", 58, {399},
          [](auto& w) { w.objects[10].name.clear(); w.objects[10].knockedDown = true; }, kBool, 0},
@@ -586,6 +590,8 @@ TEST(ScriptFunctions, WorldQueriesTable)
             string 302 "?crate"
             string 303 "?lamp"
             string 304 "nobody"
+            string 305 "target"
+            string 306 "lamp"
         )"));
         OrlScriptMgr& m = *env.mgr;
         for (int32_t o = 1; o <= 4; ++o) m.objectVariables[100 + o] = o;

@@ -64,12 +64,13 @@ bool HvWaveFile::Parse()
         const uint32_t chunkSize = U32At(bytes + at + 4);
         if (std::memcmp(bytes + at, "data", 4) == 0) {
             at += 8;
+            // The header's size, within the bytes the file holds; a last
+            // frame cut short stays (the device plays whole frames).
             const uint32_t present = size - at;
-            uint32_t length = chunkSize < present ? chunkSize : present;
-            length -= length % format_->nBlockAlign;
+            const uint32_t length = chunkSize < present ? chunkSize : present;
             if (length != chunkSize)
                 HvLog::Line("HvWaveFile: data of ", fileName_.CStr(), " claims ", chunkSize, " bytes, ", length,
-                            " used");
+                            " present");
             data_ = bytes + at;
             dataLength_ = length;
             loaded_ = 1;

@@ -12,9 +12,10 @@
 // range and a block align of channels * bits / 8; any other is refused like
 // a damaged header, since a wrong block align would divide by zero or cut
 // frames later on.
-// The "data" size is clamped to the whole frames the file holds: a size
-// running past the end of the file (or a partial last frame) is cut, with
-// one log line, so that no reader of the data goes past the view.
+// The data length is the "data" header's size, clamped to the bytes the file
+// holds: a size running past the end of the file is cut, with one log line,
+// so that no reader of the data goes past the view. A last frame cut short
+// counts; the device's buffers take whole frames.
 // A missing or unmappable file is silently not loaded; a refused header logs
 // "HvWaveFile: Unable to parse header <file>".
 // Main thread, except that streams read the loaded data from their worker.

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t align = wave.GetBlockAlign();
     if (!f || align == 0 || align != f->nChannels * f->wBitsPerSample / 8u) std::abort();
     const uint32_t length = wave.GetDataLength();
-    if (length % align != 0 || length + 44 > size) std::abort();
+    if (length + 44 > size) std::abort(); // a last frame cut short may count
 
     // The master copy.
     HvSoundSample sample(path.c_str(), Device(), false, false, false);

@@ -141,17 +141,34 @@ std::vector<Case> Cases()
                      return b;
                  }(),
                  false, 0, 0, 0, 0, refused});
-    // The data size claims more than the file holds: cut to the whole frames present.
+    // The data length is the header's size, cut only to the bytes the file
+    // holds (and that logged); a frame cut short counts.
     c.push_back({"data-past-the-end", Riff([](auto& w) {
                      FmtChunk(w, {});
                      Chunk(w, "data", 4000, {1, 2, 3, 4, 5});
                  }),
-                 true, 1, 16, 4, 44, "claims 4000 bytes, 4 used"});
+                 true, 1, 16, 5, 44, "claims 4000 bytes, 5 present"});
+    c.push_back({"stereo-data-past-the-end", Riff([](auto& w) {
+                     FmtChunk(w, {.channels = 2, .blockAlign = 4});
+                     Chunk(w, "data", 100, {1, 2, 3, 4, 5, 6});
+                 }),
+                 true, 2, 16, 6, 44, "claims 100 bytes, 6 present"});
     c.push_back({"partial-last-frame", Riff([](auto& w) {
                      FmtChunk(w, {.channels = 2, .blockAlign = 4});
                      Chunk(w, "data", 7, {1, 2, 3, 4, 5, 6, 7});
                  }),
-                 true, 2, 16, 4, 44, "claims 7 bytes, 4 used"});
+                 true, 2, 16, 7, 44, ""});
+    c.push_back({"half-a-frame-only", Riff([](auto& w) {
+                     FmtChunk(w, {});
+                     Chunk(w, "data", 1, {9});
+                 }),
+                 true, 1, 16, 1, 44, ""});
+    c.push_back({"odd-data-then-a-chunk", Riff([](auto& w) {
+                     FmtChunk(w, {});
+                     Chunk(w, "data", 3, {1, 2, 3});
+                     Chunk(w, "LIST", 4, {7, 7, 7, 7});
+                 }),
+                 true, 1, 16, 3, 44, ""});
     c.push_back({"not-riff", [] {
                      auto b = Riff([](auto& w) { FmtChunk(w, {}); Chunk(w, "data", 8, kSamples); });
                      b[0] = 'X';

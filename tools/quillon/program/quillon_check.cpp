@@ -1,7 +1,8 @@
 // quillon_check <file.sdf> [script [compiled]]: loads a script-definition
 // file and prints what it declares, or the loader's error lines when it has
-// errors; with a script (the editor form) it prints the script's summary. The
-// script's string texts travel in its compiled form, read first when given.
+// errors; with a script (the editor or exchange form) it prints the script's
+// summary. The script's string texts travel in its compiled form, read first
+// when given; without it they show empty.
 #include <unistd.h>
 
 #include <cstdio>
@@ -118,8 +119,7 @@ int main(int argc, char** argv)
         }
         std::ifstream script(argv[2], std::ios::binary);
         if (!GetScript().Load(script)) {
-            std::cerr << "quillon_check: " << argv[2] << " is not a script of these definitions"
-                      << (argc == 3 ? " (its texts come with its compiled form)" : "") << "\n";
+            std::cerr << "quillon_check: " << argv[2] << " is not a script of these definitions\n";
             return 1;
         }
         std::cout << "\n";

@@ -87,6 +87,28 @@ TEST(LiteralTableTest, TheWalksAreIndependent)
     EXPECT_FALSE(fresh.FirstText().has_value());
 }
 
+// Ids are signed: entries below 0 are stored like any other and leave the
+// next id alone, since it is above them already.
+TEST(LiteralTableTest, NegativeIdsAreStored)
+{
+    const std::string bytes = Word(4) + Word(0x80000000) + Word(3) + "low" + Word(0xFFFFFFF9) + Word(5) + "seven" +
+                              Word(0xFFFFFFFF) + Word(0) + Word(3) + Word(1) + "x";
+    LiteralTable t;
+    std::istringstream in(bytes);
+    EXPECT_TRUE(t.Load(in));
+    EXPECT_TRUE(in.good()) << "the whole section is read";
+    EXPECT_EQ(t.GetCount(), 4);
+    EXPECT_EQ(*t.GetText(INT32_MIN), "low");
+    EXPECT_EQ(*t.GetText(-7), "seven");
+    EXPECT_EQ(*t.GetText(-1), "");
+    EXPECT_EQ(*t.GetText(3), "x") << "the entry after the negative ones";
+    EXPECT_EQ(t.Add("next"), 4);
+    std::ostringstream out;
+    t.Remove(4);
+    t.Save(out, true);
+    EXPECT_EQ(out.str(), bytes) << "written back in ascending signed order";
+}
+
 // A section from a damaged file: the reader stops, fails the stream and
 // reserves nothing for a length it has not read.
 TEST(LiteralTableTest, ADamagedSectionStopsTheStream)
@@ -98,7 +120,6 @@ TEST(LiteralTableTest, ADamagedSectionStopsTheStream)
     } rows[] = {
         {"negative count", Word(0xFFFFFFFF), 0},
         {"a length beyond the rest", Word(1) + Word(0) + Word(0xFFFFFFF0) + "abc", 0},
-        {"a negative id", Word(1) + Word(0xFFFFFFFE) + Word(0), 0},
         {"the top id", Word(1) + Word(0x7FFFFFFF) + Word(0), 0},
         {"a second entry cut short", Word(2) + Word(4) + Word(1) + "x" + Word(7), 1},
     };

@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "CorvaneBuildPaths.h"
 
 #include "ScriptModel.h"
+#include "quillon/IQuillon.h"
 
 using namespace quillon;
 using namespace quillon_test;
@@ -249,7 +251,11 @@ TEST_F(ScriptStreamsTest, WhatTheReadersRefuse)
     } rows[] = {
         {"an unknown tag type", Word(0) + Word(1) + Text("Tank") + Word(0) + Text("T") + std::string(1, '\0') +
                                     Word(0xFFFFFFFF) + Word(0)},
-        {"a tag count of 0", Word(0) + Word(0) + Text("Area") + Word(0xFFFFFFFF) + Word(0)},
+        {"a tag count below -1", Word(0) + Word(0xFFFFFFFE) + Text("Area") + Word(0xFFFFFFFF) + Word(0)},
+        {"a tag id of -1, the word for no tag", Word(0) + Word(1) + Text("Area") + Word(0xFFFFFFFF) + Text("A") +
+                                                    std::string(1, '\0') + Word(0xFFFFFFFF) + Word(0)},
+        {"the top tag id", Word(0) + Word(1) + Text("Area") + Word(0x7FFFFFFF) + Text("A") + std::string(1, '\0') +
+                               Word(0xFFFFFFFF) + Word(0)},
         {"a clashing tag", Word(0) + Word(2) + Text("Area") + Word(0) + Text("A") + std::string(1, '\0') + Word(1) +
                                Text("A") + std::string(1, '\0') + Word(0xFFFFFFFF) + Word(0)},
         {"a negative block count", head + Word(0xFFFFFFFE)},
@@ -260,9 +266,6 @@ TEST_F(ScriptStreamsTest, WhatTheReadersRefuse)
                                     Word(0)},
         {"a constant of another type", head + Word(1) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(1) + Word(0) +
                                            Word(1) + Word(0) + Word(0) + Word(0) + Word(0) + Text("")},
-        {"a string literal that does not exist", head + Word(1) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(1) +
-                                                     Word(0) + Word(0) + Word(77) + Word(0) + Word(0) + Word(0) +
-                                                     Text("")},
         {"an enumerated index beyond the type",
          head + Word(1) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(1) + Word(2) + Word(0) + Word(0xFFFFFFFF) +
              Word(0) + Word(2) + Word(0) + Word(0) + Word(0) + Text("")},
@@ -282,7 +285,6 @@ TEST_F(ScriptStreamsTest, WhatTheReadersRefuse)
         {"negative response count", head + Word(1) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF)},
         {"a comment longer than the stream", head + Word(1) + Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(0) +
                                                  Word(0) + Word(0x7FFFFFF0) + "abc"},
-        {"a group that is no tag", head + Word(1) + Word(7) + Word(0xFFFFFFFF) + Word(0) + Word(0) + Text("")},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -303,6 +305,151 @@ TEST_F(ScriptStreamsTest, WhatTheReadersRefuse)
     GetScript().Clear();
     EXPECT_TRUE(LoadBytes(good));
     EXPECT_EQ(GetScript().GetBlockCount(), 2);
+}
+
+// What the editor and exchange forms may hold and both readers keep as
+// written: those forms carry no literal texts, so a String value's entry is
+// absent after either reset; groups and names are read as they are; tag ids
+// are signed.
+TEST_F(ScriptStreamsTest, WhatTheReadersKeep)
+{
+    const std::string noTags = Word(0xFFFFFFFF);
+    const std::string sayBlock = Word(0xFFFFFFFF) + Word(0xFFFFFFFF) + Word(1) + Word(0) + Word(0) + Word(77) +
+                                 Word(0) + Word(0) + Word(0) + Text("");
+    const auto say = [](int32_t kind, int32_t value) { return std::pair{kind, value}; };
+    struct Kept {
+        const char* what;
+        std::string bytes;
+        std::function<void()> check;
+    } rows[] = {
+        {"a String constant without its text",
+         Word(1) + Word(4) + Word(kConstantString) + Text("Greeting") + Word(5) + noTags + Word(0),
+         [] {
+             const Constant* c = GetConstantTable().FindConstant(4);
+             ASSERT_NE(c, nullptr);
+             EXPECT_EQ(c->value, 5u);
+             EXPECT_EQ(ConstantTable::FormatValue(*c), "");
+         }},
+        {"two constants of one name",
+         Word(2) + Word(0) + Word(kConstantInteger) + Text("Max") + Word(1) + Word(1) + Word(kConstantInteger) +
+             Text("Max") + Word(2) + noTags + Word(0),
+         [] {
+             ASSERT_NE(GetConstantTable().FindConstant(1), nullptr);
+             EXPECT_EQ(GetConstantTable().FindConstant(1)->value, 2u);
+         }},
+        {"a String literal without its text", Word(0) + noTags + Word(1) + sayBlock,
+         [&] {
+             ScriptBlock* b = GetScript().FirstBlock();
+             ASSERT_NE(b, nullptr);
+             ASSERT_EQ(b->responses.size(), 1u);
+             const ParamBinding bound = b->responses.front().bindings[0];
+             EXPECT_EQ(say(bound.kind, bound.value), say(kBindLiteral, 77));
+             std::string text;
+             EXPECT_TRUE(b->FormatStatement(b->responses.front(), text));
+             EXPECT_EQ(text, "Say \"\" (false)");
+         }},
+        {"a String constant bound to a parameter",
+         Word(1) + Word(0) + Word(kConstantString) + Text("Hello") + Word(3) + noTags + Word(1) + Word(0xFFFFFFFF) +
+             Word(0xFFFFFFFF) + Word(1) + Word(0) + Word(1) + Word(0) + Word(0) + Word(0) + Word(0) + Text(""),
+         [] { EXPECT_EQ(GetScript().GetBlockCount(), 1); }},
+        {"a group that names no tag", Word(0) + noTags + Word(1) + Word(7) + Word(0xFFFFFFFF) + Word(0) + Word(0) +
+                                          Text("g"),
+         [] {
+             ASSERT_NE(GetScript().FirstBlock(), nullptr);
+             EXPECT_EQ(GetScript().FirstBlock()->group, 7);
+         }},
+        {"a group below -1", Word(0) + noTags + Word(1) + Word(0xFFFFFFF0) + Word(0xFFFFFFFF) + Word(0) + Word(0) +
+                                 Text(""),
+         [] {
+             ASSERT_NE(GetScript().FirstBlock(), nullptr);
+             EXPECT_EQ(GetScript().FirstBlock()->group, -16);
+         }},
+        {"a tag count of 0", Word(0) + Word(0) + Text("Area") + Word(1) + Text("Soldier") + Word(2) + Text("Ann") +
+                                 std::string(1, '\0') + noTags + Word(0),
+         [] {
+             std::string name;
+             EXPECT_TRUE(GetTypeTables().GetTagName(Row("Soldier"), 2, name)) << "the next type is read";
+         }},
+        {"negative tag ids, in a group and a binding",
+         Word(0) + Word(1) + Text("Group") + Word(0xFFFFFFFD) + Text("Night") + std::string(1, '\0') + Word(1) +
+             Text("Area") + Word(0xFFFFFFFB) + Text("Pit") + std::string(1, '\1') + noTags + Word(1) +
+             Word(0xFFFFFFFD) + Word(1) + Word(0) + Word(0xFFFFFFFF) + Word(0) + Word(0xFFFFFFFB) + Word(0) +
+             Word(0) + Text(""),
+         [] {
+             ScriptBlock* b = GetScript().FirstBlock();
+             ASSERT_NE(b, nullptr);
+             EXPECT_EQ(b->group, -3);
+             EXPECT_EQ(b->trigger.bindings[1].value, -5);
+             std::string text;
+             b->FormatStatement(b->trigger, text);
+             EXPECT_EQ(text, "When <who> enters Pit");
+             int32_t id;
+             ASSERT_TRUE(GetTypeTables().AddTag(Row("Area"), "Next", id));
+             EXPECT_EQ(id, 0) << "ids below 0 leave the counter";
+         }},
+    };
+    for (const Kept& r : rows) {
+        for (const bool import : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (import ? ", imported" : ", loaded"));
+            ResetAll();
+            std::istringstream in(r.bytes);
+            EXPECT_TRUE(import ? GetScript().Import(in) : GetScript().Load(in));
+            if (!import) {
+                // A type without tags is left out when written.
+                const size_t empty = r.bytes.find(Word(0) + Text("Area"));
+                const std::string written =
+                    empty == std::string::npos ? r.bytes : r.bytes.substr(0, empty) + r.bytes.substr(empty + 12);
+                EXPECT_EQ(Saved(), written) << "written back as read";
+            }
+            r.check();
+        }
+    }
+}
+
+// The host's round trip: export, the reset that keeps the level's bound tags
+// (and empties the literal table), import. Every value comes back, the
+// String ones by their ids; the texts travel in the compiled form.
+TEST_F(ScriptStreamsTest, ExportResetImportRoundTrip)
+{
+    IQuillon* q = GetQuillon();
+    int32_t smith, yard, assault, motto;
+    ASSERT_TRUE(q->AddBoundTag("Soldier", "Smith", &smith));
+    ASSERT_TRUE(GetTypeTables().AddTag(Row("Area"), "Yard", yard));
+    ASSERT_TRUE(GetTypeTables().AddTag(0, "Assault", assault));
+    ASSERT_TRUE(GetConstantTable().AddConstant(Constant{kConstantString, "Motto", uint32_t(GetLiteralTable().Add("Onward"))},
+                                               motto));
+    ScriptBlock b;
+    b.group = assault;
+    b.trigger.SetDescription(1);
+    b.trigger.bindings[0].value = smith;
+    b.trigger.bindings[1].value = yard;
+    ResponseStatement said, mottoSaid;
+    said.SetDescription(0);
+    GetLiteralTable().SetText(said.bindings[0].value, "Move out!");
+    mottoSaid.SetDescription(0);
+    GetLiteralTable().Remove(mottoSaid.bindings[0].value);
+    mottoSaid.bindings[0] = {kBindConstant, motto};
+    b.AddResponse(said);
+    b.AddResponse(mottoSaid);
+    b.comment = "at the yard";
+    GetScript().AddBlock(b);
+
+    std::ostringstream exported;
+    ASSERT_TRUE(q->ExportScript(exported));
+    q->ResetKeepBoundTags();
+    ASSERT_EQ(q->GetLiteralCount(), 0) << "the reset empties the literal table";
+    std::istringstream in(exported.str());
+    ASSERT_TRUE(q->ImportScript(in));
+    EXPECT_TRUE(GetScript().GetRemaps().empty());
+    std::ostringstream again;
+    ASSERT_TRUE(q->ExportScript(again));
+    EXPECT_EQ(again.str(), exported.str());
+    ScriptBlock* back = GetScript().FirstBlock();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->group, assault);
+    std::string text;
+    back->FormatStatement(back->trigger, text);
+    EXPECT_EQ(text, "When Smith enters Yard");
 }
 
 // The generator's sample scripts read back against sample.sdf (in a process

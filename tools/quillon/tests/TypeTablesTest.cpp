@@ -107,6 +107,28 @@ TEST_F(Family, IdsGivenRaiseTheCounterAndDeletionsLookDownward)
     EXPECT_FALSE(t.DeleteTag(d, 11)) << "C's tag is not under D";
 }
 
+// Tag ids are signed: any id but -1 (no tag) and the top one is taken, and
+// one below the counter leaves it where it was.
+TEST_F(Family, NegativeIdsButNotTheNoTagWord)
+{
+    struct Row {
+        int32_t id;
+        bool taken;
+    } rows[] = {{-5, true}, {INT32_MIN, true}, {-2, true}, {-1, false}, {INT32_MAX, false}, {0, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        EXPECT_EQ(t.AddTagWithId(b, "tag" + std::to_string(r.id), r.id), r.taken);
+        EXPECT_EQ(t.IsTagIdUsed(a, r.id), r.taken);
+    }
+    EXPECT_FALSE(t.AddTagWithId(c, "again", -5)) << "the id is the family's";
+    int32_t id;
+    ASSERT_TRUE(t.AddTag(c, "next", id));
+    EXPECT_EQ(id, 1) << "the counter is above 0 only";
+    std::string name;
+    ASSERT_TRUE(t.GetTagName(a, INT32_MIN, name));
+    EXPECT_EQ(name, "tag-2147483648");
+}
+
 TEST_F(Family, RenamesBindingAndClearing)
 {
     int32_t one, two;
