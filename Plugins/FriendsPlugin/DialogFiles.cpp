@@ -1,11 +1,16 @@
 #include "FriendsPlugin/DialogFiles.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Brasswick/SafeFormat.h"
 #include "FriendsPlugin/DialogFriends.h"
@@ -46,7 +51,10 @@ CFileWindow::CFileWindow(UINT templateId, CWnd* parent)
     send_ = [](const CMessage& m) { TqNetInstance()->NetSendMessage(m); };
 }
 
-CFileWindow::~CFileWindow() = default;
+CFileWindow::~CFileWindow()
+{
+    if (heldPort_ >= 0) ::close(heldPort_);
+}
 
 CString CFileWindow::Text(const char* key) const { return GetTranslator(ResourceModule())->Lookup(key); }
 
@@ -144,8 +152,46 @@ bool CFileWindow::AskAbort(const char* key)
            IDYES;
 }
 
-uint16_t CFileWindow::TakePort() { return TqNetInstance()->GetLocalPort(basePort_); }
-void CFileWindow::ReleasePort(uint16_t port) { TqNetInstance()->ReleaseLocalPort(basePort_, port); }
+// The network library's port table knows this process's transfers only: a
+// second client on the machine starts from the same base and would take the
+// same numbers, and both ends of a transfer between them would then bind one
+// port (the second bind fails, the first end talks to itself). A port counts
+// as taken only once a datagram socket of ours is bound to it; that socket
+// holds it until the transfer opens the port itself.
+uint16_t CFileWindow::TakePort()
+{
+    OpenPort(0);
+    std::vector<uint16_t> busy;
+    uint16_t port = 0;
+    while ((port = TqNetInstance()->GetLocalPort(basePort_)) != 0) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+        local.sin_port = htons(port);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
+            heldPort_ = fd;
+            break;
+        }
+        if (fd >= 0) ::close(fd);
+        busy.push_back(port);
+    }
+    for (uint16_t b : busy) TqNetInstance()->ReleaseLocalPort(basePort_, b);
+    if (!port) clWarnTrace("friends: no file-transfer port is free from %u on", unsigned(basePort_));
+    return port;
+}
+
+void CFileWindow::OpenPort(uint16_t)
+{
+    if (heldPort_ >= 0) ::close(heldPort_);
+    heldPort_ = -1;
+}
+
+void CFileWindow::ReleasePort(uint16_t port)
+{
+    OpenPort(port);
+    TqNetInstance()->ReleaseLocalPort(basePort_, port);
+}
 
 void CFileWindow::Close()
 {

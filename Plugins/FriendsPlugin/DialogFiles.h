@@ -49,6 +49,7 @@ public:
     void Notice(const char* key) override;
     bool AskAbort(const char* key) override;
     uint16_t TakePort() override;
+    void OpenPort(uint16_t port) override;
     void ReleasePort(uint16_t port) override;
     void Close() override;
     void Redraw() override;
@@ -79,6 +80,8 @@ protected:
     CObserverEx observer_;
     CString own_, ownAddress_;
     uint16_t basePort_ = kDefaultTransferPort;
+    // The datagram socket that holds the taken port until the transfer opens it.
+    int heldPort_ = -1;
     std::unique_ptr<Pictrel> progress_;
     RECT progressRect_{};
 };

@@ -843,6 +843,7 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdJoinGame: OnJoinGame(); return TRUE;
     case kCmdMyInfo: OnMyUserInfo(); return TRUE;
     case kCmdMyHistory: OnUserHistory(); return TRUE;
+    case kCmdFriendHistory: OnFriendHistory(); return TRUE;
     case kCmdAddNewFriend:
     case IDC_FRIENDS_ADD_S:
     case IDC_FRIENDS_ADD_L: OnAddNewFriend(); return TRUE;

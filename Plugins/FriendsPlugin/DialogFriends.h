@@ -290,6 +290,8 @@ public:
     void OnFriendUserInfo();
     void OnMyUserInfo();
     void OnUserHistory();
+    void OnFriendHistory();
+    void OpenHistory(const std::vector<CString>& names);
     void OnAddNewFriend();
     void OnAddToFriends();
     void OnAddToNewGroup();

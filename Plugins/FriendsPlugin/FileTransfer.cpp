@@ -107,6 +107,16 @@ void FileTransferMachine::SendOwnAddress()
     sides_.SendPeer(CMessagePeerIPAndPort(guid_, friend_, own_, ownAddress_, port_));
 }
 
+// The window's text says only that the connection failed; the log says why.
+void FileTransferMachine::WarnOpenFailed(HRESULT hr, const CString& ip, ULONG port) const
+{
+    const char* why = hr == FT_E_FILE     ? "the file cannot be opened"
+                      : hr == FT_E_SOCKET ? "the local port cannot be opened"
+                      : hr == FT_E_CONNECT ? "the friend's address cannot be used"
+                                           : "the transfer component failed";
+    clWarnTrace("transfer %s: port %u to %s:%u: %s", guid_.GetString(), unsigned(port_), ip.GetString(), unsigned(port), why);
+}
+
 void FileTransferMachine::Pause(ULONG accept)
 {
     if (!id_ || !transfer_) return;
@@ -159,6 +169,7 @@ void FileTransferMachine::OnComponent(DWORD code, DWORD bytes)
     case kFtStarted: done_ = 0; break;
     case kFtProgress: done_ = bytes < size_ ? bytes : size_; break;
     case kFtTimedOut:
+        clWarnTrace("transfer %s: nothing came from the friend in time", guid_.GetString());
         finished_ = true;
         Finish(Key("ConnectionFailed"));
         return;
@@ -260,9 +271,11 @@ void SendFileMachine::OnAddress(const CString& ip, ULONG port)
 {
     if (!transfer_) return Finish("DialogSendFile.FileConnectionFailed");
     WideText address(ip), file(path_);
+    sides_.OpenPort(port_);
     const HRESULT hr = transfer_->CreateSender(&id_, port_, address.b, port, file.b, window_, notice_);
     if (FAILED(hr)) {
         id_ = 0;
+        WarnOpenFailed(hr, ip, port);
         return Finish(hr == FT_E_FILE ? "DialogSendFile.FileReadError" : "DialogSendFile.FileConnectionFailed");
     }
     state_ = State::Transferring;
@@ -323,9 +336,11 @@ void ReceiveFileMachine::OnAddress(const CString& ip, ULONG port)
 {
     if (!transfer_) return Finish("DialogReceiveFile.FileConnectionFailed");
     WideText address(ip), file(path_);
+    sides_.OpenPort(port_);
     const HRESULT hr = transfer_->CreateReceiver(&id_, port_, address.b, port, file.b, window_, notice_);
     if (FAILED(hr)) {
         id_ = 0;
+        WarnOpenFailed(hr, ip, port);
         return Finish(hr == FT_E_FILE ? "DialogReceiveFile.FileWriteError" : "DialogReceiveFile.FileConnectionFailed");
     }
     // The offered size: the receiver keeps nothing that falls short of it or runs past it.

@@ -38,7 +38,12 @@ public:
     virtual void Notice(const char* key) = 0;
     // The abort question; true for Yes.
     virtual bool AskAbort(const char* key) = 0;
+    // A local transfer port, held on this machine from the moment it is
+    // taken, so that two clients on one machine never take the same one;
+    // 0 when none is free.
     virtual uint16_t TakePort() = 0;
+    // The transfer is about to open the taken port itself: the hold ends.
+    virtual void OpenPort(uint16_t) {}
     virtual void ReleasePort(uint16_t port) = 0;
     // The window closes.
     virtual void Close() = 0;
@@ -102,6 +107,7 @@ protected:
     void SendAnswer(ULONG accept);
     void SendOwnAddress();
     void Pause(ULONG accept);
+    void WarnOpenFailed(HRESULT hr, const CString& ip, ULONG port) const;
 
     TransferSides& sides_;
     ITransfer* transfer_;

@@ -241,6 +241,23 @@ void CDialogFriends::OnUserHistory()
                 if (CFriendItem* f = FriendOf(c)) names.push_back(f->GetEntry()->GetFriend());
     }
     names.push_back(userName_);
+    OpenHistory(names);
+}
+
+// The friend menu's History: the events of the selected friends.
+void CDialogFriends::OnFriendHistory()
+{
+    std::vector<CString> names;
+    {
+        std::lock_guard lk(itemsLock_);
+        for (HTREEITEM i = tree_.GetFirstSelectedItem(); i; i = tree_.GetNextSelectedItem(i))
+            if (CFriendItem* f = FriendOf(i)) names.push_back(f->GetEntry()->GetFriend());
+    }
+    if (!names.empty()) OpenHistory(names);
+}
+
+void CDialogFriends::OpenHistory(const std::vector<CString>& names)
+{
     if (history_ && history_->GetSafeHwnd()) history_->DestroyWindow();
     history_ = std::make_unique<::CDialogHistory>(nullptr, true);
     history_->SetFriends(names);

@@ -47,9 +47,10 @@ void PageReplyAndFile(const std::string& sender, const std::string& receiver, bo
     const std::string file = root.path + "/map.bin";
     friendstest::WriteAll(file, content);
     const std::string router = std::to_string(service.service.RouterPort()); // set before the thread ran
-    // Transfer ports apart from other tests' and from each other.
+    // Both clients count their transfer ports from one base, as two clients
+    // of one machine do: each must take a port the other does not hold.
     const int base = 43000 + static_cast<int>(getpid() % 400) * 4;
-    std::vector<std::string> receiverArgs = {"--user", receiver, "--router", router, "--port", std::to_string(base + 2),
+    std::vector<std::string> receiverArgs = {"--user", receiver, "--router", router, "--port", std::to_string(base),
                                              "--reply", "got it", "--files", "1", "--seconds", "60"};
     if (byWindow) receiverArgs.push_back("--by-window");
     const pid_t receiverPid = StartPeer(root.path + "/" + receiver, receiverArgs);
