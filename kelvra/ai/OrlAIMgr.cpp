@@ -42,17 +42,25 @@ OrlAIMgr::OrlAIMgr()
 
 namespace {
 
-// The network's check of an order to a fire team (HvMessageOrigin::Check): the
-// fire team exists and the player owns one of its members (his own soldier).
+// The network's check of an order to a fire team (HvMessageOrigin::Check):
+// the fire team exists and the player owns a member of a fire team of the
+// same platoon (his own soldier). The command keys and the map's notices
+// order all three fire teams of the player's platoon (Alpha, Bravo and
+// Charlie), and only Alpha holds his soldier; a fire team of another platoon
+// is not his.
 bool OwnsFireTeamMember(int32_t company, int32_t platoon, int32_t team, uint8_t player)
 {
     const OrlAIMgr* ai = OrlAIMgr::Existing();
-    const AIFireTeamController* fireTeam = ai ? ai->GetFireTeam(company, platoon, team) : nullptr;
+    const AIPlatoonController* ordered = ai ? ai->GetPlatoon(company, platoon) : nullptr;
     const HvMessageOrigin::OwnerLookup owner = HvMessageOrigin::GetOwnerLookup();
-    if (!fireTeam || !owner) return false;
-    for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i) {
-        const AISoldierController* member = fireTeam->GetMember(i);
-        if (member && owner(static_cast<int32_t>(member->humanId)) == static_cast<int32_t>(player)) return true;
+    if (!ordered || !ordered->GetFireTeam(team) || !owner) return false;
+    for (int32_t k = 0; k < ordered->GetFireTeamCount(); ++k) {
+        const AIFireTeamController* fireTeam = ordered->GetFireTeam(k);
+        if (!fireTeam) continue;
+        for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i) {
+            const AISoldierController* member = fireTeam->GetMember(i);
+            if (member && owner(static_cast<int32_t>(member->humanId)) == static_cast<int32_t>(player)) return true;
+        }
     }
     return false;
 }

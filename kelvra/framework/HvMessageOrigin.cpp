@@ -100,8 +100,12 @@ const Group kGroups[] = {
     // projectile launched (416), magazine and fire mode (412, 413), an
     // operate request of its soldier (422), and what its own shot struck,
     // resolved on the shooter's peer and sent to the server: a surface
-    // (407), an object (408), nothing (409).
-    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 407, 408, 409, 412, 413, 414, 415, 416, 422}},
+    // (407), an object (408), nothing (409); its soldier leaves a manned gun
+    // (440) or places an explosive (442).
+    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 407, 408, 409, 412, 413, 414, 415, 416, 422, 440, 442}},
+    // Its soldier sets off a placed explosive (441: the explosive, then the
+    // soldier in parameter 1).
+    {{kOwnObject, 1}, {441}},
     // Orders to the sender's own fire team from the command mode: movement,
     // combat and formation rules (417, 418, 464) to the company's players and
     // the server, a door order (461) to the server.

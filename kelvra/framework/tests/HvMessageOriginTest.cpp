@@ -83,7 +83,9 @@ TEST_P(EveryRow, IsHeldToItsRule)
     Lookup lookup;
     const uint16_t id = GetParam();
     const Rule rule = RuleOf(id);
-    ASSERT_EQ(rule.param, 0) << "every row names its object or player in parameter 0";
+    // Every row names its object or player in parameter 0, but the explosive
+    // set off (441), whose soldier is parameter 1 (Make puts the value in both).
+    ASSERT_EQ(rule.param, id == 441 ? 1 : 0);
     const bool object = rule.origin == kOwnObject;
     // Player 3 sends, about itself or its own object 7.
     const int32_t own = object ? 7 : 3, others = object ? 8 : 4;
@@ -210,6 +212,9 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {409, kOwnObject, "its shot missed"},
         {410, kServerToPeers, "a shot's impact, as the server resolved it"},
         {422, kOwnObject, "its soldier operates something"},
+        {440, kOwnObject, "its soldier leaves a manned gun"},
+        {441, kOwnObject, "its soldier sets off an explosive"},
+        {442, kOwnObject, "its soldier places an explosive"},
         {89, kForItself, "a chat line, spoken as oneself"},
         {91, kSpeaksViaServer, "a relayed chat line"},
         {148, kWithServer, "a map check"},
