@@ -54,7 +54,8 @@ chat_msg_01 X'
 # In play (ticks): two bursts, a reload, weapon and item changes, a shot with
 # each, the fire mode, stance, operate, the fire-team orders and rules, the
 # quick chat lines; a key held some 130 ms (4 ticks at 30 a second) as a
-# person holds it. Then (frames) a line through the chat bar.
+# person holds it. Then (frames) a line through the chat bar and one through
+# the team-chat bar.
 {
   t=30
   for k in F F R 2 F 1 F N B F C C E H J K L V G M O P Z X 3 4 F; do
@@ -63,6 +64,7 @@ chat_msg_01 X'
     t=$((t + 12))
   done
   printf '0 wait phase 6\n120 key APOSTROPHE\n121 wait CHATBAR\n123 type taking the left wall\n125 key RETURN\n'
+  printf '129 key RETURN\n130 wait CHATBAR\n132 type cover me\n134 key RETURN\n'
 } >"$root/shooter.txt"
 
 KELVRA_INPUT_SCRIPT= start server -server -mission 'mission\yard.mis'
