@@ -28,6 +28,7 @@ constexpr unsigned IDS_OLD_DLL = 117;
 constexpr unsigned IDS_UPDATE_STARTING = 118;
 constexpr unsigned IDS_TITLE = 119;
 constexpr unsigned IDS_VERIFYING = 120;
+constexpr unsigned IDS_CHAIN_TOO_LONG = 121;
 
 // Registers the dialog, the clip and the strings for the module (null: the program).
 struct HINSTANCE__;

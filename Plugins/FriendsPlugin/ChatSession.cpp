@@ -151,6 +151,9 @@ bool ChatSession::OnPeer(const CMessagePeer& m)
     }
     case 6: {
         if (!same(relay, m.GetFriendFrom())) return refuse("a part for somebody else");
+        // The own user, logged in a second time elsewhere, parts there: here
+        // only the own window's close takes him out.
+        if (same(m.GetFriendFrom(), own_)) return refuse("a part of the own user");
         const auto& p = static_cast<const CMessagePeerChatFriendPart&>(m);
         RemoveParticipant(m.GetFriendFrom(), StripLineBreaks(p.GetFriendNick().GetString()).c_str());
         return true;

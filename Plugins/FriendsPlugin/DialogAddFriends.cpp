@@ -200,7 +200,10 @@ void CDialogAddFriends::OnAnswer(uint8_t result, int32_t reason, const CString& 
             Row row;
             row.text = name;
             if (status >= 0 && status <= 3) row.status = Text(kStatusKeys[status]);
-            rows_.insert(rows_.begin(), row);
+            // An answer late after the search's end goes below the "more than
+            // 20" notice, which stays on top; the list keeps what it showed.
+            const bool notice = !rows_.empty() && rows_[0].kind == NoticeRow;
+            rows_.insert(rows_.begin() + (notice ? 1 : 0), row);
         } else if (name == ownName_ && rows_.empty()) {
             rows_.push_back(Row{Text("DialogAddFriends.General.SearchFail"), CString(), FailRow});
             EnableActions(false);

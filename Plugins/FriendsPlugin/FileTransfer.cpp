@@ -334,14 +334,21 @@ void ReceiveFileMachine::OnAnswer(ULONG accept)
 
 void ReceiveFileMachine::OnAddress(const CString& ip, ULONG port)
 {
-    if (!transfer_) return Finish("DialogReceiveFile.FileConnectionFailed");
+    // A receiver that cannot start (the file cannot be written: a name too
+    // long for the folder) tells the sender at once, who would otherwise wait
+    // for a connection that never comes until its time-out.
+    const auto fail = [&](const char* key) {
+        sides_.SendPeer(CMessagePeerAbort(guid_, friend_, own_));
+        Finish(key);
+    };
+    if (!transfer_) return fail("DialogReceiveFile.FileConnectionFailed");
     WideText address(ip), file(path_);
     sides_.OpenPort(port_);
     const HRESULT hr = transfer_->CreateReceiver(&id_, port_, address.b, port, file.b, window_, notice_);
     if (FAILED(hr)) {
         id_ = 0;
         WarnOpenFailed(hr, ip, port);
-        return Finish(hr == FT_E_FILE ? "DialogReceiveFile.FileWriteError" : "DialogReceiveFile.FileConnectionFailed");
+        return fail(hr == FT_E_FILE ? "DialogReceiveFile.FileWriteError" : "DialogReceiveFile.FileConnectionFailed");
     }
     // The offered size: the receiver keeps nothing that falls short of it or runs past it.
     ITransferOffer* offer = nullptr;

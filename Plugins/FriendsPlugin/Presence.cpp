@@ -127,7 +127,8 @@ bool GroupFromKey(const CString& key, CString& group)
         const int hi = Hex(in[i + 1]), lo = Hex(in[i + 2]);
         if (hi < 0 || lo < 0) return false;
         const char c = static_cast<char>(hi << 4 | lo);
-        if (Plain(c)) return false; // never made by GroupKey: one key, one name
+        // Never made by GroupKey: one key, one name; a NUL would cut the name.
+        if (Plain(c) || c == '\0') return false;
         out += c;
         i += 2;
     }

@@ -148,14 +148,15 @@ void CDialogRoomHybridExe::TqNetGroupData(CMessage* session, CMessage* lobby)
     if (!config) return;
     const Section own = ReadSection(config, "client");
     config->Release();
-    if (own.code != 0 || !mirrendel::PeerLineAllowed(record->line, own.text)) {
+    const mirrendel::TemplateValues values{m_userName, r->GetName(), {}, r->GetMaxPlayers()};
+    const auto words = own.code == 0 ? mirrendel::PeerLaunchWords(record->line, own.text, values) : std::nullopt;
+    if (!words) {
         Box(Text("DialogSession.SessionError.InvalidGameConfig"), MB_ICONHAND);
         return;
     }
-    mirrendel::TemplateValues values{m_userName, r->GetName(), {}, r->GetMaxPlayers()};
     m_record.code = 0;
     m_lineRefused = false;
-    m_record.line = mirrendel::JoinArguments(mirrendel::ExpandTemplateWords(record->line, values));
+    m_record.line = mirrendel::JoinArguments(*words);
     SaveExtended(game, "CommandLine", m_record.line);
 }
 

@@ -59,15 +59,21 @@ std::vector<std::string> ExpandTemplateWords(const std::string& text, const Temp
 
 std::string JoinArguments(const std::vector<std::string>& words)
 {
-    // Blanks and tabs each in quotes of their own and quotes escaped: no
-    // backslash ever stands before a closing quote, so every word comes back.
+    // The split takes a backslash before a quote as a literal quote and every
+    // other backslash as itself, so a quote that groups a blank must never
+    // follow a backslash: a blank goes in quotes of its own, opened before
+    // the backslashes that stand just before it (backslash, blank becomes
+    // quote, backslash, blank, quote), and a literal quote is escaped.
     std::string line;
     for (const std::string& w : words) {
         if (!line.empty()) line += ' ';
+        const size_t wordStart = line.size();
         if (w.empty()) line += "\"\"";
         for (char c : w) {
             if (c == ' ' || c == '\t') {
-                line += '"';
+                size_t at = line.size();
+                while (at > wordStart && line[at - 1] == '\\') --at;
+                line.insert(at, 1, '"');
                 line += c;
                 line += '"';
             } else if (c == '"') {
@@ -98,16 +104,37 @@ LaunchWords WordsForLaunch(const std::string& storedLine, const std::string& pas
     return out;
 }
 
+bool PeerWordsAllowed(const std::vector<std::string>& words, const std::string& ownClientTemplate)
+{
+    std::set<std::string> options;
+    for (const std::string& w : shell::SplitArguments(ownClientTemplate))
+        if (!w.empty() && w[0] == '-') options.insert(w);
+    for (const std::string& w : words) {
+        for (char c : w)
+            if (IsControl(c)) return false;
+        if (!w.empty() && w[0] == '-' && !options.count(w)) return false;
+    }
+    return true;
+}
+
 bool PeerLineAllowed(const std::string& peerLine, const std::string& ownClientTemplate)
 {
     for (char c : peerLine)
         if (IsControl(c)) return false;
-    std::set<std::string> options;
-    for (const std::string& w : shell::SplitArguments(ownClientTemplate))
-        if (!w.empty() && w[0] == '-') options.insert(w);
-    for (const std::string& w : shell::SplitArguments(peerLine))
-        if (!w.empty() && w[0] == '-' && !options.count(w)) return false;
-    return true;
+    return PeerWordsAllowed(shell::SplitArguments(peerLine), ownClientTemplate);
+}
+
+std::optional<std::vector<std::string>> PeerLaunchWords(const std::string& peerLine,
+                                                        const std::string& ownClientTemplate,
+                                                        const TemplateValues& values)
+{
+    if (!PeerLineAllowed(peerLine, ownClientTemplate)) return std::nullopt;
+    std::vector<std::string> words = ExpandTemplateWords(peerLine, values);
+    // The words as the game gets them: the room's name, which a peer names,
+    // may make a word an option only now, and the line stored joins them.
+    if (!PeerWordsAllowed(words, ownClientTemplate)) return std::nullopt;
+    if (shell::SplitArguments(JoinArguments(words)) != words) return std::nullopt;
+    return words;
 }
 
 bool ValidVariableName(const std::string& name)

@@ -58,8 +58,17 @@ LaunchWords WordsForLaunch(const std::string& storedLine, const std::string& pas
                            const std::string& passwordVariable);
 
 // A peer's line may carry only the option words ("-x") of the member's own
-// client template and no control characters.
+// client template and no control characters; the check reads the words as
+// the line splits.
 bool PeerLineAllowed(const std::string& peerLine, const std::string& ownClientTemplate);
+bool PeerWordsAllowed(const std::vector<std::string>& words, const std::string& ownClientTemplate);
+// A peer's line as the words the member's game is started with: split,
+// checked, expanded and checked again (a placeholder's value may begin with
+// "-"), and only words that a joined line gives back unchanged; none when
+// any check fails.
+std::optional<std::vector<std::string>> PeerLaunchWords(const std::string& peerLine,
+                                                        const std::string& ownClientTemplate,
+                                                        const TemplateValues& values);
 // An environment entry's name as the game's XML may give it.
 bool ValidVariableName(const std::string& name);
 

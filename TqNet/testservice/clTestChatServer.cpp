@@ -128,13 +128,34 @@ void clTestChatServer::Accept()
     for (;;) {
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
+        // Connections that never register cannot hold the port: past
+        // MaxUnregistered of them, or when the server is full, the oldest
+        // unregistered one goes to let the newcomer in.
+        size_t unregistered = 0;
+        for (const auto& [other, c] : m_clients) unregistered += !c.welcomed;
+        if (unregistered >= MaxUnregistered || (m_clients.size() >= MaxClients && unregistered > 0))
+            DropOldestUnregistered();
         if (m_clients.size() >= MaxClients) {
             std::fprintf(stderr, "chat server: %zu clients already, one more refused\n", m_clients.size());
             ::close(fd);
             continue;
         }
-        m_clients[fd].fd = fd;
+        Client& c = m_clients[fd];
+        c.fd = fd;
+        c.since = ++m_accepted;
     }
+}
+
+void clTestChatServer::DropOldestUnregistered()
+{
+    auto oldest = m_clients.end();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
+        if (!it->second.welcomed && (oldest == m_clients.end() || it->second.since < oldest->second.since)) oldest = it;
+    if (oldest == m_clients.end()) return;
+    std::fprintf(stderr, "chat server: an unregistered connection closed for a newcomer\n");
+    Gone(oldest->second);
+    ::close(oldest->first);
+    m_clients.erase(oldest);
 }
 
 bool clTestChatServer::Read(Client& c)
@@ -164,6 +185,12 @@ void clTestChatServer::Send(Client& c, const std::string& line)
 }
 
 std::string clTestChatServer::Prefix(const Client& c) const { return ":" + c.nick + "!" + c.user + "@127.0.0.1"; }
+
+clTestChatServer::Client* clTestChatServer::ByFd(int fd)
+{
+    auto it = m_clients.find(fd);
+    return it == m_clients.end() ? nullptr : &it->second;
+}
 
 clTestChatServer::Client* clTestChatServer::ByNick(const std::string& nick)
 {
@@ -204,11 +231,11 @@ void clTestChatServer::Handle(Client& c, const std::string& line)
         const std::string out = Prefix(c) + " " + line;
         if (ChannelKind(first)) {
             auto it = m_members.find(first);
-            if (it == m_members.end() || !it->second.count(c.nick))
+            if (it == m_members.end() || !it->second.count(c.fd))
                 return Send(c, ":test.chat 404 " + c.nick + " " + first + " :Cannot send to channel");
-            for (const std::string& nick : it->second)
-                if (nick != c.nick)
-                    if (Client* o = ByNick(nick)) Send(*o, out);
+            for (int fd : it->second)
+                if (fd != c.fd)
+                    if (Client* o = ByFd(fd)) Send(*o, out);
         } else if (Client* o = ByNick(first)) {
             Send(*o, out);
         } else {
@@ -224,7 +251,7 @@ void clTestChatServer::Join(Client& c, const std::string& channel, const std::st
     const int kind = ChannelKind(channel);
     if (!kind) return Send(c, ":test.chat 403 " + c.nick + " " + channel + " :No such channel");
     auto& members = m_members[channel];
-    if (members.count(c.nick)) return;
+    if (members.count(c.fd)) return;
     if (kind == 3) {
         auto k = m_keys.find(channel);
         if (k == m_keys.end()) m_keys[channel] = key;
@@ -233,18 +260,18 @@ void clTestChatServer::Join(Client& c, const std::string& channel, const std::st
             return Send(c, ":test.chat 475 " + c.nick + " " + channel + " :Cannot join channel (+k)");
         }
     }
-    members.insert(c.nick);
-    for (const std::string& nick : members)
-        if (Client* o = ByNick(nick)) Send(*o, Prefix(c) + " JOIN " + channel);
+    members.insert(c.fd);
+    for (int fd : members)
+        if (Client* o = ByFd(fd)) Send(*o, Prefix(c) + " JOIN " + channel);
 }
 
 void clTestChatServer::Part(Client& c, const std::string& channel, const std::string& reason)
 {
     auto it = m_members.find(channel);
-    if (it == m_members.end() || !it->second.count(c.nick)) return;
-    for (const std::string& nick : it->second)
-        if (Client* o = ByNick(nick)) Send(*o, Prefix(c) + " PART " + channel + (reason.empty() ? "" : " :" + reason));
-    it->second.erase(c.nick);
+    if (it == m_members.end() || !it->second.count(c.fd)) return;
+    for (int fd : it->second)
+        if (Client* o = ByFd(fd)) Send(*o, Prefix(c) + " PART " + channel + (reason.empty() ? "" : " :" + reason));
+    it->second.erase(c.fd);
     if (it->second.empty()) {
         m_keys.erase(channel);
         m_members.erase(it);
@@ -253,13 +280,12 @@ void clTestChatServer::Part(Client& c, const std::string& channel, const std::st
 
 void clTestChatServer::Gone(Client& c)
 {
-    if (c.nick.empty()) return;
-    std::set<std::string> told;
+    std::set<int> told;
     for (auto it = m_members.begin(); it != m_members.end();) {
-        if (it->second.erase(c.nick))
-            for (const std::string& nick : it->second)
-                if (told.insert(nick).second)
-                    if (Client* o = ByNick(nick)) Send(*o, Prefix(c) + " QUIT :Connection closed");
+        if (it->second.erase(c.fd))
+            for (int fd : it->second)
+                if (told.insert(fd).second)
+                    if (Client* o = ByFd(fd)) Send(*o, Prefix(c) + " QUIT :Connection closed");
         if (it->second.empty()) {
             m_keys.erase(it->first);
             it = m_members.erase(it);
@@ -287,8 +313,12 @@ std::set<std::string> clTestChatServer::Nicks() const
 
 std::set<std::string> clTestChatServer::Members(const std::string& channel) const
 {
+    std::set<std::string> out;
     auto it = m_members.find(channel);
-    return it == m_members.end() ? std::set<std::string>() : it->second;
+    if (it == m_members.end()) return out;
+    for (int fd : it->second)
+        if (auto c = m_clients.find(fd); c != m_clients.end()) out.insert(c->second.nick);
+    return out;
 }
 
 void clTestChatServer::Broadcast(const std::string& bytes)

@@ -11,8 +11,12 @@
 // other gets 403. A private-group channel takes the key of its first joiner:
 // a later join with another key gets 475, so a private chat's password
 // guards it; the key goes with the last member.
+// Channel membership belongs to the connection: a client that renames
+// itself stays the member it was, and the next holder of its old nick is none.
 // Bounded: a line longer than 512 bytes closes its client; at most
-// MaxClients connections (more are closed at once); nicks are 1 to 30 of
+// MaxClients connections (more are closed at once), of which at most
+// MaxUnregistered not yet registered (NICK and USER): past that, or when
+// full, the oldest unregistered one is closed for a newcomer; nicks are 1 to 30 of
 // [A-Za-z0-9_-[]\`^{}|] and one in use gets 433. Every line received is
 // recorded (the last MaxRecorded). Pumped from the service's thread; never
 // waits.
@@ -29,6 +33,7 @@
 class clTestChatServer {
 public:
     static constexpr size_t MaxClients = 256;
+    static constexpr size_t MaxUnregistered = 16;
     static constexpr size_t MaxLine = 512; // with its CR LF, as IRC has it
     static constexpr size_t MaxRecorded = 10000;
 
@@ -63,7 +68,10 @@ private:
         int fd = -1;
         std::string nick, user, buffer;
         bool welcomed = false, quit = false;
+        uint64_t since = 0; // the order of its acceptance
     };
+    void DropOldestUnregistered();
+    Client* ByFd(int fd);
     void Accept();
     bool Read(Client& c); // false: the client is gone
     void Handle(Client& c, const std::string& line);
@@ -77,7 +85,8 @@ private:
     int m_listen = -1;
     uint16_t m_port = 0;
     std::map<int, Client> m_clients; // by socket
-    std::map<std::string, std::set<std::string>> m_members; // channel -> nicks
+    std::map<std::string, std::set<int>> m_members; // channel -> members' sockets
+    uint64_t m_accepted = 0;
     std::map<std::string, std::string> m_keys;              // private channel -> key
     std::deque<std::string> m_lines;
 };

@@ -6,6 +6,8 @@
 
 #include "ai/behaviours/AIBehaviors.h"
 #include "ai/controllers/AIControllers.h"
+#include "ai/controllers/AIFireTeamController.h"
+#include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AIFireTeamWorld.h"
 #include "ai/controllers/AIVehicleController.h"
 #include "ai/manager/AIBehaviorRegistry.h"
@@ -15,6 +17,7 @@
 #include "ai/path/AIPathSearch.h"
 #include "foundation/HvStreamIO.h"
 #include "framework/HvClassUtils.h"
+#include "framework/HvMessageOrigin.h"
 
 namespace {
 // The AI state's first word: a company count (version 1, no vehicle kinds)
@@ -37,11 +40,39 @@ OrlAIMgr::OrlAIMgr()
     ISimPathSearch::Install(&AIPathRequest::Create);
 }
 
+namespace {
+
+// The network's check of an order to a fire team (HvMessageOrigin::Check):
+// the fire team exists and the player owns a member of a fire team of the
+// same platoon (his own soldier). The command keys and the map's notices
+// order all three fire teams of the player's platoon (Alpha, Bravo and
+// Charlie), and only Alpha holds his soldier; a fire team of another platoon
+// is not his.
+bool OwnsFireTeamMember(int32_t company, int32_t platoon, int32_t team, uint8_t player)
+{
+    const OrlAIMgr* ai = OrlAIMgr::Existing();
+    const AIPlatoonController* ordered = ai ? ai->GetPlatoon(company, platoon) : nullptr;
+    const HvMessageOrigin::OwnerLookup owner = HvMessageOrigin::GetOwnerLookup();
+    if (!ordered || !ordered->GetFireTeam(team) || !owner) return false;
+    for (int32_t k = 0; k < ordered->GetFireTeamCount(); ++k) {
+        const AIFireTeamController* fireTeam = ordered->GetFireTeam(k);
+        if (!fireTeam) continue;
+        for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i) {
+            const AISoldierController* member = fireTeam->GetMember(i);
+            if (member && owner(static_cast<int32_t>(member->humanId)) == static_cast<int32_t>(player)) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 OrlAIMgr::~OrlAIMgr()
 {
     UnregisterManagerHooks();
     if (ISimPathSearch::Installed() == &AIPathRequest::Create) ISimPathSearch::Install(nullptr);
     if (humanTeams_ && ISimHumanTeams::Installed() == humanTeams_.get()) ISimHumanTeams::Install(nullptr);
+    if (HvMessageOrigin::GetTeamLookup() == &OwnsFireTeamMember) HvMessageOrigin::SetTeamLookup(nullptr);
     ClearCompanies();
     engageThreatPool_.reset();
     coverAreaPool_.reset();
@@ -63,6 +94,7 @@ int32_t OrlAIMgr::Initialize()
     CreatePoolsNow();
     if (!humanTeams_) humanTeams_ = std::make_unique<AISimHumanTeams>(*this);
     ISimHumanTeams::Install(humanTeams_.get());
+    HvMessageOrigin::SetTeamLookup(&OwnsFireTeamMember);
     return 0;
 }
 

@@ -51,8 +51,10 @@ const Group kGroups[] = {
      {90, 98, 109, 113, 115, 123, 171, 198, 212, 297, 319, 376, 379, 380, 381, 398, 401, 454, 478, 505}},
     // The effects: a named effect (400) and the sky's lightning (402) come
     // from the server's script and weather, as the weather (401) and the
-    // mission's preparation (376) above.
-    {{kServerToPeers, 0}, {400, 402}},
+    // mission's preparation (376) above; the impact of a shot (410) from the
+    // server's resolution of the hit (a client's own pass-through marks stay
+    // on the client, which draws them itself).
+    {{kServerToPeers, 0}, {400, 402, 410}},
     // ... and the rest of the effects act on this machine alone: 387, 388 and
     // 393 carry pointers, which mean nothing on another machine; 389, 391,
     // 396, 397, 399 and 404 are made by this machine's own simulation; 403
@@ -76,8 +78,14 @@ const Group kGroups[] = {
       269, 271, 273, 275, 277, 279, 289, 291, 293, 300, 302, 303, 304, 309, 310, 311, 312, 314, 316, 321, 323, 325}},
     // ... and the requests go to the server alone.
     {{kClientToServer, 0},
-     {127, 132, 233, 235, 253, 237, 243, 245, 247, 249, 251, 255, 257, 260, 262, 264, 266, 268, 270, 272, 274, 276,
-      278, 282, 284, 288, 290, 292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
+     {127, 132, 233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290,
+      292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
+    // The lobby's requests a player makes for itself, parameter 0 naming it
+    // (the voter of a platoon-leader vote): a kit (255), an actor (257), a
+    // team position (253), a vote (282), observing (284). The rules manager's
+    // handlers take the server's own player for anyone; from the network
+    // only the sender itself. A new name (315) carries no player index.
+    {{kAsksForItself, 0}, {253, 255, 257, 282, 284}},
     // A player asks for itself: control (21), observing (31), and speaks as
     // itself: a chat line (89) names its sender first, so a client cannot
     // speak as another player.
@@ -90,8 +98,18 @@ const Group kGroups[] = {
     // About the sender's own object (parameter 0): the objects' states (327
     // a human's, 332 a vehicle's, 329, 334, 339, 347), shots fired (386), trigger and reload (414, 415), a
     // projectile launched (416), magazine and fire mode (412, 413), an
-    // operate request of its soldier (422).
-    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 412, 413, 414, 415, 416, 422}},
+    // operate request of its soldier (422), and what its own shot struck,
+    // resolved on the shooter's peer and sent to the server: a surface
+    // (407), an object (408), nothing (409); its soldier leaves a manned gun
+    // (440) or places an explosive (442).
+    {{kOwnObject, 0}, {327, 329, 332, 334, 339, 347, 386, 407, 408, 409, 412, 413, 414, 415, 416, 422, 440, 442}},
+    // Its soldier sets off a placed explosive (441: the explosive, then the
+    // soldier in parameter 1).
+    {{kOwnObject, 1}, {441}},
+    // Orders to the sender's own fire team from the command mode: movement,
+    // combat and formation rules (417, 418, 464) to the company's players and
+    // the server, a door order (461) to the server.
+    {{kForOwnTeam, 0}, {417, 418, 461, 464}},
     // Between players: synch request, reply and outcome (95-97; a group's
     // master may be any player).
     {{kRelayable, 0}, {95, 96, 97}},
@@ -119,6 +137,7 @@ const Table& TheTable()
 }
 
 OwnerLookup g_owner = nullptr;
+TeamLookup g_team = nullptr;
 
 struct SenderRecord {
     double windowStart = -1.0e9;
@@ -134,6 +153,7 @@ const char* Why(Verdict v)
     case kWrongOrigin: return "not accepted from that sender";
     case kNotForItself: return "names another player";
     case kNotItsObject: return "names an object that is not the sender's";
+    case kNotItsTeam: return "names a fire team that is not the sender's";
     case kAccepted: break;
     }
     return "";
@@ -151,9 +171,11 @@ bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
     switch (Of(id)) {
     case kLocalOnly: return false;
     case kServerToPeers: return !localIsServer && fromServer;
-    case kClientToServer: return localIsServer && !fromServer;
+    case kClientToServer:
+    case kAsksForItself: return localIsServer && !fromServer;
     case kRelayable:
     case kOwnObject:
+    case kForOwnTeam:
     case kForItself: return true;
     case kWithServer:
     case kSpeaksViaServer: return localIsServer != fromServer;
@@ -170,7 +192,16 @@ Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool f
     switch (rule.origin) {
     case kForItself:
     case kSpeaksViaServer:
+    case kAsksForItself:
         return p && static_cast<uint8_t>(p->AsChar()) == sender ? kAccepted : kNotForItself;
+    case kForOwnTeam: {
+        const HvObject* platoon = m.GetParam(rule.param + 1);
+        const HvObject* team = m.GetParam(rule.param + 2);
+        const bool own = p && platoon && team && g_team &&
+                         g_team(static_cast<int32_t>(p->AsULong()), static_cast<int32_t>(platoon->AsULong()),
+                                static_cast<int32_t>(team->AsULong()), sender);
+        return own ? kAccepted : kNotItsTeam;
+    }
     case kOwnObject: {
         const int32_t owner = p && g_owner ? g_owner(p->AsLong()) : -1;
         return owner >= 0 && static_cast<uint8_t>(owner) == sender ? kAccepted : kNotItsObject;
@@ -182,6 +213,8 @@ Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool f
 
 void SetOwnerLookup(OwnerLookup lookup) { g_owner = lookup; }
 OwnerLookup GetOwnerLookup() { return g_owner; }
+void SetTeamLookup(TeamLookup lookup) { g_team = lookup; }
+TeamLookup GetTeamLookup() { return g_team; }
 
 bool NoteRefusal(uint16_t id, uint8_t sender, Verdict verdict, double now)
 {

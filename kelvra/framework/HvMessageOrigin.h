@@ -16,6 +16,12 @@
 //   kSpeaksViaServer a client to the server, for itself as kForItself, and the
 //                   server to its clients; never forwarded, because the server
 //                   decides who hears it (the chat relay)
+//   kAsksForItself  a client's request to the server, for itself: the
+//                   parameter `param` is the player's index and must be the
+//                   sender's; never forwarded (the lobby's player requests)
+//   kForOwnTeam     any peer, an order to a fire team of its own: parameters
+//                   0, 1 and 2 (company, platoon, team) name a fire team with
+//                   a member the sender owns (checked on the server)
 //
 // The table is settled in HvMessageOrigin.cpp, in one place, with a row for
 // every id the message manager knows (0 to kLastId); an id it does not name,
@@ -38,6 +44,8 @@ enum Origin : uint8_t {
     kForItself = 5,
     kWithServer = 6,
     kSpeaksViaServer = 7,
+    kAsksForItself = 8,
+    kForOwnTeam = 9,
 };
 
 struct Rule {
@@ -55,7 +63,7 @@ inline Origin Of(uint16_t gameMessageId) { return RuleOf(gameMessageId).origin; 
 // origin alone (the owner and player checks need the message: Check).
 bool Accepts(uint16_t gameMessageId, bool localIsServer, bool fromServer);
 
-enum Verdict : uint8_t { kAccepted = 0, kWrongOrigin, kNotForItself, kNotItsObject };
+enum Verdict : uint8_t { kAccepted = 0, kWrongOrigin, kNotForItself, kNotItsObject, kNotItsTeam };
 
 // The whole rule for a received message: on the server, a kOwnObject message
 // must name an object whose owner is the sender, a kForItself message the
@@ -68,11 +76,17 @@ using OwnerLookup = int32_t (*)(int32_t objectId);
 void SetOwnerLookup(OwnerLookup lookup);
 OwnerLookup GetOwnerLookup();
 
+// Whether the player owns a member of the fire team (company, platoon, team);
+// the AI manager installs it. Without one no fire team is anyone's.
+using TeamLookup = bool (*)(int32_t company, int32_t platoon, int32_t team, uint8_t player);
+void SetTeamLookup(TeamLookup lookup);
+TeamLookup GetTeamLookup();
+
 // Whether the server may forward the id from one client to another.
 inline bool MayForward(uint16_t gameMessageId)
 {
     const Origin o = Of(gameMessageId);
-    return o == kRelayable || o == kOwnObject || o == kForItself;
+    return o == kRelayable || o == kOwnObject || o == kForItself || o == kForOwnTeam;
 }
 
 // Whether a client sends the id at all: what the server would refuse from it

@@ -506,7 +506,9 @@ void HvDisconnectNotice::Handle(HvNetMessageFactory* receiver)
     if (dynamic_cast<HvGameClient*>(receiver)) {
         // The player learns why; a full server says so.
         HvLog::Line("[NETWORKING] The server closed the connection: reason ", static_cast<int32_t>(mReason),
-                    mReason == 12  ? " (the server is full)"
+                    mReason == HvUserConnection::kReasonServerFull ? " (the server is full)"
+                    : mReason == HvUserConnection::kReasonAddressJoining
+                        ? " (too many connections from this address are still joining; try again shortly)"
                     : mReason == 4 ? " (wrong password)"
                     : mReason == 2 || mReason == 3 ? " (the versions do not match)"
                     : mReason == 5 ? " (the server does not accept players yet)"

@@ -698,10 +698,10 @@ bool HvServerUserConnection::PeerAddress(int32_t user, HvAddress& out) const
     return socket && socket->GetPeerAddress(&out);
 }
 
-void HvServerUserConnection::Refuse(uint8_t user, const char* why)
+void HvServerUserConnection::Refuse(uint8_t user, int16_t reason, const char* why)
 {
     HvLog::Line("[NETWORKING] Refused user ", static_cast<int32_t>(user), ": ", why);
-    SendTo(new HvDisconnectNotice(12), user);
+    SendTo(new HvDisconnectNotice(reason), user);
     mClosing[user] = 1;
     mClosingSince[user] = Now();
 }
@@ -720,8 +720,9 @@ void HvServerUserConnection::OnNewUser(uint8_t user)
             HvAddress other;
             if (known && PeerAddress(u, other) && other.GetIP() == from.GetIP()) ++same;
         }
-        if (total >= kUnfinishedTotal) return Refuse(user, "too many connections are still joining");
-        if (same >= kUnfinishedPerAddress) return Refuse(user, "too many connections from its address are still joining");
+        if (total >= kUnfinishedTotal) return Refuse(user, kReasonServerFull, "too many connections are still joining");
+        if (same >= kUnfinishedPerAddress)
+            return Refuse(user, kReasonAddressJoining, "too many connections from its address are still joining");
         mClosing[user] = 0;
         mJoinTimes[user] = Now();
     }

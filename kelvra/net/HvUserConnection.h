@@ -27,9 +27,12 @@
 //   state but 3, where a person types the password and the 90 s stay; so an
 //   aborting user (7) that never closes goes at that deadline too. At most
 //   kUnfinishedPerAddress unfinished handshakes per address and
-//   kUnfinishedTotal in all: a connection past either is told that the server
-//   is full (3007, reason 12) and closed, so silent or trickling connections
-//   cannot hold the player slots.
+//   kUnfinishedTotal in all: a connection past either is closed at once, so
+//   silent or trickling connections cannot hold the player slots. Past the
+//   total it is told that the server is full (3007, reason 12); past its
+//   address's cap it is told so (reason kReasonAddressJoining, 13, a reason of
+//   our own beside the game's 0, 2 to 6 and 12): the server is not full, and
+//   the player may join once his other connections have finished or gone.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +69,8 @@ public:
     static constexpr float kHandshakeLimit = 5.0f;
     static constexpr int kUnfinishedPerAddress = 4;
     static constexpr int kUnfinishedTotal = 8;
+    static constexpr int16_t kReasonServerFull = 12;
+    static constexpr int16_t kReasonAddressJoining = 13;
 
     // Session settings the network manager holds: the protocol byte, the two
     // version records, the game port and the selected host's TCP/IP address.
@@ -251,7 +256,7 @@ private:
     bool Expect(uint8_t user, int16_t state, const char* what);
     bool Unfinished(int32_t user) const;
     bool PeerAddress(int32_t user, HvAddress& out) const;
-    void Refuse(uint8_t user, const char* why);
+    void Refuse(uint8_t user, int16_t reason, const char* why);
     void CheckAdmission(int32_t user, float now);
     int16_t mStates[kMaxUser + 1] = {};
     float mStateTimes[kMaxUser + 1] = {};

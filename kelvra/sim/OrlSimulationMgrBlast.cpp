@@ -10,9 +10,8 @@
 // flood already reached.
 //
 // Who may send what: 406 acts only when local, from the projectile's owner or
-// from the server; 441 only when local, from the owner of the soldier that
-// set the explosive off (the explosive's owner when no soldier is named) or
-// from the server.
+// from the server; 441 only when local, from the server, or from the owner of
+// the soldier that sets the explosive off and placed it.
 #include <cfloat>
 #include <algorithm>
 #include <charconv>
@@ -33,6 +32,7 @@
 #include "sim/HvGameObjectMgr.h"
 #include "sim/ISimCombatServices.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/props/SimExplosive.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvRayHit.h"
 #include "world/HvSimPortal.h"
@@ -398,6 +398,12 @@ void OrlSimulationMgr::HandleDetonation(HvGameMessage* message)
     if (!object) return;
     OrlSimController* setter = FindObject(message, 1); // the firer, or the soldier that set it off
     if (!AcceptsFromOwner(message, explosive && setter ? setter : object)) return;
+    // A peer's soldier sets off only an explosive that soldier placed: not
+    // another's charge, nor any other object that carries explosion data.
+    if (explosive && !AcceptsFromServer(message)) {
+        const auto* placed = dynamic_cast<const SimExplosive*>(object);
+        if (!placed || !setter || placed->ownerId != setter->GetObjectId()) return;
+    }
     const ExplosionData* kind = object->GetExplosionData();
     HvSimRoom* room = object->room;
     if (!kind || !room) return;

@@ -13,6 +13,7 @@
 // two per deflection, one per pass-through surface with bit 0x8, one for a
 // projectile choice between chicken and squirrel.
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "data/OrlDataMgr.h"
 #include "data/ProjectileFile.h"
 #include "foundation/HvGeometry.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvMath.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
@@ -183,6 +185,37 @@ void SurfacePass(const HvRayHit& hit, float distance)
     }
 }
 
+// What the log tells of the shots: the first kLoggedImpacts impacts drawn and
+// surface hits taken from the network, each with its place in 1/64 units (a
+// firefight draws thousands; the first show where the marks came from).
+constexpr int32_t kLoggedImpacts = 40;
+
+int32_t Sixty4ths(float v) { return static_cast<int32_t>(std::lround(v * 64.0f)); }
+
+bool MayLog(int32_t& count)
+{
+    if (count > kLoggedImpacts) return false;
+    if (++count <= kLoggedImpacts) return true;
+    HvLog::Line("OrlSimulationMgr: further impacts and surface hits are not logged");
+    return false;
+}
+
+int32_t g_loggedShots = 0;
+
+void LogImpact(const HvVector3& p, uint16_t code, bool fromNetwork)
+{
+    if (!MayLog(g_loggedShots)) return;
+    HvLog::Line("OrlSimulationMgr: impact drawn at ", Sixty4ths(p.x), ",", Sixty4ths(p.y), ",", Sixty4ths(p.z),
+                " in room ", static_cast<int32_t>(code & 0xFF), fromNetwork ? ", sent by the server" : ", made here");
+}
+
+void LogSurfaceHit(const HvGameMessage& m, int32_t shooter, const HvVector3& p)
+{
+    if (!MayLog(g_loggedShots)) return;
+    HvLog::Line("OrlSimulationMgr: player ", static_cast<int32_t>(m.GetSender()), "'s soldier ", shooter,
+                " struck a surface at ", Sixty4ths(p.x), ",", Sixty4ths(p.y), ",", Sixty4ths(p.z));
+}
+
 } // namespace
 
 bool OrlSimulationMgr::AcceptsFromServer(const HvGameMessage* message)
@@ -305,6 +338,7 @@ void OrlSimulationMgr::HandleSurfaceHit(HvGameMessage* message)
     const HvVector3 origin = Vec(message, 2);
     const HvVector3 direction = Vec(message, 3);
     const HvVector3 point = Vec(message, 4);
+    if (message->IsRouted()) LogSurfaceHit(*message, message->GetParam(0)->AsLong(), point);
     PostImpact(point, Vec(message, 5), message->GetParam(6)->AsUShort());
     const float distance = std::sqrt((origin - point).LengthSquared());
     if (distance > 0.01f) AlertNearbyToShot(shooter, origin, direction, distance);
@@ -465,6 +499,7 @@ void OrlSimulationMgr::HandleImpactEffect(HvGameMessage* message)
     // The impact is heard where it is drawn, a tenth of a second on.
     if (IOrlSoundMgr* sound = IOrlSoundMgr::Existing())
         sound->PlayBulletImpact((code >> 8) & 0x7Fu, Vec(message, 0), code & 0xFF, 0.1f);
+    LogImpact(Vec(message, 0), code, message->IsRouted());
 }
 
 void OrlSimulationMgr::HandleShotFired(HvGameMessage* message)

@@ -273,9 +273,10 @@ TEST_F(PatcherTest, ErrorBoxesForTheirCodesOnly)
         {273, "No current version specified for this application. Update aborted."},
         {274, "No update URL specified for this application. Update aborted."},
         {275, "Could not locate an RTPatch DLL of sufficient version. Update aborted"},
+        {276, "The update chain is too long (more than 256 steps). Update aborted."},
     };
-    std::vector<int> codes = {-1, 0, 1, 256, 276, 277, 1638, 4100, 0x7FFFFFFF};
-    for (int code = 257; code <= 275; ++code) codes.push_back(code);
+    std::vector<int> codes = {-1, 0, 1, 256, 277, 1638, 4100, 0x7FFFFFFF};
+    for (int code = 257; code <= 276; ++code) codes.push_back(code);
     for (int code : codes) {
         fakepatch::Script({});
         const bool box = dlg.ShowPatchError(code, "Kelvra");

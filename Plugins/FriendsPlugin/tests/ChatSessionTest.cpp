@@ -112,6 +112,10 @@ const Case kCases[] = {
     {"guest: a participant parts itself, not others", false,
      {{5, "bob", "carol", "carolnick"}, {6, "dave", "carol", "carolnick"}, {6, "carol", "carol", "carolnick"}}, {},
      {"alice"}, {}, {}},
+    {"guest: the own user parting elsewhere (a second login) stays here", false, {{6, "alice", "alice", "alicenick"}},
+     {}, {"alice"}, {}, {}},
+    {"host: the own user parting elsewhere stays here", true, {{6, "ALICE", "alice", "alicenick"}}, {}, {"alice"}, {},
+     {}},
     {"guest: answers go to the host only", false, {{4, "bob", "bob", "1"}}, {}, {"alice"}, {}, {}},
 };
 

@@ -229,9 +229,35 @@ TEST(FileTransfer, CreationFailuresCloseWithTheirNotice)
         r.OnPeer(CMessagePeerIPAndPort(kGuid, "alice", "bob", "127.0.0.1", 5000));
         EXPECT_EQ(sides.notices, std::vector<std::string>{key});
         EXPECT_EQ(r.GetState(), State::Closed);
+        EXPECT_EQ(sides.out, std::vector<std::string>({"ans 1", "abort"})) << "the sender is told at once";
         r.Shutdown();
         EXPECT_EQ(sides.out.back(), "release 41500"); // no transfer to stop
     }
+}
+
+// The sender of a file whose name the receiver cannot write (254 bytes, past
+// the receiver's folder's limit) hears the refusal at once: it closes with its
+// notice instead of waiting for a connection until its time-out.
+TEST(FileTransfer, AReceiverThatCannotWriteTheFileRefusesItBackAtOnce)
+{
+    const std::string name = std::string(250, 'n') + ".bin";
+    ASSERT_EQ(name.size(), 254u);
+    FakeTransfer sending, receiving;
+    receiving.createResult = FT_E_FILE;
+    FakeSides senderSide, receiverSide;
+    SendFileMachine s(senderSide, &sending, "bob", "127.0.0.1", "alice", nullptr, 0);
+    ReceiveFileMachine r(receiverSide, &receiving, "alice", "127.0.0.2", "bob", nullptr, 0);
+    s.Offer(("C:\\Out\\" + name).c_str(), 10, kGuid);
+    r.SetOffer(kGuid, name.c_str(), 10);
+    r.Accept(("C:\\Down\\" + name).c_str());
+    s.OnPeer(CMessagePeerAnsXFer(kGuid, "bob", "alice", 1));
+    r.OnPeer(CMessagePeerIPAndPort(kGuid, "alice", "bob", "127.0.0.1", 5000));
+    ASSERT_EQ(receiverSide.out.back(), "abort");
+    s.OnPeer(CMessagePeerAbort(kGuid, "bob", "alice"));
+    EXPECT_EQ(s.GetState(), State::Closed);
+    EXPECT_EQ(senderSide.notices.back(), "DialogSendFile.FileAborted");
+    s.Shutdown();
+    r.Shutdown();
 }
 
 TEST(FileTransfer, SizesProgressAndTheRelayingSender)

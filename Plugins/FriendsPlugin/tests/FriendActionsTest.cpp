@@ -907,7 +907,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A player named like the notice is a player.
         SearchCase{"NamedLikeTheNotice", {{kOk, 0, "More than 20 players: narrow the search", 0}, {kFail, kEnd, "", 0}}, 0,
                    {"More than 20 players: narrow the search"}, 1, {0}, true},
-        SearchCase{"RowCap", {{kFail, kEnd, "", 0}}, 600, {"#", "p000"}, 501, {1}, true}),
+        SearchCase{"RowCap", {{kFail, kEnd, "", 0}}, 600, {"#", "p000"}, 501, {1}, true},
+        // An answer that comes after the end goes below the notice.
+        SearchCase{"LateAnswer", {{kFail, kEnd, "", 0}, {kOk, 0, "zed", 0}}, 20, {"#", "zed", "p000"}, 22, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FriendActionsTest, SearchAddAndInfoSkipTheSpecialRows)

@@ -83,6 +83,8 @@ TEST(Presence, GroupKeysAreReversibleAndPlain)
     EXPECT_FALSE(GroupFromKey("%4", out)) << "cut escape";
     EXPECT_FALSE(GroupFromKey("%zz", out));
     EXPECT_FALSE(GroupFromKey("%41", out)) << "a plain letter is never escaped: one key per name";
+    EXPECT_FALSE(GroupFromKey("%00aa", out)) << "a decoded NUL would cut the name it stands in";
+    EXPECT_FALSE(GroupFromKey("a%00", out)) << "a decoded NUL at the end";
 }
 
 TEST(Presence, IconNamesFromTheServiceAreCheckedBeforeTheyBecomeFiles)

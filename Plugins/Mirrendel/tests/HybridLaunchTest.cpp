@@ -4,6 +4,8 @@
 // member's own catalogue entry.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Mirrendel/HybridLaunch.h"
 #include "shell/Process.h"
 
@@ -106,6 +108,11 @@ TEST(TemplateWordsTest, JoinedWordsComeBackWordForWord)
         {"a b", "c\td", "e\"f", ""},
         {"C:\\My Games\\", "x\\\"y", "\\"},
         {"\"\"", " ", "end\\"},
+        // A backslash before a blank: the blank's quotes open ahead of it.
+        {"\\ -server"},
+        {"\\ "},
+        {"a\\\\ b", "\\\"\\ \\"},
+        {"\\\t\\", " \\ "},
     };
     for (const Words& w : cases) EXPECT_EQ(shell::SplitArguments(JoinArguments(w)), w) << JoinArguments(w);
 }
@@ -145,6 +152,36 @@ TEST(PeerLineTest, OnlyTheOwnTemplatesOptionsAndNoControlCharacters)
         {"-client ../../etc", true}, // a value, not an option: the program stays the member's own
     };
     for (const PeerCase& c : cases) EXPECT_EQ(PeerLineAllowed(c.line, own), c.allowed) << c.line;
+}
+
+// What the member's game gets from a peer's line: the words as the line
+// splits, checked again once the placeholders are in, and joined so that the
+// stored line splits back into exactly them.
+TEST(PeerLineTest, TheCheckedWordsAreTheStartedWords)
+{
+    const std::string own = "-client %LOCALIP% -name %PLAYERNAME%";
+    const TemplateValues room{"erin", "Night Raid", "", 8};
+    const struct {
+        const char* line;
+        TemplateValues values;
+        std::optional<Words> words;
+    } cases[] = {
+        {"-client 10.0.0.5 -name %PLAYERNAME%", room, Words{"-client", "10.0.0.5", "-name", "erin"}},
+        // One word, not an option; it stays one word when stored and started.
+        {"\"\\ -server", room, Words{"\\ -server"}},
+        {"\"\\ ", room, Words{"\\ "}},
+        // A room named like an option makes one of the word that names it.
+        {"-client %ROOMNAME%", {"erin", "-server", "", 8}, std::nullopt},
+        {"-client x%ROOMNAME%", {"erin", "-server", "", 8}, Words{"-client", "x-server"}},
+        {"-server", room, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto words = PeerLaunchWords(c.line, own, c.values);
+        EXPECT_EQ(words, c.words) << c.line;
+        if (!words) continue;
+        const std::string stored = JoinArguments(*words);
+        EXPECT_EQ(WordsForLaunch(stored, "pw", "KELVRA_JOIN_PASSWORD").words, *words) << c.line << " as " << stored;
+    }
 }
 
 struct ProgramCase {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -158,6 +160,50 @@ TEST(TestChatServer, RefusesWhatIsNotIrcOfTheService)
     longLine.Say("NICK " + std::string(600, 'x'));
     ASSERT_TRUE(ChatPumpUntil(s, {&longLine}, [&] { return longLine.closed; }));
     EXPECT_EQ(s.Nicks(), (std::set<std::string>{"ann"}));
+}
+
+// A member that renames itself stays the member; whoever takes its old nick
+// next reads and writes nothing of the private channel without its key.
+TEST(TestChatServer, MembershipFollowsTheConnectionNotTheNick)
+{
+    clTestChatServer s;
+    ASSERT_TRUE(s.Start());
+    RawIrc ann(s.Port()), bob(s.Port()), mallory(s.Port());
+    ChatLogin(s, ann, "ann");
+    ChatLogin(s, bob, "bob");
+    ann.Say("JOIN #PrvGroup5 secret");
+    bob.Say("JOIN #PrvGroup5 secret");
+    ASSERT_TRUE(ChatPumpUntil(s, {&ann, &bob}, [&] { return ann.Has(":bob!bob@127.0.0.1 JOIN #PrvGroup5"); }));
+    ann.Say("NICK ann2");
+    ASSERT_TRUE(ChatPumpUntil(s, {&ann}, [&] { return s.Members("#PrvGroup5").count("ann2") == 1; }));
+    EXPECT_EQ(s.Members("#PrvGroup5"), (std::set<std::string>{"ann2", "bob"}));
+    ChatLogin(s, mallory, "ann");
+    mallory.Say("PRIVMSG #PrvGroup5 :let me in");
+    ASSERT_TRUE(ChatPumpUntil(s, {&mallory}, [&] { return mallory.Has(" 404 ann #PrvGroup5 "); })) << mallory.got;
+    bob.Say("PRIVMSG #PrvGroup5 :for members");
+    ASSERT_TRUE(ChatPumpUntil(s, {&ann, &bob, &mallory}, [&] { return ann.Has(":bob!bob@127.0.0.1 PRIVMSG #PrvGroup5 :for members"); }));
+    EXPECT_FALSE(mallory.Has("for members"));
+    EXPECT_EQ(s.Members("#PrvGroup5"), (std::set<std::string>{"ann2", "bob"}));
+}
+
+// Idle connections that never register cannot lock the port: past the bound
+// the oldest goes, and a real registration is welcomed at once.
+TEST(TestChatServer, IdleUnregisteredConnectionsGoOldestFirst)
+{
+    clTestChatServer s;
+    ASSERT_TRUE(s.Start());
+    std::vector<std::unique_ptr<RawIrc>> idle;
+    for (size_t i = 0; i < clTestChatServer::MaxClients; ++i) {
+        idle.push_back(std::make_unique<RawIrc>(s.Port()));
+        s.Pump();
+    }
+    ASSERT_TRUE(ChatPumpUntil(s, {idle.front().get()}, [&] { return idle.front()->closed; })) << "the oldest went";
+    RawIrc ann(s.Port());
+    ChatLogin(s, ann, "ann");
+    EXPECT_EQ(s.Nicks(), (std::set<std::string>{"ann"}));
+    // The newest idle ones are still there.
+    idle.back()->Take();
+    EXPECT_FALSE(idle.back()->closed);
 }
 
 TEST(TestChatServer, TheServicePumpsItsChatServer)

@@ -10,6 +10,7 @@
 #include "ai/tests/AICoverVehicle.h"
 #include "world/HvCoverPoint.h"
 #include "framework/HvClassUtils.h"
+#include "framework/HvMessageOrigin.h"
 #include "framework/OrlMessageMgr.h"
 #include "world/HvSimLevel.h"
 
@@ -452,3 +453,53 @@ TEST_F(ManagerTest, CoverBesideVehiclesShelterTheirOwnCompanyAndWrecksEverybody)
 }
 
 } // namespace
+
+namespace {
+// Soldiers 7 and 8 are player 3's and the server's, 9 is player 4's.
+int32_t OwnerOfSoldier(int32_t id) { return id == 7 ? 3 : id == 8 ? 0 : id == 9 ? 4 : -1; }
+} // namespace
+
+// The network's check of a fire-team order: a player orders the fire teams of
+// his own platoon (the one that holds his soldier and the AI teams beside
+// it), no other platoon's, and no fire team that does not exist.
+TEST(AIManagerSetUp, AnOrderNamesAFireTeamOfTheSendersPlatoon)
+{
+    OrlAIMgr* mgr = OrlAIMgr::GetInstance();
+    HvClassUtils::GetInstance()->Initialize();
+    OrlMessageMgr::GetInstance();
+    ASSERT_EQ(mgr->Initialize(), 0);
+    mgr->ClearCompanies();
+    AICompanyController* company = mgr->CreateCompany(0, "C");
+    ASSERT_NE(company, nullptr);
+    AIPlatoonController* own = company->CreatePlatoon(0, 0, "P0");
+    AIPlatoonController* other = company->CreatePlatoon(0, 1, "P1");
+    ASSERT_TRUE(own && other);
+    AIFireTeamController* alpha = own->CreateFireTeam(0, 0, "_Alpha");
+    AIFireTeamController* bravo = own->CreateFireTeam(0, 1, "_Bravo");
+    AIFireTeamController* theirs = other->CreateFireTeam(1, 0, "_Alpha");
+    ASSERT_TRUE(alpha && bravo && theirs);
+    ASSERT_NE(alpha->AddMember(0, 0, "a", 7), nullptr);
+    ASSERT_NE(bravo->AddMember(1, 0, "b", 8), nullptr);
+    ASSERT_NE(theirs->AddMember(0, 0, "c", 9), nullptr);
+    HvMessageOrigin::SetOwnerLookup(&OwnerOfSoldier);
+    const HvMessageOrigin::TeamLookup owns = HvMessageOrigin::GetTeamLookup();
+    ASSERT_NE(owns, nullptr) << "the manager installs the check";
+    const struct {
+        int32_t company, platoon, team;
+        uint8_t player;
+        bool ordered;
+    } rows[] = {
+        {0, 0, 0, 3, true},  // his own fire team
+        {0, 0, 1, 3, true},  // the AI team of his platoon
+        {0, 1, 0, 3, false}, // another platoon's
+        {0, 1, 0, 4, true},
+        {0, 0, 2, 3, false}, // no such fire team
+        {1, 0, 0, 3, false}, // no such company
+        {0, 0, 0, 4, false},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(owns(r.company, r.platoon, r.team, r.player), r.ordered)
+            << r.company << "/" << r.platoon << "/" << r.team << " by " << int(r.player);
+    HvMessageOrigin::SetOwnerLookup(nullptr);
+    mgr->ClearCompanies();
+}

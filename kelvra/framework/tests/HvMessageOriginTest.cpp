@@ -21,10 +21,38 @@ namespace {
 // Object 7 is player 3's, object 8 player 4's; nothing else exists.
 int32_t Owner(int32_t id) { return id == 7 ? 3 : id == 8 ? 4 : -1; }
 
+// Fire team (1, 2, 3) has a member of player 3's; no other team exists.
+bool OwnsTeam(int32_t company, int32_t platoon, int32_t team, uint8_t player)
+{
+    return company == 1 && platoon == 2 && team == 3 && player == 3;
+}
+
 struct Lookup {
-    Lookup() { SetOwnerLookup(&Owner); }
-    ~Lookup() { SetOwnerLookup(nullptr); }
+    Lookup()
+    {
+        SetOwnerLookup(&Owner);
+        SetTeamLookup(&OwnsTeam);
+    }
+    ~Lookup()
+    {
+        SetOwnerLookup(nullptr);
+        SetTeamLookup(nullptr);
+    }
 };
+
+// An order to fire team (company, platoon, team), as the command mode sends it.
+Verdict Order(uint16_t id, uint32_t company, uint32_t platoon, uint32_t team, uint8_t sender, bool localIsServer,
+              bool fromServer)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    m->AddParam(HvULong::Create(company));
+    m->AddParam(HvULong::Create(platoon));
+    m->AddParam(HvULong::Create(team));
+    m->AddParam(HvInt::Create(1));
+    const Verdict v = Check(*m, sender, localIsServer, fromServer);
+    m->Release();
+    return v;
+}
 
 // A message whose parameter 0 is the player (HvChar) or the object (HvLong).
 HvGameMessage* Make(uint16_t id, int32_t value, bool object)
@@ -55,7 +83,9 @@ TEST_P(EveryRow, IsHeldToItsRule)
     Lookup lookup;
     const uint16_t id = GetParam();
     const Rule rule = RuleOf(id);
-    ASSERT_EQ(rule.param, 0) << "every row names its object or player in parameter 0";
+    // Every row names its object or player in parameter 0, but the explosive
+    // set off (441), whose soldier is parameter 1 (Make puts the value in both).
+    ASSERT_EQ(rule.param, id == 441 ? 1 : 0);
     const bool object = rule.origin == kOwnObject;
     // Player 3 sends, about itself or its own object 7.
     const int32_t own = object ? 7 : 3, others = object ? 8 : 4;
@@ -110,6 +140,22 @@ TEST_P(EveryRow, IsHeldToItsRule)
         EXPECT_TRUE(ClientMaySend(id));
         EXPECT_FALSE(MayForward(id));
         break;
+    case kAsksForItself:
+        EXPECT_EQ(up, kAccepted);
+        EXPECT_EQ(aside, kNotForItself);
+        EXPECT_EQ(down, kWrongOrigin);
+        EXPECT_EQ(peer, kWrongOrigin);
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id));
+        break;
+    case kForOwnTeam:
+        EXPECT_EQ(Order(id, 1, 2, 3, 3, true, false), kAccepted) << "its own fire team";
+        EXPECT_EQ(Order(id, 1, 2, 3, 4, true, false), kNotItsTeam) << "another player's fire team";
+        EXPECT_EQ(Order(id, 1, 2, 4, 3, true, false), kNotItsTeam) << "a fire team with no member of its own";
+        EXPECT_EQ(Order(id, 1, 2, 3, 4, false, true), kAccepted) << "forwarded by the server";
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_TRUE(MayForward(id));
+        break;
     case kOwnObject:
         EXPECT_EQ(up, kAccepted);
         EXPECT_EQ(aside, kNotItsObject);
@@ -150,9 +196,25 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {411, kServerToPeers, "a hit report: only the server's simulation decides one"},
         {360, kServerToPeers, "the server's gun table"},
         {21, kForItself, "a control request"},
+        {253, kAsksForItself, "a team position, for itself"},
+        {255, kAsksForItself, "a kit, for itself"},
+        {257, kAsksForItself, "an actor, for itself"},
+        {282, kAsksForItself, "a platoon-leader vote, as the voter"},
+        {284, kAsksForItself, "observing, for itself"},
+        {417, kForOwnTeam, "its fire team's movement rule"},
+        {418, kForOwnTeam, "its fire team's combat rule"},
+        {464, kForOwnTeam, "its fire team's formation"},
+        {461, kForOwnTeam, "its fire team's door order"},
         {31, kForItself, "an observe request"},
         {327, kOwnObject, "its soldier's state"},
+        {407, kOwnObject, "its shot struck a surface"},
+        {408, kOwnObject, "its shot struck an object"},
+        {409, kOwnObject, "its shot missed"},
+        {410, kServerToPeers, "a shot's impact, as the server resolved it"},
         {422, kOwnObject, "its soldier operates something"},
+        {440, kOwnObject, "its soldier leaves a manned gun"},
+        {441, kOwnObject, "its soldier sets off an explosive"},
+        {442, kOwnObject, "its soldier places an explosive"},
         {89, kForItself, "a chat line, spoken as oneself"},
         {91, kSpeaksViaServer, "a relayed chat line"},
         {148, kWithServer, "a map check"},

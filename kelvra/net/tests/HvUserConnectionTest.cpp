@@ -312,9 +312,10 @@ TEST(HvServerUserConnection, AnUnfinishedHandshakeIsClosedWithinSeconds)
     EXPECT_EQ(s.State(0), kUserConnectState_Connected);
 }
 
-// Silent and trickling connections cannot hold the player slots: past the
-// caps a connection is told the server is full and closed at once, and when
-// the deadline has cleared them a real client is admitted.
+// Silent and trickling connections cannot hold the player slots: past its
+// address's cap a connection is told so (not that the server is full) and
+// closed at once, and when the deadline has cleared them a real client is
+// admitted.
 TEST(HvServerUserConnection, SilentAndTricklingConnectionsAreCappedAndShed)
 {
     ServerSide s;
@@ -335,10 +336,10 @@ TEST(HvServerUserConnection, SilentAndTricklingConnectionsAreCappedAndShed)
     ASSERT_TRUE(s.Until([&] {
         return s.State(HvUserConnection::kUnfinishedPerAddress) == kUserConnectState_PendingInfo;
     }));
-    // One more from the same address: told the server is full, and closed.
+    // One more from the same address: told why, and closed.
     FakeClient& over = s.Connect();
     ASSERT_TRUE(s.Until([&] { return over.Last(3007) != nullptr && !over.closed.empty(); }));
-    EXPECT_EQ(over.Last(3007)->bytes[2], 12);
+    EXPECT_EQ(over.Last(3007)->bytes[2], HvUserConnection::kReasonAddressJoining) << "not the server is full (12)";
     EXPECT_EQ(over.Last(1008), nullptr) << "no handshake was begun";
     EXPECT_NE(s.env.capture.Text().find("too many connections from its address are still joining"),
               std::string::npos);

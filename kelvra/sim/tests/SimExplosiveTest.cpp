@@ -278,6 +278,30 @@ TEST_F(ExplosiveBlastTest, ASoldiersDetonationSetsTheChargesBlastOff)
     EXPECT_EQ(gone.Count(), 1u);
 }
 
+// From another peer a soldier sets off only the charge he placed himself:
+// not another soldier's, nor an object that is no placed explosive.
+TEST_F(ExplosiveBlastTest, APeersSoldierSetsOffOnlyHisOwnCharge)
+{
+    Capture effect(OrlSimulationMgr::kMsgExplosionEffect);
+    Gunner* mine = MakeGunner({2, 102, 1.2f}, "rifle.gun", 3);
+    Gunner* theirs = MakeGunner({8, 102, 1.2f}, "rifle.gun", 4);
+    SimExplosive* ownCharge = Request(kCharge, {5, 102, 0.5f}, mine->GetObjectId());
+    SimExplosive* otherCharge = Request(kCharge, {5, 104, 0.5f}, theirs->GetObjectId());
+    ASSERT_TRUE(ownCharge && otherCharge);
+    auto detonate = [&](int32_t object, int32_t soldier) {
+        HvGameMessage* m = HvGameMessage::Create(OrlSimulationMgr::kMsgDetonateExplosive);
+        m->AddParam(HvLong::Create(object));
+        m->AddParam(HvLong::Create(soldier));
+        Send(m, 3);
+    };
+    detonate(otherCharge->GetObjectId(), mine->GetObjectId());
+    detonate(theirs->GetObjectId(), mine->GetObjectId());
+    EXPECT_EQ(effect.Count(), 0u) << "another's charge, a soldier";
+    EXPECT_FALSE(otherCharge->destroyed);
+    detonate(ownCharge->GetObjectId(), mine->GetObjectId());
+    EXPECT_EQ(effect.Count(), 1u) << "his own charge";
+}
+
 TEST_F(ExplosiveBlastTest, AProximityDeviceGetsItsAwarenessListWhenItIsCreated)
 {
     ASSERT_EQ(sim->Startup(), 0); // the mission's start makes the awareness manager

@@ -74,6 +74,11 @@ DownloadResult Perform(const std::string& url, const BlockSink& out, const Downl
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    const bool lowSpeed = limits.lowSpeedSeconds > 0;
+    if (lowSpeed) {
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytesPerSecond > 0 ? limits.lowSpeedBytesPerSecond : 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    }
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
     if (headOnly) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -83,6 +88,12 @@ DownloadResult Perform(const std::string& url, const BlockSink& out, const Downl
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    // A time-out after the connection and before the total limit is the
+    // low-speed limit's.
+    curl_off_t connected = 0, total = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+    curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &total);
+    const bool tooSlow = connected > 0 && total < static_cast<curl_off_t>(limits.totalTimeoutMs) * 1000;
     curl_off_t filetime = -1;
     if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime >= 0)
         result.lastModified = static_cast<int64_t>(filetime);
@@ -93,6 +104,11 @@ DownloadResult Perform(const std::string& url, const BlockSink& out, const Downl
     }
     if (sink.refused) {
         result.error = "the data could not be stored";
+        return result;
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && lowSpeed && tooSlow) {
+        result.error = "the server sent less than " + std::to_string(limits.lowSpeedBytesPerSecond) +
+                       " bytes a second for " + std::to_string(limits.lowSpeedSeconds) + " s";
         return result;
     }
     if (rc != CURLE_OK) {

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -88,6 +90,50 @@ TEST(Download, BodyStatusAndLimits)
         OneShot s("HTTP/1.0 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n");
         std::string body;
         EXPECT_FALSE(inet::Download(s.Url(), body).ok);
+        EXPECT_TRUE(body.empty());
+    }
+}
+
+// A server that takes the connection and then says nothing, or trickles a
+// byte a second: the low-speed limit ends the transfer in its seconds, with
+// words that say so (the total limit would say it timed out).
+TEST(Download, ASilentOrTricklingServerIsLeftAtTheLowSpeedLimit)
+{
+    for (const bool trickle : {false, true}) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(listen(fd, 1), 0);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/f";
+        std::atomic<bool> done{false};
+        std::thread server([&] {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) return;
+            const int c = accept(fd, nullptr, nullptr);
+            if (c < 0) return;
+            const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n";
+            if (trickle) (void)send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            while (!done) {
+                if (trickle) (void)send(c, "x", 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(trickle ? 700 : 50));
+            }
+            close(c);
+        });
+        inet::DownloadLimits limits;
+        limits.totalTimeoutMs = 60000;
+        limits.lowSpeedBytesPerSecond = 16;
+        limits.lowSpeedSeconds = 2;
+        std::string body;
+        const auto r = inet::Download(url, body, limits);
+        done = true;
+        server.join();
+        close(fd);
+        EXPECT_FALSE(r.ok) << trickle;
+        EXPECT_EQ(r.error, "the server sent less than 16 bytes a second for 2 s") << trickle;
         EXPECT_TRUE(body.empty());
     }
 }

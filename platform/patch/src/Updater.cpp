@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -217,6 +218,12 @@ private:
         Sha256 hash;
         uint64_t got = 0;
         bool writeFailed = false;
+        // A payload that several entries share (the same bytes by size and
+        // hash) is fetched once; the others copy the first one's staged file.
+        const auto same = fetched_.find(s.entry->payload);
+        if (same != fetched_.end() && same->second->entry->size == s.entry->size &&
+            same->second->entry->newHash == s.entry->newHash)
+            return CopyStaged(*same->second, s, out.Release());
         const FetchResult r =
             fetcher_.Fetch(url_ + s.entry->payload, s.entry->size, [&](const char* data, size_t size) {
                 got += size;
@@ -238,7 +245,38 @@ private:
         if (got > s.entry->size || r.kind == FetchResult::Kind::TooLarge) return kPatchFileCheck;
         if (r.kind != FetchResult::Kind::Ok) return FetchCode(r);
         if (got != s.entry->size || hash.Finish() != s.entry->newHash) return kPatchFileCheck;
-        return close(out.Release()) == 0 ? 0 : kPatchInternal;
+        if (close(out.Release()) != 0) return kPatchInternal;
+        fetched_.emplace(s.entry->payload, &s);
+        return 0;
+    }
+
+    // The staged file of `from` into `out` (closed here), checked as a
+    // download is.
+    int CopyStaged(const Staged& from, Staged& s, int outFd)
+    {
+        Fd owned(outFd);
+        const int out = owned.Get();
+        Fd in(openat(from.target.folder.Get(), from.temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!in) return kPatchInternal;
+        Sha256 hash;
+        uint64_t got = 0;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(in.Get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return kPatchInternal;
+            if (n == 0) break;
+            got += static_cast<uint64_t>(n);
+            hash.Add(buffer, static_cast<size_t>(n));
+            for (const char* at = buffer; at < buffer + n;) {
+                const ssize_t w = write(out, at, static_cast<size_t>(buffer + n - at));
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return kPatchInternal;
+                at += w;
+            }
+        }
+        if (got != s.entry->size || hash.Finish() != s.entry->newHash) return kPatchFileCheck;
+        return close(owned.Release()) == 0 ? 0 : kPatchInternal;
     }
 
     const PatchManifest& m_;
@@ -247,6 +285,7 @@ private:
     Fetcher& fetcher_;
     const Call& call_;
     std::vector<Staged> staged_;
+    std::map<std::string, const Staged*> fetched_; // payload -> the staged file that holds it
     std::vector<std::pair<int, std::string>> made_;
     bool committed_ = false;
 };
@@ -296,7 +335,7 @@ int RunUpdate(const UpdateSettings& settings, Fetcher& fetcher, PATCH_CALLBACK c
         if (read.status == ManifestStatus::NewerFormat) return kPatchNewerFormat;
         if (!read || m.fromVersion != version) return kPatchManifestCheck;
         if (!met.insert(m.toVersion).second) return kPatchCycle;
-        if (chain.size() == kMaxSteps) return kPatchManifestCheck;
+        if (chain.size() == kMaxSteps) return kPatchChainTooLong;
         version = m.toVersion;
         chain.push_back(std::move(m));
     }

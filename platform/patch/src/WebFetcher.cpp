@@ -5,6 +5,10 @@ namespace patch {
 
 namespace {
 
+constexpr long kConnectSeconds = 15;
+constexpr long kLowSpeedBytesPerSecond = 512;
+constexpr long kLowSpeedSeconds = 30;
+
 class WebFetcher : public Fetcher {
 public:
     FetchResult Fetch(const std::string& url, uint64_t maxBytes,
@@ -12,8 +16,14 @@ public:
     {
         inet::DownloadLimits limits;
         limits.maxBytes = static_cast<size_t>(maxBytes);
-        // A large file over a slow line: bounded, but not by a small page's time.
+        // A large file over a slow line: bounded, but not by a small page's
+        // time. A server that does not answer, or trickles, is left within
+        // seconds (the client then starts without the update): 15 s to
+        // connect, and less than 512 bytes a second for 30 s on end.
         limits.totalTimeoutMs = 30L * 60 * 1000;
+        limits.connectTimeoutMs = kConnectSeconds * 1000L;
+        limits.lowSpeedBytesPerSecond = kLowSpeedBytesPerSecond;
+        limits.lowSpeedSeconds = kLowSpeedSeconds;
         const inet::DownloadResult r = inet::DownloadTo(url, sink, limits);
         FetchResult out;
         out.error = r.error;

@@ -225,6 +225,47 @@ TEST_F(PatchLayerTest, WalksTheChainToTheNewest)
     EXPECT_EQ(recorder.steps, 4);
 }
 
+// A server that makes versions up without end is stopped at 256 steps with a
+// result of its own, not a damaged manifest's; nothing is fetched but
+// manifests and nothing changes.
+TEST_F(PatchLayerTest, AChainPastItsCapSaysItIsTooLong)
+{
+    Serve("long");
+    const auto before = Snapshot(install.path);
+    for (int v = 1; v <= 257; ++v) {
+        patch::PatchManifest m;
+        m.fromVersion = std::to_string(v);
+        m.toVersion = std::to_string(v + 1);
+        const std::string bytes = patch::WriteManifest(m);
+        http.Set("/long/" + m.fromVersion + ".manifest", {200, "", bytes});
+        http.Set("/long/" + m.fromVersion + ".manifest.sig", {200, "", publisher.Sign(bytes)});
+    }
+    EXPECT_EQ(Run(), kPatchChainTooLong);
+    EXPECT_EQ(PayloadRequests(), 0u);
+    EXPECT_EQ(Snapshot(install.path), before);
+    EXPECT_EQ(Value("CurrentVersion"), "1");
+    // 256 steps are within the cap: the run goes on to ask to start.
+    http.Set("/long/257.manifest", {404, "", ""});
+    recorder.startAnswer = 0;
+    EXPECT_EQ(Run(), kPatchCancelled);
+}
+
+// Entries that share one payload (the same bytes) fetch it once.
+TEST_F(PatchLayerTest, ASharedPayloadIsFetchedOnce)
+{
+    Serve("shared");
+    patch::PatchManifest m;
+    m.fromVersion = "1";
+    m.toVersion = "2";
+    for (int i = 0; i < 40; ++i)
+        m.entries.push_back(Entry("data\\copy" + std::to_string(i) + ".dat", "the same bytes", std::nullopt, "2/same.bin"));
+    Publish(http, "shared", publisher, m, {{"2/same.bin", "the same bytes"}});
+    EXPECT_EQ(Run(), kPatchApplied);
+    EXPECT_EQ(PayloadRequests(), 1u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ReadAll(install.path + "/data/copy" + std::to_string(i) + ".dat"), "the same bytes");
+    EXPECT_EQ(Value("CurrentVersion"), "2");
+}
+
 TEST_F(PatchLayerTest, APeekTouchesNothingAndFetchesManifestsOnly)
 {
     Serve("peek");

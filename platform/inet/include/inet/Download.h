@@ -21,10 +21,17 @@ struct DownloadResult {
     int64_t lastModified = -1; // the answer's date in seconds since 1970, -1 when it gave none
 };
 
+// A transfer ends, as failed, when connecting takes longer than
+// connectTimeoutMs, when the whole takes longer than totalTimeoutMs, and
+// (with lowSpeedSeconds above 0) when fewer than lowSpeedBytesPerSecond
+// arrive a second for lowSpeedSeconds on end: a server that answers nothing
+// after the connection, or trickles, goes at that point and not at the total.
 struct DownloadLimits {
     size_t maxBytes = 8u << 20;
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 60000;
+    long lowSpeedBytesPerSecond = 1;
+    long lowSpeedSeconds = 0;
 };
 
 // True when the address starts with one of the four schemes (any case).

@@ -65,3 +65,4 @@ constexpr int kPatchCancelled = 269;        // 4108 answered 0: nothing changed
 constexpr int kPatchNoCurrentVersion = 273;
 constexpr int kPatchNoUpdateUrl = 274;
 constexpr int kPatchNewerFormat = 275;      // a manifest of a format newer than this layer reads
+constexpr int kPatchChainTooLong = 276;     // more than 256 steps on the chain (our own result)
