@@ -33,6 +33,16 @@ bool ReadDefault(const std::string& path, std::string& value, REGSAM access = kR
     return ok;
 }
 
+// The scheme in use. A store that names none is a fresh user's, whose scheme
+// is ".Current" as on a new Windows profile: without it no event would sound
+// until the user picked a scheme.
+std::string SchemeInUse()
+{
+    std::string scheme;
+    if (!ReadDefault(kSchemes, scheme)) scheme = ".Current";
+    return scheme;
+}
+
 bool WriteDefault(HKEY key, const std::string& text)
 {
     return RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -132,8 +142,7 @@ void RegisterSound(CString application, CString event, CString label, CString wa
     if (RegCreateKeyExA(HKEY_CURRENT_USER, eventKey.c_str(), 0, nullptr, 0, kReadWrite, nullptr, &created, nullptr) ==
         ERROR_SUCCESS)
         RegCloseKey(created);
-    std::string scheme;
-    if (ReadDefault(kSchemes, scheme) && scheme != ".None") {
+    if (SchemeInUse() != ".None") {
         std::string current;
         if (ReadDefault(eventKey + "\\.Current", current)) {
             if (current.empty()) CreateWithDefault(eventKey + "\\.Current", wave); // a user's choice is kept
@@ -157,7 +166,8 @@ void PlaySoundEvent(const char* event, const char* application)
     if (stamp == 0 || stamp != cache.stamp) {
         cache = LookedUp{};
         cache.stamp = stamp;
-        cache.off = ReadDefault(kSchemes, cache.scheme) && cache.scheme == ".None";
+        cache.scheme = SchemeInUse();
+        cache.off = cache.scheme == ".None";
     }
     std::string file;
     if (!cache.off) {

@@ -2,7 +2,7 @@
 //
 // Sound events are kept in the current user's registry under "AppEvents\":
 // the scheme in use is the default value of "AppEvents\Schemes\" (".None":
-// sounds off); an event's sounds are the default values of
+// sounds off; ".Current" when the store names none); an event's sounds are the default values of
 // "AppEvents\Schemes\Apps\<application>\<event>\.Current" and "\.Default",
 // and its label the default value of "AppEvents\EventLabels\<event>".
 // RegisterSound keeps a current sound the user chose. PlaySoundEvent looks

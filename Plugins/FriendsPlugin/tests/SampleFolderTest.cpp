@@ -112,7 +112,10 @@ TEST(SampleFolder, TheFilesAreWhatTheGeneratorWrites)
     const std::string command = "python3 '" + std::string(CORDELINE_SOURCE_DIR) + "/tools/make_sample_folder.py' '" +
                                 out.path + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "images/MenuIcons.bmp", "alice%bob.his"}) {
+    for (const char* file : {"FriendsList.xml", "friends_english.xml", "images/FriendsTiles.bmp", "images/FriendsIcons.bmp", "images/MenuIcons.bmp", "alice%bob.his",
+                             "Sounds/TqFriends_IncomingPage.wav", "Sounds/TqFriends_IncomingSystem.wav",
+                             "Sounds/TqFriends_IncomingChat.wav", "Sounds/TqFriends_IncomingFile.wav",
+                             "Sounds/TqFriends_UserOnline.wav"}) {
         const std::string fresh = friendstest::ReadAll(out.path + "/Plugins/FriendsPlugin/sample/" + file);
         EXPECT_FALSE(fresh.empty()) << file;
         EXPECT_EQ(fresh, friendstest::ReadAll(std::string(CORDELINE_SAMPLE_DIR) + "/" + file)) << file;

@@ -4,10 +4,13 @@
 # bob, each a Vantor of his own with the friends plug-in, logged in to the
 # test service. Everything is done with the pointer and the keyboard through
 # the X test extension (script/x-input):
+# 0. alice hears bob come online (the event's sound, recorded through OpenAL
+#    Soft's wave back end);
 # 1. alice's friend menu on bob, "History": a history window is mapped;
 # 2. alice's friend menu on bob, "Send a file", the path typed, Send; bob
 #    double-clicks alice's blinking row, answers Yes and Save: the file
-#    arrives in bob's Download folder byte for byte and both are told so.
+#    arrives in bob's Download folder byte for byte and both are told so; bob
+#    heard the offer come.
 # Both clients count their transfer ports from the same base, as two clients
 # of one machine do.
 #   run_friends_x11.sh SOURCE_DIR BUILD_DIR
@@ -80,7 +83,10 @@ for name in alice bob; do
     "$build/Plugins/FriendsPlugin/friends-preview" place 640 0 >/dev/null || fail "cannot place bob's windows"
     row=2
   fi
+  printf '[general]\nchannels = mono\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = %s\n' \
+    "$work/$name.wav" >"$work/$name.alsoft.conf"
   (cd "$client" && CORVANE_TRAY_ROW=$row XDG_RUNTIME_DIR=$work/$name/run \
+    ALSOFT_DRIVERS=wave ALSOFT_CONF=$work/$name.alsoft.conf \
     exec ./Vantor +user $name +pswdfile "$work/$name/password" -f) >"$work/$name.log" 2>&1 &
   pids+=($!)
   for _ in $(seq $((bound * 10))); do grep -q "logged in as $name" "$work/$name.log" && break; sleep 0.1; done
@@ -94,6 +100,20 @@ for _ in $(seq $((bound * 10))); do [ "$(friends | wc -l)" = 2 ] && break; sleep
 read -r ax ay < <(friends | head -1)
 read -r bx by < <(friends | tail -1)
 sleep 2 # the lists fill as the presence comes
+
+# What a person heard: true when the recording holds a note of about FREQ Hz
+# (within 3 %) lasting at least MS, waiting for it up to the bound.
+heard() {
+  for _ in $(seq $((bound * 5))); do
+    [ -f "$1" ] && python3 "$src/testing/tools/wave_notes.py" "$1" 2>/dev/null |
+      awk -v f="$2" -v ms="$3" '$1 >= f * 0.97 && $1 <= f * 1.03 && $2 >= ms {found = 1} END {exit !found}' && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# 0. Bob came online after alice: her friends window played its sound (784 Hz, 200 ms).
+heard "$work/alice.wav" 784 150 || fail "alice did not hear bob come online: $(python3 "$src/testing/tools/wave_notes.py" "$work/alice.wav" 2>&1 | tr '\n' ' ')"
 
 # Waits for a window mapped since the list in $1, at least W x H (and at
 # most MAXH high, when given), and sets WX WY WW WH.
@@ -132,6 +152,9 @@ before=$(mapped)
 input dclick $((bx + 55)) $((by + 84))
 # The question box (Yes is its left button), not the receive window under it.
 await_new "$before" 200 50 90 || fail "bob was not asked to accept the file"
+# The offer's sound: 523 Hz, then 784 Hz.
+heard "$work/bob.wav" 523 90 && heard "$work/bob.wav" 784 150 ||
+  fail "bob did not hear the offer: $(python3 "$src/testing/tools/wave_notes.py" "$work/bob.wav" 2>&1 | tr '\n' ' ')"
 input click $((WX + WW / 2 - 40)) $((WY + WH - 23))
 await "Save As" 100 100 || fail "no save dialog"
 input click $((WX + 230)) $((WY + WH - 17))
@@ -140,4 +163,4 @@ for _ in $(seq $((bound * 10))); do [ -f "$received" ] && break; sleep 0.1; done
 [ -f "$received" ] || fail "the file did not arrive"
 cmp -s "$work/sendme.bin" "$received" || fail "the received file differs from the sent one"
 ls "$work/bob/home/data/Core/Profiles/bob/Download" | grep -q part && fail "a partial file was left"
-echo "run_friends_x11: the friend menu's History opens its window; a file sent by the menu arrived byte for byte"
+echo "run_friends_x11: alice heard bob come online; the friend menu's History opens its window; a file sent by the menu arrived byte for byte, and bob heard it offered"

@@ -7,11 +7,13 @@ Plugins/FriendsPlugin/sample/: "FriendsList.xml" (the layout of the
 plug-in's windows), "friends_english.xml" (every text the plug-in looks up; a
 test checks that none is missing), "images/FriendsTiles.bmp" (the tile sheet:
 magenta transparent), "images/CardButtons.bmp" (the friend card's buttons),
-"images/Progress.bmp" (the file windows' progress bar) and "alice%bob.his" (a history of the user alice with the
-friend bob: two pages and a file offer). The output is the same on every run,
+"images/Progress.bmp" (the file windows' progress bar), "Sounds/TqFriends_*.wav" (the five event sounds: short
+tones, each event its own notes) and "alice%bob.his" (a history of the user alice with the friend bob: two pages and
+a file offer). The output is the same on every run,
 so the files are kept in the repository and checked against a fresh run.
 """
 
+import math
 import os
 import struct
 import sys
@@ -573,10 +575,43 @@ SAMPLE_HISTORY = [
 ]
 
 
+# The event sounds: each a few notes (frequency in Hz, length in ms), so that a
+# person tells the events apart and a test finds each note's pitch.
+SOUNDS = {
+    "TqFriends_IncomingPage": [(880, 120), (1175, 160)],
+    "TqFriends_IncomingSystem": [(660, 300)],
+    "TqFriends_IncomingChat": [(988, 100), (0, 60), (988, 100)],
+    "TqFriends_IncomingFile": [(523, 120), (784, 180)],
+    "TqFriends_UserOnline": [(784, 200)],
+}
+SOUND_RATE = 22050
+
+
+def wave_file(notes):
+    """A mono 16-bit PCM wave: each note a sine at half the full level with
+    5 ms ramps at both ends (no clicks); a frequency of 0 is a pause."""
+    samples = []
+    ramp = SOUND_RATE * 5 // 1000
+    for freq, ms in notes:
+        count = SOUND_RATE * ms // 1000
+        for i in range(count):
+            level = min(1.0, i / ramp, (count - 1 - i) / ramp)
+            value = 0.5 * level * math.sin(2 * math.pi * freq * i / SOUND_RATE) if freq else 0.0
+            samples.append(int(round(value * 32767)))
+    data = struct.pack("<%dh" % len(samples), *samples)
+    fmt = struct.pack("<HHIIHH", 1, 1, SOUND_RATE, SOUND_RATE * 2, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
 def main():
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "..")
     folder = os.path.join(repo, "Plugins", "FriendsPlugin", "sample")
     os.makedirs(os.path.join(folder, "images"), exist_ok=True)
+    os.makedirs(os.path.join(folder, "Sounds"), exist_ok=True)
+    for name, notes in SOUNDS.items():
+        with open(os.path.join(folder, "Sounds", name + ".wav"), "wb") as f:
+            f.write(wave_file(notes))
     with open(os.path.join(folder, "FriendsList.xml"), "w", encoding="utf-8", newline="\n") as f:
         f.write(layout_file())
     with open(os.path.join(folder, "friends_english.xml"), "w", encoding="utf-8", newline="\n") as f:

@@ -47,6 +47,21 @@ void SetDefault(const std::string& path, const std::string& value)
 
 const std::string kEvent = "AppEvents\\Schemes\\Apps\\Vantor\\FriendOnline";
 
+// A fresh user's store names no scheme: the events sound all the same, from
+// the ".Current" scheme a new profile has.
+TEST(SoundEvents, AStoreWithoutASchemePlaysTheCurrentOne)
+{
+    TempHome home;
+    std::vector<std::string> played;
+    const client::SoundEventPlayer previous =
+        client::SetSoundEventPlayer([&](const std::string& file) { played.push_back(file); });
+    RegisterSound("Vantor", "FriendOnline", "A friend comes online", "C:\\Vantor\\Sounds\\");
+    EXPECT_EQ(Default(kEvent + "\\.Current"), "C:\\Vantor\\Sounds\\FriendOnline.wav");
+    PlaySoundEvent("FriendOnline", "Vantor");
+    EXPECT_EQ(played, (std::vector<std::string>{"C:\\Vantor\\Sounds\\FriendOnline.wav"}));
+    client::SetSoundEventPlayer(previous);
+}
+
 TEST(SoundEvents, RegisterKeepsTheUsersSoundAndPlayGoesByTheScheme)
 {
     TempHome home;
