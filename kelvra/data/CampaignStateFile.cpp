@@ -60,6 +60,7 @@ HvWString Widen(const HvString& s)
 }
 
 HvString PathOf(int32_t fileIndex) { return DataFilePath(fileIndex); }
+HvString ShownPathOf(int32_t fileIndex) { return DataFileShownPath(fileIndex); }
 
 constexpr uint32_t kSlotMinBytes = 4;
 constexpr uint32_t kTeamMinBytes = 3 * kSlotMinBytes + 4 + 4;
@@ -298,13 +299,13 @@ bool CampaignStateFile::LoadFromFile(int32_t fileIndex)
     errno = 0;
     std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadBinary(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        HvLog::Line("CampaignStateFile: Could not open file ", PathOf(fileIndex), ": ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not open file ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return false;
     }
     const bool ok = ReadBin(*in, true);
     finder->CloseStreams(fileIndex);
-    if (!ok) HvLog::Line("CampaignStateFile: Could not read ", PathOf(fileIndex), ": the file is damaged");
+    if (!ok) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged");
     loaded = ok;
     return ok;
 }
@@ -314,7 +315,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     HvFileData* finder = HvFileData::Get();
     const HvString path = PathOf(fileIndex);
     if (!finder || path.Length() == 0) {
-        HvLog::Line("CampaignStateFile: Could not open ", path, " for saving");
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving");
         return false;
     }
     finder->CloseStreams(fileIndex);
@@ -323,7 +324,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     errno = 0;
     std::ofstream out(core::HostPathForWrite(temp), std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        HvLog::Line("CampaignStateFile: Could not open ", path, " for saving: ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving: ", HvLog::SystemError(errno));
         return false;
     }
     WriteBin(out, true);
@@ -331,7 +332,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     bool ok = !out.fail();
     if (ok && !core::RenameFile(temp, path.CStr())) ok = false;
     if (!ok) {
-        HvLog::Line("CampaignStateFile: Could not write ", path, ": ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not write ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
         core::RemoveFile(temp);
     }
     return ok;
@@ -343,7 +344,7 @@ bool CampaignStateFile::SaveHeader(int32_t fileIndex)
     errno = 0;
     std::ostream* out = finder && finder->IsValidIndex(fileIndex) ? finder->OpenUpdateBinary(fileIndex) : nullptr;
     if (!out || !out->good()) {
-        HvLog::Line("CampaignStateFile: Could not open ", PathOf(fileIndex), " for saving: ",
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving: ",
                     HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return false;
@@ -353,6 +354,6 @@ bool CampaignStateFile::SaveHeader(int32_t fileIndex)
     out->flush();
     const bool ok = out->good();
     finder->CloseStreams(fileIndex);
-    if (!ok) HvLog::Line("CampaignStateFile: Could not write ", PathOf(fileIndex), ": ", HvLog::SystemError(errno));
+    if (!ok) HvLog::Line("CampaignStateFile: Could not write ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
     return ok;
 }

@@ -28,6 +28,9 @@ HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* roo
                           uint64_t maxBytes = 0);
 // The finder's path of the index, for log lines ("" when it has none).
 HvString DataFilePath(int32_t fileIndex);
+// The host path of the index's file, as it lies on this machine (per-user
+// places followed): the name log lines give.
+HvString DataFileShownPath(int32_t fileIndex);
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);
 
 // The loading steps, then eachChild(child) for every child of the root in file
