@@ -257,6 +257,10 @@ bool CampaignStateFile::ReadBin(std::istream& in, bool withHeader)
         !ReadLE(in, noCasualties) || !ReadLE(in, noSupportTeams) || !ReadLE(in, highestMission) ||
         !ReadLE(in, missionIndex) || !ReadCount(in, n, kTeamMinBytes) || !teams.SetCapacity(n))
         return false;
+    // -1 is "none yet"; an index below, or past any campaign's mission list,
+    // is damage that would send a won mission's commit outside the list.
+    for (const int32_t index : {highestMission, missionIndex})
+        if (index < -1 || index > kMaxMissionIndex) return false;
     for (int32_t i = 0; i < n; ++i)
         if (!teams[i].ReadBin(in)) return false;
     if (!currentTeam.ReadBin(in)) return false;

@@ -11,10 +11,10 @@ namespace {
 // A state without header fields' defaults changed: header, title "T", path
 // "c.cmp", difficulty 1, noSaves, highest 2, index 1, no teams, a current team
 // of three empty slots, no used actors, team name "A".
-std::string Fixture(const std::string& teamCount = U32(0))
+std::string Fixture(const std::string& teamCount = U32(0), uint32_t highest = 2, uint32_t index = 1)
 {
-    return std::string("\1\0\1\1", 4) + U32(1) + Str("T") + Str("c.cmp") + U32(1) + '\1' + '\0' + '\0' + U32(2) +
-           U32(1) + teamCount + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0) + Str("A");
+    return std::string("\1\0\1\1", 4) + U32(1) + Str("T") + Str("c.cmp") + U32(1) + '\1' + '\0' + '\0' + U32(highest) +
+           U32(index) + teamCount + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0xFFFFFFFF) + U32(0) + Str("A");
 }
 
 TEST(CampaignStateFile, ReadsAHandBuiltFileAndWritesItBack)
@@ -44,6 +44,33 @@ TEST(CampaignStateFile, ReadsAHandBuiltFileAndWritesItBack)
         std::istringstream cut(Fixture().substr(0, n));
         CampaignStateFile c;
         EXPECT_FALSE(c.ReadBin(cut, true)) << n;
+    }
+}
+
+// A damaged file's mission index would make a won mission's commit leave the
+// index outside the mission list (the mission replays): the reader refuses
+// either index outside -1 to kMaxMissionIndex.
+TEST(CampaignStateFile, MissionIndicesOutsideTheirRangeRefuseTheFile)
+{
+    const struct {
+        int32_t highest, index;
+        bool reads;
+    } rows[] = {{-1, 0, true},
+                {-1, -1, true},
+                {CampaignStateFile::kMaxMissionIndex, CampaignStateFile::kMaxMissionIndex, true},
+                {2, -2, false},
+                {-2, 1, false},
+                {2, -7572635, false},
+                {2, CampaignStateFile::kMaxMissionIndex + 1, false},
+                {INT32_MIN, 0, false},
+                {INT32_MAX, 0, false}};
+    for (const auto& r : rows) {
+        std::istringstream in(Fixture(U32(0), uint32_t(r.highest), uint32_t(r.index)));
+        CampaignStateFile s;
+        EXPECT_EQ(s.ReadBin(in, true), r.reads) << r.highest << " " << r.index;
+        if (r.reads) {
+            EXPECT_EQ(s.missionIndex, r.index);
+        }
     }
 }
 
