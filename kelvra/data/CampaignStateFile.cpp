@@ -307,9 +307,13 @@ bool CampaignStateFile::LoadFromFile(int32_t fileIndex)
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return false;
     }
-    const bool ok = ReadBin(*in, true);
+    bool ok = ReadBin(*in, true);
+    // A state is written whole every time: bytes after its end are damage.
+    const bool trailing = ok && in->peek() != std::char_traits<char>::eof();
+    if (trailing) ok = false;
     finder->CloseStreams(fileIndex);
-    if (!ok) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged");
+    if (trailing) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged (bytes after its end)");
+    else if (!ok) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged");
     loaded = ok;
     return ok;
 }

@@ -107,6 +107,15 @@ TEST(CampaignStateFile, FilesLoadSaveAndUpdateTheirHeaderInPlace)
     EXPECT_TRUE(Contains(DataTestFolder::LogText(), "CampaignStateFile: Could not open file "));
     EXPECT_FALSE(s.LoadFromFile(f.Put("bad.csf", "\1\1")));
     EXPECT_TRUE(Contains(DataTestFolder::LogText(), "the file is damaged"));
+    // Bytes after a whole state are damage too, named where the file lies.
+    for (const std::string& tail : {std::string(1, '\0'), std::string(20u * 1024 * 1024, 'z')}) {
+        const int32_t index = f.Put("tail.csf", Fixture() + tail);
+        DataTestFolder::LogText().clear();
+        EXPECT_FALSE(s.LoadFromFile(index)) << tail.size();
+        EXPECT_TRUE(Contains(DataTestFolder::LogText(), "CampaignStateFile: Could not read " + (f.path / "tail.csf").string() +
+                                                            ": the file is damaged (bytes after its end)"))
+            << DataTestFolder::LogText();
+    }
 
     ASSERT_TRUE(s.LoadFromFile(f.Put("a.csf", Fixture())));
     s.difficulty = 2;
