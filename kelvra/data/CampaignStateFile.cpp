@@ -231,8 +231,13 @@ void CampaignStateFile::Reset(bool withHeader)
 
 bool CampaignStateFile::ReadHeader(std::istream& in)
 {
-    return ReadLE(in, autoReloadOn) && ReadLE(in, useDefaultPlan) && ReadLE(in, threatIndicatorEnabled) &&
-           ReadLE(in, heartbeatAlwaysOn) && ReadLE(in, autoTarget);
+    if (!(ReadLE(in, autoReloadOn) && ReadLE(in, useDefaultPlan) && ReadLE(in, threatIndicatorEnabled) &&
+          ReadLE(in, heartbeatAlwaysOn) && ReadLE(in, autoTarget)))
+        return false;
+    // Four switches and a word of three: any other value is damage.
+    for (const auto flag : {autoReloadOn, useDefaultPlan, threatIndicatorEnabled, heartbeatAlwaysOn})
+        if (flag > 1) return false;
+    return autoTarget >= 0 && autoTarget <= 2;
 }
 
 void CampaignStateFile::WriteHeader(std::ostream& out) const

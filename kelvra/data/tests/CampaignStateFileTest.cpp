@@ -74,6 +74,31 @@ TEST(CampaignStateFile, MissionIndicesOutsideTheirRangeRefuseTheFile)
     }
 }
 
+// The header's four switches hold 0 or 1 and its AutoTarget 0 to 2; a file
+// with any other value (a flipped byte) is refused as damaged.
+TEST(CampaignStateFile, HeaderValuesOutsideTheirRangeRefuseTheFile)
+{
+    const std::string good = Fixture();
+    for (size_t at = 0; at < 4; ++at)
+        for (const char v : {'\2', '\xFE', '\xFF'}) {
+            std::string bad = good;
+            bad[at] = v;
+            std::istringstream in(bad);
+            CampaignStateFile s;
+            EXPECT_FALSE(s.ReadBin(in, true)) << at << " " << int(v);
+        }
+    for (const uint32_t target : {3u, 0xFFFFFFFFu, 0x80000000u}) {
+        std::istringstream in(good.substr(0, 4) + U32(target) + good.substr(8));
+        CampaignStateFile s;
+        EXPECT_FALSE(s.ReadBin(in, true)) << target;
+    }
+    for (const uint32_t target : {0u, 2u}) {
+        std::istringstream in(good.substr(0, 4) + U32(target) + good.substr(8));
+        CampaignStateFile s;
+        EXPECT_TRUE(s.ReadBin(in, true)) << target;
+    }
+}
+
 TEST(CampaignStateFile, AMissingActorFileRefusesTheRecord)
 {
     DataTestFolder f;
