@@ -19,10 +19,14 @@ struct Wakers {
     std::vector<int> fds; // one eventfd per listener waiting on a socket
 };
 
+// Never destroyed: the facade's exit handler (~CTqNet) wakes the listeners
+// through it, and a function-local static made at the first listener's start
+// would be destroyed before that handler runs (exit handlers run in reverse
+// order of registration).
 Wakers& wakers()
 {
-    static Wakers w;
-    return w;
+    static Wakers* w = new Wakers;
+    return *w;
 }
 
 // Waits until the stop event, bytes on one of the sockets, a wake or the

@@ -30,7 +30,8 @@ bool BestTimes::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kBestTimesPrefix, kBestTimesRoot, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kBestTimesPrefix, kBestTimesRoot, doc, nullptr, "Could not open file ",
+                                     kMaxPlayerListBytes);
     if (!root) return false;
     for (HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
         if (c->name != "Mission") continue;

@@ -60,6 +60,7 @@ HvWString Widen(const HvString& s)
 }
 
 HvString PathOf(int32_t fileIndex) { return DataFilePath(fileIndex); }
+HvString ShownPathOf(int32_t fileIndex) { return DataFileShownPath(fileIndex); }
 
 constexpr uint32_t kSlotMinBytes = 4;
 constexpr uint32_t kTeamMinBytes = 3 * kSlotMinBytes + 4 + 4;
@@ -230,8 +231,13 @@ void CampaignStateFile::Reset(bool withHeader)
 
 bool CampaignStateFile::ReadHeader(std::istream& in)
 {
-    return ReadLE(in, autoReloadOn) && ReadLE(in, useDefaultPlan) && ReadLE(in, threatIndicatorEnabled) &&
-           ReadLE(in, heartbeatAlwaysOn) && ReadLE(in, autoTarget);
+    if (!(ReadLE(in, autoReloadOn) && ReadLE(in, useDefaultPlan) && ReadLE(in, threatIndicatorEnabled) &&
+          ReadLE(in, heartbeatAlwaysOn) && ReadLE(in, autoTarget)))
+        return false;
+    // Four switches and a word of three: any other value is damage.
+    for (const auto flag : {autoReloadOn, useDefaultPlan, threatIndicatorEnabled, heartbeatAlwaysOn})
+        if (flag > 1) return false;
+    return autoTarget >= 0 && autoTarget <= 2;
 }
 
 void CampaignStateFile::WriteHeader(std::ostream& out) const
@@ -256,6 +262,10 @@ bool CampaignStateFile::ReadBin(std::istream& in, bool withHeader)
         !ReadLE(in, noCasualties) || !ReadLE(in, noSupportTeams) || !ReadLE(in, highestMission) ||
         !ReadLE(in, missionIndex) || !ReadCount(in, n, kTeamMinBytes) || !teams.SetCapacity(n))
         return false;
+    // -1 is "none yet"; an index below, or past any campaign's mission list,
+    // is damage that would send a won mission's commit outside the list.
+    for (const int32_t index : {highestMission, missionIndex})
+        if (index < -1 || index > kMaxMissionIndex) return false;
     for (int32_t i = 0; i < n; ++i)
         if (!teams[i].ReadBin(in)) return false;
     if (!currentTeam.ReadBin(in)) return false;
@@ -298,13 +308,17 @@ bool CampaignStateFile::LoadFromFile(int32_t fileIndex)
     errno = 0;
     std::istream* in = finder && finder->IsValidIndex(fileIndex) ? finder->OpenReadBinary(fileIndex) : nullptr;
     if (!in || !in->good()) {
-        HvLog::Line("CampaignStateFile: Could not open file ", PathOf(fileIndex), ": ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not open file ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return false;
     }
-    const bool ok = ReadBin(*in, true);
+    bool ok = ReadBin(*in, true);
+    // A state is written whole every time: bytes after its end are damage.
+    const bool trailing = ok && in->peek() != std::char_traits<char>::eof();
+    if (trailing) ok = false;
     finder->CloseStreams(fileIndex);
-    if (!ok) HvLog::Line("CampaignStateFile: Could not read ", PathOf(fileIndex), ": the file is damaged");
+    if (trailing) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged (bytes after its end)");
+    else if (!ok) HvLog::Line("CampaignStateFile: Could not read ", ShownPathOf(fileIndex), ": the file is damaged");
     loaded = ok;
     return ok;
 }
@@ -314,7 +328,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     HvFileData* finder = HvFileData::Get();
     const HvString path = PathOf(fileIndex);
     if (!finder || path.Length() == 0) {
-        HvLog::Line("CampaignStateFile: Could not open ", path, " for saving");
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving");
         return false;
     }
     finder->CloseStreams(fileIndex);
@@ -323,7 +337,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     errno = 0;
     std::ofstream out(core::HostPathForWrite(temp), std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        HvLog::Line("CampaignStateFile: Could not open ", path, " for saving: ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving: ", HvLog::SystemError(errno));
         return false;
     }
     WriteBin(out, true);
@@ -331,7 +345,7 @@ bool CampaignStateFile::SaveToFile(int32_t fileIndex)
     bool ok = !out.fail();
     if (ok && !core::RenameFile(temp, path.CStr())) ok = false;
     if (!ok) {
-        HvLog::Line("CampaignStateFile: Could not write ", path, ": ", HvLog::SystemError(errno));
+        HvLog::Line("CampaignStateFile: Could not write ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
         core::RemoveFile(temp);
     }
     return ok;
@@ -343,7 +357,7 @@ bool CampaignStateFile::SaveHeader(int32_t fileIndex)
     errno = 0;
     std::ostream* out = finder && finder->IsValidIndex(fileIndex) ? finder->OpenUpdateBinary(fileIndex) : nullptr;
     if (!out || !out->good()) {
-        HvLog::Line("CampaignStateFile: Could not open ", PathOf(fileIndex), " for saving: ",
+        HvLog::Line("CampaignStateFile: Could not open ", ShownPathOf(fileIndex), " for saving: ",
                     HvLog::SystemError(errno));
         if (finder && finder->IsValidIndex(fileIndex)) finder->CloseStreams(fileIndex);
         return false;
@@ -353,6 +367,6 @@ bool CampaignStateFile::SaveHeader(int32_t fileIndex)
     out->flush();
     const bool ok = out->good();
     finder->CloseStreams(fileIndex);
-    if (!ok) HvLog::Line("CampaignStateFile: Could not write ", PathOf(fileIndex), ": ", HvLog::SystemError(errno));
+    if (!ok) HvLog::Line("CampaignStateFile: Could not write ", ShownPathOf(fileIndex), ": ", HvLog::SystemError(errno));
     return ok;
 }

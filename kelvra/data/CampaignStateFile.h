@@ -107,6 +107,9 @@ public:
     uint8_t noCasualties = 0;
     uint8_t noSupportTeams = 0;
     int32_t missionIndex = 0;
+    // The largest mission index a file may hold (the game's mission table
+    // counts in 16 bits); ReadBin refuses an index past it or below -1.
+    static constexpr int32_t kMaxMissionIndex = 65534;
     int32_t highestMission = -1;
     HvWString title;
     CampaignTeam currentTeam;

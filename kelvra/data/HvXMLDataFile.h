@@ -26,8 +26,15 @@
 HvXMLTag* LoadXMLDataFile(int32_t fileIndex, const char* prefix, const char* rootName, HvXMLDocument& doc,
                           const char* stopName = nullptr, const char* openFailText = "Could not open file ",
                           uint64_t maxBytes = 0);
+// The bound of the player's lists (best times, unlocked missions and
+// outfits): a few hundred entries make some kilobytes, so a larger file is
+// damage (bytes joined after its end) and is refused with its size.
+inline constexpr uint64_t kMaxPlayerListBytes = 1024 * 1024;
 // The finder's path of the index, for log lines ("" when it has none).
 HvString DataFilePath(int32_t fileIndex);
+// The host path of the index's file, as it lies on this machine (per-user
+// places followed): the name log lines give.
+HvString DataFileShownPath(int32_t fileIndex);
 bool SaveXMLDataFile(int32_t fileIndex, const char* prefix, const HvXMLDocument& doc);
 
 // The loading steps, then eachChild(child) for every child of the root in file

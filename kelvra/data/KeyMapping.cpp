@@ -8,6 +8,7 @@
 
 #include <istream>
 #include <ostream>
+#include <vector>
 
 const KeyMapping::ActionName KeyMapping::kActions[kActionCount] = {
     {"use_item", 11}, {"run", 12}, {"change_magazine", 205}, {"forward", 1}, {"backward", 2},
@@ -48,8 +49,9 @@ void KeyMapping::CopyFrom(const KeyMapping& other)
 {
     version = other.version;
     name = other.name;
-    bindings_.SetSize(0);
-    for (int32_t i = 0; i < other.bindings_.Count(); ++i) bindings_.Append(other.bindings_[i]);
+    // Sized once: appending one by one would copy the table at every step.
+    if (!bindings_.SetSizeNoCopy(other.bindings_.Count())) bindings_.SetSize(0);
+    for (int32_t i = 0; i < bindings_.Count(); ++i) bindings_[i] = other.bindings_[i];
     actionNames_.Clear();
     actionIds_.Clear();
     keyNames_.Clear();
@@ -103,38 +105,71 @@ int32_t KeyMapping::KeyCodeOf(const HvString& text) const
     return code ? *code : -1;
 }
 
-void KeyMapping::ReadRoot(const HvXMLTag& root)
+bool KeyMapping::ReadRoot(const HvXMLTag& root, const HvString& shownName)
 {
+    // Read into a plain vector, then into the table in one step: the table's
+    // grow step of 1 would copy it whole at every append.
+    std::vector<KeyBinding> read;
+    int32_t unknownActions = 0, unknownKeys = 0;
+    HvString firstUnknownAction, firstUnknownKey;
+    const auto keyOf = [&](const HvString& keyName) {
+        const int32_t code = KeyCodeOf(keyName);
+        // An empty value is how a save writes "no key".
+        if (code == -1 && keyName.Length() > 0 && unknownKeys++ == 0) firstUnknownKey = keyName;
+        return code;
+    };
     for (const HvXMLTag* group = root.firstChild; group; group = group->nextSibling) {
         if (!(group->name == "ActionKeys")) continue;
         for (const HvXMLTag* bind = group->firstChild; bind; bind = bind->nextSibling) {
             if (!(bind->name == "bind")) continue;
+            if (read.size() >= size_t(kMaxBindings)) {
+                HvLog::Line(kLogPrefix, shownName, " holds more than ", kMaxBindings,
+                            " bindings; it is not read");
+                return false;
+            }
             KeyBinding b;
             bool known = false;
+            HvString actionName;
             for (int32_t i = 0; i < bind->attributes.Count(); ++i) {
                 const auto& attr = bind->attributes[i];
                 if (attr.key == "action") {
                     b.action = ActionIdOf(attr.value);
                     known = b.action != -1;
+                    actionName = attr.value;
                 } else if (attr.key == "key1") {
-                    b.key1 = KeyCodeOf(attr.value);
+                    b.key1 = keyOf(attr.value);
                 } else if (attr.key == "key2") {
-                    b.key2 = KeyCodeOf(attr.value);
+                    b.key2 = keyOf(attr.value);
                 }
             }
-            if (known) bindings_.Append(b);
+            if (known) read.push_back(b);
+            else if (unknownActions++ == 0) firstUnknownAction = actionName;
         }
     }
+    if (!bindings_.SetSizeNoCopy(int32_t(read.size()))) {
+        bindings_.SetSize(0);
+        HvLog::Line(kLogPrefix, shownName, ": no memory for ", read.size(), " bindings; it is not read");
+        return false;
+    }
+    for (size_t i = 0; i < read.size(); ++i) bindings_[int32_t(i)] = read[i];
+    if (unknownActions > 0)
+        HvLog::Line(kLogPrefix, shownName, ": ", unknownActions, " binding(s) with an unknown action dropped (the first \"",
+                    firstUnknownAction, "\")");
+    if (unknownKeys > 0)
+        HvLog::Line(kLogPrefix, shownName, ": ", unknownKeys, " unknown key name(s) read as no key (the first \"",
+                    firstUnknownKey, "\")");
+    return true;
 }
 
 bool KeyMapping::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, kLogPrefix, kRootName, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, kLogPrefix, kRootName, doc, nullptr, "Could not open file ", kMaxFileBytes);
     if (!root) return false;
-    ReadRoot(*root);
-    return true;
+    if (ReadRoot(*root, DataFileShownPath(fileIndex))) return true;
+    Reset();
+    return false;
 }
 
 bool KeyMapping::LoadFromStream(std::istream& in)
@@ -156,8 +191,9 @@ bool KeyMapping::LoadFromStream(std::istream& in)
         }
         return false;
     }
-    ReadRoot(*root);
-    return true;
+    if (ReadRoot(*root, HvString("the key map"))) return true;
+    Reset();
+    return false;
 }
 
 void KeyMapping::BuildDocument(HvXMLDocument& doc) const

@@ -9,8 +9,10 @@
 //   the keyboard keys (63 to 189) and the fixed mouse names; the first insert of
 //   a name wins. Reset and loading leave them alone.
 // - Loading resets first, so a loaded file replaces every binding; a "bind"
-//   without a known action adds nothing, an unknown key name reads -1. A file
-//   that cannot be read leaves no bindings (the caller decides what then).
+//   without a known action adds nothing, an unknown key name reads -1; each
+//   load names the dropped actions and unknown keys in one log line apiece. A
+//   file that cannot be read, or holds more than kMaxFileBytes or kMaxBindings,
+//   leaves no bindings (the caller decides what then).
 // - FindBinding answers the first binding of the action in array order.
 // - Saving leaves out bindings whose action has no name and writes an empty
 //   value for a key that is -1 or has no name.
@@ -40,6 +42,11 @@ public:
     static const ActionName kActions[kActionCount];
     static constexpr const char* kRootName = "KeyMapping";
     static constexpr const char* kLogPrefix = "KeyMapping: ";
+    // A full key map is 69 bindings of about 60 bytes; a file past either
+    // bound is refused whole (the input manager then uses its defaults), so a
+    // damaged or hostile file cannot stall the game's start.
+    static constexpr int32_t kMaxBindings = 1024;
+    static constexpr uint64_t kMaxFileBytes = 256 * 1024;
 
     // The device whose key names fill the tables and whose Bind ApplyBinding
     // calls; the program's device layer when null.
@@ -78,7 +85,8 @@ public:
     int32_t GetKeyNameCount() const { return keyNames_.Count(); }
 
 private:
-    void ReadRoot(const class HvXMLTag& root);
+    // False (logged with shownName) when the document holds too many bindings.
+    bool ReadRoot(const class HvXMLTag& root, const HvString& shownName);
     void BuildDocument(class HvXMLDocument& doc) const;
     void CopyFrom(const KeyMapping& other);
 

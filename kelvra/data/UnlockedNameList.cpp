@@ -36,7 +36,7 @@ bool UnlockedNameList::LoadFromFile(int32_t fileIndex)
 {
     Reset();
     HvXMLDocument doc;
-    HvXMLTag* root = LoadXMLDataFile(fileIndex, prefix_, root_, doc);
+    HvXMLTag* root = LoadXMLDataFile(fileIndex, prefix_, root_, doc, nullptr, "Could not open file ", kMaxPlayerListBytes);
     if (!root) return false;
     for (HvXMLTag* c = root->firstChild; c; c = c->nextSibling) {
         if (c->name != element_) continue;

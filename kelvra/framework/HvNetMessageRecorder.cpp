@@ -13,6 +13,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "framework/HvObject.h"
 #include "framework/IHvNetGameCarrier.h"
+#include "time/Time.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void HvNetMessageRecorder::Start()
     mState = 5;
     mStartTime = ClockNow();
     if (mStream) WriteLE(*mStream, mStartTime);
+    Flush(timeGetTime());
 }
 
 void HvNetMessageRecorder::Record(const HvObject* carrier)
@@ -37,6 +39,23 @@ void HvNetMessageRecorder::Record(const HvObject* carrier)
     if (mState != 5 || !mStream || !carrier) return;
     WriteLE(*mStream, carrier->GetTypeId());
     carrier->Write(*mStream);
+    mUnflushed = true;
+    Tick();
+}
+
+void HvNetMessageRecorder::Tick() { Tick(timeGetTime()); }
+
+void HvNetMessageRecorder::Tick(uint32_t nowMs)
+{
+    // The difference of the wrapping counter, so the 49-day wrap does not stop the flushes.
+    if (mState == 5 && mUnflushed && nowMs - mLastFlushMs >= kFlushPeriodMs) Flush(nowMs);
+}
+
+void HvNetMessageRecorder::Flush(uint32_t nowMs)
+{
+    if (mStream) mStream->flush();
+    mLastFlushMs = nowMs;
+    mUnflushed = false;
 }
 
 void HvNetMessageRecorder::Stop()

@@ -15,6 +15,11 @@
 //   is trusted after it.
 // - The streams belong to the state manager, which opens and closes them; the
 //   network manager sets them here.
+// - The recorder flushes its stream at Start and, while records wait in the
+//   stream's buffer, at the first Record or Tick kFlushPeriodMs or more after
+//   the last flush: a game killed mid-mission leaves a journal the player
+//   reads up to a few seconds before the end (a record cut by the kill ends
+//   the playback there, as above).
 #pragma once
 
 #include <cstdint>
@@ -24,17 +29,26 @@ class HvObject;
 
 class HvNetMessageRecorder {
 public:
+    static constexpr uint32_t kFlushPeriodMs = 2000;
     explicit HvNetMessageRecorder(std::ostream* out) : mStream(out) {}
     void Start();
     // The carrier (an HvObject that is a network game message).
     void Record(const HvObject* carrier);
+    // Flushes what waits once the period has passed; called every frame.
+    void Tick();
+    // The same at a given time (milliseconds, timeGetTime's clock).
+    void Tick(uint32_t nowMs);
     void Stop();
     uint16_t GetState() const { return mState; }
 
 private:
+    void Flush(uint32_t nowMs);
+
     uint16_t mState = 0;
     float mStartTime = 0.0f;
     std::ostream* mStream;
+    uint32_t mLastFlushMs = 0;
+    bool mUnflushed = false;
 };
 
 class HvNetMessagePlayer {

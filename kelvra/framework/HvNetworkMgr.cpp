@@ -674,6 +674,7 @@ void HvNetworkMgr::Update()
 {
     FinishRelease();
     if (mPlaying && mJournalPlayer) mJournalPlayer->Update();
+    if (mRecording && mRecorder) mRecorder->Tick();
     if (mUserConnection) mUserConnection->Update();
     HvManager::Update(); // the game-info manager, a child
     SynchStep();

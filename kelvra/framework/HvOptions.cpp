@@ -34,6 +34,9 @@ bool FindSize(const HvString& name, uint64_t& size)
     return true;
 }
 
+// The file as it lies on this machine (the per-user place followed), for log lines.
+std::string Shown(const HvString& path) { return core::ToHostPath(path.CStr()); }
+
 // Moves a file that cannot be read out of the way, so that the save at exit
 // does not replace it with the defaults. The one log line gives the reason
 // (which names the file) and where the file went.
@@ -41,7 +44,7 @@ void KeepAside(const HvString& path, const std::string& reason)
 {
     const HvString aside = path + ".damaged";
     if (core::RenameFile(path.CStr(), aside.CStr()))
-        LogLine("HvOptions: ", reason.c_str(), "; kept as ", aside, ", using defaults");
+        LogLine("HvOptions: ", reason.c_str(), "; kept as ", Shown(aside).c_str(), ", using defaults");
     else
         LogLine("HvOptions: ", reason.c_str(), "; could not keep it aside (", HvLog::SystemError(errno),
                 "), using defaults");
@@ -76,17 +79,17 @@ bool HvOptions::Load()
 {
     uint64_t size = 0;
     if (!FindSize(fileName, size)) { // the first run has none
-        LogLine("HvOptions: Could not open options file ", fileName, " for reading, using defaults");
+        LogLine("HvOptions: Could not open options file ", Shown(fileName).c_str(), " for reading, using defaults");
         return true;
     }
     if (size > kMaxFileSize) {
-        KeepAside(fileName, std::string("Could not open file ") + fileName.CStr() + ": it is " + std::to_string(size) +
+        KeepAside(fileName, std::string("Could not open file ") + Shown(fileName) + ": it is " + std::to_string(size) +
                                 " bytes, over the limit of " + std::to_string(kMaxFileSize));
         return false;
     }
     HvFileData* finder = HvFileData::Get();
     if (!finder) {
-        LogLine("HvOptions: Could not open file ", fileName, ": no data-file finder");
+        LogLine("HvOptions: Could not open file ", Shown(fileName).c_str(), ": no data-file finder");
         return false;
     }
     // The name exists as it stands: no search through the mods for it.
@@ -97,7 +100,7 @@ bool HvOptions::Load()
         const int error = errno;
         const HvString path = finder->GetPath(index);
         finder->CloseStreams(index);
-        KeepAside(fileName, std::string("Could not open file ") + path.CStr() + ": " +
+        KeepAside(fileName, std::string("Could not open file ") + Shown(path) + ": " +
                                 (size == 0 ? "the file is empty" : std::string(HvLog::SystemError(error))));
         return false;
     }
@@ -105,12 +108,12 @@ bool HvOptions::Load()
     const bool parsed = doc.Parse(*in);
     finder->CloseStreams(index);
     if (!parsed) {
-        KeepAside(fileName, std::string(doc.GetError().CStr()) + " in " + fileName.CStr());
+        KeepAside(fileName, std::string(doc.GetError().CStr()) + " in " + Shown(fileName));
         return false;
     }
     HvXMLTag* root = doc.IsRootNamed("OptionsFile");
     if (!root) {
-        KeepAside(fileName, std::string("Invalid XML root node in ") + fileName.CStr());
+        KeepAside(fileName, std::string("Invalid XML root node in ") + Shown(fileName));
         return false;
     }
     for (HvXMLTag* child = root->firstChild; child; child = child->nextSibling) ReadElement(*child);

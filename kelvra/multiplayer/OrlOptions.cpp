@@ -1,6 +1,7 @@
 #include "multiplayer/OrlOptions.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/PathMapper.h"
 #include "core/SystemInfo.h"
 #include "core/Text.h"
 #include "core/UserFolders.h"
@@ -42,6 +44,32 @@ float Real(const HvXMLTag& tag)
 uint8_t Switch(const HvXMLTag& tag)
 {
     return tag.ReadBool() ? 1 : 0;
+}
+
+// A whole number read from the per-user options file, checked against its
+// range where it is read: a number outside it (or no number) keeps the field
+// as it was and is named in one line, so a damaged file never hands a screen
+// an index it cannot use.
+void ReadIntWithin(const HvXMLTag& tag, const HvFileName& file, int64_t low, int64_t high, int32_t& field)
+{
+    const char* text = tag.text.CStr();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = strtoll(text, &end, 10);
+    const bool number = end != text && errno == 0;
+    if (number && v >= low && v <= high) {
+        field = int32_t(v);
+        return;
+    }
+    HvLog::Line("OrlOptions: ", tag.name, " \"", tag.text, "\" in ", core::ToHostPath(file.CStr()).c_str(),
+                " is not a number from ", low, " to ", high, "; ", field, " is kept");
+}
+
+void ReadIntWithin(const HvXMLTag& tag, const HvFileName& file, int64_t low, int64_t high, uint16_t& field)
+{
+    int32_t v = field;
+    ReadIntWithin(tag, file, low, high, v);
+    field = uint16_t(v);
 }
 
 float Within(float v, float low, float high)
@@ -118,12 +146,12 @@ void OrlOptions::ReadElement(const HvXMLTag& tag)
     else if (n == "Gameplay") {
         for (HvXMLTag* c = tag.firstChild; c; c = c->nextSibling) ReadGameplayItem(*c);
     } else if (n == "ShellBackgroundIndex") shellBackgroundIndex = Int(tag);
-    else if (n == "ReticuleColorR") reticleColor[0] = Int(tag);
-    else if (n == "ReticuleColorG") reticleColor[1] = Int(tag);
-    else if (n == "ReticuleColorB") reticleColor[2] = Int(tag);
-    else if (n == "ReticuleIFFColorR") reticleIFFColor[0] = Int(tag);
-    else if (n == "ReticuleIFFColorG") reticleIFFColor[1] = Int(tag);
-    else if (n == "ReticuleIFFColorB") reticleIFFColor[2] = Int(tag);
+    else if (n == "ReticuleColorR") ReadIntWithin(tag, fileName, 0, 255, reticleColor[0]);
+    else if (n == "ReticuleColorG") ReadIntWithin(tag, fileName, 0, 255, reticleColor[1]);
+    else if (n == "ReticuleColorB") ReadIntWithin(tag, fileName, 0, 255, reticleColor[2]);
+    else if (n == "ReticuleIFFColorR") ReadIntWithin(tag, fileName, 0, 255, reticleIFFColor[0]);
+    else if (n == "ReticuleIFFColorG") ReadIntWithin(tag, fileName, 0, 255, reticleIFFColor[1]);
+    else if (n == "ReticuleIFFColorB") ReadIntWithin(tag, fileName, 0, 255, reticleIFFColor[2]);
     else HvOptions::ReadElement(tag);
 }
 
@@ -242,8 +270,8 @@ void OrlOptions::ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name)
         c.team = IsTrueText(tag.FindAttribute("team")) ? 1 : 0;
     } else if (name == "MPGameName") mpGameName = tag.text;
     else if (name == "MOTD") motd = tag.text;
-    else if (name == "JoinPort") joinPort = static_cast<uint16_t>(core::ParseInt(tag.text.CStr()));
-    else if (name == "AnnouncePort") announcePort = static_cast<uint16_t>(core::ParseInt(tag.text.CStr()));
+    else if (name == "JoinPort") ReadIntWithin(tag, fileName, 0, 65535, joinPort);
+    else if (name == "AnnouncePort") ReadIntWithin(tag, fileName, 0, 65535, announcePort);
     else if (name == "BehindFirewall") behindFirewall = tag.ReadBool();
     else if (name == "PreferredIP") preferredIP = tag.text;
     else if (name == "RemoteServerAccess") remoteServerAccess = tag.ReadBool();
@@ -257,8 +285,9 @@ void OrlOptions::ReadMultiplayerItem(const HvXMLTag& tag, const HvString& name)
                             "the per-user file at the next save");
         }
     } else if (name == "GameSynchTimeout") gameSynchTimeout = static_cast<float>(core::ParseDouble(tag.text.CStr()));
-    else if (name == "CharIndex") charIndex = core::ParseInt(tag.text.CStr());
-    else if (name == "KitIndex") kitIndex = core::ParseInt(tag.text.CStr());
+    // -1 is "none chosen"; no class lists more soldiers or kits than this.
+    else if (name == "CharIndex") ReadIntWithin(tag, fileName, -1, kMaxChoiceIndex, charIndex);
+    else if (name == "KitIndex") ReadIntWithin(tag, fileName, -1, kMaxChoiceIndex, kitIndex);
     else if (name == "IPAddress" && ipAddressCount < kIPAddressCount) ipAddresses[ipAddressCount++] = tag.text;
 }
 

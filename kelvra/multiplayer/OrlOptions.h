@@ -134,6 +134,8 @@ public:
     float gameSynchTimeout = 600.0f;
     int32_t charIndex = 0;
     int32_t kitIndex = 0;
+    // The largest soldier or kit index the options file may hold.
+    static constexpr int32_t kMaxChoiceIndex = 1023;
     int32_t ipAddressCount = 0;
     HvString ipAddresses[kIPAddressCount];
 

@@ -898,8 +898,9 @@ const KitRestrictionEntry* MPPCPregame::ChosenEntry() const
 void MPPCPregame::PreviousSoldier()
 {
     if (Kits()) {
-        --soldierIndex;
-        if (soldierIndex < 0) soldierIndex = std::max(ClassSoldierCount() - 1, 0);
+        // An index outside the list (a damaged options file) wraps as the first does.
+        const int32_t n = ClassSoldierCount();
+        soldierIndex = soldierIndex <= 0 || soldierIndex > n ? std::max(n - 1, 0) : soldierIndex - 1;
     }
     StoreChoice();
     RefreshSoldier();
@@ -908,8 +909,8 @@ void MPPCPregame::PreviousSoldier()
 void MPPCPregame::NextSoldier()
 {
     if (Kits()) {
-        ++soldierIndex;
-        if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0;
+        // An index outside the list (a damaged options file) wraps as the last does.
+        soldierIndex = soldierIndex < -1 || soldierIndex >= ClassSoldierCount() - 1 ? 0 : soldierIndex + 1;
     }
     StoreChoice();
     RefreshSoldier();
@@ -919,8 +920,8 @@ void MPPCPregame::PreviousKit()
 {
     const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
     const int32_t n = e ? e->kits.Count() : -1;
-    --kitIndex;
-    if (kitIndex < 0) kitIndex = std::max(n - 1, 0);
+    // An index outside the list (a damaged options file) wraps as the first does.
+    kitIndex = kitIndex <= 0 || kitIndex > n ? std::max(n - 1, 0) : kitIndex - 1;
     StoreChoice();
     ShowKit();
 }
@@ -929,8 +930,8 @@ void MPPCPregame::NextKit()
 {
     const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
     const int32_t n = e ? e->kits.Count() : -1;
-    ++kitIndex;
-    if (kitIndex > n - 1) kitIndex = 0;
+    // An index outside the list (a damaged options file) wraps as the last does.
+    kitIndex = kitIndex < -1 || kitIndex >= n - 1 ? 0 : kitIndex + 1;
     StoreChoice();
     ShowKit();
 }
@@ -938,10 +939,11 @@ void MPPCPregame::NextKit()
 void MPPCPregame::NormaliseChoice()
 {
     bool changed = false;
-    if (soldierIndex >= ClassSoldierCount()) soldierIndex = 0, changed = true;
+    if (soldierIndex >= ClassSoldierCount() || soldierIndex < -1) soldierIndex = 0, changed = true;
     const KitRestrictionEntry* e = soldierIndex == -1 ? nullptr : ChosenEntry();
     const int32_t n = e ? e->kits.Count() : -1;
     if (n <= kitIndex) kitIndex = std::max(n - 1, 0), changed = true;
+    if (kitIndex < -1) kitIndex = 0, changed = true;
     if (changed) StoreChoice();
 }
 
@@ -955,7 +957,7 @@ HvString MPPCPregame::ChosenKitFile() const
 {
     const KitRestrictionEntry* e = ChosenEntry();
     if (!e || e->kits.Count() == 0) return HvString("");
-    const bool chosen = soldierIndex != -1 && kitIndex != -1 && kitIndex < e->kits.Count();
+    const bool chosen = soldierIndex != -1 && kitIndex >= 0 && kitIndex < e->kits.Count();
     const std::string kit = e->kits[chosen ? kitIndex : 0].CStr();
     const size_t slash = kit.find_last_of('\\');
     return HvString(slash == std::string::npos ? kit.c_str() : kit.c_str() + slash + 1);

@@ -88,6 +88,8 @@ void AppendEscaped(std::string& out, const HvWString& text)
         case u'>': out += "&gt;"; continue;
         case u'"': out += "&quot;"; continue;
         case u'\'': out += "&#39;"; continue;
+        // An attribute's "=" in a name would make markup of its text.
+        case u'=': out += "&#61;"; continue;
         default: break;
         }
         if (c >= 0x20 && c < 0x7F) {

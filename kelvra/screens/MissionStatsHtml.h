@@ -12,7 +12,7 @@
 // - The date is the local time in the 24-character ctime layout with the day
 //   of the month as two digits ("Wed Jan 02 02:03:55 2002"), English names.
 // - Every outside text (soldier and mission names, string-table texts) is
-//   escaped: & < > " ' as entities, every character outside printable ASCII
+//   escaped: & < > " ' = as entities, every character outside printable ASCII
 //   (controls, line breaks, anything past 0x7E) as a numeric reference, a
 //   lone surrogate as &#65533;. The file stays ASCII and its lines are the
 //   fixed ones, whatever the names hold.

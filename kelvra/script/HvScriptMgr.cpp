@@ -136,8 +136,18 @@ bool HvScriptMgr::LoadProgram(std::istream& in)
         }
         blocks_.push_back(block);
     }
+    // Bytes after the last block are no part of the program: a compiled
+    // script joined with other bytes, or whose count was cut, is damaged.
+    if (in.good() && in.peek() != std::char_traits<char>::eof()) {
+        const std::streamoff at = in.tellg();
+        in.seekg(0, std::ios::end);
+        const std::streamoff end = in.tellg();
+        const std::string where = std::to_string(end - at) + " bytes after the last block (at offset " +
+                                  std::to_string(at) + ")";
+        return refuse(where.c_str());
+    }
     EnableGroup(kDefaultGroup);
-    return in.good();
+    return !in.fail();
 }
 
 uint32_t HvScriptMgr::GetTriggerParamCount(uint32_t) const

@@ -179,6 +179,10 @@ bool HvFontMgr::LoadFromBytes(const uint8_t* data, size_t size, const char* what
             font.xScale = in.F32();
             font.yScale = in.F32();
             if (!in.Ok()) return refusal.Set(in, "short font record");
+            // A scale of 0, below 0 or no number (NaN) makes every width 0 or
+            // meaningless and a clipped draw divide by it: the file is damaged.
+            if (!(font.xScale >= HvFont::kMinScale) || !(font.yScale >= HvFont::kMinScale))
+                return refusal.Set(in, "font scale 0, negative or too small");
             font.ClampMetrics();
             fonts.push_back(font);
         }
@@ -276,8 +280,10 @@ void HvFontMgr::DrawText(const char16_t* text, float x, float y, const HvColor& 
     if (font->UsesLeastFont()) {
         std::u16string s(text);
         if (clipWidth > 0) {
-            const auto fit = static_cast<size_t>(clipWidth / (HvLeastFont::kCellWidth * font->xScale));
-            if (s.size() > fit) s.resize(fit);
+            // A scale made by a caller may still be 0: the count that fits is
+            // held to the text's length before it becomes a size.
+            const float fit = clipWidth / (HvLeastFont::kCellWidth * font->xScale);
+            if (fit >= 0.0f && fit < float(s.size())) s.resize(static_cast<size_t>(fit));
         }
         HvLeastFont::Draw(x * W, y * H, colour, s, font->xScale, font->yScale);
         return;

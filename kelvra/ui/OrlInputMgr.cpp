@@ -1,5 +1,6 @@
 #include "ui/OrlInputMgr.h"
 
+#include "core/PathMapper.h"
 #include "foundation/HvFileData.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
@@ -120,7 +121,8 @@ bool OrlInputMgr::LoadKeyFile(const HvString& fileName)
         // An unreadable file would leave the player without controls.
         current_ = defaults_;
         if (HvLog* log = HvLog::Get()) {
-            *log << "OrlInputMgr: Could not load key file " << fileName << ", using the default bindings\n";
+            *log << "OrlInputMgr: Could not load key file " << core::ToHostPath(fileName.CStr()).c_str()
+                 << ", using the default bindings\n";
             log->Flush();
         }
     }

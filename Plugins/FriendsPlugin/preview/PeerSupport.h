@@ -41,6 +41,8 @@ template <class Body> int RunPeerProgram(Body body)
     ui::RegisterControlClasses();
     CoInitialize(nullptr);
     const int result = body();
+    // Every path out, the time-outs too, stops the listeners before exit.
+    if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();
     CoUninitialize();
     return result;
 }

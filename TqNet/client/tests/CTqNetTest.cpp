@@ -300,3 +300,24 @@ TEST_F(CTqNetTest, FriendsListAndDisconnectsWithoutAConnectionSendNothingAndKeep
     EXPECT_FALSE(net->IsSessionConnected());
     EXPECT_FALSE(net->IsLobbyConnected());
 }
+
+namespace {
+
+// The exit handlers with the friends listener still pumping: the facade's own
+// handler stops it, whatever the order of the library's static destructors.
+TEST_F(CTqNetTest, LeavingByExitWithTheFriendsListenerRunningEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: its statics made in this test's order
+    ServiceThread service;
+    Routers({{"127.0.0.1", service.RouterPort()}});
+    const auto leave = [&] {
+        CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
+        CString error;
+        if (!Login(errors) || !net->ConnectToFriends(0, 0, error)) std::_Exit(3);
+        window.reset();
+        std::exit(0);
+    };
+    EXPECT_EXIT(leave(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -61,13 +61,15 @@ TEST(BestTimes, RecordTimeReplacesWithoutComparing)
 TEST(BestTimes, FailuresAreLoggedWithTheClassPrefix)
 {
     DataTestFolder f;
+    // Each line names the file by its host path, as it lies on this machine.
+    const std::string bt = (f.path / "bt.xml").string();
     const struct {
         const char* what;
         const char* text;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {"wrong root", "<Times/>", "BestTimes: Invalid XML root node in bt.xml\n"},
-        {"not XML", "<BestTimes><Mission>", "BestTimes: XML Parse Error - unexpected end of file in bt.xml\n"},
+        {"wrong root", "<Times/>", "BestTimes: Invalid XML root node in " + bt + "\n"},
+        {"not XML", "<BestTimes><Mission>", "BestTimes: XML Parse Error - unexpected end of file in " + bt + "\n"},
     };
     for (const auto& c : cases) {
         DataTestFolder::LogText().clear();
@@ -81,7 +83,8 @@ TEST(BestTimes, FailuresAreLoggedWithTheClassPrefix)
     DataTestFolder::LogText().clear();
     BestTimes t;
     EXPECT_FALSE(t.LoadFromFile(f.Index("missing.xml")));
-    EXPECT_NE(DataTestFolder::LogText().find("BestTimes: Could not open file missing.xml: No such file or directory"),
+    EXPECT_NE(DataTestFolder::LogText().find("BestTimes: Could not open file " + (f.path / "missing.xml").string() +
+                                              ": No such file or directory"),
               std::string::npos)
         << DataTestFolder::LogText();
     EXPECT_FALSE(t.LoadFromFile(-7));

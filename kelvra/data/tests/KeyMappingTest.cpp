@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "DataTestFolder.h"
+#include "core/PathMapper.h"
 #include "framework/HvInputImpl.h"
 
 namespace {
@@ -149,6 +156,100 @@ TEST(KeyMapping, ApplyBindingBindsTheFirstBindingsKeys)
     copy.Reset();
     EXPECT_EQ(copy.GetBindingCount(), 0);
     EXPECT_EQ(copy.ActionIdOf("run"), 12) << "Reset keeps the name tables";
+}
+
+// The log's lines from the key map (the finder's own lines left out).
+std::string KeyMapLines()
+{
+    std::string lines, line;
+    std::istringstream in(DataTestFolder::LogText());
+    while (std::getline(in, line))
+        if (line.rfind(KeyMapping::kLogPrefix, 0) == 0) lines += line + "\n";
+    return lines;
+}
+
+std::string Binds(int32_t count)
+{
+    std::string text = "<KeyMapping>\n <ActionKeys>\n";
+    for (int32_t i = 0; i < count; ++i) text += "  <bind action=\"forward\" key1=\"W\" key2=\"\"/>\n";
+    return text + " </ActionKeys>\n</KeyMapping>\n";
+}
+
+TEST(KeyMapping, AKeyMapPastItsBoundsIsRefusedByItsHostPathAndLeavesNoBindings)
+{
+    DataTestFolder f;
+    struct Row {
+        const char* what;
+        std::string text;
+        const char* logged;
+    } rows[] = {
+        {"one binding too many", Binds(KeyMapping::kMaxBindings + 1), "bindings; it is not read"},
+        {"bytes past the size bound",
+         Binds(2) + "<!--" + std::string(KeyMapping::kMaxFileBytes, 'x') + "-->\n", "such a file can be; it is not read"},
+    };
+    for (const Row& r : rows) {
+        KeyMapping m = Mapping();
+        m.AddBinding(79, -1, 1);
+        const int32_t index = f.Put("big.keys", r.text);
+        DataTestFolder::LogText().clear();
+        EXPECT_FALSE(m.LoadFromFile(index)) << r.what;
+        EXPECT_EQ(m.GetBindingCount(), 0) << r.what;
+        const std::string log = KeyMapLines();
+        EXPECT_NE(log.find(r.logged), std::string::npos) << r.what << ": " << log;
+        EXPECT_NE(log.find((f.path / "big.keys").string()), std::string::npos) << r.what << ": " << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << r.what << ": " << log;
+    }
+    KeyMapping m = Mapping();
+    ASSERT_TRUE(m.LoadFromFile(f.Put("full.keys", Binds(KeyMapping::kMaxBindings))));
+    EXPECT_EQ(m.GetBindingCount(), KeyMapping::kMaxBindings) << "the bound itself loads";
+}
+
+TEST(KeyMapping, UnknownActionAndKeyNamesAreNamedInOneLineEach)
+{
+    DataTestFolder f;
+    KeyMapping m = Mapping();
+    const int32_t odd = f.Put("odd.keys", "<KeyMapping><ActionKeys>"
+                                                 "<bind action=\"forward\" key1=\"W\" key2=\"\"/>"
+                                                 "<bind action=\"jump_high\" key1=\"S\"/>"
+                                                 "<bind action=\"Run\" key1=\"S\"/>"
+                                                 "<bind action=\"run\" key1=\"NOKEY\" key2=\"key_mouse9\"/>"
+                                                 "</ActionKeys></KeyMapping>");
+    DataTestFolder::LogText().clear();
+    ASSERT_TRUE(m.LoadFromFile(odd));
+    EXPECT_EQ(m.GetBindingCount(), 2);
+    const std::string log = KeyMapLines();
+    const std::string path = (f.path / "odd.keys").string();
+    EXPECT_NE(log.find("KeyMapping: " + path + ": 2 binding(s) with an unknown action dropped (the first \"jump_high\")"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("KeyMapping: " + path + ": 2 unknown key name(s) read as no key (the first \"NOKEY\")"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << "the empty key2 is no key, not an unknown name: " << log;
+
+    const int32_t clean = f.Put("clean.keys", Binds(3));
+    DataTestFolder::LogText().clear();
+    ASSERT_TRUE(m.LoadFromFile(clean));
+    EXPECT_EQ(KeyMapLines(), "") << "a clean file says nothing";
+}
+
+TEST(KeyMapping, APerUserKeyMapIsNamedWhereItLies)
+{
+    DataTestFolder f;
+    const std::filesystem::path user = f.path / "user-data";
+    std::filesystem::create_directories(user / "save");
+    core::MapToUserFolder("data\\save", (user / "save").string(), true);
+    std::ofstream(user / "save" / "player.keys", std::ios::binary) << "<KeyMapping><ActionKeys><bind action=";
+    HvFileData::DestroyGlobal();
+    HvFileData::CreateGlobal();
+    KeyMapping m = Mapping();
+    const int32_t index = f.Index("data\\save\\player.keys");
+    DataTestFolder::LogText().clear();
+    EXPECT_FALSE(m.LoadFromFile(index));
+    const std::string log = KeyMapLines();
+    core::ClearUserFolders();
+    EXPECT_NE(log.find((user / "save" / "player.keys").string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("data\\save"), std::string::npos) << log;
 }
 
 } // namespace

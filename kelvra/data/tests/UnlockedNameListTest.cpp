@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DataTestFolder.h"
+#include "data/HvXMLDataFile.h"
 
 namespace {
 
@@ -43,6 +44,25 @@ TEST(UnlockedNameList, NamesFromAFileAreKeptInLowerCaseWithoutDoubles)
     EXPECT_FALSE(missions.LoadFromFile(f.Put("u.xml", "<UnlockedOutfits/>")));
     EXPECT_NE(DataTestFolder::LogText().find("UnlockedMissions: Invalid XML root node"), std::string::npos);
     EXPECT_EQ(missions.GetNames().Count(), 0);
+}
+
+// A list with bytes joined after its end past the bound is refused with its
+// size and host path; the bound itself reads.
+TEST(UnlockedNameList, AListPastItsSizeBoundIsRefusedByName)
+{
+    DataTestFolder f;
+    const std::string list = "<UnlockedMissions>\n<Mission>dam.mis</Mission>\n</UnlockedMissions>\n";
+    UnlockedMissions missions;
+    const int32_t big = f.Put("unlocked_missions.xml", list + std::string(20u * 1024 * 1024, 'z'));
+    DataTestFolder::LogText().clear();
+    EXPECT_FALSE(missions.LoadFromFile(big));
+    EXPECT_EQ(missions.GetNames().Count(), 0);
+    EXPECT_NE(DataTestFolder::LogText().find("UnlockedMissions: file " + (f.path / "unlocked_missions.xml").string() +
+                                             " is " + std::to_string(list.size() + 20u * 1024 * 1024) + " bytes, more than the 1048576 such a file can be"),
+              std::string::npos)
+        << DataTestFolder::LogText();
+    EXPECT_TRUE(missions.LoadFromFile(f.Put("unlocked_missions.xml", list + std::string(kMaxPlayerListBytes - list.size(), ' '))));
+    EXPECT_TRUE(missions.IsUnlocked("dam.mis"));
 }
 
 // Unlock replaces the file through a temporary and a rename: the old file is

@@ -1,6 +1,7 @@
 // Fuzz target for a debris piece's saved form, with a model cache that holds
 // "plank.qob" and a scene of one room named "7"; what was read is written
-// again and must read back, and a failed read leaves the piece inactive.
+// again after a step and must read back (read, step, write, read, twice),
+// and a failed read leaves the piece inactive.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -47,11 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (piece.IsActive()) std::abort();
         return 0;
     }
-    piece.Update(1.0f / 60.0f, 0.1f); // whatever was read steps without harm
-    std::ostringstream out(std::ios::binary);
-    if (!piece.Write(out)) std::abort();
+    // Read, step, write, read, twice: what a step leaves active is saved in a
+    // form its reader takes (a saved game holding it loads).
     DebrisProjectile again;
-    std::istringstream back(out.str(), std::ios::binary);
-    if (!again.Read(back, 0.0f)) std::abort();
+    DebrisProjectile* p = &piece;
+    for (int round = 0; round < 2; ++round) {
+        p->Update(1.0f / 60.0f, 0.1f * float(round + 1)); // whatever was read steps without harm
+        if (!p->IsActive()) return 0;
+        std::ostringstream out(std::ios::binary);
+        if (!p->Write(out)) std::abort();
+        std::istringstream back(out.str(), std::ios::binary);
+        if (!again.Read(back, 0.0f)) std::abort();
+        p = &again;
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 // fade, their life, the stream form and the manager's pool and message 388.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -178,6 +180,40 @@ TEST_F(Debris, SavedAndLoaded)
         std::istringstream cut(bytes.substr(0, n), std::ios::binary);
         EXPECT_FALSE(c.Read(cut, 0.0f)) << n;
         EXPECT_FALSE(c.IsActive());
+    }
+}
+
+// A piece whose motion leaves the float range (a saved game's damaged
+// speeds): what each step leaves active writes a form that reads back; one
+// whose step overflowed is gone.
+TEST_F(Debris, AStepThatOverflowsEndsThePieceAndWhatStaysActiveReadsBack)
+{
+    const struct {
+        const char* what;
+        HvVector3 velocity, angularMomentum;
+        bool staysActive;
+    } rows[] = {
+        {"an ordinary throw", {1, 0, 2}, {0.1f, 0, 0}, true},
+        {"fast but finite", {1e30f, -1e30f, 1e30f}, {0, 0, 0}, true},
+        {"a spin past the range", {0, 0, 0}, {FLT_MAX, FLT_MAX, FLT_MAX}, false},
+        {"a speed past the range", {FLT_MAX, FLT_MAX, FLT_MAX}, {FLT_MAX, 0, 0}, false},
+    };
+    for (const auto& r : rows) {
+        DebrisProjectile d;
+        d.Launch(HvString("plank.qob"), room, HvVector3(1, 2, 5), HvVector3(), 20.0f, 10.0f, 3.0f);
+        HvRigidBodyState& s = d.Body().states[d.Body().current];
+        s.velocity = r.velocity;
+        s.angularMomentum = r.angularMomentum;
+        for (int step = 1; step <= 20 && d.IsActive(); ++step) {
+            d.Update(1.0f / 60.0f, 3.0f + float(step) / 60.0f);
+            if (!d.IsActive()) break;
+            std::ostringstream out(std::ios::binary);
+            ASSERT_TRUE(d.Write(out)) << r.what;
+            DebrisProjectile back;
+            std::istringstream in(out.str(), std::ios::binary);
+            EXPECT_TRUE(back.Read(in, 0.0f)) << r.what << ", step " << step;
+        }
+        EXPECT_EQ(d.IsActive(), r.staysActive) << r.what;
     }
 }
 

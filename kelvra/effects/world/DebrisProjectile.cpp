@@ -19,6 +19,20 @@
 namespace {
 const HvMatrix3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 bool FiniteVector(const HvVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool FiniteMatrix(const HvMatrix3& m)
+{
+    for (float f : m.m)
+        if (!std::isfinite(f)) return false;
+    return true;
+}
+
+// What the motion reads of a state: its place, turn and speeds.
+bool FiniteState(const HvRigidBodyState& s)
+{
+    return FiniteVector(s.position) && FiniteMatrix(s.orientation) && FiniteVector(s.velocity) &&
+           FiniteVector(s.angularMomentum) && FiniteVector(s.angularVelocity) && FiniteMatrix(s.inverseInertia);
+}
 } // namespace
 
 DebrisProjectile::DebrisProjectile() : node_(new HvNode) { node_->hidden = 1; }
@@ -136,6 +150,13 @@ void DebrisProjectile::Update(float dt, float now)
         CheckCollision();
         lastTestPosition_ = body_.states[body_.next].position;
     }
+    // A step that overflowed (a piece flung at a speed past the float range)
+    // leaves a place no room holds and a form the reader refuses: the piece
+    // is gone, as at the end of its life.
+    if (!FiniteState(body_.states[body_.next]) || !FiniteVector(lastTestPosition_)) {
+        Deactivate();
+        return;
+    }
     std::swap(body_.current, body_.next);
     PlaceNode();
     alpha_ = Opacity(age, fadeStart_, lifetime_);
@@ -216,7 +237,8 @@ bool DebrisProjectile::Read(std::istream& in, float)
         !ReadLE(in, lastTime) || !ReadLE(in, last.x) || !ReadLE(in, last.y) || !ReadLE(in, last.z) ||
         !body.Read(in) || !::Read(in, roomName))
         return false;
-    if (!std::isfinite(lifetime) || !std::isfinite(launch) || !std::isfinite(lastTime) || !FiniteVector(last))
+    if (!std::isfinite(lifetime) || !std::isfinite(launch) || !std::isfinite(lastTime) || !FiniteVector(last) ||
+        !FiniteState(body.states[body.current]))
         return false;
     if (!SetModel(name)) return false;
     active_ = 1;

@@ -32,8 +32,10 @@ TEST(HvOptions, MissingFileKeepsTheDefaults)
     OptionsFixture f;
     HvOptions o(&f.dirs);
     EXPECT_TRUE(o.Load());
-    EXPECT_NE(LogCapture::Text().find("HvOptions: Could not open options file options.xml for reading, using defaults"),
-              std::string::npos);
+    EXPECT_NE(LogCapture::Text().find("HvOptions: Could not open options file " + (f.folder.path / "options.xml").string() +
+                                      " for reading, using defaults"),
+              std::string::npos)
+        << LogCapture::Text();
     EXPECT_TRUE(o.fullScreen);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 480);
@@ -160,7 +162,9 @@ TEST(HvOptions, DamagedFilesGiveOneLogLineAndTheDefaults)
         EXPECT_TRUE(o.fullScreen) << c.what;
         // The damaged file is kept aside, so the save at exit cannot replace it.
         EXPECT_NE(LogCapture::Text().find("options.xml"), std::string::npos) << c.what;
-        EXPECT_NE(LogCapture::Text().find("; kept as options.xml.damaged, using defaults\n"), std::string::npos)
+        EXPECT_NE(LogCapture::Text().find("; kept as " + (f.folder.path / "options.xml.damaged").string() +
+                                          ", using defaults\n"),
+                  std::string::npos)
             << c.what << ": " << LogCapture::Text();
         EXPECT_FALSE(f.folder.Exists("options.xml")) << c.what;
         EXPECT_EQ(f.folder.Read("options.xml.damaged"), c.bytes) << c.what;
@@ -205,7 +209,11 @@ TEST(HvOptions, TheUserConfigFolderKeepsTheOptionsAcrossARestart)
         LogCapture log;
         HvOptions damaged(&f.dirs);
         EXPECT_FALSE(damaged.Load());
-        EXPECT_NE(LogCapture::Text().find("; kept as options.xml.damaged, using defaults\n"), std::string::npos)
+        // Named where it lies: in the per-user folder, not the game folder.
+        EXPECT_NE(LogCapture::Text().find("Invalid XML root node in " + (config / "options.xml").string() +
+                                          "; kept as " + (config / "options.xml.damaged").string() +
+                                          ", using defaults\n"),
+                  std::string::npos)
             << LogCapture::Text();
         EXPECT_TRUE(std::filesystem::exists(config / "options.xml.damaged"));
         EXPECT_FALSE(std::filesystem::exists(config / "options.xml"));
@@ -219,19 +227,19 @@ TEST(HvOptions, TheUserConfigFolderKeepsTheOptionsAcrossARestart)
 TEST(HvOptions, LogLinesNameTheFileAndTheReason)
 {
     OptionsFixture f;
+    // The file by its host path, as it lies on this machine.
+    const std::string file = (f.folder.path / "options.xml").string();
+    const std::string aside = "; kept as " + file + ".damaged, using defaults\n";
     const struct {
         std::string bytes;
-        const char* line;
+        std::string line;
     } cases[] = {
-        {"", "HvOptions: Could not open file options.xml: the file is empty; kept as options.xml.damaged, using "
-             "defaults\n"},
+        {"", "HvOptions: Could not open file " + file + ": the file is empty" + aside},
         {"<OptionsFile><PlayerName>x</OptionsFile>",
-         "HvOptions: XML Parse Error - unexpected end of file in options.xml; kept as options.xml.damaged, using "
-         "defaults\n"},
+         "HvOptions: XML Parse Error - unexpected end of file in " + file + aside},
         // Over 1 MB is refused before it is read, however well formed.
         {std::string("<OptionsFile><XBoxMode>TRUE</XBoxMode>").append(1024 * 1024, ' ').append("</OptionsFile>"),
-         "HvOptions: Could not open file options.xml: it is 1048628 bytes, over the limit of 1048576; kept as "
-         "options.xml.damaged, using defaults\n"},
+         "HvOptions: Could not open file " + file + ": it is 1048628 bytes, over the limit of 1048576" + aside},
     };
     for (const auto& c : cases) {
         LogCapture log;

@@ -282,3 +282,40 @@ TEST(OrlOptions, GameFoldersFollowTheRoot)
     EXPECT_EQ(d.GetOutfitsFolder(), "c:\\game\\data\\outfits");
     EXPECT_EQ(d.actorFolder, "c:\\game\\data\\actor");
 }
+
+// Numbers from a damaged options file are checked where they are read: one
+// outside its range keeps the field and is named with the file's host path.
+TEST(OrlOptions, NumbersOutsideTheirRangeAreKeptOutAndNamed)
+{
+    const struct {
+        const char* element;
+        const char* text;
+    } cases[] = {{"KitIndex", "-5"},          {"KitIndex", "99999999999"}, {"CharIndex", "-2"},
+                 {"CharIndex", "x"},          {"JoinPort", "70000"},       {"AnnouncePort", "-1"}};
+    for (const auto& c : cases) {
+        Fixture f;
+        OrlOptions o(&f.dirs);
+        LogCapture log;
+        LoadBody(f, o, std::string("<Multiplayer><") + c.element + ">" + c.text + "</" + c.element + "></Multiplayer>");
+        EXPECT_EQ(o.kitIndex, 0) << c.element << " " << c.text;
+        EXPECT_EQ(o.charIndex, 0) << c.element << " " << c.text;
+        EXPECT_EQ(o.joinPort, OrlOptions::kDefaultJoinPort) << c.element << " " << c.text;
+        EXPECT_EQ(o.announcePort, OrlOptions::kDefaultAnnouncePort) << c.element << " " << c.text;
+        const std::string line = std::string("OrlOptions: ") + c.element + " \"" + c.text + "\" in ";
+        EXPECT_NE(LogCapture::Text().find(line), std::string::npos) << LogCapture::Text();
+        fs::path file;
+        for (const fs::path& root : {fs::path(f.home), f.folder.path})
+            for (const auto& e : fs::recursive_directory_iterator(root))
+                if (e.path().filename() == "options.xml") file = e.path();
+        EXPECT_NE(LogCapture::Text().find(line + file.string() + " is not a number"), std::string::npos)
+            << "the file where it lies: " << LogCapture::Text();
+    }
+    Fixture f;
+    OrlOptions o(&f.dirs);
+    LoadBody(f, o, "<Multiplayer><KitIndex>-1</KitIndex><CharIndex>7</CharIndex></Multiplayer>"
+                   "<ReticuleColorR>300</ReticuleColorR><ReticuleColorG>12</ReticuleColorG>");
+    EXPECT_EQ(o.kitIndex, -1) << "none chosen";
+    EXPECT_EQ(o.charIndex, 7);
+    EXPECT_EQ(o.reticleColor[0], 255) << "kept";
+    EXPECT_EQ(o.reticleColor[1], 12);
+}

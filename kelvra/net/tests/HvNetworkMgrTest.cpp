@@ -14,6 +14,8 @@
 #include "framework/HvNetMessageRecorder.h"
 #include "framework/IHvUserConnection.h"
 #include "net/HvGameNetMessages.h"
+#include "testsupport/TempFolder.h"
+#include "time/Time.h"
 
 using sessiontest::Env;
 
@@ -245,6 +247,50 @@ TEST(HvNetworkMgr, SessionRecordedAndPlayedBack)
     EXPECT_EQ(f.env.catcher.seen[2].ints[0], 910);
     player.Update();
     EXPECT_EQ(f.env.catcher.Count(57), 2); // on every update until stopped
+}
+
+// A game killed mid-mission never closes its journal: what the recorder has
+// flushed is all there is. The file on disk, read while the recorder still
+// holds it open, plays every message recorded before the last flush.
+TEST(HvNetworkMgr, AJournalStillBeingWrittenPlaysToItsLastFlush)
+{
+    Fixture f({91, 57});
+    testsupport::TempFolder folder{"kelvra-journal"};
+    const std::string path = folder.path + "/mission.rpl";
+    std::ofstream journal(path, std::ios::binary | std::ios::trunc);
+    f.env.clock->gameTime = 5.0f;
+    HvNetMessageRecorder rec(&journal);
+    rec.Start();
+    const auto played = [&](float until) {
+        std::ifstream in(path, std::ios::binary);
+        f.env.catcher.seen.clear();
+        f.env.clock->gameTime = 0.0f;
+        HvNetMessagePlayer player(&in);
+        player.Start();
+        f.env.clock->gameTime = until;
+        player.Update();
+        return f.env.catcher.Count(91);
+    };
+    EXPECT_EQ(played(100.0f), 0) << "the start is on disk: a journal of no messages";
+    EXPECT_EQ(f.env.catcher.Count(57), 1) << "which ends at once";
+    uint32_t now = timeGetTime();
+    for (float t : {5.5f, 6.0f, 6.5f}) {
+        HvGameMessage* m = Message(91, 1, t);
+        HvGameMessageTransfer c(m);
+        rec.Record(&c);
+        m->Release();
+    }
+    now += HvNetMessageRecorder::kFlushPeriodMs;
+    rec.Tick(now);
+    EXPECT_EQ(played(100.0f), 3) << "flushed within the period";
+    // Records after the flush wait for the next one; a kill now loses only them.
+    HvGameMessage* m = Message(91, 1, 7.0f);
+    HvGameMessageTransfer c(m);
+    rec.Record(&c);
+    m->Release();
+    rec.Tick(now + HvNetMessageRecorder::kFlushPeriodMs);
+    EXPECT_EQ(played(100.0f), 4);
+    rec.Stop();
 }
 
 // A carrier class of the game above (like the compact state family) under a

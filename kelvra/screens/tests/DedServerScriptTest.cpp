@@ -218,7 +218,9 @@ TEST(DedServerScript, DamagedFilesFailClearlyAndKeepTheFile)
     DedServerScript s;
     DataTestFolder::LogText().clear();
     EXPECT_FALSE(s.LoadFromFile(f.Index("missing.ass")));
-    EXPECT_NE(DataTestFolder::LogText().find("DedServerScript: Could not find/parse missing.ass"), std::string::npos)
+    // Named by its host path, as it lies on this machine.
+    EXPECT_NE(DataTestFolder::LogText().find("DedServerScript: Could not find/parse " + (f.path / "missing.ass").string()),
+              std::string::npos)
         << DataTestFolder::LogText();
 }
 

@@ -366,6 +366,33 @@ TEST_F(LobbyKits, SoldiersAndKitsWrapWithinTheClass)
     EXPECT_EQ(lobby->soldierIndex, 5);
 }
 
+// Indices from a damaged options file: every step lands inside the lists and
+// nothing throws (a negative kit index ended the game at "next kit").
+TEST_F(LobbyKits, ADamagedChoiceStepsBackIntoTheLists)
+{
+    const struct {
+        int32_t soldier, kit;
+        int step; // 0 next kit, 1 previous kit, 2 next soldier, 3 previous soldier
+    } cases[] = {{0, -5, 0}, {0, -5, 1}, {0, 1000, 0}, {0, 1000, 1}, {-7, -2, 0}, {-7, 3, 2},
+                 {-7, 0, 3}, {999, 0, 2}, {999, 0, 3}, {0, INT32_MIN, 0}, {0, INT32_MAX, 1}};
+    for (const auto& c : cases) {
+        lobby->soldierIndex = c.soldier;
+        lobby->kitIndex = c.kit;
+        switch (c.step) {
+        case 0: EXPECT_NO_THROW(lobby->NextKit()) << c.soldier << " " << c.kit; break;
+        case 1: EXPECT_NO_THROW(lobby->PreviousKit()) << c.soldier << " " << c.kit; break;
+        case 2: EXPECT_NO_THROW(lobby->NextSoldier()) << c.soldier << " " << c.kit; break;
+        default: EXPECT_NO_THROW(lobby->PreviousSoldier()) << c.soldier << " " << c.kit; break;
+        }
+        EXPECT_NO_THROW((void)lobby->ChosenKitFile()) << c.soldier << " " << c.kit;
+        lobby->NormaliseChoice();
+        EXPECT_GE(lobby->soldierIndex, 0) << c.soldier << " " << c.kit << " " << c.step;
+        EXPECT_LT(lobby->soldierIndex, 3) << c.soldier << " " << c.kit << " " << c.step;
+        EXPECT_GE(lobby->kitIndex, 0) << c.soldier << " " << c.kit << " " << c.step;
+        EXPECT_LE(lobby->kitIndex, 1) << c.soldier << " " << c.kit << " " << c.step;
+    }
+}
+
 TEST_F(LobbyKits, TheServersAskIsAnsweredWithSoldierThenKitUnlessObserving)
 {
     lobby->soldierIndex = 0;

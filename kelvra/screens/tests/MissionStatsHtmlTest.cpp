@@ -141,6 +141,7 @@ TEST(MissionStatsHtml, OutsideTextsAreEscaped)
         {u"\U0001F600", "&#128512;"},
         {std::u16string(1, char16_t(0xD800)) + u"x", "&#65533;x"},
         {u"plain", "plain"},
+        {u"a=b onmouseover=x", "a&#61;b onmouseover&#61;x"},
     };
     for (const auto& c : kCases) {
         std::string out;

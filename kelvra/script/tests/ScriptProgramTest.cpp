@@ -115,6 +115,16 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
          1},
         {"short string text", Words({1, 1, 8, 0x41414141})},
         {"no block count", Words({0})},
+        {"one byte after the last block", [&] {
+             Bytes b = good;
+             b.push_back(0);
+             return b;
+         }()},
+        {"20 MB after the last block", [&] {
+             Bytes b = good;
+             b.resize(b.size() + 20u * 1024 * 1024, 0x5A);
+             return b;
+         }()},
     };
     for (size_t cut = 0; cut < good.size(); ++cut) {
         ScriptTestEnv env;
@@ -125,10 +135,12 @@ TEST(ScriptLoader, BadProgramsAreRefusedWhole)
     }
     for (const Row& r : rows) {
         ScriptTestEnv env;
+        LogCapture log;
         EXPECT_FALSE(env.mgr->LoadCompiledScript(scriptasm::EncodeLetters(r.bytes).c_str())) << r.what;
         EXPECT_EQ(env.mgr->Blocks().size(), r.kept) << r.what;
         EXPECT_TRUE(env.mgr->Strings().empty()) << r.what;
         EXPECT_TRUE(env.mgr->EnabledGroups().empty()) << r.what;
+        EXPECT_NE(LogCapture::Text().find("the script is not loaded"), std::string::npos) << r.what;
         env.mgr->Start();
         EXPECT_TRUE(env.mgr->intVariables.empty()) << r.what;
     }

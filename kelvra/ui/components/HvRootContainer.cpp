@@ -1,5 +1,7 @@
 #include "ui/components/HvRootContainer.h"
 
+#include <string>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -156,6 +158,10 @@ bool HvRootContainer::LoadFromBytes(const uint8_t* data, size_t size, bool skipT
         load.currentType = 2;
         load.root = this;
         ok = staging.Load(load);
+        // Bytes after the tree are no part of it: a file with them is damaged
+        // (cut short elsewhere, joined with another), refused like any other.
+        if (ok && in.Remaining() > 0)
+            ok = load.Refuse((std::to_string(in.Remaining()) + " bytes after the end of the tree").c_str(), 2);
     }
     if (!ok) {
         groups_.resize(groupsBefore);

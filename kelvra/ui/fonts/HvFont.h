@@ -39,10 +39,12 @@ struct HvGlyphPage {
 
 class HvFont {
 public:
-    // Metrics read from a file are held to these bounds (a NaN or negative
-    // scale becomes 1), so that no width of a text can overflow.
+    // Metrics read from a file are held to these bounds, so that no width of
+    // a text can overflow; the reader refuses a file with a scale below
+    // kMinScale (0, negative, NaN).
     static constexpr uint32_t kMaxMetric = 4096;
     static constexpr float kMaxScale = 256.0f;
+    static constexpr float kMinScale = 1.0f / 256.0f;
     void ClampMetrics();
 
     HvWString name;

@@ -4,7 +4,7 @@
 // lengths up to 255 times a repeat byte so that long chat lines come too.
 // Every message ends; at most six lines are kept; the kept lines, joined,
 // end with the last message cut to 512 characters; every line but one that
-// holds a single character too wide, or the whole rest, fits the screen.
+// holds a single character too wide fits the screen.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,13 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t l = 0; l < count; ++l) {
             const std::u16string line(log.GetLine(l).GetBuffer());
             joined += line;
-            const bool fits = HudMessageLog::kLeft + measured->GetTextWidth(line) < width;
-            if (!fits && line.size() > 1) {
-                // Only a rest of which no head fits stays whole: then even
-                // its first character (with the spacing after it) is too wide.
-                const int32_t head = measured->GetTextWidth(line) - measured->GetTextWidth(line.substr(1));
-                if (HudMessageLog::kLeft + head < width) __builtin_trap();
-            }
+            // Every line is broken to the screen: only a single character
+            // too wide for it stands wider.
+            const bool fits = HudMessageLog::kLeft + measured->GetTextWidth(line) <= width;
+            if (!fits && line.size() > 1) __builtin_trap();
         }
         const std::u16string cut = text.substr(0, HudMessageLog::kMaxMessage);
         const size_t tail = std::min(joined.size(), cut.size());

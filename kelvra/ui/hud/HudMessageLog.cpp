@@ -67,7 +67,11 @@ void HudMessageLog::AddMessage(const HvWString& text, int32_t level, const HvCol
                     hi = j - 1;
                 }
             }
-            if (found > 0) cut = found;
+            // When not even one character fits, the line is that character
+            // alone (nothing narrower can be drawn) and the rest goes on, so
+            // no line holds more than the screen shows; keeping the whole
+            // rest on one line left a line wider than the screen.
+            cut = found > 0 ? found : 1;
         }
         AddLine(HvWString(std::u16string(rest, cut).c_str()), colour);
         rest += cut;

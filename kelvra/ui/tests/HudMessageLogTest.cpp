@@ -167,6 +167,24 @@ TEST_F(HudLog, BreaksFollowTheScreenWidth)
     }
 }
 
+// A screen narrower than the margin and one character: no head fits, so each
+// character stands on a line of its own; none holds more than one.
+TEST_F(HudLog, WhenNoCharacterFitsEachStandsAlone)
+{
+    for (int w : {1, 11, 14}) {
+        SizedDevice device(w, 480);
+        log.Clear();
+        Add("mWm");
+        ASSERT_EQ(log.GetLineCount(), 3) << w;
+        std::string joined;
+        for (int32_t i = 0; i < log.GetLineCount(); ++i) {
+            EXPECT_EQ(log.GetLine(i).Length(), 1u) << w << " line " << i;
+            joined += Narrow(log.GetLine(i));
+        }
+        EXPECT_EQ(joined, "mWm") << w;
+    }
+}
+
 TEST_F(HudLog, FilterAndClear)
 {
     log.AddMessage(HvWString("level 1"), 1, HvColor::White);

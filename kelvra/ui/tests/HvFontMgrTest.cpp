@@ -3,6 +3,7 @@
 // and the engine's text output taking the "default" font.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -383,19 +384,41 @@ TEST_F(HvFontMgrTest, MetricsFromTheFileAreBounded)
 {
     fontres::File f = SmallFile();
     f.fonts[0].spacing = 0xFFFFFFFF;
-    f.fonts[0].xScale = std::nanf("");
     f.fonts[1].advance = 0x7FFFFFFF;
     f.fonts[2].yScale = 1e30f;
     f.pages[0].cellHeight = 0xFFFFFFFF;
     ASSERT_TRUE(Load(f));
     const HvFont* normal = fonts->FindFont(u"normal");
     EXPECT_EQ(normal->spacing, HvFont::kMaxMetric);
-    EXPECT_EQ(normal->xScale, 1.0f);
     EXPECT_EQ(normal->GetHeight(), int32_t(HvFont::kMaxMetric));
     EXPECT_EQ(fonts->FindFont(u"mono")->advance, HvFont::kMaxMetric);
     EXPECT_EQ(fonts->FindFont(u"nopage")->yScale, HvFont::kMaxScale);
     const std::u16string longText(100000, u'A');
     EXPECT_GT(fonts->FindFont(u"mono")->GetTextWidth(longText), 0); // no overflow
+}
+
+// A scale of 0, below 0 or NaN would make a clipped draw divide by it: such a
+// file is refused whole, with a line, and leaves no fonts.
+TEST_F(HvFontMgrTest, AFontScaleOfZeroOrLessRefusesTheFile)
+{
+    const struct {
+        float x, y;
+    } rows[] = {{0.0f, 1.0f}, {-1.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, -0.5f}, {std::nanf(""), 1.0f},
+                {1.0f, std::nanf("")}, {1e-30f, 1.0f}, {-INFINITY, 1.0f}};
+    for (const auto& r : rows) {
+        fontres::File f = SmallFile();
+        f.fonts[0].xScale = r.x;
+        f.fonts[0].yScale = r.y;
+        LogCapture::Text().clear();
+        EXPECT_FALSE(Load(f)) << r.x << " " << r.y;
+        EXPECT_EQ(fonts->GetFontCount(), 0) << r.x << " " << r.y;
+        EXPECT_NE(LogCapture::Text().find("refused"), std::string::npos) << LogCapture::Text();
+        EXPECT_NE(LogCapture::Text().find("font scale 0, negative or too small"), std::string::npos)
+            << LogCapture::Text();
+    }
+    fontres::File f = SmallFile();
+    f.fonts[0].xScale = HvFont::kMinScale;
+    EXPECT_TRUE(Load(f)) << "the smallest scale reads";
 }
 
 } // namespace

@@ -259,6 +259,8 @@ const Refusal kRefusals[] = {
     {"depth 33", [] { uires::File f; f.root.Add(Chain(32)); return uires::Write(f); }, 1},
     {"trailing root byte missing", [] { auto b = uires::Write(GoodFile()); b.pop_back(); return b; }, 2},
     {"empty file", [] { return std::vector<uint8_t>{}; }, -1},
+    {"one byte after the end", [] { auto b = uires::Write(GoodFile()); b.push_back(0); return b; }, 2},
+    {"20 MB after the end", [] { auto b = uires::Write(GoodFile()); b.resize(b.size() + 20u * 1024 * 1024, 0xAB); return b; }, 2},
 };
 
 class UiRefusalTest : public UiResourceFileTest, public ::testing::WithParamInterface<Refusal> {};
