@@ -1,5 +1,6 @@
 #include "testservice/clTestChatServer.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -126,8 +127,12 @@ void clTestChatServer::Pump()
 void clTestChatServer::Accept()
 {
     for (;;) {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        sockaddr_in peer{};
+        socklen_t peerSize = sizeof peer;
+        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
+        char dotted[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
         // Connections that never register cannot hold the port: past
         // MaxUnregistered of them, or when the server is full, the oldest
         // unregistered one goes to let the newcomer in.
@@ -143,6 +148,7 @@ void clTestChatServer::Accept()
         Client& c = m_clients[fd];
         c.fd = fd;
         c.since = ++m_accepted;
+        c.address = dotted;
     }
 }
 
@@ -212,10 +218,20 @@ void clTestChatServer::Handle(Client& c, const std::string& line)
         if (!ValidNick(first)) return Send(c, ":test.chat 432 " + me + " " + first + " :Erroneous nickname");
         if (Client* other = ByNick(first); other && other != &c)
             return Send(c, ":test.chat 433 " + me + " " + first + " :Nickname is already in use");
+        if (c.welcomed && m_admit && !m_admit(first, c.realName, c.address))
+            return Send(c, ":test.chat 432 " + me + " " + first + " :Not your nickname");
         c.nick = first;
     } else if (cmd == "USER") {
         c.user = ValidNick(first) ? first : "user";
+        if (!c.welcomed) c.realName = p.size() >= 4 ? p[3] : std::string();
         if (c.nick.empty() || c.welcomed) return;
+        if (m_admit && !m_admit(c.nick, c.realName, c.address)) {
+            std::fprintf(stderr, "chat server: \"%s\" from %s is no logged-in user's, closed\n", c.nick.c_str(),
+                         c.address.c_str());
+            Send(c, ":test.chat 465 " + c.nick + " :You are not logged in to the service as this user");
+            c.quit = true;
+            return;
+        }
         c.welcomed = true;
         Send(c, ":test.chat 001 " + c.nick + " :Welcome to the loopback chat");
     } else if (cmd == "PING") {

@@ -11,6 +11,11 @@
 // other gets 403. A private-group channel takes the key of its first joiner:
 // a later join with another key gets 475, so a private chat's password
 // guards it; the key goes with the last member.
+// With an admission set (the service sets one), a registration is welcomed
+// only when the admission takes its nick, its USER's real name and the
+// connection's address: the service admits a user it logged in, from the
+// address of his login, under his own nick; any other gets 465 and is
+// closed, so nobody speaks in a channel as a user he did not log in as.
 // Channel membership belongs to the connection: a client that renames
 // itself stays the member it was, and the next holder of its old nick is none.
 // Bounded: a line longer than 512 bytes closes its client; at most
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +54,9 @@ public:
     uint16_t Port() const { return m_port; }
     // Accepts, reads and answers what arrived. Never waits.
     void Pump();
+    // Whom the server welcomes: nick, real name, the peer's dotted address.
+    using Admission = std::function<bool(const std::string& nick, const std::string& realName, const std::string& address)>;
+    void SetAdmission(Admission admit) { m_admit = std::move(admit); }
 
     // What it saw: every line received, in order, and the logged-in nicks.
     const std::deque<std::string>& Lines() const { return m_lines; }
@@ -66,7 +75,7 @@ public:
 private:
     struct Client {
         int fd = -1;
-        std::string nick, user, buffer;
+        std::string nick, user, realName, buffer, address;
         bool welcomed = false, quit = false;
         uint64_t since = 0; // the order of its acceptance
     };
@@ -89,4 +98,5 @@ private:
     uint64_t m_accepted = 0;
     std::map<std::string, std::string> m_keys;              // private channel -> key
     std::deque<std::string> m_lines;
+    Admission m_admit;
 };

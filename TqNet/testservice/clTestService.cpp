@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,6 +54,22 @@ clTestService::clTestService()
         pump->ShareInputBudget(&m_budget);
     }
     m_lobby.Ready().ShareInputBudget(&m_budget);
+    // The chat speaks as the user the service logged in: the chat protocol
+    // carries no ticket of the login, so a chat registration is bound to a
+    // login by its real name (the user), its nick (his nickname, else his
+    // name) and its address (that of his wait-module connection).
+    m_chat.SetAdmission([this](const std::string& nick, const std::string& realName, const std::string& address) {
+        for (const auto& [id, alias] : m_players) {
+            if (strcasecmp(alias.c_str(), realName.c_str()) != 0) continue;
+            auto record = m_records.find(alias);
+            const std::string own = record != m_records.end() && !record->second.nickname.empty()
+                                        ? record->second.nickname
+                                        : alias;
+            char at[64] = {};
+            if (strcasecmp(nick.c_str(), own.c_str()) == 0 && m_wait.GetAddress(id, at) && address == at) return true;
+        }
+        return false;
+    });
 }
 
 clTestService::~clTestService() = default;

@@ -4,11 +4,14 @@
 #include "testservice/clTestChatServer.h"
 #include "testservice/clTestService.h"
 
+#include "LogInDirectly.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <gtest/gtest.h>
@@ -206,22 +209,42 @@ TEST(TestChatServer, IdleUnregisteredConnectionsGoOldestFirst)
     EXPECT_FALSE(idle.back()->closed);
 }
 
-TEST(TestChatServer, TheServicePumpsItsChatServer)
+// The service's chat speaks only as a user it logged in: from his login's
+// address, under his own nick; a connection that never logged in is refused
+// and closed, and a welcomed one cannot take another user's nick.
+TEST(TestChatServer, TheServicesChatSpeaksOnlyAsAUserItLoggedIn)
 {
     clTestService service;
     ASSERT_TRUE(service.Start());
     ASSERT_NE(service.ChatPort(), 0);
-    RawIrc ann(service.ChatPort());
+    const auto pumpUntil = [&](std::initializer_list<RawIrc*> clients, const std::function<bool()>& done) {
+        for (int i = 0; i < 2000; ++i) {
+            service.Pump();
+            for (RawIrc* c : clients) c->Take();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    };
+    RawIrc stranger(service.ChatPort());
+    stranger.Say("NICK ann");
+    stranger.Say("USER VantorIRC +i 0 :ann");
+    EXPECT_TRUE(pumpUntil({&stranger}, [&] { return stranger.closed; })) << stranger.got;
+    EXPECT_TRUE(stranger.Has(" 465 ann ")) << stranger.got;
+    EXPECT_FALSE(stranger.Has(" 001 ")) << stranger.got;
+
+    CProxyClient login;
+    ASSERT_TRUE(LogInDirectly(login, service, "ann"));
+    RawIrc impostor(service.ChatPort()), ann(service.ChatPort());
+    impostor.Say("NICK bob"); // ann's login, another's nick
+    impostor.Say("USER VantorIRC +i 0 :ann");
     ann.Say("NICK ann");
-    ann.Say("USER ann 0 * :Ann");
-    bool welcomed = false;
-    for (int i = 0; i < 2000 && !welcomed; ++i) {
-        service.Pump();
-        ann.Take();
-        welcomed = ann.Has(" 001 ann ");
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(welcomed) << ann.got;
+    ann.Say("USER VantorIRC +i 0 :ann");
+    EXPECT_TRUE(pumpUntil({&impostor, &ann}, [&] { return impostor.closed && ann.Has(" 001 ann "); }))
+        << impostor.got << "|" << ann.got;
+    EXPECT_TRUE(impostor.Has(" 465 bob ")) << impostor.got;
+    ann.Say("NICK bob");
+    EXPECT_TRUE(pumpUntil({&ann}, [&] { return ann.Has(" 432 ann bob "); })) << ann.got;
     EXPECT_EQ(service.Chat().Nicks(), (std::set<std::string>{"ann"}));
 }
 

@@ -5,6 +5,8 @@
 
 #include "connection/tests/Loopback.h"
 
+#include "LogInDirectly.h"
+
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -187,19 +189,6 @@ void Paged(uint8_t result, int32_t reason, const char* who)
 }
 void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + std::to_string(result)); }
 
-// A second client object, driven directly: on the wait module and the friends service.
-bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias)
-{
-    if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
-    client.LoginWaitModule(alias);
-    if (!PumpUntil([&] {
-            service.Pump();
-            client.LoginEngine(500, 800);
-            return service.IsLoggedIn(alias);
-        }))
-        return false;
-    return client.ConnectFriends(0, 0);
-}
 } // namespace
 
 TEST(clTestService, FriendsPageReachesTheOtherPlayer)
