@@ -174,8 +174,10 @@ TEST_F(SoundMgrMessagesTest, OriginRules)
     EXPECT_FALSE(Accepts(398, true, false));
     EXPECT_FALSE(Accepts(105, false, true));
     EXPECT_FALSE(Accepts(105, true, false));
-    // 24, 431 and 407-409 keep their rows: made and heard on each machine.
-    for (uint16_t id : {24, 431, 407, 408, 409}) EXPECT_EQ(Of(id), kLocalOnly) << id;
+    // 24 and 431 are made and heard on each machine; a shot's hits and misses
+    // (407-409) also go from the shooter's machine to the server.
+    for (uint16_t id : {24, 431}) EXPECT_EQ(Of(id), kLocalOnly) << id;
+    for (uint16_t id : {407, 408, 409}) EXPECT_EQ(Of(id), kOwnObject) << id;
 }
 
 TEST_F(SoundMgrMessagesTest, ListenerMovesOnlyPastHalfAUnitAndAfterBeingUnset)
