@@ -1027,10 +1027,12 @@ bool OrlEffectsMgr::ReadRoomHoles(std::istream& in)
     const uint32_t have = scene ? uint32_t(scene->rooms.Count()) : 0u;
     if (rooms != have) return false;
     ClearRoomHoles();
+    holesRead_ = holesPlaced_ = 0;
     for (uint32_t i = 0; i < rooms; ++i) {
         HvRoom* room = scene->rooms[int32_t(i)];
         if (!room || !ReadModelHoles(in, &room->contentNode)) return ClearRoomHoles(), false;
     }
+    if (holesRead_ > 0) HvLog::Line("Effects: ", holesPlaced_, " of the saved game's ", holesRead_, " bullet holes placed");
     return true;
 }
 

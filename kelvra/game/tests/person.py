@@ -5,9 +5,6 @@
 #   hold KEY SECONDS       an X key name held down that long
 #   press BUTTON SECONDS   a mouse button held down that long
 #   sleep SECONDS
-#   dark X0 Y0 X1 Y1       prints how many pixels of the screen's part are dark
-#                          (every channel below 100): a bullet hole on a
-#                          lit wall
 #   colours                prints how many colours every fourth pixel shows
 import ctypes
 import os
@@ -65,11 +62,6 @@ while args:
         x11.XSync(d, 0)
     elif step == "sleep":
         time.sleep(float(args.pop(0)))
-    elif step == "dark":
-        x0, y0, x1, y1 = (int(args.pop(0)) for _ in range(4))
-        pixels, _, _, order, step_, line = screen()
-        print(sum(1 for y in range(y0, y1) for x in range(x0, x1)
-                  if max(pixel(pixels, order, step_, line, x, y)) < 100))
     elif step == "colours":
         pixels, width, height, order, step_, line = screen()
         print(len({pixel(pixels, order, step_, line, x, y) for y in range(0, height, 4) for x in range(0, width, 4)}))

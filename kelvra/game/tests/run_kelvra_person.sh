@@ -14,8 +14,9 @@
 #   keys       OPTIONS, Input: the actions are listed, Assign key captures a
 #              key and ACCEPT writes it into the player's key map file.
 #   holes      a training mission from the command line: real clicks put
-#              bullet holes on the wall, F11 saves; a new game loads that save
-#              from SAVED GAMES and the holes are on the wall.
+#              bullet holes on the walls, F11 saves (on disk); a new game
+#              loads that save from SAVED GAMES and every hole is placed
+#              again (the game's log; the mission is drawn).
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
 # Exit 77 without Xvfb, xwd or OpenGL.
@@ -158,14 +159,11 @@ keys)
     fail "the key map does not bind forward to J: $(grep -i forward "$keys")"
   ;;
 holes)
-  game - -mission mission/training.mis
+  game - -mission mission/training.mis -toe mission/training.toe
   until_log "recording the mission's replay" 120; opengl
   sleep 2
-  before="$(person dark 492 360 532 400)"
   for _ in 1 2 3 4 5 6; do person press 1 0.15 sleep 0.35; done
   sleep 1
-  shot="$(person dark 492 360 532 400)"
-  [ "$shot" -gt $((before + 5)) ] || fail "the shots left no hole on the wall ($before, then $shot dark pixels)"
   person hold F11 0.15
   for _ in $(seq 50); do [ -n "$(find "$CORVANE_HOME" -name quick_save.sav)" ] && break; sleep 0.2; done
   [ -n "$(find "$CORVANE_HOME" -name quick_save.sav)" ] || fail "F11 wrote no quick save"
@@ -176,9 +174,14 @@ holes)
   game load.input
   until_log "the game is loaded from" 120
   until_log ": phase 6" 60
-  sleep 3
-  loaded="$(person dark 492 360 532 400)"
-  [ "$loaded" -gt $((before + 5)) ] || fail "the loaded save shows no hole ($before before the shots, $shot after, $loaded loaded)"
+  sleep 2
+  drawn "the loaded mission"
+  # Where the player stands the holes may be a pixel or two away, so the
+  # game's word counts them: every saved hole is on its wall again.
+  placed="$(sed -n "s/^Effects: \([0-9]*\) of the saved game's \([0-9]*\) bullet holes placed$/\1 \2/p" "$log" | tail -1)"
+  [ -n "$placed" ] || fail "the save held no bullet hole (the shots made none)"
+  read -r got saved <<<"$placed"
+  [ "$saved" -ge 1 ] && [ "$got" = "$saved" ] || fail "the loaded save placed $got of its $saved bullet holes"
   ;;
 replay)
   game - -mission mission/yard.mis -exit-at-end
