@@ -1027,10 +1027,12 @@ bool OrlEffectsMgr::ReadRoomHoles(std::istream& in)
     const uint32_t have = scene ? uint32_t(scene->rooms.Count()) : 0u;
     if (rooms != have) return false;
     ClearRoomHoles();
+    holesRead_ = holesPlaced_ = 0;
     for (uint32_t i = 0; i < rooms; ++i) {
         HvRoom* room = scene->rooms[int32_t(i)];
         if (!room || !ReadModelHoles(in, &room->contentNode)) return ClearRoomHoles(), false;
     }
+    if (holesRead_ > 0) HvLog::Line("Effects: ", holesPlaced_, " of the saved game's ", holesRead_, " bullet holes placed");
     return true;
 }
 
@@ -1058,6 +1060,12 @@ bool OrlEffectsMgr::ReadPart(std::istream& in)
     // current one only when the whole part has loaded.
     std::unique_ptr<HvWeatherEffect> loaded(HvMakeSavedWeather(weather, library_.Random()));
     if (loaded && !loaded->Read(in)) return LogRefused("weather", weather), false;
+    // Decision: a saved game read is a mission's start. One loaded from the
+    // menus comes without the mission load's message 376, and an unprepared
+    // manager has no bullet-hole ring (the rooms' holes would be read and not
+    // placed, and new shots would leave none) and no debris pool. Preparing
+    // here does nothing in a mission already prepared (a quick load).
+    PrepareMission();
     library_.Reset(false);
     DropReleasedLights();
     if (!library_.Read(in)) return false;

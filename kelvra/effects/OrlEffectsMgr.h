@@ -379,6 +379,8 @@ public:
     // The holes of every room of the current scene (the saved part's block).
     void WriteRoomHoles(std::ostream& out) const;
     bool ReadRoomHoles(std::istream& in);
+    // The bullet holes the last read of the rooms' holes met and placed.
+    int32_t holesRead_ = 0, holesPlaced_ = 0;
     void ClearRoomHoles();
     // An explosion of kind 1 or 4 (radius 3) or 2 (radius 4) at the world
     // point scorches each geometry of the tree its sphere meets (not the

@@ -134,7 +134,8 @@ bool OrlEffectsMgr::ReadModelHoles(std::istream& in, HvNode* tree)
         uint32_t surface = 0;
         HvVector3 point, normal;
         if (!ReadLE(in, surface) || !point.Read(in) || !normal.Read(in)) return false;
-        PlaceBulletHole(point, normal, surface, tree);
+        ++holesRead_;
+        if (holes_.Place(point, normal, surface, tree, settings_.bulletHoleMax)) ++holesPlaced_;
     }
     uint32_t dynamic = 0;
     if (!ReadLE(in, dynamic)) return false;

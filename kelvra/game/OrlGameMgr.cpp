@@ -44,7 +44,11 @@
 #include "display/HvDisplaySceneInterface.h"
 #include "display/OrlDisplayMgr.h"
 #include "screens/DedServerScript.h"
+#include "screens/OrlScreenServices.h"
 #include "screens/OrlScreens.h"
+#include "screens/SPCommon.h"
+#include "screens/SPLists.h"
+#include "screens/SPServices.h"
 #include "script/OrlScriptMgr.h"
 #include "scene/device/HvSceneDeviceParts.h"
 #include "sim/OrlObjectMgr.h"
@@ -652,12 +656,38 @@ void OrlGameMgr::SelectInitialState()
         OpenScreen(u"CONNECTING");
         return;
     }
+    if (state->HasFlags(HvGameStateMgr::kFlagReplay)) {
+        StartCommandLineReplay(*state);
+        return;
+    }
     OrlOptions* options = state->GetOptions();
     if (options && options->introMovie) {
         OpenScreen(u"INTRO_MOVIE");
         return;
     }
     GoToMainMenu();
+}
+
+// Decision: "replay FILE" plays the journal as the REPLAYS page's Play does
+// (through the loading screen into play, its end back on that page), not by
+// starting the playback over the start-up videos: that drew no mission and
+// ended on a debriefing without the squad. The state manager has taken the
+// file's name; it is read from the current replay folder, as before.
+void OrlGameMgr::StartCommandLineReplay(OrlStateMgr& state)
+{
+    state.SetFlags(HvGameStateMgr::kFlagReplay, false);
+    SPServices& services = SPServices::Get();
+    const std::string file = SPLists::FilePart(state.GetJournalInputName().CStr());
+    if (services.ReadJournalVersion(file) != SPServices::kJournalVersion) {
+        HvLog::Line("OrlGameMgr: the replay ", file.c_str(), " cannot be played (not a journal of this version)");
+        GoToMainMenu();
+        return;
+    }
+    OrlScreenServices& screens = OrlScreenServices::Get();
+    services.SetReplayFile(file);
+    screens.SetPlayMode(6);
+    state.PushState();
+    PostStateRequest(SPCommon::SinglePlayerState(state.GetCurrentState(), 0x04));
 }
 
 void OrlGameMgr::GoToMainMenu()

@@ -32,6 +32,7 @@ class HvFileData;
 class HvLog;
 class HvModsSystem;
 class HvStrMgr;
+class OrlStateMgr;
 
 class OrlGameMgr : public HvGameMgr {
 public:
@@ -112,6 +113,8 @@ public:
     void DestroyGameManagers() override;
 
     void GoToMultiplayerSetup();
+    // "replay FILE" on the command line: the REPLAYS page's way into play.
+    void StartCommandLineReplay(OrlStateMgr& state);
     void ReturnToMenu();
     void OnReturnToMenu(HvGameMessage* message);
     void OnQuit(HvGameMessage* message);

@@ -8,6 +8,7 @@
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "screens/OrlScreenServices.h"
+#include "screens/SPCommon.h"
 #include "screens/ScreenText.h"
 #include "ui/widgets/HvPicture.h"
 
@@ -98,7 +99,7 @@ void SPTraining::Accept()
     }
     services.PushState();
     if (HvGameMessage* m = HvGameMessage::Create(kMsgStateRequest)) {
-        m->AddParam(HvULong::Create((services.GetState() & 0x00FFFFFFu) | 0x04000000u));
+        m->AddParam(HvULong::Create(SPCommon::SinglePlayerState(services.GetState(), 0x04)));
         PostToLocal(m);
     }
     services.SetTrainingMission(true);

@@ -4,8 +4,9 @@
 // shot ("MAP_SHOTS"). A show selects the first mission. Accept writes the
 // training organisation ("training.toe") as "avatar.toe" in "data\temp"
 // (its folders made first), then assigns the mission (383, the server role
-// only), asks for the loading phase (37) and marks the game as training;
-// the game root then opens the loading screen. Back posts 157.
+// only), asks for the loading phase (37) in single-player mode (as every
+// single-player page: SPCommon::SinglePlayerState) and marks the game as
+// training; the game root then opens the loading screen. Back posts 157.
 //
 // Decisions:
 // - A row whose value is not a table index selects nothing.

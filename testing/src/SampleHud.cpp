@@ -1,11 +1,13 @@
 #include "testing/SampleHud.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "data/KeyMapping.h"
 #include "render/images/HvImage.h"
 #include "testing/SampleSinglePlayer.h"
 #include "testsupport/StringsResWriter.h"
@@ -243,6 +245,20 @@ void AddHudStrings(stringsres::File& strings)
     for (int k = 0; k < 8; ++k) table.entries[size_t(580 + k)] = {texts[k], 0};
 }
 
+std::string KeyActionTexts()
+{
+    // The options' key list shows only actions with a text: "sidestep_left"
+    // reads "Sidestep left", "toggle_movement_ROE" "Toggle movement ROE".
+    std::string text = "// The input actions' names, as the options' key list shows them.\r\n";
+    for (const KeyMapping::ActionName& a : KeyMapping::kActions) {
+        std::string shown = a.name;
+        std::replace(shown.begin(), shown.end(), '_', ' ');
+        if (!shown.empty()) shown[0] = char(std::toupper(static_cast<unsigned char>(shown[0])));
+        text += std::string(a.name) + " \"" + shown + "\"\r\n";
+    }
+    return text;
+}
+
 ContentFile HudShellStrings()
 {
     const std::pair<const char*, const char*> names[] = {
@@ -252,6 +268,7 @@ ContentFile HudShellStrings()
     std::string text = "// The sample items' names, by the catalogue's name tokens.\r\n";
     for (const auto& [key, name] : names) text += std::string(key) + " \"" + name + "\"\r\n";
     text += SinglePlayerKeyedTexts();
+    text += KeyActionTexts();
     return {"shell/strings.txt", text};
 }
 

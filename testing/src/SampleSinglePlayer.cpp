@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sstream>
 #include <string>
 
+#include "data/CampaignStateFile.h"
 #include "testing/SampleUi.h"
 #include "testsupport/ScriptAssembler.h"
 
@@ -143,6 +145,23 @@ std::string SinglePlayerKeyedTexts()
            "INTEL_3_DESC \"The exit in the far corner is unguarded.\"\r\n";
 }
 
+std::string SampleCampaignState()
+{
+    CampaignStateFile state;
+    state.title = HvWString("Sample Campaign");
+    // Read back under the reading game's own folder (the path is rebased there).
+    state.campaignPath = HvFileName("\\mods\\sample\\mission\\campaign.xml");
+    state.difficulty = 1;
+    state.highestMission = 0;
+    state.missionIndex = 1;
+    state.teams.Append(CampaignTeam());
+    state.teams.Append(CampaignTeam());
+    state.currentTeam.teamName = "Alpha";
+    std::ostringstream out;
+    state.WriteBin(out, true);
+    return out.str();
+}
+
 std::vector<ContentFile> SinglePlayerFiles()
 {
     std::vector<ContentFile> files{
@@ -161,6 +180,7 @@ std::vector<ContentFile> SinglePlayerFiles()
         {"shell/drill_obj_1.hvb", Picture(0xFDB4, 0xF324, 3)},
         // The briefing's picture for an objective or entry whose own is missing.
         {"shell/no_briefing.hvb", Picture(0xFDB4, 0xF888, -1)},
+        {"save/game/sample.csf", SampleCampaignState()},
     };
     for (const char* name : {"Hale", "Voss", "Marek"})
         files.push_back({std::string("actor/team members/") + name + ".atr", TeamMember(std::string("Pvt. ") + name)});
@@ -179,7 +199,8 @@ std::vector<ContentFile> SampleModFiles()
     campaign += "\t</Mission>\n\t<Mission>\n\t\t<Filename>drill.mis</Filename>\n"
                 "\t\t<IntelEntry Bitmap=\"drill_briefing.hvb\" NameToken=\"INTEL_3\" DescriptionToken=\"INTEL_3_DESC\"/>\n"
                 "\t</Mission>\n</Campaign>\n";
-    return {{"mods/sample/ModsCont.txt", "NAME \"Sample Campaign\"\r\nAUTHOR Corvane\r\nVERSION 1.0\r\n"},
+    return {{"ModsSet.txt", "// MODS SETTINGS - LIST OF MODS ACTIVE ON THIS SYSTEM\n\"\\mods\\sample\"\n"},
+            {"mods/sample/ModsCont.txt", "NAME \"Sample Campaign\"\r\nAUTHOR Corvane\r\nVERSION 1.0\r\n"},
             {"mods/sample/mission/campaign.xml", campaign},
             {"mods/sample/mission/sample_m01.mis", first}};
 }

@@ -26,6 +26,8 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     DataGameFolder g;
     std::filesystem::copy(KELVRA_SAMPLE_DATA, std::filesystem::path(g.Path()) / "data",
                           std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::filesystem::path(KELVRA_SAMPLE_DATA) / ".." / "mods",
+                          std::filesystem::path(g.Path()) / "mods", std::filesystem::copy_options::recursive);
     OrlDataMgr& d = g.Start();
     ASSERT_EQ(d.Initialize(), 0) << DataGameFolder::LogText();
     const std::string& log = DataGameFolder::LogText();
@@ -154,11 +156,18 @@ TEST(SampleData, LoadsWholeWithNoRefusals)
     ASSERT_EQ(d.GetCampaignStatesLoaded(), 1);
     const CampaignStateFile* state = d.GetCampaignState(HvString("sample.csf"));
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state->campaignPath, "sample.cmp");
+    // The sample mod's campaign, under this game folder's "mods" whatever the
+    // folder's own path; both its missions reached, the second one next.
+    const std::string path = state->campaignPath.CStr();
+    const std::string mod = "\\mods\\sample\\mission\\campaign.xml";
+    ASSERT_GE(path.size(), mod.size()) << path;
+    EXPECT_EQ(path.substr(path.size() - mod.size()), mod) << path;
     EXPECT_EQ(state->currentTeam.teamName, "Alpha");
-    HvFileName campaignFile;
-    campaignFile.SetFileNameAndResolve(state->campaignPath);
-    EXPECT_TRUE(campaignFile.IsFound());
+    EXPECT_EQ(state->teams.Count(), 2);
+    EXPECT_EQ(state->highestMission, 0);
+    CampaignFile modCampaign;
+    ASSERT_TRUE(modCampaign.LoadFromFile(HvFileData::Get()->OpenResolved(state->campaignPath)));
+    EXPECT_EQ(modCampaign.missions.Count(), 2);
 
     // Every kit the missions, the outfits and the lobby name binds to catalogue records.
     struct KitCase {

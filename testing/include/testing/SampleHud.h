@@ -44,7 +44,10 @@ std::vector<ContentFile> HudTextureFiles();
 void AddHudStrings(stringsres::File& strings);
 void AddHudColours(std::vector<uires::Colour>& table);
 // "shell/strings.txt": the sample items' names keyed by the catalogue's name
-// tokens (the keyed texts the game reads from the shell folder).
+// tokens (the keyed texts the game reads from the shell folder), the
+// single-player texts and the input actions' names (KeyActionTexts).
 ContentFile HudShellStrings();
+// A keyed text for each input action of the key map, named after it.
+std::string KeyActionTexts();
 
 } // namespace sample

@@ -24,8 +24,12 @@ void SinglePlayerStrings(stringsres::File& strings);
 // shot "shell/drill_shot.hvb"; its pictures "drill_briefing.hvb",
 // "drill_obj_0.hvb" and "drill_obj_1.hvb" (64 x 64); the three-kit outfit
 // "outfits/squad.off"; three team members in "actor/team members" (the
-// sample soldier under three names).
+// sample soldier under three names); the sample mod's campaign under way,
+// "save/game/sample.csf" (its first mission won, both reached).
 std::vector<ContentFile> SinglePlayerFiles();
+// That campaign state's bytes: "Sample Campaign" on the sample mod's campaign,
+// difficulty 1, the first mission won, two history teams, team "Alpha".
+std::string SampleCampaignState();
 // The keyed texts the outfit and the campaign's intelligence name, as lines
 // of the shell's "strings.txt" (the game reads keyed texts only from there).
 std::string SinglePlayerKeyedTexts();
@@ -33,6 +37,7 @@ std::string SinglePlayerKeyedTexts();
 // information "ModsCont.txt" (title "Sample Campaign"), its campaign
 // "mission/campaign.xml" of two missions ("sample_m01.mis", the drill under
 // the name "First Light", and the drill itself) with three intelligence
-// entries for the first and one for the second.
+// entries for the first and one for the second; and the game folder's
+// "ModsSet.txt" that switches it on for a player who has chosen no mods.
 std::vector<ContentFile> SampleModFiles();
 } // namespace sample

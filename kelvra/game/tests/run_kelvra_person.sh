@@ -1,0 +1,209 @@
+#!/usr/bin/env bash
+# The roads a new player takes into a mission, in a real window on a private
+# Xvfb server (its own display, folder and processes), checked on the screen
+# and on disk. Menu clicks go through the game's input script until the
+# pointer follows XTest moves; keys and buttons in a mission are XTest's
+# (person.py). One road a run:
+#   training   TRAINING, ACCEPT on the first mission as the page opens it,
+#              right after the start-up videos: the mission plays (drawn).
+#   campaign   the game folder as shipped (its "ModsSet.txt" switches the
+#              sample mod on): NEW CAMPAIGN starts the sample campaign, whose
+#              first mission plays to its win; the sample campaign under way
+#              resumes on its second mission; the new one resumes and DELETE
+#              removes its state from disk.
+#   keys       OPTIONS, Input: the actions are listed, Assign key captures a
+#              key and ACCEPT writes it into the player's key map file.
+#   holes      a training mission from the command line: real clicks put
+#              bullet holes on the walls, F11 saves (on disk); a new game
+#              loads that save from SAVED GAMES and every hole is placed
+#              again (the game's log; the mission is drawn).
+#   replay     a recorded yard mission played by "Kelvra replay FILE": the
+#              mission is drawn and its end leads to the REPLAYS page.
+# Exit 77 without Xvfb, xwd or OpenGL.
+#   run_kelvra_person.sh KELVRA DATA ROAD
+# No private loopback: Xvfb's display numbers are taken machine-wide, so the
+# run stays in the machine's network (and takes the game ports' lock).
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+exe="$1"
+data="$2"
+road="$3"
+command -v Xvfb >/dev/null && command -v xwd >/dev/null || { echo "run_kelvra_person: no Xvfb or xwd, skipped"; exit 77; }
+dir="$(mktemp -d)"
+xpid="" gpid=""
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null && wait "$gpid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+cp "$exe" "$dir/Kelvra"
+mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
+cp -R "$data"/. "$dir/data/"
+cp -R "$data/../mods"/. "$dir/mods/"
+cp "$data/../ModsSet.txt" "$dir/ModsSet.txt"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >/dev/null 2>&1 &
+xpid=$!
+for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
+[ -s "$dir/display" ] || { echo "run_kelvra_person: Xvfb did not start" >&2; exit 1; }
+cd "$dir"
+export DISPLAY=":$(cat display)" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CORVANE_D3D8=gl TZ=UTC
+export CORVANE_HOME="$dir/home" HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_DATA_HOME="$dir/home/share"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/x11-lsan.supp"
+log="$CORVANE_HOME/state/Game.log"
+person() { python3 "$here/person.py" "$@"; }
+# KELVRA_PERSON_SHOTS, when set, names a folder that keeps the screen as it stood at a failure.
+fail() {
+  [ -n "${KELVRA_PERSON_SHOTS:-}" ] && "$here/../../../script/x-input" shot "$KELVRA_PERSON_SHOTS/$road-failed.png"
+  echo "run_kelvra_person: $road: $*" >&2; echo "--- Game.log" >&2; grep -v "FindFile could not find" "$log" >&2 2>/dev/null; exit 1; }
+# game INPUT ARGS...: the game in the background, with an input script or none ("-").
+game() {
+  local input="$1"; shift
+  if [ "$input" = - ]; then ./Kelvra "$@" >>stdout.txt 2>>stderr.txt &
+  else KELVRA_INPUT_SCRIPT="$input" ./Kelvra "$@" >>stdout.txt 2>>stderr.txt & fi
+  gpid=$!
+}
+# until PATTERN SECONDS: waits for a log line (fixed text); fails when the game ends or time runs out.
+until_log() {
+  for _ in $(seq $(( $2 * 5 ))); do
+    grep -qF -- "$1" "$log" 2>/dev/null && return 0
+    kill -0 "$gpid" 2>/dev/null || fail "the game ended before \"$1\""
+    sleep 0.2
+  done
+  fail "no \"$1\" within $2 s"
+}
+# finish SECONDS [CODE]: the game's end within that time, with that exit code (0).
+finish() {
+  for _ in $(seq $(( $1 * 5 ))); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$gpid" 2>/dev/null && fail "the game did not end within $1 s"
+  wait "$gpid"
+  local code=$?
+  gpid=""
+  [ "$code" -eq "${2:-0}" ] || { tail -20 stderr.txt >&2; fail "exit code $code"; }
+}
+drawn() { # the screen shows a scene: many colours
+  local n
+  n="$(person colours)"
+  [ "$n" -ge 64 ] || fail "$1: the screen shows $n colours"
+}
+opengl() {
+  grep -qs "the OpenGL back end cannot start" stderr.txt stdout.txt "$log" &&
+    { echo "run_kelvra_person: no OpenGL back end, skipped"; exit 77; }
+}
+# The start-up videos skipped by typing, as the front-end runs do.
+intro=$'0 wait INTRO_MOVIE\n5 type x\n10 type x\n15 type x\n16 wait MAIN'
+# The mission left through the action menu, the game through the menu's QUIT.
+leave=$'key ESCAPE\nwait ACTION_MENU\nclick ACTION_MENU/QUIT\nwait MAIN\nclick MAIN/QUIT'
+# script FILE LINES: numbers the steps of LINES after the intro's, three
+# frames apart (waits hold the count); "gap N" lets N more frames pass.
+script() {
+  {
+    echo "$intro"
+    n=20
+    while IFS= read -r line; do
+      case "$line" in
+      "") ;;
+      gap\ *) n=$((n + ${line#gap })) ;;
+      *) echo "$n $line"; n=$((n + 3)) ;;
+      esac
+    done <<<"$2"
+  } >"$1"
+}
+
+case "$road" in
+training)
+  script training.input $'click MAIN/TRAINING\nwait TRAINING\nclick TRAINING/ACCEPT\nwait phase 6\ngap 150\n'"$leave"
+  game training.input
+  until_log "OrlInputScript: frame" 60; opengl
+  until_log ": phase 6" 120
+  sleep 2
+  drawn "the training mission"
+  finish 120
+  grep -qF "Not enough insertion zones" "$log" && fail "the mission found no insertion zone"
+  ;;
+campaign)
+  script campaign.input $'click MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/NEW_CAMPAIGN\nwait NEW_CAMPAIGN\nclick NEW_CAMPAIGN/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/CONTINUE\nwait phase 6\nwait AFTER_ACTION\nclick AFTER_ACTION/PDA_CENTER\nwait SHELL_MENU3\nclick SHELL_MENU3/QUIT\nwait DIALOG_YESNO_LCD\nclick DIALOG_YESNO_LCD/YES\nwait MAIN\nclick MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER0\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/BACK\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/DELETE_CAMPAIGN\nwait DIALOG_YESNO\nclick DIALOG_YESNO/YES\nclick SINGLE_SETUP/BACK\nwait MAIN\nclick MAIN/QUIT'
+  game campaign.input
+  until_log "OrlInputScript: frame" 60; opengl
+  until_log "NEW_CAMPAIGN shown" 120
+  sleep 1
+  [ "$(person colours)" -ge 8 ] || fail "the new-campaign page is not drawn"
+  until_log ": phase 6" 180
+  sleep 2
+  drawn "the new campaign's first mission"
+  until_log "SINGLE_SETUP/DELETE_CAMPAIGN" 180
+  finish 120
+  grep -F "cannot click" "$log" && fail "a click found nothing to click"
+  grep -qF "Could not set save path" "$log" && fail "a campaign lies outside the mods"
+  grep -qF "CampaignFile: Could not open" "$log" && fail "a campaign file did not open"
+  grep -qF "Mission ended: result 1" "$log" || fail "the new campaign's first mission was not won"
+  # The sample campaign under way resumes on its second mission.
+  grep -qF "OrlRulesMgr: mission locked: drill.mis" "$log" || fail "the sample campaign did not resume on the drill"
+  # The new campaign's state was written into the mod's save folder, and DELETE took it away.
+  grep -qF "SINGLE_SETUP/BOX/PLAYER1" "$log" || fail "the new campaign was not listed"
+  [ -z "$(find "$dir" -ipath '*mods/sample/save/game/campaign.csf')" ] ||
+    fail "DELETE left the new campaign's state: $(find "$dir" -ipath '*mods/sample/save/game/*')"
+  ;;
+keys)
+  script keys.input $'click MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP\nkey J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
+  game keys.input
+  until_log "OrlInputScript: frame" 60; opengl
+  until_log "DIALOG_KEYMAP shown" 120
+  sleep 1
+  drawn "the options page with its key list"
+  finish 120
+  grep -F "cannot click" "$log" && fail "a click found nothing to click"
+  keys="$(find "$CORVANE_HOME" "$dir/data" -iname '*.keys' -newer Kelvra | head -1)"
+  [ -n "$keys" ] || fail "ACCEPT wrote no key map"
+  grep -qE 'action = "forward" key1 = "[^"]*" key2 = "J"' "$keys" ||
+    fail "the key map does not bind forward to J: $(grep -i forward "$keys")"
+  ;;
+holes)
+  game - -mission mission/training.mis -toe mission/training.toe
+  until_log "recording the mission's replay" 120; opengl
+  sleep 2
+  for _ in 1 2 3 4 5 6; do person press 1 0.15 sleep 0.35; done
+  sleep 1
+  person hold F11 0.15
+  for _ in $(seq 50); do [ -n "$(find "$CORVANE_HOME" -name quick_save.sav)" ] && break; sleep 0.2; done
+  [ -n "$(find "$CORVANE_HOME" -name quick_save.sav)" ] || fail "F11 wrote no quick save"
+  sleep 1
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  script load.input $'click MAIN/CUSTOM_MISSION\nwait QUICK_MISSION\nclick QUICK_MISSION/SAVED_GAMES\nwait SAVED_GAMES\nclick SAVED_GAMES/ACCEPT\nwait phase 6'
+  : >"$log"
+  game load.input
+  until_log "the game is loaded from" 120
+  until_log ": phase 6" 60
+  sleep 2
+  drawn "the loaded mission"
+  # Where the player stands the holes may be a pixel or two away, so the
+  # game's word counts them: every saved hole is on its wall again.
+  placed="$(sed -n "s/^Effects: \([0-9]*\) of the saved game's \([0-9]*\) bullet holes placed$/\1 \2/p" "$log" | tail -1)"
+  [ -n "$placed" ] || fail "the save held no bullet hole (the shots made none)"
+  read -r got saved <<<"$placed"
+  [ "$saved" -ge 1 ] && [ "$got" = "$saved" ] || fail "the loaded save placed $got of its $saved bullet holes"
+  ;;
+replay)
+  game - -mission mission/yard.mis -exit-at-end
+  until_log "recording the mission's replay into " 120; opengl
+  finish 120 1 # the win, with -exit-at-end
+  file="$(sed -n "s/.*recording the mission's replay into \(.*\.rpf\)$/\1/p" "$log" | tail -1)"
+  [ -n "$(find "$CORVANE_HOME" -name "$file")" ] || fail "no replay $file was written"
+  printf '0 wait REPLAY\n5 click REPLAY/BACK\n6 wait MAIN\n8 click MAIN/QUIT\n' >replay.input
+  : >"$log"
+  game replay.input replay "$file"
+  until_log "OrlInputScript: frame 0: waiting for REPLAY" 60
+  # While it plays, the mission is drawn (a white screen shows one colour).
+  seen=0
+  for _ in $(seq 60); do
+    [ "$(person colours)" -ge 64 ] && { seen=1; break; }
+    kill -0 "$gpid" 2>/dev/null || break
+    sleep 0.5
+  done
+  [ "$seen" = 1 ] || fail "the replay drew no mission"
+  finish 120
+  grep -qF "REPLAY shown" "$log" || fail "the replay's end did not lead to the REPLAYS page"
+  ;;
+*) echo "run_kelvra_person: unknown road $road" >&2; exit 2 ;;
+esac
+echo "run_kelvra_person: $road ok"
