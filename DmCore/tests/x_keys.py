@@ -5,11 +5,18 @@
 #   wait TITLE SECONDS        until a window with the title is mapped
 #                             ("TITLE@WxH": of that size too)
 #   click TITLE X Y           the left button at (X, Y) of that window
+#   rclick TITLE X Y          the right button there (TITLE "-": the screen,
+#                             for a menu, which has no title)
 #   move TITLE X Y            the pointer to (X, Y) of that window
 #   key SPEC                  one key, held 80 ms: "BackSpace", "a", "ctrl+a",
 #                             "shift+Tab", "ctrl+Return" (X key names, "+"-joined
 #                             modifiers ctrl, shift, alt)
 #   type TEXT                 letters, digits and space, one key each
+#   dark TITLE X0 Y0 X1 Y1 MAX  at most MAX dark pixels (every channel below
+#                             128) in that part of the window: no text there
+#   colour TITLE X Y RRGGBB TOL SECONDS
+#                             until the pixel at (X, Y) of the window is that
+#                             colour (each channel within TOL)
 #   sleep SECONDS
 # Exit 0 when every step went, 1 (with the step named) when one did not.
 import ctypes
@@ -52,6 +59,12 @@ class XWindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                          ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
 # A window that goes away between the walk and the look is no error.
 ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
@@ -135,9 +148,9 @@ while args:
             if time.time() > until:
                 sys.exit("x_keys: no mapped window %r" % title)
             time.sleep(0.1)
-    elif step in ("click", "move"):
+    elif step in ("click", "rclick", "move"):
         title, x, y = args.pop(0), int(args.pop(0)), int(args.pop(0))
-        at = mapped(title)
+        at = (0, 0) if title == "-" else mapped(title)
         if not at:
             sys.exit("x_keys: no mapped window %r to %s" % (title, step))
         # The pointer moves there in steps, as a hand moves it.
@@ -146,15 +159,49 @@ while args:
             settle(0.02)
         if step == "move":
             continue
-        xtst.XTestFakeButtonEvent(d, 1, 1, 0)
+        button = 3 if step == "rclick" else 1
+        xtst.XTestFakeButtonEvent(d, button, 1, 0)
         settle(0.1)
-        xtst.XTestFakeButtonEvent(d, 1, 0, 0)
+        xtst.XTestFakeButtonEvent(d, button, 0, 0)
         settle(0.1)
     elif step == "key":
         key(args.pop(0))
     elif step == "type":
         for ch in args.pop(0):
             key(ch)
+    elif step == "dark":
+        title = args.pop(0)
+        x0, y0, x1, y1, most = (int(args.pop(0)) for _ in range(5))
+        at = mapped(title)
+        if not at:
+            sys.exit("x_keys: no mapped window %r to read" % title)
+        image = x11.XGetImage(d, root, at[0] + x0, at[1] + y0, x1 - x0, y1 - y0, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            sys.exit("x_keys: cannot read %r" % title)
+        dark = 0
+        for y in range(y1 - y0):
+            for x in range(x1 - x0):
+                v = x11.XGetPixel(image, x, y)
+                dark += ((v >> 16) & 255) < 128 and ((v >> 8) & 255) < 128 and (v & 255) < 128
+        x11.XDestroyImage(image)
+        if dark > most:
+            sys.exit("x_keys: %d dark pixels in %r at %d,%d-%d,%d (at most %d)" % (dark, title, x0, y0, x1, y1, most))
+    elif step == "colour":
+        title, x, y, want, tol, until = (args.pop(0), int(args.pop(0)), int(args.pop(0)), int(args.pop(0), 16),
+                                         int(args.pop(0)), time.time() + float(args.pop(0)))
+        seen = None
+        while True:
+            at = mapped(title)
+            image = x11.XGetImage(d, root, at[0] + x, at[1] + y, 1, 1, 0xFFFFFFFF, 2) if at else None
+            if image:
+                seen = x11.XGetPixel(image, 0, 0) & 0xFFFFFF
+                x11.XDestroyImage(image)
+                if all(abs(((seen >> s_) & 255) - ((want >> s_) & 255)) <= tol for s_ in (0, 8, 16)):
+                    break
+            if time.time() > until:
+                sys.exit("x_keys: %r at %d,%d is %s, not %06x" % (title, x, y, "%06x" % seen if seen is not None
+                                                                   else "not there", want))
+            time.sleep(0.1)
     elif step == "sleep":
         time.sleep(float(args.pop(0)))
     else:
