@@ -31,6 +31,10 @@ for _ in $(seq 1 100); do
 done
 [ -n "$port" ] || { echo "run_vantor_keys: the test service did not start" >&2; exit 1; }
 unset APPDATA
+# The client runs once per runtime folder (its lock and hand-off socket):
+# one of its own, so that no other client on the machine takes the start.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
 cd "$(dirname "$vantor")"
 # Bounds, not waits: a busy two-core machine needs far more than the usual second.
 bound=60
