@@ -5,6 +5,7 @@
 #   wait TITLE SECONDS        until a window with the title is mapped
 #                             ("TITLE@WxH": of that size too)
 #   click TITLE X Y           the left button at (X, Y) of that window
+#   dclick TITLE X Y          a double click there
 #   rclick TITLE X Y          the right button there (TITLE "-": the screen,
 #                             for a menu, which has no title)
 #   move TITLE X Y            the pointer to (X, Y) of that window
@@ -17,6 +18,7 @@
 #   colour TITLE X Y RRGGBB TOL SECONDS
 #                             until the pixel at (X, Y) of the window is that
 #                             colour (each channel within TOL)
+#   count TITLE X0 Y0 X1 Y1   prints the number of dark pixels there
 #   sleep SECONDS
 # Exit 0 when every step went, 1 (with the step named) when one did not.
 import ctypes
@@ -148,7 +150,7 @@ while args:
             if time.time() > until:
                 sys.exit("x_keys: no mapped window %r" % title)
             time.sleep(0.1)
-    elif step in ("click", "rclick", "move"):
+    elif step in ("click", "dclick", "rclick", "move"):
         title, x, y = args.pop(0), int(args.pop(0)), int(args.pop(0))
         at = (0, 0) if title == "-" else mapped(title)
         if not at:
@@ -160,18 +162,20 @@ while args:
         if step == "move":
             continue
         button = 3 if step == "rclick" else 1
-        xtst.XTestFakeButtonEvent(d, button, 1, 0)
-        settle(0.1)
-        xtst.XTestFakeButtonEvent(d, button, 0, 0)
-        settle(0.1)
+        for _ in range(2 if step == "dclick" else 1):
+            xtst.XTestFakeButtonEvent(d, button, 1, 0)
+            settle(0.08)
+            xtst.XTestFakeButtonEvent(d, button, 0, 0)
+            settle(0.08)
     elif step == "key":
         key(args.pop(0))
     elif step == "type":
         for ch in args.pop(0):
             key(ch)
-    elif step == "dark":
+    elif step in ("dark", "count"):
         title = args.pop(0)
-        x0, y0, x1, y1, most = (int(args.pop(0)) for _ in range(5))
+        x0, y0, x1, y1 = (int(args.pop(0)) for _ in range(4))
+        most = int(args.pop(0)) if step == "dark" else 0
         at = mapped(title)
         if not at:
             sys.exit("x_keys: no mapped window %r to read" % title)
@@ -184,7 +188,9 @@ while args:
                 v = x11.XGetPixel(image, x, y)
                 dark += ((v >> 16) & 255) < 128 and ((v >> 8) & 255) < 128 and (v & 255) < 128
         x11.XDestroyImage(image)
-        if dark > most:
+        if step == "count":
+            print(dark)
+        elif dark > most:
             sys.exit("x_keys: %d dark pixels in %r at %d,%d-%d,%d (at most %d)" % (dark, title, x0, y0, x1, y1, most))
     elif step == "colour":
         title, x, y, want, tol, until = (args.pop(0), int(args.pop(0)), int(args.pop(0)), int(args.pop(0), 16),
