@@ -12,7 +12,7 @@
 #   key SPEC                  one key, held 80 ms: "BackSpace", "a", "ctrl+a",
 #                             "shift+Tab", "ctrl+Return" (X key names, "+"-joined
 #                             modifiers ctrl, shift, alt)
-#   type TEXT                 letters, digits and space, one key each
+#   type TEXT                 letters, digits, space and ,.-/@!? one key each
 #   dark TITLE X0 Y0 X1 Y1 MAX  at most MAX dark pixels (every channel below
 #                             128) in that part of the window: no text there
 #   colour TITLE X Y RRGGBB TOL SECONDS
@@ -118,14 +118,15 @@ def code_of(name):
 
 
 MODIFIERS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
-NAMES = {" ": "space"}
+NAMES = {" ": "space", ",": "comma", ".": "period", "-": "minus", "/": "slash", "@": "at", "!": "exclam",
+         "?": "question"}
 
 
 def key(spec):
     parts = spec.split("+") if len(spec) > 1 else [spec]
     held = [code_of(MODIFIERS[m]) for m in parts[:-1]]
     name = NAMES.get(parts[-1], parts[-1])
-    if len(name) == 1 and name.isupper():
+    if len(name) == 1 and name.isupper() or name in ("at", "exclam", "question"):
         held.append(code_of("Shift_L"))
         name = name.lower()
     code = code_of(name)

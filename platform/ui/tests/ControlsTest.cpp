@@ -261,6 +261,16 @@ TEST_F(ControlsTest, MessageBoxesAreAnsweredThroughTheDriverEvenNested)
 
     driver.OnModal([&](HWND) { driver.Key(VK_RETURN); });
     EXPECT_EQ(MessageBoxA(nullptr, "Done", "Plain", MB_OK), IDOK);
+    // Tab moves the focus to the next button, Shift+Tab back; Return presses the focused one.
+    driver.OnModal([&](HWND) {
+        driver.Key(VK_TAB);
+        driver.Key(VK_TAB);
+        win::InjectKey(VK_SHIFT, true);
+        driver.Key(VK_TAB);
+        win::InjectKey(VK_SHIFT, false, static_cast<LPARAM>(0xC0000001u));
+        driver.Key(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Save?", "Tabbed", MB_YESNOCANCEL), IDNO);
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr) << "the box is gone afterwards";
 }
 
