@@ -12,6 +12,7 @@
 #include "Pictrel/Pictrel.h"
 #include "registry/Registry.h"
 #include "ui/Controls.h"
+#include "ui/Dialog.h"
 #include "ui/Display.h"
 #include "ui/ToolTip.h"
 
@@ -234,15 +235,29 @@ BOOL VoDialog::PreTranslateMessage(MSG* msg)
     }
     if (!msg || !m_hWnd || msg->message != WM_KEYDOWN) return FALSE;
     if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
-    if (msg->wParam == VK_ESCAPE) {
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    if (vk != VK_ESCAPE && vk != VK_RETURN && vk != VK_TAB) return FALSE;
+    // A control that takes the key keeps it (a multi-line box's Return).
+    if (SendMessageA(msg->hwnd, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(msg)) &
+        (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))
+        return FALSE;
+    if (vk == VK_TAB) return IsDialogMessageA(m_hWnd, msg);
+    if (vk == VK_ESCAPE) {
         OnCancel();
         return TRUE;
     }
-    if (msg->wParam == VK_RETURN) {
-        OnOK();
-        return TRUE;
+    // Return presses the focused push button (the dialog manager's way);
+    // elsewhere it is the dialog's OK.
+    HWND focus = ::GetFocus();
+    if (focus && IsChild(m_hWnd, focus) && GetDlgCtrlID(focus) != IDOK) {
+        char name[16] = {};
+        const DWORD type = static_cast<DWORD>(GetWindowLongA(focus, GWL_STYLE)) & BS_TYPEMASK;
+        if (GetClassNameA(focus, name, sizeof name) && strcasecmp(name, "Button") == 0 &&
+            (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW))
+            return IsDialogMessageA(m_hWnd, msg);
     }
-    return FALSE;
+    OnOK();
+    return TRUE;
 }
 
 BOOL VoDialog::UpdateData(BOOL saveAndValidate)

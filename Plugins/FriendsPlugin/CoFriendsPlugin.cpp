@@ -5,6 +5,7 @@
 #include <string>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "DmCore/IPluginLink.h"
 #include "FriendsPlugin/DialogConfigSheet.h"
@@ -214,6 +215,30 @@ HRESULT CoFriendsPlugin::OnEvent(const CLSID* destination, UINT event, LONG_PTR*
     }
 }
 
-HRESULT CoFriendsPlugin::OnPTMEvent(UINT, LONG_PTR*) { return S_FALSE; }
+HRESULT CoFriendsPlugin::OnPTMEvent(UINT event, LONG_PTR* param)
+{
+    // 16: the plug-in's thread object translates the keys of the windows the
+    // friends window owns (a chat, whose Return sends the line; a page), each
+    // window from the message's own outwards. The friends window's own keys
+    // are not translated: its Escape and Return do nothing.
+    auto* msg = reinterpret_cast<MSG*>(param);
+    if (event != 16 || !msg || !MainWindowAlive()) return S_FALSE;
+    try {
+        const HWND friends = mainWindow_->GetSafeHwnd();
+        std::vector<HWND> chain;
+        for (HWND w = msg->hwnd; w && w != friends;) {
+            chain.push_back(w);
+            HWND up = GetParent(w);
+            w = up ? up : GetWindow(w, GW_OWNER);
+            if (w == friends) {
+                for (HWND h : chain)
+                    if (CWnd* c = CWnd::FromHandlePermanent(h); c && c->PreTranslateMessage(msg)) return S_OK;
+                return S_FALSE;
+            }
+        }
+    } catch (...) {
+    }
+    return S_FALSE;
+}
 
 } // namespace cordeline

@@ -758,6 +758,13 @@ BOOL CDialogChat::OnCommand(WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == EN_SETFOCUS) EndBlink();
         return TRUE;
     }
+    // A click on a view puts the keys in the input line: the views are read
+    // only, and the panel's focus is the input line's.
+    if ((LOWORD(wParam) == IDC_CHAT_LOBBY_VIEW || LOWORD(wParam) == IDC_CHAT_ROOM_VIEW) &&
+        HIWORD(wParam) == EN_SETFOCUS) {
+        ::SetFocus(input_.GetSafeHwnd());
+        return TRUE;
+    }
     return VoDialog::OnCommand(wParam, lParam);
 }
 

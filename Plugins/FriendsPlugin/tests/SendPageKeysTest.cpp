@@ -60,8 +60,8 @@ TEST_F(SendPageKeysTest, EnterAloneIsALineBreakAndSendsNothing)
 {
     SetFocus(edit_);
     driver_.Type("first");
-    driver_.Key(VK_RETURN);
-    driver_.Type("\rsecond");
+    driver_.Key(VK_RETURN); // its character 13 is the line break
+    driver_.Type("second");
     EXPECT_TRUE(IsWindow(handle_));
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(Text(), "first\nsecond");

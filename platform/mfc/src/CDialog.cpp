@@ -116,6 +116,7 @@ bool CDialog::ModalKeys(MSG& msg, void* user)
     auto* self = static_cast<CDialog*>(user);
     HWND window = self->m_hWnd;
     if (msg.message != WM_KEYDOWN || !window || (msg.hwnd != window && !IsChild(window, msg.hwnd))) return false;
+    if (msg.wParam == VK_TAB) return IsDialogMessageA(window, &msg) != FALSE;
     WORD id = 0;
     if (msg.wParam == VK_ESCAPE) id = IDCANCEL;
     else if (msg.wParam == VK_RETURN) {

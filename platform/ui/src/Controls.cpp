@@ -1,5 +1,7 @@
 #include "ui/Controls.h"
 
+#include "ui/Dialog.h"
+
 #include "ui/Animate.h"
 #include "ui/CommonControls.h"
 #include "ui/Menu.h"
@@ -9,6 +11,7 @@
 #include "ui/ToolTip.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -494,6 +497,27 @@ void PaintEdit(HWND h)
     EndPaint(h, &ps);
 }
 
+// The characters Ctrl+A, C, V and X give (TranslateMessage).
+constexpr unsigned char kCtrlA = 1, kCtrlC = 3, kCtrlV = 22, kCtrlX = 24;
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Ctrl+Left: to the start of the word before the caret.
+size_t WordStart(const std::string& text, size_t at)
+{
+    while (at > 0 && !IsWordChar(text[at - 1])) --at;
+    while (at > 0 && IsWordChar(text[at - 1])) --at;
+    return at;
+}
+
+// Ctrl+Right: past the word at the caret and the blanks after it.
+size_t WordEnd(const std::string& text, size_t at)
+{
+    while (at < text.size() && IsWordChar(text[at])) ++at;
+    while (at < text.size() && !IsWordChar(text[at])) ++at;
+    return at;
+}
+
 LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_SETTEXT) { // a text set from outside puts the caret at its start
@@ -535,9 +559,30 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         InvalidateRect(h, nullptr, TRUE);
         Notify(h, m == WM_SETFOCUS ? EN_SETFOCUS : EN_KILLFOCUS);
         return 0;
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        // A multi-line edit with ES_WANTRETURN takes Return for a line break.
+        const auto* key = reinterpret_cast<const MSG*>(lp);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN && (style & ES_MULTILINE) &&
+            (style & ES_WANTRETURN))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
     case WM_CHAR: {
-        if (style & ES_READONLY) return 0;
         const auto ch = static_cast<unsigned char>(wp);
+        // Tab reaches an edit only when no dialog manager took its key.
+        if (ch == VK_TAB) {
+            ui::TabFrom(h, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            return 0;
+        }
+        if (ch == kCtrlA) {
+            SendMessageA(h, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        if (ch == kCtrlC) return SendMessageA(h, WM_COPY, 0, 0);
+        if (style & ES_READONLY) return 0;
+        if (ch == kCtrlX) return SendMessageA(h, WM_CUT, 0, 0);
+        if (ch == kCtrlV) return SendMessageA(h, WM_PASTE, 0, 0);
         if (ch == VK_BACK) {
             ControlState st = Get(h);
             if (st.selStart == st.selEnd && st.selEnd > 0)
@@ -545,25 +590,72 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             ReplaceSelection(h, "", true);
             return 0;
         }
-        if (ch < 0x20 || ch == 0x7F) return 0; // Enter, Escape and Tab belong to the dialog
+        if (ch == '\r' && (style & ES_MULTILINE) && (style & ES_WANTRETURN)) {
+            ReplaceSelection(h, "\r\n", true);
+            return 0;
+        }
+        if (ch < 0x20 || ch == 0x7F) return 0; // Enter and Escape belong to the dialog
         if ((style & ES_NUMBER) && (ch < '0' || ch > '9')) return 0;
         ReplaceSelection(h, std::string(1, static_cast<char>(ch)), true);
         return 0;
     }
+    case WM_COPY:
+    case WM_CUT: {
+        const ControlState st = Get(h);
+        const std::string text = TextOf(h);
+        const size_t a = std::min(std::min(st.selStart, st.selEnd), text.size());
+        const size_t b = std::min(std::max(st.selStart, st.selEnd), text.size());
+        // A password is not copied out of its box.
+        if (a == b || st.password) return 0;
+        ui::SetClipboardText(text.substr(a, b - a));
+        if (m == WM_CUT && !(style & ES_READONLY)) ReplaceSelection(h, "", true);
+        return 0;
+    }
+    case WM_PASTE: {
+        if (style & ES_READONLY) return 0;
+        std::string paste = ui::ClipboardText();
+        if (!(style & ES_MULTILINE)) paste = paste.substr(0, paste.find_first_of("\r\n"));
+        if (!paste.empty()) ReplaceSelection(h, paste, true);
+        return 0;
+    }
+    case WM_CLEAR:
+        if (!(style & ES_READONLY)) ReplaceSelection(h, "", true);
+        return 0;
     case WM_KEYDOWN: {
         if ((style & ES_MULTILINE) && (wp == VK_UP || wp == VK_DOWN)) {
             SendMessageA(h, EM_LINESCROLL, 0, wp == VK_UP ? -1 : 1);
             return 0;
         }
-        const size_t len = static_cast<size_t>(GetWindowTextLengthA(h));
-        Update(h, [&](ControlState& s) {
-            size_t caret = std::min(s.selEnd, len);
-            if (wp == VK_LEFT && caret > 0) --caret;
-            else if (wp == VK_RIGHT && caret < len) ++caret;
-            else if (wp == VK_HOME) caret = 0;
-            else if (wp == VK_END) caret = len;
-            if (wp == VK_LEFT || wp == VK_RIGHT || wp == VK_HOME || wp == VK_END) s.selStart = s.selEnd = caret;
-        });
+        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        if (wp == VK_INSERT) {
+            if (shift) SendMessageA(h, WM_PASTE, 0, 0);
+            else if (ctrl) SendMessageA(h, WM_COPY, 0, 0);
+            return 0;
+        }
+        if (wp == VK_DELETE && shift) return SendMessageA(h, WM_CUT, 0, 0);
+        const std::string text = TextOf(h);
+        const size_t len = text.size();
+        const bool moves = wp == VK_LEFT || wp == VK_RIGHT || wp == VK_HOME || wp == VK_END;
+        if (moves) {
+            Update(h, [&](ControlState& s) {
+                const size_t lo = std::min(std::min(s.selStart, s.selEnd), len);
+                const size_t hi = std::min(std::max(s.selStart, s.selEnd), len);
+                size_t caret = std::min(s.selEnd, len);
+                if (!shift && lo != hi && (wp == VK_LEFT || wp == VK_RIGHT)) {
+                    // An arrow without Shift first drops the selection at its edge.
+                    s.selStart = s.selEnd = wp == VK_LEFT ? lo : hi;
+                    return;
+                }
+                if (wp == VK_LEFT) caret = ctrl ? WordStart(text, caret) : caret > 0 ? caret - 1 : 0;
+                else if (wp == VK_RIGHT) caret = ctrl ? WordEnd(text, caret) : std::min(caret + 1, len);
+                else if (wp == VK_HOME) caret = 0;
+                else caret = len;
+                // Shift moves the caret end and keeps the anchor.
+                if (!shift) s.selStart = caret;
+                else s.selStart = std::min(s.selStart, len);
+                s.selEnd = caret;
+            });
+        }
         if (wp == VK_DELETE && !(style & ES_READONLY)) {
             ControlState st = Get(h);
             if (st.selStart == st.selEnd && st.selEnd < len) Update(h, [](ControlState& s) { s.selEnd++; });
@@ -676,6 +768,23 @@ BOOL ShowCaret(HWND window)
     Update(window, [](ControlState& s) { s.caretHidden = false; });
     InvalidateRect(window, nullptr, TRUE);
     return TRUE;
+}
+
+namespace {
+std::mutex g_clipboardLock;
+std::string g_clipboard;
+} // namespace
+
+void ui::SetClipboardText(const std::string& text)
+{
+    std::lock_guard lk(g_clipboardLock);
+    g_clipboard = text;
+}
+
+std::string ui::ClipboardText()
+{
+    std::lock_guard lk(g_clipboardLock);
+    return g_clipboard;
 }
 
 bool IsCaretShown(HWND window) { return IsWindow(window) && !Get(window).caretHidden; }

@@ -1,8 +1,10 @@
 #include "ui/Dialog.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "gdi/Gdi.h"
 #include "ui/Controls.h"
@@ -23,9 +25,92 @@ Templates& templates()
 // The dialog font's base units (see the header).
 constexpr int kBaseX = 6, kBaseY = 13;
 
+void CollectTabStops(HWND parent, std::vector<HWND>& out)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
+        if (static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & WS_TABSTOP) out.push_back(child);
+        else CollectTabStops(child, out);
+    }
+}
+
+bool IsPushButton(HWND h)
+{
+    char name[16] = {};
+    if (!h || !GetClassNameA(h, name, sizeof name) || std::strcmp(name, "Button") != 0) return false;
+    const DWORD type = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+void Press(HWND dialog, WORD id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (button && !IsWindowEnabled(button)) return;
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+bool MoveFocus(HWND dialog, HWND from, bool previous)
+{
+    HWND next = ui::NextTabStop(dialog, from, previous);
+    if (!next) return false;
+    SetFocus(next);
+    // The window that took the focus (a combo box's edit field) has its text selected.
+    HWND took = GetFocus();
+    if (took && SendMessageA(took, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(took, EM_SETSEL, 0, -1);
+    return true;
+}
+
 } // namespace
 
+BOOL IsDialogMessageA(HWND dialog, MSG* msg)
+{
+    if (!msg || !dialog || msg->message != WM_KEYDOWN) return FALSE;
+    if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    if (vk != VK_TAB && vk != VK_RETURN && vk != VK_ESCAPE) return FALSE;
+    const LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(msg));
+    if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;
+    if (vk == VK_TAB) {
+        if (code & DLGC_WANTTAB) return FALSE;
+        MoveFocus(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+        return TRUE;
+    }
+    if (vk == VK_ESCAPE) {
+        Press(dialog, IDCANCEL);
+        return TRUE;
+    }
+    HWND focus = GetFocus();
+    if (focus && IsChild(dialog, focus) && IsPushButton(focus)) {
+        Press(dialog, static_cast<WORD>(GetDlgCtrlID(focus)));
+        return TRUE;
+    }
+    const LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+    Press(dialog, HIWORD(static_cast<uintptr_t>(def)) == DC_HASDEFID ? LOWORD(static_cast<uintptr_t>(def))
+                                                                        : static_cast<WORD>(IDOK));
+    return TRUE;
+}
+
 namespace ui {
+
+HWND NextTabStop(HWND dialog, HWND from, bool previous)
+{
+    std::vector<HWND> stops;
+    CollectTabStops(dialog, stops);
+    if (stops.empty()) return nullptr;
+    const int n = static_cast<int>(stops.size());
+    int at = -1;
+    for (HWND h = from; h && h != dialog && at < 0; h = GetParent(h))
+        for (int i = 0; i < n; ++i)
+            if (stops[static_cast<size_t>(i)] == h) at = i;
+    if (at < 0) return stops[previous ? static_cast<size_t>(n - 1) : 0];
+    return stops[static_cast<size_t>((at + (previous ? n - 1 : 1)) % n)];
+}
+
+bool TabFrom(HWND focus, bool previous)
+{
+    HWND root = focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+    return root && root != focus && MoveFocus(root, focus, previous);
+}
 
 void RegisterDialogTemplate(HINSTANCE module, const DialogTemplate& dialog)
 {

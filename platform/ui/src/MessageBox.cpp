@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "ui/Dialog.h"
 #include "ui/Display.h"
 #include "win/EventPump.h"
 
@@ -47,6 +48,7 @@ bool BoxKeys(MSG& msg, void* user)
         win::EndModalLoop(box->window, box->cancelId);
         return true;
     }
+    if (msg.wParam == VK_TAB) return IsDialogMessageA(box->window, &msg) != FALSE;
     if (msg.wParam == VK_RETURN) {
         HWND focus = GetFocus();
         const int id = focus && GetParent(focus) == box->window ? GetDlgCtrlID(focus) : box->defaultId;

@@ -568,6 +568,9 @@ bool KeyFiltered(HWND h, const RE& re, UINT m, WPARAM wp, LPARAM lp)
     return parent && SendMessageA(parent, WM_NOTIFY, f.nmhdr.idFrom, reinterpret_cast<LPARAM>(&f)) != 0;
 }
 
+// The characters Ctrl+A, C, V and X give (TranslateMessage).
+constexpr unsigned char kCtrlA = 1, kCtrlC = 3, kCtrlV = 22, kCtrlX = 24;
+
 LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     RE& re = Of(h);
@@ -622,7 +625,14 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;
     case WM_PAINT: Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return 0;
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        const auto* key = reinterpret_cast<const MSG*>(lp);
+        if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN && (style & ES_MULTILINE) &&
+            (style & ES_WANTRETURN))
+            code |= DLGC_WANTMESSAGE;
+        return code;
+    }
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         re.focused = m == WM_SETFOCUS;
@@ -645,8 +655,22 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return SendMessageA(h, EM_LINESCROLL, 0, lines);
     }
     case WM_CHAR: {
-        if (style & ES_READONLY) return 0;
         const auto ch = static_cast<unsigned char>(wp);
+        // Tab reaches the control only when no dialog manager took its key.
+        if (ch == VK_TAB) {
+            ui::TabFrom(h, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            return 0;
+        }
+        if (ch == kCtrlA) {
+            re.selStart = 0;
+            re.selEnd = re.text.size();
+            InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        }
+        if (ch == kCtrlC) return SendMessageA(h, WM_COPY, 0, 0);
+        if (style & ES_READONLY) return 0;
+        if (ch == kCtrlX) return SendMessageA(h, WM_CUT, 0, 0);
+        if (ch == kCtrlV) return SendMessageA(h, WM_PASTE, 0, 0);
         if (ch == VK_BACK) {
             if (re.selStart == re.selEnd && re.selEnd > 0) re.selStart = re.selEnd - 1;
             if (re.selStart != re.selEnd) Replace(h, re, "");
@@ -660,15 +684,49 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         Replace(h, re, std::string(1, static_cast<char>(ch)));
         return 0;
     }
+    case WM_COPY:
+    case WM_CUT: {
+        const size_t a = std::min(std::min(re.selStart, re.selEnd), re.text.size());
+        const size_t b = std::min(std::max(re.selStart, re.selEnd), re.text.size());
+        if (a == b) return 0;
+        ui::SetClipboardText(re.text.substr(a, b - a));
+        if (m == WM_CUT && !(style & ES_READONLY)) Replace(h, re, "");
+        return 0;
+    }
+    case WM_PASTE: {
+        if (style & ES_READONLY) return 0;
+        std::string paste = ui::ClipboardText();
+        if (!(style & ES_MULTILINE)) paste = paste.substr(0, paste.find_first_of("\r\n"));
+        if (!paste.empty()) Replace(h, re, paste);
+        return 0;
+    }
+    case WM_CLEAR:
+        if (!(style & ES_READONLY) && re.selStart != re.selEnd) Replace(h, re, "");
+        return 0;
     case WM_KEYDOWN: {
         const size_t len = re.text.size();
+        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0, ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        if (wp == VK_INSERT) {
+            if (shift) SendMessageA(h, WM_PASTE, 0, 0);
+            else if (ctrl) SendMessageA(h, WM_COPY, 0, 0);
+            return 0;
+        }
+        if (wp == VK_DELETE && shift) return SendMessageA(h, WM_CUT, 0, 0);
+        const size_t lo = std::min(std::min(re.selStart, re.selEnd), len);
+        const size_t hi = std::min(std::max(re.selStart, re.selEnd), len);
+        if (!shift && lo != hi && (wp == VK_LEFT || wp == VK_RIGHT)) {
+            // An arrow without Shift first drops the selection at its edge.
+            re.selStart = re.selEnd = wp == VK_LEFT ? lo : hi;
+            InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        }
         size_t caret = std::min(re.selEnd, len);
         const size_t line = LineOf(re, caret);
         switch (wp) {
         case VK_LEFT: caret = caret > 0 ? caret - 1 : 0; break;
         case VK_RIGHT: caret = std::min(caret + 1, len); break;
-        case VK_HOME: caret = re.lines[line].start; break;
-        case VK_END: caret = re.lines[line].end; break;
+        case VK_HOME: caret = ctrl ? 0 : re.lines[line].start; break;
+        case VK_END: caret = ctrl ? len : re.lines[line].end; break;
         case VK_UP:
         case VK_DOWN: {
             const bool up = wp == VK_UP;
@@ -692,7 +750,9 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
             return 0;
         default: return 0;
         }
-        re.selStart = re.selEnd = caret;
+        // Shift moves the caret end and keeps the anchor.
+        if (!shift) re.selStart = caret;
+        re.selEnd = caret;
         ScrollCaret(h, re);
         InvalidateRect(h, nullptr, TRUE);
         return 0;

@@ -1,4 +1,5 @@
 #include "ui/Controls.h"
+#include "ui/Dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,16 @@ TEST_F(ControlsTest, MessageBoxesAreAnsweredThroughTheDriverEvenNested)
 
     driver.OnModal([&](HWND) { driver.Key(VK_RETURN); });
     EXPECT_EQ(MessageBoxA(nullptr, "Done", "Plain", MB_OK), IDOK);
+    // Tab moves the focus to the next button, Shift+Tab back; Return presses the focused one.
+    driver.OnModal([&](HWND) {
+        driver.Key(VK_TAB);
+        driver.Key(VK_TAB);
+        win::InjectKey(VK_SHIFT, true);
+        driver.Key(VK_TAB);
+        win::InjectKey(VK_SHIFT, false, static_cast<LPARAM>(0xC0000001u));
+        driver.Key(VK_RETURN);
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Save?", "Tabbed", MB_YESNOCANCEL), IDNO);
     EXPECT_EQ(FindWindowA("#32770", nullptr), nullptr) << "the box is gone afterwards";
 }
 
@@ -298,3 +309,134 @@ TEST_F(ControlsTest, ADialogWithItsControlsMatchesTheGolden)
 }
 
 } // namespace
+
+namespace {
+// A key-down the dialog manager is shown, as a message loop would show it.
+BOOL DialogKey(HWND dialog, UINT vk)
+{
+    MSG m{};
+    m.hwnd = GetFocus();
+    m.message = WM_KEYDOWN;
+    m.wParam = vk;
+    return IsDialogMessageA(dialog, &m);
+}
+} // namespace
+
+// Tab and Shift+Tab go round the visible, enabled tab stops in child order
+// (an edit reached so has its text selected); Return presses the focused
+// push button or else the default one; Escape presses Cancel; a multi-line
+// edit with ES_WANTRETURN keeps Return.
+TEST_F(ControlsTest, TheDialogManagerMovesTheFocusAndPressesTheButtons)
+{
+    HWND name = Make("Edit", "alice", WS_TABSTOP, 10, {10, 10, 100, 26});
+    Make("Edit", "", WS_TABSTOP | WS_DISABLED, 11, {10, 30, 100, 46});
+    HWND hidden = Make("Button", "Hidden", WS_TABSTOP, 12, {10, 50, 100, 66});
+    ShowWindow(hidden, SW_HIDE);
+    Make("Static", "label", 0, 13, {110, 10, 190, 26});
+    HWND ok = Make("Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, {10, 80, 85, 103});
+    HWND cancel = Make("Button", "Cancel", WS_TABSTOP, IDCANCEL, {100, 80, 175, 103});
+    HWND notes = Make("Edit", "", WS_TABSTOP | ES_MULTILINE | ES_WANTRETURN, 14, {110, 30, 190, 70});
+    driver.Pump();
+    SetFocus(name);
+    EXPECT_TRUE(DialogKey(dialog, VK_TAB));
+    EXPECT_EQ(GetFocus(), ok) << "the disabled edit and the hidden button are passed";
+    EXPECT_TRUE(DialogKey(dialog, VK_TAB));
+    EXPECT_EQ(GetFocus(), cancel);
+    EXPECT_TRUE(DialogKey(dialog, VK_TAB));
+    EXPECT_EQ(GetFocus(), notes);
+    EXPECT_TRUE(DialogKey(dialog, VK_TAB));
+    EXPECT_EQ(GetFocus(), name) << "round from the last";
+    DWORD start = 9, end = 9;
+    SendMessageA(name, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 5u) << "its text selected";
+    win::SetKeyDown(VK_SHIFT, true);
+    EXPECT_TRUE(DialogKey(dialog, VK_TAB));
+    EXPECT_EQ(GetFocus(), notes) << "Shift+Tab goes back";
+    win::SetKeyDown(VK_SHIFT, false);
+
+    g_commands.clear();
+    EXPECT_FALSE(DialogKey(dialog, VK_RETURN)) << "the multi-line edit keeps Return";
+    SetFocus(name);
+    EXPECT_TRUE(DialogKey(dialog, VK_RETURN));
+    SetFocus(cancel);
+    EXPECT_TRUE(DialogKey(dialog, VK_RETURN));
+    SetFocus(name);
+    EXPECT_TRUE(DialogKey(dialog, VK_ESCAPE));
+    EnableWindow(cancel, FALSE);
+    EXPECT_TRUE(DialogKey(dialog, VK_ESCAPE)) << "taken, but a disabled Cancel is not pressed";
+    std::vector<int> pressed;
+    for (auto [id, code] : g_commands)
+        if (code == BN_CLICKED) pressed.push_back(id);
+    EXPECT_EQ(pressed, (std::vector<int>{IDOK, IDCANCEL, IDCANCEL}));
+    EXPECT_FALSE(DialogKey(dialog, 'A')) << "other keys are the caller's";
+}
+
+// The keys of an edit box as the window driver types them (the key-down,
+// then the character TranslateMessage makes of it).
+TEST_F(ControlsTest, EditKeysCorrectSelectAndCarryTextAcrossTheClipboard)
+{
+    HWND edit = Make("Edit", "", WS_TABSTOP, 10, {10, 10, 150, 26});
+    HWND other = Make("Edit", "", WS_TABSTOP, 11, {10, 30, 150, 46});
+    HWND secret = Make("Edit", "", WS_TABSTOP | ES_PASSWORD, 12, {10, 50, 150, 66});
+    driver.Pump();
+    auto text = [](HWND h) {
+        char t[64] = "";
+        GetWindowTextA(h, t, sizeof t);
+        return std::string(t);
+    };
+    auto ctrl = [&](UINT vk) {
+        win::InjectKey(VK_CONTROL, true);
+        driver.Pump();
+        driver.Key(vk);
+        win::InjectKey(VK_CONTROL, false, static_cast<LPARAM>(0xC0000001u));
+        driver.Pump();
+    };
+    auto shift = [&](UINT vk) {
+        win::InjectKey(VK_SHIFT, true);
+        driver.Pump();
+        driver.Key(vk);
+        win::InjectKey(VK_SHIFT, false, static_cast<LPARAM>(0xC0000001u));
+        driver.Pump();
+    };
+    SetFocus(edit);
+    driver.Type("alicex");
+    driver.Key(VK_BACK);
+    EXPECT_EQ(text(edit), "alice");
+    driver.Key(VK_HOME);
+    driver.Key(VK_DELETE);
+    EXPECT_EQ(text(edit), "lice");
+    driver.Key(VK_END);
+    shift(VK_LEFT);
+    shift(VK_LEFT);
+    driver.Type("X");
+    EXPECT_EQ(text(edit), "liX") << "Shift+Left selects, typing replaces the selection";
+    ctrl('A');
+    ctrl('C');
+    driver.Type("bob");
+    EXPECT_EQ(text(edit), "bob");
+    driver.Key(VK_LEFT);
+    ctrl('V');
+    EXPECT_EQ(text(edit), "boliXb");
+    ctrl('A');
+    ctrl('X');
+    EXPECT_EQ(text(edit), "");
+    driver.Key(VK_TAB); // no dialog manager here: the edit moves the focus itself
+    EXPECT_EQ(GetFocus(), other);
+    ctrl('V');
+    EXPECT_EQ(text(other), "boliXb");
+    SetFocus(secret);
+    driver.Type("pw");
+    ctrl('A');
+    ctrl('C');
+    SetFocus(other);
+    ctrl('A');
+    ctrl('V');
+    EXPECT_EQ(text(other), "boliXb") << "nothing is copied out of a password box";
+    win::InjectKey(VK_SHIFT, true);
+    driver.Pump();
+    driver.Key(VK_TAB);
+    win::InjectKey(VK_SHIFT, false, static_cast<LPARAM>(0xC0000001u));
+    driver.Pump();
+    EXPECT_EQ(GetFocus(), edit) << "Shift+Tab";
+}

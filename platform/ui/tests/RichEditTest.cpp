@@ -180,8 +180,7 @@ TEST_F(RichEditTest, TypingNotifiesOnlyWhenAskedAndReadOnlyRefuses)
     g_log.commands.clear();
     driver.Type("c\r");
     driver.Key(VK_LEFT);
-    driver.Key(VK_BACK);
-    driver.Type("\b");
+    driver.Key(VK_BACK); // its key gives the character 8
     EXPECT_EQ(Text(edit), "ab\n");
     EXPECT_EQ(g_log.commands, (std::vector<std::pair<int, int>>{{27, EN_CHANGE}, {27, EN_CHANGE}, {27, EN_CHANGE}}));
     SendMessageA(edit, EM_SETREADONLY, TRUE, 0);

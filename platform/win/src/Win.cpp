@@ -704,4 +704,26 @@ LRESULT DispatchMessageA(const MSG* msg)
     return r;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }
+// The characters of the keys that give one, posted after their key-down as
+// Windows does: BackSpace 8 (Ctrl: 127), Tab 9, Return 13 (Ctrl: 10), Escape
+// 27, and Ctrl+letter 1 to 26. The printable characters come from the
+// display's text input (SDL gives none for these keys, nor for Ctrl's).
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg || msg->message != WM_KEYDOWN || !msg->hwnd) return FALSE;
+    const bool ctrl = (GetKeyState(0x11) & 0x8000) != 0, alt = (GetKeyState(0x12) & 0x8000) != 0;
+    if (alt) return FALSE;
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    int ch = -1;
+    switch (vk) {
+    case 0x08: ch = ctrl ? 0x7F : 0x08; break;
+    case 0x09: ch = ctrl ? -1 : 0x09; break;
+    case 0x0D: ch = ctrl ? 0x0A : 0x0D; break;
+    case 0x1B: ch = 0x1B; break;
+    default:
+        if (ctrl && vk >= 'A' && vk <= 'Z') ch = static_cast<int>(vk - 'A' + 1);
+        break;
+    }
+    if (ch < 0) return FALSE;
+    return PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam | 1);
+}

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "sync/Sync.h"
+#include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
 namespace {
@@ -147,4 +148,41 @@ TEST(Win, KeyStateFollowsTheDispatchedKeyMessages)
     EXPECT_EQ(GetKeyState(-1), 0);
     EXPECT_EQ(GetKeyState(0x100), 0);
     DestroyWindow(w);
+}
+
+// The keys whose character no text input gives: TranslateMessage posts it
+// after the key-down, as Windows does; every other key gives none here.
+TEST(Win, TranslateMessageGivesTheControlKeysTheirCharacters)
+{
+    HWND window = CreateHeadlessWindow(&Proc);
+    struct Case {
+        UINT vk;
+        bool ctrl, alt;
+        int ch; // -1: no character
+    } cases[] = {{0x08, false, false, 8},   {0x08, true, false, 0x7F}, {0x09, false, false, 9},
+                 {0x09, true, false, -1},   {0x0D, false, false, 13},  {0x0D, true, false, 10},
+                 {0x1B, false, false, 27},  {'A', true, false, 1},     {'V', true, false, 22},
+                 {'Z', true, false, 26},    {'A', false, false, -1},   {'A', true, true, -1},
+                 {0x25, false, false, -1},  {0x2E, false, false, -1},  {0x11, true, false, -1}};
+    for (const Case& c : cases) {
+        win::SetKeyDown(0x11, c.ctrl);
+        win::SetKeyDown(0x12, c.alt);
+        MSG key{};
+        key.hwnd = window;
+        key.message = WM_KEYDOWN;
+        key.wParam = c.vk;
+        EXPECT_EQ(TranslateMessage(&key) != FALSE, c.ch >= 0) << c.vk << " ctrl " << c.ctrl;
+        MSG m;
+        const bool posted = PeekMessageA(&m, window, WM_CHAR, WM_CHAR, PM_REMOVE) != FALSE;
+        EXPECT_EQ(posted, c.ch >= 0) << c.vk;
+        if (posted) {
+            EXPECT_EQ(m.wParam, static_cast<WPARAM>(c.ch)) << c.vk;
+        }
+        // A key-up gives nothing.
+        key.message = WM_KEYUP;
+        EXPECT_FALSE(TranslateMessage(&key));
+    }
+    win::SetKeyDown(0x11, false);
+    win::SetKeyDown(0x12, false);
+    DestroyWindow(window);
 }

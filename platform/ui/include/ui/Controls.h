@@ -89,6 +89,9 @@ constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD ES_NUMBER = 0x2000;
+// Multi-line: Return inserts a line break instead of pressing the dialog's
+// default button.
+constexpr DWORD ES_WANTRETURN = 0x1000;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_REPLACESEL = 0x00C2;
@@ -113,8 +116,26 @@ constexpr UINT VK_END = 0x23;
 constexpr UINT VK_HOME = 0x24;
 constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F5 = 0x74;
+
+// The edit keys: Ctrl+A selects all, Ctrl+C (Ctrl+Insert) copies, Ctrl+X
+// (Shift+Delete) cuts, Ctrl+V (Shift+Insert) pastes a single-line edit the
+// clipboard's first line; Shift with the arrows, Home and End extends the
+// selection, Ctrl with the arrows goes by words. A password box copies
+// nothing out.
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+
+namespace ui {
+// The clipboard of the process: the text the edit controls cut and copy and
+// paste (no other program's; the display has no shared one here).
+void SetClipboardText(const std::string& text);
+std::string ClipboardText();
+} // namespace ui
 
 // Message box
 constexpr UINT MB_OK = 0x00;

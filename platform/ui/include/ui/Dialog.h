@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "win/Win.h"
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
@@ -43,7 +44,40 @@ struct NMHDR {
     UINT code = 0;
 };
 
+// What a control asks of the dialog manager (WM_GETDLGCODE; lParam the
+// key's MSG or null).
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+
+// The dialog manager's keys for a key-down in the dialog (its own or a
+// control's below it): Tab and Shift+Tab move the focus to the next and the
+// previous tab stop (ui::NextTabStop; an edit reached so has its text
+// selected), Return presses the focused push button or else the default one
+// (DM_GETDEFID, IDOK without one), Escape presses IDCANCEL (a disabled
+// button is not pressed, the key is still taken), each as WM_COMMAND with
+// BN_CLICKED. A control that asks for the key (DLGC_WANTTAB, DLGC_WANTALLKEYS
+// or DLGC_WANTMESSAGE for it) keeps it. TRUE when the key was taken; unlike
+// Windows, every other message is left to the caller to dispatch.
+BOOL IsDialogMessageA(HWND dialog, MSG* msg);
+
 namespace ui {
+
+// The tab stop after (or before) `from` among the dialog's controls: every
+// visible, enabled WS_TABSTOP window below the dialog, in child order, depth
+// first (a tab stop's own children are not walked); round at the ends. From
+// none of them, the first (the last). Null when there is none.
+HWND NextTabStop(HWND dialog, HWND from, bool previous);
+// Moves the focus by Tab (Shift+Tab when `previous`) from the focus window
+// within its top-level window: what an edit does with a Tab character that
+// no dialog manager took. False when there is no tab stop to go to.
+bool TabFrom(HWND focus, bool previous);
 
 struct DialogItem {
     std::string className;

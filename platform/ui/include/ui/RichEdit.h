@@ -32,8 +32,7 @@
 #include "ui/Dialog.h"
 
 // ES_MULTILINE, ES_AUTOVSCROLL and the line messages of the edit control
-// (ui/Controls.h) serve the rich edit too.
-constexpr DWORD ES_WANTRETURN = 0x1000;
+// (ui/Controls.h) serve the rich edit too, and ES_WANTRETURN.
 
 constexpr UINT EM_GETRECT = 0x00B2;
 constexpr UINT EM_SETRECT = 0x00B3;

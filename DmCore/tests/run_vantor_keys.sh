@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The login dialog's keys as a person types them (run by testing/tools/with-xvfb.sh):
+# each row starts the client afresh (its own CORVANE_HOME), clicks into the
+# user name box and types its keys through the X server (x_keys.py, XTest);
+# the row holds when the client logs in as the expected name (the service
+# took that name), after a Return on the download's message box.
+#   run_vantor_keys.sh VANTOR REGISTER CENRICK HEARTHEN SERVICE [ROW]
+set -u
+vantor=$1 register=$2 cenrick=$3 hearthen=$4 service=$5 only=${6:-}
+here="$(cd "$(dirname "$0")" && pwd)"
+keys="$here/x_keys.py"
+work=$(mktemp -d "${TMPDIR:-/tmp}/vantor-keys-XXXXXX")
+service_pid=""
+vantor_pid=""
+cleanup() {
+  [ -n "$vantor_pid" ] && kill -9 "$vantor_pid" 2>/dev/null
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0 bad=0
+fail() { echo "run_vantor_keys: $*" >&2; failed=1; bad=1; }
+
+"$service" 0 > "$work/service.out" &
+service_pid=$!
+port=""
+for _ in $(seq 1 100); do
+  port=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/service.out")
+  [ -n "$port" ] && break
+  sleep 0.05
+done
+[ -n "$port" ] || { echo "run_vantor_keys: the test service did not start" >&2; exit 1; }
+unset APPDATA
+# The client runs once per runtime folder (its lock and hand-off socket):
+# one of its own, so that no other client on the machine takes the start.
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+cd "$(dirname "$vantor")"
+# Bounds, not waits: a busy two-core machine needs far more than the usual second.
+bound=60
+box="Vantor@316x73"
+
+# row NAME EXPECTED KEYS...: the keys after a click into the user name box.
+row() {
+  local name=$1 expected=$2
+  shift 2
+  [ -n "$only" ] && [ "$only" != "$name" ] && return 0
+  bad=0
+  export CORVANE_HOME="$work/$name"
+  mkdir -p "$CORVANE_HOME/data/Core"
+  printf '[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=%s\r\n' "$port" > "$CORVANE_HOME/data/Core/Tq.ini"
+  "$register" "$cenrick" "$hearthen" >/dev/null || { fail "$name: cannot register the servers"; return; }
+  "$vantor" 2> "$work/$name.log" &
+  vantor_pid=$!
+  if ! python3 "$keys" wait Login "$bound" click Login 80 57 "$@"; then
+    fail "$name: the keys did not go"
+  elif ! python3 "$keys" wait "$box" "$bound" move "$box" 60 20 key Return; then
+    fail "$name: the login did not start (no message box)"
+  else
+    local seen=""
+    for _ in $(seq 1 $((bound * 10))); do
+      seen=$(sed -n 's/^Vantor: logged in as //p' "$work/$name.log")
+      [ -n "$seen" ] && break
+      sleep 0.1
+    done
+    [ "$seen" = "$expected" ] || fail "$name: logged in as \"$seen\", not \"$expected\""
+  fi
+  kill -TERM "$vantor_pid" 2>/dev/null
+  for _ in $(seq 1 300); do kill -0 "$vantor_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$vantor_pid" 2>/dev/null
+  wait "$vantor_pid" 2>/dev/null
+  vantor_pid=""
+  [ "$bad" = 0 ] && echo "run_vantor_keys: $name: logged in as $expected"
+}
+
+# The user name box, the password box and the dialog's keys.
+row backspace alice type alicex key BackSpace key Tab type secret key Return
+row home-delete alice type xalice key Home key Delete key Tab type secret key Return
+row ctrl-a-types-over alice type zzz key ctrl+a type alice key Tab type secret key Return
+row shift-tab-back alice type alic key Tab type secret key shift+Tab key End type e key Return
+row shift-left-selects alice type alxxice key Left key Left key Left key shift+Left key shift+Left key Delete \
+  key Tab type secret key Return
+row cut-and-paste alice type ice key ctrl+a key ctrl+x type al key ctrl+v key Tab type secret key Return
+row copy-and-paste alalice type al key ctrl+a key ctrl+c key End key ctrl+v type ice key Tab type secret key Return
+# Escape does not cancel the login dialog.
+row escape-keeps-the-dialog alice type alice key Escape key Tab type secret key Return
+# Tab from the password box goes round to the Login button; Return presses it.
+row return-on-login alice type alice key Tab type secret key Tab key Tab key Return
+exit "$failed"

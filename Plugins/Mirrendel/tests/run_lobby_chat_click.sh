@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# A click on the lobby's chat view puts the keys in the input line (run by
+# testing/tools/with-xvfb.sh): the loopback test service with its sample
+# users and the sample games catalogue served on loopback; alice is the
+# client itself in Kelvra's game lobby ("-l +sg Kelvra +js KELVRA"). Through
+# the X server (DmCore/tests/x_keys.py, XTest) a double click on the room
+# list's lobby joins it; once the chat is on, a click into the chat view,
+# then a line typed and Return. It holds when the line came back from the
+# chat server into the view (its text drawn there).
+#   run_lobby_chat_click.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 source=$2
+keys="$source/DmCore/tests/x_keys.py"
+client="$build/client"
+work=$(mktemp -d "${TMPDIR:-/tmp}/lobby-chat-click-XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "run_lobby_chat_click: $*" >&2
+  "$build/testing/corvane_x11_window" list | grep " mapped" >&2
+  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -20 "$f" >&2; }; done
+  exit 1
+}
+bound=60
+unset APPDATA
+
+. "$source/script/games-data"
+games_data_serve "$source/DmCore/sample/Core/Games.ini" "$work/gamesdata" || fail "no games catalogue"
+pids+=("$GAMES_DATA_PID")
+"$build/TqNet/testservice/tqnet_testservice_run" 0 --chat 0 --sample-users > "$work/service.out" 2>&1 &
+pids+=($!)
+router="" chat=""
+for _ in $(seq 1 200); do
+  router=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/service.out")
+  chat=$(sed -n 's/^router .*, chat 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/service.out")
+  [ -n "$router" ] && [ -n "$chat" ] && break
+  sleep 0.05
+done
+[ -n "$router" ] && [ -n "$chat" ] || fail "the test service did not start"
+
+export CORVANE_HOME="$work/alice"
+mkdir -p "$CORVANE_HOME/data/Core/Xml"
+sed -e "s/^RouterPort0=[0-9]*/RouterPort0=$router/" -e "s/^IRCPort0=[0-9]*/IRCPort0=$chat/" \
+  -e "s|^\[Games\]\r\?\$|&\nVantorGamesDataURL=$GAMES_DATA_URL|" "$client/Core/Tq.ini" > "$CORVANE_HOME/data/Core/Tq.ini"
+# The service's address is chosen ahead, so that no question waits at the start.
+printf '[Preferences]\r\nUseExtIp=1\r\n' > "$CORVANE_HOME/data/Core/Tq.cfg"
+cp "$client/Core/Xml/"*.xml "$CORVANE_HOME/data/Core/Xml/"
+"$build/testing/corvane_write_samples" --lobby-register-game KELVRA "$work/game/Kelvra" >/dev/null ||
+  fail "cannot register the game"
+for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \
+  "$client/Plugins/libMirrendel.so $client/libDmPlugin.so $build/COM/Echolt/libEcholt.so $build/COM/Chattock/libChattock.so $build/COM/Revisk/libRevisk.so"; do
+  # shellcheck disable=SC2086
+  "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set"
+done
+mkdir -m 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run"
+printf 'loopback\n' > "$work/password"
+(cd "$client" && exec ./Vantor +user alice +pswdfile "$work/password" -l +sg Kelvra +js KELVRA) 2> "$work/alice.log" &
+pids+=($!)
+
+lobby="Game Lobby - Kelvra"
+# The chat view's inside, in the lobby window.
+view="12 252 424 438"
+# The room list's lobby row, double clicked, joins the lobby.
+python3 "$keys" wait "$lobby" "$bound" sleep 1 dclick "$lobby" 74 131 || fail "no lobby window"
+# The chat is on once the view's "off" notice is gone.
+on="" end=$((SECONDS + bound))
+while [ "$SECONDS" -lt "$end" ]; do
+  # shellcheck disable=SC2086
+  python3 "$keys" dark "$lobby" $view 0 2>/dev/null && { on=1; break; }
+  sleep 0.1
+done
+[ -n "$on" ] || fail "the lobby's chat did not come on"
+python3 "$keys" click "$lobby" 200 320 type "hello there" key Return || fail "the keys did not go"
+drawn=0 end=$((SECONDS + bound))
+while [ "$SECONDS" -lt "$end" ]; do
+  # shellcheck disable=SC2086
+  drawn=$(python3 "$keys" count "$lobby" $view)
+  [ "$drawn" -gt 60 ] && break
+  sleep 0.1
+done
+[ "$drawn" -gt 60 ] || fail "the typed line did not come back into the view ($drawn dark pixels there)"
+echo "run_lobby_chat_click: the line typed after a click on the view came back into it"
