@@ -243,6 +243,7 @@ function(corvane_fuzz name)
     # are over a hundred; compiling it for each was a twentieth of the build).
     if(NOT TARGET corvane_fuzz_replay_main)
       add_library(corvane_fuzz_replay_main OBJECT "${CORVANE_CMAKE_DIR}/FuzzReplayMain.cpp")
+      target_include_directories(corvane_fuzz_replay_main PRIVATE "${PROJECT_SOURCE_DIR}/testing/include")
     endif()
     add_executable(${name} ${F_SOURCES} $<TARGET_OBJECTS:corvane_fuzz_replay_main>)
     corvane_std_header(${name})
