@@ -262,6 +262,14 @@ function(corvane_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # Each benchmark once, as short as it may run: every one must run to its
+  # end without an error (cmake/RunBenchSmoke.sh). Any build with
+  # CORVANE_BENCH will do, the sanitized one too (-DCORVANE_BENCH=ON).
+  if(CORVANE_TESTS)
+    add_test(NAME bench.smoke.${name} COMMAND bash "${CORVANE_CMAKE_DIR}/RunBenchSmoke.sh" "$<TARGET_FILE:${name}>")
+    set_tests_properties(bench.smoke.${name} PROPERTIES LABELS bench TIMEOUT 900
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;LP_NUM_THREADS=0")
+  endif()
 endfunction()
 
 # corvane_module(<target> [STATIC] [DEPS <targets...>] [PUBLIC_DEPS <targets...>])
