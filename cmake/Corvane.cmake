@@ -39,6 +39,10 @@ function(corvane_test_header)
   target_compile_options(corvane_test_header PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS} ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(corvane_test_header PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_precompile_headers(corvane_test_header PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # A failing case's seed and the command that replays its order, in every test program.
+  add_library(corvane_test_order_note OBJECT "${PROJECT_SOURCE_DIR}/testing/src/TestOrderNote.cpp")
+  target_compile_options(corvane_test_order_note PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS})
+  target_link_libraries(corvane_test_order_note PRIVATE GTest::gtest)
 endfunction()
 
 # corvane_std_header(<target>)
@@ -168,6 +172,9 @@ function(corvane_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   corvane_unity_sources(T_SOURCES ${name} ${T_SOURCES})
   add_executable(${name} ${T_SOURCES})
+  if(TARGET corvane_test_order_note)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:corvane_test_order_note>)
+  endif()
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_COMPILE_OPTIONS} ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} corvane_testing GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET corvane_test_header)
@@ -236,6 +243,7 @@ function(corvane_fuzz name)
     # are over a hundred; compiling it for each was a twentieth of the build).
     if(NOT TARGET corvane_fuzz_replay_main)
       add_library(corvane_fuzz_replay_main OBJECT "${CORVANE_CMAKE_DIR}/FuzzReplayMain.cpp")
+      target_include_directories(corvane_fuzz_replay_main PRIVATE "${PROJECT_SOURCE_DIR}/testing/include")
     endif()
     add_executable(${name} ${F_SOURCES} $<TARGET_OBJECTS:corvane_fuzz_replay_main>)
     corvane_std_header(${name})
@@ -254,6 +262,14 @@ function(corvane_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # Each benchmark once, as short as it may run: every one must run to its
+  # end without an error (cmake/RunBenchSmoke.sh). Any build with
+  # CORVANE_BENCH will do, the sanitized one too (-DCORVANE_BENCH=ON).
+  if(CORVANE_TESTS)
+    add_test(NAME bench.smoke.${name} COMMAND bash "${CORVANE_CMAKE_DIR}/RunBenchSmoke.sh" "$<TARGET_FILE:${name}>")
+    set_tests_properties(bench.smoke.${name} PROPERTIES LABELS bench TIMEOUT 900
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;LP_NUM_THREADS=0")
+  endif()
 endfunction()
 
 # corvane_module(<target> [STATIC] [DEPS <targets...>] [PUBLIC_DEPS <targets...>])

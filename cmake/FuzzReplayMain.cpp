@@ -8,6 +8,8 @@
 #include <iterator>
 #include <vector>
 
+#include "testsupport/TempFolder.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 static int RunOne(const std::filesystem::path& path)
@@ -26,6 +28,9 @@ static int RunOne(const std::filesystem::path& path)
 
 int main(int argc, char** argv)
 {
+    // Whatever a reader keeps per user (its registry store, a report, a pipe)
+    // goes to a folder of the replay's own, never the user's.
+    testsupport::TempHome home{"corvane-fuzz-home"};
     int failures = 0;
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {

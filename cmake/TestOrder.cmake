@@ -6,14 +6,11 @@ set(CORVANE_TEST_ORDERED
 )
 
 # Programs that keep their shards however few places a run has
-# (CORVANE_TEST_PLACES, cmake/TestShards.cmake): their cases leave state
+# (CORVANE_TEST_PLACES, cmake/TestShards.cmake): their cases would leave state
 # behind that a case dealt into the same shard in another order trips over.
-# kelvra_ai_tests: in four shards AIPathSearchSample.ASoldierAimingAtTheDoor-
-# FindsItsDoorway finds no soldier after AIManagerSetUp.InitializeMakesThe-
-# PoolsAndRegistersTheBehaviours and a ConsoleTargets case. Mending the case
-# that leaks takes the program off this list.
+# Mending the case that leaks takes the program off this list. Every program
+# runs in any layout today.
 set(CORVANE_TEST_KEEP_SHARDS
-  kelvra_ai_tests
 )
 
 # Cases that must be their program's only case in a process: each forks from

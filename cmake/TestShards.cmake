@@ -9,8 +9,11 @@
 # The case count comes from the program's own listing, made by
 # gtest_discover_tests just before this file is read (<program>_TESTS).
 # The test run shuffles each shard's cases (GTEST_SHUFFLE in the ci test
-# preset); with `ordered` false a program's cases keep their own order
-# (CORVANE_TEST_ORDERED, cmake/TestOrder.cmake).
+# preset) with the run's seed (cmake/TestSeed.cmake: CORVANE_TEST_SEED, else
+# the commit's); with `ordered` true a program's cases keep their own order
+# (CORVANE_TEST_ORDERED, cmake/TestOrder.cmake). Each shard knows its own
+# CTest name (CORVANE_TEST_NAME), so that a failing case names the command
+# that runs its shard again in the same order (testing/src/TestOrderNote.cpp).
 #
 # The cases named in `alone` (colon-separated, CORVANE_TEST_ALONE in
 # cmake/TestOrder.cmake) run each in a process of its own and in no shard.
@@ -29,18 +32,24 @@
 # small shards). Side-by-side programs keep their shards: theirs overlap
 # waits.
 set(_corvane_shards_dir "${CMAKE_CURRENT_LIST_DIR}")
+include("${CMAKE_CURRENT_LIST_DIR}/TestSeed.cmake")
+if(NOT DEFINED _corvane_test_seed)
+  get_filename_component(_corvane_source_dir "${CMAKE_CURRENT_LIST_DIR}" DIRECTORY)
+  corvane_test_seed(_corvane_test_seed _corvane_test_seed_origin "${_corvane_source_dir}")
+endif()
 function(corvane_add_test_shards name program dir size ordered alone at_once)
   if(NOT DEFINED ${name}_TESTS)
     return()
   endif()
-  set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;GTEST_RANDOM_SEED=${_corvane_test_seed}")
   set(filter "")
   if(alone)
     string(REPLACE ":" ";" alone_list "${alone}")
     foreach(case IN LISTS alone_list)
       add_test("${name}.alone.${case}" "${program}")
       set_tests_properties("${name}.alone.${case}" PROPERTIES
-        WORKING_DIRECTORY "${dir}" LABELS shard ENVIRONMENT "${env};GTEST_FILTER=${case}")
+        WORKING_DIRECTORY "${dir}" LABELS shard
+        ENVIRONMENT "${env};GTEST_FILTER=${case};CORVANE_TEST_NAME=${name}.alone.${case}")
     endforeach()
     set(filter ";GTEST_FILTER=-${alone}")
   endif()
@@ -71,7 +80,7 @@ function(corvane_add_test_shards name program dir size ordered alone at_once)
     set_tests_properties("${name}.shards" PROPERTIES
       WORKING_DIRECTORY "${dir}"
       LABELS shard
-      ENVIRONMENT "${env}${order}${filter}")
+      ENVIRONMENT "${env}${order}${filter};CORVANE_TEST_NAME=${name}.shards")
     return()
   endif()
   math(EXPR last "${shards} - 1")
@@ -81,6 +90,6 @@ function(corvane_add_test_shards name program dir size ordered alone at_once)
     set_tests_properties("${name}.shard${i}" PROPERTIES
       WORKING_DIRECTORY "${dir}"
       LABELS shard
-      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}${order}${filter}")
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}${order}${filter};CORVANE_TEST_NAME=${name}.shard${i}")
   endforeach()
 endfunction()

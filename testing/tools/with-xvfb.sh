@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs a command against a private Xvfb server (1024x768, 24 bits), with
 # DISPLAY naming it and SDL's x11 video driver, and ends with the command's
-# exit code. Skipped (77) without Xvfb. The server goes with the command.
+# exit code. Skipped (77) without Xvfb, but failed on a CI machine (CI=true),
+# which has Xvfb: one without it must say so, not pass without the window
+# tests. The server goes with the command.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
-command -v Xvfb >/dev/null || { echo "with-xvfb: no Xvfb, skipped"; exit 77; }
+if ! command -v Xvfb >/dev/null; then
+  if [ "${CI:-}" = true ]; then echo "with-xvfb: no Xvfb on this CI machine (CI=true): failed" >&2; exit 1; fi
+  echo "with-xvfb: no Xvfb, skipped"; exit 77
+fi
 # Xvfb picks a free display number itself and writes it once it is ready:
 # choosing one here raced with tests starting at the same moment.
 numfile="$(mktemp)"

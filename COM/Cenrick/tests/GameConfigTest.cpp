@@ -267,9 +267,11 @@ TEST_F(GameConfigTest, LocationAndVersionsBoxesOfAnExecutableGame)
     EXPECT_EQ(from, 0u);
     EXPECT_EQ(to, std::string("C:\\Games\\Nowhere\\solo.exe").size());
     fs::create_directories(drive_ + "/Other");
+    core::RefreshListings();
     SetWindowTextA(fresh, "C:\\Other"); // exists, but is not the program
     EXPECT_EQ(config_->OnKillActive(), E_FAIL);
     std::ofstream(drive_ + "/Other/SOLO.EXE") << "x";
+    core::RefreshListings(); // made behind the program's back: seen now, not once the watcher woke
     SetWindowTextA(fresh, "C:\\Other\\SOLO.EXE");
     EXPECT_EQ(config_->OnKillActive(), S_OK);
     EXPECT_EQ(Value("Solo", "ExePath"), "C:\\Other\\");

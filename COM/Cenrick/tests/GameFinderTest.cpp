@@ -297,6 +297,7 @@ TEST_F(FinderTest, TheScanListsMatchesAndFoldersAndFollowsNoLink)
     fs::create_directories(drive_ + "/y");
     fs::create_symlink(drive_ + "/z/solo.exe", drive_ + "/y/solo.exe"); // a linked file is no game's file
     fs::create_directory_symlink(drive_, drive_ + "/a/loop"); // a loop, if it were followed
+    core::RefreshListings(); // made behind the program's back: seen now, not once the watcher woke
 
     DriveTable drives;
     drives[2] = std::make_unique<ScanNode>();

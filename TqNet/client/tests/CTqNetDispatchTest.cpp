@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/TempFolder.h"
+
 using namespace facadetest;
 
 namespace {
 
 class CTqNetDispatch : public ::testing::Test {
 protected:
+    // The client keeps its settings in the registry store: in a home of the case's own.
+    testsupport::TempHome userHome_{"corvane-dispatch-home"};
     void SetUp() override
     {
         net = TqNetInstance();

@@ -488,7 +488,6 @@ TEST(clConnectElem, ReconnectStartsWithEmptyInput)
     close(peer);
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 // Resident memory of the process in bytes.
 int64_t ResidentBytes()
@@ -501,15 +500,14 @@ int64_t ResidentBytes()
     return int64_t(resident) * sysconf(_SC_PAGESIZE);
 }
 } // namespace
-#endif
 
 TEST(clConnectElem, PartialFramesGiveTheirMemoryBackWhenTheirConnectionsGo)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
-#else
     // Twenty connections each hold most of a 3,000,000-byte frame; their
-    // peers go away. The heap's pages must go back, not only its free lists.
+    // peers go away. The connection layer's own count of held bytes says what
+    // the frames took and that all of it went back; without the sanitizer's
+    // allocator (which keeps freed memory in quarantine) the heap's pages
+    // must go back too, not only its free lists.
     const int64_t heldBefore = clFifo::HeldBytes();
     const int64_t residentBefore = ResidentBytes();
     std::vector<std::unique_ptr<ClientAndPeer>> links;
@@ -527,18 +525,24 @@ TEST(clConnectElem, PartialFramesGiveTheirMemoryBackWhenTheirConnectionsGo)
             return c.elem.Engine() && c.elem.m_tcp->m_input.m_byteCount == int32_t(sizeof header + body.size());
         }));
     }
+    const int64_t heldHolding = clFifo::HeldBytes();
     const int64_t residentHolding = ResidentBytes();
+    EXPECT_GE(heldHolding - heldBefore, 20 * int64_t(sizeof header + body.size()));
     for (auto& c : links) {
         close(c->peer);
         c->peer = -1;
         EXPECT_TRUE(PumpUntil([&] { return !c->elem.Engine(); }));
     }
     links.clear();
-    EXPECT_EQ(clFifo::HeldBytes(), heldBefore);
+    EXPECT_EQ(clFifo::HeldBytes(), heldBefore) << "holding " << heldHolding;
+#if !defined(__SANITIZE_ADDRESS__)
     const int64_t residentAfter = ResidentBytes();
     EXPECT_GT(residentHolding - residentBefore, 30 << 20);
     EXPECT_LT(residentAfter - residentBefore, 10 << 20)
         << "before " << residentBefore << ", holding " << residentHolding << ", after " << residentAfter;
+#else
+    (void)residentBefore;
+    (void)residentHolding;
 #endif
 }
 

@@ -344,11 +344,17 @@ inline std::string ParamText(HvObject* p)
     }
 }
 
-// Keeps every posted message; dispatches nothing.
+// Keeps every posted message; dispatches nothing. Stands in for the router
+// published before it only while it lives: the game's router, made once a
+// process (OrlMessageMgr::GetInstance), must be the published one again
+// after it, or the managers a later case initialises register with none.
 class Router : public HvGameMessageMgr {
 public:
-    Router() : HvGameMessageMgr(600) { Publish(this); }
-    ~Router() override { Publish(nullptr); }
+    Router() : HvGameMessageMgr(600), previous_(Existing()) { Publish(this); }
+    ~Router() override
+    {
+        if (Existing() == this) Publish(previous_);
+    }
     uint16_t GetTypeId() const override { return 28; }
     void Post(HvGameMessage* m, bool) override
     {
@@ -366,6 +372,9 @@ public:
         return r;
     }
     std::vector<Posted> seen;
+
+private:
+    HvGameMessageMgr* previous_;
 };
 
 // The fake humans of the world's objects, found by the soldiers by id.

@@ -1268,6 +1268,9 @@ TEST_F(OrlDisplay, DisplayOptionsSetTheModelDetailsAndTheDepthBitsDecideTheReset
 {
     DetailSimulation sim;
     const int32_t lodBefore = HvInstanceGroupLodMode;
+    // The options also set the batch switch, which is the process's as in
+    // the game: given back with the detail level at the end.
+    const bool batchBefore = display->GetBatchSwitch();
     OrlDisplayMgr::SetOptionsReader(&ReadTestOptions);
     // Tree detail low, medium, high: coarse, by distance, detailed; the
     // character detail goes to the simulation as it is. Values outside 0 to 2
@@ -1305,6 +1308,7 @@ TEST_F(OrlDisplay, DisplayOptionsSetTheModelDetailsAndTheDepthBitsDecideTheReset
     EXPECT_EQ(Count("Reset"), 0u);
     OrlDisplayMgr::SetOptionsReader(nullptr);
     HvInstanceGroupLodMode = lodBefore;
+    display->SetBatchSwitch(batchBefore);
 }
 
 namespace {

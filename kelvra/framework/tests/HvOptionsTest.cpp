@@ -243,7 +243,10 @@ TEST(HvOptions, LogLinesNameTheFileAndTheReason)
     };
     for (const auto& c : cases) {
         LogCapture log;
+        // Written behind the program's back where the last case's file was
+        // renamed away: the mapper sees it once told, as after a data reload.
         f.folder.Write("options.xml", c.bytes);
+        core::RefreshListings();
         HvOptions o(&f.dirs);
         EXPECT_FALSE(o.Load());
         EXPECT_FALSE(o.xboxMode);

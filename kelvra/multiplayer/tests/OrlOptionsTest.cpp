@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@ namespace fs = std::filesystem;
 struct Fixture {
     Fixture()
     {
+        if (const char* old = std::getenv("CORVANE_HOME")) previousHome = old;
         setenv("CORVANE_HOME", home.c_str(), 1);
         HvFileData::CreateGlobal();
         dirs.InitFromWorkingFolder();
@@ -30,8 +33,11 @@ struct Fixture {
     ~Fixture()
     {
         HvFileData::DestroyGlobal();
-        unsetenv("CORVANE_HOME");
+        // The run's own CORVANE_HOME again, never none: a later case would write the user's own folders.
+        if (previousHome) setenv("CORVANE_HOME", previousHome->c_str(), 1);
+        else unsetenv("CORVANE_HOME");
     }
+    std::optional<std::string> previousHome;
     // Every options.xml written, in the game folder or the per-user folders.
     std::string OptionsText() const
     {

@@ -128,6 +128,13 @@ Bytes FullKind3()
 }
 
 // An affector that counts its destruction.
+// A scene node that counts its destructions, as CountedForce counts an affector's.
+struct CountedNode : HvNode {
+    explicit CountedNode(int& counter) : destroyed(counter) {}
+    ~CountedNode() override { ++destroyed; }
+    int& destroyed;
+};
+
 struct CountedForce : HvConstantForce {
     explicit CountedForce(int& counter) : destroyed(counter) {}
     CountedForce(const CountedForce&) = default;
@@ -825,17 +832,23 @@ TEST(HvParticleSystemNode, DestroysItsOwnAffectorsAndLeavesSharedOnesAlone)
 TEST(HvParticleSystemNode, SpawnModelsHungUnderHoldersAreDestroyedOnce)
 {
     StateSetStub sets;
-    HvParticleSystemNode node;
-    node.rendererKind = 1;
-    node.Allocate(1);
-    auto* model = new HvNode;
-    auto* holder = new HvNode;
-    holder->AddChild(model);
-    node.spawnRecords[0].model = model;
-    node.spawnRecordCount = 1;
-    node.models[0] = holder;
-    node.liveCount = 1;
-    // The sanitizers report a double delete if the holder's child goes twice.
+    int modelDestroyed = 0;
+    int holderDestroyed = 0;
+    {
+        HvParticleSystemNode node;
+        node.rendererKind = 1;
+        node.Allocate(1);
+        auto* model = new CountedNode(modelDestroyed);
+        auto* holder = new CountedNode(holderDestroyed);
+        holder->AddChild(model);
+        node.spawnRecords[0].model = model;
+        node.spawnRecordCount = 1;
+        node.models[0] = holder;
+        node.liveCount = 1;
+    }
+    // Once each: the holder's child is the spawn record's model, not a second one.
+    EXPECT_EQ(modelDestroyed, 1);
+    EXPECT_EQ(holderDestroyed, 1);
 }
 
 TEST(HvParticleSystemNode, AttachingARendererDestroysTheOldOnesAndEmptiesTheSystem)

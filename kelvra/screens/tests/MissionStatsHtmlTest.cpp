@@ -4,6 +4,8 @@
 // and a folder that cannot be written.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -166,13 +168,17 @@ class ReportFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (const char* old = std::getenv("CORVANE_HOME")) previousHome_ = old;
         setenv("CORVANE_HOME", home_.c_str(), 1);
         MissionStatsHtml::SetReportCounter(0);
     }
+    // The run's own CORVANE_HOME again, never none: a later case would write the user's own folders.
     void TearDown() override
     {
-        unsetenv("CORVANE_HOME");
+        if (previousHome_) setenv("CORVANE_HOME", previousHome_->c_str(), 1);
+        else unsetenv("CORVANE_HOME");
     }
+    std::optional<std::string> previousHome_;
     static std::string Read(const fs::path& p)
     {
         std::ifstream in(p, std::ios::binary);

@@ -4,6 +4,8 @@
 // files, the campaign commit, and the report written on every show.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -37,6 +39,7 @@ protected:
     {
         SampleRoot::SetUp();
         fs::create_directories(home_ / "replay");
+        if (const char* old = std::getenv("CORVANE_HOME")) previousHome_ = old;
         setenv("CORVANE_HOME", home_.c_str(), 1);
         aa.replayFolder = (home_ / "replay").string();
         options.width = 800;
@@ -62,8 +65,11 @@ protected:
     void TearDown() override
     {
         SampleRoot::TearDown();
-        unsetenv("CORVANE_HOME");
+        // The run's own CORVANE_HOME again, never none: a later case would write the user's own folders.
+        if (previousHome_) setenv("CORVANE_HOME", previousHome_->c_str(), 1);
+        else unsetenv("CORVANE_HOME");
     }
+    std::optional<std::string> previousHome_;
     void Show()
     {
         if (root.IsScreenOpen(HvWString("AFTER_ACTION"))) Close("AFTER_ACTION");

@@ -14,12 +14,16 @@
 #include "ScreenTestEnv.h"
 #include "foundation/HvStrMgr.h"
 #include "screens/OrlScreens.h"
+#include "testsupport/TempFolder.h"
 #include "ui/components/HvRootContainer.h"
 
 namespace screentest {
 
 class SampleRoot : public ::testing::Test {
 protected:
+    // The screens keep the player's settings (the registry store) and reports
+    // per user: in a home of the case's own, never the run's or the user's.
+    testsupport::TempHome userHome_{"corvane-screens-home"};
     void SetUp() override
     {
         OrlScreens::Register();

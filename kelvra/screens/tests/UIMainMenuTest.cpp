@@ -13,6 +13,7 @@
 #include "screens/UIMainMenu.h"
 #include "ui/components/HvRootContainer.h"
 #include "ui/components/HvTextComponent.h"
+#include "testsupport/TempFolder.h"
 
 using namespace screentest;
 
@@ -44,6 +45,8 @@ HvContainer* Page(const char* name)
 
 class MainMenu : public ::testing::Test {
 protected:
+    // The menu reads the player's settings (the registry store) in a home of the case's own.
+    testsupport::TempHome userHome_{"corvane-mainmenu-home"};
     void SetUp() override
     {
         OrlScreens::Register();

@@ -55,6 +55,8 @@ protected:
     SimTestEnv env;
     mapfiletest::LoaderRig rig;
     testsupport::TempFolder folder{"corvane-roomlimit"};
+    // The loaded map's scene cache goes to this case's own per-user folders.
+    testsupport::TempHome home{"corvane-roomlimit-home"};
     HvGameStateMgr* states = nullptr;
     OrlSimulationMgr* sim = nullptr;
 };

@@ -1,5 +1,6 @@
-// What the link's tests share: a link scope of the test's own (so that cases
-// running side by side, and a lobby of the user, never meet), and the fake
+// What the link's tests share: a link scope and a CORVANE_HOME of the test's
+// own (so that cases running side by side, and a lobby of the user, never
+// meet, and the pipe's socket and records go with the case), and the fake
 // game started from its built path.
 #pragma once
 
@@ -9,8 +10,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "testsupport/TempFolder.h"
 
 #include "CorvaneBuildPaths.h"
 #include "clinkc/LinkObjects.h"
@@ -24,13 +28,16 @@ protected:
     {
         scope_ = "t" + std::to_string(getpid()) + "_" + std::to_string(++Count());
         setenv("CORVANE_LINK_SCOPE", scope_.c_str(), 1);
+        home_.emplace("corvane-link-home");
     }
     void TearDown() override
     {
         clinkc::StopStartedGames();
         clinkc::UnlinkScopeObjects();
         unsetenv("CORVANE_LINK_SCOPE");
+        home_.reset();
     }
+    std::optional<testsupport::TempHome> home_;
     static int& Count()
     {
         static int n = 0;
