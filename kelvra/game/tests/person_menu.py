@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The game's menus played by a person's mouse and keys through the X server
+(testing/tools/xperson.py), in a full-screen window on a private Xvfb, bare or
+under openbox:
+
+  person_menu.py KELVRA DATA pointer WIDTHxHEIGHT [wm]
+      The pointer goes from the middle to near each corner of the screen and
+      back in small steps, and once straight to a place (an absolute move): at
+      each stop the server's pointer is where it was sent (the game never
+      pulls it away) and the game's arrow is drawn with its tip there.
+  person_menu.py KELVRA DATA keys [wm]
+      Over the main menu's Credits button (highlighted by the pointer) a held
+      Return opens the credits; an Escape tap (pressed and let go inside one
+      frame) goes back to the menu; a held space opens the credits again and
+      another Escape tap leaves them.
+
+Exit 0 when all holds, 1 naming what did not, 77 without Xvfb, openbox or an
+OpenGL back end. The screenshots of each stop are copied to the working
+folder when a check fails, and always to $XPERSON_SHOTS when that is set.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
+import xperson  # noqa: E402
+
+# The main menu in the 640 x 480 back buffer: the buttons' column and the
+# middle of each button's row.
+MENU_X0, MENU_X1 = 222, 418
+ROWS = {"Training": 116, "Campaign": 156, "Custom Mission": 196, "Multiplayer": 236, "Replays": 276,
+        "Options": 316, "Credits": 356, "Quit": 396}
+BUTTON = (46, 62, 77)  # a button's fill
+HIGHLIGHT = (76, 92, 122)  # the highlighted button's fill
+
+
+class Failure(Exception):
+    pass
+
+
+def near(a, b, tolerance=12):
+    return all(abs(x - y) <= tolerance for x, y in zip(a, b))
+
+
+class Run:
+    def __init__(self, exe, data, folder, size, wm):
+        self.folder = folder
+        self.size = size
+        self.x = xperson.XSession(folder, size, wm)
+        self.exe, self.data = exe, data
+        self.game = None
+
+    def __enter__(self):
+        try:
+            self.x.open()
+        except xperson.XError as e:
+            print("person_menu: %s, skipped" % e)
+            sys.exit(77)
+        game = os.path.join(self.folder, "game")
+        os.makedirs(os.path.join(game, "data"))
+        shutil.copy(self.exe, os.path.join(game, "Kelvra"))
+        shutil.copytree(self.data, os.path.join(game, "data"), dirs_exist_ok=True)
+        for sub in ("save/game", "save/replay"):
+            os.makedirs(os.path.join(game, "data", sub), exist_ok=True)
+        os.makedirs(os.path.join(game, "mods"), exist_ok=True)
+        home = os.path.join(self.folder, "home")
+        self.log = os.path.join(home, "state", "Game.log")
+        env = {"HOME": home, "CORVANE_HOME": home, "XDG_CONFIG_HOME": home + "/xdg-config",
+               "XDG_DATA_HOME": home + "/xdg-data", "XDG_STATE_HOME": home + "/xdg-state",
+               "XDG_CACHE_HOME": home + "/xdg-cache", "TZ": "UTC", "CORVANE_D3D8": "gl",
+               "SDL_AUDIODRIVER": "dummy", "ALSOFT_DRIVERS": "null",
+               "LSAN_OPTIONS": "suppressions=" + os.path.join(here, "x11-lsan.supp")}
+        env.pop("KELVRA_INPUT_SCRIPT", None)
+        os.environ.pop("KELVRA_INPUT_SCRIPT", None)
+        self.out = open(os.path.join(self.folder, "stdout.txt"), "w")
+        self.game = self.x.start(["./Kelvra"], cwd=game, env=env, stdout=self.out, stderr=self.out)
+        return self
+
+    def __exit__(self, *exc):
+        self.x.close()
+        self.out.close()
+
+    def log_text(self):
+        try:
+            return open(self.log, errors="replace").read()
+        except OSError:
+            return ""
+
+    def skip_without_gl(self):
+        if "the OpenGL back end cannot start" in self.log_text():
+            print("person_menu: no OpenGL back end, skipped")
+            sys.exit(77)
+
+    # The game's window and the back buffer's scale in it.
+    def window(self):
+        place = self.x.wait_window("Corvane", 90)
+        self.wx, self.wy, self.ww, self.wh = place[1:]
+        return place
+
+    def to_screen(self, bx, by):
+        return self.wx + bx * self.ww // 640, self.wy + by * self.wh // 480
+
+    def button_fill(self, picture, name):
+        x, y = self.to_screen(MENU_X0 + 8, ROWS[name] - 6)
+        return picture.at(x, y)
+
+    def menu_shown(self, picture):
+        return all(near(self.button_fill(picture, n), BUTTON) or near(self.button_fill(picture, n), HIGHLIGHT)
+                   for n in ("Training", "Campaign", "Options", "Credits", "Quit"))
+
+    def wait_menu(self, seconds=90):
+        picture, ok = self.x.wait_picture(self.menu_shown, seconds)
+        self.skip_without_gl()
+        if self.game.poll() is not None:
+            raise Failure("the game ended (exit %s)" % self.game.returncode)
+        return picture, ok
+
+    def keep(self, picture, name):
+        os.makedirs(os.path.join(self.folder, "shots"), exist_ok=True)
+        picture.save(os.path.join(self.folder, "shots", name))
+
+    def arrow_tip(self, picture, x, y):
+        """The top-left of the arrow's black outline near (x, y)."""
+        box = picture.find(lambda r, g, b: r < 12 and g < 12 and b < 12, (x - 24, y - 24, x + 60, y + 80))
+        return box[:2] if box else None
+
+
+def pointer_test(run, tag):
+    run.window()
+    picture, ok = run.wait_menu()
+    if not ok:
+        run.keep(picture, tag + "-start.png")
+        raise Failure("the main menu was not shown")
+    # Every place is inside the window, clear of the menu, the title and the
+    # version label, with room for the arrow below and to the right.
+    w, h = run.ww, run.wh
+    corners = [(30, 30), (w - 70, 30), (w - 70, h - 130), (30, h - 130)]
+    start = run.x.pointer()
+    stops = []
+    for cx, cy in corners:
+        stops.append(("corner %d,%d" % (cx, cy), [(run.wx + cx, run.wy + cy)]))
+        stops.append(("middle", [(run.wx + w // 2, run.wy + h // 2)]))
+    path_from = start
+    problems = []
+    for n, (what, points) in enumerate(stops):
+        run.x.move_along([path_from] + points)
+        path_from = points[-1]
+        check_stop(run, what, points[-1], "%s-%02d.png" % (tag, n), problems)
+    # An absolute move: straight there in one step.
+    target = (run.wx + w // 5, run.wy + h - 150)
+    run.x.move(*target)
+    check_stop(run, "absolute move to %d,%d" % target, target, tag + "-absolute.png", problems)
+    if problems:
+        raise Failure("; ".join(problems))
+
+
+def check_stop(run, what, target, shot_name, problems):
+    # A few frames for the game to draw the arrow where the pointer is.
+    time.sleep(0.4)
+    at = run.x.pointer()
+    picture = run.x.shot()
+    run.keep(picture, shot_name)
+    if at != tuple(target):
+        problems.append("%s: the pointer was pulled to %d,%d" % (what, at[0], at[1]))
+        return
+    tip = run.arrow_tip(picture, *target)
+    if not tip or abs(tip[0] - target[0]) > 3 or abs(tip[1] - target[1]) > 4:
+        problems.append("%s: the arrow's tip is at %s (%s)" % (what, tip, shot_name))
+
+
+def keys_test(run, tag):
+    run.window()
+    picture, ok = run.wait_menu()
+    if not ok:
+        run.keep(picture, tag + "-start.png")
+        raise Failure("the main menu was not shown")
+    credits = run.to_screen((MENU_X0 + MENU_X1) // 2, ROWS["Credits"])
+    for n, key in enumerate(("Return", "space")):
+        run.x.move_along([run.x.pointer(), credits])
+        highlighted, ok = run.x.wait_picture(lambda p: near(run.button_fill(p, "Credits"), HIGHLIGHT), 5)
+        if not ok:
+            run.keep(highlighted, "%s-%d-hover.png" % (tag, n))
+            raise Failure("Credits was not highlighted under the pointer")
+        run.x.hold(key, 0.12)
+        gone, ok = run.x.wait_picture(lambda p: not run.menu_shown(p), 10)
+        run.keep(gone, "%s-%d-%s.png" % (tag, n, key))
+        if not ok:
+            raise Failure("a held %s over the highlighted Credits did not press it" % key)
+        # The pointer rests away from the menu, then one tap.
+        run.x.move_along([run.x.pointer(), (run.wx + 30, run.wy + 30)])
+        time.sleep(1.0)
+        run.x.tap("Escape")
+        back, ok = run.x.wait_picture(run.menu_shown, 10)
+        run.keep(back, "%s-%d-escape.png" % (tag, n))
+        if not ok:
+            raise Failure("an Escape tap did not leave the credits")
+
+
+def keep_shots(folder, to):
+    shots = os.path.join(folder, "shots")
+    if to and os.path.isdir(shots):
+        os.makedirs(to, exist_ok=True)
+        for name in os.listdir(shots):
+            shutil.copy(os.path.join(shots, name), to)
+
+
+def main(argv):
+    if len(argv) < 4:
+        print(__doc__)
+        return 2
+    exe, data, what = os.path.abspath(argv[1]), os.path.abspath(argv[2]), argv[3]
+    rest = argv[4:]
+    wm = "wm" in rest
+    size = (1024, 768)
+    if what == "pointer":
+        size = tuple(int(v) for v in rest[0].split("x"))
+    tag = "%s-%dx%d%s" % (what, size[0], size[1], "-wm" if wm else "")
+    folder = tempfile.mkdtemp(prefix="person_menu.")
+    try:
+        with Run(exe, data, folder, size, wm) as run:
+            try:
+                (pointer_test if what == "pointer" else keys_test)(run, tag)
+            except (Failure, xperson.XError) as e:
+                print("person_menu %s: %s" % (tag, e), file=sys.stderr)
+                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
+                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
+                keep_shots(folder, os.getcwd())
+                return 1
+        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("person_menu %s: ok" % tag)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
