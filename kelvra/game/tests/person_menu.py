@@ -13,6 +13,9 @@ under openbox:
       Return opens the credits; an Escape tap (pressed and let go inside one
       frame) goes back to the menu; a held space opens the credits again and
       another Escape tap leaves them.
+  person_menu.py KELVRA DATA play [wm]
+      In the building mission (-mission mission/building.mis) an Escape tap
+      opens the mission menu over the scene and a second one closes it.
 
 Exit 0 when all holds, 1 naming what did not, 77 without Xvfb, openbox or an
 OpenGL back end. The screenshots of each stop are copied to the working
@@ -37,6 +40,12 @@ BUTTON = (46, 62, 77)  # a button's fill
 HIGHLIGHT = (76, 92, 122)  # the highlighted button's fill
 
 
+# The mission menu's panel, at two places of the back buffer above the
+# buttons, where the scene shows sky without it.
+PANEL = (51, 64, 77)
+PANEL_AT = ((187, 156), (312, 156))
+
+
 class Failure(Exception):
     pass
 
@@ -46,7 +55,8 @@ def near(a, b, tolerance=12):
 
 
 class Run:
-    def __init__(self, exe, data, folder, size, wm):
+    def __init__(self, exe, data, folder, size, wm, args=()):
+        self.args = list(args)
         self.folder = folder
         self.size = size
         self.x = xperson.XSession(folder, size, wm)
@@ -76,7 +86,7 @@ class Run:
         env.pop("KELVRA_INPUT_SCRIPT", None)
         os.environ.pop("KELVRA_INPUT_SCRIPT", None)
         self.out = open(os.path.join(self.folder, "stdout.txt"), "w")
-        self.game = self.x.start(["./Kelvra"], cwd=game, env=env, stdout=self.out, stderr=self.out)
+        self.game = self.x.start(["./Kelvra"] + self.args, cwd=game, env=env, stdout=self.out, stderr=self.out)
         return self
 
     def __exit__(self, *exc):
@@ -207,6 +217,30 @@ def keep_shots(folder, to):
             shutil.copy(os.path.join(shots, name), to)
 
 
+def play_test(run, tag):
+    run.window()
+
+    def sky(p):
+        return all(p.at(*run.to_screen(*at))[2] > p.at(*run.to_screen(*at))[0] + 40 for at in PANEL_AT)
+
+    def panel(p):
+        return all(near(p.at(*run.to_screen(*at)), PANEL, 16) for at in PANEL_AT)
+
+    picture, ok = run.x.wait_picture(sky, 120)
+    run.skip_without_gl()
+    run.keep(picture, tag + "-0-play.png")
+    if not ok:
+        raise Failure("the mission's scene was not shown")
+    time.sleep(1.0)
+    for n, (want, what) in enumerate(((panel, "open"), (lambda p: not panel(p), "close"))):
+        run.x.tap("Escape")
+        picture, ok = run.x.wait_picture(want, 10)
+        run.keep(picture, "%s-%d-escape.png" % (tag, n + 1))
+        if not ok:
+            raise Failure("an Escape tap did not %s the mission menu" % what)
+        time.sleep(0.5)
+
+
 def main(argv):
     if len(argv) < 4:
         print(__doc__)
@@ -220,9 +254,14 @@ def main(argv):
     tag = "%s-%dx%d%s" % (what, size[0], size[1], "-wm" if wm else "")
     folder = tempfile.mkdtemp(prefix="person_menu.")
     try:
-        with Run(exe, data, folder, size, wm) as run:
+        args = ["-mission", "mission/building.mis"] if what == "play" else []
+        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test}
+        if what not in tests:
+            print(__doc__)
+            return 2
+        with Run(exe, data, folder, size, wm, args) as run:
             try:
-                (pointer_test if what == "pointer" else keys_test)(run, tag)
+                tests[what](run, tag)
             except (Failure, xperson.XError) as e:
                 print("person_menu %s: %s" % (tag, e), file=sys.stderr)
                 lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
