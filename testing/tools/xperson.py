@@ -260,6 +260,17 @@ class XSession:
         self.display_name = None
         self.d = None
 
+    @classmethod
+    def attach(cls, display_name):
+        """A session on a server someone else runs (script/x-input's $DISPLAY):
+        input and read-back only; closing it ends nothing."""
+        x = cls(None)
+        x.display_name = display_name
+        x.d = _x11.XOpenDisplay(display_name.encode())
+        if not x.d:
+            raise XError("cannot open display %r" % display_name)
+        return x
+
     # -- life
     def __enter__(self):
         self.open()

@@ -12,7 +12,8 @@ under openbox:
       Over the main menu's Credits button (highlighted by the pointer) a held
       Return opens the credits; an Escape tap (pressed and let go inside one
       frame) goes back to the menu; a held space opens the credits again and
-      another Escape tap leaves them.
+      another Escape tap leaves them. With the pointer away from the menu,
+      Down highlights a button and Down again the next; Return presses it.
   person_menu.py KELVRA DATA play [wm]
       In the building mission (-mission mission/building.mis) an Escape tap
       opens the mission menu over the scene and a second one closes it.
@@ -207,6 +208,32 @@ def keys_test(run, tag):
         run.keep(back, "%s-%d-escape.png" % (tag, n))
         if not ok:
             raise Failure("an Escape tap did not leave the credits")
+    # The keys alone, the pointer resting away from the menu: Down highlights
+    # a button, Down again the next one (Replays, greyed without replays, is
+    # passed over), Return presses it.
+    order = [n for n in ROWS if n != "Replays"]
+
+    def highlighted(p):
+        lit = [n for n in order if near(run.button_fill(p, n), HIGHLIGHT)]
+        return lit[0] if len(lit) == 1 else None
+
+    run.x.hold("Down", 0.15, 0.3)
+    picture, ok = run.x.wait_picture(lambda p: highlighted(p) is not None, 5)
+    first = highlighted(picture)
+    if not ok or first == order[-1]:
+        run.keep(picture, tag + "-down1.png")
+        raise Failure("Down highlighted %s" % first)
+    run.x.hold("Down", 0.15, 0.3)
+    following = order[order.index(first) + 1]
+    picture, ok = run.x.wait_picture(lambda p: highlighted(p) == following, 5)
+    run.keep(picture, tag + "-down2.png")
+    if not ok:
+        raise Failure("Down after %s highlighted %s, not %s" % (first, highlighted(picture), following))
+    run.x.hold("Return", 0.2)
+    picture, ok = run.x.wait_picture(lambda p: not run.menu_shown(p), 10)
+    run.keep(picture, tag + "-pressed.png")
+    if not ok:
+        raise Failure("Return did not press %s, highlighted by the keys" % following)
 
 
 def keep_shots(folder, to):
