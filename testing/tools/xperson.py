@@ -31,7 +31,6 @@ import signal
 import struct
 import subprocess
 import time
-import wave
 import zlib
 
 _x11 = ctypes.CDLL("libX11.so.6")
@@ -208,29 +207,52 @@ def sound_config(folder, wav_path):
     return {"ALSOFT_CONF": conf, "ALSOFT_DRIVERS": "wave"}
 
 
+def read_wave(path):
+    """The samples of a wave file as floats in -1 to 1 (all channels
+    interleaved), its rate and channel count. Read from the data chunk to the
+    end of the file, so that a file whose writer had not yet put its sizes
+    into the header (a program still running) reads too."""
+    import array
+    data = open(path, "rb").read()
+    if data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise XError("%s: not a wave file" % path)
+    pos, fmt, body = 12, None, None
+    while pos + 8 <= len(data):
+        kind, size = data[pos:pos + 4], struct.unpack("<I", data[pos + 4:pos + 8])[0]
+        if kind == b"fmt ":
+            fmt = data[pos + 8:pos + 8 + size]
+        elif kind == b"data":
+            end = pos + 8 + size if 0 < size < 0xFFFFFFFF and pos + 8 + size <= len(data) else len(data)
+            body = data[pos + 8:end]
+            break
+        pos += 8 + size + (size & 1)
+    if fmt is None or body is None or len(fmt) < 16:
+        raise XError("%s: no format or no data" % path)
+    tag, channels, rate = struct.unpack("<HHI", fmt[:8])
+    bits = struct.unpack("<H", fmt[14:16])[0]
+    if tag == 0xFFFE and len(fmt) >= 26:
+        tag = struct.unpack("<H", fmt[24:26])[0]
+    if tag == 3 and bits == 32:
+        samples = array.array("f", body[:len(body) // 4 * 4])
+        return [float(v) for v in samples], rate, channels
+    if tag == 1 and bits == 16:
+        samples = array.array("h", body[:len(body) // 2 * 2])
+        return [v / 32768.0 for v in samples], rate, channels
+    if tag == 1 and bits == 8:
+        return [(b - 128) / 128.0 for b in body], rate, channels
+    raise XError("%s: format %d with %d bits is not read" % (path, tag, bits))
+
+
 def wave_levels(path, window=1.0):
     """The RMS level of each window (seconds) of a wave file, as fractions of
     full scale, all channels together; and the file's length in seconds."""
-    with wave.open(path, "rb") as w:
-        rate, channels, width = w.getframerate(), w.getnchannels(), w.getsampwidth()
-        frames = w.readframes(w.getnframes())
-    if width == 2:
-        import array
-        samples = array.array("h", frames)
-        scale = 32768.0
-    elif width == 4:
-        import array
-        samples = array.array("f", frames)
-        scale = 1.0
-    else:
-        samples = [b - 128 for b in frames]
-        scale = 128.0
+    samples, rate, channels = read_wave(path)
     per = max(1, int(rate * window) * channels)
     levels = []
     for i in range(0, len(samples), per):
         part = samples[i:i + per]
         if part:
-            levels.append((sum(float(v) * v for v in part) / len(part)) ** 0.5 / scale)
+            levels.append((sum(v * v for v in part) / len(part)) ** 0.5)
     return levels, len(samples) / float(rate * channels)
 
 

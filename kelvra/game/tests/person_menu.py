@@ -14,6 +14,10 @@ under openbox:
       frame) goes back to the menu; a held space opens the credits again and
       another Escape tap leaves them. With the pointer away from the menu,
       Down highlights a button and Down again the next; Return presses it.
+  person_menu.py KELVRA DATA sound [wm]
+      With the main menu shown its music is heard: the mix OpenAL Soft writes
+      to a wave file holds sound (an RMS above 1/200 of full scale) in each of
+      the last two seconds.
   person_menu.py KELVRA DATA play [wm]
       In the building mission (-mission mission/building.mis) an Escape tap
       opens the mission menu over the scene and a second one closes it.
@@ -57,7 +61,7 @@ def near(a, b, tolerance=12):
 
 class Run:
     def __init__(self, exe, data, folder, size, wm, args=()):
-        self.args = list(args)
+        self.args = list(args)  # ["sound"]: no switch, the mix to a wave file
         self.folder = folder
         self.size = size
         self.x = xperson.XSession(folder, size, wm)
@@ -84,6 +88,10 @@ class Run:
                "XDG_CACHE_HOME": home + "/xdg-cache", "TZ": "UTC", "CORVANE_D3D8": "gl",
                "SDL_AUDIODRIVER": "dummy", "ALSOFT_DRIVERS": "null",
                "LSAN_OPTIONS": "suppressions=" + os.path.join(here, "x11-lsan.supp")}
+        self.wav = os.path.join(self.folder, "mix.wav")
+        if self.args == ["sound"]:
+            self.args = []
+            env.update(xperson.sound_config(self.folder, self.wav))
         env.pop("KELVRA_INPUT_SCRIPT", None)
         os.environ.pop("KELVRA_INPUT_SCRIPT", None)
         self.out = open(os.path.join(self.folder, "stdout.txt"), "w")
@@ -236,6 +244,22 @@ def keys_test(run, tag):
         raise Failure("Return did not press %s, highlighted by the keys" % following)
 
 
+def sound_test(run, tag):
+    run.window()
+    picture, ok = run.wait_menu()
+    run.keep(picture, tag + "-menu.png")
+    if not ok:
+        raise Failure("the main menu was not shown")
+    time.sleep(3.0)
+    if not os.path.exists(run.wav):
+        raise Failure("OpenAL Soft wrote no mix")
+    levels, seconds = xperson.wave_levels(run.wav)
+    heard = ", ".join("%.4f" % v for v in levels[-6:])
+    if seconds < 3 or len(levels) < 3 or min(levels[-3:-1]) < 0.005:
+        raise Failure("no music is heard with the menu: %.1f s recorded, RMS of the last seconds %s" % (seconds, heard))
+    print("person_menu %s: %.1f s recorded, RMS of the last seconds %s" % (tag, seconds, heard))
+
+
 def keep_shots(folder, to):
     shots = os.path.join(folder, "shots")
     if to and os.path.isdir(shots):
@@ -281,8 +305,8 @@ def main(argv):
     tag = "%s-%dx%d%s" % (what, size[0], size[1], "-wm" if wm else "")
     folder = tempfile.mkdtemp(prefix="person_menu.")
     try:
-        args = ["-mission", "mission/building.mis"] if what == "play" else []
-        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test}
+        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"]}.get(what, [])
+        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test}
         if what not in tests:
             print(__doc__)
             return 2
