@@ -8,6 +8,9 @@ under openbox:
       back in small steps, and once straight to a place (an absolute move): at
       each stop the server's pointer is where it was sent (the game never
       pulls it away) and the game's arrow is drawn with its tip there.
+  person_menu.py KELVRA DATA pointer WIDTHxHEIGHT window [wm]
+      The same in a 640 x 480 window (the options' FullScreen off) on a
+      screen of that size; a stop outside the window leaves the pointer there.
   person_menu.py KELVRA DATA keys [wm]
       Over the main menu's Credits button (highlighted by the pointer) a held
       Return opens the credits; an Escape tap (pressed and let go inside one
@@ -61,7 +64,8 @@ def near(a, b, tolerance=12):
 
 class Run:
     def __init__(self, exe, data, folder, size, wm, args=()):
-        self.args = list(args)  # ["sound"]: no switch, the mix to a wave file
+        # ["sound"]: the mix to a wave file; ["window"]: the options' window.
+        self.args = list(args)
         self.folder = folder
         self.size = size
         self.x = xperson.XSession(folder, size, wm)
@@ -83,6 +87,12 @@ class Run:
         os.makedirs(os.path.join(game, "mods"), exist_ok=True)
         home = os.path.join(self.folder, "home")
         self.log = os.path.join(home, "state", "Game.log")
+        if "window" in self.args:
+            self.args.remove("window")
+            # Only the switch: every other option keeps its default.
+            os.makedirs(os.path.join(home, "config"), mode=0o700)
+            with open(os.path.join(home, "config", "options.xml"), "w") as out:
+                out.write("<OptionsFile>\n\t<Graphics>\n\t\t<FullScreen>FALSE</FullScreen>\n\t</Graphics>\n</OptionsFile>\n")
         env = {"HOME": home, "CORVANE_HOME": home, "XDG_CONFIG_HOME": home + "/xdg-config",
                "XDG_DATA_HOME": home + "/xdg-data", "XDG_STATE_HOME": home + "/xdg-state",
                "XDG_CACHE_HOME": home + "/xdg-cache", "TZ": "UTC", "CORVANE_D3D8": "gl",
@@ -172,6 +182,13 @@ def pointer_test(run, tag):
     target = (run.wx + w // 5, run.wy + h - 150)
     run.x.move(*target)
     check_stop(run, "absolute move to %d,%d" % target, target, tag + "-absolute.png", problems)
+    if (run.ww, run.wh) != run.size:
+        # Outside the window the pointer is the desktop's: left where it goes.
+        outside = (min(run.size[0] - 5, run.wx + w + 100), run.wy + h // 2)
+        run.x.move_along([run.x.pointer(), outside])
+        time.sleep(0.4)
+        if run.x.pointer() != outside:
+            problems.append("outside the window: the pointer was pulled to %d,%d" % run.x.pointer())
     if problems:
         raise Failure("; ".join(problems))
 
@@ -302,10 +319,12 @@ def main(argv):
     size = (1024, 768)
     if what == "pointer":
         size = tuple(int(v) for v in rest[0].split("x"))
-    tag = "%s-%dx%d%s" % (what, size[0], size[1], "-wm" if wm else "")
+    tag = "%s-%dx%d%s%s" % (what, size[0], size[1], "-window" if "window" in rest else "", "-wm" if wm else "")
     folder = tempfile.mkdtemp(prefix="person_menu.")
     try:
         args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"]}.get(what, [])
+        if what == "pointer" and "window" in rest:
+            args = ["window"]
         tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test}
         if what not in tests:
             print(__doc__)
