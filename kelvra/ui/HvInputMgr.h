@@ -7,8 +7,9 @@
 // the local player, with the parameters its binding's flags ask for. It tells
 // the UI manager where the cursor is, reports the first pressed key as 194
 // while key capture is on, and in a game (level 3 of the state = 6) centres the
-// cursor each frame while recentre is set. The game's OrlInputMgr derives from
-// it and chooses the bindings.
+// cursor each frame while recentre is set; outside that the cursor follows
+// the desktop's pointer whenever the pointer moved by itself (SyncCursor says
+// why). The game's OrlInputMgr derives from it and chooses the bindings.
 #pragma once
 
 #include <cstdint>

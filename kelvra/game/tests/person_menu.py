@@ -76,8 +76,10 @@ class Run:
         try:
             self.x.open()
         except xperson.XError as e:
-            print("person_menu: %s, skipped" % e)
-            sys.exit(77)
+            if str(e) in ("no Xvfb", "no openbox"):
+                print("person_menu: %s, skipped" % e)
+                sys.exit(77)
+            raise
         game = os.path.join(self.folder, "game")
         os.makedirs(os.path.join(game, "data"))
         shutil.copy(self.exe, os.path.join(game, "Kelvra"))
@@ -109,6 +111,14 @@ class Run:
         return self
 
     def __exit__(self, *exc):
+        # The game first, as closing its window or Ctrl-C ends it: cleanly.
+        if self.game.poll() is None:
+            self.game.terminate()
+            try:
+                self.game.wait(timeout=60)
+            except Exception:
+                self.game.kill()
+                self.game.wait()
         self.x.close()
         self.out.close()
 
@@ -338,6 +348,10 @@ def main(argv):
                 print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
                 keep_shots(folder, os.getcwd())
                 return 1
+        if run.game.returncode != 0:
+            print("person_menu %s: the game ended with exit code %d" % (tag, run.game.returncode), file=sys.stderr)
+            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
+            return 1
         keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
