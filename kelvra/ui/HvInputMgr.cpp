@@ -154,6 +154,11 @@ void HvInputMgr::Update()
             break;
         }
     }
+    HvGameStateMgr* state = HvGameStateMgr::Existing();
+    const bool centring = state && state->IsLevel3_6() && recentre_;
+    // The person's pointer leads the cursor (SyncCursor): taken before the UI
+    // hears of the move, so that it hears one place a frame, the right one.
+    if (!centring && FollowPointer()) moved = true;
     if (moved) {
         cursorX_ = std::clamp(cursorX_, 0, std::max(0, w - 1));
         cursorY_ = std::clamp(cursorY_, 0, std::max(0, h - 1));
@@ -171,8 +176,7 @@ void HvInputMgr::Update()
         }
         lastCapturedKey_ = k;
     }
-    HvGameStateMgr* state = HvGameStateMgr::Existing();
-    if (state && state->IsLevel3_6() && recentre_) CentreCursor();
+    if (centring) CentreCursor();
     SyncCursor();
 }
 
@@ -208,30 +212,82 @@ void HvInputMgr::CentreCursor()
     TellUI();
 }
 
-void HvInputMgr::SyncCursor()
+void HvInputMgr::WindowSize(int32_t& windowW, int32_t& windowH) const
 {
-    if (!enabled_) return;
-    // The cursor lives in the back buffer's pixels; the pointer in the game
-    // window's, which a full-screen window may make larger (a 640 x 480 back
-    // buffer in a 1024 x 768 window): each is scaled to the other.
-    const int32_t w = std::max(1, ScreenWidth()), h = std::max(1, ScreenHeight());
-    int32_t windowW = w, windowH = h;
+    windowW = std::max(1, ScreenWidth());
+    windowH = std::max(1, ScreenHeight());
     if (HvDisplayMgr* display = HvDisplayMgr::GetInstance()) {
         RECT client{};
         if (display->GetWindow() && GetClientRect(display->GetWindow(), &client) && client.right > 0 &&
             client.bottom > 0)
             windowW = int32_t(client.right), windowH = int32_t(client.bottom);
     }
+}
+
+bool HvInputMgr::FollowPointer(bool always)
+{
+    // Until the pointer was first put at the cursor (at start, centred) it
+    // stands for nothing.
+    if (!always && !pointerKnown_) return false;
+    int32_t x = 0, y = 0;
+    device_->GetCursorPos(x, y);
+    if (!always && x == pointerX_ && y == pointerY_) return false;
+    const int32_t w = std::max(1, ScreenWidth()), h = std::max(1, ScreenHeight());
+    int32_t windowW = w, windowH = h;
+    WindowSize(windowW, windowH);
+    pointerKnown_ = true;
+    pointerX_ = x;
+    pointerY_ = y;
+    cursorX_ = std::clamp(int32_t(int64_t(x) * w / windowW), 0, w - 1);
+    cursorY_ = std::clamp(int32_t(int64_t(y) * h / windowH), 0, h - 1);
+    placedX_ = cursorX_;
+    placedY_ = cursorY_;
+    return true;
+}
+
+void HvInputMgr::SyncCursor()
+{
+    if (!enabled_) return;
+    // The cursor lives in the back buffer's pixels; the pointer in the game
+    // window's, which a full-screen window may make larger (a 640 x 480 back
+    // buffer in a 1024 x 768 window): each is scaled to the other.
     HvGameStateMgr* state = HvGameStateMgr::Existing();
     if (state && state->HasFlags(0x20)) {
-        int32_t x = 0, y = 0;
-        device_->GetCursorPos(x, y);
-        cursorX_ = std::clamp(int32_t(int64_t(x) * w / windowW), 0, w - 1);
-        cursorY_ = std::clamp(int32_t(int64_t(y) * h / windowH), 0, h - 1);
+        FollowPointer(true);
         TellUI();
-    } else {
-        device_->SetCursorPos(int32_t(int64_t(cursorX_) * windowW / w), int32_t(int64_t(cursorY_) * windowH / h));
+        return;
     }
+    // The desktop's pointer is the mouse here: the X server moves it (with
+    // the person's acceleration, or to the very place an absolute device or a
+    // test sends it), and the mouse device reports that motion. So the
+    // cursor follows the pointer whenever it moved by itself, one to one in
+    // the window's pixels however the window and back buffer differ in size;
+    // the pointer is put at the cursor only when the cursor was moved without
+    // it (the game's SetCursor, a scripted mouse, the centring in play, which
+    // holds the pointer at the centre for the mouse look). Warping it back
+    // every frame instead made the warp count again as motion.
+    const bool centring = state && state->IsLevel3_6() && recentre_;
+    if (!centring && FollowPointer()) {
+        TellUI();
+        return;
+    }
+    int32_t x = 0, y = 0;
+    device_->GetCursorPos(x, y);
+    const bool pointerStill = pointerKnown_ && x == pointerX_ && y == pointerY_;
+    if (pointerStill && cursorX_ == placedX_ && cursorY_ == placedY_) return;
+    const int32_t w = std::max(1, ScreenWidth()), h = std::max(1, ScreenHeight());
+    int32_t windowW = w, windowH = h;
+    WindowSize(windowW, windowH);
+    // The middle of the cursor's back-buffer pixel, so that reading the
+    // pointer back gives the same cursor.
+    const int32_t px = int32_t((int64_t(cursorX_) * 2 + 1) * windowW / (int64_t(w) * 2));
+    const int32_t py = int32_t((int64_t(cursorY_) * 2 + 1) * windowH / (int64_t(h) * 2));
+    device_->SetCursorPos(px, py);
+    pointerKnown_ = true;
+    pointerX_ = px;
+    pointerY_ = py;
+    placedX_ = cursorX_;
+    placedY_ = cursorY_;
 }
 
 int32_t HvInputMgr::RegisterHandlers()

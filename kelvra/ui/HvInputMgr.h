@@ -7,8 +7,9 @@
 // the local player, with the parameters its binding's flags ask for. It tells
 // the UI manager where the cursor is, reports the first pressed key as 194
 // while key capture is on, and in a game (level 3 of the state = 6) centres the
-// cursor each frame while recentre is set. The game's OrlInputMgr derives from
-// it and chooses the bindings.
+// cursor each frame while recentre is set; outside that the cursor follows
+// the desktop's pointer whenever the pointer moved by itself (SyncCursor says
+// why). The game's OrlInputMgr derives from it and chooses the bindings.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,9 @@ public:
     void SetDoubleClick(bool on);
     void SetSuspended(bool on) { suspended_ = on; }
     void CentreCursor();
+    // The cursor and the desktop's pointer made one: the cursor takes the
+    // pointer's place when the pointer moved by itself (outside play's
+    // centring), else the pointer is put at the cursor when either moved.
     void SyncCursor();
     // The axis value of an event scaled to the screen.
     int32_t Scale(const HvInputImpl::Event& event) const;
@@ -79,6 +83,11 @@ protected:
     static int32_t ScreenWidth();
     static int32_t ScreenHeight();
     void TellUI();
+    // The game window's client size (the back buffer's without a window).
+    void WindowSize(int32_t& windowW, int32_t& windowH) const;
+    // When the pointer is not where it was last seen or put (or always): the
+    // cursor takes its place (in back-buffer pixels); true then.
+    bool FollowPointer(bool always = false);
 
     HvInputImpl* device_;
     int32_t cursorX_ = 0;
@@ -94,4 +103,9 @@ protected:
     int32_t clickState_ = 0;
     uint32_t doubleClickTime_ = 500;
     uint32_t firstClickTime_ = 0;
+    // Where the pointer was last seen or put (window pixels), and the cursor
+    // it stood for.
+    bool pointerKnown_ = false;
+    int32_t pointerX_ = 0, pointerY_ = 0;
+    int32_t placedX_ = 0, placedY_ = 0;
 };

@@ -156,6 +156,10 @@ void OrlInputMgr::ApplyMenuBindings()
     d.Bind(2, 161, 3, -1);
     d.Bind(15, 188, 0x40, -1);
     d.Bind(16, 189, 0x40, -1);
+    // Return and space press the highlighted button, as the pad's button 3
+    // does (on the release, so the press does not reach the next screen).
+    d.Bind(90, 188, 0x40, -1);
+    d.Bind(119, 188, 0x40, -1);
     d.Bind(124, 111, 0x40, -1);
     d.Bind(63, 466, 0x120, -1);
     current_.ApplyBinding(d, 467, 0x120, -1);

@@ -410,6 +410,10 @@ void HvRootContainer::HandleGameMessage(HvGameMessage* message)
     case 188: {
         HvComponent* screen = GetTopVisibleChild();
         HvComponent* focus = screen ? screen->GetFocus() : nullptr;
+        // While a field takes the typing (a chat box, a name), Return and
+        // space are its own: they press no button.
+        HvContainer* box = screen ? screen->AsContainer() : nullptr;
+        if (box && box->GetTypingTarget()) break;
         if (focus && focus->IsEnabled()) Hand(focus, Click(screen->name, false, true));
         break;
     }

@@ -124,6 +124,32 @@ void WatchWheel(const SDL_Event& e, void*)
     m.wheel += y * 120;
 }
 
+// The keys that went down since the keyboard was last read: a key pressed
+// and let go between two reads (a tap inside one frame) reads as down once,
+// so the poller that compares states sees its press and, a read later, its
+// release. The state alone would lose it.
+struct HostKeys {
+    std::mutex lock;
+    bool pressed[SDL_NUM_SCANCODES] = {};
+    bool watching = false;
+};
+
+HostKeys& hostKeys()
+{
+    static HostKeys k;
+    return k;
+}
+
+void WatchKeys(const SDL_Event& e, void*)
+{
+    if (e.type != SDL_KEYDOWN || e.key.repeat) return;
+    const int code = e.key.keysym.scancode;
+    if (code <= SDL_SCANCODE_UNKNOWN || code >= SDL_NUM_SCANCODES) return;
+    HostKeys& k = hostKeys();
+    std::lock_guard lk(k.lock);
+    k.pressed[code] = true;
+}
+
 // ---- devices --------------------------------------------------------------------
 
 class Device final : public IDirectInputDevice8A {
@@ -136,6 +162,14 @@ public:
             if (!m.watching) {
                 m.watching = true;
                 win::AddEventWatch(WatchWheel, nullptr);
+            }
+        }
+        if (keyboard_ && win::VideoAvailable()) {
+            HostKeys& k = hostKeys();
+            std::lock_guard lk(k.lock);
+            if (!k.watching) {
+                k.watching = true;
+                win::AddEventWatch(WatchKeys, nullptr);
             }
         }
         std::lock_guard lk(script().lock);
@@ -256,18 +290,36 @@ private:
         int count = 0;
         const Uint8* state = SDL_GetKeyboardState(&count);
         if (!state) return;
+        HostKeys& k = hostKeys();
+        std::lock_guard lk(k.lock);
         for (const KeyRow& row : kKeys)
-            if (row.sdl != SDL_SCANCODE_UNKNOWN && row.sdl < count && state[row.sdl]) keys[row.dik] = 0x80;
+            if (row.sdl != SDL_SCANCODE_UNKNOWN && row.sdl < count && (state[row.sdl] || k.pressed[row.sdl]))
+                keys[row.dik] = 0x80;
+        std::memset(k.pressed, 0, sizeof k.pressed);
     }
 
-    static void ReadHostMouse(void* data)
+    // The movement is the pointer's own: its place now less its place at the
+    // last read, or less where the last warp put it when the program warped it
+    // since. (SDL2's relative state counts a warp as motion whenever moves
+    // were still queued when it was made, so a pointer warped back every
+    // frame swung back and forth.)
+    void ReadHostMouse(void* data)
     {
         DIMOUSESTATE2 m;
         if (win::VideoAvailable()) {
-            int dx = 0, dy = 0;
-            const Uint32 buttons = SDL_GetRelativeMouseState(&dx, &dy);
-            m.lX = dx;
-            m.lY = dy;
+            POINT at{};
+            GetCursorPos(&at);
+            const win::PointerWarp warp = win::LastPointerWarp();
+            if (!pointerKnown_ || warp.count != warpsSeen_) {
+                if (pointerKnown_) pointerAt_ = warp.at;
+                else pointerAt_ = at;
+                warpsSeen_ = warp.count;
+                pointerKnown_ = true;
+            }
+            m.lX = at.x - pointerAt_.x;
+            m.lY = at.y - pointerAt_.y;
+            pointerAt_ = at;
+            const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
             // SDL2's buttons 1 left, 2 middle, 3 right; DirectInput's 0 left, 1 right, 2 middle.
             const int order[5] = {1, 3, 2, 4, 5};
             for (int i = 0; i < 5; ++i) m.rgbButtons[i] = (buttons & SDL_BUTTON(order[i])) ? 0x80 : 0;
@@ -285,6 +337,9 @@ private:
     bool acquired_ = false;
     DWORD coop_ = 0;
     uint32_t lostSeen_ = 0;
+    bool pointerKnown_ = false;
+    POINT pointerAt_{};
+    uint32_t warpsSeen_ = 0;
 };
 
 class DirectInput final : public IDirectInput8A {

@@ -1,5 +1,7 @@
 #include "dinput/DInput.h"
+#include "win/EventPump.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,6 +134,35 @@ TEST(DInputTest, KeyNamesByScanCode)
     prop.diph.dwSize = sizeof(DIPROPHEADER); // a header without room for the text
     prop.diph.dwObj = DIK_W;
     EXPECT_EQ(d.keyboard->GetProperty(DIPROP_KEYNAME, &prop.diph), DIERR_INVALIDPARAM);
+}
+
+// A key pressed and let go between two reads (a tap inside one frame) reads
+// as down once and up at the next read, so that a poller comparing states
+// sees its press and its release; the state alone would lose it. The events
+// come through the window layer's pump, as a person's keys do.
+TEST(DInputTest, ATapBetweenTwoReadsReadsAsOnePress)
+{
+    if (!win::VideoAvailable()) GTEST_SKIP() << "no SDL2 video";
+    dinput::ScriptedInput::Uninstall();
+    Devices d;
+    BYTE keys[256];
+    win::PumpWindowEvents();
+    ASSERT_EQ(d.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_ESCAPE], 0);
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    win::PumpWindowEvents();
+    ASSERT_EQ(d.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_ESCAPE], 0x80) << "the tap was lost";
+    EXPECT_EQ(keys[DIK_W], 0);
+    ASSERT_EQ(d.keyboard->GetDeviceState(sizeof keys, keys), DI_OK);
+    EXPECT_EQ(keys[DIK_ESCAPE], 0) << "the tap read as held";
 }
 
 } // namespace

@@ -20,6 +20,10 @@
 #include <vector>
 
 namespace {
+std::atomic<bool> g_pointerSeen{false};
+} // namespace
+
+namespace {
 
 volatile std::sig_atomic_t g_quitSignal = 0;
 
@@ -401,8 +405,13 @@ void PumpWindowEvents()
             watches = s.watches;
         }
         for (auto& [fn, user] : watches) fn(e, user);
+        if (e.type == SDL_MOUSEMOTION) g_pointerSeen.store(true);
         Translate(e);
     }
 }
 
 } // namespace win
+
+namespace win_sdl {
+bool PointerSeen() { return g_pointerSeen.load(); }
+} // namespace win_sdl

@@ -30,6 +30,7 @@ struct ClassTable {
     HWND foreground = nullptr;
     HCURSOR cursor = nullptr;
     POINT cursorPos;
+    win::PointerWarp warps;
 };
 
 ClassTable& table()
@@ -499,7 +500,7 @@ SDL_Window* MouseWindow()
 BOOL GetCursorPos(POINT* point)
 {
     if (!point) return FALSE;
-    if (SDL_Window* w = MouseWindow()) {
+    if (SDL_Window* w = win_sdl::PointerSeen() ? MouseWindow() : nullptr) {
         int mx = 0, my = 0, wx = 0, wy = 0;
         SDL_GetMouseState(&mx, &my);
         SDL_GetWindowPosition(w, &wx, &wy);
@@ -521,13 +522,34 @@ BOOL SetCursorPos(int x, int y)
         t.cursorPos.x = x;
         t.cursorPos.y = y;
     }
+    bool warped = false;
     if (SDL_Window* w = win_sdl::OnVideoThread() ? MouseWindow() : nullptr) {
         int wx = 0, wy = 0;
         SDL_GetWindowPosition(w, &wx, &wy);
-        if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) SDL_WarpMouseInWindow(w, x - wx, y - wy);
+        if (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) {
+            SDL_WarpMouseInWindow(w, x - wx, y - wy);
+            warped = true;
+        }
+    }
+    // Until the pointer is seen GetCursorPos reports the place set: a move too.
+    if (warped || !win_sdl::PointerSeen()) {
+        ClassTable& t = table();
+        std::lock_guard lk(t.lock);
+        ++t.warps.count;
+        t.warps.at.x = x;
+        t.warps.at.y = y;
     }
     return TRUE;
 }
+
+namespace win {
+PointerWarp LastPointerWarp()
+{
+    ClassTable& t = table();
+    std::lock_guard lk(t.lock);
+    return t.warps;
+}
+} // namespace win
 
 namespace {
 

@@ -20,5 +20,9 @@ bool VideoHere();
 void Moved(HWND window, int x, int y);
 // Destroys (on the video thread) the SDL2 windows whose class window went away.
 void DropDeadWindows();
+// Whether the desktop's pointer was ever seen over one of our windows (an
+// SDL2 mouse motion came in): until then SDL2's mouse state names no place
+// (the dummy driver never has one), and the pointer is the last one set.
+bool PointerSeen();
 
 } // namespace win_sdl

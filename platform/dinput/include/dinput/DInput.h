@@ -4,7 +4,10 @@
 // GUID_SysMouse) a device that must get its data format (c_dfDIKeyboard: 256
 // state bytes indexed by DIK code, 0x80 = down; c_dfDIMouse2: DIMOUSESTATE2)
 // and be acquired before GetDeviceState answers. The mouse state's x, y and
-// wheel are the movement since the previous read (the wheel in steps of 120).
+// wheel are the movement since the previous read (the wheel in steps of 120;
+// x and y the host pointer's own motion, a warp by SetCursorPos left out).
+// A host key pressed and let go between two reads reads as down once, so a
+// tap inside one frame is not lost.
 // Key names (DIPROP_KEYNAME, by DIK code through DIPH_BYOFFSET) are our own
 // layout-independent upper-case names ("ESCAPE", "W", "LCONTROL", "NUMPAD7").
 //

@@ -154,6 +154,17 @@ void ShowCurrentCursor();
 // The icon a window shows on the desktop's taskbar and title (WM_SETICON's
 // big one, else its small one); null when it set none.
 HICON WindowIcon(HWND window);
+// The pointer's last move by SetCursorPos (a warp): how many there were and
+// where the last one put it, in screen coordinates. A reader of the pointer's
+// own motion measures from there, so that a warp is not taken for a move of
+// the mouse. Only moves that changed what GetCursorPos reports count: warps
+// that reached the desktop's pointer, and every move while the pointer was
+// never seen over our windows (GetCursorPos then reports the place set).
+struct PointerWarp {
+    uint32_t count = 0;
+    POINT at{};
+};
+PointerWarp LastPointerWarp();
 } // namespace win
 
 // Returns the previous cursor. A system cursor set on the video thread is
@@ -163,7 +174,8 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 
 // The system cursor in screen coordinates (the SDL2 window's mouse position
-// plus the window's place; headless: the last position set).
+// plus the window's place once the pointer was seen over one of our windows;
+// before that, and headless, the last position set).
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 BOOL ScreenToClient(HWND window, POINT* point);
