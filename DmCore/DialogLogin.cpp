@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kPreferences = "Preferences";
 constexpr const char* kProfile = "Profile";
 constexpr const char* kHelpPage = "login/index_login.htm";
-constexpr int SM_CXFULLSCREEN = 16;
-constexpr int SM_CYFULLSCREEN = 17;
 const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);
 
 // One run at a time in the process (a run's result clears it).

@@ -41,6 +41,7 @@ struct Shown {
     unsigned shapeVersion = ~0u; // the window's shape last given to the desktop
     int shapeWidth = 0, shapeHeight = 0;
     int opacity = 255;           // the opacity last given to the desktop
+    bool placedInFrame = false;  // put back at its place once a window manager framed it
 };
 
 struct DisplayState {
@@ -354,7 +355,18 @@ void PumpDisplay()
         RECT r{};
         GetWindowRect(h, &r);
         const int w = r.right - r.left, ht = r.bottom - r.top;
-        if (w <= 0 || ht <= 0) continue;
+        if (w <= 0 || ht <= 0) {
+            // A window sized to nothing shows nothing (the server cannot map
+            // a window of no size; its SDL2 window would keep its old one).
+            if (auto it = s.shown.find(h); it != s.shown.end()) {
+                Drop(h, it->second);
+                s.shown.erase(it);
+            } else if (auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h));
+                       own && !win::IsDeviceWindow(h) && (SDL_GetWindowFlags(own) & SDL_WINDOW_SHOWN)) {
+                SDL_HideWindow(own);
+            }
+            continue;
+        }
         Shown& shown = s.shown[h];
         if (!shown.window) {
             // A class window has its SDL2 window from the window layer already.
@@ -369,9 +381,9 @@ void PumpDisplay()
         if (!shown.window) {
             char title[256] = {};
             GetWindowTextA(h, title, sizeof title);
-            const bool caption = (GetWindowLongPtrA(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+            const bool framed = win::FramedByDesktop(static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)));
             shown.window = SDL_CreateWindow(title, r.left, r.top, w, ht,
-                                            SDL_WINDOW_SHOWN | (caption ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
+                                            SDL_WINDOW_SHOWN | (framed ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
             if (!shown.window) continue;
             shown.title = title;
             shown.left = r.left;
@@ -411,6 +423,19 @@ void PumpDisplay()
             SDL_SetWindowPosition(shown.window, r.left, r.top);
             shown.left = r.left;
             shown.top = r.top;
+        }
+        // A window manager puts a new window's frame, not the window, at the
+        // place asked (its gravity): once the frame's size is known the
+        // window goes back to the tree's place, where its input is mapped.
+        // Once only: later the person may move it by its frame.
+        if (!shown.placedInFrame) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(shown.window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0)) {
+                shown.placedInFrame = true;
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(shown.window, &x, &y);
+                if (x != r.left || y != r.top) SDL_SetWindowPosition(shown.window, r.left, r.top);
+            }
         }
         if (!shown.renderer) {
             shown.renderer = SDL_CreateRenderer(shown.window, -1, SDL_RENDERER_SOFTWARE);
