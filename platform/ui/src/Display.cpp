@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenPlace.h"
 #include "gdi/DeviceContext.h"
 #include "sync/Sync.h"
 #include "ui/Controls.h"
@@ -139,6 +140,18 @@ void ApplyShape(HWND h, Shown& shown, const RECT& r)
     // SDL2 makes a shaped window off the screen and moves it to its place
     // with its first shape, but never to a place with a 0 coordinate.
     SDL_SetWindowPosition(shown.window, r.left, r.top);
+}
+
+// SDL2 moves a window to its own record of the place when it sizes it; the
+// record can be wrong under a reparenting window manager (ScreenPlace.h).
+// Where the server has the window at the display's place, the record is
+// made that place again first.
+void KeepRecord(const Shown& shown)
+{
+    int x = 0, y = 0, rx = 0, ry = 0;
+    if (!ui_detail::ServerPlace(shown.window, &x, &y) || x != shown.left || y != shown.top) return;
+    SDL_GetWindowPosition(shown.window, &rx, &ry);
+    if (rx != x || ry != y) SDL_SetWindowPosition(shown.window, x, y);
 }
 
 // The opacity of a layered window (SetLayeredWindowAttributes), else opaque.
@@ -270,6 +283,29 @@ void OnEvent(const SDL_Event& e, void*)
             bool borrowed = false;
             HWND h = TreeWindowOf(e.window.windowID, &borrowed);
             if (h && !borrowed) PostMessageA(h, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+            // Once the display has placed a window, its moves on the server
+            // are the person's (by the window manager's frame) or SDL2's
+            // wrong record of it (ScreenPlace.h): the server's answer tells.
+            HWND h = TreeWindowOf(e.window.windowID);
+            auto it = h ? s.shown.find(h) : s.shown.end();
+            if (it == s.shown.end() || !it->second.placedInFrame || win::InCaptionMove(h)) break;
+            Shown& shown = it->second;
+            int x = 0, y = 0;
+            if (!ui_detail::ServerPlace(shown.window, &x, &y)) break;
+            if (x == shown.left && y == shown.top) {
+                // Where the tree has it: SDL2 is told again, so that it
+                // does not move it to its wrong record later.
+                if (e.window.data1 != x || e.window.data2 != y) SDL_SetWindowPosition(shown.window, x, y);
+            } else if (e.window.data1 == x && e.window.data2 == y &&
+                       GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+                // Moved by the person: the tree follows (a window of
+                // another thread keeps the tree's place, the display's next
+                // pump puts it back there).
+                shown.left = x;
+                shown.top = y;
+                SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             // The server lost part of what the window showed (a menu or a
             // box above it went away): the last frame is shown again.
@@ -355,7 +391,12 @@ void PumpDisplay()
         RECT r{};
         GetWindowRect(h, &r);
         const int w = r.right - r.left, ht = r.bottom - r.top;
-        if (w <= 0 || ht <= 0) {
+        // A window parked wholly off the screen (a dialog out of sight while
+        // it logs in by itself) is not mapped: a window manager would pull it
+        // into a corner of the screen.
+        const bool outOfSight = r.right <= 0 || r.bottom <= 0 || r.left >= GetSystemMetrics(SM_CXSCREEN) ||
+                                r.top >= GetSystemMetrics(SM_CYSCREEN);
+        if (w <= 0 || ht <= 0 || outOfSight) {
             // A window sized to nothing shows nothing (the server cannot map
             // a window of no size; its SDL2 window would keep its old one).
             if (auto it = s.shown.find(h); it != s.shown.end()) {
@@ -375,6 +416,7 @@ void PumpDisplay()
                 shown.borrowed = true;
                 shown.left = r.left; // made at the tree's place
                 shown.top = r.top;
+                shown.placedInFrame = (SDL_GetWindowFlags(own) & SDL_WINDOW_BORDERLESS) != 0;
                 SDL_ShowWindow(own);
             }
         }
@@ -388,7 +430,9 @@ void PumpDisplay()
             shown.title = title;
             shown.left = r.left;
             shown.top = r.top;
+            shown.placedInFrame = !framed; // no frame, no window manager's gravity to undo
         } else if (shown.width != w || shown.height != ht) {
+            KeepRecord(shown);
             SDL_SetWindowSize(shown.window, w, ht);
         }
         ApplyShape(h, shown, r);
@@ -432,9 +476,23 @@ void PumpDisplay()
             int top = 0, left = 0, bottom = 0, right = 0;
             if (SDL_GetWindowBordersSize(shown.window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0)) {
                 shown.placedInFrame = true;
-                int x = 0, y = 0;
-                SDL_GetWindowPosition(shown.window, &x, &y);
-                if (x != r.left || y != r.top) SDL_SetWindowPosition(shown.window, r.left, r.top);
+                // The frame too stays on the work area (its title bar is how
+                // the person moves the window): the tree follows the window.
+                int x = r.left, y = r.top;
+                RECT area;
+                if (win::ScreenWorkArea(&area)) {
+                    x = std::max<int>(area.left + left, std::min<int>(x, area.right - right - w));
+                    y = std::max<int>(area.top + top, std::min<int>(y, area.bottom - bottom - ht));
+                }
+                if ((x != r.left || y != r.top) && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+                    SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                    shown.left = x;
+                    shown.top = y;
+                } else {
+                    x = r.left;
+                    y = r.top;
+                }
+                SDL_SetWindowPosition(shown.window, x, y);
             }
         }
         if (!shown.renderer) {
