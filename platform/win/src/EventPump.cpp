@@ -304,6 +304,10 @@ bool VideoAvailable()
         s.tried = true;
         // Signals stay ours (InstallQuitSignalHandlers), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The click that activates a window reaches it, as on Windows: SDL2
+        // drops a press that comes with the focus a window manager gives
+        // for it (a double click's first press, a button's only one).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (DisplayNamed()) {
             // Our own SDL calls stay on this one thread, but libraries may
             // reach the X server from theirs (Mesa's EGL, a plug-in's): Xlib

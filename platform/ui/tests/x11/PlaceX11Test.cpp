@@ -3,7 +3,9 @@
 // under a reparenting window manager this test starts on its own server:
 // a window shown partly off the work area opens wholly inside it, one parked
 // wholly outside stays there, a captioned window gets a frame that stays on
-// the screen, and a window stays where the tree has it when it is sized later.
+// the screen, and a window stays where the tree has it when it is sized later;
+// the press that activates a window (given by the X test extension, as a
+// person's mouse gives it) reaches it, a double click whole.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include <sys/wait.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "ui/Display.h"
@@ -30,6 +33,18 @@
 namespace {
 
 LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+
+// What the clicked window was told.
+int g_presses = 0, g_doubleClicks = 0;
+LRESULT CountingProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_LBUTTONDOWN) ++g_presses;
+    if (m == WM_LBUTTONDBLCLK) {
+        ++g_doubleClicks;
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
 
 bool UnderWindowManager()
 {
@@ -257,6 +272,60 @@ TEST_F(PlaceX11, AWindowMovedHiddenAndSizedLaterStaysAtItsPlace)
     GetWindowRect(top, &tree);
     EXPECT_EQ(tree.top, 220);
     DestroyWindow(top);
+    Serve();
+}
+
+// A person double-clicks a window while another has the keys: the first
+// press activates it and still reaches it (a window manager's focus click
+// too), the second makes the double click, as on Windows.
+TEST_F(PlaceX11, TheClickThatActivatesAWindowReachesIt)
+{
+    void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!xtst) GTEST_SKIP() << "needs libXtst";
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned, int, unsigned long);
+    auto motion = reinterpret_cast<Motion>(dlsym(xtst, "XTestFakeMotionEvent"));
+    auto button = reinterpret_cast<Button>(dlsym(xtst, "XTestFakeButtonEvent"));
+    ASSERT_TRUE(motion && button);
+    WNDCLASSEXA wc{};
+    wc.lpszClassName = "PlaceX11Counting";
+    wc.lpfnWndProc = &CountingProc;
+    RegisterClassExA(&wc);
+    HWND clicked = CreateWindowExA(0, "PlaceX11Counting", "Rooms", WS_POPUP | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                                   nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "PlaceX11Top", "Friends", WS_POPUP | WS_VISIBLE, 500, 100, 200, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(clicked && other);
+    auto serveFor = [](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            Serve();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    auto press = [&](int x, int y, bool twice) {
+        motion(x_, -1, x, y, 0);
+        XSync(x_, False);
+        serveFor(80);
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            button(x_, 1, True, 0);
+            XSync(x_, False);
+            serveFor(40);
+            button(x_, 1, False, 0);
+            XSync(x_, False);
+            serveFor(60);
+        }
+    };
+    serveFor(400); // mapped (and framed) first
+    press(600, 200, false); // the other window has the keys
+    serveFor(300);
+    g_presses = g_doubleClicks = 0;
+    press(250, 200, true);
+    serveFor(300);
+    EXPECT_EQ(g_presses, 1);
+    EXPECT_EQ(g_doubleClicks, 1);
+    DestroyWindow(clicked);
+    DestroyWindow(other);
     Serve();
 }
 
