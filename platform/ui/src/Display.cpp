@@ -49,6 +49,7 @@ struct DisplayState {
     std::mutex lock;            // guards frames
     std::map<HWND, Frame> frames; // handed over by any UI thread
     std::map<HWND, Shown> shown;  // the display thread's alone
+    std::vector<HWND> stacked;    // the shown windows bottom first, as last given to the server
     bool running = false;
     DWORD thread = 0;
     UINT_PTR timer = 0;
@@ -219,6 +220,34 @@ void ComeForward(HWND h)
     SDL_SetWindowInputFocus(shown.window);
     for (auto& [other, w] : display().shown)
         if (other != h && w.window && GetWindow(other, GW_OWNER) == h) SDL_RaiseWindow(w.window);
+    // The tree's order follows, the owned windows above their owner (the
+    // display keeps the server's order to the tree's, Restack).
+    if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return;
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (auto& [other, w] : display().shown)
+        if (other != h && w.window && GetWindow(other, GW_OWNER) == h &&
+            GetWindowThreadProcessId(other, nullptr) == GetCurrentThreadId())
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The server stacks the shown windows as the tree orders them: a window the
+// program brings to the top (a dialog given the focus again, a window made
+// topmost) comes above the others on the screen too. Only the windows from
+// the lowest one whose place changed upwards are raised again.
+void Restack(const std::vector<HWND>& visible)
+{
+    DisplayState& s = display();
+    std::vector<HWND> order; // bottom first
+    for (auto top = visible.rbegin(); top != visible.rend(); ++top)
+        if (auto it = s.shown.find(*top); it != s.shown.end() && it->second.window) order.push_back(*top);
+    if (order == s.stacked) return;
+    size_t same = 0;
+    while (same < order.size() && same < s.stacked.size() && order[same] == s.stacked[same]) ++same;
+    // A window that only went away changes nothing below it.
+    const bool onlyGone = same == order.size();
+    s.stacked = order;
+    if (onlyGone) return;
+    for (size_t i = same; i < order.size(); ++i) SDL_RaiseWindow(s.shown[order[i]].window);
 }
 
 void OnEvent(const SDL_Event& e, void*)
@@ -522,6 +551,7 @@ void PumpDisplay()
         SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
         SDL_RenderPresent(shown.renderer);
     }
+    Restack(visible);
     std::lock_guard lk(s.lock);
     for (auto it = s.frames.begin(); it != s.frames.end();)
         it = IsWindow(it->first) ? std::next(it) : s.frames.erase(it);
@@ -537,6 +567,7 @@ void StopDisplay()
     s.timer = 0;
     for (auto& [h, w] : s.shown) Drop(h, w);
     s.shown.clear();
+    s.stacked.clear();
     std::lock_guard lk(s.lock);
     s.frames.clear();
     s.running = false;

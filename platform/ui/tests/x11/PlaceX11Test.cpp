@@ -5,7 +5,8 @@
 // wholly outside stays there, a captioned window gets a frame that stays on
 // the screen, and a window stays where the tree has it when it is sized later;
 // the press that activates a window (given by the X test extension, as a
-// person's mouse gives it) reaches it, a double click whole.
+// person's mouse gives it) reaches it, a double click whole; the server
+// stacks the windows as the tree orders them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -272,6 +273,54 @@ TEST_F(PlaceX11, AWindowMovedHiddenAndSizedLaterStaysAtItsPlace)
     GetWindowRect(top, &tree);
     EXPECT_EQ(tree.top, 220);
     DestroyWindow(top);
+    Serve();
+}
+
+// Where the server stacks a window among the root's children (its frame's
+// place under a window manager), bottom first; -1 when not found.
+int StackPlace(Display* x, ::Window w)
+{
+    ::Window root = 0, parent = 0, *kids = nullptr;
+    unsigned n = 0;
+    for (;;) {
+        if (!XQueryTree(x, w, &root, &parent, &kids, &n)) return -1;
+        if (kids) XFree(kids);
+        if (parent == root) break;
+        w = parent;
+    }
+    if (!XQueryTree(x, root, &root, &parent, &kids, &n)) return -1;
+    int place = -1;
+    for (unsigned i = 0; i < n; ++i)
+        if (kids[i] == w) place = static_cast<int>(i);
+    if (kids) XFree(kids);
+    return place;
+}
+
+// A window the program brings to the top (the friends plug-in gives its open
+// search window the focus again) comes above the window that covered it.
+TEST_F(PlaceX11, AWindowBroughtToTheTopComesAboveOnTheScreen)
+{
+    HWND search = CreateWindowExA(0, "PlaceX11Top", "Find friends", WS_POPUP | WS_VISIBLE, 100, 300, 300, 160,
+                                  nullptr, nullptr, nullptr, nullptr);
+    HWND strip = CreateWindowExA(0, "PlaceX11Top", "Buttons", WS_POPUP | WS_VISIBLE, 150, 400, 150, 85, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_TRUE(search && strip);
+    for (int i = 0; i < 10; ++i) {
+        Serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_GT(StackPlace(x_, XWindowOf(strip)), StackPlace(x_, XWindowOf(search)));
+    BringWindowToTop(search);
+    bool above = false;
+    for (int i = 0; i < 100 && !above; ++i) {
+        Serve();
+        XSync(x_, False);
+        above = StackPlace(x_, XWindowOf(search)) > StackPlace(x_, XWindowOf(strip));
+        if (!above) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_TRUE(above) << "the search window stays under the other";
+    DestroyWindow(strip);
+    DestroyWindow(search);
     Serve();
 }
 
