@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
 #include "Brasswick/SafeFormat.h"
 #include "Brasswick/StringScrambler.h"
 #include "ClientConfig.h"
@@ -24,8 +28,6 @@ namespace {
 constexpr const char* kPreferences = "Preferences";
 constexpr const char* kProfile = "Profile";
 constexpr const char* kHelpPage = "login/index_login.htm";
-constexpr int SM_CXFULLSCREEN = 16;
-constexpr int SM_CYFULLSCREEN = 17;
 const LPCSTR kWaitCursor = MAKEINTRESOURCEA(32514);
 
 // One run at a time in the process (a run's result clears it).
@@ -94,6 +96,78 @@ CDialogLogin::~CDialogLogin()
 {
     if (m_spConfig) m_spConfig->Release();
     if (m_spAppInfo) m_spAppInfo->Release();
+    if (m_bitmapClose) DeleteObject(m_bitmapClose);
+    if (m_bitmapHelp) DeleteObject(m_bitmapHelp);
+}
+
+namespace {
+// A button's text that its face cannot hold is drawn in the largest smaller
+// size of its font that fits (the faces shipped are wider than the
+// template's), down to 6 points; a text that fits keeps the font.
+void FitText(VoButton& button)
+{
+    const HWND h = button.GetSafeHwnd();
+    char text[128] = {};
+    GetWindowTextA(h, text, sizeof text);
+    RECT face{};
+    GetClientRect(h, &face);
+    const int room = face.right - face.left - 6;
+    const HFONT current = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+    LOGFONTA font{};
+    if (!*text || room <= 0 || !current || GetObjectA(current, sizeof font, &font) != sizeof font) return;
+    HDC dc = GetDC(h);
+    if (!dc) return;
+    auto width = [&](HFONT f) {
+        const HGDIOBJ old = SelectObject(dc, f);
+        SIZE size{};
+        GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        SelectObject(dc, old);
+        return size.cx;
+    };
+    if (width(current) > room) {
+        const LONG sign = font.lfHeight < 0 ? -1 : 1;
+        for (LONG height = std::abs(font.lfHeight) - 1; height >= 8; --height) {
+            font.lfHeight = sign * height;
+            HFONT smaller = CreateFontIndirectA(&font);
+            if (!smaller) break;
+            const LONG fits = width(smaller) <= room;
+            DeleteObject(smaller);
+            if (fits || height == 8) {
+                button.SetLogFont(font);
+                break;
+            }
+        }
+    }
+    ReleaseDC(h, dc);
+}
+} // namespace
+
+// The close and help buttons show no text: their pictures come from the
+// skin's section of the dialog ("image.close", "image.help"), when it names them.
+void CDialogLogin::ShowSkinPictures()
+{
+    CString close, help;
+    {
+        std::lock_guard lk(limner::SkinMutex());
+        CXMLControl* skin = GetXMLParser(GetOwnerInstance());
+        skin->SetCtrlType(CXMLControl::kDialog);
+        if (!skin->InitControl(static_cast<int>(IDD_LOGIN))) return;
+        close = skin->GetSafeElementText("image.close");
+        help = skin->GetSafeElementText("image.help");
+    }
+    auto picture = [this](const CString& name, VoButton& button, HBITMAP& kept) {
+        if (name.IsEmpty()) return;
+        Pictrel* image = GetImgBroker()->GetImage(name);
+        if (!image) return;
+        if (HBITMAP made = image->CreateBitmap()) {
+            button.Send(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made));
+            if (kept) DeleteObject(kept);
+            kept = made;
+        }
+        GetImgBroker()->ReleaseImage(image);
+    };
+    picture(close, m_buttonClose, m_bitmapClose);
+    picture(help, m_buttonHelp, m_bitmapHelp);
 }
 
 bool CDialogLogin::IsRunActive() { return g_runActive.load(); }
@@ -213,9 +287,14 @@ BOOL CDialogLogin::OnInitDialog()
     // 6. The last user.
     client::ReadString(m_spConfig, kPreferences, "LastUserNick", m_strUserName);
     m_comboUser.SetWindowText(m_strUserName);
-    // 7. The close and help buttons show no text.
+    // 7. The close and help buttons show no text, but their skin's pictures.
     m_buttonClose.SetWindowText("");
     m_buttonHelp.SetWindowText("");
+    ShowSkinPictures();
+    // The check box is named by its label above it: it shows its box alone
+    // (else "Save Pass" stands twice, the label translated, the box's not).
+    m_checkSavePassword.SetWindowText("");
+    FitText(m_buttonForgot);
     // 8. The profiles of this computer.
     for (const core::FolderEntry& entry : core::ListMatches((m_strDataFolder + "Core\\Profiles").Str(), "*.cfg")) {
         if (entry.isFolder) continue;

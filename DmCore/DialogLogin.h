@@ -107,6 +107,10 @@ private:
     void MoveOutOfSight(bool topmost);
     void SetFieldsToControls();
     CString TqIni() const;
+    void ShowSkinPictures();
+
+    HBITMAP m_bitmapClose = nullptr; // the close and help buttons' pictures from the skin
+    HBITMAP m_bitmapHelp = nullptr;
 
     VoComboBox m_comboUser;
     VoButtonCheckbox m_checkSavePassword;

@@ -26,8 +26,6 @@ namespace {
 
 constexpr const char* kPreferences = "Preferences";
 constexpr const char* kProfile = "Profile";
-constexpr int SM_CXFULLSCREEN = 16;
-constexpr int SM_CYFULLSCREEN = 17;
 // Where help goes when the service's configuration names no help site.
 constexpr const char* kDefaultHelpAddress = "https://help.obranet.example/";
 

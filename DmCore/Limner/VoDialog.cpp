@@ -15,6 +15,7 @@
 #include "ui/Dialog.h"
 #include "ui/Display.h"
 #include "ui/ToolTip.h"
+#include "win/EventPump.h"
 
 namespace {
 
@@ -553,6 +554,19 @@ void VoDialog::EnableSaveRestore(const char* folder, const char* name)
     if (m_hWnd) Restore();
 }
 
+namespace {
+// A restored place keeps the window wholly on the screen's work area (at its
+// top left when it is larger), as Windows restores a placement: the screen
+// may be smaller than where the place was saved.
+void KeepOnScreen(int& left, int& top, int width, int height)
+{
+    RECT area;
+    if (!win::ScreenWorkArea(&area)) return;
+    left = std::max<int>(area.left, std::min<int>(left, area.right - width));
+    top = std::max<int>(area.top, std::min<int>(top, area.bottom - height));
+}
+} // namespace
+
 void VoDialog::Restore()
 {
     if (saveFolder_.IsEmpty() || saveName_.IsEmpty() || !m_hWnd) return;
@@ -567,6 +581,9 @@ void VoDialog::Restore()
     int l = 0, t = 0, r = 0, b = 0, used = 0;
     if (std::sscanf(text, "%d,%d%n", &l, &t, &used) == 2 && text[used] == '\0') {
         // A corner alone (SeedPlace): the dialog keeps its size.
+        RECT now{};
+        GetWindowRect(m_hWnd, &now);
+        KeepOnScreen(l, t, now.right - now.left, now.bottom - now.top);
         SetWindowPos(m_hWnd, nullptr, l, t, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
@@ -577,6 +594,7 @@ void VoDialog::Restore()
     else if (text[used] != '\0') return;
     const int w = std::clamp<int>(r - l, minTrack_.cx, std::max(minTrack_.cx, maxTrack_.cx));
     const int h = std::clamp<int>(b - t, minTrack_.cy, std::max(minTrack_.cy, maxTrack_.cy));
+    KeepOnScreen(l, t, w, h);
     SetWindowPos(m_hWnd, nullptr, l, t, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     if (maximized) RestoreMaximized();
 }

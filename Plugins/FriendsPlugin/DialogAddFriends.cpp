@@ -19,6 +19,7 @@
 #include "Polyvar/VoTranslator.h"
 #include "client/CTqNet.h"
 #include "ui/CommonControls.h"
+#include "win/EventPump.h"
 
 namespace cordeline {
 
@@ -40,6 +41,20 @@ BOOL CDialogAddFriends::OnInitDialog()
 {
     VoSlidingDialog::OnInitDialog();
     ::SetWindowTextA(m_hWnd, Text("DialogAddFriends.General.Title").GetString());
+    // The template leaves the place open: the window opens beside the friends
+    // window, to its right where the screen has room, else to its left, not
+    // over its title buttons.
+    if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER)) {
+        RECT o{}, me{};
+        ::GetWindowRect(owner, &o);
+        ::GetWindowRect(m_hWnd, &me);
+        const int width = me.right - me.left;
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        win::ScreenWorkArea(&area);
+        int x = o.right;
+        if (x + width > area.right && o.left - width >= area.left) x = o.left - width;
+        ::SetWindowPos(m_hWnd, nullptr, x, o.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     const std::pair<int, const char*> labels[] = {
         {IDC_AF_NICK_LABEL, "DialogAddFriends.General.LabelNickname"},
         {IDC_AF_FIRST_LABEL, "DialogAddFriends.General.LabelName"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "registry/Registry.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/WindowDriver.h"
+#include "win/EventPump.h"
 #include "LimnerBmp.h"
 
 namespace {
@@ -399,6 +401,41 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
         GetWindowRect(again, &r);
         EXPECT_EQ(CRect(r), expected) << value;
         again.EnableSaveRestore(nullptr, nullptr); // keeps the value for the next case
+        again.DestroyWindow();
+    }
+    RegCloseKey(key);
+}
+
+// On a screen a person sees (Limner.x11: SDL2's x11 driver on a private
+// 1024x768 Xvfb), a place saved on a larger screen is restored wholly on the
+// work area, at its top left when the dialog is larger; headless nothing moves.
+TEST_F(LimnerDialogTest, ARestoredPlaceKeepsToTheScreen)
+{
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::strcmp(driver, "x11") != 0 || !win::VideoAvailable())
+        GTEST_SKIP() << "needs an X server (Limner.x11)";
+    const char* folder = "Software\\Oberane\\Tessary\\Screen";
+    const std::vector<std::pair<std::string, CRect>> cases = {
+        {"900,700,1140,863", CRect(784, 605, 1024, 768)},   // saved below and right of this screen
+        {"70,-50", CRect(70, 0, 70 + 240, 163)},             // a corner above it
+        {"-300,100,-60,263", CRect(0, 100, 240, 263)},      // wholly left of it
+        {"10,20,1410,920", CRect(0, 0, 1400, 900)},         // larger than the screen
+        {"33,44,273,207", CRect(33, 44, 273, 207)},         // on the screen: where it was
+    };
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, folder, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [value, expected] : cases) {
+        RegSetValueExA(key, "Place", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>(value.size() + 1));
+        VoDialog again(kDialogId, nullptr, module_);
+        again.Create();
+        again.SetMaxTrackSize(CSize(2000, 2000));
+        again.EnableSaveRestore(folder, "Place");
+        RECT r;
+        GetWindowRect(again, &r);
+        EXPECT_EQ(CRect(r), expected) << value;
+        again.EnableSaveRestore(nullptr, nullptr);
         again.DestroyWindow();
     }
     RegCloseKey(key);

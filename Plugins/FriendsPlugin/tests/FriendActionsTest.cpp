@@ -912,6 +912,28 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"LateAnswer", {{kFail, kEnd, "", 0}, {kOk, 0, "zed", 0}}, 20, {"#", "zed", "p000"}, 22, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The search window opens beside the friends window, at its top, to its
+// right, or to its left where the screen (1024 wide) has no room on the right.
+TEST_F(FriendActionsTest, TheSearchWindowOpensBesideTheFriendsWindow)
+{
+    RECT friends{};
+    GetWindowRect(w_->GetSafeHwnd(), &friends);
+    const int width = friends.right - friends.left;
+    for (const int left : {0, 1024 - width}) {
+        SCOPED_TRACE(left);
+        SetWindowPos(w_->GetSafeHwnd(), nullptr, left, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        search_ = nullptr;
+        Command(cordeline::kCmdAddNewFriend);
+        ASSERT_NE(search_, nullptr);
+        RECT r{};
+        GetWindowRect(search_->GetSafeHwnd(), &r);
+        EXPECT_EQ(r.top, 40);
+        EXPECT_EQ(r.left, left == 0 ? width : left - (r.right - r.left));
+        search_->DestroyWindow();
+        driver_.Pump();
+    }
+}
+
 TEST_F(FriendActionsTest, SearchAddAndInfoSkipTheSpecialRows)
 {
     Command(cordeline::kCmdAddNewFriend);

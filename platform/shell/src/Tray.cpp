@@ -9,6 +9,7 @@
 #include "sync/ProcessSingleton.h"
 #include "sync/Sync.h"
 #include "ui/Controls.h"
+#include "win/EventPump.h"
 
 namespace shell_detail {
 
@@ -116,13 +117,16 @@ HWND MakeStandIn(const shell::TrayIcon& icon, int index)
     }();
     (void)registered;
     const int x = GetSystemMetrics(SM_CXSCREEN) - kStandInWidth - 4;
-    const int y = GetSystemMetrics(SM_CYSCREEN) - (kStandInHeight + 4) * (StandInFirstRow() + index + 1);
+    const int rows = StandInFirstRow() + index + 1;
+    const int y = GetSystemMetrics(SM_CYSCREEN) - (kStandInHeight + 4) * rows;
     HWND h = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kStandInClass, icon.tip.c_str(), WS_POPUP, x, y,
                              kStandInWidth, kStandInHeight, nullptr, nullptr, nullptr, nullptr);
     if (!h) return nullptr;
     SetWindowLongPtrA(h, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(new StandInTarget{icon.window, icon.id, icon.callbackMessage}));
     ShowWindow(h, SW_SHOWNOACTIVATE);
+    // Shown, the stand-ins' band is the task bar's: no window opens over it.
+    win::ReserveScreenBottom((kStandInHeight + 4) * rows);
     return h;
 }
 

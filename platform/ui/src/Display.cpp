@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ScreenPlace.h"
 #include "gdi/DeviceContext.h"
 #include "sync/Sync.h"
 #include "ui/Controls.h"
@@ -41,12 +42,14 @@ struct Shown {
     unsigned shapeVersion = ~0u; // the window's shape last given to the desktop
     int shapeWidth = 0, shapeHeight = 0;
     int opacity = 255;           // the opacity last given to the desktop
+    bool placedInFrame = false;  // put back at its place once a window manager framed it
 };
 
 struct DisplayState {
     std::mutex lock;            // guards frames
     std::map<HWND, Frame> frames; // handed over by any UI thread
     std::map<HWND, Shown> shown;  // the display thread's alone
+    std::vector<HWND> stacked;    // the shown windows bottom first, as last given to the server
     bool running = false;
     DWORD thread = 0;
     UINT_PTR timer = 0;
@@ -140,6 +143,18 @@ void ApplyShape(HWND h, Shown& shown, const RECT& r)
     SDL_SetWindowPosition(shown.window, r.left, r.top);
 }
 
+// SDL2 moves a window to its own record of the place when it sizes it; the
+// record can be wrong under a reparenting window manager (ScreenPlace.h).
+// Where the server has the window at the display's place, the record is
+// made that place again first.
+void KeepRecord(const Shown& shown)
+{
+    int x = 0, y = 0, rx = 0, ry = 0;
+    if (!ui_detail::ServerPlace(shown.window, &x, &y) || x != shown.left || y != shown.top) return;
+    SDL_GetWindowPosition(shown.window, &rx, &ry);
+    if (rx != x || ry != y) SDL_SetWindowPosition(shown.window, x, y);
+}
+
 // The opacity of a layered window (SetLayeredWindowAttributes), else opaque.
 int WindowOpacity(HWND h)
 {
@@ -205,6 +220,34 @@ void ComeForward(HWND h)
     SDL_SetWindowInputFocus(shown.window);
     for (auto& [other, w] : display().shown)
         if (other != h && w.window && GetWindow(other, GW_OWNER) == h) SDL_RaiseWindow(w.window);
+    // The tree's order follows, the owned windows above their owner (the
+    // display keeps the server's order to the tree's, Restack).
+    if (GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return;
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (auto& [other, w] : display().shown)
+        if (other != h && w.window && GetWindow(other, GW_OWNER) == h &&
+            GetWindowThreadProcessId(other, nullptr) == GetCurrentThreadId())
+            SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+// The server stacks the shown windows as the tree orders them: a window the
+// program brings to the top (a dialog given the focus again, a window made
+// topmost) comes above the others on the screen too. Only the windows from
+// the lowest one whose place changed upwards are raised again.
+void Restack(const std::vector<HWND>& visible)
+{
+    DisplayState& s = display();
+    std::vector<HWND> order; // bottom first
+    for (auto top = visible.rbegin(); top != visible.rend(); ++top)
+        if (auto it = s.shown.find(*top); it != s.shown.end() && it->second.window) order.push_back(*top);
+    if (order == s.stacked) return;
+    size_t same = 0;
+    while (same < order.size() && same < s.stacked.size() && order[same] == s.stacked[same]) ++same;
+    // A window that only went away changes nothing below it.
+    const bool onlyGone = same == order.size();
+    s.stacked = order;
+    if (onlyGone) return;
+    for (size_t i = same; i < order.size(); ++i) SDL_RaiseWindow(s.shown[order[i]].window);
 }
 
 void OnEvent(const SDL_Event& e, void*)
@@ -269,6 +312,29 @@ void OnEvent(const SDL_Event& e, void*)
             bool borrowed = false;
             HWND h = TreeWindowOf(e.window.windowID, &borrowed);
             if (h && !borrowed) PostMessageA(h, WM_CLOSE, 0, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
+            // Once the display has placed a window, its moves on the server
+            // are the person's (by the window manager's frame) or SDL2's
+            // wrong record of it (ScreenPlace.h): the server's answer tells.
+            HWND h = TreeWindowOf(e.window.windowID);
+            auto it = h ? s.shown.find(h) : s.shown.end();
+            if (it == s.shown.end() || !it->second.placedInFrame || win::InCaptionMove(h)) break;
+            Shown& shown = it->second;
+            int x = 0, y = 0;
+            if (!ui_detail::ServerPlace(shown.window, &x, &y)) break;
+            if (x == shown.left && y == shown.top) {
+                // Where the tree has it: SDL2 is told again, so that it
+                // does not move it to its wrong record later.
+                if (e.window.data1 != x || e.window.data2 != y) SDL_SetWindowPosition(shown.window, x, y);
+            } else if (e.window.data1 == x && e.window.data2 == y &&
+                       GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+                // Moved by the person: the tree follows (a window of
+                // another thread keeps the tree's place, the display's next
+                // pump puts it back there).
+                shown.left = x;
+                shown.top = y;
+                SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             // The server lost part of what the window showed (a menu or a
             // box above it went away): the last frame is shown again.
@@ -354,7 +420,23 @@ void PumpDisplay()
         RECT r{};
         GetWindowRect(h, &r);
         const int w = r.right - r.left, ht = r.bottom - r.top;
-        if (w <= 0 || ht <= 0) continue;
+        // A window parked wholly off the screen (a dialog out of sight while
+        // it logs in by itself) is not mapped: a window manager would pull it
+        // into a corner of the screen.
+        const bool outOfSight = r.right <= 0 || r.bottom <= 0 || r.left >= GetSystemMetrics(SM_CXSCREEN) ||
+                                r.top >= GetSystemMetrics(SM_CYSCREEN);
+        if (w <= 0 || ht <= 0 || outOfSight) {
+            // A window sized to nothing shows nothing (the server cannot map
+            // a window of no size; its SDL2 window would keep its old one).
+            if (auto it = s.shown.find(h); it != s.shown.end()) {
+                Drop(h, it->second);
+                s.shown.erase(it);
+            } else if (auto* own = static_cast<SDL_Window*>(win::SdlWindowOf(h));
+                       own && !win::IsDeviceWindow(h) && (SDL_GetWindowFlags(own) & SDL_WINDOW_SHOWN)) {
+                SDL_HideWindow(own);
+            }
+            continue;
+        }
         Shown& shown = s.shown[h];
         if (!shown.window) {
             // A class window has its SDL2 window from the window layer already.
@@ -363,20 +445,23 @@ void PumpDisplay()
                 shown.borrowed = true;
                 shown.left = r.left; // made at the tree's place
                 shown.top = r.top;
+                shown.placedInFrame = (SDL_GetWindowFlags(own) & SDL_WINDOW_BORDERLESS) != 0;
                 SDL_ShowWindow(own);
             }
         }
         if (!shown.window) {
             char title[256] = {};
             GetWindowTextA(h, title, sizeof title);
-            const bool caption = (GetWindowLongPtrA(h, GWL_STYLE) & WS_CAPTION) == WS_CAPTION;
+            const bool framed = win::FramedByDesktop(static_cast<DWORD>(GetWindowLongPtrA(h, GWL_STYLE)));
             shown.window = SDL_CreateWindow(title, r.left, r.top, w, ht,
-                                            SDL_WINDOW_SHOWN | (caption ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
+                                            SDL_WINDOW_SHOWN | (framed ? 0u : Uint32(SDL_WINDOW_BORDERLESS)));
             if (!shown.window) continue;
             shown.title = title;
             shown.left = r.left;
             shown.top = r.top;
+            shown.placedInFrame = !framed; // no frame, no window manager's gravity to undo
         } else if (shown.width != w || shown.height != ht) {
+            KeepRecord(shown);
             SDL_SetWindowSize(shown.window, w, ht);
         }
         ApplyShape(h, shown, r);
@@ -412,6 +497,33 @@ void PumpDisplay()
             shown.left = r.left;
             shown.top = r.top;
         }
+        // A window manager puts a new window's frame, not the window, at the
+        // place asked (its gravity): once the frame's size is known the
+        // window goes back to the tree's place, where its input is mapped.
+        // Once only: later the person may move it by its frame.
+        if (!shown.placedInFrame) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (SDL_GetWindowBordersSize(shown.window, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0)) {
+                shown.placedInFrame = true;
+                // The frame too stays on the work area (its title bar is how
+                // the person moves the window): the tree follows the window.
+                int x = r.left, y = r.top;
+                RECT area;
+                if (win::ScreenWorkArea(&area)) {
+                    x = std::max<int>(area.left + left, std::min<int>(x, area.right - right - w));
+                    y = std::max<int>(area.top + top, std::min<int>(y, area.bottom - bottom - ht));
+                }
+                if ((x != r.left || y != r.top) && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+                    SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                    shown.left = x;
+                    shown.top = y;
+                } else {
+                    x = r.left;
+                    y = r.top;
+                }
+                SDL_SetWindowPosition(shown.window, x, y);
+            }
+        }
         if (!shown.renderer) {
             shown.renderer = SDL_CreateRenderer(shown.window, -1, SDL_RENDERER_SOFTWARE);
             // Whatever was painted before the window was shown is shown too.
@@ -439,6 +551,7 @@ void PumpDisplay()
         SDL_RenderCopy(shown.renderer, shown.texture, nullptr, nullptr);
         SDL_RenderPresent(shown.renderer);
     }
+    Restack(visible);
     std::lock_guard lk(s.lock);
     for (auto it = s.frames.begin(); it != s.frames.end();)
         it = IsWindow(it->first) ? std::next(it) : s.frames.erase(it);
@@ -454,6 +567,7 @@ void StopDisplay()
     s.timer = 0;
     for (auto& [h, w] : s.shown) Drop(h, w);
     s.shown.clear();
+    s.stacked.clear();
     std::lock_guard lk(s.lock);
     s.frames.clear();
     s.running = false;

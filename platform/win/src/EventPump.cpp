@@ -40,6 +40,10 @@ struct SdlState {
     std::unordered_map<HWND, SDL_Window*> byWindow;
     std::vector<HWND> deviceWindows;
     std::vector<std::pair<win::EventWatch, void*>> watches;
+    bool workAreaKnown = false;
+    int reservedBottom = 0; // ReserveScreenBottom
+    RECT workArea{};
+    Uint32 workAreaRead = 0; // SDL_GetTicks of the last reading
 };
 
 SdlState& sdl()
@@ -84,6 +88,18 @@ void PostText(HWND window, const char* text)
                 if (k80[k] && k80[k] == cp) byte = 0x80 + k;
         if (byte >= 0) PostMessageA(window, WM_CHAR, static_cast<WPARAM>(byte), 1);
     }
+}
+
+// The first display's usable bounds, where a person sees them (on the video
+// thread, with the video started).
+bool ReadWorkArea(RECT* area)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0) return false;
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    *area = RECT{r.x, r.y, r.x + r.w, r.y + r.h};
+    return true;
 }
 
 std::atomic<HWND> g_keyWindow{nullptr};
@@ -171,6 +187,28 @@ void Attach(HWND window, SDL_Window* w)
     SdlState& s = sdl();
     std::lock_guard lk(s.lock);
     s.byWindow[window] = w;
+}
+
+bool WorkArea(RECT* area)
+{
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    if (!s.workAreaKnown) return false;
+    *area = s.workArea;
+    area->bottom = std::max(area->top + 1, area->bottom - s.reservedBottom);
+    return true;
+}
+
+void RefreshWorkArea()
+{
+    if (!OnVideoThread()) return;
+    RECT area{};
+    const bool got = ReadWorkArea(&area);
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    s.workAreaKnown = got;
+    if (got) s.workArea = area;
+    s.workAreaRead = SDL_GetTicks();
 }
 
 void Moved(HWND window, int x, int y)
@@ -270,6 +308,10 @@ bool VideoAvailable()
         s.tried = true;
         // Signals stay ours (InstallQuitSignalHandlers), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The click that activates a window reaches it, as on Windows: SDL2
+        // drops a press that comes with the focus a window manager gives
+        // for it (a double click's first press, a button's only one).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (DisplayNamed()) {
             // Our own SDL calls stay on this one thread, but libraries may
             // reach the X server from theirs (Mesa's EGL, a plug-in's): Xlib
@@ -282,6 +324,10 @@ bool VideoAvailable()
                 s.video = true;
                 s.videoThread = GetCurrentThreadId();
             }
+        }
+        if (s.video) {
+            s.workAreaKnown = ReadWorkArea(&s.workArea);
+            s.workAreaRead = SDL_GetTicks();
         }
     }
     return s.video;
@@ -355,6 +401,23 @@ void RemoveEventWatch(EventWatch watch, void* user)
 
 void PostKeyMessages(HWND window) { g_keyWindow = window; }
 
+bool FramedByDesktop(DWORD style)
+{
+    return !(style & WS_POPUP) || (style & WS_CAPTION) == WS_CAPTION;
+}
+
+bool ScreenWorkArea(RECT* area)
+{
+    return area && win_sdl::WorkArea(area);
+}
+
+void ReserveScreenBottom(int height)
+{
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    s.reservedBottom = std::max(s.reservedBottom, height);
+}
+
 UINT VirtualKeyOfSdl(int32_t k)
 {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<UINT>('A' + (k - SDLK_a));
@@ -396,6 +459,15 @@ void PumpWindowEvents()
     win_sdl::DropDeadWindows();
     // Events are taken on the video thread only: SDL2 reads them from Xlib.
     if (!win_sdl::OnVideoThread()) return;
+    // A window manager or a panel may change the work area at any time; it
+    // is read again once a second.
+    Uint32 read = 0;
+    {
+        SdlState& s = sdl();
+        std::lock_guard lk(s.lock);
+        read = s.workAreaRead;
+    }
+    if (SDL_GetTicks() - read >= 1000) win_sdl::RefreshWorkArea();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         std::vector<std::pair<EventWatch, void*>> watches;

@@ -117,10 +117,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     // Off the video thread no SDL2 window is made: Xlib would be entered from
     // two threads at once. The display shows such a window from its canvas.
     if (!child && win_sdl::VideoHere()) {
-        if (x == CW_USEDEFAULT) x = SDL_WINDOWPOS_UNDEFINED;
-        if (y == CW_USEDEFAULT) y = SDL_WINDOWPOS_UNDEFINED;
+        // At the tree's place, which keeps a visible window on the screen.
+        RECT placed{};
+        GetWindowRect(h, &placed);
+        x = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : placed.left;
+        y = y == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : placed.top;
         Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-        if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+        // A caption is the window manager's to draw: only a pop-up without
+        // one (a skinned window, a menu) is made without a frame.
+        if (!win::FramedByDesktop(style)) flags |= SDL_WINDOW_BORDERLESS;
         SDL_Window* sdl = SDL_CreateWindow(windowName ? windowName : "", x, y, width, height, flags);
         if (sdl) win_sdl::Attach(h, sdl);
     }
@@ -220,10 +225,17 @@ BOOL ShowWindow(HWND window, int showCommand)
                                                    : (style & ~static_cast<LONG>(WS_MINIMIZE)));
     }
     if (auto* sdl = win_sdl::OnVideoThread() ? static_cast<SDL_Window*>(win::SdlWindowOf(window)) : nullptr) {
-        if (showCommand == SW_HIDE) SDL_HideWindow(sdl);
-        else SDL_ShowWindow(sdl);
-        if (minimize) SDL_MinimizeWindow(sdl);
-        else if (showCommand == SW_RESTORE) SDL_RestoreWindow(sdl);
+        // A window of no size is shown as nothing: the server would map its
+        // SDL2 window at the size it was made (the button bar hides itself so).
+        RECT r{};
+        GetWindowRect(window, &r);
+        if (showCommand == SW_HIDE || r.right <= r.left || r.bottom <= r.top) {
+            SDL_HideWindow(sdl);
+        } else {
+            SDL_ShowWindow(sdl);
+            if (minimize) SDL_MinimizeWindow(sdl);
+            else if (showCommand == SW_RESTORE) SDL_RestoreWindow(sdl);
+        }
     }
     UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER;
     if (showCommand == SW_HIDE) flags |= SWP_HIDEWINDOW | SWP_NOACTIVATE;
@@ -630,6 +642,13 @@ BOOL SetCurrentDirectoryA(LPCSTR windowsPath)
 
 int GetSystemMetrics(int index)
 {
+    if (index == SM_CXFULLSCREEN || index == SM_CYFULLSCREEN) {
+        constexpr int kCaption = 20; // a caption's height at 96 dpi
+        RECT area{0, 0, 1024, 768};
+        RECT seen;
+        if (win_sdl::WorkArea(&seen)) area = seen;
+        return index == SM_CXFULLSCREEN ? area.right - area.left : area.bottom - area.top - kCaption;
+    }
     if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
     SDL_Rect r{0, 0, 1024, 768};
     // Asked from any window thread (a splash thread centres itself): SDL is

@@ -18,6 +18,12 @@ bool VideoHere();
 // Puts a class window's SDL2 window where the program moved the tree window
 // (on the video thread; elsewhere the display places it).
 void Moved(HWND window, int x, int y);
+// The work area of the screen a person sees (SDL2's usable bounds of the
+// first display, read on the video thread and kept for the other threads);
+// false headless or on SDL2's dummy and offscreen drivers.
+bool WorkArea(RECT* area);
+// Reads the work area again (on the video thread; elsewhere nothing).
+void RefreshWorkArea();
 // Destroys (on the video thread) the SDL2 windows whose class window went away.
 void DropDeadWindows();
 // Whether the desktop's pointer was ever seen over one of our windows (an

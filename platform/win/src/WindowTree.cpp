@@ -20,6 +20,21 @@ bool InShape(const Window& w, POINT p)
     return false;
 }
 
+// A top-level window that opens partly on the screen's work area opens
+// wholly inside it (at its top left when it is larger), as Windows keeps a
+// dialog on its monitor; one wholly outside stays there, where a program
+// parks a window out of sight. Without a screen a person sees, nothing moves.
+static void KeepInWorkArea(RECT& r)
+{
+    RECT area;
+    if (!win_sdl::WorkArea(&area)) return;
+    if (r.right <= area.left || r.left >= area.right || r.bottom <= area.top || r.top >= area.bottom) return;
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    const LONG left = std::max(area.left, std::min(r.left, area.right - w));
+    const LONG top = std::max(area.top, std::min(r.top, area.bottom - h));
+    r = RECT{left, top, left + w, top + h};
+}
+
 HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWORD style, DWORD exStyle,
                       const RECT& rect, HWND parent, LONG_PTR id, LPVOID createParam)
 {
@@ -38,6 +53,7 @@ HWND CreateTreeWindow(WNDPROC proc, const char* text, const char* className, DWO
         w.text = text ? text : "";
         w.className = className ? className : "";
         w.rect = rect;
+        if (!child && (style & WS_VISIBLE)) KeepInWorkArea(w.rect);
         w.style = style;
         w.exStyle = exStyle;
         if (child) {
@@ -390,6 +406,11 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
         if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
             w->style |= WS_VISIBLE;
             shown = true;
+            if (!w->parent) {
+                KeepInWorkArea(r);
+                moved = r.left != old.left || r.top != old.top;
+                w->rect = r;
+            }
         }
         if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) {
             w->style &= ~WS_VISIBLE;

@@ -72,6 +72,20 @@ void* ReplaceSdlWindow(HWND window, void* replacement);
 void MarkDeviceWindow(HWND window);
 bool IsDeviceWindow(HWND window);
 
+// Whether the desktop's window manager frames a top-level window of this
+// style (title bar, close button, a way to move it): a window with a caption,
+// or an overlapped one; a pop-up without a caption (a skinned window draws
+// its own title) has no frame.
+bool FramedByDesktop(DWORD style);
+// The work area of the screen a person sees, in screen coordinates (what the
+// desktop's panels leave); false headless and on SDL2's dummy and offscreen
+// drivers.
+bool ScreenWorkArea(RECT* area);
+// Keeps a band of this height at the screen's bottom out of the work area, as
+// the desktop's task bar is: the tray's stand-in windows stand there. The
+// band only grows, from any thread.
+void ReserveScreenBottom(int height);
+
 using EventWatch = void (*)(const SDL_Event& event, void* user);
 // Called for every SDL2 event the pump takes, before it is turned into a message.
 void AddEventWatch(EventWatch watch, void* user);

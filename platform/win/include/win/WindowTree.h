@@ -301,8 +301,12 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam);
 BOOL CallMsgFilterA(MSG* msg, int code);
 
 // The screen: 1024 by 768 headless; the first display's size under SDL2.
+// The full-screen sizes are those of the work area (what the desktop's own
+// panels leave), the height less a caption, as on Windows.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXFULLSCREEN = 16;
+constexpr int SM_CYFULLSCREEN = 17;
 int GetSystemMetrics(int index);
 
 // Rectangles

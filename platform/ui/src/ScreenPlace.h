@@ -1,0 +1,16 @@
+// Private to platform_ui: where the display server really has a window.
+#pragma once
+
+struct SDL_Window;
+
+namespace ui_detail {
+
+// The window's top-left corner in root coordinates as the X server has it
+// now; false on other video drivers or when Xlib cannot be reached. SDL2's
+// own record can be wrong under a reparenting window manager: a configure
+// event made before the reparenting is read against the new parent (the
+// frame), and SDL2 then puts the window at twice its place the next time it
+// sizes it.
+bool ServerPlace(SDL_Window* window, int* x, int* y);
+
+} // namespace ui_detail
