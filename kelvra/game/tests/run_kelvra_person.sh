@@ -11,7 +11,7 @@
 #              first mission plays to its win; the sample campaign under way
 #              resumes on its second mission; the new one resumes and DELETE
 #              removes its state from disk.
-#   keys       OPTIONS, Input: the actions are listed, Assign key captures a
+#   keymap     OPTIONS, Input: the actions are listed, Assign key captures a
 #              key and ACCEPT writes it into the player's key map file.
 #   holes      a training mission from the command line: real clicks put
 #              bullet holes on the walls, F11 saves (on disk); a new game
@@ -144,7 +144,7 @@ campaign)
   [ -z "$(find "$dir" -ipath '*mods/sample/save/game/campaign.csf')" ] ||
     fail "DELETE left the new campaign's state: $(find "$dir" -ipath '*mods/sample/save/game/*')"
   ;;
-keys)
+keymap)
   script keys.input $'click MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP\nkey J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
   game keys.input
   until_log "OrlInputScript: frame" 60; opengl
