@@ -2,9 +2,11 @@
 # A hostile player in the yard game: the server and one real client play the
 # yard mission as in run_session.sh, while a third peer (kelvra_hostile_peer)
 # joins properly and sends every game message id with random and boundary
-# parameters, first in the lobby and then in play. Passes when the server
-# lives through it and ends cleanly, the real client's mission ends in the
-# script's win, no file appears in the server's folders (no screenshot, no
+# parameters, first in the lobby and then in play, and then the real
+# client's own requests forged (his vote to kick, his platoon-leader vote,
+# ready, name, a team record). Passes when the server refuses each forged
+# one by its rule, lives through it all and ends cleanly, the real client's
+# mission ends in the script's win, no file appears in the server's folders (no screenshot, no
 # replay, nothing new once play began), and the server's memory stays within
 # 1.5 times what it held when play began.
 set -u
@@ -52,6 +54,15 @@ done
 wait "$hpid" || fail "the hostile peer failed in play: $(cat "$root/hostile-play.txt")"
 alive "play"
 grep -q "joined as player" "$root/hostile-play.txt" || fail "the hostile peer never joined the game in play"
+# The third round: the real client's (player 1) own requests forged, his vote
+# among them; the server names each refusal.
+"$hostile" "$port" forged 1 >"$root/hostile-forged.txt" 2>&1 ||
+  fail "the hostile peer could not send its forged requests: $(cat "$root/hostile-forged.txt")"
+alive "forged requests"
+for id in 313 282 292 315 127; do
+  grep -qE "Dropped game message $id from player [0-9]+: names another player" "$root/server/home/state/Game.log" ||
+    fail "the server did not refuse message $id forged for player 1"
+done
 # The real client still wins.
 wait_for server "OrlStateMgr: session result " 900 || fail "the server's mission did not end"
 wait_for client "OrlStateMgr: session result " 300 || fail "the client's mission did not end"
