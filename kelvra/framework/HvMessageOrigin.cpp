@@ -77,8 +77,9 @@ const Group kGroups[] = {
      {128, 131, 133, 141, 142, 143, 144, 145, 234, 236, 238, 240, 242, 244, 246, 248, 250, 252, 261, 263, 265, 267,
       269, 271, 273, 275, 277, 279, 289, 291, 293, 300, 302, 303, 304, 309, 310, 311, 312, 314, 316, 321, 323, 325}},
     // ... and the requests go to the server alone.
-    // A team record's update (132) names its slot, a kick vote's request
-    // (298) its target by name: any player may ask for either.
+    // A kick vote's request (298) names its target by name: any player may
+    // ask for one. A team record's update (132) names only its slot, whose
+    // owner the table does not know; no client's code sends one.
     {{kClientToServer, 0},
      {132, 233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290, 298,
       299, 301, 308, 320, 322, 324, 384}},
