@@ -155,7 +155,8 @@ unsigned CPatcherDlg::ErrorString(int code)
     case 273: return IDS_NO_VERSION;
     case 274: return IDS_NO_URL;
     case 275: return IDS_OLD_DLL;
-    case 276: return IDS_CHAIN_TOO_LONG; // the patch layer's own result beside the library's
+    case 276: return IDS_CHAIN_TOO_LONG; // the patch layer's own results beside the library's
+    case 277: return IDS_SERVER_TOO_SLOW;
     default: return 0;
     }
 }

@@ -29,6 +29,7 @@ constexpr unsigned IDS_UPDATE_STARTING = 118;
 constexpr unsigned IDS_TITLE = 119;
 constexpr unsigned IDS_VERIFYING = 120;
 constexpr unsigned IDS_CHAIN_TOO_LONG = 121;
+constexpr unsigned IDS_SERVER_TOO_SLOW = 122;
 
 // Registers the dialog, the clip and the strings for the module (null: the program).
 struct HINSTANCE__;

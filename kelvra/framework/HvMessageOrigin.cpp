@@ -77,15 +77,21 @@ const Group kGroups[] = {
      {128, 131, 133, 141, 142, 143, 144, 145, 234, 236, 238, 240, 242, 244, 246, 248, 250, 252, 261, 263, 265, 267,
       269, 271, 273, 275, 277, 279, 289, 291, 293, 300, 302, 303, 304, 309, 310, 311, 312, 314, 316, 321, 323, 325}},
     // ... and the requests go to the server alone.
+    // A kick vote's request (298) names its target by name: any player may
+    // ask for one. A team record's update (132) names only its slot, whose
+    // owner the table does not know; no client's code sends one.
     {{kClientToServer, 0},
-     {127, 132, 233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290,
-      292, 298, 299, 301, 308, 313, 315, 320, 322, 324, 384}},
+     {132, 233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290, 298,
+      299, 301, 308, 320, 322, 324, 384}},
     // The lobby's requests a player makes for itself, parameter 0 naming it
-    // (the voter of a platoon-leader vote): a kit (255), an actor (257), a
-    // team position (253), a vote (282), observing (284). The rules manager's
+    // (the voter of a vote): a kit (255), an actor (257), a team position
+    // (253), a platoon-leader vote (282), observing (284), ready (292), a
+    // vote to kick or keep (313), a new name (315). The rules manager's
     // handlers take the server's own player for anyone; from the network
-    // only the sender itself. A new name (315) carries no player index.
-    {{kAsksForItself, 0}, {253, 255, 257, 282, 284}},
+    // only the sender itself.
+    {{kAsksForItself, 0}, {253, 255, 257, 282, 284, 292, 313, 315}},
+    // A team record created for its owner (127: parameter 1), the sender.
+    {{kAsksForItself, 1}, {127}},
     // A player asks for itself: control (21), observing (31), and speaks as
     // itself: a chat line (89) names its sender first, so a client cannot
     // speak as another player.
@@ -193,7 +199,9 @@ Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool f
     case kForItself:
     case kSpeaksViaServer:
     case kAsksForItself:
-        return p && static_cast<uint8_t>(p->AsChar()) == sender ? kAccepted : kNotForItself;
+        // A player index travels as an 8-bit character, a team record's
+        // owner unsigned; a value reads as 0 in the other type.
+        return p && (static_cast<uint8_t>(p->AsChar()) | p->AsUChar()) == sender ? kAccepted : kNotForItself;
     case kForOwnTeam: {
         const HvObject* platoon = m.GetParam(rule.param + 1);
         const HvObject* team = m.GetParam(rule.param + 2);

@@ -209,14 +209,19 @@ void OrlRulesMgr::HandleVoteToKickRequest(HvGameMessage* m)
     }
     HvGameStateMgr* engine = HvGameStateMgr::Existing();
     const bool skipServer = engine && engine->HasFlags(0x20);
+    // Each player's 312 names that player: its handler marks the record of
+    // the player it names as one who may vote, so a 312 naming the target
+    // to everyone would let the target alone vote on his own kick.
     for (OrlPlayerInfo* record : records) {
         if (skipServer && static_cast<uint8_t>(record->systemID) == GetGroupPlayer(1)) continue;
         HvGameMessage* eligible = HvGameMessage::Create(312);
         if (!eligible) continue;
-        eligible->AddParam(HvChar::Create(id));
+        eligible->AddParam(HvChar::Create(record->systemID));
         eligible->AddParam(HvBool::Create(true));
         SendMask(eligible, serverBit | (uint64_t{1} << (static_cast<uint8_t>(record->systemID) & 63)));
     }
+    HvLog::Line("OrlRulesMgr: player ", static_cast<int32_t>(m->GetSender()), " opened a vote to kick player ",
+                static_cast<int32_t>(id));
     HvWString text = Text(0x26001D3);
     text += NameOf(target);
     Announce(text);
@@ -242,6 +247,9 @@ void OrlRulesMgr::HandleRegisterVoteRequest(HvGameMessage* m)
     }
     HvGameMessage* counted = HvGameMessage::Create(314);
     if (!counted) return;
+    const HvObject* choice = m->GetParam(1);
+    HvLog::Line("OrlRulesMgr: vote ", choice ? choice->AsInt() : -1, " of player ", static_cast<int32_t>(voter),
+                " counted");
     counted->AppendParams(*m);
     SendMask(counted, (uint64_t{1} << (GetGroupPlayer(1) & 63)) | (uint64_t{1} << (static_cast<uint8_t>(voter) & 63)));
 }

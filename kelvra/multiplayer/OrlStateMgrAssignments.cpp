@@ -429,7 +429,10 @@ void OrlStateMgr::HandlePlayerIsEligible(HvGameMessage* m)
     const bool eligible = Bool(m, 1);
     if (IsLocal(id))
         if (OrlPlayerInfo* local = GetLocalPlayerInfo()) local->eligible = eligible;
-    if (IsServerPeer())
+    // A client's lobby reads its own eligibility and vote from the network
+    // manager's record of itself, as it reads every player's: that record
+    // follows the local one, or a client could never answer a vote.
+    if (IsServerPeer() || IsLocal(id))
         if (OrlPlayerInfo* record = NetRecord(id)) record->eligible = eligible;
 }
 
@@ -440,7 +443,7 @@ void OrlStateMgr::HandleRegisterVote(HvGameMessage* m)
     const int32_t vote = Int(m, 1);
     if (IsLocal(id))
         if (OrlPlayerInfo* local = GetLocalPlayerInfo()) local->vote = vote;
-    if (IsServerPeer())
+    if (IsServerPeer() || IsLocal(id)) // the client's own record as well (HandlePlayerIsEligible)
         if (OrlPlayerInfo* record = NetRecord(id)) record->vote = vote;
 }
 

@@ -274,9 +274,10 @@ TEST_F(PatcherTest, ErrorBoxesForTheirCodesOnly)
         {274, "No update URL specified for this application. Update aborted."},
         {275, "Could not locate an RTPatch DLL of sufficient version. Update aborted"},
         {276, "The update chain is too long (more than 256 steps). Update aborted."},
+        {277, "The update server did not answer, or sent too little, in time. Update aborted."},
     };
-    std::vector<int> codes = {-1, 0, 1, 256, 277, 1638, 4100, 0x7FFFFFFF};
-    for (int code = 257; code <= 276; ++code) codes.push_back(code);
+    std::vector<int> codes = {-1, 0, 1, 256, 278, 1638, 4100, 0x7FFFFFFF};
+    for (int code = 257; code <= 277; ++code) codes.push_back(code);
     for (int code : codes) {
         fakepatch::Script({});
         const bool box = dlg.ShowPatchError(code, "Kelvra");

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,4 +181,85 @@ TEST_F(SampleRunTest, TheExitCodeSaysWhetherTheUpdateWasApplied)
     }
 }
 
+// Files the patcher stages while a step downloads, left behind.
+std::vector<std::string> Staged(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().find(".patching") != std::string::npos) out.push_back(e.path().string());
+    return out;
+}
+
+// The run as the client's start meets it when the update server is silent or
+// trickles: Mendrel ends within its waits, says why in its box (told on
+// standard error, headless), and starts the client without the update (the
+// client takes the process: the exit code is the stand-in client's).
+struct StallRun {
+    Ran run;
+    double seconds = 0;
+};
+
+StallRun RunAgainstAStall(const char* lowSpeedSeconds)
+{
+    if (lowSpeedSeconds) setenv("MENDREL_LOW_SPEED_SECONDS", lowSpeedSeconds, 1);
+    const auto start = std::chrono::steady_clock::now();
+    StallRun r;
+    r.run = RunProgram({MENDREL_PROGRAM, "+user", "bob"}, true);
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unsetenv("MENDREL_LOW_SPEED_SECONDS");
+    return r;
+}
+
+constexpr const char* kTooSlow =
+    "Vantor (sample) : The update server did not answer, or sent too little, in time. Update aborted.";
+
 } // namespace
+
+// A server that takes the connection and answers nothing, or trickles four
+// bytes a second, for the manifest or for a step's file. The wait for too
+// little is shortened to 2 s here (MENDREL_LOW_SPEED_SECONDS); the shipped
+// 30 s is the next test's.
+TEST_F(SampleRunTest, ASilentOrTricklingServerDoesNotHoldTheClientsStart)
+{
+    using Delivery = testsupport::LoopbackHttp::Delivery;
+    const std::string readme = ReadAll(install / "readme.txt");
+    const std::string table = ReadAll(install / "data" / "table.dat");
+    struct Row {
+        const char* what;
+        std::string path;
+        Delivery delivery;
+    } rows[] = {
+        {"a manifest never answered", "1.manifest", Delivery::kSilent},
+        {"a manifest trickled", "1.manifest", Delivery::kTrickle},
+        {"a step's file never answered", "2/table.dat", Delivery::kSilent},
+        {"a step's file trickled", "2/table.dat", Delivery::kTrickle},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The real bytes: trickled, 31 of them would take some 8 s.
+        http.Set("/update/" + r.path, {200, "", ReadAll(sample / "update" / r.path), r.delivery});
+        const StallRun stall = RunAgainstAStall("2");
+        EXPECT_NE(stall.run.out.find(kTooSlow), std::string::npos) << stall.run.out;
+        EXPECT_NE(stall.run.out.find("Vantor started with: +user bob -nopatch\n"), std::string::npos) << stall.run.out;
+        EXPECT_GE(stall.seconds, 2.0);
+        EXPECT_LT(stall.seconds, 30.0) << "not the shipped wait, nor the half hour of the whole";
+        EXPECT_EQ(ReadAll(install / "readme.txt"), readme);
+        EXPECT_EQ(ReadAll(install / "data" / "table.dat"), table);
+        EXPECT_EQ(Staged(install), std::vector<std::string>{});
+        EXPECT_EQ(Version(), "1");
+        http.Set("/update/" + r.path, {200, "", ReadAll(sample / "update" / r.path)});
+    }
+}
+
+// As it ships: a silent manifest server is left after 30 s of too little.
+TEST_F(SampleRunTest, ASilentServerIsLeftAfterHalfAMinute)
+{
+    http.Set("/update/1.manifest", {200, "", ReadAll(sample / "update" / "1.manifest"),
+                                    testsupport::LoopbackHttp::Delivery::kSilent});
+    const StallRun stall = RunAgainstAStall(nullptr);
+    EXPECT_NE(stall.run.out.find(kTooSlow), std::string::npos) << stall.run.out;
+    EXPECT_NE(stall.run.out.find("Vantor started with: +user bob -nopatch\n"), std::string::npos) << stall.run.out;
+    EXPECT_GE(stall.seconds, 30.0);
+    EXPECT_LT(stall.seconds, 60.0);
+    EXPECT_EQ(Version(), "1");
+}

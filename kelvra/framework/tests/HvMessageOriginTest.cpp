@@ -54,15 +54,15 @@ Verdict Order(uint16_t id, uint32_t company, uint32_t platoon, uint32_t team, ui
     return v;
 }
 
-// A message whose parameter 0 is the player (HvChar) or the object (HvLong).
+// A message whose parameters 0 and 1 are the player (HvChar) or the object (HvLong).
 HvGameMessage* Make(uint16_t id, int32_t value, bool object)
 {
     HvGameMessage* m = HvGameMessage::Create(id);
-    if (object)
-        m->AddParam(HvLong::Create(value));
-    else
-        m->AddParam(HvChar::Create(static_cast<int8_t>(value)));
-    m->AddParam(HvLong::Create(value));
+    for (int i = 0; i < 2; ++i)
+        if (object)
+            m->AddParam(HvLong::Create(value));
+        else
+            m->AddParam(HvChar::Create(static_cast<int8_t>(value)));
     return m;
 }
 
@@ -84,8 +84,9 @@ TEST_P(EveryRow, IsHeldToItsRule)
     const uint16_t id = GetParam();
     const Rule rule = RuleOf(id);
     // Every row names its object or player in parameter 0, but the explosive
-    // set off (441), whose soldier is parameter 1 (Make puts the value in both).
-    ASSERT_EQ(rule.param, id == 441 ? 1 : 0);
+    // set off (441), whose soldier is parameter 1, and a team record's
+    // creation (127), whose owner is (Make puts the value in both).
+    ASSERT_EQ(rule.param, id == 441 || id == 127 ? 1 : 0);
     const bool object = rule.origin == kOwnObject;
     // Player 3 sends, about itself or its own object 7.
     const int32_t own = object ? 7 : 3, others = object ? 8 : 4;
@@ -201,6 +202,11 @@ TEST(MessageOriginTest, WhatAPlayerMayNotMakeTheServerDo)
         {257, kAsksForItself, "an actor, for itself"},
         {282, kAsksForItself, "a platoon-leader vote, as the voter"},
         {284, kAsksForItself, "observing, for itself"},
+        {292, kAsksForItself, "ready, for itself"},
+        {313, kAsksForItself, "a vote to kick or keep, as the voter"},
+        {315, kAsksForItself, "a new name, for itself"},
+        {127, kAsksForItself, "a team record, owned by itself"},
+        {298, kClientToServer, "a kick vote's request: any player may ask, naming the target"},
         {417, kForOwnTeam, "its fire team's movement rule"},
         {418, kForOwnTeam, "its fire team's combat rule"},
         {464, kForOwnTeam, "its fire team's formation"},
@@ -279,4 +285,61 @@ TEST(MessageOriginTest, RefusalsAreLoggedOnceASecondAndABurstDisconnects)
     for (int i = 0; i < 3 * kDisconnectAfter; ++i)
         EXPECT_FALSE(NoteRefusal(151, 7, kWrongOrigin, 200.0 + i * (kWindowSeconds / 50)));
     ResetRefusals();
+}
+
+// The lobby's requests in the shape the client's own code sends them, from
+// player 3 as itself and forged for player 4: the server takes the first and
+// refuses the second before any handler sees it.
+TEST(MessageOriginTest, ALobbyRequestForgedForAnotherPlayerIsRefused)
+{
+    struct Row {
+        uint16_t id;
+        const char* what;
+        HvGameMessage* (*make)(int8_t player);
+    } rows[] = {
+        {313, "a vote to keep (the lobby's NO)",
+         [](int8_t p) {
+             HvGameMessage* m = HvGameMessage::Create(313);
+             m->AddParam(HvChar::Create(p));
+             m->AddParam(HvInt::Create(1));
+             return m;
+         }},
+        {292, "ready",
+         [](int8_t p) {
+             HvGameMessage* m = HvGameMessage::Create(292);
+             m->AddParam(HvChar::Create(p));
+             m->AddParam(HvBool::Create(true));
+             return m;
+         }},
+        {315, "a new name",
+         [](int8_t p) {
+             HvGameMessage* m = HvGameMessage::Create(315);
+             m->AddParam(HvChar::Create(p));
+             m->AddParam(HvStr::Create("Rook"));
+             return m;
+         }},
+        {282, "a platoon-leader vote",
+         [](int8_t p) {
+             HvGameMessage* m = HvGameMessage::Create(282);
+             m->AddParam(HvChar::Create(p));
+             m->AddParam(HvChar::Create(1));
+             return m;
+         }},
+        {127, "a team record's creation (first byte, owner)",
+         [](int8_t p) {
+             HvGameMessage* m = HvGameMessage::Create(127);
+             m->AddParam(HvChar::Create(0));
+             m->AddParam(HvUChar::Create(static_cast<uint8_t>(p)));
+             return m;
+         }},
+    };
+    for (const Row& r : rows) {
+        HvGameMessage* own = r.make(3);
+        HvGameMessage* forged = r.make(4);
+        EXPECT_EQ(Check(*own, 3, true, false), kAccepted) << r.id << ": " << r.what;
+        EXPECT_EQ(Check(*forged, 3, true, false), kNotForItself) << r.id << ": " << r.what << ", forged";
+        EXPECT_EQ(Check(*forged, 0, false, true), kWrongOrigin) << r.id << ": a client never takes it";
+        own->Release();
+        forged->Release();
+    }
 }

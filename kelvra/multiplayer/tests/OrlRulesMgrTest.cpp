@@ -198,8 +198,10 @@ TEST(OrlRulesMgrAccess, KickAgainstVote)
     env.Deliver(4, 298, {S("three")});
     const std::vector<Sent> vote = env.Take();
     ASSERT_EQ(vote.size(), 4u);
+    // Every player may vote: each is told so about himself.
     EXPECT_EQ(vote[0], (Sent{312, {"c3", "true"}, 0}));
     EXPECT_EQ(vote[0].to, uint64_t{1} | uint64_t{1} << 3);
+    EXPECT_EQ(vote[1], (Sent{312, {"c4", "true"}, 0}));
     EXPECT_EQ(vote[1].to, uint64_t{1} | uint64_t{1} << 4);
     EXPECT_EQ(vote[2], ChatLine(0, 0, Texts({0x26001D3}, "three")));
     EXPECT_EQ(vote[3], (Sent{310, {"c3", "'three'"}, 0}));

@@ -254,8 +254,8 @@ TEST(OrlStateMgrAssignments, HostNoticeSaysOnlyWhatIsSet)
 TEST(OrlStateMgrAssignments, EndOfAKickVote)
 {
     RulesEnv e;
-    e.AddUser(1, "Ann");
-    e.AddUser(2, "Bob");
+    OrlPlayerInfo* ann = e.AddUser(1, "Ann");
+    OrlPlayerInfo* bob = e.AddUser(2, "Bob");
     e.Deliver(0, 310, {C(2)});
     EXPECT_EQ(e.Info()->voteToKickActive, 1);
     EXPECT_EQ(e.Info()->voteToKickPlayer, 2);
@@ -280,6 +280,13 @@ TEST(OrlStateMgrAssignments, EndOfAKickVote)
     e.Deliver(0, 314, {C(2), I(0)});
     EXPECT_EQ(e.state->GetLocalPlayerInfo()->eligible, 1);
     EXPECT_EQ(e.state->GetLocalPlayerInfo()->vote, 0);
+    // ... and of the network manager's record of the local player, which the
+    // lobby reads (its vote question opens only for an eligible voter);
+    // another player's record stays as it was.
+    EXPECT_EQ(bob->eligible, 1);
+    EXPECT_EQ(bob->vote, 0);
+    e.Deliver(0, 312, {C(1), B(true)});
+    EXPECT_EQ(ann->eligible, 0);
     e.Deliver(5, 318, {});
     EXPECT_TRUE(e.state->IsKickVoteOver());
 }

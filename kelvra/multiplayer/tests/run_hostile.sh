@@ -2,11 +2,14 @@
 # A hostile player in the yard game: the server and one real client play the
 # yard mission as in run_session.sh, while a third peer (kelvra_hostile_peer)
 # joins properly and sends every game message id with random and boundary
-# parameters, first in the lobby and then in play. Passes when the server
-# lives through it and ends cleanly, the real client's mission ends in the
-# script's win, no file appears in the server's folders (no screenshot, no
-# replay, nothing new once play began), and the server's memory stays within
-# 1.5 times what it held when play began.
+# parameters, first in the lobby and then in play; between the two, as play
+# begins, it forges the real client's own requests (his vote to kick, his
+# platoon-leader vote, ready, name, a team record). Passes when the server
+# refuses each forged one by its rule, lives through it all and ends
+# cleanly, the real client's mission ends in the script's win, no file
+# appears in the server's folders (no screenshot, no replay, nothing new once
+# play began), and the server's memory stays within 1.5 times what it held
+# when play began.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/session_lib.sh"
@@ -38,6 +41,16 @@ wait "$hpid" || fail "the hostile peer failed in the lobby: $(cat "$root/hostile
 alive "lobby"
 wait_for server "OrlStateMgr: state 0x06021A00" 600 || fail "the server did not reach the mission's play"
 wait_for client "OrlStateMgr: state 0x06031A00" 300 || fail "the client did not reach the mission's play"
+# As play begins, with no flood of the other rounds still queued at the
+# server: the real client's (player 1) own requests forged, his vote among
+# them; the server names each refusal.
+"$hostile" "$port" forged 1 >"$root/hostile-forged.txt" 2>&1 ||
+  fail "the hostile peer could not send its forged requests: $(cat "$root/hostile-forged.txt")"
+alive "forged requests"
+for id in 313 282 292 315 127; do
+  grep -qE "Dropped game message $id from player [0-9]+: names another player" "$root/server/home/state/Game.log" ||
+    fail "the server did not refuse message $id forged for player 1"
+done
 base="$(rss)"
 (cd "$root/server" && find . -path ./home -prune -o -type f -print | sort) >"$root/files.before"
 # In play: the second round, sampling the server's memory meanwhile.

@@ -106,6 +106,7 @@ DownloadResult Perform(const std::string& url, const BlockSink& out, const Downl
         result.error = "the data could not be stored";
         return result;
     }
+    result.timedOut = rc == CURLE_OPERATION_TIMEDOUT;
     if (rc == CURLE_OPERATION_TIMEDOUT && lowSpeed && tooSlow) {
         result.error = "the server sent less than " + std::to_string(limits.lowSpeedBytesPerSecond) +
                        " bytes a second for " + std::to_string(limits.lowSpeedSeconds) + " s";

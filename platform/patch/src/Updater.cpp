@@ -70,7 +70,9 @@ struct Call {
 
 int FetchCode(const FetchResult& r)
 {
-    return r.kind == FetchResult::Kind::NoConnection ? kPatchNoConnection : kPatchDownload;
+    return r.kind == FetchResult::Kind::NoConnection ? kPatchNoConnection
+           : r.kind == FetchResult::Kind::TooSlow    ? kPatchServerTooSlow
+                                                     : kPatchDownload;
 }
 
 // A folder below `parent`, never through a symbolic link; made when missing

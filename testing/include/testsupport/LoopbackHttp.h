@@ -1,7 +1,9 @@
 // A small HTTP/1.0 server on 127.0.0.1 for tests: it answers each request
 // with the response set for its path (404 when none), leaving the body out
 // for HEAD, and records the request lines. Only loopback; one connection at
-// a time, each closed after its answer.
+// a time, each closed after its answer. A response may instead be held back
+// (the connection is taken and nothing is sent until the client leaves) or
+// trickled (the head, then one byte of the body every quarter second).
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,10 +24,12 @@ namespace testsupport {
 
 class LoopbackHttp {
 public:
+    enum class Delivery { kWhole, kSilent, kTrickle };
     struct Response {
         int status = 200;
         std::string headers; // extra header lines, each ending in "\r\n"
         std::string body;
+        Delivery delivery = Delivery::kWhole;
     };
 
     LoopbackHttp()
@@ -93,13 +97,41 @@ private:
             std::string out = "HTTP/1.0 " + std::to_string(r.status) + " X\r\nContent-Length: " +
                               std::to_string(r.body.size()) + "\r\n" + r.headers + "\r\n";
             if (method != "HEAD") out += r.body;
-            size_t done = 0;
-            while (done < out.size()) {
-                ssize_t n = send(c, out.data() + done, out.size() - done, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
+            if (r.delivery == Delivery::kSilent) {
+                HoldUntilLeft(c);
+            } else if (r.delivery == Delivery::kTrickle) {
+                const size_t head = out.size() - (method != "HEAD" ? r.body.size() : 0);
+                bool sent = SendAll(c, out.data(), head);
+                for (size_t i = head; sent && i < out.size() && !stop_; ++i) {
+                    sent = SendAll(c, out.data() + i, 1);
+                    pollfd q{c, POLLIN, 0};
+                    if (sent && poll(&q, 1, 250) > 0 && recv(c, buf, sizeof buf, MSG_DONTWAIT) == 0) break; // left
+                }
+            } else {
+                SendAll(c, out.data(), out.size());
             }
             close(c);
+        }
+    }
+
+    static bool SendAll(int c, const char* data, size_t size)
+    {
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = send(c, data + done, size - done, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Nothing sent: waits until the client closes its end, or the server stops.
+    void HoldUntilLeft(int c)
+    {
+        char buf[256];
+        while (!stop_) {
+            pollfd q{c, POLLIN, 0};
+            if (poll(&q, 1, 50) <= 0) continue;
+            if (recv(c, buf, sizeof buf, 0) <= 0) return;
         }
     }
 

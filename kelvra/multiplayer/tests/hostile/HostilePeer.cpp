@@ -10,6 +10,15 @@
 //   kelvra_hostile_peer <port> <seconds> [seed]
 //
 // It prints one line per join and a summary, and exits 0 after <seconds>.
+//
+//   kelvra_hostile_peer <port> forged <player>
+//
+// joins once and sends, each as the client's own code shapes it, what only
+// <player> may ask for himself: his vote to kick or keep (313), his
+// platoon-leader vote (282), his ready (292), his name (315) and a team
+// record of his (127); each a second and a half apart, so that the server's
+// log names every refusal on its own line. It prints one line per message
+// sent and exits 0 once all are sent.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -107,15 +116,93 @@ struct Peer {
     std::unique_ptr<HvClientUserConnection> connection;
 };
 
+// Another player's requests, forged: each id with the victim in the place
+// that names the player.
+std::vector<HvGameMessage*> Forged(int8_t victim)
+{
+    std::vector<HvGameMessage*> out;
+    const auto add = [&](uint16_t id) {
+        HvGameMessage* m = HvGameMessage::Create(id);
+        out.push_back(m);
+        return m;
+    };
+    HvGameMessage* vote = add(313);
+    vote->AddParam(HvChar::Create(victim));
+    vote->AddParam(HvInt::Create(0));
+    HvGameMessage* leader = add(282);
+    leader->AddParam(HvChar::Create(victim));
+    leader->AddParam(HvChar::Create(0));
+    HvGameMessage* ready = add(292);
+    ready->AddParam(HvChar::Create(victim));
+    ready->AddParam(HvBool::Create(false));
+    HvGameMessage* name = add(315);
+    name->AddParam(HvChar::Create(victim));
+    name->AddParam(HvStr::Create("Forged"));
+    HvGameMessage* team = add(127);
+    team->AddParam(HvChar::Create(0));
+    team->AddParam(HvUChar::Create(static_cast<uint8_t>(victim)));
+    return out;
+}
+
+int SendForged(uint16_t port, int8_t victim)
+{
+    Peer peer(port);
+    peer.env.classes->Register(OrlPlayerInfo::kTypeId, &OrlPlayerInfo::Create);
+    OrlPlayerInfo* me = OrlPlayerInfo::CreateReset();
+    me->username.Assign("Forger");
+    peer.env.state->SetLocalPlayerInfo(me);
+    peer.env.local = me;
+    const auto joinBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (peer.connection->GetState(-1) != kUserConnectState_Connected && std::chrono::steady_clock::now() < joinBy) {
+        peer.connection->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (peer.connection->GetState(-1) != kUserConnectState_Connected) {
+        std::fprintf(stderr, "hostile: could not join\n");
+        return 1;
+    }
+    std::printf("hostile: joined as player %d\n", int(peer.env.rules->GetLocalPlayer()));
+    const auto pause = [&](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                  std::chrono::duration<double>(seconds));
+        while (std::chrono::steady_clock::now() < until) {
+            peer.connection->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    int status = 0;
+    for (HvGameMessage* m : Forged(victim)) {
+        pause(1.5); // past the refusal log's one line a second
+        HvNetPeer* link = peer.connection->GetState(-1) == kUserConnectState_Connected ? peer.connection->GetPort() : nullptr;
+        if (link) {
+            m->SetRecipients(1);
+            HvGameMessageTransfer carrier(m);
+            link->SendTo(&carrier, HvSender::kServer);
+            std::printf("hostile: sent %u forged for player %d\n", unsigned(m->GetId()), int(victim));
+        } else {
+            std::fprintf(stderr, "hostile: the server left before %u\n", unsigned(m->GetId()));
+            status = 1;
+        }
+        m->Release();
+    }
+    pause(1.5);
+    std::fflush(stdout);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <port> <seconds> [seed]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <port> <seconds> [seed] | <port> forged <player>\n", argv[0]);
         return 2;
     }
     const uint16_t port = static_cast<uint16_t>(std::atoi(argv[1]));
+    if (std::string(argv[2]) == "forged") {
+        if (argc < 4) return 2;
+        return SendForged(port, static_cast<int8_t>(std::atoi(argv[3])));
+    }
     const double seconds = std::atof(argv[2]);
     std::mt19937 rng(argc > 3 ? static_cast<uint32_t>(std::atoi(argv[3])) : 128u);
     const auto end = std::chrono::steady_clock::now() +

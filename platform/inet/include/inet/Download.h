@@ -19,6 +19,7 @@ struct DownloadResult {
     long status = 0;     // the server's answer code (HTTP status), 0 when none came
     std::string error;   // empty on success
     int64_t lastModified = -1; // the answer's date in seconds since 1970, -1 when it gave none
+    bool timedOut = false; // connecting, the low-speed limit or the total time ran out
 };
 
 // A transfer ends, as failed, when connecting takes longer than

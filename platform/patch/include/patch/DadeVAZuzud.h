@@ -66,3 +66,4 @@ constexpr int kPatchNoCurrentVersion = 273;
 constexpr int kPatchNoUpdateUrl = 274;
 constexpr int kPatchNewerFormat = 275;      // a manifest of a format newer than this layer reads
 constexpr int kPatchChainTooLong = 276;     // more than 256 steps on the chain (our own result)
+constexpr int kPatchServerTooSlow = 277;    // the server did not answer in time, or sent too little (our own result)

@@ -15,7 +15,7 @@
 namespace patch {
 
 struct FetchResult {
-    enum class Kind { Ok, NotFound, NoConnection, TooLarge, Failed };
+    enum class Kind { Ok, NotFound, NoConnection, TooSlow, TooLarge, Failed };
     Kind kind = Kind::Failed;
     std::string error;
 };
