@@ -17,6 +17,7 @@
 #include "Mirrendel/LobbyText.h"
 #include "Mirrendel/LobbySwitches.h"
 #include "Limner/StatusPopup.h"
+#include "Mirrendel/LobbyDownloads.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -830,6 +831,32 @@ HRESULT CDialogLobby::ResolveGameChain(bool& supported)
     return S_OK;
 }
 
+// The game's two icons, its data files and those of its child games, and its
+// skin archive, from the games-data address; their results do not matter.
+void CDialogLobby::DownloadGameFiles(const GameInfo& info)
+{
+    std::vector<mirrendel::ChildGame> children;
+    for (const std::string& key : childGames_) {
+        GameInfo child;
+        BSTR name = com::AllocBstrFromAnsi(key.c_str());
+        const HRESULT hr = games_->GetGameInfo(name, &child);
+        SysFreeString(name);
+        if (SUCCEEDED(hr)) children.push_back({key, static_cast<const char*>(child.exeName)});
+    }
+    mirrendel::LobbyDownloads::Popup popup;
+    popup.show = [this] {
+        GetStatusPopupManager()->Show(Text("DialogLobby.General.DownloadZipFile"), true, false, this, 804, 0, 0,
+                                      nullptr, mirrendel::ResourceModule());
+    };
+    popup.close = [] { GetStatusPopupManager()->Close(); };
+    mirrendel::LobbyDownloads downloads(config_, gamesDataAddress_, rootFolder_, gameKey_, std::move(children),
+                                        noSkinDownload_, popup);
+    downloads.DownloadIcon(static_cast<const char*>(info.largeIconFile));
+    downloads.DownloadIcon(static_cast<const char*>(info.smallIconFile));
+    downloads.DownloadGameData();
+    downloads.DownloadSkin();
+}
+
 HRESULT CDialogLobby::OpenGame()
 {
     if (!games_) return E_POINTER;
@@ -845,6 +872,7 @@ HRESULT CDialogLobby::OpenGame()
     gameDisplayName_ = static_cast<const char*>(info.prettyName);
     gameType_ = info.gameType;
     if (gameChanged_) {
+        DownloadGameFiles(info);
         ApplySkin(false);
         SetWindowText((std::string(Text("General.AppName")) + " - " + gameDisplayName_).c_str());
     }

@@ -182,6 +182,7 @@ public:
     // connects the services and hands the room the session to join.
     HRESULT JoinGame(const std::string& value);
     HRESULT OpenGame();
+    void DownloadGameFiles(const GameInfo& info);
     void CloseRoomWindow(bool keepPlayerLink);
     HRESULT ConnectServices(bool report);
     CDialogRoom* RoomWindow() const { return room_.get(); }
