@@ -677,6 +677,25 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnSnapMessage(wParam);
         return 0;
     }
+    // The screen's size changed: a lobby whose snapped friends window would
+    // now reach past the screen's right edge moves to its left edge; a
+    // minimised one does so at its next size change.
+    constexpr UINT kDisplayChange = 0x007E;
+    if (message == kDisplayChange) {
+        if (!FindFriendsWindow()) return 0;
+        if (Minimized(m_hWnd)) pendingFit_ = true;
+        else FitFriendsOnScreen(LOWORD(static_cast<uintptr_t>(lParam)));
+        ApplySnap();
+        return 0;
+    }
+    if (message == WM_APP_FIT_SCREEN) {
+        const HDC dc = GetDC(m_hWnd);
+        const int width = GetDeviceCaps(dc, HORZRES);
+        ReleaseDC(m_hWnd, dc);
+        FitFriendsOnScreen(width);
+        ApplySnap();
+        return 0;
+    }
     if (message == WM_APP_LOBBY_ACTIVATED) {
         ReplayDeferred();
         return 0;
@@ -796,6 +815,17 @@ HRESULT CDialogLobby::JoinGame(const std::string& value)
     }
     if (key) DoMsgBox(Text(key), Text("General.AppName"), MB_ICONHAND, this);
     return hr;
+}
+
+void CDialogLobby::FitFriendsOnScreen(int screenWidth)
+{
+    HWND friends = FindFriendsWindow();
+    if (!friends) return;
+    RECT lobby{}, other{};
+    GetWindowRect(m_hWnd, &lobby);
+    GetWindowRect(friends, &other);
+    if (lobby.left + (lobby.right - lobby.left) + (other.right - other.left) > screenWidth)
+        SetWindowPos(m_hWnd, nullptr, 0, lobby.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HRESULT CDialogLobby::ResolveGameChain(bool& supported)
