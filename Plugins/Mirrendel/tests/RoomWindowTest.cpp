@@ -941,4 +941,55 @@ TEST_F(RoomWindowTest, TheSuperiorVersionQuestionsYesOpensThePatchTheVersionFind
     EXPECT_EQ(opened, (std::vector<std::string>{"https://patch.test/kelvra-1.2.zip"}));
 }
 
+// A room whose install check is the window's own.
+class DetectingRoom : public TestRoom {
+public:
+    using TestRoom::TestRoom;
+
+protected:
+    bool IsGameInstalled(const std::string& key, const GameInfo& game, bool detect) override
+    {
+        return CDialogRoom::IsGameInstalled(key, game, detect);
+    }
+};
+
+// A publisher-SDK game the catalogue does not yet know as installed: the
+// join asks the game finder, which finds it where the service's games key
+// names its program, and the join goes out instead of the not-installed box.
+TEST_F(RoomWindowTest, AJoinLooksForAGameNotYetKnownAsInstalledWithTheGameFinder)
+{
+    testsupport::TempFolder folder("room-detect");
+    const std::string program = folder.path + "/linkpeer.exe";
+    std::ofstream(program) << "game\n";
+    std::string windows = "C:" + program;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\LINKPEER", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "exec", 0, REG_SZ, reinterpret_cast<const BYTE*>(windows.c_str()), DWORD(windows.size() + 1));
+    RegCloseKey(key);
+    struct Forget {
+        ~Forget() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\LINKPEER"); }
+    } forget;
+    room_->DestroyWindow();
+    room_ = std::make_unique<DetectingRoom>(&lobby_);
+    room_->SetRoomTypeKeys("LINKPEER");
+    room_->SetRequestSink([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
+    ASSERT_TRUE(room_->Create(IDD_ROOM, &lobby_));
+    driver_.Pump();
+    room_->Connect(1);
+    In(new CMessageTqNetInSessionNewBasicGroup("Link Peer", 10, 0, 500, 0, 0, 0, "", 0, "", "LINKPEER", ""));
+    room_->JoinGroup(10);
+    In(new CMessageTqNetInSessionJoinSession(1, 0, 10));
+    sent_.clear();
+    room_->boxes.clear();
+    In(new CMessageTqNetInSessionNewSession("Duel", 20, 8, 0, 1, 0, "", 0, "", "LINKPEER", 10, "", "", "10.0.0.5",
+                                            "192.168.1.5"));
+    room_->JoinGroup(20);
+    EXPECT_TRUE(room_->boxes.empty()) << (room_->boxes.empty() ? "" : room_->boxes[0]);
+    ASSERT_EQ(Sent<CMessageTqNetOutSessionJoinSession>().size(), 1u);
+    EXPECT_EQ(Sent<CMessageTqNetOutSessionJoinSession>()[0]->GetGroupId(), 20);
+}
+
 } // namespace roomtest
