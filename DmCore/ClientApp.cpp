@@ -104,6 +104,36 @@ void CClientApp::WritePreference(const char* key, const char* value) const
     m_pConfig->SetConfigString(section.b, name.b, text.b);
 }
 
+// The installer's registration, made by the client at each start so that a
+// client laid out by hand is found too: "Directory" and "Exe" under the
+// machine key, read by the game's hand-off and by the patcher's restart.
+// "Directory" is the program's folder as a host path ("/opt/vantor"), not in
+// Windows form: the game maps a drive root into its own game folder, so only
+// a host path names the same folder to every program that reads the store.
+void CClientApp::RegisterWithGame() const
+{
+    const size_t slash = programPath_.find_last_of('\\');
+    if (slash == std::string::npos || slash + 1 >= programPath_.size()) return;
+    std::string folder = core::ToHostPath(programPath_.substr(0, slash + 1));
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string exe = programPath_.substr(slash + 1);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kMachineKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return;
+    const auto set = [&](const char* name, const std::string& value) {
+        char old[1024] = {};
+        DWORD size = sizeof old - 1, type = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS &&
+            type == REG_SZ && value == old)
+            return;
+        RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
+    };
+    set("Directory", folder);
+    set("Exe", exe);
+    RegCloseKey(key);
+}
+
 BOOL CClientApp::InitInstance()
 {
     // 1. One instance per user; a later one hands its command line over and ends.
@@ -138,6 +168,7 @@ BOOL CClientApp::InitInstance()
     const size_t slash = programPath_.find_last_of('\\');
     m_strProgramFolder = slash == std::string::npos ? std::string() : programPath_.substr(0, slash + 1);
     if (!m_strProgramFolder.IsEmpty()) SetCurrentDirectoryA(m_strProgramFolder);
+    RegisterWithGame();
 
     // 5, 6. The configuration component.
     ICoAppInfo* app = nullptr;

@@ -53,6 +53,8 @@ public:
     ~CClientApp() override;
 
     BOOL InitInstance() override;
+    // Writes "Directory" and "Exe" under kMachineKey, as the installer would.
+    void RegisterWithGame() const;
     int ExitInstance() override;
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnIdle(LONG count);

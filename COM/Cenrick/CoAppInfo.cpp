@@ -6,6 +6,7 @@
 
 #include "Brasswick/CRegistry.h"
 #include "Brasswick/Utilities.h"
+#include "core/PathMapper.h"
 #include "core/UserFolders.h"
 
 namespace {
@@ -27,6 +28,16 @@ AppInfoData CoAppInfo::BuildState(const std::string& exePath, const std::string&
     std::string app = appData ? std::string(appData).substr(0, MAX_PATH) : std::string();
     if (app.empty()) {
         d.profileRoot = registryDirectory;
+        // The client registers its own folder as "Directory" at each start.
+        // A user's profile never lives in the program's folder here (it may
+        // be read-only and is shared by every user): when "Directory" is the
+        // running program's own folder, the user's data folder stands in.
+        if (!registryDirectory.empty() && !d.exeFolder.empty()) {
+            std::string named = core::ToHostPath(registryDirectory), own = d.exeFolder;
+            while (named.size() > 1 && named.back() == '/') named.pop_back();
+            while (own.size() > 1 && own.back() == '/') own.pop_back();
+            if (named == own) d.profileRoot.clear();
+        }
     } else {
         d.profileRoot = app;
         if (!EndsInSeparator(app)) d.profileRoot += '\\';

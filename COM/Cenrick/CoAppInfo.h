@@ -5,8 +5,9 @@
 // lock for its run; a null out pointer gives E_POINTER.
 //
 // Profile root: "APPDATA" + "Obranet\" when that variable is set, else the
-// registry value HKEY_LOCAL_MACHINE "SOFTWARE\Oberane\Tessary\" "Directory",
-// else the user's data folder (XDG) — never the file system's root. It always
+// registry value HKEY_LOCAL_MACHINE "SOFTWARE\Oberane\Tessary\" "Directory"
+// unless it names the running program's own folder, else the user's data
+// folder (XDG) — never the file system's root. It always
 // ends in a separator. The password is kept in memory exactly as given and
 // never written or logged. A user name that would lead out of the profiles
 // folder (a separator, ':' or a name of dots only) has no profile file.

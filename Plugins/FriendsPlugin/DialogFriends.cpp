@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Brasswick/SafeFormat.h"
 #include "Brasswick/SoundEvents.h"
 #include "FriendsPlugin/DialogAddFriendToGroup.h"
 #include "FriendsPlugin/DialogHistory.h"
@@ -842,6 +843,7 @@ BOOL CDialogFriends::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCmdRemoveGroup: OnRemoveGroup(); return TRUE;
     case kCmdJoinGame: OnJoinGame(); return TRUE;
     case kCmdMyInfo: OnMyUserInfo(); return TRUE;
+    case kCmdModifyProfile: OnModifyProfile(); return TRUE;
     case kCmdMyHistory: OnUserHistory(); return TRUE;
     case kCmdFriendHistory: OnFriendHistory(); return TRUE;
     case kCmdAddNewFriend:
@@ -981,4 +983,22 @@ void CDialogFriends::OnObserverUpdate(int type, CMessage* message)
     }
 }
 
+// The account page: "VantorModifyAccountURL" filled with the user's name, a
+// password and the language code, each percent-encoded, sent to the main
+// window to open. Safe form: the password field is filled with an empty
+// text, since an address is kept in the browser's history and passed to the
+// desktop's opener on its command line; the page asks for it itself. The
+// format is configuration, never a printf format (only its %s fields are
+// filled, in order).
+void CDialogFriends::OnModifyProfile()
+{
+    const CString format = ReadConfigString(extConfig_, profilePath_ + "Core\\Tq.ini", "Maintenance", "VantorModifyAccountURL");
+    const CString language = GetTranslator(ResourceModule())->GetLanguageCode();
+    const std::string address = client::SafeFormat(format.GetString(), {PercentEncoded(userName_).GetString(), "",
+                                                                      PercentEncoded(language).GetString()});
+    if (mainWindow_ && IsWindow(mainWindow_))
+        SendMessageA(mainWindow_, WM_APP_OPEN_URL, reinterpret_cast<WPARAM>(address.c_str()), 0);
+}
+
 } // namespace cordeline
+

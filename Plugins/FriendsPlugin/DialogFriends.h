@@ -92,7 +92,7 @@ constexpr UINT kCmdFriendIncoming = 20000, kCmdFriendSendEmail = 20004, kCmdFrie
                kCmdAppearInvisible = 20012, kCmdAppearAway = 20013, kCmdAddToFriends = 20014,
                kCmdAddToNewGroup = 20015, kCmdRemoveUser = 20016, kCmdGroupSendPage = 20021,
                kCmdRenameGroup = 20022, kCmdRemoveGroup = 20023, kCmdFriendTitle = 20053, kCmdJoinGame = 20056,
-               kCmdMyInfo = 2899, kCmdMyHistory = 2998, kCmdAddNewFriend = 2811, kCmdMood46 = 10046;
+               kCmdMyInfo = 2899, kCmdModifyProfile = 2829, kCmdMyHistory = 2998, kCmdAddNewFriend = 2811, kCmdMood46 = 10046;
 // Invitations into open chat 1 to 999: 51000 + its number.
 constexpr UINT kCmdChatSessionBase = 51000;
 constexpr int kMaxInviteSession = 999;
@@ -289,6 +289,7 @@ public:
     LRESULT OnStatusPopupCancel(UINT id);
     void OnFriendUserInfo();
     void OnMyUserInfo();
+    void OnModifyProfile();
     void OnUserHistory();
     void OnFriendHistory();
     void OpenHistory(const std::vector<CString>& names);

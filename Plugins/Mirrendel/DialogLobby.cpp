@@ -17,6 +17,7 @@
 #include "Mirrendel/LobbyText.h"
 #include "Mirrendel/LobbySwitches.h"
 #include "Limner/StatusPopup.h"
+#include "Mirrendel/LobbyDownloads.h"
 #include "Mirrendel/LobbyConfig.h"
 #include "Mirrendel/MirrendelIds.h"
 #include "Mirrendel/MirrendelModule.h"
@@ -676,6 +677,25 @@ LRESULT CDialogLobby::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnSnapMessage(wParam);
         return 0;
     }
+    // The screen's size changed: a lobby whose snapped friends window would
+    // now reach past the screen's right edge moves to its left edge; a
+    // minimised one does so at its next size change.
+    constexpr UINT kDisplayChange = 0x007E;
+    if (message == kDisplayChange) {
+        if (!FindFriendsWindow()) return 0;
+        if (Minimized(m_hWnd)) pendingFit_ = true;
+        else FitFriendsOnScreen(LOWORD(static_cast<uintptr_t>(lParam)));
+        ApplySnap();
+        return 0;
+    }
+    if (message == WM_APP_FIT_SCREEN) {
+        const HDC dc = GetDC(m_hWnd);
+        const int width = GetDeviceCaps(dc, HORZRES);
+        ReleaseDC(m_hWnd, dc);
+        FitFriendsOnScreen(width);
+        ApplySnap();
+        return 0;
+    }
     if (message == WM_APP_LOBBY_ACTIVATED) {
         ReplayDeferred();
         return 0;
@@ -797,6 +817,17 @@ HRESULT CDialogLobby::JoinGame(const std::string& value)
     return hr;
 }
 
+void CDialogLobby::FitFriendsOnScreen(int screenWidth)
+{
+    HWND friends = FindFriendsWindow();
+    if (!friends) return;
+    RECT lobby{}, other{};
+    GetWindowRect(m_hWnd, &lobby);
+    GetWindowRect(friends, &other);
+    if (lobby.left + (lobby.right - lobby.left) + (other.right - other.left) > screenWidth)
+        SetWindowPos(m_hWnd, nullptr, 0, lobby.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 HRESULT CDialogLobby::ResolveGameChain(bool& supported)
 {
     supported = false;
@@ -830,6 +861,32 @@ HRESULT CDialogLobby::ResolveGameChain(bool& supported)
     return S_OK;
 }
 
+// The game's two icons, its data files and those of its child games, and its
+// skin archive, from the games-data address; their results do not matter.
+void CDialogLobby::DownloadGameFiles(const GameInfo& info)
+{
+    std::vector<mirrendel::ChildGame> children;
+    for (const std::string& key : childGames_) {
+        GameInfo child;
+        BSTR name = com::AllocBstrFromAnsi(key.c_str());
+        const HRESULT hr = games_->GetGameInfo(name, &child);
+        SysFreeString(name);
+        if (SUCCEEDED(hr)) children.push_back({key, static_cast<const char*>(child.exeName)});
+    }
+    mirrendel::LobbyDownloads::Popup popup;
+    popup.show = [this] {
+        GetStatusPopupManager()->Show(Text("DialogLobby.General.DownloadZipFile"), true, false, this, 804, 0, 0,
+                                      nullptr, mirrendel::ResourceModule());
+    };
+    popup.close = [] { GetStatusPopupManager()->Close(); };
+    mirrendel::LobbyDownloads downloads(config_, gamesDataAddress_, rootFolder_, gameKey_, std::move(children),
+                                        noSkinDownload_, popup);
+    downloads.DownloadIcon(static_cast<const char*>(info.largeIconFile));
+    downloads.DownloadIcon(static_cast<const char*>(info.smallIconFile));
+    downloads.DownloadGameData();
+    downloads.DownloadSkin();
+}
+
 HRESULT CDialogLobby::OpenGame()
 {
     if (!games_) return E_POINTER;
@@ -845,6 +902,7 @@ HRESULT CDialogLobby::OpenGame()
     gameDisplayName_ = static_cast<const char*>(info.prettyName);
     gameType_ = info.gameType;
     if (gameChanged_) {
+        DownloadGameFiles(info);
         ApplySkin(false);
         SetWindowText((std::string(Text("General.AppName")) + " - " + gameDisplayName_).c_str());
     }

@@ -126,6 +126,7 @@ inline constexpr UINT WM_APP_OPEN_ADDRESS = WM_APP + 0x0C;
 inline constexpr UINT WM_APP_OPEN_HELP = WM_APP + 0x0F;
 inline constexpr UINT WM_APP_RUN_COMMAND = WM_APP + 0x10;
 inline constexpr UINT WM_APP_SNAP_FRIENDS = WM_APP + 0x11;
+inline constexpr UINT WM_APP_FIT_SCREEN = WM_APP + 0x12C; // the display-change fit, after a minimised spell
 inline constexpr UINT WM_APP_LOBBY_ACTIVATED = WM_APP + 0x12;
 // Both services lost: wParam 1 from the disconnection, lParam 1 while the user plays.
 inline constexpr UINT WM_APP_CONNECTION_LOST = WM_APP + 0x65;
@@ -182,6 +183,7 @@ public:
     // connects the services and hands the room the session to join.
     HRESULT JoinGame(const std::string& value);
     HRESULT OpenGame();
+    void DownloadGameFiles(const GameInfo& info);
     void CloseRoomWindow(bool keepPlayerLink);
     HRESULT ConnectServices(bool report);
     CDialogRoom* RoomWindow() const { return room_.get(); }
@@ -231,6 +233,10 @@ public:
     void SetHost(IHost* host);
     HWND FindFriendsWindow();
     void ApplySnap();
+    // Moves the lobby to x = 0 when it and the friends window beside it are
+    // wider than the screen's width.
+    void FitFriendsOnScreen(int screenWidth);
+    bool FitPending() const { return pendingFit_; }
     void InitSnapControl();
     void OnSnapMessage(WPARAM wParam);
     bool FriendsSnapped() const { return friendsSnapped_; }
@@ -357,6 +363,7 @@ private:
     CRect restored_;
     bool friendsSnapped_ = false;
     HWND friends_ = nullptr;
+    bool pendingFit_ = false; // a display change came while minimised
     IHost* host_ = nullptr;
     LobbySettings settings_;
     LobbyLayout layout_;

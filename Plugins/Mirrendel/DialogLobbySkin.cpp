@@ -266,6 +266,10 @@ void CDialogLobby::ShowPinForSize()
 void CDialogLobby::OnSize(UINT type, int cx, int cy)
 {
     VoSnappableDialogEx::OnSize(type, cx, cy);
+    if (pendingFit_ && type != SIZE_MINIMIZED) {
+        pendingFit_ = false;
+        PostMessageA(m_hWnd, WM_APP_FIT_SCREEN, 0, 0);
+    }
     ShowPinForSize();
     // Sized by its border, the lobby keeps the snapped friends window at its
     // right edge and of its height.

@@ -5,6 +5,7 @@
 
 #include "Brasswick/CJournal.h"
 #include "Brasswick/SafeFormat.h"
+#include "Cenrick/ICoGameFinder.h"
 #include "Hearthen/IHost.h"
 #include "Limner/Limner.h"
 #include "Limner/StatusPopup.h"
@@ -22,8 +23,10 @@
 #include "Ossary/MessageTypes.h"
 #include "Ossary/OssaryModule.h"
 #include "Pictrel/PictrelBroker.h"
+#include "Revisk/IFinder.h"
 #include "client/CTqNet.h"
 #include "core/DebugOutput.h"
+#include "shell/WebOpener.h"
 #include "ui/CommonControls.h"
 
 using mirrendel::CGroupEntry;
@@ -249,7 +252,10 @@ CDialogRoom::CDialogRoom(CWnd* parent) : VoDialog(IDD_ROOM, parent, mirrendel::R
                      reinterpret_cast<void**>(&m_supportedGames));
     CoCreateInstance(CLSID_CoExtendedConfig, nullptr, CLSCTX_INPROC_SERVER, IID_ICoExtendedConfig,
                      reinterpret_cast<void**>(&m_extendedConfig));
-    // The version finder is asked only when it exists (none yet).
+    // The version finder; the room does without it when it cannot be made.
+    if (FAILED(CoCreateInstance(CLSID_Finder, nullptr, CLSCTX_INPROC_SERVER, IID_IFinder,
+                                reinterpret_cast<void**>(&m_finder))))
+        m_finder = nullptr;
     if (m_appInfo) m_userName = mirrendel::AppText(m_appInfo, &ICoAppInfo::GetCurrentUser);
     m_ignoreVersion = mirrendel::ReadServiceDword("IgnoreVersion") == 1;
     m_yesText = Text("MessageBox.Yes");
@@ -262,6 +268,7 @@ CDialogRoom::~CDialogRoom()
     for (HIMAGELIST* l : {&m_large, &m_small, &m_state, &m_pingTiles, &m_overlayTiles, &m_toolbarImages[0],
                           &m_toolbarImages[1], &m_toolbarImages[2]})
         if (*l) ImageList_Destroy(*l);
+    if (m_finder) m_finder->Release();
     if (m_extendedConfig) m_extendedConfig->Release();
     if (m_supportedGames) m_supportedGames->Release();
     if (m_appInfo) m_appInfo->Release();
@@ -1071,17 +1078,51 @@ bool CDialogRoom::IsGameInstalled(const std::string& key, const GameInfo& game, 
     m_supportedGames->IsGameInstalled(name, &installed);
     SysFreeString(name);
     if (installed) return true;
-    // Detection runs the game finder; it is not built for these game types yet.
-    (void)detect;
-    (void)game;
-    return false;
+    // DirectPlay (0) and publisher-SDK (1) games are looked for even unasked.
+    if (!detect && game.gameType != 0 && game.gameType != 1) return false;
+    ICoGameFinder* finder = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_CoGameFinder, nullptr, CLSCTX_ALL, IID_ICoGameFinder,
+                                reinterpret_cast<void**>(&finder))) ||
+        !finder)
+        return false;
+    name = com::AllocBstrFromAnsi(key.c_str());
+    finder->DetectSingleGame(name);
+    finder->Release();
+    installed = 0;
+    m_supportedGames->IsGameInstalled(name, &installed);
+    SysFreeString(name);
+    return installed != 0;
 }
 
-void CDialogRoom::RefreshLocalVersion(bool force, const GameInfo&)
+void CDialogRoom::RefreshLocalVersion(bool force, const GameInfo& game)
 {
     if (!force && m_versionState == 2) return;
-    // Without the version finder (none is built yet) nothing is detected and
-    // the state stays as it is: the report keeps its five columns.
+    const std::string key = S(game.keyName);
+    const std::string profile = m_appInfo ? mirrendel::AppText(m_appInfo, &ICoAppInfo::GetAppUserProfilePath) : std::string();
+    // A new supported-games object, as the finder's caller asks it.
+    std::string exe;
+    ICoSupportedGames* games = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_CoSupportedGames, nullptr, CLSCTX_ALL, IID_ICoSupportedGames,
+                                   reinterpret_cast<void**>(&games))) &&
+        games) {
+        BSTR value = nullptr;
+        if (SUCCEEDED(games->GetExtendedGameInfo(BstrArg(key), BstrArg(std::string("ExePath")), &value)))
+            exe = TakeBstr(value);
+        games->Release();
+    }
+    if (!m_finder) return;
+    const std::string versions = client::SafeFormat("%sCore\\Xml\\%s.xml", {profile, key});
+    BSTR service = nullptr, product = nullptr;
+    if (SUCCEEDED(m_finder->Load(BstrArg(key), BstrArg(versions), BstrArg(exe))) &&
+        SUCCEEDED(m_finder->GetTessaryVersion(&service)) && SUCCEEDED(m_finder->GetProductVersion(&product))) {
+        m_localServiceVersion = TakeBstr(service);
+        m_localGameVersion = TakeBstr(product);
+        m_versionState = 2;
+        return;
+    }
+    if (service) SysFreeString(service);
+    if (product) SysFreeString(product);
+    m_versionState = 1;
 }
 
 void CDialogRoom::RequestJoinGroup(int32_t id)
@@ -1109,11 +1150,18 @@ void CDialogRoom::RequestJoinGroup(int32_t id)
         Box(Text("DialogSession.SessionError.UndetectedVersionCantJoinGroup"), MB_ICONEXCLAMATION);
         return;
     case mirrendel::JoinVerdict::LocalOlder:
-        // Yes would look for the patch with the version finder, which is not built yet.
-        if (!m_gameLaunched)
+        // Yes opens the patch the version finder names for the session's versions.
+        if (!m_gameLaunched &&
             ShowBox(client::SafeFormat(Text("DialogSession.SessionError.JoinSuperiorVersion"),
                                        {unknown(m_localGameVersion), unknown(r->GetGameVersion())}),
-                    MB_YESNO | MB_ICONEXCLAMATION);
+                    MB_YESNO | MB_ICONEXCLAMATION) == IDYES &&
+            m_finder) {
+            BSTR url = nullptr;
+            m_finder->FindPatchURL(BstrArg(r->GetServiceVersion()), BstrArg(r->GetGameVersion()), &url);
+            const std::string address = url ? TakeBstr(url) : std::string();
+            // Only a web address is opened: the versions file is outside data.
+            if (!address.empty()) shell::OpenWebAddress(address.c_str());
+        }
         return;
     case mirrendel::JoinVerdict::LocalNewer: Box(Text("DialogSession.SessionError.JoinPreviousVersion"), MB_ICONEXCLAMATION); return;
     case mirrendel::JoinVerdict::AskPassword: {

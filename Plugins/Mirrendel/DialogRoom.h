@@ -284,6 +284,7 @@ protected:
     IHost* m_host = nullptr;
     ICoSupportedGames* m_supportedGames = nullptr;
     ICoExtendedConfig* m_extendedConfig = nullptr;
+    struct IFinder* m_finder = nullptr;
     bool m_digitPing = false;
     bool m_autoSort = false;
     UINT_PTR m_sortTimer = 0;

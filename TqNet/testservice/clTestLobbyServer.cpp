@@ -1,5 +1,7 @@
 #include "testservice/clTestLobbyServer.h"
 
+#include <algorithm>
+
 #include "connection/clTrace.h"
 #include "testservice/clTestWire.h"
 
@@ -223,6 +225,38 @@ void clTestLobbyServer::ToLobby(int except, int32_t number, const clDataList& fi
         if (id != except && p.groups.count(LobbyId)) Notice(id, number, fields);
 }
 
+void clTestLobbyServer::LeaveRoom(int id, const Player& player, int32_t room)
+{
+    clDataList left;
+    left.AddString(player.alias.c_str());
+    left.AddNumber(room);
+    ToLobby(id, 51, left);
+    auto order = m_roomOrder.find(room);
+    if (order == m_roomOrder.end()) return;
+    auto& members = order->second;
+    const bool wasMaster = !members.empty() && members.front() == player.alias;
+    members.erase(std::remove(members.begin(), members.end(), player.alias), members.end());
+    if (wasMaster) MasterChanged(room);
+}
+
+void clTestLobbyServer::ToRoom(int32_t room, int32_t number, const clDataList& fields)
+{
+    for (const auto& [id, p] : m_players)
+        if (p.groups.count(room)) Notice(id, number, fields);
+}
+
+void clTestLobbyServer::MasterChanged(int32_t room)
+{
+    auto order = m_roomOrder.find(room);
+    if (order == m_roomOrder.end() || order->second.empty()) return;
+    clDataList changed;
+    changed.AddNumber(room);
+    changed.AddString(order->second.front().c_str());
+    changed.AddString("127.0.0.1");
+    changed.AddString("127.0.0.1");
+    ToRoom(room, 59, changed);
+}
+
 void clTestLobbyServer::Pump()
 {
     m_pump.AcceptAll(m_perListener, m_room > m_list.size() ? m_room - m_list.size() : 0);
@@ -243,7 +277,18 @@ void clTestLobbyServer::Pump()
         m_list.SendMessage(it->id, it->type, KindLobbyServer, KindPlayer, it->payload);
         it = m_out.erase(it);
     }
-    m_pump.Engine([this](int removed) { m_players.erase(removed); });
+    m_pump.Engine([this](int removed) {
+        auto gone = m_players.find(removed);
+        if (gone == m_players.end()) return;
+        const Player player = gone->second;
+        m_players.erase(gone);
+        // A dropped master passes the room on as one who left it.
+        for (auto& [room, members] : m_roomOrder) {
+            const bool wasMaster = !members.empty() && members.front() == player.alias;
+            members.erase(std::remove(members.begin(), members.end(), player.alias), members.end());
+            if (wasMaster) MasterChanged(room);
+        }
+    });
 }
 
 void clTestLobbyServer::Serve(int id, const clTqMessage& m)
@@ -307,6 +352,10 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         f.GetNumber(visitor, 3);
         if (!FindRoom(groupId)) return Fail(id, 24, clTestLobbyReason::NoSuchGroup, groupId);
         player.groups.insert(groupId);
+        {
+            auto& order = m_roomOrder[groupId];
+            if (std::find(order.begin(), order.end(), player.alias) == order.end()) order.push_back(player.alias);
+        }
         Answer(id, 24, self);
         clDataList joined;
         joined.AddString(player.alias.c_str());
@@ -321,10 +370,55 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
     case 8: { // LB_GROUPLEAVE: group
         if (!player.groups.erase(groupId)) return Fail(id, 8, clTestLobbyReason::NoSuchGroup, groupId);
         Answer(id, 8, self);
-        clDataList left;
-        left.AddString(player.alias.c_str());
-        left.AddNumber(groupId);
-        ToLobby(id, 51, left);
+        LeaveRoom(id, player, groupId);
+        return;
+    }
+    case 10:   // LB player kick: room, player, reason
+    case 27: { // LB_MASTERNEW: room, alias; both for the room's master only
+        std::string alias, reason;
+        auto order = m_roomOrder.find(groupId);
+        const bool master = order != m_roomOrder.end() && !order->second.empty() && order->second.front() == player.alias;
+        if (!Text(f, 1, alias)) return Fail(id, number, clTestLobbyReason::Malformed, groupId);
+        if (number == 10) Text(f, 2, reason);
+        auto target = std::find_if(m_players.begin(), m_players.end(), [&](const auto& e) {
+            return e.second.alias == alias && e.second.groups.count(groupId);
+        });
+        if (!master || target == m_players.end() || target->first == id) {
+            // The refusal carries what the answer would: the alias, the room.
+            clDataList why, r;
+            why.AddNumber(clTestLobbyReason::Refused);
+            why.AddString(alias.c_str());
+            why.AddNumber(groupId);
+            r.AddNumber(number);
+            r.AddList(why);
+            return Send(id, LobbyMsg, Wrap(Failure, r));
+        }
+        clDataList done;
+        done.AddString(alias.c_str());
+        done.AddNumber(groupId);
+        Answer(id, number, done);
+        if (number == 27) {
+            auto& members = order->second;
+            members.erase(std::remove(members.begin(), members.end(), alias), members.end());
+            members.insert(members.begin(), alias);
+            MasterChanged(groupId);
+            return;
+        }
+        clDataList kick;
+        kick.AddNumber(groupId);
+        kick.AddString(reason.c_str());
+        Notice(target->first, 61, kick);
+        target->second.groups.erase(groupId);
+        LeaveRoom(target->first, target->second, groupId);
+        return;
+    }
+    case 17: { // LB_MATCHSTART: answered, and the room hears the match started
+        if (!player.groups.count(groupId)) return Fail(id, number, clTestLobbyReason::NoSuchGroup, groupId);
+        Answer(id, number, self);
+        clDataList started;
+        started.AddNumber(groupId);
+        started.AddNumber(++m_matchesStarted[groupId]);
+        ToRoom(groupId, 62, started);
         return;
     }
     case 12: { // LB_ROOMCREATE: parent, name, text, max players, two numbers, data, three texts
@@ -348,7 +442,6 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         ToLobby(-1, 54, RoomRecord(room));
         return;
     }
-    case 17: // LB_MATCHSTART
     case 16: // LB_MATCHFINISHED
     case 15: // LB_GAMESTART
     case 31: // LB_UPDATEGROUPSETTINGS

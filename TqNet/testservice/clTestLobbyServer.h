@@ -7,7 +7,15 @@
 // of its own: it answers the lobby-server login (210) and serves the group
 // requests of logged-in players on one lobby holding any number of rooms:
 // lobby and room join, group leave, room creation, match and game steps,
-// group settings, ping updates; other requests get a failure answer. It
+// group settings, ping updates; other requests get a failure answer.
+// Room events, decided here where the protocol leaves them open: a room's
+// master is its first member; a match start (17) is answered and every
+// member hears "match started" (62: room, the room's count of started
+// matches, from 1). The master hands over (27) or leaves: the named member,
+// else the next in joining order, becomes master and the room hears it (59:
+// room, alias, address twice). The master's kick (10: room, player, reason)
+// is answered, the player gets the kick-out (61: room, reason) and leaves
+// the room (51). Kicks and hand-overs from any other member are refused. It
 // sends the group information of the lobby (its record, every room, the
 // members) after a lobby join, member notices to the lobby's other players
 // and a new room's record to all of them.
@@ -113,6 +121,10 @@ private:
         std::string alias;
         std::set<int32_t> groups;
     };
+    // Per room: its master (the first to join it) and the members in the
+    // order they joined; how many matches it started.
+    std::map<int32_t, std::vector<std::string>> m_roomOrder;
+    std::map<int32_t, int32_t> m_matchesStarted;
     struct Outgoing {
         int64_t due;
         int id;
@@ -128,6 +140,12 @@ private:
     void Fail(int id, int32_t number, int32_t reason, int32_t groupId);
     // To every logged-in player of the lobby but one.
     void ToLobby(int except, int32_t number, const clDataList& fields);
+    // To every player in the room.
+    void ToRoom(int32_t room, int32_t number, const clDataList& fields);
+    // The room hears who its master is now (LB_MASTERCHANGE, 59).
+    void MasterChanged(int32_t room);
+    // Tells the lobby a member left the room and passes the master on.
+    void LeaveRoom(int id, const Player& player, int32_t room);
     clDataList LobbyRecord() const;
     clDataList RoomRecord(const Room& room) const;
     // A member entry of the lobby's group information.

@@ -32,6 +32,10 @@ TEST(CoAppInfo, ProfileRootFallbacks)
         {nullptr, "D:\\Tq", "D:\\Tq\\"},
         {"", "D:\\Tq\\", "D:\\Tq\\"},
         {nullptr, "", core::UserDataFolder() + "/"}, // never the file system's root
+        // The client's own registration of its folder moves no profile into it.
+        {nullptr, "/opt/vantor", core::UserDataFolder() + "/"},
+        {nullptr, "C:\\opt\\vantor\\", core::UserDataFolder() + "/"},
+        {nullptr, "/opt/vantor/other", "/opt/vantor/other\\"},
     };
     for (const Row& r : rows) {
         AppInfoData d = CoAppInfo::BuildState("/opt/vantor/Vantor.exe", r.registry, r.appData);

@@ -640,6 +640,25 @@ TEST_F(JoinGameTest, AWebGameOpensTheFriendsAddress)
                                                    "open http://games.example/darts"}));
 }
 
+// The user menu's "modify profile" opens the account page the configuration
+// names, with the user's name and the language code; the password is never
+// put into the address. An unset page still sends its (empty) address.
+TEST_F(JoinGameTest, ModifyProfileOpensTheAccountPageWithoutThePassword)
+{
+    friendstest::Bstr file(cfg_.ProfileFolder() + "Core\\Tq.ini"), section("Maintenance"),
+        key("VantorModifyAccountURL"), page("https://account.example/edit?u=%s&p=%s&l=%s"), none("");
+    ASSERT_EQ(cfg_.config->SetConfigStringEx(file.b, section.b, key.b, page.b), S_OK);
+    Command(cordeline::kCmdModifyProfile);
+    ASSERT_EQ(cfg_.config->SetConfigStringEx(file.b, section.b, key.b, none.b), S_OK);
+    Command(cordeline::kCmdModifyProfile);
+    const std::string user = w_->UserName().GetString();
+    ASSERT_FALSE(user.empty());
+    const std::string code = GetTranslator(cordeline::ResourceModule())->GetLanguageCode().GetString();
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(g_joinSeen, (std::vector<std::string>{"open https://account.example/edit?u=" + user + "&p=&l=" + code,
+                                                   "open "}));
+}
+
 // A friend in a game of the button bar: the bar's join command runs with
 // "game|group"; "FOLDER" stands for the info text; a game that is not a
 // plain key, a failure or an answer after the wait reach nothing (a failure

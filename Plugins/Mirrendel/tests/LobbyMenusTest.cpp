@@ -235,6 +235,62 @@ TEST_F(LobbyMenusTest, TheFriendsWindowSnapsAtStartEvenWithThePinHidden)
     EXPECT_TRUE(lobby.Toolbar().IsButtonEnabled(ID_BROWSER_FRIENDS));
 }
 
+// The screen narrows: a lobby whose snapped friends window would reach past
+// the new width moves to the left edge, the friends window with it; one that
+// still fits stays. A minimised lobby waits for its next size change and
+// then fits itself to the screen's width.
+TEST_F(LobbyMenusTest, ADisplayChangeMovesTheLobbySoThatTheSnappedFriendsWindowFits)
+{
+    constexpr UINT kDisplayChange = 0x007E;
+    MakeFriends();
+    CDialogLobby& lobby = Open();
+    ASSERT_TRUE(lobby.FriendsSnapped());
+    const HWND h = lobby.GetSafeHwnd();
+    RECT l{};
+    GetWindowRect(h, &l);
+    const int width = l.right - l.left, height = l.bottom - l.top;
+    const auto at = [&](int x, int y) {
+        MoveWindow(h, x, y, width, height, TRUE);
+        driver_.Pump();
+    };
+    const auto screen = [](int w) { return static_cast<LPARAM>((w & 0xFFFF) | (600 << 16)); };
+    // 40 + width + 150 fits a screen of that width exactly: no move.
+    at(40, 30);
+    SendMessageA(h, kDisplayChange, 24, screen(40 + width + 150));
+    driver_.Pump();
+    GetWindowRect(h, &l);
+    EXPECT_EQ(l.left, 40);
+    // One pixel narrower: the lobby goes to x = 0, same y and size.
+    SendMessageA(h, kDisplayChange, 24, screen(40 + width + 149));
+    driver_.Pump();
+    GetWindowRect(h, &l);
+    EXPECT_EQ(l.left, 0);
+    EXPECT_EQ(l.top, 30);
+    EXPECT_EQ(l.right - l.left, width);
+    EXPECT_EQ(l.bottom - l.top, height);
+    RECT f{};
+    GetWindowRect(friends_.window, &f);
+    EXPECT_EQ(f.left, l.right) << "the friends window follows";
+
+    // Minimised: nothing moves until the lobby is sized again.
+    const HDC dc = GetDC(h);
+    const int real = GetDeviceCaps(dc, HORZRES);
+    ReleaseDC(h, dc);
+    at(real - width, 30); // the friends window is past the real screen's edge
+    SendMessageA(h, mirrendel::HideMessage(), 0, 0);
+    SendMessageA(h, kDisplayChange, 24, screen(1));
+    driver_.Pump();
+    EXPECT_TRUE(lobby.FitPending());
+    GetWindowRect(h, &l);
+    EXPECT_EQ(l.left, real - width);
+    SendMessageA(h, mirrendel::ShowMessage(), 0, 0);
+    MoveWindow(h, real - width, 30, width, height + 10, TRUE);
+    driver_.Pump();
+    EXPECT_FALSE(lobby.FitPending());
+    GetWindowRect(h, &l);
+    EXPECT_EQ(l.left, 0) << "fitted to the screen's own width, " << real;
+}
+
 // The client shows the lobby before the friends window: the friends
 // plug-in's start (host event 21) pins it then.
 TEST_F(LobbyMenusTest, AFriendsWindowThatOpensAfterTheLobbyIsSnappedWhenItsPlugInRuns)

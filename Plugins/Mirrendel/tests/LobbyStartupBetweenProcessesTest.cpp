@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -41,7 +42,9 @@ protected:
                   {200, "", ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Games.ini")});
     }
     // Starts the client of `user` with the script; -1 when it did not start.
-    pid_t Start(const std::string& user, std::vector<std::string> script)
+    // A start that is not the first keeps the profile's own files as the
+    // last run left them.
+    pid_t Start(const std::string& user, std::vector<std::string> script, bool first = true)
     {
         const std::string folder = root_.path + "/" + user, core = folder + "/home/data/Core";
         fs::create_directories(core);
@@ -55,11 +58,13 @@ protected:
         std::ofstream(core + "/Tq.ini", std::ios::binary) << ini;
         // On loopback the service sees 127.0.0.1, never the machine's own
         // address: the address is chosen ahead, so that no warning box waits.
-        std::ofstream(core + "/Tq.cfg", std::ios::binary) << "[Preferences]\r\nUseExtIp=1\r\n";
-        // The game's own file in the profile, as its installation lays it.
-        fs::create_directories(core + "/Xml");
-        fs::copy_file(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Xml/Kelvra.xml", core + "/Xml/KELVRA.xml",
-                      fs::copy_options::overwrite_existing);
+        if (first) {
+            std::ofstream(core + "/Tq.cfg", std::ios::binary) << "[Preferences]\r\nUseExtIp=1\r\n";
+            // The game's own file in the profile, as its installation lays it.
+            fs::create_directories(core + "/Xml");
+            fs::copy_file(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Xml/Kelvra.xml", core + "/Xml/KELVRA.xml",
+                          fs::copy_options::overwrite_existing);
+        }
         const pid_t reg = testservice::StartClient(LOBBY_CLIENT_REGISTER, folder,
                                                    {MIRRENDEL_CENRICK, MIRRENDEL_HEARTHEN, MIRRENDEL_LIBRARY,
                                                     MIRRENDEL_DMPLUGIN, LOBBY_CLIENT_CHATTOCK});
@@ -245,6 +250,44 @@ TEST_F(LobbyStartupBetweenProcesses, TwoClientsInKelvrasRoomListAndChatWithEachO
     }
     EXPECT_EQ(joins, 2) << "each one's chat joined the room's channel";
     EXPECT_TRUE(std::regex_search(lines, std::regex("PRIVMSG " + channel + " :bob%[^\n]*%hi alice\n"))) << lines;
+}
+
+// Opening Kelvra's lobby fetches what its catalogue entry names from the
+// games-data address: its two icons, its data file (the game's XML in the
+// profile, newer on the server) and its skin archive; each file lands in the
+// profile with the served bytes. A second start finds them current (the
+// server's dates unchanged) and keeps them: nothing is fetched again.
+TEST_F(LobbyStartupBetweenProcesses, OpeningAGameDownloadsItsIconsDataAndSkinAndKeepsThem)
+{
+    std::string catalogue = ReadFile(std::string(LOBBY_CLIENT_SAMPLE_DIR) + "/Core/Games.ini");
+    catalogue = std::regex_replace(catalogue, std::regex("\\[Game-KELVRA\\]\r?\n"),
+                                   "[Game-KELVRA]\r\nLargeIconFile=kelvra32.ico\r\nSmallIconFile=kelvra16.ico\r\n");
+    http_.Set("/gamesdata/config/1.0/Games.ini", {200, "", catalogue});
+    const std::string dated = "Last-Modified: Tue, 01 Dec 2026 10:00:00 GMT\r\n";
+    const std::map<std::string, std::string> served = {
+        {"icons/1.0/kelvra32.ico", "large icon bytes\x01\x02"},
+        {"icons/1.0/kelvra16.ico", "small icon bytes\x03"},
+        {"xml/1.0/KELVRA.xml", "<game name=\"KELVRA\"/>"},
+    };
+    for (const auto& [path, body] : served) http_.Set("/gamesdata/" + path, {200, dated, body});
+    const std::string core = root_.path + "/ann/home/data/Core/";
+    const auto gets = [&](const std::string& path) {
+        const std::vector<std::string> requests = http_.Requests();
+        return std::count(requests.begin(), requests.end(), "GET /gamesdata/" + path + " HTTP/1.1");
+    };
+    for (int run = 0; run < 2; ++run) {
+        const pid_t ann = Start("ann", {"--expect", "room ready"}, run == 0);
+        ASSERT_GT(ann, 0);
+        const testservice::Ended a = Await(ann, "ann");
+        ASSERT_EQ(a.code, 0) << a.out << a.err;
+        for (const auto& [path, body] : served) EXPECT_EQ(gets(path), 1) << path << " (run " << run << ")";
+        // Nothing is served for the skin: asked for each time, no archive kept.
+        EXPECT_EQ(gets("skins/1.0/KELVRA.zip"), run + 1);
+        EXPECT_FALSE(fs::exists(root_.path + "/ann/home/data/Plugins/skins/KELVRA.zip")) << run;
+        EXPECT_EQ(ReadFile(core + "icons/kelvra32.ico"), served.at("icons/1.0/kelvra32.ico")) << run;
+        EXPECT_EQ(ReadFile(core + "icons/kelvra16.ico"), served.at("icons/1.0/kelvra16.ico")) << run;
+        EXPECT_EQ(ReadFile(core + "Xml/KELVRA.xml"), served.at("xml/1.0/KELVRA.xml")) << run;
+    }
 }
 
 } // namespace lobbystartupbetweenprocesses

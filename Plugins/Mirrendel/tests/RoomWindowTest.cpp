@@ -21,6 +21,11 @@
 #include "Ossary/MessageTypes.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
+#include "core/PathMapper.h"
+#include "shell/WebOpener.h"
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 
 namespace roomtest {
 
@@ -875,6 +880,116 @@ TEST_F(RoomWindowTest, PresenceEventsReachThePluginsOnTheLobbysHost)
     const std::vector<std::pair<UINT, LONG_PTR>> expected = {{4, 3}, {4, status}};
     EXPECT_EQ(friends.heard, expected);
     room_->SetHost(nullptr);
+}
+
+// The version finder reads the game's versions file in the profile: its
+// service version "1" is below the session's "2", so the join asks whether
+// to get the patch; Yes opens the address the finder lists for the
+// session's versions, No opens nothing.
+TEST_F(RoomWindowTest, TheSuperiorVersionQuestionsYesOpensThePatchTheVersionFinderNames)
+{
+    lobbytest::RegisterServer(MIRRENDEL_REVISK);
+    struct Unregister {
+        ~Unregister()
+        {
+            if (void* lib = dlopen(MIRRENDEL_REVISK, RTLD_NOW | RTLD_LOCAL))
+                if (auto un = reinterpret_cast<HRESULT (*)()>(dlsym(lib, "DllUnregisterServer"))) un();
+        }
+    } unregister;
+    BSTR root = nullptr;
+    ASSERT_EQ(app_->GetAppUserProfilePath(&root), S_OK);
+    const std::string profile = com::AnsiFromBstr(root);
+    SysFreeString(root);
+    const std::string file = core::ToHostPath(profile + "Core\\Xml\\KELVRA.xml");
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove(path); }
+    } remove{file};
+    std::ofstream(file, std::ios::binary)
+        << R"(<root><products><p name="KELVRA"><versions productversion="1.0" tqversion="1" )"
+        << R"(patchurl="https://patch.test/kelvra/"><v productversion="1.2" tqversion="2" )"
+        << R"(patchurl="https://patch.test/kelvra-1.2.zip"/></versions></p></products></root>)";
+    std::vector<std::string> opened;
+    shell::SetWebLauncher([&](const std::string&, const std::string& address) {
+        opened.push_back(address);
+        return true;
+    });
+    struct Restore {
+        ~Restore() { shell::SetWebLauncher({}); }
+    } restore;
+    // A room made now has the finder.
+    room_->DestroyWindow();
+    room_ = std::make_unique<TestRoom>(&lobby_);
+    room_->SetRoomTypeKeys("KELVRA|KELVRA_CTF|KELVRA_ARENA");
+    room_->SetRequestSink([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
+    ASSERT_TRUE(room_->Create(IDD_ROOM, &lobby_));
+    driver_.Pump();
+    EnterRoot();
+    In(new CMessageTqNetInSessionNewSession("Duel", 20, 8, 0, 1, 0, "", 0, "", "KELVRA", 10, "2", "1.2", "10.0.0.5",
+                                            "192.168.1.5"));
+    for (const int answer : {IDNO, IDYES}) {
+        room_->boxes.clear();
+        room_->boxAnswer = answer;
+        sent_.clear();
+        room_->JoinGroup(20);
+        ASSERT_EQ(room_->boxes.size(), 1u);
+        EXPECT_EQ(room_->boxes[0],
+                  client::SafeFormat(Translated("DialogSession.SessionError.JoinSuperiorVersion"), {"1.0", "1.2"}));
+        EXPECT_TRUE(Sent<CMessageTqNetOutSessionJoinSession>().empty());
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://patch.test/kelvra-1.2.zip"}));
+}
+
+// A room whose install check is the window's own.
+class DetectingRoom : public TestRoom {
+public:
+    using TestRoom::TestRoom;
+
+protected:
+    bool IsGameInstalled(const std::string& key, const GameInfo& game, bool detect) override
+    {
+        return CDialogRoom::IsGameInstalled(key, game, detect);
+    }
+};
+
+// A publisher-SDK game the catalogue does not yet know as installed: the
+// join asks the game finder, which finds it where the service's games key
+// names its program, and the join goes out instead of the not-installed box.
+TEST_F(RoomWindowTest, AJoinLooksForAGameNotYetKnownAsInstalledWithTheGameFinder)
+{
+    testsupport::TempFolder folder("room-detect");
+    const std::string program = folder.path + "/linkpeer.exe";
+    std::ofstream(program) << "game\n";
+    std::string windows = "C:" + program;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\LINKPEER", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "exec", 0, REG_SZ, reinterpret_cast<const BYTE*>(windows.c_str()), DWORD(windows.size() + 1));
+    RegCloseKey(key);
+    struct Forget {
+        ~Forget() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary Games\\LINKPEER"); }
+    } forget;
+    room_->DestroyWindow();
+    room_ = std::make_unique<DetectingRoom>(&lobby_);
+    room_->SetRoomTypeKeys("LINKPEER");
+    room_->SetRequestSink([this](const CMessage& m) { sent_.emplace_back(const_cast<CMessage&>(m).CreateCopy()); });
+    ASSERT_TRUE(room_->Create(IDD_ROOM, &lobby_));
+    driver_.Pump();
+    room_->Connect(1);
+    In(new CMessageTqNetInSessionNewBasicGroup("Link Peer", 10, 0, 500, 0, 0, 0, "", 0, "", "LINKPEER", ""));
+    room_->JoinGroup(10);
+    In(new CMessageTqNetInSessionJoinSession(1, 0, 10));
+    sent_.clear();
+    room_->boxes.clear();
+    In(new CMessageTqNetInSessionNewSession("Duel", 20, 8, 0, 1, 0, "", 0, "", "LINKPEER", 10, "", "", "10.0.0.5",
+                                            "192.168.1.5"));
+    room_->JoinGroup(20);
+    EXPECT_TRUE(room_->boxes.empty()) << (room_->boxes.empty() ? "" : room_->boxes[0]);
+    ASSERT_EQ(Sent<CMessageTqNetOutSessionJoinSession>().size(), 1u);
+    EXPECT_EQ(Sent<CMessageTqNetOutSessionJoinSession>()[0]->GetGroupId(), 20);
 }
 
 } // namespace roomtest

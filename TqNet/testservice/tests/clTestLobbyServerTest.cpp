@@ -51,6 +51,28 @@ struct Player {
     CProxyClient client;
 };
 
+// A second client, its callbacks not recorded: what it does, the recorded
+// one hears.
+struct Other {
+    Other(clTestService& service, const char* alias) : service(service)
+    {
+        EXPECT_TRUE(client.ConnectProxy("127.0.0.1", service.WaitModulePort()));
+        client.LoginWaitModule(alias);
+        EXPECT_TRUE(loopback::PumpUntil([&] {
+            service.Pump();
+            client.LoginEngine(500, 800);
+            return service.IsLoggedIn(alias);
+        }, 3000));
+    }
+    void Step()
+    {
+        client.LoginEngine(500, 800);
+        client.LobbyEngine(500, 800);
+    }
+    clTestService& service;
+    CProxyClient client;
+};
+
 struct Service : clTestService {
     Service() { EXPECT_TRUE(Start()); }
 };
@@ -198,4 +220,66 @@ TEST(clTestLobbyServer, AMemberBurstReachesTheLobbyAndLaterJoinersWithSomeInARun
     ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") >= 1 + 251 + 50; })) << Count("OnMemberJoined ");
     EXPECT_TRUE(Saw("OnMemberJoined member010 0 1000 7 127.0.0.10 127.0.0.10 0 null 0 0"));
     EXPECT_EQ(Count("OnRoomInfo ") + Count("OnNewRoom 3 game in play 1000 7 100 8 "), 1);
+}
+
+// Two clients in one room: bob joins first and is its master. His match
+// start reaches alice as "match started"; his kick puts her out of the room
+// with his reason; after she is back, the hand-overs and then his leaving
+// make the room hear of its master each time. Alice may kick nobody.
+TEST(clTestLobbyServer, RoomEventsReachTheOtherClient)
+{
+    loopback::LocalOnly local;
+    Service service;
+    service.Lobby().AddRooms(1);
+    Other bob(service, "bob");
+    Player alice(service);
+    const auto pump = [&](const std::function<bool()>& done) {
+        return alice.Pump([&] {
+            bob.Step();
+            return done();
+        });
+    };
+    ASSERT_TRUE(bob.client.ConnectLobby("kelvra", 1));
+    ASSERT_TRUE(alice.EnterLobby());
+    ASSERT_TRUE(pump([&] { return bob.client.m_lobby->m_list->IsKnown(kServer); }));
+    ASSERT_TRUE(bob.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(alice.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
+    ASSERT_TRUE(pump([&] { return service.Lobby().InGroup("bob", kLobby) && service.Lobby().InGroup("alice", kLobby); }));
+    const int32_t room = clTestLobbyServer::FirstRoomId;
+    ASSERT_TRUE(bob.client.m_lobby->JoinRoom(room, kServer, "", 0, "1.0", 0));
+    ASSERT_TRUE(pump([&] { return service.Lobby().InGroup("bob", room); }));
+    ASSERT_TRUE(alice.client.m_lobby->JoinRoom(room, kServer, "", 0, "1.0", 0));
+    ASSERT_TRUE(pump([&] { return service.Lobby().InGroup("alice", room); }));
+
+    g_calls.clear();
+    ASSERT_TRUE(bob.client.m_lobby->StartMatch(room, kServer));
+    ASSERT_TRUE(pump([] { return Count("OnMatchStarted ") > 0; })) << ::testing::PrintToString(g_calls);
+    EXPECT_TRUE(Saw("OnMatchStarted 1000 7 1")) << ::testing::PrintToString(g_calls);
+
+    // Only the master kicks.
+    ASSERT_TRUE(alice.client.m_lobby->PlayerKick(room, kServer, "bob", "go"));
+    ASSERT_TRUE(pump([] { return Count("OnPlayerKick ") > 0; }));
+    EXPECT_EQ(Count("OnPlayerKick 39 "), 1) << ::testing::PrintToString(g_calls);
+    EXPECT_TRUE(service.Lobby().InGroup("bob", room));
+
+    ASSERT_TRUE(bob.client.m_lobby->PlayerKick(room, kServer, "alice", "too slow"));
+    ASSERT_TRUE(pump([] { return Count("OnKickOut ") > 0; }));
+    EXPECT_TRUE(Saw("OnKickOut 1000 7 too slow")) << ::testing::PrintToString(g_calls);
+    EXPECT_FALSE(service.Lobby().InGroup("alice", room));
+
+    ASSERT_TRUE(alice.client.m_lobby->JoinRoom(room, kServer, "", 0, "1.0", 0));
+    ASSERT_TRUE(pump([&] { return service.Lobby().InGroup("alice", room); }));
+    g_calls.clear();
+    ASSERT_TRUE(bob.client.m_lobby->NewMaster(room, kServer, "alice"));
+    ASSERT_TRUE(pump([] { return Count("OnMasterChanged ") > 0; }));
+    EXPECT_TRUE(Saw("OnMasterChanged 1000 7 alice 127.0.0.1 127.0.0.1")) << ::testing::PrintToString(g_calls);
+    // Alice hands it back; bob's leaving then passes it to her.
+    g_calls.clear();
+    ASSERT_TRUE(alice.client.m_lobby->NewMaster(room, kServer, "bob"));
+    ASSERT_TRUE(pump([] { return Count("OnMasterChanged ") > 0; }));
+    EXPECT_TRUE(Saw("OnMasterChanged 1000 7 bob 127.0.0.1 127.0.0.1")) << ::testing::PrintToString(g_calls);
+    g_calls.clear();
+    ASSERT_TRUE(bob.client.m_lobby->LeaveGroup(room, kServer));
+    ASSERT_TRUE(pump([] { return Count("OnMasterChanged ") > 0; }));
+    EXPECT_TRUE(Saw("OnMasterChanged 1000 7 alice 127.0.0.1 127.0.0.1")) << ::testing::PrintToString(g_calls);
 }

@@ -10,7 +10,9 @@
 // reach the icon's window as its callback message (wParam the icon's id,
 // lParam the mouse message), as the shell's tray passes them on. A stand-in
 // lives on the thread that added its icon and goes with the icon. (No
-// desktop tray is spoken to: StatusNotifierItem is not built.) The shell's rules: NIM_ADD
+// desktop tray is spoken to: this module has no StatusNotifierItem object
+// on the session bus yet, so a desktop's StatusNotifierWatcher never hears
+// of an icon.) The shell's rules: NIM_ADD
 // fails for an icon already there, NIM_MODIFY and NIM_DELETE for one that is
 // not; a tip is read only within its 128 bytes.
 #pragma once
