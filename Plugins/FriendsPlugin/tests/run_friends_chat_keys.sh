@@ -64,6 +64,8 @@ for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so"
   # shellcheck disable=SC2086
   "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set"
 done
+# Her windows open at the screen's top left, as script/run-friends places them.
+"$build/Plugins/FriendsPlugin/friends-preview" place 0 0 >/dev/null || fail "cannot place alice's windows"
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 printf 'loopback\n' > "$work/password"

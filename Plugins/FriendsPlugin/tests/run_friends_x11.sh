@@ -78,11 +78,10 @@ for name in alice bob; do
     "$client/Plugins/libMirrendel.so" "$client/libDmPlugin.so" "$build/COM/Echolt/libEcholt.so" \
     "$build/COM/Chattock/libChattock.so" "$build/COM/Revisk/libRevisk.so" "$client/Plugins/libCordeline.so" \
     "$build/COM/Carrisk/libCarrisk.so" >/dev/null || fail "cannot register the servers"
-  row=0
-  if [ $name = bob ]; then
-    "$build/Plugins/FriendsPlugin/friends-preview" place 640 0 >/dev/null || fail "cannot place bob's windows"
-    row=2
-  fi
+  # Alice's windows at the top left, bob's beside them, as script/run-friends places them.
+  row=0 left=0
+  if [ $name = bob ]; then row=2 left=640; fi
+  "$build/Plugins/FriendsPlugin/friends-preview" place $left 0 >/dev/null || fail "cannot place $name's windows"
   printf '[general]\nchannels = mono\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = %s\n' \
     "$work/$name.wav" >"$work/$name.alsoft.conf"
   (cd "$client" && CORVANE_TRAY_ROW=$row XDG_RUNTIME_DIR=$work/$name/run \
