@@ -188,8 +188,20 @@ void Paged(uint8_t result, int32_t reason, const char* who)
 void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + std::to_string(result)); }
 
 // A second client object, driven directly: on the wait module and the friends service.
-bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias)
+// A user with a password (the sample users) passes the router first.
+bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias, const char* password = nullptr)
 {
+    if (password) {
+        const int before = service.RouterLogins();
+        if (!client.ConnectProxy("127.0.0.1", service.RouterPort()) ||
+            !client.LoginRouter(alias, password, "1.0", 0) || !PumpUntil([&] {
+                service.Pump();
+                client.LoginEngine(500, 800);
+                return service.RouterLogins() > before;
+            }) ||
+            !client.DisconnectProxy())
+            return false;
+    }
     if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
     client.LoginWaitModule(alias);
     if (!PumpUntil([&] {
@@ -201,6 +213,36 @@ bool LogInDirectly(CProxyClient& client, clTestService& service, const char* ali
     return client.ConnectFriends(0, 0);
 }
 } // namespace
+
+// The sample users log in with their password only; the wait module, whose
+// login carries no password, takes them only after a router login that
+// passed, once each; other names log in with any password.
+TEST(clTestService, SampleUsersLogInWithTheirPasswordOnly)
+{
+    LocalOnly local;
+    Service service;
+    service.AddSampleUsers();
+    {
+        Client client;
+        EXPECT_FALSE(client.Login(service, "wrong"));
+        EXPECT_EQ(g_road.lastResult, 39);
+        EXPECT_EQ(g_road.lastReason, clTestReason::WrongPassword);
+        EXPECT_FALSE(service.IsLoggedIn("alice"));
+        EXPECT_TRUE(ProxyLoginSend_Disconnect());
+        EXPECT_TRUE(client.Login(service, clTestService::SamplePassword));
+        EXPECT_TRUE(service.IsLoggedIn("alice"));
+    }
+    CProxyClient carol;
+    ASSERT_TRUE(carol.ConnectProxy("127.0.0.1", service.WaitModulePort()));
+    ASSERT_TRUE(carol.LoginWaitModule("carol"));
+    EXPECT_FALSE(PumpUntil([&] {
+        service.Pump();
+        carol.LoginEngine(500, 800);
+        return service.IsLoggedIn("carol");
+    }, 500));
+    CProxyClient zed;
+    EXPECT_TRUE(LogInDirectly(zed, service, "zed"));
+}
 
 TEST(clTestService, FriendsPageReachesTheOtherPlayer)
 {
@@ -311,7 +353,7 @@ TEST(clTestService, FriendsListsAreKeptAndPresenceIsToldToWhoListsAPlayer)
     service.AddSampleUsers();
     g_friends.clear();
     Client alice;
-    ASSERT_TRUE(alice.Login(service));
+    ASSERT_TRUE(alice.Login(service, clTestService::SamplePassword));
     CProxyClient* aliceClient = ProxyInstance();
     aliceClient->m_friends->Register(&clFriendsCB::SetOnUpdateFriend, &Updated);
     aliceClient->m_friends->Register(&clFriendsCB::SetOnAddFriend, &Added);
@@ -337,7 +379,7 @@ TEST(clTestService, FriendsListsAreKeptAndPresenceIsToldToWhoListsAPlayer)
 
     // Bob comes online (the friends login's status and mood) and changes his status.
     auto bob = std::make_unique<CProxyClient>();
-    ASSERT_TRUE(LogInDirectly(*bob, service, "bob"));
+    ASSERT_TRUE(LogInDirectly(*bob, service, "bob", clTestService::SamplePassword));
     EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 0 Friends 0 3"}));
     ASSERT_TRUE(bob->m_friends->StatusChange(2, 7));
     EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 2 Friends 7 3"}));
