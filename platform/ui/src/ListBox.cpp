@@ -329,7 +329,7 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(FontOr(StateOf(h).font));
     case WM_ERASEBKGND: return 1;
-    case WM_GETDLGCODE: return 0x0001 | 0x0004; // arrows and characters
+    case WM_GETDLGCODE: return 0x0001 | 0x0080; // DLGC_WANTARROWS | DLGC_WANTCHARS: Return stays the dialog's
     case WM_DESTROY: {
         std::lock_guard lk(g_lock);
         States().erase(h);
