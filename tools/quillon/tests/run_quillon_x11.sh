@@ -8,6 +8,9 @@
 #    list: the box shows another name;
 # 2. a click, Down and Return pick "Assault" again (the box as at first);
 #    a click, Up and Return "<Default>" again; a click and Escape change nothing.
+# Before that, Summary writes "script.txt" and the desktop's opener
+# (xdg-open, here with a recording viewer for text as its default) opens it:
+# the viewer gets the file's path, and the file is the sample's summary.
 #   run_quillon_x11.sh HOST SAMPLE_DIR X11WINDOW X_INPUT
 set -u
 host=$1 sample=$2 X=$3 xinput=$4
@@ -20,6 +23,16 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "run_quillon_x11: $*" >&2; "$X" list >&2; cat "$work/host.out" >&2 2>/dev/null; exit 1; }
 cp "$sample/sample.script" "$sample/sample.compiled" "$work/"
+command -v xdg-open >/dev/null || fail "no desktop opener (xdg-open; script/bootstrap installs it)"
+# A desktop of the test's own whose viewer for text records what it opened.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data"
+export XDG_DATA_DIRS="$work/home/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications"
+printf '#!/bin/sh\ncp "$1" "%s/viewed.txt" && printf "%%s\\n" "$1" >"%s/opened"\n' "$work" "$work" >"$work/viewer"
+chmod +x "$work/viewer"
+printf '[Desktop Entry]\nType=Application\nName=Viewer\nExec=%s %%f\nMimeType=text/plain;\n' "$work/viewer" \
+  >"$XDG_DATA_HOME/applications/test-viewer.desktop"
+printf '[Default Applications]\ntext/plain=test-viewer.desktop\n' >"$XDG_CONFIG_HOME/mimeapps.list"
 cd "$work"
 "$host" "$sample/sample.sdf" sample.script sample.compiled >host.out 2>&1 &
 host_pid=$!
@@ -35,6 +48,13 @@ await() {
 input() { "$xinput" "$@" || fail "x-input $*"; }
 await "Script" || fail "no Script dialog"
 read -r sx sy _ < <(place "Script")
+input click $((sx + 454)) $((sy + 256))
+for _ in $(seq $((bound * 10))); do [ -s "$work/opened" ] && break; sleep 0.1; done
+[ -s "$work/opened" ] || fail "Summary opened no viewer"
+[ "$(cat "$work/opened")" = "$work/script.txt" ] || fail "the viewer opened $(cat "$work/opened"), not script.txt"
+# The file is written with CR LF line ends; the sample's has LF.
+tr -d '\r' <"$work/viewed.txt" | cmp -s - "$sample/sample-summary.txt" || fail "the viewed summary is not the sample's"
+[ -z "$(place "Summary Unavailable")" ] || fail "Summary also said it was unavailable"
 # The second block ("Assault"), then Edit.
 input click $((sx + 35)) $((sy + 56)) sleep 0.3 click $((sx + 454)) $((sy + 74))
 await "Block" || fail "Edit opened no Block dialog"
