@@ -327,6 +327,15 @@ BOOL CDialogLogin::OnInitDialog()
         m_strUserName.Empty();
         m_strPassword.Empty();
         SetFieldsToControls();
+    } else if (!user.IsEmpty()) {
+        // "+user" without a password names the account to log in to: he,
+        // not the last user, fills the box, and the dialog asks for his
+        // password unless his profile keeps it (the next step).
+        m_strUserName = user;
+        m_strPassword.Empty();
+        SetFieldsToControls();
+        client::SetCurrentUser(m_spAppInfo, m_strUserName);
+        ::SetFocus(m_editPassword.GetSafeHwnd());
     }
 
     // 12. The remembered password, and the first login of the run by itself.

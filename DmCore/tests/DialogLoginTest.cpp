@@ -360,7 +360,8 @@ TEST_F(DialogLoginTest, ChoosingAProfileLoadsItsPasswordOnlyWhenPasswordsAreSave
             SetWindowTextA(driver.Find(w, IDC_LOGIN_PASSWORD), "x");
             RECT r;
             GetClientRect(box, &r);
-            driver.ClickAt(box, r.right - 5, r.bottom / 2); // picks the entry
+            driver.ClickAt(box, r.right - 5, r.bottom / 2); // drops the list
+            driver.ClickAt(GetCapture(), 10, 9);           // its first entry
             chosen = WindowText(driver.Find(w, IDC_LOGIN_PASSWORD));
             driver.Click(driver.Find(w, IDC_LOGIN_CANCEL));
         });

@@ -398,7 +398,9 @@ void CDialogReceiveFile::AskAcceptance()
         if (!PathTaken(path)) break;
         // Never replaced: the user is told the name is taken and given a free one to take.
         path = UnusedPath(path, &PathTaken);
-        const std::string taken = client::SafeFormat(Text("DialogReceiveFile.FileTaken").GetString(), {path.GetString()});
+        // Paths are kept in Windows form; the user reads his own host's.
+        const std::string taken =
+            client::SafeFormat(Text("DialogReceiveFile.FileTaken").GetString(), {core::ToHostPath(path.GetString())});
         DoMsgBox(taken.c_str(), Text("General.AppName").GetString(), MB_ICONEXCLAMATION, this);
     }
     target_ = path;
@@ -410,7 +412,8 @@ void CDialogReceiveFile::ShowProgress()
     const FileTransferMachine& m = *machine_;
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_CURRENT), Kilobytes(m.Done()).GetString());
     ::SetWindowTextA(GetDlgItem(m_hWnd, IDC_RF_TOTAL), Kilobytes(m.Size()).GetString());
-    ::SetWindowTextA(m_hWnd, client::SafeFormat("[%d%%] %s", {m.Percent(), target_.GetString()}).c_str());
+    ::SetWindowTextA(m_hWnd,
+                     client::SafeFormat("[%d%%] %s", {m.Percent(), core::ToHostPath(target_.GetString())}).c_str());
 }
 
 BOOL CDialogReceiveFile::OnCommand(WPARAM wParam, LPARAM lParam)

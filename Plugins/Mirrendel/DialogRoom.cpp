@@ -1736,6 +1736,7 @@ void CDialogRoom::OnGameEnd()
     if (m_gameLaunched) {
         if (HWND main = FindWindowA(kMainWindowClass, nullptr)) SendMessageA(main, WM_APP_GAME_ENDED, 0, 0);
         m_gameLaunched = false;
+        SetToolTipsActive(true);
         m_lobbyAppId = 0;
         CMessageTqNetOutLoginWakeUp wake;
         TqNetInstance()->AddMessage(wake);
@@ -1778,6 +1779,7 @@ void CDialogRoom::CloseGameView()
         m_gameLaunched = false;
         Send(CMessageTqNetOutLoginWakeUp());
     }
+    SetToolTipsActive(true);
     LeaveEveryGroup();
     m_pendingCreate.reset();
     m_ready = false;
@@ -2163,8 +2165,18 @@ int CDialogRoom::GetCreateButtonState(const CGroupEntry& r) const
     return (r.GetConfiguration() & mirrendel::kGroupFlagNoCreate) ? 0 : 1;
 }
 
+void CDialogRoom::SetToolTipsActive(bool active)
+{
+    for (VoToolbarCtrl* t : {&m_folderToolbar, &m_sessionToolbar}) {
+        HWND bar = t->GetSafeHwnd();
+        HWND tip = bar ? reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0)) : nullptr;
+        if (tip) SendMessageA(tip, TTM_ACTIVATE, active ? TRUE : FALSE, 0);
+    }
+}
+
 void CDialogRoom::UpdateToolButtons(int32_t id)
 {
+    SetToolTipsActive(!m_gameLaunched);
     if (id == 0) {
         EnableToolButton(1, false);
         EnableToolButton(2, false);

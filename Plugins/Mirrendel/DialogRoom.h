@@ -202,6 +202,10 @@ protected:
     void HandleNoGroupAvailable();
     std::string GetItemText(const mirrendel::CGroupEntry& record) const;
     void UpdateToolButtons(int32_t groupId);
+    // The toolbars' tips: off (and any shown one gone) while the game runs,
+    // since the game's window covers the lobby and no pointer move reaches
+    // the toolbar to hide them.
+    void SetToolTipsActive(bool active);
     void EnableToolButton(int button, bool enable);
     int GetCreateButtonState(const mirrendel::CGroupEntry& record) const;
     void ReportGroupError(bool sessionService, int32_t groupId, int32_t reason);

@@ -23,6 +23,7 @@ void clTestService::AddSampleUsers()
     SetPlayerRecord("bob", {"bob", "Baker", "Bob", "US", "bob@example.com"});
     SetPlayerRecord("carol", {"carol", "Carter", "Carol", "CA", "carol@example.com"});
     for (const char* user : users) {
+        SetPassword(user, SamplePassword);
         std::vector<FriendLink> friends;
         for (const char* other : users)
             if (std::string(other) != user) friends.push_back({other, "Friends", 3}); // pages and files

@@ -209,6 +209,11 @@ void clTestService::HandleRouter(int id, const clTqMessage& m)
         ++m_routerLogins;
         m_lastPassword = password;
         if (Take(m_refuseRouter, reason)) return Refuse(false, id, 102, reason);
+        auto kept = m_passwords.find(alias);
+        if (kept != m_passwords.end()) {
+            if (kept->second != password) return Refuse(false, id, 102, clTestReason::WrongPassword);
+            ++m_passedRouter[alias];
+        }
         // Item 1: the caller's address as this router sees it (clients that
         // read only the result ignore it).
         if (m_bareLogins) return Answer(false, id, 102, nullptr);
@@ -308,6 +313,12 @@ void clTestService::HandleWait(int id, const clTqMessage& m)
         if (!Text(p, 0, alias)) return Refuse(true, id, 77, clTestReason::Malformed);
         ++m_waitLogins;
         if (Take(m_refuseWait, reason)) return Refuse(true, id, 77, reason);
+        if (m_passwords.count(alias)) {
+            auto passed = m_passedRouter.find(alias);
+            if (passed == m_passedRouter.end() || passed->second == 0)
+                return Refuse(true, id, 77, clTestReason::WrongPassword);
+            --passed->second;
+        }
         m_players[id] = alias;
         m_waitPump.Keep(id);
         return Answer(true, id, 77, nullptr);

@@ -45,6 +45,7 @@ constexpr int32_t NotLoggedIn = 2;   // a wait-module request before its login
 constexpr int32_t UnknownPlayer = 3; // a page or lookup for a player not logged in
 constexpr int32_t Malformed = 4;     // a request whose items do not read
 constexpr int32_t NotMember = 5;     // a session request from a player outside that session
+constexpr int32_t WrongPassword = 6; // a login of a user with a password, with another one
 // The session service's own reasons the client names.
 constexpr int32_t JoinPassword = 33; // a join of a private session with another password
 constexpr int32_t NotMaster = 35;    // a kick from a member who is not the session's master
@@ -106,6 +107,11 @@ public:
     bool IsLoggedIn(const std::string& alias) const;
     // The last password a router login carried (the tests check it travels).
     const std::string& LastPassword() const { return m_lastPassword; }
+    // A user with a password logs in with it only: another one is refused
+    // (WrongPassword), and his wait-module login is taken only after a router
+    // login of his that passed (the wait-module login carries no password).
+    // A user without one logs in with any password.
+    void SetPassword(const std::string& alias, std::string password) { m_passwords[alias] = std::move(password); }
 
     // Player information (19) answers from a record set here; without one a
     // logged-in player's record is his alias as nickname and nothing else.
@@ -144,9 +150,10 @@ public:
         m_friendLists[alias] = std::move(friends);
     }
     std::vector<FriendLink> Friends(const std::string& alias) const;
-    // The demo's users: alice, bob and carol, each with a player record and
-    // the other two as friends in the group "Friends", pages and files
-    // allowed.
+    // The demo's users: alice, bob and carol, each with a player record, the
+    // password SamplePassword and the other two as friends in the group
+    // "Friends", pages and files allowed.
+    static constexpr const char* SamplePassword = "loopback";
     void AddSampleUsers();
     static constexpr int32_t ServiceOnline = 0, ServiceOffline = 1;
 
@@ -299,6 +306,8 @@ private:
     int m_routerLogins = 0;
     int m_waitLogins = 0;
     std::string m_lastPassword;
+    std::map<std::string, std::string> m_passwords;
+    std::map<std::string, int> m_passedRouter; // alias -> router logins passed, not yet used on the wait module
     std::map<std::string, PlayerRecord> m_records;
     int m_relayedPeerBlocks = 0;
 

@@ -1,15 +1,12 @@
 #include "quillon/ScriptDlg.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "quillon/DialogLists.h"
 #include "quillon/BlockDlg.h"
@@ -19,8 +16,8 @@
 #include "quillon/StatementDlg.h"
 #include "quillon/TagsDlg.h"
 #include "quillon/TypeTables.h"
+#include "shell/WebOpener.h"
 
-extern char** environ;
 
 // Compiled from resources/Quillon.rc as the library builds.
 void RegisterResources_Quillon(HINSTANCE module);
@@ -41,20 +38,6 @@ namespace {
 
 constexpr const char* kSummaryFile = "script.txt";
 constexpr const char* kSummaryCaption = "Summary Unavailable";
-
-int StartDetached(const char* const* argv)
-{
-    pid_t child = 0;
-    const int error = posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ);
-    if (error != 0) return error;
-    // Not waited for by the dialog; reaped aside so that it leaves no zombie.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return 0;
-}
 
 bool WriteAll(int fd, const std::string& bytes)
 {
@@ -89,7 +72,8 @@ DialogLinks DefaultDialogLinks()
     };
     links.showConstants = [](CWnd* parent) { CConstantsDlg(parent).DoModal(); };
     links.showTags = [](CWnd* parent) { CTagsDlg(parent).DoModal(); };
-    links.startViewer = StartDetached;
+    // The viewer is the desktop's, as the platform opens every file of its own.
+    links.startViewer = [](const char* const* argv) { return shell::OpenFileInViewer(argv[1] ? argv[1] : ""); };
     return links;
 }
 

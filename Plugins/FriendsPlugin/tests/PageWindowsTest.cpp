@@ -418,12 +418,14 @@ TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
     EXPECT_EQ(Text(h, cordeline::IDC_RF_FROM), "report.txt from bob");
     driver_.Pump(); // the acceptance runs once the window is up
     // The save box proposes the offered name in the download folder; the
-    // taken name is told and the free one proposed (the box gives paths in
-    // Windows form).
+    // taken name is told (as the host's path) and the free one proposed (the
+    // box gives paths in Windows form).
     const std::string freeName = core::FullWindowsPath(folder + "report (1).txt");
+    const std::string freeHost = core::ToHostPath(freeName);
+    ASSERT_EQ(freeHost.find('\\'), std::string::npos) << freeHost;
     EXPECT_EQ(boxes_, (std::vector<std::string>{"bob offers you report.txt (2 KB). Accept it?",
                                                 "file box: report.txt",
-                                                "That name is taken; the file will be saved as " + freeName + ".",
+                                                "That name is taken; the file will be saved as " + freeHost + ".",
                                                 "file box: report (1).txt"}));
     EXPECT_EQ(w->TargetPath().Str(), freeName);
     EXPECT_EQ(SentDescriptions(), std::vector<std::string>{"ans 1"});
@@ -437,6 +439,9 @@ TEST_F(PageWindowsTest, AnOfferOpensTheReceiveFileWindowWhichNeverReplacesAFile)
     EXPECT_EQ(SentDescriptions(), (std::vector<std::string>{"ans 1", "ip 127.0.0.2"}));
     SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 1, 1500);
     EXPECT_EQ(Text(h, cordeline::IDC_RF_CURRENT), "1KB");
+    char title[512] = "";
+    GetWindowTextA(h, title, sizeof title);
+    EXPECT_EQ(std::string(title), "[50%] " + freeHost); // the user's own path, not "C:\\..."
     SendMessageA(h, cordeline::WM_APP_RECEIVE_PROGRESS, 8, 0);
     driver_.Pump();
     EXPECT_EQ(boxes_.back(), "The file has arrived.");

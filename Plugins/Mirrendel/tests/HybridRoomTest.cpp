@@ -330,6 +330,41 @@ TEST_F(HybridRoomTest, TheMastersStartRunsTheServerLineWithThePasswordInItsEntry
     EXPECT_FALSE(room_->GameRunning());
 }
 
+// The pointer rests on Start and its tip comes; the game starts (the
+// service's answer to the master's start): the tip goes, and does not come
+// back while the game runs however the pointer rests.
+TEST_F(HybridRoomTest, TheStartTipGoesWhenTheGameStarts)
+{
+    // The game runs until the test lets it end.
+    const std::string go = gameDir_ + "/go";
+    fs::remove(go);
+    WriteGame("while [ ! -e go ]; do sleep 0.05; done");
+    ASSERT_NO_FATAL_FAILURE(JoinSession(true));
+    ASSERT_TRUE(Prepared());
+    const HWND bar = GetDlgItem(room_->GetSafeHwnd(), IDC_ROOM_SESSION_TOOLBAR);
+    ASSERT_TRUE(bar);
+    const HWND tip = reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0));
+    ASSERT_TRUE(tip);
+    const LRESULT start = SendMessageA(bar, TB_COMMANDTOINDEX, ID_ROOM_START, 0);
+    ASSERT_GE(start, 0);
+    RECT r{};
+    ASSERT_TRUE(SendMessageA(bar, TB_GETITEMRECT, static_cast<WPARAM>(start), reinterpret_cast<LPARAM>(&r)));
+    auto rest = [&](int dx) {
+        driver_.MoveTo(bar, (r.left + r.right) / 2 + dx, (r.top + r.bottom) / 2);
+        driver_.Advance(2000);
+    };
+    rest(0);
+    ASSERT_TRUE(IsWindowVisible(tip)) << "no tip on Start";
+    In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
+    ASSERT_TRUE(room_->GameLaunched());
+    driver_.Pump();
+    EXPECT_FALSE(IsWindowVisible(tip)) << "the tip stays over the game";
+    rest(1);
+    EXPECT_FALSE(IsWindowVisible(tip)) << "the tip came back over the game";
+    std::ofstream(go) << "";
+    ASSERT_TRUE(WaitLobbyBack());
+}
+
 struct CountdownCase {
     int config;
     UINT firstMs;

@@ -7,6 +7,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "LobbyTestSupport.h"
 #include "Limner/Limner.h"
@@ -98,6 +100,42 @@ TEST(LanguageFileTest, TheSkinIsWhatTheGeneratorWrites)
     std::memcpy(&height, strip.data() + 22, 4);
     EXPECT_EQ(width, 144);
     EXPECT_EQ(height, 48);
+}
+
+// The session buttons read the way they act: Start a play triangle pointing
+// right (its base on the left, never a Back arrow), Leave an arrow whose head
+// narrows to a point on the right, out of its door.
+TEST(LanguageFileTest, TheSessionButtonsPointTheWayTheyGo)
+{
+    const std::string sheet = Read(std::string(MIRRENDEL_SOURCE_DIR) + "/skins/default/images/SessionGameButtons.bmp");
+    ASSERT_EQ(sheet.size(), 54u + 96u * 96u * 3u);
+    // Ink per column of button n's normal picture (the top row, stored last).
+    auto columns = [&](int n) {
+        std::vector<int> ink(32, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const size_t at = 54 + size_t(95 - y) * 96 * 3 + size_t(n * 32 + x) * 3;
+                const bool magenta = uint8_t(sheet[at]) == 255 && uint8_t(sheet[at + 1]) == 0 && uint8_t(sheet[at + 2]) == 255;
+                if (!magenta) ++ink[size_t(x)];
+            }
+        int first = 0, last = 31;
+        while (first < 32 && ink[size_t(first)] == 0) ++first;
+        while (last >= 0 && ink[size_t(last)] == 0) --last;
+        return std::make_tuple(ink, first, last);
+    };
+    {
+        const auto [ink, first, last] = columns(1);
+        ASSERT_LT(first, last);
+        for (int x = first; x < last; ++x) EXPECT_GE(ink[size_t(x)], ink[size_t(x + 1)]) << "start, column " << x;
+        EXPECT_GT(ink[size_t(first)], 3 * ink[size_t(last)]) << "start points right";
+    }
+    {
+        const auto [ink, first, last] = columns(2);
+        ASSERT_LT(first, last);
+        // The head: the last columns narrow, one by one, to a point.
+        for (int x = last - 4; x < last; ++x) EXPECT_GT(ink[size_t(x)], ink[size_t(x + 1)]) << "leave, column " << x;
+        EXPECT_LE(ink[size_t(last)], 2) << "leave's arrow ends in a point";
+    }
 }
 
 } // namespace

@@ -483,8 +483,9 @@ def ping_images(w, h):
 
 
 def game_buttons():
-    # Three rows (normal, hot, disabled) of create (a plus), start (a
-    # triangle) and leave (a bar with an arrow), 32 by 32 each.
+    # Three rows (normal, hot, disabled) of create (a plus), start (a play
+    # triangle pointing right, never taken for Back) and leave (an open door
+    # with an arrow pointing out of it), 32 by 32 each.
     rows = [(40, 90, 160), (230, 150, 30), (150, 150, 150)]
 
     def pixel(x, y):
@@ -492,9 +493,13 @@ def game_buttons():
         if n == 0:
             on = (13 <= ix <= 18 and 6 <= iy <= 25) or (6 <= ix <= 25 and 13 <= iy <= 18)
         elif n == 1:
-            on = 8 <= ix <= 26 and abs(iy - 16) <= (ix - 8) // 2 + 1 and ix - 8 <= 18
+            on = 9 <= ix <= 25 and abs(2 * iy - 31) <= 26 - ix
         else:
-            on = (6 <= ix <= 9 and 6 <= iy <= 25) or (12 <= ix <= 26 and 14 <= iy <= 17)
+            door = (4 <= ix <= 6 and 5 <= iy <= 26) or (4 <= ix <= 15 and (5 <= iy <= 7 or 24 <= iy <= 26)) or (
+                13 <= ix <= 15 and (iy <= 10 or iy >= 21) and 5 <= iy <= 26)
+            shaft = 9 <= ix <= 22 and 14 <= iy <= 17
+            head = 21 <= ix <= 28 and abs(2 * iy - 31) <= 2 * (28 - ix) + 1
+            on = door or shaft or head
         return rows[row] if on else MAGENTA
 
     return bmp(96, 96, pixel)

@@ -8,7 +8,8 @@
 // --games the router offers one group ("Loopback", id 1) to the dedicated-
 // server launcher for each game named, and prints the sessions it registers
 // and unregisters. --sample-users makes alice, bob and carol each other's
-// friends, as the friends demo starts (any password logs in).
+// friends, as the friends demo starts, each with the password "loopback"
+// (every other name logs in with any password).
 #include "testservice/clTestService.h"
 
 #include <algorithm>

@@ -6,8 +6,21 @@
 #include "connection/tests/Loopback.h"
 #include "testservice/clTestService.h"
 
-inline bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias)
+// A user with a password (the sample users) passes the router first.
+inline bool LogInDirectly(CProxyClient& client, clTestService& service, const char* alias,
+                          const char* password = nullptr)
 {
+    if (password) {
+        const int before = service.RouterLogins();
+        if (!client.ConnectProxy("127.0.0.1", service.RouterPort()) ||
+            !client.LoginRouter(alias, password, "1.0", 0) || !loopback::PumpUntil([&] {
+                service.Pump();
+                client.LoginEngine(500, 800);
+                return service.RouterLogins() > before;
+            }) ||
+            !client.DisconnectProxy())
+            return false;
+    }
     if (!client.ConnectProxy("127.0.0.1", service.WaitModulePort())) return false;
     client.LoginWaitModule(alias);
     if (!loopback::PumpUntil([&] {

@@ -191,6 +191,36 @@ void FriendsLogin(uint8_t result, int32_t) { g_friends.push_back("friends " + st
 
 } // namespace
 
+// The sample users log in with their password only; the wait module, whose
+// login carries no password, takes them only after a router login that
+// passed, once each; other names log in with any password.
+TEST(clTestService, SampleUsersLogInWithTheirPasswordOnly)
+{
+    LocalOnly local;
+    Service service;
+    service.AddSampleUsers();
+    {
+        Client client;
+        EXPECT_FALSE(client.Login(service, "wrong"));
+        EXPECT_EQ(g_road.lastResult, 39);
+        EXPECT_EQ(g_road.lastReason, clTestReason::WrongPassword);
+        EXPECT_FALSE(service.IsLoggedIn("alice"));
+        EXPECT_TRUE(ProxyLoginSend_Disconnect());
+        EXPECT_TRUE(client.Login(service, clTestService::SamplePassword));
+        EXPECT_TRUE(service.IsLoggedIn("alice"));
+    }
+    CProxyClient carol;
+    ASSERT_TRUE(carol.ConnectProxy("127.0.0.1", service.WaitModulePort()));
+    ASSERT_TRUE(carol.LoginWaitModule("carol"));
+    EXPECT_FALSE(PumpUntil([&] {
+        service.Pump();
+        carol.LoginEngine(500, 800);
+        return service.IsLoggedIn("carol");
+    }, 500));
+    CProxyClient zed;
+    EXPECT_TRUE(LogInDirectly(zed, service, "zed"));
+}
+
 TEST(clTestService, FriendsPageReachesTheOtherPlayer)
 {
     LocalOnly local;
@@ -300,7 +330,7 @@ TEST(clTestService, FriendsListsAreKeptAndPresenceIsToldToWhoListsAPlayer)
     service.AddSampleUsers();
     g_friends.clear();
     Client alice;
-    ASSERT_TRUE(alice.Login(service));
+    ASSERT_TRUE(alice.Login(service, clTestService::SamplePassword));
     CProxyClient* aliceClient = ProxyInstance();
     aliceClient->m_friends->Register(&clFriendsCB::SetOnUpdateFriend, &Updated);
     aliceClient->m_friends->Register(&clFriendsCB::SetOnAddFriend, &Added);
@@ -326,7 +356,7 @@ TEST(clTestService, FriendsListsAreKeptAndPresenceIsToldToWhoListsAPlayer)
 
     // Bob comes online (the friends login's status and mood) and changes his status.
     auto bob = std::make_unique<CProxyClient>();
-    ASSERT_TRUE(LogInDirectly(*bob, service, "bob"));
+    ASSERT_TRUE(LogInDirectly(*bob, service, "bob", clTestService::SamplePassword));
     EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 0 Friends 0 3"}));
     ASSERT_TRUE(bob->m_friends->StatusChange(2, 7));
     EXPECT_EQ(pumpUntil(1, bob.get()), (std::vector<std::string>{"update bob 2 Friends 7 3"}));

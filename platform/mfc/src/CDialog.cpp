@@ -117,6 +117,19 @@ bool CDialog::ModalKeys(MSG& msg, void* user)
     HWND window = self->m_hWnd;
     if (msg.message != WM_KEYDOWN || !window || (msg.hwnd != window && !IsChild(window, msg.hwnd))) return false;
     if (msg.wParam == VK_TAB) return IsDialogMessageA(window, &msg) != FALSE;
+    // A control that wants every key (an open drop-down list) takes Return and
+    // Escape itself, also from the edit field inside it.
+    if ((msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE) && msg.hwnd != window) {
+        auto wantsAll = [&](HWND h) {
+            return (SendMessageA(h, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & 0x0004) != 0;
+        };
+        if (wantsAll(msg.hwnd)) return false;
+        HWND parent = GetParent(msg.hwnd);
+        if (parent && parent != window && IsChild(window, parent) && wantsAll(parent)) {
+            SendMessageA(parent, WM_KEYDOWN, msg.wParam, msg.lParam);
+            return true;
+        }
+    }
     WORD id = 0;
     if (msg.wParam == VK_ESCAPE) id = IDCANCEL;
     else if (msg.wParam == VK_RETURN) {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -86,6 +88,24 @@ bool OpenMailAddress(const char* email)
         launcher = Slot();
     }
     return launcher("xdg-open", address);
+}
+
+int OpenFileInViewer(const std::string& path)
+{
+    if (path.empty()) return ENOENT;
+    std::error_code ec;
+    std::string absolute = std::filesystem::absolute(path, ec).string();
+    if (ec) return EINVAL;
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), absolute.data(), nullptr};
+    pid_t pid = 0;
+    if (const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ)) return error;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return 0;
 }
 
 void SetWebLauncher(WebLauncher launcher)

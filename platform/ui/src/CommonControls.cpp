@@ -64,6 +64,9 @@ struct ComboState {
     int selection = -1;
     HFONT font = nullptr;
     HWND edit = nullptr; // the edit field of an editable (CBS_DROPDOWN) box
+    HWND list = nullptr; // the dropped list, while it is open
+    int hot = -1, top = 0, rows = 0; // its highlighted entry, first shown entry and height in entries
+    bool pressed = false;            // a press began on the list
 };
 struct SpinState {
     int low = 0, high = 100, pos = 0;
@@ -1200,6 +1203,246 @@ void ClampComboHeight(HWND h)
 
 bool IsEditable(HWND h) { return (static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & 0x3) == CBS_DROPDOWN; }
 
+// --- The dropped list --------------------------------------------------------
+// A click on the box (or F4, Alt+Down) drops its list under it, as a popup of
+// its own with the pointer captured: a click on an entry picks it, a click
+// anywhere else closes the list; Up, Down, Home, End, Page Up and Page Down
+// move in it, Return picks, Escape closes. The box keeps the focus throughout.
+
+constexpr int kComboListRows = 8;
+constexpr int kComboListItem = 16;
+
+HWND ComboOfList(HWND list) { return reinterpret_cast<HWND>(GetWindowLongPtrA(list, GWLP_USERDATA)); }
+
+bool Dropped(HWND h)
+{
+    std::lock_guard lk(combos().lock);
+    auto at = combos().map.find(h);
+    return at != combos().map.end() && at->second.list;
+}
+
+void CloseComboList(HWND h, int pick)
+{
+    HWND list = nullptr;
+    bool changed = false;
+    {
+        std::lock_guard lk(combos().lock);
+        ComboState& s = combos().map[h];
+        list = s.list;
+        s.list = nullptr;
+        s.pressed = false;
+        if (list && pick >= 0 && static_cast<size_t>(pick) < s.entries.size() && pick != s.selection) {
+            s.selection = pick;
+            changed = true;
+        }
+    }
+    if (!list) return;
+    if (GetCapture() == list) ReleaseCapture();
+    DestroyWindow(list);
+    if (changed) {
+        ShowSelectionInEdit(h);
+        InvalidateRect(h, nullptr, TRUE);
+        Command(h, CBN_SELCHANGE);
+    }
+    Command(h, CBN_CLOSEUP);
+}
+
+void ShowComboRow(ComboState& s)
+{
+    if (s.hot < s.top) s.top = s.hot;
+    if (s.hot >= s.top + s.rows) s.top = s.hot - s.rows + 1;
+    s.top = std::max(0, s.top);
+}
+
+void OpenComboList(HWND h)
+{
+    if (Dropped(h) || !IsWindowEnabled(h)) return;
+    size_t count = 0;
+    {
+        std::lock_guard lk(combos().lock);
+        count = combos().map[h].entries.size();
+    }
+    if (count == 0) return;
+    Command(h, CBN_DROPDOWN);
+    RECT box;
+    GetWindowRect(h, &box);
+    const int rows = static_cast<int>(std::min<size_t>(count, kComboListRows));
+    const int width = box.right - box.left, height = rows * kComboListItem + 2;
+    // Below the box, or above it where the screen ends.
+    int y = box.bottom;
+    if (y + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0) y = box.top - height;
+    HWND list = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "ComboLBox", "", WS_POPUP, box.left, y, width,
+                                height, GetAncestor(h, GA_ROOT), nullptr, nullptr, nullptr);
+    if (!list) return;
+    SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
+    {
+        std::lock_guard lk(combos().lock);
+        ComboState& s = combos().map[h];
+        s.list = list;
+        s.rows = rows;
+        s.hot = std::max(0, s.selection);
+        s.top = 0;
+        ShowComboRow(s);
+    }
+    ShowWindow(list, SW_SHOWNOACTIVATE);
+    InvalidateRect(list, nullptr, TRUE);
+    SetCapture(list);
+}
+
+// Moves the list's highlight to `row` (kept in the list).
+void HotComboRow(HWND h, int row)
+{
+    HWND list = nullptr;
+    {
+        std::lock_guard lk(combos().lock);
+        ComboState& s = combos().map[h];
+        if (!s.list || s.entries.empty()) return;
+        row = std::clamp(row, 0, static_cast<int>(s.entries.size()) - 1);
+        if (row == s.hot) return;
+        s.hot = row;
+        ShowComboRow(s);
+        list = s.list;
+    }
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+// The list's entry under the pointer: -1 outside the list, -2 on it but past
+// the entries. The pointer's place on the screen decides: with the capture a
+// message's point is the list's only while the pointer is over it.
+int ComboRowAt(HWND list, LPARAM lp)
+{
+    RECT r;
+    GetWindowRect(list, &r);
+    POINT at;
+    if (!GetCursorPos(&at) || !PtInRect(&r, at)) {
+        // Without a pointer of the display the message's point is the list's.
+        at = POINT{r.left + static_cast<short>(LOWORD(static_cast<uintptr_t>(lp))),
+                   r.top + static_cast<short>(HIWORD(static_cast<uintptr_t>(lp)))};
+        if (!PtInRect(&r, at)) return -1;
+    }
+    HWND h = ComboOfList(list);
+    std::lock_guard lk(combos().lock);
+    const ComboState& s = combos().map[h];
+    const int row = s.top + (at.y - r.top - 1) / kComboListItem;
+    return row >= 0 && row < static_cast<int>(s.entries.size()) ? row : -2;
+}
+
+void PaintComboList(HWND list)
+{
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(list, &ps);
+    RECT c;
+    GetClientRect(list, &c);
+    FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
+    HWND h = ComboOfList(list);
+    ComboState s;
+    {
+        std::lock_guard lk(combos().lock);
+        s = combos().map[h];
+    }
+    SelectObject(dc, Or(s.font));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < s.rows && s.top + i < static_cast<int>(s.entries.size()); ++i) {
+        const int row = s.top + i;
+        RECT line{1, 1 + i * kComboListItem, c.right - 1, 1 + (i + 1) * kComboListItem};
+        if (row == s.hot) FillRect(dc, &line, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(row == s.hot ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        RECT text{line.left + 3, line.top, line.right - 2, line.bottom};
+        DrawTextA(dc, s.entries[static_cast<size_t>(row)].text.c_str(), -1, &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
+    HBRUSH frame = GetSysColorBrush(COLOR_WINDOWTEXT);
+    FrameRect(dc, &c, frame);
+    EndPaint(list, &ps);
+}
+
+LRESULT ComboListProc(HWND list, UINT m, WPARAM wp, LPARAM lp)
+{
+    HWND h = ComboOfList(list);
+    switch (m) {
+    case WM_PAINT: PaintComboList(list); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_MOUSEMOVE: {
+        const int row = h ? ComboRowAt(list, lp) : -1;
+        if (row >= 0) HotComboRow(h, row);
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        if (!h) return 0;
+        const int row = ComboRowAt(list, lp);
+        if (row == -1) {
+            CloseComboList(h, -1); // a press outside closes, on the box too
+            return 0;
+        }
+        std::lock_guard lk(combos().lock);
+        combos().map[h].pressed = true;
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        if (!h) return 0;
+        bool pressed = false;
+        {
+            std::lock_guard lk(combos().lock);
+            pressed = combos().map[h].pressed;
+        }
+        const int row = ComboRowAt(list, lp);
+        // The release of the click that dropped the list picks nothing.
+        if (row >= 0 && pressed) CloseComboList(h, row);
+        return 0;
+    }
+    case WM_MOUSEWHEEL: {
+        if (!h) return 0;
+        const int delta = static_cast<short>(HIWORD(static_cast<uintptr_t>(wp)));
+        {
+            std::lock_guard lk(combos().lock);
+            ComboState& s = combos().map[h];
+            const int most = std::max(0, static_cast<int>(s.entries.size()) - s.rows);
+            s.top = std::clamp(s.top + (delta > 0 ? -1 : 1), 0, most);
+        }
+        InvalidateRect(list, nullptr, TRUE);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        // Another window took the pointer: the list goes, as on Windows.
+        if (h && reinterpret_cast<HWND>(lp) != list && Dropped(h)) {
+            HWND self = nullptr;
+            {
+                std::lock_guard lk(combos().lock);
+                self = combos().map[h].list;
+            }
+            if (self == list) CloseComboList(h, -1);
+        }
+        return 0;
+    default: return DefWindowProcA(list, m, wp, lp);
+    }
+}
+
+// The keys of an open list; true when taken.
+bool ComboListKey(HWND h, UINT key)
+{
+    int hot = 0, rows = 0, count = 0;
+    {
+        std::lock_guard lk(combos().lock);
+        const ComboState& s = combos().map[h];
+        if (!s.list) return false;
+        hot = s.hot;
+        rows = s.rows;
+        count = static_cast<int>(s.entries.size());
+    }
+    switch (key) {
+    case VK_DOWN: HotComboRow(h, hot + 1); return true;
+    case VK_UP: HotComboRow(h, hot - 1); return true;
+    case VK_NEXT: HotComboRow(h, hot + rows - 1); return true;
+    case VK_PRIOR: HotComboRow(h, hot - rows + 1); return true;
+    case VK_HOME: HotComboRow(h, 0); return true;
+    case VK_END: HotComboRow(h, count - 1); return true;
+    case VK_RETURN: CloseComboList(h, hot); return true;
+    case VK_ESCAPE:
+    case VK_F4: CloseComboList(h, -1); return true;
+    default: return false;
+    }
+}
+
 LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     auto& map = combos();
@@ -1230,11 +1473,23 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(Or(map[h].font));
     case WM_ERASEBKGND: return 1;
-    case WM_DESTROY: map.erase(h); return 0;
+    case WM_DESTROY:
+        CloseComboList(h, -1);
+        map.erase(h);
+        return 0;
     case WM_PAINT: PaintCombo(h); return 0;
     case WM_SETFOCUS:
         if (HWND edit = map[h].edit) SetFocus(edit);
         return 0;
+    case WM_KILLFOCUS:
+        if (reinterpret_cast<HWND>(wp) != map[h].edit) CloseComboList(h, -1);
+        return 0;
+    case WM_GETDLGCODE: return Dropped(h) ? 0x0004 : 0x0001; // an open list takes every key, else the arrows
+    case CB_SHOWDROPDOWN:
+        if (wp) OpenComboList(h);
+        else CloseComboList(h, -1);
+        return TRUE;
+    case CB_GETDROPPEDSTATE: return Dropped(h) ? TRUE : FALSE;
     case WM_SETTEXT: {
         // The box's text is its edit field's: keep the two the same.
         HWND edit = map[h].edit;
@@ -1267,28 +1522,22 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     }
     case WM_LBUTTONDOWN:
         SetFocus(h);
-        // Past the last entry the list wraps to the first, as a drop-down picked again.
-        if (!StepCombo(h, 1)) {
-            bool wrap = false;
-            {
-                std::lock_guard lk(map.lock);
-                ComboState& s = map.map[h];
-                if (s.entries.size() > 1) {
-                    s.selection = 0;
-                    wrap = true;
-                }
-            }
-            if (wrap) {
-                ShowSelectionInEdit(h);
-                InvalidateRect(h, nullptr, TRUE);
-                Command(h, CBN_SELCHANGE);
-            }
-        }
+        if (Dropped(h)) CloseComboList(h, -1);
+        else OpenComboList(h);
         return 0;
     case WM_KEYDOWN:
-        if (wp == VK_DOWN) StepCombo(h, 1);
+        if (ComboListKey(h, static_cast<UINT>(wp))) return 0;
+        if (wp == VK_F4) OpenComboList(h);
+        else if (wp == VK_DOWN) StepCombo(h, 1);
         else if (wp == VK_UP) StepCombo(h, -1);
         return 0;
+    case WM_SYSKEYDOWN:
+        if (wp == VK_DOWN || wp == VK_UP) {
+            if (Dropped(h)) CloseComboList(h, -1);
+            else OpenComboList(h);
+            return 0;
+        }
+        return DefWindowProcA(h, m, wp, lp);
     case CB_ADDSTRING:
     case CB_INSERTSTRING: {
         std::lock_guard lk(map.lock);
@@ -1512,7 +1761,8 @@ void RegisterCommonControlClasses()
         struct {
             const char* name;
             WNDPROC proc;
-        } classes[] = {{"SysListView32", ListProc}, {"ComboBox", ComboProc}, {"msctls_updown32", SpinProc},
+        } classes[] = {{"SysListView32", ListProc}, {"ComboBox", ComboProc}, {"ComboLBox", ComboListProc},
+                       {"msctls_updown32", SpinProc},
                        {"SysTabControl32", ui::detail::TabControlProc}, {"SysTreeView32", ui::detail::TreeViewProc}};
         for (auto& c : classes) {
             WNDCLASSEXA wc;

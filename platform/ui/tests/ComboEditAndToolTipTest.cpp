@@ -115,9 +115,12 @@ TEST_F(ComboEditAndToolTipTest, EditableBoxKeepsItsTextAndItsFieldTheSame)
     g_seen.commands.clear();
     RECT box;
     GetClientRect(combo_, &box);
-    driver_.ClickAt(combo_, box.right - 5, box.bottom / 2); // the arrow picks the next entry
-    EXPECT_EQ(Text(combo_), "alice"); // after the last, the first
-    EXPECT_EQ(g_seen.commands, (std::vector<std::pair<int, int>>{{1202, CBN_SELCHANGE}}));
+    driver_.ClickAt(combo_, box.right - 5, box.bottom / 2); // the arrow drops the list
+    ASSERT_TRUE(SendMessageA(combo_, CB_GETDROPPEDSTATE, 0, 0));
+    driver_.ClickAt(GetCapture(), 10, 1 + 8); // its first entry
+    EXPECT_EQ(Text(combo_), "alice");
+    EXPECT_EQ(g_seen.commands, (std::vector<std::pair<int, int>>{
+                                   {1202, CBN_DROPDOWN}, {1202, CBN_SELCHANGE}, {1202, CBN_CLOSEUP}}));
 }
 
 // A tip with a width breaks its lines: two lines are twice as tall as one.

@@ -211,22 +211,48 @@ TEST_F(CommonControlsTest, ComboBoxSelectionAndNotifications)
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
 
     SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    // A click drops the list (a popup under the box) and picks nothing yet.
     driver_.Click(combo);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    HWND list = GetCapture();
+    ASSERT_TRUE(list && IsWindowVisible(list));
+    RECT box, dropped;
+    GetWindowRect(combo, &box);
+    GetWindowRect(list, &dropped);
+    EXPECT_EQ(dropped.top, box.bottom);
+    EXPECT_EQ(dropped.right - dropped.left, box.right - box.left);
+    // A click on its third entry picks it and closes the list.
+    driver_.ClickAt(list, 10, 1 + 2 * 16 + 8);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(IsWindow(list));
+    // F4 drops it; Up moves the highlight, Return picks.
+    driver_.Key(VK_F4);
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    driver_.Key(VK_UP);
+    driver_.Key(VK_RETURN);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
+    // Escape closes it without a change; closed, Down steps to the next entry.
+    driver_.Click(combo);
+    driver_.Key(VK_DOWN);
+    driver_.Key(VK_ESCAPE);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
     driver_.Key(VK_DOWN);
     driver_.Key(VK_DOWN); // already the last: nothing happens
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
-    driver_.Click(combo); // after the last, the first
-    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(g_seen.commands, (std::vector<std::pair<int, int>>{{11, CBN_SELCHANGE}, {11, CBN_SELCHANGE},
-                                                                  {11, CBN_SELCHANGE}}));
+    using C = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(g_seen.commands, (C{{11, CBN_DROPDOWN}, {11, CBN_SELCHANGE}, {11, CBN_CLOSEUP},
+                                  {11, CBN_DROPDOWN}, {11, CBN_SELCHANGE}, {11, CBN_CLOSEUP},
+                                  {11, CBN_DROPDOWN}, {11, CBN_CLOSEUP}, {11, CBN_SELCHANGE}}));
     char buffer[16];
     EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(buffer)), 7);
     EXPECT_STREQ(buffer, "Deutsch");
     EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 3, reinterpret_cast<LPARAM>(buffer)), CB_ERR);
     SendMessageA(combo, CB_SETITEMDATA, 1, 77);
     EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 1, 0), 77);
-    SendMessageA(combo, CB_DELETESTRING, 0, 0); // the selected entry goes: nothing is selected
+    SendMessageA(combo, CB_DELETESTRING, 2, 0); // the selected entry goes: nothing is selected
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
 }
 

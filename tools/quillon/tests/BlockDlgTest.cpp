@@ -228,7 +228,9 @@ TEST_F(BlockDlgTest, AGroupAddedInTheTagsDialogShowsAndIsPicked)
         SendMessageA(groups, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
         EXPECT_STREQ(first, "<Default>");
         EXPECT_EQ(SendMessageA(groups, CB_GETCURSEL, 0, 0), 0);
-        driver.Click(groups); // the next entry: Zulu
+        driver.Click(groups); // the list drops; its second entry: Zulu
+        driver.Key(VK_DOWN);
+        driver.Key(VK_RETURN);
         int32_t zulu = -1;
         EXPECT_TRUE(GetTypeTables().FindTag(0, "Zulu", zulu));
         EXPECT_EQ(block->group, zulu);
