@@ -215,6 +215,12 @@ bool TqNamedPipe::AcceptOne()
     WriteRecord({3, 0, static_cast<uint32_t>(getpid()), 0, static_cast<uint32_t>(cred.pid)});
     UnlockRecord();
     if (send(fd, &kAck, 1, MSG_NOSIGNAL) != 1) {
+        // The client ended before its acknowledgement: the record says the
+        // server waits again, or it would refuse every later client.
+        if (LockRecord()) {
+            WriteRecord({0, 0, static_cast<uint32_t>(getpid()), 0, 0});
+            UnlockRecord();
+        }
         close(fd);
         return false;
     }

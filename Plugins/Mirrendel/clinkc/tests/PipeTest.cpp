@@ -3,6 +3,7 @@
 // socket client, the handlers by type and the fake game over the pipe.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -91,6 +92,40 @@ TEST_F(PipeTest, NextClientAfterTheGameHasGone)
     }
     ASSERT_TRUE(WaitFor([&] { return !server.Active(); }));
     EXPECT_EQ(server.Ends(), 1);
+    TqNamedPipe next(false);
+    EXPECT_TRUE(next.ConnectOrConnected());
+    EXPECT_TRUE(WaitFor([&] { return server.Connected(); }));
+}
+
+// A client that ends before its acknowledgement (it gave up waiting, or was
+// killed) leaves the server waiting again, not held by the ended connection:
+// the next client is acknowledged. The record's lock, held here, keeps the
+// server from acknowledging until the first client has ended its reading.
+TEST_F(PipeTest, AClientEndedBeforeItsAcknowledgementLeavesTheServerWaiting)
+{
+    TqNamedPipe server(true);
+    ASSERT_TRUE(server.Open());
+    clinkc::NamedLock lock;
+    ASSERT_TRUE(lock.Open(clinkc::ScopedName("TqPipeProtection")));
+    ASSERT_NE(lock.Lock(1000), clinkc::NamedLock::Result::Failed);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = TqNamedPipe::SocketPath();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int gone = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(gone, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    shutdown(gone, SHUT_RD); // it reads nothing more: the acknowledgement cannot be sent
+    lock.Unlock();
+    // The server closes it once its acknowledgement failed (its own read
+    // side shut, only the hang-up is waited for).
+    pollfd p{gone, 0, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    close(gone);
+    EXPECT_FALSE(server.Connected());
+    clinkc::PipeRecord r;
+    ASSERT_TRUE(server.ReadRecord(r));
+    EXPECT_EQ(r.state, 0u) << "the server waits again";
     TqNamedPipe next(false);
     EXPECT_TRUE(next.ConnectOrConnected());
     EXPECT_TRUE(WaitFor([&] { return server.Connected(); }));
