@@ -8,9 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "clinkc/QueuedPipe.h"
@@ -129,6 +132,76 @@ TEST_F(PipeTest, AClientEndedBeforeItsAcknowledgementLeavesTheServerWaiting)
     TqNamedPipe next(false);
     EXPECT_TRUE(next.ConnectOrConnected());
     EXPECT_TRUE(WaitFor([&] { return server.Connected(); }));
+}
+
+// An owner whose deliveries wait until released, so the reader stays in
+// one, and whose writer takes one message when asked.
+class HeldOwner : public clinkc::PipeOwner {
+public:
+    void Deliver(const uint8_t*, uint32_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        delivering = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    bool TakeNext(std::vector<uint8_t>& bytes, int ms) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return toSend; })) return false;
+        toSend = false;
+        bytes = {1};
+        return true;
+    }
+    void Set(bool& flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flag = true;
+        changed.notify_all();
+    }
+    bool Is(const bool& flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return flag;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool delivering = false, released = false, toSend = false;
+};
+
+// The lobby disconnects its game while that game's end is already under way
+// (its write failed, the reader has not closed it yet): the disconnect comes
+// back once the end is done and counted, so the lobby's count of ends (taken
+// next) includes it and the next game's connection is not taken for ended.
+TEST_F(PipeTest, ADisconnectDuringAnEndWaitsForIt)
+{
+    HeldOwner owner;
+    TqNamedPipe server(true);
+    server.SetOwner(&owner);
+    ASSERT_TRUE(server.Open());
+    const int fd = RawClient();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
+    const uint8_t message[5] = {1, 0, 0, 0, 0x5A};
+    ASSERT_EQ(send(fd, message, sizeof message, MSG_NOSIGNAL), 5);
+    ASSERT_TRUE(WaitFor([&] { return owner.Is(owner.delivering); })); // the reader is held there
+    close(fd);
+    owner.Set(owner.toSend); // the writer meets the closed game: the end begins
+    ASSERT_TRUE(WaitFor([&] { return server.Active() && !server.Connected(); }));
+    std::atomic<bool> calling{false};
+    std::thread release([&] {
+        while (!calling) std::this_thread::yield();
+        owner.Set(owner.released);
+    });
+    calling = true;
+    server.Disconnect();
+    const int ends = server.Ends();
+    const bool active = server.Active();
+    release.join();
+    EXPECT_EQ(ends, 1) << "the end under way is done when the disconnect comes back";
+    EXPECT_FALSE(active);
+    server.SetOwner(nullptr);
+    server.Close();
 }
 
 struct WireCase {
