@@ -3,6 +3,7 @@
 // signal ends it as the person's Exit does (a log-off, exit code 0). With
 // the games catalogue served (as script/run-friends serves it) no message
 // box stops it on the way; without, the failed download's box is told.
+// On damaged copies of its per-user files it names what it refuses.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,5 +190,137 @@ INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
                                            Case{"PasswordFileSigint", true, SIGINT, false},
                                            Case{"GamesDataServedSigterm", true, SIGTERM, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The client on damaged copies of the per-user files it reads as it starts
+// (a table: file x cut, flip, random, oversize, trailing bytes). A file with
+// a byte no text holds, or one past the profile bound, is named by the path
+// where it lies and left as it is; a cut or a changed first byte leaves a
+// text a profile may hold, read as it stands, with none of its lines lost.
+// Every case logs in and a quit signal ends the client with exit code 0.
+struct DamageCase {
+    const char* file; // below the home's "data"
+    const char* kind;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.file << ' ' << c.kind; }
+
+class VantorDamagedFiles : public ::testing::TestWithParam<DamageCase> {};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Damaged(const std::string& bytes, const std::string& kind)
+{
+    std::mt19937 random{std::random_device{}()};
+    auto noise = [&](size_t n) {
+        std::string out(n, '\0');
+        for (char& c : out) c = static_cast<char>(random() & 0xFF);
+        return out;
+    };
+    if (kind == "cut") return bytes.substr(0, bytes.size() / 2);
+    if (kind == "flip") return static_cast<char>(bytes[0] ^ 0xFF) + bytes.substr(1);
+    if (kind == "random") return noise(bytes.size());
+    if (kind == "oversize") return bytes + std::string(30u << 20, ' ');
+    return bytes + noise(20u << 20); // trailing
+}
+
+// What the profile reader refuses: a byte no text holds, or past 16 MiB.
+bool Refused(const std::string& bytes)
+{
+    if (bytes.size() > (16u << 20)) return true;
+    for (unsigned char c : bytes)
+        if (c < 0x20 && (c < 0x09 || c > 0x0D) && c != 0x1A) return true;
+    return false;
+}
+
+TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
+{
+    const DamageCase& c = GetParam();
+    testsupport::TempFolder home("vantor-damaged");
+    clTestService service;
+    ASSERT_TRUE(service.Start());
+    fs::create_directories(home.path + "/data/Core/Profiles");
+    std::ofstream(home.path + "/data/Core/Tq.ini")
+        << "[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=" << service.RouterPort() << "\r\n";
+    std::ofstream(home.path + "/data/Core/Tq.cfg", std::ios::binary)
+        << "[Preferences]\r\nlanguage=english\r\nSplash=1\r\nSavePasswordState=0\r\nNot-Disconnected=0\r\n"
+           "LastUserNick=alice\r\nUseExtIp=1\r\n";
+    std::ofstream(home.path + "/data/Core/Profiles/alice.cfg", std::ios::binary)
+        << "[Profile]\r\nAutoConnect=1\r\nAutoReconnect=1\r\nAlwaysOnTop=0\r\nStatus=1\r\n";
+    const std::string path = home.path + "/data/" + c.file;
+    const std::string damaged = Damaged(Slurp(path), c.kind);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+    const bool refused = Refused(damaged);
+
+    const std::vector<std::string> env = ChildEnvironment(home.path);
+    const std::string folder = fs::path(VANTOR_PROGRAM).parent_path().string();
+    {
+        Child reg = Spawn(VANTOR_REGISTER, {VANTOR_CENRICK, VANTOR_HEARTHEN}, env, folder);
+        ASSERT_GT(reg.pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(reg.pid, &status, 0), reg.pid);
+        close(reg.output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string password = home.path + "/password";
+    std::ofstream(password) << "secret\n";
+    Child vantor = Spawn(VANTOR_PROGRAM, {"+user", "alice", "+pswdfile", password}, env, folder);
+    ASSERT_GT(vantor.pid, 0);
+    constexpr int kBoundSeconds = 90;
+    auto serveUntil = [&](auto done, int seconds) {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (!done() && Clock::now() < until) {
+            service.Pump();
+            vantor.Read();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    EXPECT_TRUE(serveUntil([&] { return vantor.text.find("Vantor: logged in as alice") != std::string::npos; },
+                           kBoundSeconds))
+        << vantor.text;
+    kill(vantor.pid, SIGTERM);
+    int status = -1;
+    bool reaped = false;
+    const bool ended = serveUntil(
+        [&] { return reaped || (reaped = waitpid(vantor.pid, &status, WNOHANG) == vantor.pid); }, kBoundSeconds);
+    if (!ended) {
+        kill(vantor.pid, SIGKILL);
+        waitpid(vantor.pid, &status, 0);
+    }
+    vantor.Read();
+    close(vantor.output);
+    ASSERT_TRUE(ended) << vantor.text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vantor.text;
+    const std::string after = Slurp(path);
+    if (refused) {
+        EXPECT_NE(vantor.text.find("ini: " + path + " is "), std::string::npos) << vantor.text.substr(0, 2000);
+        EXPECT_TRUE(after == damaged) << "the damaged file changed: " << after.size() << " bytes";
+    } else {
+        // Read as text: the client may add its keys, but every line stays.
+        size_t start = 0;
+        for (size_t end; (end = damaged.find('\n', start)) != std::string::npos; start = end + 1)
+            EXPECT_NE(after.find(damaged.substr(start, end + 1 - start)), std::string::npos)
+                << "a line was lost: " << damaged.substr(start, end - start);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VantorDamagedFiles,
+    ::testing::ValuesIn([] {
+        std::vector<DamageCase> cases;
+        for (const char* file : {"Core/Tq.cfg", "Core/Profiles/alice.cfg"})
+            for (const char* kind : {"cut", "flip", "random", "oversize", "trailing"}) cases.push_back({file, kind});
+        return cases;
+    }()),
+    [](const auto& info) {
+        std::string s = std::string(info.param.file) + "_" + info.param.kind;
+        for (char& ch : s)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return s;
+    });
 
 } // namespace

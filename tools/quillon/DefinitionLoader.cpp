@@ -88,7 +88,16 @@ bool DefinitionLoader::LoadFrom(std::istream& in)
     response_.params.clear();
     query_.params.clear();
     queryReturnUnknown_ = false;
+    rawLine_ = 1;
+    nulLine_ = 0;
     Run(in);
+    if (nulLine_ != 0) {
+        // The scanner skips a NUL like any stray character, but no file
+        // written by hand holds one: it is damage, named once (by its line)
+        // and the load fails, while the declarations around it stay read.
+        line_ = nulLine_;
+        ReportError("File holds a NUL byte; it is not a text file.");
+    }
     strings_.clear();
     input_ = nullptr;
     if (logFd_ >= 0) ::close(logFd_);
@@ -161,7 +170,13 @@ size_t DefinitionLoader::ReadInput(char* buffer, size_t size)
 {
     if (!input_ || !*input_) return 0;
     input_->read(buffer, static_cast<std::streamsize>(size));
-    return static_cast<size_t>(input_->gcount());
+    const size_t got = static_cast<size_t>(input_->gcount());
+    // The file's own lines, apart from the scanner's, place the first NUL.
+    for (size_t i = 0; i < got && nulLine_ == 0; ++i) {
+        if (buffer[i] == '\n') ++rawLine_;
+        else if (buffer[i] == '\0') nulLine_ = rawLine_;
+    }
+    return got;
 }
 
 const std::string* DefinitionLoader::Keep(const char* text, size_t length)

@@ -2,7 +2,8 @@
 // tables. Each declaration is checked when the parser completes it; every
 // problem is one line "Error in <path> line <n>: <message>" in the log, and
 // reading goes on. Only a syntax error (or the parser's stack running out)
-// ends the reading early. Definitions accumulate: a second file adds to the
+// ends the reading early. A NUL byte in what it read makes the load fail,
+// with one line for the first. Definitions accumulate: a second file adds to the
 // first, and nothing here empties a table.
 //
 // The log is created (or truncated) by the first error of a load and left
@@ -86,6 +87,8 @@ private:
     int logFd_ = -1;
     bool errorReported_ = false;
     int32_t line_ = 1;
+    // The input's line count and the line of its first NUL byte (0: none).
+    int32_t rawLine_ = 1, nulLine_ = 0;
     std::istream* input_ = nullptr;
     std::deque<std::string> strings_;
     int32_t currentEnum_ = -1;

@@ -215,6 +215,12 @@ bool TqNamedPipe::AcceptOne()
     WriteRecord({3, 0, static_cast<uint32_t>(getpid()), 0, static_cast<uint32_t>(cred.pid)});
     UnlockRecord();
     if (send(fd, &kAck, 1, MSG_NOSIGNAL) != 1) {
+        // The client ended before its acknowledgement: the record says the
+        // server waits again, or it would refuse every later client.
+        if (LockRecord()) {
+            WriteRecord({0, 0, static_cast<uint32_t>(getpid()), 0, 0});
+            UnlockRecord();
+        }
         close(fd);
         return false;
     }
@@ -366,9 +372,16 @@ bool TqNamedPipe::Disconnect()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_state.load() != kConnected || m_conn < 0) return false;
-        m_state = kDisconnecting;
-        shutdown(m_conn, SHUT_RDWR);
+        // An end already under way (a failed write, the peer gone) is waited
+        // for like one begun here: a caller that counts the ends next must
+        // see it, or the next client's connection would pass for ended.
+        if (m_state.load() == kDisconnecting) {
+        } else if (m_state.load() != kConnected || m_conn < 0) {
+            return false;
+        } else {
+            m_state = kDisconnecting;
+            shutdown(m_conn, SHUT_RDWR);
+        }
     }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, std::chrono::milliseconds(kDisconnectMs), [this] { return m_state.load() == kIdle; });

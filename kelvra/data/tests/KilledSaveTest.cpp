@@ -1,18 +1,7 @@
-// A save killed (SIGKILL) at any moment leaves the player's file old or new,
-// never torn: a child process saves two versions in turn, as fast as it can,
-// and is killed at a random moment, 20 times for each kind of file.
-#include <gtest/gtest.h>
+// A killed save of the key map and of the campaign state leaves the old file
+// or the new (KilledSave.h).
+#include "KilledSave.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <random>
-#include <string>
-#include <thread>
-
-#include "DataTestFolder.h"
 #include "RecordTestSupport.h"
 #include "data/CampaignStateFile.h"
 #include "data/KeyMapping.h"
@@ -30,35 +19,6 @@ HvInputImpl& KilledSaveDevice()
     return *device;
 }
 
-// Runs save(i) for i = 0, 1, 2, ... in a child until it is killed at a random
-// moment after its first save; gives the file's bytes after the kill.
-template <class Save>
-std::string KilledWhileSaving(DataTestFolder& f, const std::string& name, Save save, std::mt19937& random)
-{
-    int ready[2];
-    if (pipe(ready) != 0) return "pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        for (int i = 0;; ++i) {
-            save(i);
-            if (i == 0) {
-                const char one = 1;
-                (void)!write(ready[1], &one, 1);
-            }
-        }
-    }
-    close(ready[1]);
-    char got = 0;
-    (void)!read(ready[0], &got, 1);
-    close(ready[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return f.Read(name);
-}
-
 TEST(KilledSave, AKeyMapIsOldOrNewNeverTorn)
 {
     DataTestFolder f;
@@ -68,18 +28,7 @@ TEST(KilledSave, AKeyMapIsOldOrNewNeverTorn)
         for (int i = 0; i < 500 + 400 * v; ++i) versions[v].AddBinding(79 + v, -1, 1);
     }
     const int32_t index = f.Put("player.keys", "");
-    ASSERT_TRUE(versions[0].SaveToFile(index));
-    const std::string a = f.Read("player.keys"), b = [&] {
-        versions[1].SaveToFile(index);
-        return f.Read("player.keys");
-    }();
-    ASSERT_NE(a, b);
-    std::mt19937 random{std::random_device{}()};
-    for (int run = 0; run < 20; ++run) {
-        const std::string after =
-            KilledWhileSaving(f, "player.keys", [&](int i) { versions[i % 2].SaveToFile(index); }, random);
-        EXPECT_TRUE(after == a || after == b) << "run " << run << ": " << after.size() << " bytes";
-    }
+    killedsave::ExpectOldOrNewNeverTorn(f, "player.keys", [&](int v) { return versions[v].SaveToFile(index); });
 }
 
 TEST(KilledSave, ACampaignStateIsOldOrNewNeverTorn)
@@ -92,17 +41,7 @@ TEST(KilledSave, ACampaignStateIsOldOrNewNeverTorn)
         for (int t = 0; t < 20 + 20 * v; ++t) versions[v].teams.Append(CampaignTeam());
     }
     const int32_t index = f.Put("sample.csf", "");
-    ASSERT_TRUE(versions[0].SaveToFile(index));
-    const std::string a = f.Read("sample.csf");
-    ASSERT_TRUE(versions[1].SaveToFile(index));
-    const std::string b = f.Read("sample.csf");
-    ASSERT_NE(a, b);
-    std::mt19937 random{std::random_device{}()};
-    for (int run = 0; run < 20; ++run) {
-        const std::string after =
-            KilledWhileSaving(f, "sample.csf", [&](int i) { versions[i % 2].SaveToFile(index); }, random);
-        EXPECT_TRUE(after == a || after == b) << "run " << run << ": " << after.size() << " bytes";
-    }
+    killedsave::ExpectOldOrNewNeverTorn(f, "sample.csf", [&](int v) { return versions[v].SaveToFile(index); });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "data/tests/DataGameFolder.h"
 #include "data/tests/DataTestFolder.h"
+#include "data/tests/KilledSave.h"
 #include "foundation/HvXMLDocument.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -236,6 +237,26 @@ TEST(DedServerScript, FailedSaveKeepsTheDocumentAndTheOldFile)
         << DataTestFolder::LogText();
     EXPECT_EQ(s.root.Count(), 3);
     EXPECT_EQ(s.repeatCount, 3);
+}
+
+// The server script the host's screen saves: killed while saving, it is the
+// old file or the new whole, and its password stays the owner's alone.
+TEST(KilledSave, AServerScriptIsOldOrNewNeverTorn)
+{
+    DataTestFolder f;
+    DedServerScript versions[2];
+    for (int v = 0; v < 2; ++v) {
+        FillEverything(versions[v]);
+        for (int m = 0; m < 40 + 40 * v; ++m) versions[v].root.InsertAt(0, std::make_unique<DedServerScriptMap>());
+    }
+    const int32_t index = f.Put("default.ass", "");
+    killedsave::ExpectOldOrNewNeverTorn(
+        f, "default.ass", [&](int v) { return versions[v].SaveToFile(index); },
+        [&](int run) {
+            struct stat st{};
+            ASSERT_EQ(::stat((f.path / "default.ass").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << "run " << run;
+        });
 }
 
 TEST(DedServerScript, BlockEditingAndValidity)

@@ -54,6 +54,17 @@ bool ReadAll(const std::string& path, std::string& out)
         out.append(buf, n);
     }
     std::fclose(f);
+    // A profile is text: a NUL or a control byte other than tab, line feed,
+    // vertical tab, form feed, carriage return and the old end-of-file mark
+    // (0x1A) is damage. Such a file is not read, and so not written over.
+    for (size_t i = 0; ok && i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c < 0x20 && (c < 0x09 || c > 0x0D) && c != 0x1A) {
+            std::fprintf(stderr, "ini: %s is damaged (byte 0x%02X at offset %zu is not text); not read\n", path.c_str(),
+                         c, i);
+            ok = false;
+        }
+    }
     if (!ok) out.clear();
     return ok;
 }

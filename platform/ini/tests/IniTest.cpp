@@ -233,6 +233,31 @@ TEST_F(IniTest, AFileGrownTooLargeIsRefusedAfterItWasRead)
     EXPECT_EQ(after.st_size, before.st_size);
 }
 
+// A file with a byte no text holds is damaged: not read (the defaults
+// answer) and not written over; the bytes a text may hold are read.
+TEST_F(IniTest, AFileWithBytesNoTextHoldsIsRefusedAndKept)
+{
+    struct Case {
+        const char* what;
+        std::string byte;
+        bool refused;
+    };
+    for (const Case& c : {Case{"NUL", std::string(1, '\0'), true}, Case{"0x01", "\x01", true},
+                          Case{"escape", "\x1b", true}, Case{"a high byte", "\xe9", false},
+                          Case{"tab", "\t", false}, Case{"form feed", "\f", false}, Case{"end mark", "\x1a", false}}) {
+        {
+            std::ofstream f(file_, std::ios::binary);
+            f << "[Second]\r\nK=v\r\nX=a" << c.byte << "b\r\n";
+        }
+        const std::string before = Slurp();
+        EXPECT_EQ(Get("Second", "K"), c.refused ? "dflt" : "v") << c.what;
+        EXPECT_EQ(WritePrivateProfileStringA("Second", "K", "w", file_.c_str()) != 0, !c.refused) << c.what;
+        if (c.refused) {
+            EXPECT_EQ(Slurp(), before) << c.what;
+        }
+    }
+}
+
 // Writing the value a key already has leaves the file alone (no new file
 // put in its place, so no synced write); another value replaces it.
 TEST_F(IniTest, AWriteOfTheValueAKeyHasLeavesTheFileAlone)

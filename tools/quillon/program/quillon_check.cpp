@@ -1,8 +1,9 @@
 // quillon_check <file.sdf> [script [compiled]]: loads a script-definition
 // file and prints what it declares, or the loader's error lines when it has
-// errors; with a script (the editor or exchange form) it prints the script's
-// summary. The script's string texts travel in its compiled form, read first
-// when given; without it they show empty.
+// errors (and fails); a file that declares nothing is named and fails. With
+// a script (the editor or exchange form) it prints the script's summary.
+// The script's string texts travel in its compiled form, read first when
+// given; without it they show empty.
 #include <unistd.h>
 
 #include <cstdio>
@@ -82,6 +83,16 @@ int main(int argc, char** argv)
     unlink(log);
 
     TypeTables& types = GetTypeTables();
+    StatementTables& tables = GetStatementTables();
+    // The language takes an empty file (or one of comments alone) as one that
+    // declares nothing; a check of it has nothing to check, so it says so
+    // and fails rather than pass in silence.
+    bool declares = types.GetEnumTypeCount() > 0 || types.GetTagTypeCount() > 1;
+    for (int32_t k = 0; k < 4 && !declares; ++k) declares = tables.Get(k, 0) != nullptr;
+    if (ok && !declares) {
+        std::cerr << "quillon_check: " << argv[1] << " declares nothing\n";
+        return 1;
+    }
     for (int32_t e = 0; e < types.GetEnumTypeCount(); ++e) {
         std::cout << "enum " << TypeName(kParamEnum, e) << " {";
         std::string value;
@@ -96,7 +107,6 @@ int main(int argc, char** argv)
         if (root != t) std::cout << " (family " << types.GetTagType(root)->name << ")";
         std::cout << '\n';
     }
-    StatementTables& tables = GetStatementTables();
     static const char* kinds[] = {"event", "bool", "void", "query"};
     for (int32_t k = 0; k < 4; ++k)
         for (uint32_t r = 0; const StatementDesc* s = tables.Get(k, r); ++r) {

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MessageCase{"an empty file", "", ""},
         MessageCase{"only comments", "/* x */ // y\n", ""},
+        MessageCase{"a NUL byte", std::string("tag A;\n\0", 8), "line 2: File holds a NUL byte; it is not a text file.\n"},
         MessageCase{"Group redeclared", "tag Group;", "line 1: Built-in type Group cannot be redeclared.\n"},
         MessageCase{"Group as a base", "tag A : Group;", "line 1: Built-in type Group cannot be used as a base type.\n"},
         MessageCase{"an unknown base", "tag A\n: B\n;", "line 3: Base tag type not found.\n"},

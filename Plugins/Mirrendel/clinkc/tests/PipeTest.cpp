@@ -3,13 +3,17 @@
 // socket client, the handlers by type and the fake game over the pipe.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "LinkTestSupport.h"
 #include "clinkc/QueuedPipe.h"
@@ -94,6 +98,110 @@ TEST_F(PipeTest, NextClientAfterTheGameHasGone)
     TqNamedPipe next(false);
     EXPECT_TRUE(next.ConnectOrConnected());
     EXPECT_TRUE(WaitFor([&] { return server.Connected(); }));
+}
+
+// A client that ends before its acknowledgement (it gave up waiting, or was
+// killed) leaves the server waiting again, not held by the ended connection:
+// the next client is acknowledged. The record's lock, held here, keeps the
+// server from acknowledging until the first client has ended its reading.
+TEST_F(PipeTest, AClientEndedBeforeItsAcknowledgementLeavesTheServerWaiting)
+{
+    TqNamedPipe server(true);
+    ASSERT_TRUE(server.Open());
+    clinkc::NamedLock lock;
+    ASSERT_TRUE(lock.Open(clinkc::ScopedName("TqPipeProtection")));
+    ASSERT_NE(lock.Lock(1000), clinkc::NamedLock::Result::Failed);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = TqNamedPipe::SocketPath();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    const int gone = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(gone, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    shutdown(gone, SHUT_RD); // it reads nothing more: the acknowledgement cannot be sent
+    lock.Unlock();
+    // The server closes it once its acknowledgement failed (its own read
+    // side shut, only the hang-up is waited for).
+    pollfd p{gone, 0, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    close(gone);
+    EXPECT_FALSE(server.Connected());
+    clinkc::PipeRecord r;
+    ASSERT_TRUE(server.ReadRecord(r));
+    EXPECT_EQ(r.state, 0u) << "the server waits again";
+    TqNamedPipe next(false);
+    EXPECT_TRUE(next.ConnectOrConnected());
+    EXPECT_TRUE(WaitFor([&] { return server.Connected(); }));
+}
+
+// An owner whose deliveries wait until released, so the reader stays in
+// one, and whose writer takes one message when asked.
+class HeldOwner : public clinkc::PipeOwner {
+public:
+    void Deliver(const uint8_t*, uint32_t) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        delivering = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    }
+    bool TakeNext(std::vector<uint8_t>& bytes, int ms) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return toSend; })) return false;
+        toSend = false;
+        bytes = {1};
+        return true;
+    }
+    void Set(bool& flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flag = true;
+        changed.notify_all();
+    }
+    bool Is(const bool& flag)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return flag;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool delivering = false, released = false, toSend = false;
+};
+
+// The lobby disconnects its game while that game's end is already under way
+// (its write failed, the reader has not closed it yet): the disconnect comes
+// back once the end is done and counted, so the lobby's count of ends (taken
+// next) includes it and the next game's connection is not taken for ended.
+TEST_F(PipeTest, ADisconnectDuringAnEndWaitsForIt)
+{
+    HeldOwner owner;
+    TqNamedPipe server(true);
+    server.SetOwner(&owner);
+    ASSERT_TRUE(server.Open());
+    const int fd = RawClient();
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WaitFor([&] { return server.Connected(); }));
+    const uint8_t message[5] = {1, 0, 0, 0, 0x5A};
+    ASSERT_EQ(send(fd, message, sizeof message, MSG_NOSIGNAL), 5);
+    ASSERT_TRUE(WaitFor([&] { return owner.Is(owner.delivering); })); // the reader is held there
+    close(fd);
+    owner.Set(owner.toSend); // the writer meets the closed game: the end begins
+    ASSERT_TRUE(WaitFor([&] { return server.Active() && !server.Connected(); }));
+    std::atomic<bool> calling{false};
+    std::thread release([&] {
+        while (!calling) std::this_thread::yield();
+        owner.Set(owner.released);
+    });
+    calling = true;
+    server.Disconnect();
+    const int ends = server.Ends();
+    const bool active = server.Active();
+    release.join();
+    EXPECT_EQ(ends, 1) << "the end under way is done when the disconnect comes back";
+    EXPECT_FALSE(active);
+    server.SetOwner(nullptr);
+    server.Close();
 }
 
 struct WireCase {
