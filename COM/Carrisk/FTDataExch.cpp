@@ -211,6 +211,7 @@ DWORD CFTSender::Exchange()
             // runs on: a receiver that opens in time gets the file whole,
             // one that never does ends the sender with a time-out.
             if (r < 0 && (errno == ECONNREFUSED || errno == ECONNRESET)) {
+                ++refusals_;
                 if (WaitForSingleObject(stop_, kRefusedPauseMs) == WAIT_OBJECT_0) return kFtStopped;
                 window_.Resend();
                 continue;

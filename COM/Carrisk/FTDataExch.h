@@ -81,6 +81,8 @@ public:
     ~CFTSender() override;
     uint32_t FileSize() const { return fileSize_; }
     const ft::CFTSendWindow& Window() const { return window_; }
+    // Frames the peer's closed port refused so far (tests wait on it).
+    uint32_t Refusals() const { return refusals_.load(); }
 
 protected:
     DWORD Exchange() override;
@@ -88,6 +90,7 @@ protected:
 private:
     ft::CFTSendWindow window_;
     uint32_t fileSize_ = 0;
+    std::atomic<uint32_t> refusals_{0};
 };
 
 class CFTReceiver final : public CFTDataExch {

@@ -112,6 +112,7 @@ void CFTManager::Reap()
             }
             gone.reset(); // outside the lock: stops (already ended) and deletes
         }
+        ++passes_;
     }
     CoUninitialize();
 }

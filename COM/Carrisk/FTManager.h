@@ -8,6 +8,7 @@
 // transfer (a wait that fails or times out reaps nothing).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -30,6 +31,8 @@ public:
     // Starts the worker of a transfer of the given kind; S_FALSE when there is none.
     HRESULT Start(uint32_t id, CFTDataExch::Kind kind);
     size_t CountForTests();
+    // Reaper passes run so far: a test that claims nothing was reaped waits for passes, not time.
+    uint64_t ReaperPassesForTests() const { return passes_.load(); }
 
 private:
     CFTManager();
@@ -43,5 +46,6 @@ private:
     std::condition_variable queueReady_;
     std::deque<uint32_t> completed_;
     bool stopping_ = false;
+    std::atomic<uint64_t> passes_{0};
     std::thread reaper_;
 };

@@ -192,7 +192,9 @@ void CPingEngine::Dispatch()
             notifyWhenEmpty_ = false;
             if (report_) report_(3, {}, {}, 0);
         }
+        const size_t running = workers_.size();
         LeaveCriticalSection(&queueLock_);
+        if (env_.afterPass) env_.afterPass(running);
     }
     StopAll();
 }

@@ -27,6 +27,9 @@ class CPingEngine;
 struct PingEnvironment {
     std::function<DWORD()> now;                                                       // tick count in ms
     std::function<std::unique_ptr<CPingProbe>(bool useIcmpLibrary, PingOwner*, HANDLE stop)> makeProbe;
+    // Called at the end of each dispatch pass with the workers then running (may be empty): a test
+    // that claims nothing more happens waits for passes, not for time.
+    std::function<void(size_t workers)> afterPass;
     static PingEnvironment Real();
 };
 

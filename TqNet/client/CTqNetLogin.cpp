@@ -200,3 +200,5 @@ UINT LoginListenerThread(void* param)
 {
     return RunTqListener(param, kPeriodMs, g_events, &Pump, &Started, &ServiceSocket);
 }
+
+uint64_t LoginListenerPumps() { return g_events.Pumps(); }

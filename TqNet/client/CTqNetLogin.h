@@ -43,3 +43,5 @@ CTqNetLogin& TqNetLoginWrapper();
 
 // The login listener thread; its argument is a _ListenerThreadParam.
 UINT LoginListenerThread(void* param);
+// The pumps login listeners have run in this process.
+uint64_t LoginListenerPumps();

@@ -111,6 +111,7 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
             const DWORD r = WaitForSingleObject(local.hStop, periodMs);
             if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;
             PumpBatched(pump);
+            events.Pumped();
             continue;
         }
         int fds[kMaxListenerSockets];
@@ -119,6 +120,7 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
         if (!WaitForWork(local.hStop, wake, fds, count, periodMs, idleWakes >= 3, bySocket)) break;
         if (idleWakes >= 3) idleWakes = 0;
         PumpBatched(pump);
+        events.Pumped();
         idleWakes = bySocket && StillReadable(fds, count) ? idleWakes + 1 : 0;
     }
     if (wake >= 0) {

@@ -29,8 +29,13 @@ public:
     }
     void Succeed() const;
     void Fail() const;
+    // Pumps this service's listeners have run: a test that claims nothing
+    // more comes waits for pumps, not for time.
+    void Pumped() { m_pumps.fetch_add(1); }
+    uint64_t Pumps() const { return m_pumps.load(); }
 
 private:
+    std::atomic<uint64_t> m_pumps{0};
     std::atomic<HANDLE> m_success{nullptr};
     std::atomic<HANDLE> m_failure{nullptr};
 };

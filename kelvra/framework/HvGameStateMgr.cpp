@@ -1,6 +1,7 @@
 #include "framework/HvGameStateMgr.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <cstring>
 #include <string>
@@ -290,6 +291,13 @@ void HvGameStateMgr::ProcessMessage(HvGameMessage* message)
         return;
     }
     const uint32_t old = currentState_;
+    // What changed the state and on whose word: a mission that ends at once
+    // names the request that ended it and the player it came from.
+    char line[112];
+    std::snprintf(line, sizeof line, "HvGameStateMgr: state %08X to %08X on message %u from player %u", unsigned(old),
+                  unsigned(requested), message ? unsigned(message->GetId()) : 0u,
+                  message ? unsigned(message->GetSender()) : 0u);
+    HvLog::Line(line);
     if (HvGameMessage* m = HvGameMessage::Create(kMsgStateChanging)) {
         m->AddParam(HvUInt::Create(requested));
         m->AddParam(HvUInt::Create(old));

@@ -536,6 +536,9 @@ void OrlRulesMgr::HandleResult(HvGameMessage* m)
     result_.detail = m->GetParam(1)->AsInt();
     result_.text = m->GetParam(2)->AsStr();
     resultSet_ = 1;
+    // On whose word the mission's result stands.
+    HvLog::Line("OrlRulesMgr: result ", result_.code, " detail ", result_.detail, " on message 212 from player ",
+                int32_t(m->GetSender()));
 }
 
 void OrlRulesMgr::HandleResultLocked(HvGameMessage* m)
@@ -545,6 +548,7 @@ void OrlRulesMgr::HandleResultLocked(HvGameMessage* m)
     result_.code = p->AsInt();
     resultLocked_ = 1;
     resultSet_ = 1;
+    HvLog::Line("OrlRulesMgr: result ", result_.code, " locked on message 213 from player ", int32_t(m->GetSender()));
 }
 
 // --- Password lookup ---

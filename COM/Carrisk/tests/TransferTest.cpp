@@ -52,6 +52,17 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     }
     return done();
 }
+// The frames a sender's closed peer has refused so far.
+uint32_t RefusalsOf(UINT sender)
+{
+    auto t = std::dynamic_pointer_cast<CFTSender>(CFTManager::Get().Find(sender));
+    return t ? t->Refusals() : 0;
+}
+bool Started(HWND w)
+{
+    auto e = Events(w);
+    return !e.empty() && e.front().first == kFtStarted;
+}
 void ExpectSameBytes(const std::string& got, const std::string& want)
 {
     ASSERT_EQ(got.size(), want.size());
@@ -259,7 +270,7 @@ TEST_F(TransferTest, ARefusingPeerTimesTheSenderOutAndALateReceiverGetsTheWholeF
     const uint16_t a = FreeUdpPort(), b = FreeUdpPort();
     ASSERT_EQ(MakeSender(&s, a, b, source_.string(), Tag(3)), S_OK);
     ASSERT_EQ(t_->SendFile(s), S_OK);
-    std::this_thread::sleep_for(700ms); // the first frames are refused
+    ASSERT_TRUE(WaitFor([&] { return RefusalsOf(s) >= 3; }, 20s)); // the first frames are refused
     ASSERT_EQ(MakeReceiver(&r, b, a, dest_.string(), Tag(4)), S_OK);
     ASSERT_EQ(t_->ReceiveFile(r), S_OK);
     ASSERT_TRUE(WaitFor([] { return EndOf(Tag(3)) >= 0 && EndOf(Tag(4)) >= 0; }, 20s));
@@ -427,7 +438,13 @@ TEST_F(TransferTest, SeventyRunningTransfersStayUntilEachEnds)
         ASSERT_EQ(t_->PauseTransfer(ids[i]), S_OK); // paused: runs without timing out
         ASSERT_EQ(t_->ReceiveFile(ids[i]), S_OK);
     }
-    std::this_thread::sleep_for(400ms); // several reaper passes
+    ASSERT_TRUE(WaitFor([&] {
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (!Started(Tag(100 + i))) return false;
+        return true;
+    }, 20s));
+    const uint64_t passes = CFTManager::Get().ReaperPassesForTests();
+    ASSERT_TRUE(WaitFor([&] { return CFTManager::Get().ReaperPassesForTests() >= passes + 3; }, 20s));
     EXPECT_EQ(CFTManager::Get().CountForTests(), 70u);
     for (size_t i = 0; i < ids.size(); i += 2) EXPECT_EQ(t_->Stop(ids[i]), S_OK);
     ASSERT_TRUE(WaitFor([] { return CFTManager::Get().CountForTests() == 35; }, 3s));
@@ -454,7 +471,7 @@ TEST_F(TransferTest, UninitialisingStopsTheRunningTransfers)
     ASSERT_EQ(t_->ReceiveFile(r), S_OK);
     ASSERT_EQ(MakeSender(&s, FreeUdpPort(), FreeUdpPort(), source_.string(), Tag(6)), S_OK);
     ASSERT_EQ(t_->SendFile(s), S_OK); // refused, until its time-out
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFor([&] { return Started(Tag(5)) && RefusalsOf(s) >= 1; }, 20s));
     t_->UnInitializeCarrisk();
     EXPECT_EQ(EndOf(Tag(5)), kFtStopped);
     EXPECT_EQ(EndOf(Tag(6)), kFtStopped);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -72,6 +73,11 @@ struct Fake {
     std::atomic<int> running{0}, maxRunning{0};
     std::vector<std::string> started;
     std::mutex m;
+    // The dispatcher's passes, and the workers running at the end of each.
+    std::mutex passLock;
+    std::condition_variable passed;
+    long passes = 0;
+    size_t lastWorkers = 0, maxWorkers = 0;
 };
 Fake* g_fake = nullptr;
 
@@ -105,6 +111,13 @@ protected:
     {
         g_fake = &fake_;
         env_.now = [this] { return fake_.clock.load(); };
+        env_.afterPass = [this](size_t workers) {
+            std::lock_guard lk(fake_.passLock);
+            ++fake_.passes;
+            fake_.lastWorkers = workers;
+            fake_.maxWorkers = std::max(fake_.maxWorkers, workers);
+            fake_.passed.notify_all();
+        };
         env_.makeProbe = [](bool, PingOwner* o, HANDLE stop) -> std::unique_ptr<CPingProbe> {
             return std::make_unique<FakeProbe>(o, stop);
         };
@@ -132,6 +145,25 @@ protected:
         SysFreeString(h);
         SysFreeString(i);
     }
+    // "Nothing more happens" means: not in the next three dispatch passes,
+    // however long a loaded machine takes to run them. A worker started in
+    // one of them is still counted at its end, or has reported already.
+    void WaitPasses(long n = 3)
+    {
+        std::unique_lock lk(fake_.passLock);
+        const long until = fake_.passes + n;
+        ASSERT_TRUE(fake_.passed.wait_for(lk, 30s, [&] { return fake_.passes >= until; }));
+    }
+    size_t LastWorkers()
+    {
+        std::lock_guard lk(fake_.passLock);
+        return fake_.lastWorkers;
+    }
+    size_t MaxWorkers()
+    {
+        std::lock_guard lk(fake_.passLock);
+        return fake_.maxWorkers;
+    }
     Fake fake_;
     PingEnvironment env_;
     Sink sink_;
@@ -155,7 +187,7 @@ TEST_F(PingTest, HostsArePingedInTheOrderAddedAndEmptyIsReportedOnce)
         EXPECT_EQ(ev[static_cast<size_t>(i)].info, "info");
     }
     EXPECT_EQ(ev[6].kind, 3);
-    std::this_thread::sleep_for(300ms);
+    WaitPasses();
     EXPECT_EQ(sink_.Snapshot().size(), 7u); // once per call
 }
 
@@ -176,11 +208,13 @@ TEST_F(PingTest, AtMostThreadsWorkersRunAndOnePairAtATime)
     Add("h0"); // the same pair again: waits for the running one
     auto until = std::chrono::steady_clock::now() + 3s;
     while (fake_.running < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-    std::this_thread::sleep_for(250ms);
+    WaitPasses();
     EXPECT_EQ(fake_.running, 5);
+    EXPECT_EQ(MaxWorkers(), 5u);
     fake_.hold = false;
     ASSERT_TRUE(sink_.WaitFor(11));
     EXPECT_EQ(fake_.maxRunning, 5);
+    EXPECT_EQ(MaxWorkers(), 5u);
 }
 
 TEST_F(PingTest, RateLimitHoldsNewWorkersForTheRestOfTheWindow)
@@ -188,10 +222,12 @@ TEST_F(PingTest, RateLimitHoldsNewWorkersForTheRestOfTheWindow)
     ping_->SetMaxPingPerSecond(8);
     ping_->SetNumThreads(1);
     for (int i = 0; i < 12; ++i) Add(std::string("h").append(std::to_string(i)));
-    ASSERT_TRUE(sink_.WaitFor(8));
-    // The first result opened a window on the frozen clock; eight fill it.
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(sink_.Snapshot().size(), 9u); // the window opened after the first result, which reset the count
+    // The first result opened a window on the frozen clock and reset the
+    // count; eight more fill it.
+    ASSERT_TRUE(sink_.WaitFor(9));
+    WaitPasses();
+    EXPECT_EQ(sink_.Snapshot().size(), 9u);
+    EXPECT_EQ(LastWorkers(), 0u);
     fake_.clock += 1001;
     ASSERT_TRUE(sink_.WaitFor(12));
 }
@@ -205,16 +241,18 @@ TEST_F(PingTest, StopAllCancelsWithoutFurtherEvents)
     while (fake_.running < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(ping_->StopAll(), S_OK);
     EXPECT_EQ(fake_.running, 0);
-    std::this_thread::sleep_for(300ms);
+    WaitPasses();
     EXPECT_TRUE(sink_.Snapshot().empty());
+    EXPECT_EQ(LastWorkers(), 0u);
 }
 
 TEST_F(PingTest, SuspendHoldsNewWorkers)
 {
     ping_->Suspend();
     Add("h1");
-    std::this_thread::sleep_for(300ms);
+    WaitPasses();
     EXPECT_TRUE(sink_.Snapshot().empty());
+    EXPECT_EQ(MaxWorkers(), 0u);
     ping_->Resume();
     ASSERT_TRUE(sink_.WaitFor(1));
 }

@@ -17,7 +17,25 @@ using namespace facadetest;
 
 namespace {
 
-class CTqNetTest : public FacadeTest {};
+class CTqNetTest : public FacadeTest {
+protected:
+    // Waits for n more pumps of the login listener: what they file is what
+    // a later check of "nothing more" is about.
+    void WaitLoginPumps(uint64_t n)
+    {
+        const uint64_t until = LoginListenerPumps() + n;
+        ASSERT_TRUE(WaitUntil([&] { return LoginListenerPumps() >= until; }, 30000));
+    }
+    // Everything filed for the observers so far has reached the window: a
+    // marker filed now arrives after it.
+    void Settle()
+    {
+        const size_t before = window->CountOf<CMessageTqNetOutLoginConnect>();
+        CMessageTqNetOutLoginConnect marker("marker", 0);
+        net->AddMessage(marker);
+        ASSERT_TRUE(WaitUntil([&] { return window->CountOf<CMessageTqNetOutLoginConnect>() > before; }, 30000));
+    }
+};
 
 
 } // namespace
@@ -154,7 +172,8 @@ TEST_F(CTqNetTest, ALostConnectionPostsOneNoticeAndALogoutNone)
     });
     ASSERT_TRUE(window->WaitFor<CMessageTqNetInLoginDisconnected>());
     EXPECT_TRUE(WaitUntil([&] { return !net->IsLoggedIn(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // two more pumps
+    WaitLoginPumps(2);
+    Settle();
     EXPECT_EQ(window->CountOf<CMessageTqNetInLoginDisconnected>(), 1u);
     EXPECT_TRUE(net->IsListenerRunning(eLoginThread)); // only a logout stops it
     net->Logout();
@@ -163,7 +182,7 @@ TEST_F(CTqNetTest, ALostConnectionPostsOneNoticeAndALogoutNone)
     // A deliberate logout is no lost login.
     ASSERT_TRUE(Login(errors));
     net->Logout();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Settle(); // the listener has ended: all it filed is in
     EXPECT_EQ(window->CountOf<CMessageTqNetInLoginDisconnected>(), 1u);
     EXPECT_FALSE(net->IsLoggedIn());
 }

@@ -229,6 +229,31 @@ TEST_F(EffectBatches, OtherStatesMakeAnotherBatchAndANewLookMovesTheMember)
     EXPECT_EQ(Draws(), 3u);
 }
 
+// A kind's batch counted while no device was set (its elements made before
+// the device came) gets its buffers once there is one: it once kept the room
+// it had counted, built nothing, and drew nothing ever after.
+TEST_F(EffectBatches, ABatchCountedBeforeTheDeviceCameDrawsOnceItHasCome)
+{
+    IDirect3DDevice8* const d3d = HvMeshBatch::Device();
+    ASSERT_NE(d3d, nullptr);
+    struct Restore {
+        IDirect3DDevice8* d;
+        ~Restore() { HvMeshBatch::SetDevice(d); }
+    } restore{d3d};
+    HvMeshBatch::SetDevice(nullptr);
+    HvHaloElement* early = Halo(-2.0f);
+    Halo(0.0f);
+    Frames();
+    ASSERT_EQ(HvHaloElement::Batches().Count(), 1);
+    HvHaloElement::Release(early); // the batch stays, with the room it counted
+    HvMeshBatch::SetDevice(d3d);
+    Halo(2.0f);
+    Frames();
+    ASSERT_EQ(HvHaloElement::Batches().Count(), 1);
+    EXPECT_EQ(HvHaloElement::Batches()[0]->parts.size(), 2u);
+    EXPECT_EQ(Draws(), 1u) << device.Log().ToString();
+}
+
 TEST_F(EffectBatches, TheKindsLastElementGivesTheBatchesBack)
 {
     HvTracerElement* t = Tracer(0.0f);

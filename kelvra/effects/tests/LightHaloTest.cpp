@@ -71,7 +71,7 @@ struct Halos : ::testing::Test {
     }
     void TearDown() override
     {
-        HvHaloElement::Class::ReleaseAll(false);
+        HvHaloElement::ReleaseAll(false); // the kind's own, as the game's: gives its batches back
         HvHaloElement::sVisibilitySampler = nullptr;
         EffectManager::SetResources(nullptr);
         HvGraphNode::InstallStateSetBinding(before);

@@ -1,6 +1,7 @@
 #include "framework/HvGameStateMgr.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -47,6 +48,23 @@ TEST(HvGameStateMgr, StateChangeSends38AtOnceAnd39AtTheNextFlush)
     EXPECT_TRUE(f.state.StateChanged());
     EXPECT_TRUE(f.state.IsLevel3_3());
     EXPECT_TRUE(f.state.IsLevel2_1());
+}
+
+// A state change names the request that made it and its sender, so a peer
+// whose mission ended at once tells on whose word it did.
+TEST(HvGameStateMgr, AStateChangeLogsItsRequestAndItsSender)
+{
+    LogCapture log;
+    StateFixture f;
+    HvGameMessage* m = HvGameMessage::Create(37);
+    m->AddParam(HvUInt::Create(Code(3, 1, 0, 0)));
+    m->SetSender(2);
+    f.env.router->PostAndRelease(m);
+    EXPECT_EQ(f.state.GetCurrentState(), Code(3, 1, 0, 0));
+    char want[96];
+    std::snprintf(want, sizeof want, "HvGameStateMgr: state %08X to %08X on message 37 from player 2", 1u,
+                  unsigned(Code(3, 1, 0, 0)));
+    EXPECT_NE(LogCapture::Text().find(want), std::string::npos) << LogCapture::Text();
 }
 
 TEST(HvGameStateMgr, DuplicateRequestIsLoggedAndPostsNothing)

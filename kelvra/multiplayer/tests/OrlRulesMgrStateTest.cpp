@@ -99,6 +99,18 @@ TEST(OrlRulesMgrState, TeamRecordSlots)
     EXPECT_TRUE(env.Take().empty());
 }
 
+// A result names the player whose message set it.
+TEST(OrlRulesMgrState, AResultLogsItsSender)
+{
+    LogCapture log;
+    RulesEnv env;
+    env.Deliver(3, 212, {I(1), I(4), S("won")});
+    env.Deliver(2, 213, {I(5)});
+    const std::string text = LogCapture::Text();
+    EXPECT_NE(text.find("OrlRulesMgr: result 1 detail 4 on message 212 from player 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("OrlRulesMgr: result 5 locked on message 213 from player 2"), std::string::npos) << text;
+}
+
 TEST(OrlRulesMgrState, ResultLock)
 {
     RulesEnv env;

@@ -393,3 +393,18 @@ TEST(OrlRulesMgrRequests, ClientRequestsComeOnlyFromClients)
         EXPECT_FALSE(HvMessageOrigin::Accepts(id, false, false));
     }
 }
+
+// The rules kit's router stands in for the one published before it and
+// publishes that one again as it goes, so a case after it (or a router its
+// program keeps) still finds its own.
+TEST(RulesTestRouter, ItsEndPublishesTheRouterItReplaced)
+{
+    auto* outer = new RecordingRouter;
+    {
+        RulesEnv env;
+        EXPECT_EQ(HvGameMessageMgr::Existing(), env.router);
+    }
+    EXPECT_EQ(HvGameMessageMgr::Existing(), outer);
+    outer->Release();
+    EXPECT_EQ(HvGameMessageMgr::Existing(), nullptr);
+}

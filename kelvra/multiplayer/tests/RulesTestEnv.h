@@ -66,10 +66,10 @@ inline std::ostream& operator<<(std::ostream& out, const Sent& s)
 
 class RecordingRouter : public HvGameMessageMgr {
 public:
-    RecordingRouter() : HvGameMessageMgr(515) { Publish(this); }
+    RecordingRouter() : HvGameMessageMgr(515), previous_(Existing()) { Publish(this); }
     ~RecordingRouter() override
     {
-        if (Existing() == this) Publish(nullptr);
+        if (Existing() == this) Publish(previous_); // the one it replaced, not none
     }
     void Post(HvGameMessage* m, bool) override
     {
@@ -79,6 +79,9 @@ public:
         sent.push_back(s);
     }
     std::vector<Sent> sent;
+
+private:
+    HvGameMessageMgr* previous_;
 };
 
 // The text of a string-table id as the rules manager finds it.

@@ -186,7 +186,10 @@ void HvMeshBatch::BuildBuffers()
 
 void HvMeshBatch::Rebuild()
 {
-    if (vertexCapacity < totalVertices || indexCapacity < totalIndices) {
+    // A batch counted while no device was set (parts joined before it came)
+    // has no buffers for the room it counted: it builds them once one is.
+    const bool missing = (totalVertices > 0 && !vertexBuffer) || (totalIndices > 0 && !indexBuffer);
+    if (vertexCapacity < totalVertices || indexCapacity < totalIndices || (missing && Module().device)) {
         vertexCapacity = totalVertices;
         indexCapacity = totalIndices;
         ReleaseBuffers();

@@ -18,6 +18,7 @@
 #include "sim/OrlSimDataMgr.h"
 #include "world/HvPolygonModel.h"
 #include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
 
 namespace {
 
@@ -78,6 +79,18 @@ protected:
         sim->Update();
     }
 
+    // The scene the mission's start made goes once the objects that link to
+    // it have (so declared before env): released, the manager leaves it
+    // global, and a case after this one, or none, inherited it.
+    struct SceneGone {
+        ~SceneGone()
+        {
+            delete HvSimScene::Get();
+            HvSimScene::SetGlobal(nullptr);
+            delete HvMapRoot::Get();
+            HvMapRoot::SetGlobal(nullptr);
+        }
+    } sceneGone;
     LogCapture capture;
     SimTestEnv env;
     HvGameStateMgr* states = nullptr;

@@ -16,6 +16,7 @@
 #include "display/tests/DisplayTestSupport.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvDeviceSceneParts.h"
 #include "render/device/HvTextOutput.h"
 #include "testsupport/TempFolder.h"
 
@@ -60,6 +61,14 @@ TEST(HvLeastFont, StatisticsPagesAreReadableOnTheOpenGLDevice)
     IDirect3D8* probe = CreateGLDirect3D8(&error);
     if (!probe) GTEST_SKIP() << "no OpenGL back end: " << error;
     probe->Release();
+    // The device as the display makes it without the scene's parts (none installed, as in the
+    // device level's own tests), whatever an earlier case installed: with them its statistics
+    // also draw the warning sign, a scene quad, into this band.
+    struct NoParts {
+        const HvDeviceSceneParts* before = HvDeviceSceneParts::Installed();
+        NoParts() { HvDeviceSceneParts::Install(nullptr); }
+        ~NoParts() { HvDeviceSceneParts::Install(before); }
+    } noParts;
     testsupport::TempHome home;
     LogCapture log;
     FrameworkTestEnv env;

@@ -16,6 +16,7 @@
 #include "framework/HvClock.h"
 #include "framework/tests/FrameworkTestEnv.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "render/device/HvDeviceSceneParts.h"
 #include "scene/device/HvSceneDeviceParts.h"
 #include "testing/MenuSoldierStage.h"
 #include "testsupport/TempFolder.h"
@@ -38,6 +39,12 @@ void DrawSoldier(uint8_t closeFraming, const char* golden, const HvVector3& plac
     probe->Release();
     const std::string data = CORVANE_SAMPLE_DATA_DIR;
     // What the game manager installs before the device: the geometry's render states reach it.
+    // The parts installed before go back at the end: left installed, they gave a later case's
+    // device the scene's quads (the statistics' warning sign drawn over the least font's golden).
+    struct PartsBack {
+        const HvDeviceSceneParts* before = HvDeviceSceneParts::Installed();
+        ~PartsBack() { HvDeviceSceneParts::Install(before); }
+    } partsBack;
     HvSceneDeviceParts::Install();
     testsupport::TempHome home;
     LogCapture log;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -281,6 +282,15 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SubtypeTable,
                                            SubtypeCase{MEDIASUBTYPE_RGB565, 16}));
 
 // The silent file (10 pictures at 10 a second) into a recorder.
+// The threads of this process: a stopped graph has none of its own left, so
+// nothing can come from it later, however long a loaded machine waits.
+size_t ThreadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
 struct SilentGraph : Built {
     Recorder* recorder = new Recorder(MEDIASUBTYPE_RGB32);
 
@@ -312,7 +322,10 @@ TEST(VideoGraph, SeekWhilePausedThenRun)
 {
     SilentGraph g;
     g.control->Run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (g.recorder->Frames() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(g.recorder->Frames(), 3);
     g.control->Pause();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The streaming threads wait while paused: the seek must not hang them.
@@ -644,10 +657,16 @@ TEST(VideoGraph, CompleteWaitsForTheSoundToBeHeard)
     ASSERT_EQ(intro.control->Run(), S_OK);
     intro.PlayUntil([&] { return intro.Pictures() >= 100; }, &heard);
     ASSERT_EQ(intro.Pictures(), 100u);
-    // The device plays nothing for a while: no end yet.
+    // The device plays nothing for a while: no end yet. A second without the
+    // sound moving ends the file by design (the next case), so the check
+    // holds for a shorter pause only; an end that came early is also caught
+    // below by the sound heard before it.
+    const auto paused = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(intro.Complete()) << "EC_COMPLETE came with " << 4.0229 - double(heard) / 44100
-                                   << " s of sound unheard";
+    const bool ended = intro.Complete();
+    if (std::chrono::steady_clock::now() - paused < std::chrono::milliseconds(900)) {
+        EXPECT_FALSE(ended) << "EC_COMPLETE came with " << 4.0229 - double(heard) / 44100 << " s of sound unheard";
+    }
     intro.PlayUntil([&] { return intro.Complete(); }, &heard);
     ASSERT_TRUE(intro.complete);
     // All of the tone was heard before the end, nothing of it after.
@@ -726,11 +745,14 @@ TEST(VideoGraph, RewoundWithSoundPlaysAllOfItAgain)
 TEST(VideoGraph, StopThenRunGoesOnFromWhereItStopped)
 {
     SilentGraph g;
+    const size_t idle = ThreadCount();
     g.control->Run();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (g.recorder->Frames() < 5 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GT(ThreadCount(), idle);
     g.control->Stop();
+    EXPECT_EQ(ThreadCount(), idle) << "a stopped graph's thread runs on";
     int before = g.recorder->Frames();
     REFTIME at = 0;
     g.position->get_CurrentPosition(&at);
