@@ -78,10 +78,9 @@ const Group kGroups[] = {
       269, 271, 273, 275, 277, 279, 289, 291, 293, 300, 302, 303, 304, 309, 310, 311, 312, 314, 316, 321, 323, 325}},
     // ... and the requests go to the server alone.
     // A kick vote's request (298) names its target by name: any player may
-    // ask for one. A team record's update (132) names only its slot, whose
-    // owner the table does not know; no client's code sends one.
+    // ask for one.
     {{kClientToServer, 0},
-     {132, 233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290, 298,
+     {233, 235, 237, 243, 245, 247, 249, 251, 260, 262, 264, 266, 268, 270, 272, 274, 276, 278, 288, 290, 298,
       299, 301, 308, 320, 322, 324, 384}},
     // The lobby's requests a player makes for itself, parameter 0 naming it
     // (the voter of a vote): a kit (255), an actor (257), a team position
@@ -90,6 +89,9 @@ const Group kGroups[] = {
     // handlers take the server's own player for anyone; from the network
     // only the sender itself.
     {{kAsksForItself, 0}, {253, 255, 257, 282, 284, 292, 313, 315}},
+    // A team record's update (132) names its slot: only the record's owner
+    // may ask for it.
+    {{kOwnTeamRecord, 0}, {132}},
     // A team record created for its owner (127: parameter 1), the sender.
     {{kAsksForItself, 1}, {127}},
     // A player asks for itself: control (21), observing (31), and speaks as
@@ -144,6 +146,7 @@ const Table& TheTable()
 
 OwnerLookup g_owner = nullptr;
 TeamLookup g_team = nullptr;
+RecordLookup g_record = nullptr;
 
 struct SenderRecord {
     double windowStart = -1.0e9;
@@ -178,7 +181,8 @@ bool Accepts(uint16_t id, bool localIsServer, bool fromServer)
     case kLocalOnly: return false;
     case kServerToPeers: return !localIsServer && fromServer;
     case kClientToServer:
-    case kAsksForItself: return localIsServer && !fromServer;
+    case kAsksForItself:
+    case kOwnTeamRecord: return localIsServer && !fromServer;
     case kRelayable:
     case kOwnObject:
     case kForOwnTeam:
@@ -214,6 +218,10 @@ Verdict Check(const HvGameMessage& m, uint8_t sender, bool localIsServer, bool f
         const int32_t owner = p && g_owner ? g_owner(p->AsLong()) : -1;
         return owner >= 0 && static_cast<uint8_t>(owner) == sender ? kAccepted : kNotItsObject;
     }
+    case kOwnTeamRecord: {
+        const int32_t owner = p && g_record ? g_record(p->AsUShort()) : -1;
+        return owner >= 0 && static_cast<uint8_t>(owner) == sender ? kAccepted : kNotItsObject;
+    }
     default:
         return kAccepted;
     }
@@ -223,6 +231,8 @@ void SetOwnerLookup(OwnerLookup lookup) { g_owner = lookup; }
 OwnerLookup GetOwnerLookup() { return g_owner; }
 void SetTeamLookup(TeamLookup lookup) { g_team = lookup; }
 TeamLookup GetTeamLookup() { return g_team; }
+void SetRecordLookup(RecordLookup lookup) { g_record = lookup; }
+RecordLookup GetRecordLookup() { return g_record; }
 
 bool NoteRefusal(uint16_t id, uint8_t sender, Verdict verdict, double now)
 {

@@ -22,6 +22,9 @@
 //   kForOwnTeam     any peer, an order to a fire team of its own: parameters
 //                   0, 1 and 2 (company, platoon, team) name a fire team with
 //                   a member the sender owns (checked on the server)
+//   kOwnTeamRecord  a client's request to the server about a team record it
+//                   owns: the parameter `param` is the record's slot (checked
+//                   on the server); never forwarded
 //
 // The table is settled in HvMessageOrigin.cpp, in one place, with a row for
 // every id the message manager knows (0 to kLastId); an id it does not name,
@@ -46,6 +49,7 @@ enum Origin : uint8_t {
     kSpeaksViaServer = 7,
     kAsksForItself = 8,
     kForOwnTeam = 9,
+    kOwnTeamRecord = 10,
 };
 
 struct Rule {
@@ -81,6 +85,12 @@ OwnerLookup GetOwnerLookup();
 using TeamLookup = bool (*)(int32_t company, int32_t platoon, int32_t team, uint8_t player);
 void SetTeamLookup(TeamLookup lookup);
 TeamLookup GetTeamLookup();
+
+// The owner of the team record in a slot, -1 for an empty slot; the rules
+// manager installs it. Without one no record is anyone's.
+using RecordLookup = int32_t (*)(int32_t slot);
+void SetRecordLookup(RecordLookup lookup);
+RecordLookup GetRecordLookup();
 
 // Whether the server may forward the id from one client to another.
 inline bool MayForward(uint16_t gameMessageId)

@@ -13,9 +13,19 @@
 #include "multiplayer/OrlSimLobby.h"
 #include "multiplayer/OrlStateMgr.h"
 #include "multiplayer/OrlUnitInfo.h"
+#include "framework/HvMessageOrigin.h"
 #include "script/OrlScriptMgr.h"
 
 #include <cmath>
+
+namespace {
+// The origin table's check of a team record's update: the slot's owner.
+int32_t TeamRecordOwner(int32_t slot)
+{
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules ? rules->TeamRecordOwner(slot) : -1;
+}
+} // namespace
 
 OrlRulesMgr* OrlRulesMgr::GetInstance()
 {
@@ -28,6 +38,12 @@ OrlRulesMgr::OrlRulesMgr()
     HvGameRulesMgr::Publish(this);
     // The simulation's organisation builders read the lobby through it.
     OrlSimLobby::Install();
+    HvMessageOrigin::SetRecordLookup(&::TeamRecordOwner);
+}
+
+int32_t OrlRulesMgr::TeamRecordOwner(int32_t slot) const
+{
+    return slot >= 0 && slot < kTeamRecordSlots && slots_[slot] ? slots_[slot]->GetOwner() : -1;
 }
 
 OrlRulesMgr::~OrlRulesMgr()
@@ -38,6 +54,7 @@ OrlRulesMgr::~OrlRulesMgr()
     if (s_instance == this) {
         s_instance = nullptr;
         OrlSimLobby::Uninstall();
+        if (HvMessageOrigin::GetRecordLookup() == &::TeamRecordOwner) HvMessageOrigin::SetRecordLookup(nullptr);
     }
 }
 

@@ -81,6 +81,8 @@ public:
 
     static OrlRulesMgr* GetInstance();
     static OrlRulesMgr* Existing() { return s_instance; }
+    // The owner of the team record in a slot, -1 for an empty slot.
+    int32_t TeamRecordOwner(int32_t slot) const;
 
     ~OrlRulesMgr() override;
 

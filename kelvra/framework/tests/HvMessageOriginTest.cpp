@@ -27,18 +27,34 @@ bool OwnsTeam(int32_t company, int32_t platoon, int32_t team, uint8_t player)
     return company == 1 && platoon == 2 && team == 3 && player == 3;
 }
 
+// Team record 5 is player 3's, record 6 player 4's; the other slots are empty.
+int32_t RecordOwner(int32_t slot) { return slot == 5 ? 3 : slot == 6 ? 4 : -1; }
+
 struct Lookup {
     Lookup()
     {
         SetOwnerLookup(&Owner);
         SetTeamLookup(&OwnsTeam);
+        SetRecordLookup(&RecordOwner);
     }
     ~Lookup()
     {
         SetOwnerLookup(nullptr);
         SetTeamLookup(nullptr);
+        SetRecordLookup(nullptr);
     }
 };
+
+// A team record's update of a slot, as the lobby sends it.
+Verdict Record(uint16_t id, uint16_t slot, uint8_t sender, bool localIsServer, bool fromServer)
+{
+    HvGameMessage* m = HvGameMessage::Create(id);
+    m->AddParam(HvUShort::Create(slot));
+    m->AddParam(HvInt::Create(1));
+    const Verdict v = Check(*m, sender, localIsServer, fromServer);
+    m->Release();
+    return v;
+}
 
 // An order to fire team (company, platoon, team), as the command mode sends it.
 Verdict Order(uint16_t id, uint32_t company, uint32_t platoon, uint32_t team, uint8_t sender, bool localIsServer,
@@ -156,6 +172,14 @@ TEST_P(EveryRow, IsHeldToItsRule)
         EXPECT_EQ(Order(id, 1, 2, 3, 4, false, true), kAccepted) << "forwarded by the server";
         EXPECT_TRUE(ClientMaySend(id));
         EXPECT_TRUE(MayForward(id));
+        break;
+    case kOwnTeamRecord:
+        EXPECT_EQ(Record(id, 5, 3, true, false), kAccepted) << "its own team record";
+        EXPECT_EQ(Record(id, 6, 3, true, false), kNotItsObject) << "another player's record";
+        EXPECT_EQ(Record(id, 9, 3, true, false), kNotItsObject) << "an empty slot";
+        EXPECT_EQ(Record(id, 5, 0, false, true), kWrongOrigin) << "a request the server alone takes";
+        EXPECT_TRUE(ClientMaySend(id));
+        EXPECT_FALSE(MayForward(id));
         break;
     case kOwnObject:
         EXPECT_EQ(up, kAccepted);

@@ -11,6 +11,7 @@
 #include "data/CampaignStateFile.h"
 #include "foundation/HvFileException.h"
 #include "framework/HvClock.h"
+#include "framework/HvMessageOrigin.h"
 #include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlOptions.h"
 #include "multiplayer/OrlUnitInfo.h"
@@ -39,6 +40,25 @@ TEST(OrlRulesMgrState, FlagsToggleAndSet)
     EXPECT_TRUE(env.rules->GetFlag(OrlRulesMgr::kScript));
     env.Deliver(0, 122, {});
     EXPECT_FALSE(env.rules->GetFlag(OrlRulesMgr::kMissionEnd));
+}
+
+// The origin table asks the rules manager whose a team record is, so that a
+// client's update of another player's record is refused before any handler.
+TEST(OrlRulesMgrState, TheOriginTableKnowsATeamRecordsOwner)
+{
+    RulesEnv env;
+    env.Deliver(0, 128, {U16(4), C(1), HvUChar::Create(uint8_t{3})});
+    const HvMessageOrigin::RecordLookup owner = HvMessageOrigin::GetRecordLookup();
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(owner(4), 3);
+    EXPECT_EQ(owner(5), -1);
+    EXPECT_EQ(owner(64), -1);
+    HvGameMessage* update = HvGameMessage::Create(132);
+    update->AddParam(U16(4));
+    update->AddParam(C(2));
+    EXPECT_EQ(HvMessageOrigin::Check(*update, 3, true, false), HvMessageOrigin::kAccepted);
+    EXPECT_EQ(HvMessageOrigin::Check(*update, 2, true, false), HvMessageOrigin::kNotItsObject);
+    update->Release();
 }
 
 TEST(OrlRulesMgrState, TeamRecordSlots)
