@@ -28,6 +28,7 @@ struct StartedSimulation {
         sim->Release();
         states->Release();
     }
+    SimSceneGone sceneGone; // before env
     SimTestEnv env;
     HvGameStateMgr* states = new HvGameStateMgr;
     OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();

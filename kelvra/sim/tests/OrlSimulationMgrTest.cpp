@@ -79,18 +79,7 @@ protected:
         sim->Update();
     }
 
-    // The scene the mission's start made goes once the objects that link to
-    // it have (so declared before env): released, the manager leaves it
-    // global, and a case after this one, or none, inherited it.
-    struct SceneGone {
-        ~SceneGone()
-        {
-            delete HvSimScene::Get();
-            HvSimScene::SetGlobal(nullptr);
-            delete HvMapRoot::Get();
-            HvMapRoot::SetGlobal(nullptr);
-        }
-    } sceneGone;
+    SimSceneGone sceneGone; // before env
     LogCapture capture;
     SimTestEnv env;
     HvGameStateMgr* states = nullptr;

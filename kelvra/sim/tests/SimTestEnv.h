@@ -21,6 +21,8 @@
 #include "sim/HvGameObjectMessageHandler.h"
 #include "sim/HvGameObjectState.h"
 #include "sim/OrlObjectMgr.h"
+#include "world/HvSimScene.h"
+#include "world/MAPLoader.h"
 
 class SimTestRulesMgr : public HvGameRulesMgr {
 public:
@@ -174,4 +176,17 @@ struct SimTestEnv {
     SimTestRulesMgr* rules;
     HvClock* clock;
     OrlObjectMgr* objects;
+};
+
+// The scene a mission's start made goes once the objects that link to it
+// have (so declared before them): a released simulation manager leaves it
+// global, and a case after this one, or none, would inherit it.
+struct SimSceneGone {
+    ~SimSceneGone()
+    {
+        delete HvSimScene::Get();
+        HvSimScene::SetGlobal(nullptr);
+        delete HvMapRoot::Get();
+        HvMapRoot::SetGlobal(nullptr);
+    }
 };
