@@ -26,7 +26,8 @@ bound=60
 if [ "$mode" = openbox ]; then
   command -v openbox >/dev/null || { echo "run_vantor_screen: no openbox, skipped"; exit 77; }
   mkdir -p "$work/wm"
-  XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
+  XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" XDG_DATA_HOME="$work/wm" XDG_STATE_HOME="$work/wm" \
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 1 $((bound * 10))); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
   xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"

@@ -332,8 +332,9 @@ class XSession:
             raise XError("no openbox")
         config = os.path.join(self.folder, "wm-config")
         os.makedirs(os.path.join(config, "openbox"), exist_ok=True)
-        env = dict(os.environ, DISPLAY=self.display_name, XDG_CONFIG_HOME=config,
-                   HOME=os.environ.get("HOME", self.folder))
+        # Its configuration, cache and log stay in the kit's own folder.
+        env = dict(os.environ, DISPLAY=self.display_name, XDG_CONFIG_HOME=config, XDG_CACHE_HOME=config,
+                   XDG_DATA_HOME=config, XDG_STATE_HOME=config, HOME=os.environ.get("HOME", self.folder))
         self.procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL))
         # Ready once it names itself on the root window.

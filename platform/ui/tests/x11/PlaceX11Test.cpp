@@ -92,7 +92,9 @@ protected:
         wmHome_ = folder;
         wm_ = fork();
         if (wm_ == 0) {
-            setenv("XDG_CONFIG_HOME", folder, 1);
+            // Its configuration, cache and log stay in its own folder.
+            for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+                setenv(name, folder, 1);
             execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
             _exit(127);
         }
