@@ -98,6 +98,7 @@ void UIIntroMovies::SetVisible(bool visible)
     if (visible == IsVisible()) return;
     HvContainer::SetVisible(visible);
     SetCursorVisible(!visible);
+    keyDown_ = false;
     if (visible) {
         if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {
             for (uint16_t id : kMouseReleases)
@@ -165,11 +166,20 @@ void UIIntroMovies::Render()
         if (own->QuadCount() >= 1) {
             HvUIVertex* q = own->vertices.data();
             const float xs[4] = {0, 1, 0, 1}, ys[4] = {0, 0, 1, 1};
+            // The picture fills the top-left of the larger texture: only
+            // that part is stretched over the display.
+            float s = 1, t = 1;
+            int w = 0, h = 0;
+            if (player_ && surface_video_ && surface_video_->width > 0 && surface_video_->height > 0 &&
+                player_->GetFrameSize(w, h)) {
+                s = std::min(1.0f, float(w) / float(surface_video_->width));
+                t = std::min(1.0f, float(h) / float(surface_video_->height));
+            }
             for (int i = 0; i < 4; ++i) {
                 q[i].x = xs[i];
                 q[i].y = ys[i];
-                q[i].s = xs[i];
-                q[i].t = ys[i];
+                q[i].s = xs[i] * s;
+                q[i].t = ys[i] * t;
                 q[i].colour = {1, 1, 1, 1};
             }
         }
@@ -230,7 +240,19 @@ void UIIntroMovies::HandleGameMessage(HvGameMessage* message)
     if (!message) return;
     switch (message->GetId()) {
     case 185:
+        keyDown_ = true;
+        Advance();
+        return;
+    case 186:
+        keyDown_ = false;
+        return;
     case 187:
+        // The character a pressed key types is the same keystroke: counted
+        // once, by its press. A character alone (the end's Escape) counts.
+        if (keyDown_) {
+            keyDown_ = false;
+            return;
+        }
         Advance();
         return;
     default:

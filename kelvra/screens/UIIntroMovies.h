@@ -4,7 +4,8 @@
 // gives control back when it is over. A video ends by itself (its end is
 // posted as a typed Escape, so both ways run one path) or is skipped by a
 // released mouse button (163, 165, 167), a key press (185) or a typed
-// character (187). While a video plays the sound device is closed and the
+// character (187) that no key press came just before (a keystroke skips one
+// video, not one for its press and one for its character). While a video plays the sound device is closed and the
 // cursor hidden; the mouse messages are taken only while the screen shows.
 //
 // Decisions:
@@ -85,4 +86,5 @@ private:
     bool ending_ = false;
     bool soundClosed_ = false;
     bool subscribed_ = false;
+    bool keyDown_ = false; // a key press whose character may follow
 };

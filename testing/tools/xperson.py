@@ -184,12 +184,15 @@ def xwd_picture(data):
     pixels = data[size + h[19] * 12:]
     step = bits // 8
     out = bytearray()
+    if step == 4 and order == 0:
+        # BGRX in memory, the common case: whole rows at a time by slices, so
+        # that a shot takes a few milliseconds (a test can follow a video).
+        rows = b"".join(pixels[y * line:y * line + width * 4] for y in range(height))
+        out = bytearray(width * height * 3)
+        out[0::3], out[1::3], out[2::3] = rows[2::4], rows[1::4], rows[0::4]
+        return Picture(width, height, bytes(out))
     for y in range(height):
         cells = pixels[y * line:y * line + width * step]
-        if step == 4 and order == 0:
-            # BGRX in memory: the common case, taken a row at a time.
-            out += bytes(b for x in range(width) for b in (cells[x * 4 + 2], cells[x * 4 + 1], cells[x * 4]))
-            continue
         for x in range(width):
             v = int.from_bytes(cells[x * step:(x + 1) * step], "little" if order == 0 else "big")
             out += bytes(((v >> 16) & 255, (v >> 8) & 255, v & 255))

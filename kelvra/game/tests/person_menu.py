@@ -21,6 +21,12 @@ under openbox:
       With the main menu shown its music is heard: the mix OpenAL Soft writes
       to a wave file holds sound (an RMS above 1/200 of full scale) in each of
       the last two seconds.
+  person_menu.py KELVRA DATA videos [wm]
+      From the window's first picture to the first video frame no picture is
+      pure white; the start-up videos are seen (many colours, changing) and
+      heard (each its own tone in the mix OpenAL Soft writes); a key tap skips
+      the first logo, a click the second and a key tap the intro, each well
+      before its end, to the main menu.
   person_menu.py KELVRA DATA play [wm]
       In the building mission (-mission mission/building.mis) an Escape tap
       opens the mission menu over the scene and a second one closes it.
@@ -287,6 +293,103 @@ def sound_test(run, tag):
     print("person_menu %s: %.1f s recorded, RMS of the last seconds %s" % (tag, seconds, heard))
 
 
+# The sample start-up videos' tones (script/make-sample-videos) and lengths.
+VIDEOS = (("the first logo", 440.0, 2.0), ("the second logo", 660.0, 2.0), ("the intro", 523.25, 4.0))
+
+
+def wave_now(path):
+    """The pitch (Hz, from rising zero crossings) of the last quarter second of
+    the mix and the mix's length in seconds; (None, 0) before there is one.
+    Every video opens its own sound device, which starts the file again."""
+    try:
+        samples, rate, channels = xperson.read_wave(path)
+    except (OSError, xperson.XError):
+        return None, 0.0
+    mono = samples[::channels]
+    length = len(mono) / float(rate)
+    tail = mono[-rate // 4:]
+    if len(tail) < rate // 8 or max(abs(v) for v in tail) < 0.01:
+        return None, length
+    rises = sum(1 for a, b in zip(tail, tail[1:]) if a < 0 <= b)
+    return rises / (len(tail) / float(rate)), length
+
+
+def playing(pitch):
+    """The video whose tone the pitch is (its index), or None."""
+    for n, (_, tone, _) in enumerate(VIDEOS):
+        if pitch is not None and abs(pitch - tone) < tone * 0.04:
+            return n
+    return None
+
+
+def changed(a, b):
+    """Whether many of a grid of points differ between two pictures."""
+    points = [(x, y) for x in range(0, a.width, 16) for y in range(0, a.height, 16)]
+    return sum(1 for x, y in points if not near(a.at(x, y), b.at(x, y), 24)) > len(points) // 20
+
+
+def videos_test(run, tag):
+    # From the mapping on, every picture up to the first video frame.
+    run.window()
+    first, seen = None, None
+    end = time.time() + 60
+    while time.time() < end:
+        picture = run.x.shot()
+        first = first or picture
+        if all(v == 255 for v in picture.at(run.wx + run.ww // 2, run.wy + run.wh // 2)) and picture.is_one_colour():
+            run.keep(picture, tag + "-white.png")
+            raise Failure("a pure white picture before the first video frame")
+        if len(picture.colours()) >= 64:
+            seen = picture
+            break
+        time.sleep(0.1)
+    run.skip_without_gl()
+    run.keep(first, tag + "-0-first.png")
+    if seen is None:
+        raise Failure("no video frame was shown")
+    run.keep(seen, tag + "-1-video.png")
+    skips = (("a key tap", lambda: run.x.tap("space")), ("a click", lambda: run.x.click()),
+             ("a key tap", lambda: run.x.tap("x")))
+    for n, (what, skip) in enumerate(skips):
+        name, _, seconds = VIDEOS[n]
+        # Heard: the video's tone, from its start.
+        end, at = time.time() + 10, 0.0
+        while time.time() < end:
+            pitch, at = wave_now(run.wav)
+            if playing(pitch) == n and at < seconds / 2:
+                break
+            if playing(pitch) is not None and playing(pitch) > n:
+                raise Failure("%s was not heard (%.0f Hz at %.2f s)" % (name, pitch, at))
+            time.sleep(0.05)
+        else:
+            raise Failure("%s was not heard: %s Hz at %.2f s of the mix" % (name, pitch, at))
+        picture = run.x.shot()
+        run.keep(picture, "%s-%d-%s.png" % (tag, n + 3, name.replace(" ", "-")))
+        if len(picture.colours()) < 64:
+            raise Failure("%s is heard but not seen" % name)
+        if n == 2:
+            # The intro's frames change (the sample videos count).
+            later, ok = run.x.wait_picture(lambda p: changed(p, picture), 1.5, 0.1)
+            run.keep(later, "%s-%d-%s-later.png" % (tag, n + 3, name.replace(" ", "-")))
+            if not ok:
+                raise Failure("the intro's picture does not change")
+        skip()
+        # Its tone goes on no longer than a moment after the skip.
+        end, last = time.time() + 10, at
+        while time.time() < end:
+            pitch, at = wave_now(run.wav)
+            if playing(pitch) != n or at < last:
+                break
+            last = at
+            time.sleep(0.05)
+        if last > seconds - 0.5:
+            raise Failure("%s did not skip %s: heard for %.2f s of its %.1f s" % (what, name, last, seconds))
+    picture, ok = run.wait_menu(10)
+    run.keep(picture, tag + "-6-menu.png")
+    if not ok:
+        raise Failure("the main menu did not follow the skipped intro")
+
+
 def keep_shots(folder, to):
     shots = os.path.join(folder, "shots")
     if to and os.path.isdir(shots):
@@ -332,10 +435,11 @@ def main(argv):
     tag = "%s-%dx%d%s%s" % (what, size[0], size[1], "-window" if "window" in rest else "", "-wm" if wm else "")
     folder = tempfile.mkdtemp(prefix="person_menu.")
     try:
-        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"]}.get(what, [])
+        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"], "videos": ["sound"]}.get(what, [])
         if what == "pointer" and "window" in rest:
             args = ["window"]
-        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test}
+        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test,
+                 "videos": videos_test}
         if what not in tests:
             print(__doc__)
             return 2

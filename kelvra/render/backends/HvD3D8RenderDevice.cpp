@@ -455,8 +455,10 @@ void HvD3D8RenderDevice::ReleaseDeviceObjects()
     // Whatever still holds a default-pool texture: unlisted video textures
     // and the render targets, which come back after the reset.
     releasedTargets_.clear();
+    releasedVideo_.clear();
     const std::vector<HvSurface*> pool = HvSurface::DefaultPoolList();
     for (HvSurface* s : pool) {
+        if (!s->renderTarget && s->stagingTexture && s->videoTexture) releasedVideo_.push_back(s);
         if (s->renderTarget && s->stagingTexture) {
             releasedTargets_.push_back(s);
             s->stagingTexture->Release();
@@ -472,6 +474,12 @@ void HvD3D8RenderDevice::RestoreDeviceObjects()
 {
     for (HvSurface* s : releasedTargets_) s->CreateStagingTexture();
     releasedTargets_.clear();
+    for (HvSurface* s : releasedVideo_)
+        if (s->CreateVideoTexture()) {
+            s->UploadToVideo();
+            s->needsUpload = false;
+        }
+    releasedVideo_.clear();
     // Geometry nodes and primitive lists make theirs again when next drawn.
     HvMeshBatch::RebuildAllDynamic();
 }

@@ -210,6 +210,9 @@ private:
     bool overdraw_ = false;
     D3DFORMAT depthFormat_ = D3DFMT_D16;
     std::vector<HvSurface*> releasedTargets_;
+    // Unlisted surfaces drawn from a video texture filled from their staging
+    // copy (a video's frames): theirs comes back, refilled, after the reset.
+    std::vector<HvSurface*> releasedVideo_;
     uint32_t (*clock_)() = nullptr;
     float lastRateTime_ = -1.0f;
     uint32_t rateFrames_ = 0;

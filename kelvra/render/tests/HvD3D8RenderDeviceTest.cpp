@@ -277,6 +277,34 @@ TEST(HvD3D8RenderDevice, ResetReleasesDefaultPoolObjectsFirstAndRestoresRenderTa
     EXPECT_EQ(d->D3D8Combiner()->LastProgram().count, 0u);
 }
 
+// A video's surface (a scratch staging texture the player writes, drawn from
+// its own video texture, listed nowhere) is drawn again after a reset (a
+// focus change resets the device): its video texture is made again and
+// filled from the staging copy.
+TEST(HvD3D8RenderDevice, AResetGivesAVideoSurfaceItsTextureBackFilled)
+{
+    D3D8Device d;
+    ASSERT_TRUE(d.initialized);
+    HvSurface* video = d->GetSurfaceMgr()->CreateScratchSurface(1024, 512, 3, 1);
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->CreateVideoTexture());
+    const uint32_t before = D3D8RecordingAccess::Id(video->videoTexture);
+    d.Log().Clear();
+    ASSERT_TRUE(d->ResetDevice());
+    const auto& calls = d.Log().Calls();
+    size_t reset = calls.size(), copy = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].method == "Reset") reset = i;
+        if (calls[i].method == "CopyRects" && i > reset) copy = std::min(copy, i);
+    }
+    ASSERT_LT(reset, calls.size());
+    ASSERT_NE(video->videoTexture, nullptr);
+    EXPECT_NE(D3D8RecordingAccess::Id(video->videoTexture), before);
+    EXPECT_LT(copy, calls.size()) << d.Log().ToString();
+    EXPECT_FALSE(video->needsUpload);
+    d->GetSurfaceMgr()->ReleaseSurface(video);
+}
+
 TEST(HvD3D8RenderDevice, AResetReportsSuccessAndSendsTheNumberedPalettesAgain)
 {
     D3D8Device d;

@@ -160,9 +160,9 @@ TEST(ScreenGolden, IntroDrawsTheFrameOverTheDisplay)
 }
 
 // One real decode: the first logo's first picture (colour bars, 320 x 240 in
-// the top-left corner of the 1024 x 512 surface) reaches the display. The bars
+// the top-left corner of the 1024 x 512 surface) fills the display. The bars
 // are told apart by their colours where frame columns 180 and 220, row 60,
-// land on the 640 x 480 display (x 5/8, y 15/16 of the frame's).
+// land on the 640 x 480 display (twice the frame's x and y).
 TEST(ScreenGolden, IntroDecodesTheFirstLogoOntoTheDisplay)
 {
     FakeServices services;
@@ -209,9 +209,8 @@ TEST(ScreenGolden, IntroDecodesTheFirstLogoOntoTheDisplay)
             int x, y;
             bool red, green, blue;
         } cases[] = {
-            {112, 56, true, true, false},  // frame (180, 60): yellow
-            {137, 56, false, true, false}, // frame (220, 60): green
-            {400, 300, false, false, false}, // outside the picture: the surface's black
+            {360, 120, true, true, false}, // frame (180, 60): yellow
+            {440, 120, false, true, false}, // frame (220, 60): green
         };
         for (const auto& c : cases) {
             const uint8_t* p = at(c.x, c.y);
@@ -220,6 +219,11 @@ TEST(ScreenGolden, IntroDecodesTheFirstLogoOntoTheDisplay)
             EXPECT_EQ(p[2] > 160, c.blue) << c.x << "," << c.y << " blue " << int(p[2]);
             EXPECT_LT(std::abs(int(p[0]) - (c.red ? 255 : 0)) + std::abs(int(p[2]) - (c.blue ? 255 : 0)), 120);
         }
+        // The picture reaches the display's far corner: none of the
+        // surface's black beyond the frame is stretched over it.
+        const uint8_t* corner = at(600, 440);
+        EXPECT_GT(std::max({corner[0], corner[1], corner[2]}), 160)
+            << "600,440: " << int(corner[0]) << " " << int(corner[1]) << " " << int(corner[2]);
     };
     DrawGolden(shot);
     SetVideoSoundDevice("");

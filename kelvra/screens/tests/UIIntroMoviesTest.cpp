@@ -168,6 +168,21 @@ TEST_F(IntroMovies, AMouseButtonSkipsWhenReleasedNotWhenPressed)
     EXPECT_EQ(video.opens.size(), 3u);
 }
 
+// A key pressed on the keyboard arrives as its press, the character it types
+// and its release: one keystroke, one video skipped. A key that types
+// nothing skips one too, and the end's Escape still ends the next.
+TEST_F(IntroMovies, AKeystrokeSkipsOneVideoNotOneForItsPressAndOneForItsCharacter)
+{
+    Present(kAll);
+    Open("INTRO_MOVIE");
+    for (uint16_t id : {185, 187, 186}) Hand(id);
+    EXPECT_EQ(video.opens, (std::vector<std::string>{"/game/logoobra.avi", "/game/logohalvorn.avi"}));
+    for (uint16_t id : {185, 186}) Hand(id); // a shift: no character
+    EXPECT_EQ(video.opens.size(), 3u);
+    Hand(187); // the intro's end, posted
+    EXPECT_EQ(Count("main menu"), 1);
+}
+
 TEST_F(IntroMovies, ASkippedVideoPostsNoEscapeOfItsOwn)
 {
     Present(kAll);

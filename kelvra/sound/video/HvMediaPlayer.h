@@ -18,4 +18,11 @@ public:
     // Called each frame by the intro screen once it has finished while the
     // video still plays; this player has nothing to do then.
     virtual void Idle() {}
+    // The picture's size in pixels once the video is open (false before).
+    virtual bool GetFrameSize(int& width, int& height) const
+    {
+        (void)width;
+        (void)height;
+        return false;
+    }
 };

@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "time/Time.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -207,6 +208,14 @@ bool HvMediaPlayerPC::Update()
     frameEvent_ = textureRenderer_ ? textureRenderer_->FrameEvent() : nullptr;
     if (state_ == 3 && frameEvent_) WaitForSingleObject(frameEvent_, kFrameWaitMs);
     return state_ == 3;
+}
+
+bool HvMediaPlayerPC::GetFrameSize(int& width, int& height) const
+{
+    if (!textureRenderer_ || textureRenderer_->FrameWidth() <= 0 || textureRenderer_->FrameHeight() == 0) return false;
+    width = textureRenderer_->FrameWidth();
+    height = std::abs(textureRenderer_->FrameHeight());
+    return true;
 }
 
 bool HvMediaPlayerPC::Rewind()

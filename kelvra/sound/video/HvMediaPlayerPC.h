@@ -33,6 +33,7 @@ public:
     bool Pause() override;
     bool Stop() override;
     bool Rewind() override;
+    bool GetFrameSize(int& width, int& height) const override;
 
     uint32_t State() const { return state_; }
     bool HasSound() const { return soundRenderer_ != nullptr; }

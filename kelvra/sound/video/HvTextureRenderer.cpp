@@ -84,6 +84,7 @@ HRESULT HvTextureRenderer::SetMediaType(const CMediaType* type)
     if (h.biHeight == 0 || h.biWidth <= 0 || h.biBitCount < 8) return E_INVALIDARG;
     rowBytes_ = uint32_t(h.biBitCount / 8) * uint32_t(h.biWidth);
     height_ = h.biHeight;
+    width_ = h.biWidth;
     uint32_t rows = uint32_t(std::abs(int64_t(h.biHeight)));
     // An uncompressed format may leave the size 0: rows are then padded to 4.
     stride_ = h.biSizeImage ? h.biSizeImage / rows : (rowBytes_ + 3u) & ~3u;

@@ -36,6 +36,7 @@ public:
     const GUID& AcceptedSubtype() const { return subtype_; }
     uint32_t RowBytes() const { return rowBytes_; }
     int32_t FrameHeight() const { return height_; }
+    int32_t FrameWidth() const { return width_; }
     uint32_t SourceStride() const { return stride_; }
 
 protected:
@@ -46,6 +47,7 @@ private:
     IDirect3DTexture8* texture_ = nullptr;
     uint32_t rowBytes_ = 0;
     int32_t height_ = 0;
+    int32_t width_ = 0;
     uint32_t stride_ = 0;
     BYTE* lent_ = nullptr;  // the locked texture, while lent to the graph
     HANDLE frameEvent_ = nullptr;
