@@ -574,8 +574,8 @@ uint16_t OrlSimulationMgr::ObjectTagClass(const HvString& modelName)
 void OrlSimulationMgr::AddModelNodeToScene(HvNode*, const HvString&)
 {
     // The map loader has already placed the node in its room of the render
-    // scene; the display's own add-node step, which nothing defines beyond
-    // its name, is not built, so nothing is handed on.
+    // scene; the display's add-node step is named by the mission load but
+    // its behaviour is defined by no Part, so nothing is handed on.
 }
 
 void OrlSimulationMgr::SendTaggedNode(HvNode* node, const HvString& name)
@@ -604,8 +604,8 @@ void OrlSimulationMgr::SendTaggedNodeMessage(HvNode* node, HvNode* model, const 
     create->SetRecipientsRelation0(kServerGroup);
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(create, false);
     create->Release();
-    // Every peer builds the map's objects itself; a class not built yet was
-    // refused (and logged) by the object manager and leaves nothing here.
+    // Every peer builds the map's objects itself; a class without a creator
+    // was refused (and logged) by the object manager and leaves nothing here.
     if (OrlSimController* c = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id)))
         RegisterController(c);
 }
