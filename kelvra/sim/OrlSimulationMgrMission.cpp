@@ -18,11 +18,11 @@
 //   red, green, blue, near and far; the sky's two floats the environment's
 //   fog layer range and height (what the display's sky takes).
 // - Stations and rooms: see AddStationCoverPoints and MarkRooms.
-// - Managers not built yet are skipped where the chain calls them: the
-//   display's scene interface beyond the visibility distance (map load end,
-//   lighting, shadows, loading-screen refresh, adding nodes), the special
-//   effects, the simulation camera, the state manager's
-//   start flags and the rules manager's observers.
+// - The simulation camera is placed once the map has loaded. Still skipped
+//   where the chain names them: the display's scene-interface steps beyond
+//   the visibility distance (map load end, lighting, shadows, adding nodes),
+//   the special effects, the state manager's start flags and the rules
+//   manager's observers.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
