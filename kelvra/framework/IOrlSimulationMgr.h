@@ -6,8 +6,8 @@
 //
 // The 84 operations stand in the interface's own order. The types they
 // name belong to the layers above and are only declared here. An operation
-// whose subsystem is not built answers as when that subsystem is absent:
-// null, false, 0 or nothing (the implementation says which, per operation).
+// whose subsystem is absent at the call (no map, no manager) answers null,
+// false, 0 or nothing (the implementation says which, per operation).
 // The path search and its fallback at the end are what the data layer's
 // waypoint linker asks for, and the object look-ups after them what the
 // world's obstacle maps ask for; they are not in the table.

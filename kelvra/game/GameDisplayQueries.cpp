@@ -1,8 +1,11 @@
 #include "game/GameDisplayQueries.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "data/ActorFile.h"
+#include "display/IOrlHudObjects.h"
+#include "display/OrlDisplayMgr.h"
 #include "foundation/HvWString.h"
 #include "framework/IOrlSimulationMgr.h"
 #include "multiplayer/OrlGameDirectories.h"
@@ -63,11 +66,43 @@ GameDisplayQueries& GameDisplayQueries::Instance()
     return queries;
 }
 
-void GameDisplayQueries::Install() { IOrlDisplayQueries::Install(&Instance()); }
+void GameDisplayQueries::Install()
+{
+    IOrlDisplayQueries::Install(&Instance());
+    GameProgressView::Install();
+}
 
 void GameDisplayQueries::Uninstall()
 {
     if (IOrlDisplayQueries::Installed() == &Instance()) IOrlDisplayQueries::Install(nullptr);
+    GameProgressView::Uninstall();
+}
+
+GameProgressView& GameProgressView::Instance()
+{
+    static GameProgressView view;
+    return view;
+}
+
+void GameProgressView::Install() { HumanMotion::SetProgressView(&Instance()); }
+
+void GameProgressView::Uninstall()
+{
+    if (HumanMotion::GetProgressView() == &Instance()) HumanMotion::SetProgressView(nullptr);
+}
+
+int32_t GameProgressView::ShowProgressView(float progress, int32_t kind)
+{
+    OrlDisplayMgr* display = OrlDisplayMgr::Existing();
+    IOrlHudObjects* hud = IOrlHudObjects::Existing();
+    if (!display || !hud) return 0;
+    display->HudItemCommand(std::bit_cast<uint32_t>(progress), uint32_t(kind));
+    return int32_t(hud->GetItemId());
+}
+
+void GameProgressView::SetViewVisible(bool visible, int32_t id)
+{
+    if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->SetHudItemShown(visible, uint32_t(id));
 }
 
 void GameDisplayQueries::CollectHumans(HvArray<Human>& out)

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "display/IOrlDisplayQueries.h"
+#include "sim/human/HumanMotion.h"
 
 class GameDisplayQueries : public IOrlDisplayQueries {
 public:
@@ -47,4 +48,21 @@ public:
     uint64_t GetPlayerMask(uint32_t index, uint8_t relation) override;
     int32_t GetViewTargetId(float range) override;
     HvString GetScriptFolder() override;
+};
+
+// GameProgressView: the soldiers' progress views (reload, item use, bolt
+// cycle, item switch, throw and the timed actions) shown as the display's HUD
+// item, the ring around the screen centre. Installed into the human motion
+// with the display queries and taken back with them.
+class GameProgressView : public IHumanProgressView {
+public:
+    static GameProgressView& Instance();
+    static void Install();
+    static void Uninstall();
+
+    // The HUD item at the progress with the kind's icon; answers its handle
+    // (0 without a display or a HUD).
+    int32_t ShowProgressView(float progress, int32_t kind) override;
+    // Only the current handle's request counts.
+    void SetViewVisible(bool visible, int32_t id) override;
 };

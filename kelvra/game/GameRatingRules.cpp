@@ -1,9 +1,14 @@
 #include "game/GameRatingRules.h"
 
+#include "data/CampaignFile.h"
+#include "data/CampaignStateFile.h"
+#include "data/OrlDataMgr.h"
 #include "multiplayer/OrlCompanyInfo.h"
 #include "multiplayer/OrlGameInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "screens/OrlScreenServices.h"
+#include "sim/human/ISimHuman.h"
 
 namespace {
 
@@ -14,6 +19,13 @@ GameRatingRules& Instance()
 }
 
 OrlRulesMgr* Rules() { return OrlRulesMgr::Existing(); }
+
+// The campaign state of the game being played: none outside a campaign.
+CampaignStateFile* Campaign()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && data->IsCampaignMode() ? data->GetCurrentCampaignState() : nullptr;
+}
 
 } // namespace
 
@@ -96,4 +108,50 @@ bool GameRatingRules::IsArcadeMode()
     OrlStateMgr* state = OrlStateMgr::Existing();
     const OrlGameInfo* info = state ? state->GetGameInfo() : nullptr;
     return info && info->arcadeMode != 0;
+}
+
+// The final-mission check asks for play mode 1, a value the screens never
+// set: their play mode is 0 for a game played and 6 or 27 for a replay. A
+// mission played live answers 1, so that its last mission's awards are
+// judged, and a replay answers its own mode, so that watching one again
+// hands out nothing.
+int32_t GameRatingRules::GetPlayMode()
+{
+    const int32_t mode = OrlScreenServices::Get().GetPlayMode();
+    return mode == 0 ? 1 : mode;
+}
+
+bool GameRatingRules::IsCampaignActive() { return Campaign() != nullptr; }
+
+int32_t GameRatingRules::GetCurrentMission()
+{
+    const CampaignStateFile* campaign = Campaign();
+    return campaign ? campaign->missionIndex : 0;
+}
+
+int32_t GameRatingRules::GetMissionCount()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && Campaign() ? int32_t(data->GetCampaign()->missions.Count()) : 0;
+}
+
+// The progress record's three flags are the campaign's restrictions: no
+// saves, no casualties, no support teams.
+int32_t GameRatingRules::GetCampaignFlagCount()
+{
+    const CampaignStateFile* campaign = Campaign();
+    if (!campaign) return 0;
+    return (campaign->noSaves ? 1 : 0) + (campaign->noCasualties ? 1 : 0) + (campaign->noSupportTeams ? 1 : 0);
+}
+
+bool GameRatingRules::GetCareer(ISimHuman& soldier, Career& out)
+{
+    const auto* member = static_cast<const PersistentActor*>(soldier.GetCampaignRecord());
+    if (!member || !Campaign()) return false;
+    out.killAwardLevel = member->awardLevels[0];
+    out.accuracyAwardLevel = member->awardLevels[1];
+    out.careerKills = member->kills;
+    out.missionsServed = member->missionsPlayed;
+    out.missionsFought = member->accurateMissions;
+    return true;
 }

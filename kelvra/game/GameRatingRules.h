@@ -9,10 +9,15 @@
 // the arcade mode (the game information's switch) and the auto-target mode
 // (the rules' effective setting).
 //
-// Not kept by any manager yet, so answered as none: the difficulty record's
-// skill adjustments (0), the expert-weapon-skill switch (off), the play mode,
-// the campaign's progress and a soldier's career record. Without a career
-// record no award is judged.
+// The campaign: the data manager's campaign mode, its current campaign state
+// (the mission being played, the three restriction bytes as the progress
+// flags) and the campaign's mission count; a soldier's career is his campaign
+// team record (awards 0 and 1 the kills and accuracy levels, career kills,
+// missions played as served, accurate missions as fought). The play mode is
+// 1 for a mission played live and the screens' replay mode otherwise.
+//
+// No manager keeps a difficulty record or an expert-weapon-skill switch (no
+// file or setting feeds either), so the adjustments are 0 and the switch off.
 #pragma once
 
 #include "sim/ISimRatingRules.h"
@@ -23,6 +28,7 @@ public:
     static void Uninstall();
 
     int32_t GetDifficulty() override;
+    // Nothing keeps these (see above): no adjustment, the switch off.
     Adjustments GetAdjustments() override { return {}; }
     bool IsExpertWeaponSkill() override { return false; }
     // The side is the company: the soldiers' side index is their company.
@@ -30,12 +36,12 @@ public:
     int32_t GetMemberCount(int32_t side, int32_t company, int32_t platoon) override;
     bool GetMember(int32_t side, int32_t company, int32_t platoon, int32_t member, int32_t& objectId) override;
     int32_t GetAccuracyThreshold() override;
-    int32_t GetPlayMode() override { return 0; }
-    bool IsCampaignActive() override { return false; }
-    int32_t GetCurrentMission() override { return 0; }
-    int32_t GetMissionCount() override { return 0; }
-    int32_t GetCampaignFlagCount() override { return 0; }
-    bool GetCareer(ISimHuman&, Career&) override { return false; }
+    int32_t GetPlayMode() override;
+    bool IsCampaignActive() override;
+    int32_t GetCurrentMission() override;
+    int32_t GetMissionCount() override;
+    int32_t GetCampaignFlagCount() override;
+    bool GetCareer(ISimHuman& soldier, Career& out) override;
     bool IsSuperman() override;
     bool IsTeamSuperman() override;
     // The game settings' arcade switch (the state manager's game information).

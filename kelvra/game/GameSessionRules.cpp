@@ -12,6 +12,7 @@
 #include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "sound/OrlSoundMgr.h"
 
 namespace {
 
@@ -293,4 +294,9 @@ void GameSessionRules::RequestEffect(const HvVector3& position, const HvVector3&
     r.valueB = v[9];
     r.byteC = uint8_t(v[10]);
     HvParticleEffects::Create(int32_t(v[0]), r);
+}
+
+void GameSessionRules::PlayWave(const char* fileName, float volume)
+{
+    if (OrlSoundMgr* sound = OrlSoundMgr::Existing()) sound->PlaySound2D(fileName, volume);
 }

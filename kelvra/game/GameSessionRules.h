@@ -27,8 +27,7 @@
 // - the subject and observee are the objects the state manager records
 //   (-1 when none).
 // - effects manager: an effect request is a particle effect.
-// Not answered, their owner keeps nothing yet: wave files (the sound manager
-// has no device).
+// - sound manager: a wave file plays as a sound not placed in the world.
 #pragma once
 
 #include "sim/ISimSessionRules.h"
@@ -77,5 +76,6 @@ public:
     // The effects manager's particle effect (nothing before it exists, or for
     // an index outside the 59 effects).
     void RequestEffect(const HvVector3& position, const HvVector3& direction, const float (&values)[11]) override;
-    void PlayWave(const char*, float) override {}
+    // Nothing before the sound manager exists.
+    void PlayWave(const char* fileName, float volume) override;
 };

@@ -436,18 +436,25 @@ void OrlNetworkMgr::SetState(int32_t user, int16_t state, HvObject* value)
         ClearConnectionStatus();
 }
 
-bool OrlNetworkMgr::IsPlayerKnown(int8_t) const
+bool OrlNetworkMgr::IsPlayerKnown(int8_t player) const
 {
-    // The game's player records (names as the screens show them) are not built.
-    return false;
+    const OrlPlayerInfo* record = player >= 0 ? FindPlayerInfo(player) : nullptr;
+    return record && record->systemID >= 0;
 }
 
-const OrlNetworkMgr::PlayerInfo& OrlNetworkMgr::GetPlayerInfo(int8_t) const
+// The record's name as the screens show it, kept per player so the reference
+// stays valid until that player's name is asked for again.
+const OrlNetworkMgr::PlayerInfo& OrlNetworkMgr::GetPlayerInfo(int8_t player) const
 {
-    return none_;
+    if (!IsPlayerKnown(player)) return none_;
+    PlayerInfo& info = names_[size_t(uint8_t(player))];
+    info.name = HvWString(FindPlayerInfo(player)->username.CStr());
+    return info;
 }
 
-const OrlNetworkMgr::PlayerInfo& OrlNetworkMgr::GetPlayerDisplayName(int8_t) const
+// No Part fills a second per-player record: the name put before a chat line
+// is the player record's own.
+const OrlNetworkMgr::PlayerInfo& OrlNetworkMgr::GetPlayerDisplayName(int8_t player) const
 {
-    return none_;
+    return GetPlayerInfo(player);
 }

@@ -21,6 +21,8 @@
 // interface object: each network set builds its own from it).
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -57,8 +59,9 @@ public:
     void RegisterNetCodes() override;
     bool ShouldRecord(const HvGameMessage* message) const override;
 
+    // Known: the multiplayer player record of that id is held and valid.
     bool IsPlayerKnown(int8_t player) const;
-    // The record of the player; an empty record for an unknown player.
+    // The record's name; an empty record for an unknown player.
     const PlayerInfo& GetPlayerInfo(int8_t player) const;
     const PlayerInfo& GetPlayerDisplayName(int8_t player) const;
 
@@ -126,6 +129,7 @@ private:
 
     static inline OrlNetworkMgr* s_instance = nullptr;
     PlayerInfo none_;
+    mutable std::array<PlayerInfo, 128> names_;
     uint8_t gameId_ = 0;
     uint32_t version_ = 0;
     uint32_t requiredVersion_ = 0;

@@ -270,7 +270,13 @@ void OrlRulesMgr::HandleAddTriple(HvGameMessage* m)
 {
     if (m->GetParamCount() < 3) return;
     Triple t;
-    for (int32_t i = 0; i < 3; ++i) t.v[i] = m->GetParam(i)->AsInt();
+    // Whole numbers of either kind: the script's item grant sends an HvLong
+    // and two HvInt, the simulation's award three HvLong; each reads only as
+    // its own kind.
+    for (int32_t i = 0; i < 3; ++i) {
+        const HvObject* p = m->GetParam(i);
+        t.v[i] = p->GetTypeId() == 10 ? p->AsLong() : p->AsInt();
+    }
     triples_.push_back(t);
 }
 

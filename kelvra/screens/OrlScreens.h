@@ -11,9 +11,8 @@
 // pager, 59 the client-join screen, 58 the server set-up, 60 the
 // multiplayer after-action page) and installs the root hooks the game root
 // reaches them through;
-// the game calls it once before the UI manager reads "orl.res". A type whose
-// class is not built yet stays unregistered, and its layout stays a plain
-// container. Unregister takes the types and the hooks back (tests).
+// the game calls it once before the UI manager reads "orl.res". A type
+// without a registered class stays a plain container. Unregister takes the types and the hooks back (tests).
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,8 @@ public:
     // Stores the owner; an AI-controlled object is then renamed "AI_<id>".
     virtual void SetOwnerPlayer(uint8_t player);
     virtual bool IsOwnedBy(uint8_t player) const { return player == ownerPlayer; }
+    // Told after a lent ownership is given back; no class gives it a step.
+    virtual void OnOwnershipRestored() {}
     virtual bool IsPlayerControlled() const { return aiControlled == 0; }
     virtual bool IsLocallyOwned() const;
     virtual bool IsAIControlled() const { return aiControlled == 1; }

@@ -661,7 +661,10 @@ void HvGameObjectMgr::HandlePlayerRemoved(HvGameMessage* message)
             rec->object->SetOwnerPlayer(rec->savedOwner);
             rec->savedOwner = kNoOwner;
         }
-        // The objects' OnOwnershipRestored belongs to classes not built yet.
+        for (int32_t id = 0; id < records_.Count(); ++id) {
+            GameObjectRec* rec = Rec(id);
+            if (rec && rec->alive && rec->object) rec->object->OnOwnershipRestored();
+        }
     }
     SetReplication(false);
 }

@@ -57,9 +57,8 @@ OrlSimulationMgr::Handler Entry(void (OrlSimulationMgr::*member)(HvGameMessage*)
 
 } // namespace
 
-// In registration order. Handlers of parts not built yet (mission loading,
-// forces, control, soldier switching, weapons, respawn, the environment's
-// display side) are null: their ids are kept here and not registered.
+// In registration order; a null handler would keep its id unregistered
+// (every one is built).
 const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] = {
     {116, Entry(&OrlSimulationMgr::HandleLoadMission)},
     {117, Entry(&OrlSimulationMgr::HandleLoadEnvironment)},
@@ -119,7 +118,8 @@ const OrlSimulationMgr::MessageEntry OrlSimulationMgr::kMessages[kMessageCount] 
     {465, Entry(&OrlSimulationMgr::HandleHumanEffectToggle)},
 };
 
-// Class ids and their creators; classes not built yet have none.
+// Class ids and their creators. The four inventory item classes have none
+// here: the data side registers them with its item classes.
 const OrlSimulationMgr::ClassEntry OrlSimulationMgr::kClasses[kClassCount] = {
     {59, &OrlSimController::Create},
     {57, &SimHuman::Create},

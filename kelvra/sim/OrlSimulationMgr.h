@@ -81,11 +81,11 @@ public:
     using Handler = void (OrlSimulationMgr::*)(HvGameMessage*);
     struct MessageEntry {
         uint16_t id;
-        Handler handler; // null for a handler of a part not built yet
+        Handler handler; // null: the id is kept but not registered
     };
     struct ClassEntry {
         uint16_t id;
-        HvClassUtils::Creator creator; // null for a class not built yet
+        HvClassUtils::Creator creator; // null: registered by another layer
     };
     // The 56 message ids in registration order, and the 30 class ids.
     static const MessageEntry kMessages[kMessageCount];

@@ -12,8 +12,7 @@
 // - Controllers come from the AI manager through IOrlAIMgr, which the game
 //   installs; without one (tools, the simulation's tests) the AI steps are
 //   skipped and count as accepted. The script manager's plan assignments and
-//   the platoons' zones (the setup's zone entries carry no owner platoon) are
-//   not made.
+//   the platoons' zones (see CreatePlatoon) are not made.
 // - The soldier's kit (BroadcastKit) is read from the kit file the data-file
 //   finder finds under the kit name; a name with a folder, a drive or ".." is
 //   refused like the soldier refuses it (nothing sent), and a kit that cannot
@@ -176,7 +175,11 @@ bool OrlSimulationMgr::CreatePlatoon(const SetupFilePlatoonEntry& platoon, Setup
             return false;
         }
     }
-    // The platoon's zones go to its AI controller, which is not built yet.
+    // Zones: the mission creation hands each zone entry whose owner platoon id
+    // is this platoon's to the platoon controller's AddZone, but the setup's
+    // zone entry has no owner platoon id (its file form names none), nor the
+    // "first value", flag byte and "second value" AddZone takes, so no zone
+    // belongs to a platoon and none is handed on.
     return true;
 }
 

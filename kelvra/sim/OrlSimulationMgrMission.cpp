@@ -18,11 +18,11 @@
 //   red, green, blue, near and far; the sky's two floats the environment's
 //   fog layer range and height (what the display's sky takes).
 // - Stations and rooms: see AddStationCoverPoints and MarkRooms.
-// - Managers not built yet are skipped where the chain calls them: the
-//   display's scene interface beyond the visibility distance (map load end,
-//   lighting, shadows, loading-screen refresh, adding nodes), the special
-//   effects, the simulation camera, the state manager's
-//   start flags and the rules manager's observers.
+// - The simulation camera is placed once the map has loaded. Still skipped
+//   where the chain names them: the display's scene-interface steps beyond
+//   the visibility distance (map load end, lighting, shadows, adding nodes),
+//   the special effects, the state manager's start flags and the rules
+//   manager's observers.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -574,8 +574,8 @@ uint16_t OrlSimulationMgr::ObjectTagClass(const HvString& modelName)
 void OrlSimulationMgr::AddModelNodeToScene(HvNode*, const HvString&)
 {
     // The map loader has already placed the node in its room of the render
-    // scene; the display's own add-node step, which nothing defines beyond
-    // its name, is not built, so nothing is handed on.
+    // scene; the display's add-node step is named by the mission load but
+    // its behaviour is defined by no Part, so nothing is handed on.
 }
 
 void OrlSimulationMgr::SendTaggedNode(HvNode* node, const HvString& name)
@@ -604,8 +604,8 @@ void OrlSimulationMgr::SendTaggedNodeMessage(HvNode* node, HvNode* model, const 
     create->SetRecipientsRelation0(kServerGroup);
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) router->Post(create, false);
     create->Release();
-    // Every peer builds the map's objects itself; a class not built yet was
-    // refused (and logged) by the object manager and leaves nothing here.
+    // Every peer builds the map's objects itself; a class without a creator
+    // was refused (and logged) by the object manager and leaves nothing here.
     if (OrlSimController* c = dynamic_cast<OrlSimController*>(mGameObjectMgr->GetGameObject(id)))
         RegisterController(c);
 }

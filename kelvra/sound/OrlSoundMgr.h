@@ -2,8 +2,9 @@
 // game manager with the game managers, initialised by the UI manager.
 //
 // The start switch is a one-byte switch that is set once (the game manager sets
-// it when the game starts as a joining client); acting on it needs the sound
-// device, which is not built yet.
+// it when the game starts as a joining client). The device is built, but what
+// "acting on it when the device is present" does is defined nowhere (the
+// sound manager's SetStartSwitch service names no step), so it is only kept.
 //
 // Sound objects: every sound is an OrlSoundEffect the manager makes and
 // keeps. What a caller keeps through a face (a soldier's emitters and firing

@@ -150,8 +150,9 @@ public:
     // By index in the scene's list (null out of range), and back (-1 none).
     virtual HvRoomGroup* GetBuilding(int32_t index);
     virtual int32_t IndexOfBuilding(const HvRoomGroup* building);
-    // The first doorway on the way from one room to another; the room route
-    // table is not built yet, so the default knows none.
+    // The first doorway on the way from one room to another. The room route
+    // table it reads (HvRoomRouteTable of the room-awareness object) is named
+    // by the AI's services but built by no Part, so the default knows none.
     virtual HvTransitionLine* FirstDoorwayOnRoute(const HvSimRoom* from, const HvSimRoom* to);
     // Doors by game-object id, answered by the simulated doors. A door stands
     // in a line of a door-flagged portal when its centre lies within its own

@@ -16,10 +16,13 @@
 #include "ai/controllers/AISoldierMath.h"
 #include "ai/controllers/AIWeaponSelector.h"
 #include "ai/manager/AINames.h"
+#include "data/EnvironmentFile.h"
+#include "data/OrlDataMgr.h"
 #include "framework/HvGameMessage.h"
 #include "framework/HvGameMessageMgr.h"
 #include "framework/HvTypedValue.h"
 #include "sim/SimHumanState.h"
+#include "world/HvSimLevel.h"
 
 using namespace aisoldier;
 
@@ -252,9 +255,14 @@ void AISoldierController::Update()
     if (pace == 0) controls->actionFlags |= kShuffle; else controls->actionFlags &= uint16_t(~kShuffle);
 
     if (human->IsLowActorClass()) {
-        // The level's lighting object and the environment record are not
-        // offered to the AI, so the light level alone decides.
-        wantNightVision = human->GetLightLevel() < 0.4f;
+        // The level's "lighting object mode 1" is defined nowhere; the level
+        // the sky lights (an outdoor one) takes the environment's night flag,
+        // since the sky's light does not darken by night, and a level under a
+        // roof its own light level.
+        OrlDataMgr* data = OrlDataMgr::Existing();
+        const EnvironmentFile* environment = data ? data->GetEnvironment() : nullptr;
+        if (level && level->IsOutdoor() && environment) wantNightVision = environment->night;
+        else wantNightVision = human->GetLightLevel() < 0.4f;
     } else {
         const int32_t type = CurrentType();
         const AIBehavior* current = CurrentBehaviour();

@@ -8,10 +8,17 @@
 // AI: ISimHuman, the game object's control mode and its state record (taken
 // only when its class id is the soldier state's). The human is looked up
 // again by id on every call, so a link never holds a deleted object. Motion
-// requests are the human's own one-shot and held requests. What the
-// simulation does not offer the AI yet is answered as by a human that has no
-// such thing: no completed turns, no ambient code, no touching vehicle,
-// free to move. The touching objects are those the
+// requests are the human's own one-shot and held requests. The human is
+// busy while either request waits; his stance is held while his motion layer
+// switches items or reloads (its four flags); his weapon acts while a reload
+// or an item switch runs. The light level is the one his last placement
+// measured (the rooms' and the sky's light). The actor class the low-class
+// test reads is the soldier's actor kind (his body type): the actor record
+// has no class field of its own, and the kind is the record's only class of
+// soldier. What the simulation does not offer the AI is answered as by a
+// human that has no such thing: no completed turns, no touching vehicle,
+// free to move, and no flash protection (no kit or actor record carries
+// one). The touching objects are those the
 // human's movement of this frame touched. The level and room are the human's own,
 // and a human seated in a vehicle rides. The weapon skill, the manned gun,
 // the aim's spread and the bones come from the soldier.
@@ -58,6 +65,11 @@ class AISimHumanLink : public IAISoldierHuman {
 public:
     explicit AISimHumanLink(int32_t id) : id_(id) {}
 
+    const HumanMotion* Motion() const
+    {
+        const SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? h->motion : nullptr;
+    }
     ISimHuman* Human() const
     {
         IOrlObjectMgr* objects = IOrlObjectMgr::Existing();
@@ -191,7 +203,11 @@ public:
         h->SetRequestedMotion(0);
         h->SetRequestedMotionB(0);
     }
-    bool IsStanceChangeBlocked() override { return false; }
+    bool IsStanceChangeBlocked() override
+    {
+        const HumanMotion* m = Motion();
+        return m && (m->switchActive || m->switchDrawing || m->switchHolstering || m->reloadActive);
+    }
     int32_t TakeCompletedTurn() override { return 0; }
     // The ambient animation the mission setup gave the human (0 none, 1 to 18).
     int32_t GetAmbientAnimationCode() override
@@ -258,8 +274,17 @@ public:
         const SimHumanState* s = GetState();
         return s ? s->fieldOfView : SimHumanState::kDefaultFieldOfView;
     }
-    bool IsBusy() override { return false; }
-    bool IsWeaponActionRunning() override { return false; }
+    bool IsBusy() override
+    {
+        const SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && (h->requestedMotion != 0 || h->requestedMotionB != 0);
+    }
+    // The reload and the item switch (drawing and holstering are its halves).
+    bool IsWeaponActionRunning() override
+    {
+        const HumanMotion* m = Motion();
+        return m && (m->reloadActive || m->switchActive || m->switchDrawing || m->switchHolstering);
+    }
     bool GetHoldFire() override { return holdFire_; }
     void SetHoldFire(bool on) override { holdFire_ = on; }
     bool IsFreeToMove() override { return true; }
@@ -276,8 +301,16 @@ public:
         if (SimHuman* h = dynamic_cast<SimHuman*>(Human())) h->surrenderRequested = 1;
     }
     bool IsNightVisionOn() override { ISimHuman* h = Human(); return h && h->IsNightVisionOn(); }
-    bool IsLowActorClass() override { return false; }
-    float GetLightLevel() override { return 1.0f; }
+    bool IsLowActorClass() override
+    {
+        const SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h && h->actorKind <= 2;
+    }
+    float GetLightLevel() override
+    {
+        const SimHuman* h = dynamic_cast<SimHuman*>(Human());
+        return h ? h->lightFactor : 1.0f;
+    }
     bool IsFlashProtected() override { return false; }
     void SetCurrentTarget(int32_t) override {}
     void SetDebugText(const char*) override {}

@@ -112,9 +112,9 @@ void SimHuman::Update()
 
     if (!IsDisabled()) {
         if (pendingMannedGunId != -1) {
-            // The gun's side of the binding (its operator, the soldier's
-            // trigger handlers on it) belongs to the gun object, not built
-            // yet: only the soldier's reference is taken.
+            // A soldier read from a save takes back only his reference to the
+            // gun: the gun's operator and the soldier's trigger handlers on it
+            // (SimGun::AttachOperator, ManGunById) are not made again here.
             HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
             auto* gun = dynamic_cast<OrlSimController*>(objects ? objects->GetGameObject(pendingMannedGunId) : nullptr);
             if (gun && gun->IsGun()) mannedGun = gun;

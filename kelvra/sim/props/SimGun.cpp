@@ -272,7 +272,8 @@ void SimGun::AttachOperator(SimHuman& human)
     gunOperator = &human;
     operatorId = human.GetObjectId();
     index = human.GetIndex();
-    // The network manager's flag (owner 62) is not kept yet and counts as clear.
+    // The network manager's state flag that owner 62 is tested against is
+    // defined by no Part; it counts as clear.
     SetOwnerPlayer(human.GetOwnerPlayer());
     const bool local = human.GetOwnerPlayer() == HvGameMessage::LocalPlayer();
     aiControlled = local ? (human.GetAIControlMode() == 1 ? 1 : 0) : 2;
