@@ -602,19 +602,14 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     case WM_COPY:
     case WM_CUT: {
         const ControlState st = Get(h);
-        const std::string text = TextOf(h);
-        const size_t a = std::min(std::min(st.selStart, st.selEnd), text.size());
-        const size_t b = std::min(std::max(st.selStart, st.selEnd), text.size());
         // A password is not copied out of its box.
-        if (a == b || st.password) return 0;
-        ui::SetClipboardText(text.substr(a, b - a));
+        if (st.password || !ui::CopySelection(TextOf(h), st.selStart, st.selEnd)) return 0;
         if (m == WM_CUT && !(style & ES_READONLY)) ReplaceSelection(h, "", true);
         return 0;
     }
     case WM_PASTE: {
         if (style & ES_READONLY) return 0;
-        std::string paste = ui::ClipboardText();
-        if (!(style & ES_MULTILINE)) paste = paste.substr(0, paste.find_first_of("\r\n"));
+        const std::string paste = ui::PasteText(style);
         if (!paste.empty()) ReplaceSelection(h, paste, true);
         return 0;
     }
@@ -785,6 +780,22 @@ std::string ui::ClipboardText()
 {
     std::lock_guard lk(g_clipboardLock);
     return g_clipboard;
+}
+
+bool ui::CopySelection(const std::string& text, size_t selStart, size_t selEnd)
+{
+    const size_t a = std::min(std::min(selStart, selEnd), text.size());
+    const size_t b = std::min(std::max(selStart, selEnd), text.size());
+    if (a == b) return false;
+    SetClipboardText(text.substr(a, b - a));
+    return true;
+}
+
+std::string ui::PasteText(LONG style)
+{
+    std::string paste = ClipboardText();
+    if (!(style & ES_MULTILINE)) paste = paste.substr(0, paste.find_first_of("\r\n"));
+    return paste;
 }
 
 bool IsCaretShown(HWND window) { return IsWindow(window) && !Get(window).caretHidden; }

@@ -686,17 +686,13 @@ LRESULT RichEditProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     }
     case WM_COPY:
     case WM_CUT: {
-        const size_t a = std::min(std::min(re.selStart, re.selEnd), re.text.size());
-        const size_t b = std::min(std::max(re.selStart, re.selEnd), re.text.size());
-        if (a == b) return 0;
-        ui::SetClipboardText(re.text.substr(a, b - a));
+        if (!ui::CopySelection(re.text, re.selStart, re.selEnd)) return 0;
         if (m == WM_CUT && !(style & ES_READONLY)) Replace(h, re, "");
         return 0;
     }
     case WM_PASTE: {
         if (style & ES_READONLY) return 0;
-        std::string paste = ui::ClipboardText();
-        if (!(style & ES_MULTILINE)) paste = paste.substr(0, paste.find_first_of("\r\n"));
+        const std::string paste = ui::PasteText(style);
         if (!paste.empty()) Replace(h, re, paste);
         return 0;
     }

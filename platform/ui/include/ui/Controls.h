@@ -135,6 +135,11 @@ namespace ui {
 // paste (no other program's; the display has no shared one here).
 void SetClipboardText(const std::string& text);
 std::string ClipboardText();
+// What the edit controls share of those: a selection's part of a text put on
+// the clipboard (false for an empty selection), and the clipboard's text as
+// a box of this style takes it (a single-line box up to the first line end).
+bool CopySelection(const std::string& text, size_t selStart, size_t selEnd);
+std::string PasteText(LONG style);
 } // namespace ui
 
 // Message box
