@@ -156,6 +156,10 @@ void LimnerAttachToResourceChain()
 
 void LimnerCleanup(HINSTANCE instance)
 {
+    // A skin user on another thread (a splash screen still opening) holds the
+    // skin lock while it reads the module's parser: the module goes only
+    // between such reads.
+    std::lock_guard skin(limner::SkinMutex());
     std::lock_guard lk(modules().lock);
     auto& m = modules();
     m.map.erase(Key(instance));

@@ -409,7 +409,9 @@ TEST_F(LimnerDialogTest, SaveAndRestoreThePlace)
 // On a screen a person sees (Limner.x11: SDL2's x11 driver on a private
 // 1024x768 Xvfb), a place saved on a larger screen is restored wholly on the
 // work area, at its top left when the dialog is larger; headless nothing moves.
-TEST_F(LimnerDialogTest, ARestoredPlaceKeepsToTheScreen)
+// An X11 suite: the headless shards leave it out.
+class LimnerDialogX11 : public LimnerDialogTest {};
+TEST_F(LimnerDialogX11, ARestoredPlaceKeepsToTheScreen)
 {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!driver || std::strcmp(driver, "x11") != 0 || !win::VideoAvailable())

@@ -129,7 +129,8 @@ int Run(const PeerScript& script)
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
     CString error;
     CTqNet* net = TqNetInstance();
-    if (!net->Login(script.user.c_str(), "secret", errors, nullptr) || !net->ConnectToFriends(1, 0, error)) {
+    // The test service's sample users log in with "loopback" (any other name with anything).
+    if (!net->Login(script.user.c_str(), "loopback", errors, nullptr) || !net->ConnectToFriends(1, 0, error)) {
         std::fprintf(stderr, "friends-preview peer: %s could not log in\n", script.user.c_str());
         return 1;
     }

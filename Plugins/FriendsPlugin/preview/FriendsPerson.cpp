@@ -53,7 +53,8 @@ int Run(const PersonScript& script)
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
     CString error;
     CTqNet* net = TqNetInstance();
-    if (!net->Login(script.user.c_str(), "secret", errors, nullptr) || !net->ConnectToFriends(1, 0, error)) {
+    // The test service's sample users log in with "loopback" (any other name with anything).
+    if (!net->Login(script.user.c_str(), "loopback", errors, nullptr) || !net->ConnectToFriends(1, 0, error)) {
         std::fprintf(stderr, "friends-preview: %s could not log in on port %d\n", script.user.c_str(), script.router);
         return 1;
     }

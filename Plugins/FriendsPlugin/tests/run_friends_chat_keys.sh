@@ -14,33 +14,12 @@ set -u
 build=$1 source=$2
 keys="$source/DmCore/tests/x_keys.py"
 client="$build/client"
-work=$(mktemp -d "${TMPDIR:-/tmp}/friends-chat-keys-XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "run_friends_chat_keys: $*" >&2
-  "$build/testing/corvane_x11_window" list | grep " mapped" >&2
-  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -20 "$f" >&2; }; done
-  exit 1
-}
+. "$source/testing/tools/client-x11-test.sh"
+client_test_begin run_friends_chat_keys "$build"
 bound=60
-unset APPDATA
 
-"$build/TqNet/testservice/tqnet_testservice_run" 0 --chat 0 --sample-users > "$work/service.out" 2>&1 &
-pids+=($!)
-router="" chat=""
-for _ in $(seq 1 200); do
-  router=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/service.out")
-  chat=$(sed -n 's/^router .*, chat 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/service.out")
-  [ -n "$router" ] && [ -n "$chat" ] && break
-  sleep 0.05
-done
-[ -n "$router" ] && [ -n "$chat" ] || fail "the test service did not start"
+client_test_service "$source" --sample-users
+router=$ROUTER_PORT chat=$CHAT_PORT
 
 # Bob: the chat peer, its own CORVANE_HOME; it ends (0) once both lines stood in its chat.
 mkdir -p "$work/bob"

@@ -17,21 +17,8 @@
 set -u
 src=$1 build=$2
 client=$build/client
-work=$(mktemp -d "${TMPDIR:-/tmp}/friends-x11-XXXXXX")
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  [ -n "${FRIENDS_X11_SHOT:-}" ] && "$src/script/x-input" shot "$FRIENDS_X11_SHOT"
-  echo "run_friends_x11: $*" >&2
-  "$X" list >&2
-  for f in "$work"/*.log; do echo "== $f" >&2; tail -20 "$f" >&2; done
-  exit 1
-}
+. "$src/testing/tools/client-x11-test.sh"
+client_test_begin run_friends_x11 "$build"
 X=$build/testing/corvane_x11_window
 input() { "$src/script/x-input" "$@"; }
 bound=60
@@ -55,15 +42,11 @@ await() {
   return 1
 }
 
-. "$src/script/test-service"
+client_test_service "$src" --sample-users
 . "$src/script/games-data"
-test_service_start "$build/TqNet/testservice/tqnet_testservice_run" "$work/service.log" --sample-users ||
-  fail "the test service did not start"
-pids+=("$TEST_SERVICE_PID")
 games_data_serve "$src/DmCore/sample/Core/Games.ini" "$work/gamesdata" || fail "no games catalogue"
 pids+=("$GAMES_DATA_PID")
 
-unset APPDATA
 for name in alice bob; do
   home=$work/$name/home
   mkdir -p "$home/data/Core" "$work/$name/run"

@@ -84,7 +84,8 @@ int Run(const Script& s)
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
     CString error;
     CTqNet* net = TqNetInstance();
-    if (!net->Login(s.user.c_str(), "secret", errors, nullptr) ||
+    // The test service's sample users log in with "loopback" (any other name with anything).
+    if (!net->Login(s.user.c_str(), "loopback", errors, nullptr) ||
         !net->ConnectToLobbySession("KELVRA", error, nullptr)) {
         std::fprintf(stderr, "lobby-chat-peer: %s could not log in or reach the lobby: %s\n", s.user.c_str(),
                      error.GetString());

@@ -274,7 +274,8 @@ int Run(const Script& s)
     CArray<ErrorInfoLogin, ErrorInfoLogin> errors;
     CString error;
     CTqNet* net = TqNetInstance();
-    if (!net->Login(s.user.c_str(), "secret", errors, nullptr) || !net->ConnectToSession("KELVRA", error, nullptr)) {
+    // The test service's sample users log in with "loopback" (any other name with anything).
+    if (!net->Login(s.user.c_str(), "loopback", errors, nullptr) || !net->ConnectToSession("KELVRA", error, nullptr)) {
         std::fprintf(stderr, "lobby-session-peer: %s could not log in or reach the sessions: %s\n", s.user.c_str(),
                      error.GetString());
         return 1;

@@ -492,7 +492,7 @@ int main(int argc, char** argv)
     // holds the toolbar, images, language tables and plug-ins start-up reads.
     const std::string host = client::ProgramHostPath(argv[0]);
     const std::string windows = client::WindowsProgramPath(host);
-    const std::vector<std::string> arguments{"+user", g_script.user, "+pswd", "secret", "-l",
+    const std::vector<std::string> arguments{"+user", g_script.user, "+pswd", "loopback", "-l",
                                              "+sg",   "Kelvra",      "+js",   "KELVRA"};
     const std::string commandLine = client::ProgramCommandLine(host, arguments);
 
