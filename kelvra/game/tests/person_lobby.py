@@ -134,6 +134,8 @@ def lobby(host, client):
     client.wait_log("OrlNetworkMgr: user -1 connected; local player 1")
     client.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlNetworkMgr: user 1 connected; local player 0")
+    for speaker, hearer, text in ((client, host, "hello from the client"), (host, client, "hello from the host")):
+        chat(speaker, hearer, text)
     host.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS0")
     client.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS1")
     client.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
