@@ -27,6 +27,7 @@ sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
 import xperson  # noqa: E402
 from person_menu import Failure, Run  # noqa: E402
 
+NAMES = {"host": "Hostman", "client": "Joiner"}
 LAYOUT = re.compile(r"^OrlLayout: (\S+) (-?\d+),(-?\d+) (\d+)x(\d+)( disabled)?$")
 
 
@@ -136,12 +137,23 @@ def lobby(host, client):
     host.wait_log("OrlNetworkMgr: user 1 connected; local player 0")
     for speaker, hearer, text in ((client, host, "hello from the client"), (host, client, "hello from the host")):
         chat(speaker, hearer, text)
+    for p in (host, client):
+        p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
     host.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS0")
     client.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS1")
     client.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlStateMgr: state 0x06021A00", 180)
     client.wait_log("OrlStateMgr: state 0x06031A00", 180)
+    # The yard's script wins it: both see the after-action page; the host's
+    # CONTINUE brings both back to the lobby.
+    for p in (host, client):
+        p.wait_place("MPAFTER_ACTION/CONTINUE", 180, enabled=False)
+        time.sleep(1)
+        p.run.keep(p.run.x.shot(), p.name + "-after.png")
+    host.click("MPAFTER_ACTION/CONTINUE")
+    for p in (host, client):
+        p.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY", 120)
 
 
 def private_loopback(argv):
@@ -169,6 +181,11 @@ def main(argv):
     try:
         for side in ("host", "client"):
             os.makedirs(os.path.join(folder, side))
+            # Each player's own name, as his options file keeps it.
+            config = os.path.join(folder, side, "home", "config")
+            os.makedirs(config, mode=0o700)
+            with open(os.path.join(config, "options.xml"), "w") as out:
+                out.write("<OptionsFile>\n\t<PlayerName>%s</PlayerName>\n</OptionsFile>\n" % NAMES[side])
             runs.append(Run(exe, data, os.path.join(folder, side), (1024, 768), False))
         with runs[0] as h, runs[1] as c:
             host, client = Player(h, "host"), Player(c, "client")
