@@ -265,15 +265,17 @@ void AddLayout(const HvComponent* c, const std::string& path, std::string& out)
 
 } // namespace
 
-void OrlInputScript::LogLayout()
+void OrlInputScript::LogLayout(bool namesOnly)
 {
     HvRootContainer* root = GetTarget().Root();
     HvComponent* screen = root ? root->GetTopVisibleChild() : nullptr;
     const HvContainer* box = screen ? screen->AsContainer() : nullptr;
     // A sliding screen has not come to rest: its places are not yet where a click lands.
     if (!screen || (box && box->sliding)) return;
+    const std::string name = screen->name.ToHvString().CStr();
+    if (namesOnly && layout_.compare(0, name.size() + 1, name + ' ') == 0) return;
     std::string now;
-    AddLayout(screen, screen->name.ToHvString().CStr(), now);
+    AddLayout(screen, name, now);
     if (now == layout_) return;
     layout_ = now;
     size_t from = 0;
@@ -283,8 +285,16 @@ void OrlInputScript::LogLayout()
 
 void OrlInputScript::Tick(bool playing)
 {
-    // Only off play: the HUD moves every frame.
-    if (logLayout_ && !playing) LogLayout();
+    // In play the HUD moves every frame: there a screen's places are logged
+    // when it comes to the front (a menu over the mission), not as they move.
+    if (logLayout_ && playing && !layoutInPlay_) {
+        HvLog::Line("OrlLayout: in play");
+        layout_.clear();
+    }
+    if (logLayout_) {
+        layoutInPlay_ = playing;
+        LogLayout(playing);
+    }
     if (!active_) return;
     TickFrontEnd();
     if (!playing) return;

@@ -110,8 +110,10 @@ public:
 
     // The "OrlLayout:" lines of the front screen when its shown components
     // or their places differ from the last lines logged: "PATH X,Y WxH" in
-    // back-buffer pixels, one a component, the screen's name first.
-    void LogLayout();
+    // back-buffer pixels, one a component, the screen's name first; "in
+    // play" once when the state of play begins.
+    // namesOnly: only when another screen has come to the front.
+    void LogLayout(bool namesOnly = false);
 
     // One frame: the front-end steps due at this script frame, then, in the
     // state of play, the play steps due at this tick.
@@ -135,6 +137,7 @@ private:
     Target& GetTarget();
 
     bool logLayout_ = false;
+    bool layoutInPlay_ = false;
     std::string layout_;
 
     std::vector<Step> steps_;

@@ -14,7 +14,6 @@ back buffer to the window. Exit 0 when all holds, 1 naming what did not, 77
 without Xvfb or an OpenGL back end.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -24,11 +23,11 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
+import game_layout  # noqa: E402
 import xperson  # noqa: E402
 from person_menu import Failure, Run  # noqa: E402
 
 NAMES = {"host": "Hostman", "client": "Joiner"}
-LAYOUT = re.compile(r"^OrlLayout: (\S+) (-?\d+),(-?\d+) (\d+)x(\d+)( disabled)?$")
 
 
 class Player:
@@ -36,18 +35,7 @@ class Player:
         self.run, self.name = run, name
 
     def layout(self):
-        """The front screen's component places as last logged: path ->
-        (x, y, width, height, enabled)."""
-        places = {}
-        for line in self.run.log_text().splitlines():
-            m = LAYOUT.match(line)
-            if not m:
-                continue
-            path = m.group(1)
-            if "/" not in path:
-                places = {}
-            places[path] = tuple(int(v) for v in m.group(2, 3, 4, 5)) + (m.group(6) is None,)
-        return places
+        return game_layout.read(self.run.log_text())
 
     def wait_place(self, path, seconds=90, enabled=True):
         end = time.time() + seconds
@@ -56,8 +44,7 @@ class Player:
                 raise Failure("%s: the game ended (exit %s)" % (self.name, self.run.game.returncode))
             place = self.layout().get(path)
             if place and (place[4] or not enabled):
-                x, y, w, h, _ = place
-                return self.run.to_screen(x + w // 2, y + h // 2)
+                return game_layout.centre(place, (self.run.wx, self.run.wy, self.run.ww, self.run.wh))
             time.sleep(0.2)
         raise Failure("%s: %s was not shown in %d s" % (self.name, path, seconds))
 
