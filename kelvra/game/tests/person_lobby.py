@@ -107,6 +107,21 @@ def chat(speaker, hearer, text):
                   % (text, speaker.name, before, after))
 
 
+def take_row(player, row):
+    """A click on a roster row takes that place: the own-slot mark stands
+    beside the row."""
+    view = "MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/"
+    player.click(view + "PLAYERS%d" % row)
+    end = time.time() + 20
+    while time.time() < end:
+        places = player.layout()
+        mark, at = places.get(view + "PLRHI"), places.get(view + "PLAYERS%d" % row)
+        if mark and at and mark[1] == at[1]:
+            return
+        time.sleep(0.2)
+    raise Failure("the %s's click on roster row %d did not take it (mark %s)" % (player.name, row, mark))
+
+
 def lobby(host, client):
     host.to_menu()
     host.click("MAIN/MULTI_PLAYER")
@@ -126,8 +141,8 @@ def lobby(host, client):
         chat(speaker, hearer, text)
     for p in (host, client):
         p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
-    host.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS0")
-    client.click("MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/PLAYERS1")
+    take_row(host, 0)
+    take_row(client, 1)
     client.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlStateMgr: state 0x06021A00", 180)
