@@ -363,7 +363,12 @@ void MPPCAfterAction::RunTimer(float seconds)
 {
     continueTimer += seconds;
     const OrlGameInfo* s = Settings();
-    if (continued || !s || !IsServer() || s->afterActionTime > continueTimer) return;
+    // A game whose host never chose an after-action time (0, as a new game's
+    // settings start) would leave this page in its first frame, before
+    // anyone sees it or can press CONTINUE: it waits the server set-up's
+    // shortest choice instead.
+    const float wait = s && s->afterActionTime > 0.0f ? s->afterActionTime : kShortestAfterActionTime;
+    if (continued || !s || !IsServer() || wait > continueTimer) return;
     continued = true;
     continueTimer = 0;
     if (HvGameMessageMgr* router = HvGameMessageMgr::Existing()) {

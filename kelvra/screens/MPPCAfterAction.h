@@ -91,6 +91,8 @@ public:
     void SaveReplay();
     // The continue timer's step (Render's; tests call it).
     void RunTimer(float seconds);
+    // The server set-up's shortest after-action time (seconds).
+    static constexpr float kShortestAfterActionTime = 15.0f;
 
     // A hit rate of hits over shots, capped at 100, 0 without shots.
     static float Percent(int32_t hits, int32_t shots);

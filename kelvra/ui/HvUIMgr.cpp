@@ -208,6 +208,10 @@ void HvUIMgr::AddLine(HvGameMessage* message)
     } else if (network && network->IsPlayerKnown(line.player)) {
         line.senderName = network->GetPlayerInfo(line.player).name;
     }
+    // Another speaker of the game: his name as his user record holds it, as
+    // the lobby's roster shows it.
+    if (line.senderName.Length() == 0 && network)
+        if (const OrlPlayerInfo* user = network->FindPlayerInfo(line.player)) line.senderName = user->username.CStr();
     lastLineTime_ = GameTime();
 
     HvWString shown;

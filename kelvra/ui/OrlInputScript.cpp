@@ -235,6 +235,8 @@ bool OrlInputScript::LoadFile(const std::string& path)
 
 bool OrlInputScript::LoadFromEnvironment()
 {
+    const char* layout = std::getenv(kLayoutVariable);
+    logLayout_ = layout && *layout;
     const char* path = std::getenv(kEnvironmentVariable);
     if (!path || !*path) return false;
     return LoadFile(path);
@@ -246,8 +248,53 @@ void OrlInputScript::Apply(const Step& s) const
     else dinput::ScriptedInput::SetKey(s.key, s.down);
 }
 
+namespace {
+
+void AddLayout(const HvComponent* c, const std::string& path, std::string& out)
+{
+    out += path;
+    out += ' ' + std::to_string(c->screenX) + ',' + std::to_string(c->screenY) + ' ' + std::to_string(c->width) +
+           'x' + std::to_string(c->height) + (c->IsEnabled() ? "" : " disabled") + '\n';
+    const HvContainer* box = const_cast<HvComponent*>(c)->AsContainer();
+    if (!box) return;
+    for (int32_t i = 0; i < box->GetChildCount(); ++i) {
+        const HvComponent* child = box->GetComponentAt(i);
+        if (child && child->IsVisible()) AddLayout(child, path + '/' + child->name.ToHvString().CStr(), out);
+    }
+}
+
+} // namespace
+
+void OrlInputScript::LogLayout(bool namesOnly)
+{
+    HvRootContainer* root = GetTarget().Root();
+    HvComponent* screen = root ? root->GetTopVisibleChild() : nullptr;
+    const HvContainer* box = screen ? screen->AsContainer() : nullptr;
+    // A sliding screen has not come to rest: its places are not yet where a click lands.
+    if (!screen || (box && box->sliding)) return;
+    const std::string name = screen->name.ToHvString().CStr();
+    if (namesOnly && layout_.compare(0, name.size() + 1, name + ' ') == 0) return;
+    std::string now;
+    AddLayout(screen, name, now);
+    if (now == layout_) return;
+    layout_ = now;
+    size_t from = 0;
+    for (size_t end; (end = now.find('\n', from)) != std::string::npos; from = end + 1)
+        HvLog::Line("OrlLayout: ", now.substr(from, end - from).c_str());
+}
+
 void OrlInputScript::Tick(bool playing)
 {
+    // In play the HUD moves every frame: there a screen's places are logged
+    // when it comes to the front (a menu over the mission), not as they move.
+    if (logLayout_ && playing && !layoutInPlay_) {
+        HvLog::Line("OrlLayout: in play");
+        layout_.clear();
+    }
+    if (logLayout_) {
+        layoutInPlay_ = playing;
+        LogLayout(playing);
+    }
     if (!active_) return;
     TickFrontEnd();
     if (!playing) return;

@@ -62,6 +62,10 @@ class HvRootContainer;
 class OrlInputScript {
 public:
     static constexpr const char* kEnvironmentVariable = "KELVRA_INPUT_SCRIPT";
+    // Set (to anything), the game logs the places of the front screen's
+    // components whenever they change: a person test reads from them where
+    // to point, rather than guessing pixels.
+    static constexpr const char* kLayoutVariable = "KELVRA_LOG_LAYOUT";
     static constexpr size_t kMaxFileBytes = 1u << 20;
     static constexpr size_t kMaxPathPart = 64;
 
@@ -104,6 +108,13 @@ public:
     // Null puts the game's target back.
     void SetTarget(Target* target) { target_ = target; }
 
+    // The "OrlLayout:" lines of the front screen when its shown components
+    // or their places differ from the last lines logged: "PATH X,Y WxH" in
+    // back-buffer pixels, one a component, the screen's name first; "in
+    // play" once when the state of play begins.
+    // namesOnly: only when another screen has come to the front.
+    void LogLayout(bool namesOnly = false);
+
     // One frame: the front-end steps due at this script frame, then, in the
     // state of play, the play steps due at this tick.
     void Tick(bool playing);
@@ -124,6 +135,10 @@ private:
     bool Reached(const Step& wait);
     void Click(const Step& step);
     Target& GetTarget();
+
+    bool logLayout_ = false;
+    bool layoutInPlay_ = false;
+    std::string layout_;
 
     std::vector<Step> steps_;
     std::vector<Step> frontEnd_;

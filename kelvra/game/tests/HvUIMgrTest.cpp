@@ -10,6 +10,8 @@
 #include "framework/HvGameStateMgr.h"
 #include "foundation/HvConsole.h"
 #include "render/backends/HvD3D8RenderDevice.h"
+#include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlPlayerInfo.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "ui/OrlInputMgr.h"
 #include "ui/game/OrlRootContainer.h"
@@ -78,6 +80,35 @@ TEST(HvUIMgrTest, LineKindsChooseColourAndNamePrefix)
         EXPECT_EQ(std::u16string(log.GetLine(last).GetBuffer()), r.shown) << int(r.kind);
         EXPECT_EQ(log.GetColour(last), r.color) << int(r.kind);
     }
+}
+
+// A line from another player of the game (a lobby's chat) starts with his
+// name as his user record holds it.
+TEST(HvUIMgrTest, AnotherPlayersLineStartsWithHisUserName)
+{
+    TheGame();
+    OrlNetworkMgr* net = OrlNetworkMgr::Existing();
+    ASSERT_NE(net, nullptr);
+    OrlPlayerInfo* info = OrlPlayerInfo::CreateReset();
+    info->systemID = 6;
+    info->username = "Joiner";
+    HvGameMessage* joined = HvGameMessage::Create(137);
+    joined->AddParam(HvChar::Create(6));
+    joined->AddParam(HvUChar::Create(uint8_t{2}));
+    joined->AddParam(HvUChar::Create(uint8_t{3}));
+    joined->AddParam(info);
+    joined->AddParam(HvInt::Create(0));
+    net->OnUserMessage(joined);
+    joined->Release();
+    ASSERT_NE(net->FindPlayerInfo(6), nullptr);
+    PostLine(6, 0, u"hello", 1);
+    const HudMessageLog& log = *HudElements::Game()->GetMessageLog();
+    ASSERT_GT(log.GetLineCount(), 0);
+    EXPECT_EQ(std::u16string(log.GetLine(log.GetLineCount() - 1).GetBuffer()), u"Joiner: hello");
+    HvWString sender, text;
+    int8_t channel = 0, kind = 0;
+    ASSERT_TRUE(OrlUIMgr::Existing()->GetLine(0, sender, text, channel, kind));
+    EXPECT_EQ(std::u16string(sender.GetBuffer()), u"Joiner");
 }
 
 TEST(HvUIMgrTest, ShortLineMessageIsRefusedAndCursorIsPosted)

@@ -6,12 +6,23 @@
 #   press BUTTON SECONDS   a mouse button held down that long
 #   sleep SECONDS
 #   colours                prints how many colours every fourth pixel shows
+#   tap KEY                a key pressed and let go inside one frame
+#   type TEXT              the text typed key by key
+# and, on the game's menus, by the places of its components that the game
+# logs to $PERSON_LOG (run with KELVRA_LOG_LAYOUT set; game_layout.py):
+#   menu                   Escape taps past the start-up videos to the main menu
+#   wait SCREEN            until SCREEN is the front screen (up to 240 s)
+#   click PATH             a click in the middle of the component (SCREEN/...),
+#                          once it is shown and enabled (up to 240 s)
 import ctypes
 import os
 import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_layout  # noqa: E402
 
 display_name = os.environ.get("DISPLAY", "")
 x11 = ctypes.CDLL("libX11.so.6")
@@ -42,6 +53,88 @@ def pixel(pixels, order, step, line, x, y):
     return (v >> 16) & 255, (v >> 8) & 255, v & 255
 
 
+def places():
+    try:
+        return game_layout.read(open(os.environ["PERSON_LOG"], errors="replace").read())
+    except OSError:
+        return {}
+
+
+def game_window():
+    """The game's window (x, y, width, height), as xwininfo gives it."""
+    r = subprocess.run(["xwininfo", "-display", display_name, "-name", "Corvane"], capture_output=True, text=True)
+    v = {}
+    for line in r.stdout.splitlines():
+        key, _, value = line.strip().partition(":")
+        v[key] = value.strip()
+    try:
+        return (int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]), int(v["Width"]),
+                int(v["Height"]))
+    except (KeyError, ValueError):
+        sys.exit("person: no game window")
+
+
+def until(test, what, seconds=240):
+    end = time.time() + seconds
+    while time.time() < end:
+        got = test()
+        if got:
+            return got
+        time.sleep(0.2)
+    sys.exit("person: %s within %d s (front screen %s)" % (what, seconds, game_layout.front(places())))
+
+
+def key_code(name):
+    return x11.XKeysymToKeycode(d, x11.XStringToKeysym(name.encode()))
+
+
+def tap(name):
+    code = key_code(name)
+    xtst.XTestFakeKeyEvent(d, code, 1, 0)
+    xtst.XTestFakeKeyEvent(d, code, 0, 0)
+    x11.XSync(d, 0)
+    time.sleep(0.05)
+
+
+def hold(name, seconds):
+    code = key_code(name)
+    xtst.XTestFakeKeyEvent(d, code, 1, 0)
+    x11.XSync(d, 0)
+    time.sleep(seconds)
+    xtst.XTestFakeKeyEvent(d, code, 0, 0)
+    x11.XSync(d, 0)
+
+
+KEY_NAMES = {".": "period", " ": "space", "/": "slash", "-": "minus", "_": "underscore", ":": "colon"}
+
+
+def click(path):
+    def shown():
+        place = places().get(path)
+        return place if place and place[4] else None
+
+    x, y = game_layout.centre(until(shown, "no %s" % path), game_window())
+    xtst.XTestFakeMotionEvent(d, -1, x, y, 0)
+    x11.XSync(d, 0)
+    time.sleep(0.15)
+    xtst.XTestFakeButtonEvent(d, 1, 1, 0)
+    x11.XSync(d, 0)
+    time.sleep(0.1)
+    xtst.XTestFakeButtonEvent(d, 1, 0, 0)
+    x11.XSync(d, 0)
+    time.sleep(0.3)
+
+
+def menu():
+    end = time.time() + 120
+    while "MAIN/QUIT" not in places():
+        if time.time() > end:
+            sys.exit("person: the main menu was not shown within 120 s")
+        tap("Escape")
+        time.sleep(0.5)
+
+
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 args = sys.argv[1:]
 while args:
     step = args.pop(0)
@@ -65,5 +158,18 @@ while args:
     elif step == "colours":
         pixels, width, height, order, step_, line = screen()
         print(len({pixel(pixels, order, step_, line, x, y) for y in range(0, height, 4) for x in range(0, width, 4)}))
+    elif step == "tap":
+        tap(args.pop(0))
+    elif step == "type":
+        for ch in args.pop(0):
+            hold(KEY_NAMES.get(ch, ch), 0.08)
+            time.sleep(0.02)
+    elif step == "menu":
+        menu()
+    elif step == "wait":
+        screen = args.pop(0)
+        until(lambda: game_layout.front(places()) == screen, "no %s" % screen)
+    elif step == "click":
+        click(args.pop(0))
     else:
         sys.exit("person: unknown step %r" % step)

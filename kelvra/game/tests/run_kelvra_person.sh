@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The roads a new player takes into a mission, in a real window on a private
 # Xvfb server (its own display, folder and processes), checked on the screen
-# and on disk. Menu clicks go through the game's input script until the
-# pointer follows XTest moves; keys and buttons in a mission are XTest's
-# (person.py). One road a run:
+# and on disk. Every click and key is XTest's (person.py): a menu click lands
+# in the middle of the component, at the place the game logs for it
+# (KELVRA_LOG_LAYOUT). One road a run:
 #   training   TRAINING, ACCEPT on the first mission as the page opens it,
 #              right after the start-up videos: the mission plays (drawn).
 #   campaign   the game folder as shipped (its "ModsSet.txt" switches the
@@ -51,16 +51,16 @@ export DISPLAY=":$(cat display)" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy CORVA
 export CORVANE_HOME="$dir/home" HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_DATA_HOME="$dir/home/share"
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/x11-lsan.supp"
 log="$CORVANE_HOME/state/Game.log"
+export KELVRA_LOG_LAYOUT=1 PERSON_LOG="$log"
+unset KELVRA_INPUT_SCRIPT
 person() { python3 "$here/person.py" "$@"; }
 # KELVRA_PERSON_SHOTS, when set, names a folder that keeps the screen as it stood at a failure.
 fail() {
   [ -n "${KELVRA_PERSON_SHOTS:-}" ] && "$here/../../../script/x-input" shot "$KELVRA_PERSON_SHOTS/$road-failed.png"
   echo "run_kelvra_person: $road: $*" >&2; echo "--- Game.log" >&2; grep -v "FindFile could not find" "$log" >&2 2>/dev/null; exit 1; }
-# game INPUT ARGS...: the game in the background, with an input script or none ("-").
+# game ARGS...: the game in the background.
 game() {
-  local input="$1"; shift
-  if [ "$input" = - ]; then ./Kelvra "$@" >>stdout.txt 2>>stderr.txt &
-  else KELVRA_INPUT_SCRIPT="$input" ./Kelvra "$@" >>stdout.txt 2>>stderr.txt & fi
+  ./Kelvra "$@" >>stdout.txt 2>>stderr.txt &
   gpid=$!
 }
 # until PATTERN SECONDS: waits for a log line (fixed text); fails when the game ends or time runs out.
@@ -90,76 +90,79 @@ opengl() {
   grep -qs "the OpenGL back end cannot start" stderr.txt stdout.txt "$log" &&
     { echo "run_kelvra_person: no OpenGL back end, skipped"; exit 77; }
 }
-# The start-up videos skipped by typing, as the front-end runs do.
-intro=$'0 wait INTRO_MOVIE\n5 type x\n10 type x\n15 type x\n16 wait MAIN'
 # The mission left through the action menu, the game through the menu's QUIT.
 leave=$'key ESCAPE\nwait ACTION_MENU\nclick ACTION_MENU/QUIT\nwait MAIN\nclick MAIN/QUIT'
-# script FILE LINES: numbers the steps of LINES after the intro's, three
-# frames apart (waits hold the count); "gap N" lets N more frames pass.
-script() {
-  {
-    echo "$intro"
-    n=20
-    while IFS= read -r line; do
-      case "$line" in
-      "") ;;
-      gap\ *) n=$((n + ${line#gap })) ;;
-      *) echo "$n $line"; n=$((n + 3)) ;;
-      esac
-    done <<<"$2"
-  } >"$1"
+# play STEPS: a person's steps, one a line: "menu" (past the start-up
+# videos), "wait SCREEN", "click SCREEN/PATH", "key NAME" (Escape tapped,
+# any other held as a press), "gap N" (N frames of 60 a second), "wait phase
+# 6" (the mission's play, from the log).
+play() {
+  local args=() line
+  while IFS= read -r line; do
+    case "$line" in
+    "") ;;
+    "wait phase 6")
+      [ ${#args[@]} -eq 0 ] || person "${args[@]}" || fail "a person's step failed"
+      args=()
+      until_log "OrlLayout: in play" 180 ;;
+    gap\ *) args+=(sleep "$(awk "BEGIN { print ${line#gap } / 60 }")") ;;
+    "key ESCAPE") args+=(tap Escape) ;;
+    key\ *) args+=(hold "$(tr A-Z a-z <<<"${line#key }")" 0.15) ;;
+    *) read -ra words <<<"$line"; args+=("${words[@]}") ;;
+    esac
+  done <<<"$1"
+  [ ${#args[@]} -eq 0 ] || person "${args[@]}" || fail "a person's step failed"
 }
+# started: the game shows its first screen (whose places it logs).
+started() { until_log "OrlLayout: " 60; opengl; }
 
 case "$road" in
 training)
-  script training.input $'click MAIN/TRAINING\nwait TRAINING\nclick TRAINING/ACCEPT\nwait phase 6\ngap 150\n'"$leave"
-  game training.input
-  until_log "OrlInputScript: frame" 60; opengl
-  until_log ": phase 6" 120
+  game
+  started
+  play $'menu\nclick MAIN/TRAINING\nwait TRAINING\nclick TRAINING/ACCEPT\nwait phase 6'
   sleep 2
   drawn "the training mission"
+  play "$leave"
   finish 120
   grep -qF "Not enough insertion zones" "$log" && fail "the mission found no insertion zone"
   ;;
 campaign)
-  script campaign.input $'click MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/NEW_CAMPAIGN\nwait NEW_CAMPAIGN\nclick NEW_CAMPAIGN/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/CONTINUE\nwait phase 6\nwait AFTER_ACTION\nclick AFTER_ACTION/PDA_CENTER\nwait SHELL_MENU3\nclick SHELL_MENU3/QUIT\nwait DIALOG_YESNO_LCD\nclick DIALOG_YESNO_LCD/YES\nwait MAIN\nclick MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER0\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/BACK\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/DELETE_CAMPAIGN\nwait DIALOG_YESNO\nclick DIALOG_YESNO/YES\nclick SINGLE_SETUP/BACK\nwait MAIN\nclick MAIN/QUIT'
-  game campaign.input
-  until_log "OrlInputScript: frame" 60; opengl
-  until_log "NEW_CAMPAIGN shown" 120
+  game
+  started
+  play $'menu\nclick MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/NEW_CAMPAIGN\nwait NEW_CAMPAIGN'
   sleep 1
   [ "$(person colours)" -ge 8 ] || fail "the new-campaign page is not drawn"
-  until_log ": phase 6" 180
+  play $'click NEW_CAMPAIGN/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/CONTINUE\nwait phase 6'
   sleep 2
   drawn "the new campaign's first mission"
-  until_log "SINGLE_SETUP/DELETE_CAMPAIGN" 180
+  play $'wait AFTER_ACTION\nclick AFTER_ACTION/PDA_CENTER\nwait SHELL_MENU3\nclick SHELL_MENU3/QUIT\nwait DIALOG_YESNO_LCD\nclick DIALOG_YESNO_LCD/YES\nwait MAIN\nclick MAIN/CAMPAIGN\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER0\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/ACCEPT\nwait SINGLE_BRIEFING\nclick SINGLE_BRIEFING/BACK\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/RESUME_CAMPAIGN\nwait CAMPAIGN_MISSION\nclick CAMPAIGN_MISSION/BACK\nwait SINGLE_SETUP\nclick SINGLE_SETUP/BOX/PLAYER1\nclick SINGLE_SETUP/DELETE_CAMPAIGN\nwait DIALOG_YESNO\nclick DIALOG_YESNO/YES\nclick SINGLE_SETUP/BACK\nwait MAIN\nclick MAIN/QUIT'
   finish 120
-  grep -F "cannot click" "$log" && fail "a click found nothing to click"
   grep -qF "Could not set save path" "$log" && fail "a campaign lies outside the mods"
   grep -qF "CampaignFile: Could not open" "$log" && fail "a campaign file did not open"
   grep -qF "Mission ended: result 1" "$log" || fail "the new campaign's first mission was not won"
   # The sample campaign under way resumes on its second mission.
   grep -qF "OrlRulesMgr: mission locked: drill.mis" "$log" || fail "the sample campaign did not resume on the drill"
-  # The new campaign's state was written into the mod's save folder, and DELETE took it away.
-  grep -qF "SINGLE_SETUP/BOX/PLAYER1" "$log" || fail "the new campaign was not listed"
+  # The new campaign's state was written into the mod's save folder (it was
+  # listed: the person clicked its row), and DELETE took it away.
   [ -z "$(find "$dir" -ipath '*mods/sample/save/game/campaign.csf')" ] ||
     fail "DELETE left the new campaign's state: $(find "$dir" -ipath '*mods/sample/save/game/*')"
   ;;
 keymap)
-  script keys.input $'click MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP\nkey J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
-  game keys.input
-  until_log "OrlInputScript: frame" 60; opengl
-  until_log "DIALOG_KEYMAP shown" 120
+  game
+  started
+  play $'menu\nclick MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP'
   sleep 1
   drawn "the options page with its key list"
+  play $'key J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
   finish 120
-  grep -F "cannot click" "$log" && fail "a click found nothing to click"
   keys="$(find "$CORVANE_HOME" "$dir/data" -iname '*.keys' -newer Kelvra | head -1)"
   [ -n "$keys" ] || fail "ACCEPT wrote no key map"
   grep -qE 'action = "forward" key1 = "[^"]*" key2 = "J"' "$keys" ||
     fail "the key map does not bind forward to J: $(grep -i forward "$keys")"
   ;;
 holes)
-  game - -mission mission/training.mis -toe mission/training.toe
+  game -mission mission/training.mis -toe mission/training.toe
   until_log "recording the mission's replay" 120; opengl
   sleep 2
   for _ in 1 2 3 4 5 6; do person press 1 0.15 sleep 0.35; done
@@ -169,11 +172,12 @@ holes)
   [ -n "$(find "$CORVANE_HOME" -name quick_save.sav)" ] || fail "F11 wrote no quick save"
   sleep 1
   kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
-  script load.input $'click MAIN/CUSTOM_MISSION\nwait QUICK_MISSION\nclick QUICK_MISSION/SAVED_GAMES\nwait SAVED_GAMES\nclick SAVED_GAMES/ACCEPT\nwait phase 6'
   : >"$log"
-  game load.input
+  game
+  started
+  play $'menu\nclick MAIN/CUSTOM_MISSION\nwait QUICK_MISSION\nclick QUICK_MISSION/SAVED_GAMES\nwait SAVED_GAMES\nclick SAVED_GAMES/ACCEPT'
   until_log "the game is loaded from" 120
-  until_log ": phase 6" 60
+  until_log "OrlLayout: in play" 60
   sleep 2
   drawn "the loaded mission"
   # Where the player stands the holes may be a pixel or two away, so the
@@ -184,15 +188,14 @@ holes)
   [ "$saved" -ge 1 ] && [ "$got" = "$saved" ] || fail "the loaded save placed $got of its $saved bullet holes"
   ;;
 replay)
-  game - -mission mission/yard.mis -exit-at-end
+  game -mission mission/yard.mis -exit-at-end
   until_log "recording the mission's replay into " 120; opengl
   finish 120 1 # the win, with -exit-at-end
   file="$(sed -n "s/.*recording the mission's replay into \(.*\.rpf\)$/\1/p" "$log" | tail -1)"
   [ -n "$(find "$CORVANE_HOME" -name "$file")" ] || fail "no replay $file was written"
-  printf '0 wait REPLAY\n5 click REPLAY/BACK\n6 wait MAIN\n8 click MAIN/QUIT\n' >replay.input
   : >"$log"
-  game replay.input replay "$file"
-  until_log "OrlInputScript: frame 0: waiting for REPLAY" 60
+  game replay "$file"
+  started
   # While it plays, the mission is drawn (a white screen shows one colour).
   seen=0
   for _ in $(seq 60); do
@@ -201,8 +204,9 @@ replay)
     sleep 0.5
   done
   [ "$seen" = 1 ] || fail "the replay drew no mission"
+  # Its end leads to the REPLAYS page, left by BACK; QUIT ends the game.
+  play $'wait REPLAY\nclick REPLAY/BACK\nwait MAIN\nclick MAIN/QUIT'
   finish 120
-  grep -qF "REPLAY shown" "$log" || fail "the replay's end did not lead to the REPLAYS page"
   ;;
 *) echo "run_kelvra_person: unknown road $road" >&2; exit 2 ;;
 esac

@@ -225,6 +225,18 @@ TEST_F(MPAfter, AClientCannotContinueOrSave)
     EXPECT_TRUE(spy.posted.empty()) << "no automatic continue on a client";
 }
 
+TEST_F(MPAfter, AGameWithNoAfterActionTimeShowsThePageTheShortestChoice)
+{
+    page->settings.afterActionTime = 0;
+    Show();
+    page->RunTimer(0.02f);
+    EXPECT_FALSE(page->continued) << "the page is seen and CONTINUE can be pressed";
+    page->RunTimer(14.9f);
+    EXPECT_FALSE(page->continued);
+    page->RunTimer(0.2f);
+    EXPECT_TRUE(page->continued) << "after the set-up's shortest after-action time";
+}
+
 TEST_F(MPAfter, TheServerContinuesOnceByItselfAndTakesEveryPeerToTheLobby)
 {
     page->saveAllowed = 1;

@@ -453,6 +453,12 @@ void HvContainer::SetTypingTarget(HvComponent* component)
     if (typingTarget_) typingTarget_->SetEditing(false);
     typingTarget_ = component;
     if (typingTarget_) typingTarget_->SetEditing(true);
+    // The typed characters come down from the screen (187 goes to each
+    // box's typing target in turn): a field in a nested box, as the lobby's
+    // chat line in its chat box, is reached only if every box above it
+    // leads to this one. The root hands keys to its top screen itself.
+    HvContainer* up = parent;
+    if (component && up && up->parent && up->typingTarget_ != this) up->SetTypingTarget(this);
 }
 
 void HvContainer::QueueOpenScreen(const HvWString& target, int32_t value, bool remember)

@@ -423,3 +423,42 @@ TEST(OrlInputScript, AKeyMayBeHeldDuringAClickButASecondClickWaitsForTheRelease)
     script.Tick(false);
     EXPECT_EQ(dev.Mouse().rgbButtons[0], 0);
 }
+
+// What a person test reads to know where to point: the front screen's shown
+// components with their places, logged again only when they change; in play
+// one line, then a screen only when another comes to the front.
+TEST(OrlInputScript, TheLayoutLogNamesTheFrontScreensShownComponentsWhenTheyChange)
+{
+    Uninstalled restore;
+    LogCapture log;
+    FrontEnd ui;
+    OrlInputScript script;
+    script.SetTarget(&ui);
+    unsetenv(OrlInputScript::kEnvironmentVariable);
+    setenv(OrlInputScript::kLayoutVariable, "1", 1);
+    EXPECT_FALSE(script.LoadFromEnvironment()) << "no script: the layout log alone";
+    unsetenv(OrlInputScript::kLayoutVariable);
+    const auto count = [](const std::string& line) {
+        const std::string text = LogCapture::Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    script.Tick(false);
+    EXPECT_EQ(count("OrlLayout: MAIN 0,0 640x480\n"), 1u) << LogCapture::Text();
+    EXPECT_EQ(count("OrlLayout: MAIN/GO 100,50 41x20\n"), 1u);
+    EXPECT_EQ(count("MAIN/GONE"), 0u) << "a hidden component is not where a click lands";
+    script.Tick(false);
+    EXPECT_EQ(count("OrlLayout: MAIN/GO "), 1u) << "unchanged: not logged again";
+    HvComponent* go = ui.root.FindComponent("MAIN")->AsContainer()->FindComponent("GO");
+    go->SetFlag(HvComponent::kEnabled, false);
+    script.Tick(false);
+    EXPECT_EQ(count("OrlLayout: MAIN/GO 100,50 41x20 disabled\n"), 1u);
+    script.Tick(true);
+    EXPECT_EQ(count("OrlLayout: in play\n"), 1u);
+    EXPECT_EQ(count("OrlLayout: MAIN 0,0"), 3u) << "the front screen once more after play began";
+    go->screenX = 300;
+    script.Tick(true);
+    EXPECT_EQ(count("OrlLayout: MAIN/GO 300"), 0u) << "in play a screen's moves are not logged";
+    EXPECT_EQ(count("OrlLayout: in play\n"), 1u);
+}

@@ -513,6 +513,28 @@ TEST_F(UiTreeTest, ClicksKeysAndCharactersGoDown)
     EXPECT_EQ(t->got, (std::vector<std::string>{"187 l120 false"}));
 }
 
+// The lobby's chat line sits in a chat box on its screen: a character the
+// root hands the screen reaches the field its box made the typing target.
+TEST_F(UiTreeTest, ACharacterReachesTheTypingTargetOfANestedBox)
+{
+    HvContainer root;
+    auto* screen = new HvContainer();
+    screen->name = "SCREEN";
+    root.AddChild(screen);
+    UiProbe* own = AddProbe(*screen, "OWN");
+    screen->SetTypingTarget(own);
+    auto* box = new HvContainer();
+    box->name = "CHATBOX";
+    screen->AddChild(box);
+    UiProbe* edit = AddProbe(*box, "EDIT");
+    box->SetTypingTarget(edit);
+    EXPECT_EQ(screen->GetTypingTarget(), box) << "the screen leads to the box";
+    EXPECT_EQ(root.GetTypingTarget(), nullptr) << "the root hands keys to its top screen itself";
+    UiHand(screen, 187, {HvLong::Create('h'), HvBool::Create(false)});
+    EXPECT_EQ(edit->got, (std::vector<std::string>{"187 l104 false"}));
+    EXPECT_TRUE(own->got.empty()) << "one field takes the typing";
+}
+
 TEST_F(UiTreeTest, SlideInMovesChildrenInOverTwoSeconds)
 {
     HvContainer box;

@@ -1,0 +1,224 @@
+#!/usr/bin/env python3
+"""Two copies of the game on loopback, each in a full-screen window on its own
+Xvfb server, played through the multiplayer screens by a person's mouse and
+keys (testing/tools/xperson.py): the host clicks MULTI PLAYER and CREATE GAME,
+the client MULTI PLAYER, the address list, the address field, types
+127.0.0.1 and clicks JOIN. Both come to the lobby; each clicks his roster row
+and READY; the count-down launches the mission on both.
+
+  person_lobby.py KELVRA DATA
+
+Where to point comes from the game's own component places (the
+"OrlLayout:" lines KELVRA_LOG_LAYOUT has it log), scaled from the 640 x 480
+back buffer to the window. Exit 0 when all holds, 1 naming what did not, 77
+without Xvfb or an OpenGL back end.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
+import game_layout  # noqa: E402
+import xperson  # noqa: E402
+from person_menu import Failure, Run  # noqa: E402
+
+NAMES = {"host": "Hostman", "client": "Joiner"}
+
+
+class Player:
+    def __init__(self, run, name):
+        self.run, self.name = run, name
+
+    def layout(self):
+        return game_layout.read(self.run.log_text())
+
+    def wait_place(self, path, seconds=90, enabled=True):
+        end = time.time() + seconds
+        while time.time() < end:
+            if self.run.game.poll() is not None:
+                raise Failure("%s: the game ended (exit %s)" % (self.name, self.run.game.returncode))
+            place = self.layout().get(path)
+            if place and (place[4] or not enabled):
+                return game_layout.centre(place, (self.run.wx, self.run.wy, self.run.ww, self.run.wh))
+            time.sleep(0.2)
+        raise Failure("%s: %s was not shown in %d s" % (self.name, path, seconds))
+
+    def click(self, path, seconds=90):
+        x, y = self.wait_place(path, seconds)
+        self.run.x.move(x, y, 0.15)
+        self.run.x.click(x, y)
+        time.sleep(0.3)
+
+    def wait_log(self, text, seconds=120):
+        end = time.time() + seconds
+        while time.time() < end:
+            if text in self.run.log_text():
+                return True
+            if self.run.game.poll() is not None:
+                raise Failure("%s: the game ended (exit %s)" % (self.name, self.run.game.returncode))
+            time.sleep(0.2)
+        raise Failure("%s: no %r in its log in %d s" % (self.name, text, seconds))
+
+    def to_menu(self):
+        """Past the start-up videos (a key skips each) to the main menu."""
+        end = time.time() + 120
+        while "MAIN/MULTI_PLAYER" not in self.layout():
+            if time.time() > end or self.run.game.poll() is not None:
+                raise Failure("%s: the main menu was not shown" % self.name)
+            self.run.skip_without_gl()
+            self.run.x.tap("Escape")
+            time.sleep(0.5)
+
+
+def chat_rows(player):
+    """The lobby chat's lines as drawn: the pixels brighter than the box."""
+    x0, y0 = player.wait_place("MULTI_PREGAME/CHATBOX/CHAT_TEXT0")
+    places = player.layout()
+    x, y, w, _, _ = places["MULTI_PREGAME/CHATBOX/CHAT_TEXT0"]
+    _, y4, _, h4, _ = places["MULTI_PREGAME/CHATBOX/CHAT_TEXT4"]
+    left, top = player.run.to_screen(x, y)
+    right, bottom = player.run.to_screen(x + w, y4 + h4)
+    picture = player.run.x.shot()
+    return sum(1 for py in range(top, bottom) for px in range(left, right)
+               if sum(picture.at(px, py)) > 3 * 150)
+
+
+def chat(speaker, hearer, text):
+    """The speaker clicks the lobby's chat line, types and presses Return:
+    the line reaches both chat boxes."""
+    before = chat_rows(hearer), chat_rows(speaker)
+    speaker.click("MULTI_PREGAME/CHATBOX/EDIT")
+    speaker.run.x.type(text)
+    speaker.run.x.hold("Return")
+    end = time.time() + 20
+    while time.time() < end:
+        after = chat_rows(hearer), chat_rows(speaker)
+        if after[0] > before[0] + 40 and after[1] > before[1] + 40:
+            return
+        time.sleep(0.5)
+    speaker.run.keep(speaker.run.x.shot(), speaker.name + "-chat.png")
+    hearer.run.keep(hearer.run.x.shot(), hearer.name + "-chat.png")
+    raise Failure("%r typed by the %s did not reach both chat boxes (lit pixels %s, then %s)"
+                  % (text, speaker.name, before, after))
+
+
+def take_row(player, row):
+    """A click on a roster row takes that place: the own-slot mark stands
+    beside the row."""
+    view = "MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/"
+    player.click(view + "PLAYERS%d" % row)
+    end = time.time() + 20
+    while time.time() < end:
+        places = player.layout()
+        mark, at = places.get(view + "PLRHI"), places.get(view + "PLAYERS%d" % row)
+        if mark and at and mark[1] == at[1]:
+            return
+        time.sleep(0.2)
+    raise Failure("the %s's click on roster row %d did not take it (mark %s)" % (player.name, row, mark))
+
+
+def lobby(host, client):
+    host.to_menu()
+    host.click("MAIN/MULTI_PLAYER")
+    host.click("MULTI_SETUP/CREATEGAME")
+    host.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    host.wait_log("OrlNetworkMgr: user 0 connected; local player 0")
+    client.to_menu()
+    client.click("MAIN/MULTI_PLAYER")
+    client.click("MULTI_SETUP/INDICATOR1")
+    client.click("MULTI_SETUP/SERVERBOX/IP")
+    client.run.x.type("127.0.0.1")
+    client.click("MULTI_SETUP/JOINGAME")
+    client.wait_log("OrlNetworkMgr: user -1 connected; local player 1")
+    client.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    host.wait_log("OrlNetworkMgr: user 1 connected; local player 0")
+    for speaker, hearer, text in ((client, host, "hello from the client"), (host, client, "hello from the host")):
+        chat(speaker, hearer, text)
+    for p in (host, client):
+        p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
+    take_row(host, 0)
+    take_row(client, 1)
+    client.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    host.wait_log("OrlStateMgr: state 0x06021A00", 180)
+    client.wait_log("OrlStateMgr: state 0x06031A00", 180)
+    # The yard's script wins it: both see the after-action page; the host's
+    # CONTINUE brings both back to the lobby.
+    for p in (host, client):
+        p.wait_place("MPAFTER_ACTION/CONTINUE", 180, enabled=False)
+        time.sleep(1)
+        p.run.keep(p.run.x.shot(), p.name + "-after.png")
+    host.click("MPAFTER_ACTION/CONTINUE")
+    for p in (host, client):
+        p.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY", 120)
+
+
+def private_loopback(argv):
+    """The game's ports are fixed: where the system allows it the run takes a
+    network namespace of its own, whose loopback no other run shares (as
+    kelvra/multiplayer/tests/private_loopback.sh does for the shell runs)."""
+    if os.environ.get("KELVRA_PRIVATE_NET") or not shutil.which("unshare") or not shutil.which("ip"):
+        return
+    if subprocess.run(["unshare", "-rn", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+        return
+    os.environ["KELVRA_PRIVATE_NET"] = "1"
+    os.execvp("unshare", ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
+                          sys.executable, os.path.abspath(__file__)] + argv[1:])
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__)
+        return 2
+    private_loopback(argv)
+    exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    folder = tempfile.mkdtemp(prefix="person_lobby.")
+    os.environ["KELVRA_LOG_LAYOUT"] = "1"
+    runs = []
+    try:
+        for side in ("host", "client"):
+            os.makedirs(os.path.join(folder, side))
+            # Each player's own name, as his options file keeps it.
+            config = os.path.join(folder, side, "home", "config")
+            os.makedirs(config, mode=0o700)
+            with open(os.path.join(config, "options.xml"), "w") as out:
+                out.write("<OptionsFile>\n\t<PlayerName>%s</PlayerName>\n</OptionsFile>\n" % NAMES[side])
+            runs.append(Run(exe, data, os.path.join(folder, side), (1024, 768), False))
+        with runs[0] as h, runs[1] as c:
+            host, client = Player(h, "host"), Player(c, "client")
+            h.window()
+            c.window()
+            try:
+                lobby(host, client)
+            except (Failure, xperson.XError) as e:
+                print("person_lobby: %s" % e, file=sys.stderr)
+                for p in (host, client):
+                    lines = [l for l in p.run.log_text().splitlines()
+                             if "FindFile could not find" not in l and not l.startswith("OrlLayout:")]
+                    print("--- %s Game.log (end)\n%s" % (p.name, "\n".join(lines[-40:])), file=sys.stderr)
+                    p.run.keep(p.run.x.shot(), p.name + "-failed.png")
+                keep = os.environ.get("XPERSON_SHOTS") or os.getcwd()
+                for side in ("host", "client"):
+                    shots = os.path.join(folder, side, "shots")
+                    if os.path.isdir(shots):
+                        for f in os.listdir(shots):
+                            shutil.copy(os.path.join(shots, f), os.path.join(keep, f))
+                return 1
+        for r in runs:
+            if r.game.returncode != 0:
+                print("person_lobby: a game ended with exit code %d" % r.game.returncode, file=sys.stderr)
+                return 1
+    finally:
+        if not os.environ.get("PERSON_LOBBY_KEEP"):
+            shutil.rmtree(folder, ignore_errors=True)
+    print("person_lobby: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
