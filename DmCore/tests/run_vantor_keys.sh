@@ -21,15 +21,11 @@ trap cleanup EXIT
 failed=0 bad=0
 fail() { echo "run_vantor_keys: $*" >&2; failed=1; bad=1; }
 
-"$service" 0 > "$work/service.out" &
-service_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/service.out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || { echo "run_vantor_keys: the test service did not start" >&2; exit 1; }
+. "$(dirname "$0")/../../testing/tools/client-x11-test.sh"
+client_test_router "$service" "$work/service.out"
+started=$?
+service_pid=$TEST_ROUTER_PID port=$ROUTER_PORT
+[ "$started" = 0 ] || { echo "run_vantor_keys: the test service did not start" >&2; exit 1; }
 unset APPDATA
 # The client runs once per runtime folder (its lock and hand-off socket):
 # one of its own, so that no other client on the machine takes the start.

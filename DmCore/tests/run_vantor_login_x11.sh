@@ -35,15 +35,11 @@ mkdir -p "$CORVANE_HOME/data/Core"
 # The client runs once per runtime folder: one of its own.
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
-"$service" 0 --sample-users > "$work/service.out" &
-service_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$work/service.out")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the test service did not start"
+. "$(dirname "$0")/../../testing/tools/client-x11-test.sh"
+client_test_router "$service" "$work/service.out" --sample-users
+started=$?
+service_pid=$TEST_ROUTER_PID port=$ROUTER_PORT
+[ "$started" = 0 ] || fail "the test service did not start"
 printf '[Servers]\r\nRouterIP0=127.0.0.1\r\nRouterPort0=%s\r\n' "$port" > "$CORVANE_HOME/data/Core/Tq.ini"
 "$register" "$cenrick" "$hearthen" >/dev/null || fail "cannot register the servers"
 printf 'anything\n' > "$work/zed.password"

@@ -3,7 +3,8 @@
 #   work   a folder of the test's own under TMPDIR, gone at its exit
 #   pids   the processes it started (append to it); ended at its exit
 #   fail TEXT...   says why, names the mapped windows and the ends of the
-#                  work folder's logs, and ends the test with 1
+#                  work folder's logs, and ends the test with 1 (defined by
+#                  client_test_begin, so a test with its own keeps it)
 # `client_test_service SOURCE [ARGUMENTS...]` starts the loopback test service
 # on free ports (script/test-service) with its output in $work/service.log and
 # sets ROUTER_PORT and CHAT_PORT.
@@ -13,17 +14,17 @@ client_test_begin() {
   pids=()
   trap client_test_end EXIT
   unset APPDATA
+  fail() {
+    echo "$CLIENT_TEST_NAME: $*" >&2
+    "$CLIENT_TEST_BUILD/testing/corvane_x11_window" list | grep " mapped" >&2
+    for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -20 "$f" >&2; }; done
+    exit 1
+  }
 }
 client_test_end() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   [ -n "${CLIENT_TEST_KEEP:-}" ] || rm -rf "$work"
-}
-fail() {
-  echo "$CLIENT_TEST_NAME: $*" >&2
-  "$CLIENT_TEST_BUILD/testing/corvane_x11_window" list | grep " mapped" >&2
-  for f in "$work"/*.log "$work"/*.out; do [ -f "$f" ] && { echo "== $f" >&2; tail -20 "$f" >&2; }; done
-  exit 1
 }
 client_test_service() {
   local source=$1
@@ -32,4 +33,20 @@ client_test_service() {
   test_service_start "$CLIENT_TEST_BUILD/TqNet/testservice/tqnet_testservice_run" "$work/service.log" "$@" ||
     fail "the test service did not start"
   pids+=("$TEST_SERVICE_PID")
+}
+# `client_test_router PROGRAM OUT [ARGUMENTS...]`, for a test that keeps its
+# own work folder: starts the test service PROGRAM on free ports with its
+# output in OUT and sets TEST_ROUTER_PID and ROUTER_PORT; false when it did
+# not start.
+client_test_router() {
+  local program=$1 out=$2 _
+  shift 2
+  "$program" 0 "$@" >"$out" 2>&1 &
+  TEST_ROUTER_PID=$! ROUTER_PORT=""
+  for _ in $(seq 1 100); do
+    ROUTER_PORT=$(sed -n 's/^router 127\.0\.0\.1:\([0-9]*\),.*/\1/p' "$out")
+    [ -n "$ROUTER_PORT" ] && return 0
+    sleep 0.05
+  done
+  return 1
 }
