@@ -124,6 +124,9 @@ public:
     // and skipped, each named by one debug-log line per file that uses it.
     enum Undefined : uint8_t {
         kObjectKind53,      // a render object of node kind 53
+        // kUseMark and kPreloadQueue come with every texture found and every
+        // preloading load, whatever the file holds: skipped without a line,
+        // which would name no choice of the file's.
         kUseMark,           // the surface's use mark, cleared when a texture is found
         kBlendWordFive,     // blend word 5 for a surface whose flag is set
         kColourFactor,      // a texture value above 0: the colour factor and tint flag

@@ -103,10 +103,8 @@ void HvQOBLoader::AcquireTextureSurface(HvLoaderTexture& t)
         return;
     }
     t.surface = surface;
-    NoteUndefined(kUseMark);
     if (!surface->images.empty() && surface->images[0].properties.flags[0]) NoteUndefined(kBlendWordFive);
     if (t.value > 0.0f) NoteUndefined(kColourFactor);
-    if (preload) NoteUndefined(kPreloadQueue);
 }
 
 void HvQOBLoader::ApplyPartStates(HvMeshPart& part, const HvPartReferences& r)

@@ -62,4 +62,6 @@ for line in "HandleLoadMission: Mission file loaded" "HandleLoadTOE: TOE file lo
   grep -qF "$line" "$memlog" || fail "memory.log lacks: $line"
 done
 grep -q "Could not load mission file" "$log" && fail "the mission file was refused"
+# The sample models use nothing the model loader reads and skips.
+grep -q "which is not built; skipped" "$log" && fail "a sample model uses a state the loader skips"
 echo "run_kelvra_mission: ok"

@@ -326,7 +326,9 @@ TEST(HvModelPartStatesTest, StagesAfterTheFirstAreTheLayersOfOneState)
 }
 
 // The states the files name but nothing defines are read and skipped, each
-// named by one debug-log line per file however often the file uses it.
+// named by one debug-log line per file however often the file uses it; the
+// surface's use mark and the preload queue, which every textured file and
+// every preloading load meets whatever it holds, by none.
 TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
 {
     RendererSets sets;
@@ -338,8 +340,8 @@ TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
     lit.stages = {0};
     lit.marker = 1;
     const std::string file = QOB(Shaders({"glass.hvb", "brick.hvb"}, 2), Geometry({lit, lit}));
-    const char* lines[] = {"the surface use mark", "blend word 5", "the texture colour factor and tint",
-                           "the texture preload queue", "the translucent mark", "the light map of marker D"};
+    const char* lines[] = {"blend word 5", "the texture colour factor and tint", "the translucent mark",
+                           "the light map of marker D"};
     auto count = [](const std::string& text, const std::string& what) {
         const std::string line = "HvQOBLoader: the file uses " + what + ", which is not built; skipped";
         int n = 0;
@@ -350,6 +352,8 @@ TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
         HvGeometryNode node;
         ASSERT_TRUE(Read(loader, node, file));
         for (const char* what : lines) EXPECT_EQ(count(log.Text(), what), files) << what;
+        for (const char* what : {"the surface use mark", "the texture preload queue"})
+            EXPECT_EQ(count(log.Text(), what), 0) << what;
     }
     // Without a texture value, a surface's flag, a marker or preloading, none
     // of those is named.
