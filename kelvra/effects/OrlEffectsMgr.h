@@ -133,6 +133,9 @@ public:
     void SetBinocularView(bool on) { binocular_ = on ? 1 : 0; }
     void SetWhiteOut(float level) { whiteOut_ = level; }
     void SetViewCamera(HvCamera* camera) override { viewCamera_ = camera; }
+    // Nothing of its own: the lit effects' device buffers (projected lights,
+    // spot lights) go back through the render device's release hooks, which
+    // the display runs just before.
     void ReleaseRenderObjects() override {}
     // The weather's device buffers.
     void ReleaseDeviceResources() override;

@@ -18,15 +18,21 @@
 #include <cstring>
 #include <string>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
 #include "display/OrlDisplayMgr.h"
 #include "effects/OrlEffectsMgr.h"
 #include "effects/elements/HvLightHaloElement.h"
 #include "effects/elements/HvSpotlightElement.h"
+#include "foundation/HvLog.h"
 #include "foundation/HvQuaternion.h"
 #include "foundation/HvRandom.h"
 #include "framework/HvGameMessageMgr.h"
+#include "framework/HvTypedValue.h"
 #include "game/OrlGameMgr.h"
 #include "scene/nodes/HvLODNode.h"
 #include "sim/OrlSimulationMgr.h"
@@ -83,7 +89,10 @@ private:
 
 // The patrol ten ticks in, then ten frames from a free camera ahead of the
 // jeep; with shoot, the last frame's screenshot against its golden image.
-Lights PlayPatrolOnce(bool shoot, View view = View::kAhead)
+// With reset, the window gains the focus after the fifth frame, as when the
+// player comes back to the game, and the device is reset with the lamps'
+// pools alive.
+Lights PlayPatrolOnce(bool shoot, View view = View::kAhead, bool reset = false)
 {
     Lights out;
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
@@ -127,6 +136,11 @@ Lights PlayPatrolOnce(bool shoot, View view = View::kAhead)
             camera->displacement = HvVector3();
             if (shoot && out.frames == 9)
                 HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
+            if (reset && out.frames == 5) {
+                HvGameMessage* focus = HvGameMessage::Create(OrlDisplayMgr::kMsgFocusGained);
+                focus->AddParam(HvBool::Create(true));
+                HvGameMessageMgr::Existing()->PostAndRelease(focus);
+            }
             PlayFrame();
         }
         out.shadowRequests = shadows.requests;
@@ -213,6 +227,35 @@ TEST(VehicleLightsGolden, ThePatrolsJeepsHeadlightsThrowPoolsOnTheGround)
     EXPECT_EQ(l.spotsLighting, 2);
     ASSERT_EQ(l.shot, 1);
     EXPECT_EQ(l.matched, 1) << "see " << kPoolShot << ".actual.png in the game test's folder";
+}
+
+// The device reset when the window gets the focus back in the middle of the
+// night patrol: it succeeds with the lamps' pools alive (their device buffers
+// go back first) and the next frames draw the same pools again.
+TEST(VehicleLightsGolden, TheHeadlightsPoolsComeBackAfterADeviceReset)
+{
+    struct Reset {
+        Lights lights;
+        int32_t resetFailed = 0;
+    } r;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            Reset out;
+            if ((out.lights.skipped = BuildGameOnOpenGL()) != 0) return out;
+            out.lights = PlayPatrolOnce(true, View::kBehind, true);
+            HvLog::Get()->Flush();
+            std::ifstream log("Game.log", std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(log)), {});
+            out.resetFailed = text.find("Failed to Reset Device") != std::string::npos ? 1 : 0;
+            return out;
+        },
+        r));
+    SKIP_UNLESS_BUILT_ON_OPENGL(r.lights.skipped);
+    ASSERT_EQ(r.lights.jeep, 1);
+    EXPECT_EQ(r.resetFailed, 0);
+    EXPECT_EQ(r.lights.spotsLighting, 2);
+    ASSERT_EQ(r.lights.shot, 1);
+    EXPECT_EQ(r.lights.matched, 1) << "see " << kPoolShot << ".actual.png in the game test's folder";
 }
 
 } // namespace
