@@ -51,7 +51,7 @@ void QueueWake::notify_all()
     cv_.notify_all();
     // The owner itself is not asleep: it looks at its queue before it sleeps.
     const int fd = fd_.load();
-    if (fd < 0 || GetCurrentThreadId() == owner_) return;
+    if (fd < 0 || GetCurrentThreadId() == owner_.load()) return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
 }
@@ -75,7 +75,8 @@ void QueueWake::Wait(std::unique_lock<TableLock>& lk, DWORD ms, int other)
     lk.unlock();
     // Without an eventfd of its own (none could be made) the thread still
     // hears its descriptor, and looks at its queue at least every 10 ms.
-    const int limit = ms == INFINITE ? (fd < 0 ? 10 : -1) : static_cast<int>(fd < 0 ? std::min<DWORD>(ms, 10) : ms);
+    const DWORD most = fd < 0 ? 10 : static_cast<DWORD>(INT32_MAX);
+    const int limit = ms == INFINITE && fd >= 0 ? -1 : static_cast<int>(std::min(ms, most));
     if (poll(fd < 0 ? fds + 1 : fds, fd < 0 ? 1 : 2, limit) > 0 && fd >= 0 && (fds[0].revents & POLLIN)) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);

@@ -82,7 +82,7 @@ public:
 private:
     std::condition_variable_any cv_;
     std::atomic<int> fd_{-1};
-    DWORD owner_ = 0;
+    std::atomic<DWORD> owner_{0};
 };
 
 struct Queue {
