@@ -2,7 +2,8 @@
 # What an idle client costs the machine: Vantor logged in to the test service
 # sits untouched for 10 s, on an X server (run by testing/tools/with-xvfb.sh,
 # the download's message box answered by a click) or headless (no display
-# named). Read from /proc over those 10 s:
+# named); on the X server bare (x11) and under a window manager (openbox, with
+# its own config folder). Read from /proc over those 10 s:
 # - the window thread (the process's main thread) wakes at most 20 times: it
 #   sleeps until the server, a message or a due timer has something for it,
 #   and no timer of the idle client's window thread is due in that time;
@@ -16,13 +17,23 @@
 #   dispatch pass every 20 ms woke the process about 145 times a second and
 #   took 1 to 3 % of a core.
 # Then SIGTERM, which wakes the sleeping thread, logs off and ends it with 0.
-#   run_vantor_idle.sh x11|headless VANTOR REGISTER CENRICK HEARTHEN SERVICE X11WINDOW
+#   run_vantor_idle.sh x11|openbox|headless VANTOR REGISTER CENRICK HEARTHEN SERVICE X11WINDOW
 set -u
 mode=$1 vantor=$2 register=$3 cenrick=$4 hearthen=$5 service=$6 x11=$7
 . "$(dirname "$0")/../../testing/tools/client-x11-test.sh"
 client_test_begin "run_vantor_idle ($mode)" "$(dirname "$x11")/.."
 fail() { echo "$CLIENT_TEST_NAME: $*" >&2; [ -f "$work/vantor.log" ] && tail -20 "$work/vantor.log" >&2; exit 1; }
 bound=60 idle=10
+
+if [ "$mode" = openbox ]; then
+  command -v openbox >/dev/null || { echo "$CLIENT_TEST_NAME: no openbox, skipped"; exit 77; }
+  mkdir -p "$work/wm"
+  XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" XDG_DATA_HOME="$work/wm" XDG_STATE_HOME="$work/wm" \
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 1 $((bound * 10))); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+fi
 
 export CORVANE_HOME="$work/home"
 mkdir -p "$CORVANE_HOME/data/Core"
@@ -41,7 +52,7 @@ fi
 vantor_pid=$!
 pids+=("$vantor_pid")
 logged() { grep -q "Vantor: logged in as alice" "$work/vantor.log"; }
-if [ "$mode" = x11 ]; then
+if [ "$mode" != headless ]; then
   box="Vantor@316x73"
   "$x11" wait "$box" "$bound" >/dev/null || fail "no message box mapped"
   "$x11" click "$box" 157 48 || fail "cannot click OK"
