@@ -11,8 +11,9 @@
 // when a surface changes, under a lock) and the main thread's pump shows
 // them. StartDisplay makes the pump the main thread's wait source
 // (win::SetWaitSource): it runs whenever a message loop or modal loop of that
-// thread would wait, and the thread then sleeps until the server, another
-// thread or a timer has something for it; nothing polls.
+// thread would wait, and the thread then sleeps until the X server, another
+// thread or a timer has something for it (a video driver whose events cannot
+// be waited for, not X11 nor SDL2's stand-ins, is looked at every 15 ms).
 #pragma once
 
 #include "core/Types.h"
