@@ -37,6 +37,13 @@ CSubjectQueued::~CSubjectQueued()
     }
 }
 
+bool CSubjectQueued::NothingQueued() const
+{
+    for (const auto& entry : m_queues)
+        if (!entry.second->IsEmpty()) return false;
+    return true;
+}
+
 CMessageQueue* CSubjectQueued::QueueOf(CObserverEx* observer) const
 {
     auto it = m_queues.find(observer);
@@ -135,13 +142,22 @@ UINT CSubjectQueued::DispatchThread(void* param)
     // A posted message wakes the thread at once; the pass every 20 ms
     // otherwise hands on what waited for its window to exist. The stop event
     // comes first, so a stop is never missed behind a stream of messages.
+    // While every queue is empty a pass has nothing to hand on, so the thread
+    // then sleeps until a message is filed (or a batch that filed one ends)
+    // or it is stopped: an idle client does not wake 50 times a second.
+    // Whenever a message waits, the 20 ms passes run as before, so no message
+    // waits longer for its window.
     const HANDLE wakes[2] = {subject->m_stop, subject->m_posted};
     DWORD woken;
-    while ((woken = WaitForMultipleObjects(2, wakes, FALSE, 20)) != WAIT_OBJECT_0) {
+    DWORD wait = 20;
+    while ((woken = WaitForMultipleObjects(2, wakes, FALSE, wait)) != WAIT_OBJECT_0) {
         if (woken == WAIT_OBJECT_0 + 1) ++subject->m_postedWakes;
+        wait = 20;
         CSingleLock lock(&subject->m_lock);
         if (!lock.Lock(10)) continue;
         subject->DispatchPass();
+        // A message filed after this look sets the posted event, which wakes the thread.
+        if (subject->NothingQueued()) wait = INFINITE;
     }
     // Last touch of the subject: a detach may destroy it as soon as this is set.
     subject->m_done.SetEvent();

@@ -15,12 +15,14 @@
 // its sockets) holds the wake back: everything that thread files on the
 // subject meanwhile is handed on in one wake when the outermost batch ends,
 // in the order filed. Other threads' messages wake the thread at once, and
-// the pass every 20 ms still runs. The wake comes after the subject's lock
-// is let go, so the woken thread does not wait on the filer's lock.
+// the pass every 20 ms still runs while any message is queued (with every
+// queue empty the thread sleeps until a wake: a batch's messages filed then
+// go at its end). The wake comes after the subject's lock is let go, so the
+// woken thread does not wait on the filer's lock.
 //
 // Locks: an observer's lock, then the subject's, then a queue's. The dispatch
 // thread takes only the subject's lock, for at most 10 ms per pass (on each
-// message added, else 20 ms apart), so a detach that holds the lock while it
+// wake, else 20 ms apart while a message is queued), so a detach that holds the lock while it
 // waits for the thread to end never deadlocks with it. The subject's lock may
 // be taken again by its holder.
 #pragma once
@@ -82,6 +84,7 @@ private:
     static UINT DispatchThread(void* subject);
     void DispatchPass();
     CMessageQueue* QueueOf(CObserverEx* observer) const;
+    bool NothingQueued() const; // under the subject's lock
 
     CList<CObserverEx*, CObserverEx*> m_observers;  // in order of attachment; not owned
     std::map<CObserverEx*, CMessageQueue*> m_queues; // one owned queue per observer

@@ -36,18 +36,19 @@ bool ReadPasswordFile(const std::string& path, std::string* password)
     return !password->empty() && password->size() <= 256;
 }
 
-// SIGINT and SIGTERM: the flag the handler set is looked at on this thread,
-// inside whatever loop runs; the client then ends as the person's Exit does.
+// SIGINT and SIGTERM: the signal wakes this thread, and the procedure below
+// runs inside whatever loop runs; the client then ends as the person's Exit
+// does. Nothing looks for a signal while none came.
 bool g_quitRequested = false;
+UINT_PTR g_quitRetry = 0; // while a request waits for the main window to take it
 
-void CALLBACK_QuitSignal(HWND, UINT, UINT_PTR, DWORD)
+// Whether the request stays for a later try.
+bool PassQuitRequest()
 {
-    if (win::TakeQuitSignal()) g_quitRequested = true;
-    if (!g_quitRequested) return;
 #ifdef VANTOR_HAS_MAIN_WINDOW
     if (CDialogMain* main = MainWindow(); main && IsWindow(main->GetSafeHwnd())) {
         if (main->EndOnQuitSignal()) g_quitRequested = false;
-        return;
+        return g_quitRequested;
     }
 #endif
     // Before the main window (or after it): the loop that runs ends; the
@@ -55,6 +56,18 @@ void CALLBACK_QuitSignal(HWND, UINT, UINT_PTR, DWORD)
     static bool posted = false;
     if (!posted) PostQuitMessage(0);
     posted = true;
+    return true;
+}
+
+void CALLBACK_QuitSignal(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (win::TakeQuitSignal()) g_quitRequested = true;
+    const bool stays = g_quitRequested && PassQuitRequest();
+    if (stays && !g_quitRetry) g_quitRetry = SetTimer(nullptr, 0, 50, &CALLBACK_QuitSignal);
+    if (!stays && g_quitRetry) {
+        KillTimer(nullptr, g_quitRetry);
+        g_quitRetry = 0;
+    }
 }
 
 } // namespace
@@ -95,7 +108,7 @@ int main(int argc, char** argv)
     }
     win::InstallQuitSignalHandlers();
     win::LeaveQuitSignalsToProgram(true);
-    const UINT_PTR quitTimer = SetTimer(nullptr, 0, 50, &CALLBACK_QuitSignal);
+    win::SetQuitSignalProc(&CALLBACK_QuitSignal);
     CClientApp app(windows, commandLine);
     app.SetArguments(arguments);
 #ifdef VANTOR_HAS_MAIN_WINDOW
@@ -112,7 +125,8 @@ int main(int argc, char** argv)
         // The main window has run the login cycle and posted the quit message.
         code = app.Run();
     }
-    KillTimer(nullptr, quitTimer);
+    win::SetQuitSignalProc(nullptr);
+    if (g_quitRetry) KillTimer(nullptr, g_quitRetry);
 #ifdef VANTOR_HAS_MAIN_WINDOW
     // Before the process's own objects go at its exit (the tray among them).
     DestroyMainWindow();

@@ -52,7 +52,7 @@ struct DisplayState {
     std::vector<HWND> stacked;    // the shown windows bottom first, as last given to the server
     bool running = false;
     DWORD thread = 0;
-    UINT_PTR timer = 0;
+    int connection = -1; // the display server's descriptor, once a shown window gave it
     WPARAM buttons = 0; // the mouse buttons held, as MK_ flags
     ui::FileDropSink dropSink = nullptr;
 };
@@ -72,8 +72,14 @@ void OnSurfaceChanged(HWND top, void*)
     if (!gdi::CopyWindowPixels(top, &f.width, &f.height, &f.pixels)) return;
     f.fresh = true;
     DisplayState& s = display();
-    std::lock_guard lk(s.lock);
-    s.frames[top] = std::move(f);
+    DWORD thread = 0;
+    {
+        std::lock_guard lk(s.lock);
+        s.frames[top] = std::move(f);
+        thread = s.thread;
+    }
+    // The display's thread sleeps until something is there for it.
+    if (thread && thread != GetCurrentThreadId()) win::WakeThread(thread);
 }
 
 // A borrowed window belongs to the window layer, which destroys it with its
@@ -349,7 +355,33 @@ void OnEvent(const SDL_Event& e, void*)
     }
 }
 
-void OnTimer(HWND, UINT, UINT_PTR, DWORD) { PumpDisplay(); }
+// The display thread's wait source: the display is pumped each time the
+// thread would sleep, and the thread then sleeps until the server sends
+// something (its connection is readable), a message or a frame comes, or a
+// timer is due. SDL2 reads the server's events only when asked: what it read
+// while the pump talked to the server waits in its queue, so the thread goes
+// round again at once while any is there.
+void TakeDisplayEvents(void*, int* descriptor, DWORD* longest)
+{
+    DisplayState& s = display();
+    PumpDisplay();
+    SDL_PumpEvents(); // also sends the pump's requests on to the server
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        *longest = 0;
+        return;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (strcasecmp(driver, "dummy") == 0 || strcasecmp(driver, "offscreen") == 0)) return; // nothing comes from outside
+    if (s.connection < 0)
+        for (auto& [h, shown] : s.shown)
+            if (shown.window && (s.connection = ui_detail::ServerConnection(shown.window)) >= 0) break;
+    *descriptor = s.connection;
+    // Another driver's events cannot be waited for here: it is polled as
+    // often as the window layer looks at a busy thread's events. Before the
+    // X server has a window of ours it has nothing to tell.
+    const bool x11 = driver && strcasecmp(driver, "x11") == 0;
+    if (s.connection < 0 && !(x11 && s.shown.empty())) *longest = win::kWaitSourceMaxGapMs;
+}
 
 // The visible top-level windows of the tree, of every thread, but those a
 // device presents into itself (the game's). SDL2 gives every window of some
@@ -392,7 +424,7 @@ bool StartDisplay()
     s.thread = GetCurrentThreadId();
     gdi::SetSurfaceChanged(&OnSurfaceChanged, nullptr);
     win::AddEventWatch(&OnEvent, nullptr);
-    s.timer = SetTimer(nullptr, 0, 15, &OnTimer);
+    win::SetWaitSource(&TakeDisplayEvents, nullptr);
     return true;
 }
 
@@ -563,8 +595,8 @@ void StopDisplay()
     if (!s.running || s.thread != GetCurrentThreadId()) return;
     gdi::SetSurfaceChanged(nullptr, nullptr);
     win::RemoveEventWatch(&OnEvent, nullptr);
-    if (s.timer) KillTimer(nullptr, s.timer);
-    s.timer = 0;
+    win::SetWaitSource(nullptr, nullptr);
+    s.connection = -1;
     for (auto& [h, w] : s.shown) Drop(h, w);
     s.shown.clear();
     s.stacked.clear();

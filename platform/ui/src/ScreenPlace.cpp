@@ -33,4 +33,19 @@ bool ServerPlace(SDL_Window* window, int* x, int* y)
 #endif
 }
 
+int ServerConnection(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    using Connection = decltype(&XConnectionNumber);
+    static const auto connection = reinterpret_cast<Connection>(dlsym(RTLD_DEFAULT, "XConnectionNumber"));
+    return connection ? connection(info.info.x11.display) : -1;
+#else
+    (void)window;
+    return -1;
+#endif
+}
+
 } // namespace ui_detail

@@ -12,5 +12,9 @@ namespace ui_detail {
 // frame), and SDL2 then puts the window at twice its place the next time it
 // sizes it.
 bool ServerPlace(SDL_Window* window, int* x, int* y);
+// The descriptor of the connection to the X server that shows the window:
+// readable when the server sent something. -1 on other video drivers or when
+// Xlib cannot be reached.
+int ServerConnection(SDL_Window* window);
 
 } // namespace ui_detail

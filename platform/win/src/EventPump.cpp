@@ -1,5 +1,6 @@
 #include "win/EventPump.h"
 
+#include "WinState.h"
 #include "WindowSdl.h"
 #include "sync/Sync.h"
 #include "win/WindowClass.h"
@@ -30,7 +31,11 @@ volatile std::sig_atomic_t g_quitSignal = 0;
 extern "C" void OnQuitSignal(int)
 {
     g_quitSignal = 1;
+    win_detail::WakeMainFromSignal();
 }
+
+std::atomic<TIMERPROC> g_quitProc{nullptr};
+std::atomic<DWORD> g_quitProcThread{0};
 
 struct SdlState {
     std::mutex lock;
@@ -280,6 +285,12 @@ void LeaveQuitSignalsToProgram(bool program)
     g_quitSignalsByProgram = program;
 }
 
+void SetQuitSignalProc(TIMERPROC proc)
+{
+    g_quitProcThread = GetCurrentThreadId();
+    g_quitProc = proc;
+}
+
 bool TakeQuitSignal()
 {
     if (!g_quitSignal) return false;
@@ -483,6 +494,14 @@ void PumpWindowEvents()
 }
 
 } // namespace win
+
+namespace win_detail {
+TIMERPROC QuitSignalProcDue(DWORD threadId)
+{
+    if (!g_quitSignal || !win::g_quitSignalsByProgram.load() || g_quitProcThread.load() != threadId) return nullptr;
+    return g_quitProc.load();
+}
+} // namespace win_detail
 
 namespace win_sdl {
 bool PointerSeen() { return g_pointerSeen.load(); }

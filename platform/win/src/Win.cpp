@@ -19,11 +19,85 @@
 
 #include "sync/Sync.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace win_detail {
 
 State& state() { return ProcessSingleton<State>(); }
+
+namespace {
+// The main thread's eventfd, for the quit-signal handler; -1 before it has a
+// queue and after its end.
+std::atomic<int> g_mainWakeFd{-1};
+
+uint64_t SteadyMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+} // namespace
+
+QueueWake::~QueueWake()
+{
+    const int fd = fd_.exchange(-1);
+    if (fd >= 0) close(fd);
+}
+
+void QueueWake::notify_all()
+{
+    cv_.notify_all();
+    // The owner itself is not asleep: it looks at its queue before it sleeps.
+    const int fd = fd_.load();
+    if (fd < 0 || GetCurrentThreadId() == owner_.load()) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
+
+int QueueWake::UseDescriptor(DWORD owner)
+{
+    owner_ = owner;
+    if (fd_.load() < 0) fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    return fd_.load();
+}
+
+void QueueWake::Wait(std::unique_lock<TableLock>& lk, DWORD ms, int other)
+{
+    const int fd = fd_.load();
+    if (fd < 0 && other < 0) {
+        if (ms == INFINITE) cv_.wait(lk);
+        else cv_.wait_for(lk, std::chrono::milliseconds(ms));
+        return;
+    }
+    pollfd fds[2] = {{fd, POLLIN, 0}, {other, POLLIN, 0}};
+    lk.unlock();
+    // Without an eventfd of its own (none could be made) the thread still
+    // hears its descriptor, and looks at its queue at least every 10 ms.
+    const DWORD most = fd < 0 ? 10 : static_cast<DWORD>(INT32_MAX);
+    const int limit = ms == INFINITE && fd >= 0 ? -1 : static_cast<int>(std::min(ms, most));
+    if (poll(fd < 0 ? fds + 1 : fds, fd < 0 ? 1 : 2, limit) > 0 && fd >= 0 && (fds[0].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = read(fd, &count, sizeof count);
+    }
+    lk.lock();
+}
+
+void WakeSources(State& s)
+{
+    const DWORD me = GetCurrentThreadId();
+    for (auto& [id, q] : s.queues)
+        if (q->source && id != me) q->wake.notify_all();
+}
+
+void WakeMainFromSignal()
+{
+    const int fd = g_mainWakeFd.load();
+    if (fd < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(fd, &one, sizeof one);
+}
 
 // Ends the calling thread's queue when the thread ends: pending sent calls
 // give 0 to their senders, and the thread's windows and timers go away.
@@ -32,6 +106,7 @@ struct QueueOwner {
     ~QueueOwner()
     {
         if (!queue) return;
+        if (gettid() == getpid()) g_mainWakeFd = -1;
         State& s = state();
         std::lock_guard lk(s.lock);
         for (auto& call : queue->sent) call->done = true;
@@ -56,6 +131,9 @@ Queue& MyQueue(State& s)
     if (!t_queue.queue) {
         auto q = std::make_shared<Queue>();
         q->threadId = GetCurrentThreadId();
+        // A quit signal wakes the main thread wherever it waits (the
+        // program's procedure for it, or the display's pump, then runs).
+        if (gettid() == getpid()) g_mainWakeFd = q->wake.UseDescriptor(q->threadId);
         s.queues[q->threadId] = q;
         t_queue.queue = q;
     }
@@ -233,6 +311,15 @@ bool Take(State& s, Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remo
             return true;
         }
     }
+    MSG signalled;
+    signalled.message = WM_TIMER;
+    if (TIMERPROC proc = QuitSignalProcDue(q.threadId); proc && Matches(signalled, filter, lo, hi)) {
+        *out = MSG{};
+        out->message = WM_TIMER;
+        out->lParam = reinterpret_cast<LPARAM>(proc);
+        out->time = ClockNow(s);
+        return true;
+    }
     if (q.quit) {
         *out = MSG{};
         out->message = WM_QUIT;
@@ -242,6 +329,48 @@ bool Take(State& s, Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remo
     }
     if (TakePaint(s, q.threadId, out, filter, lo, hi)) return true;
     return TakeTimer(s, q.threadId, out, filter, lo, hi, remove);
+}
+
+// Runs the thread's wait source (the lock let go around it); its descriptor
+// and longest wait, or -1 and INFINITE without one.
+void RunSource(State& s, Queue& q, std::unique_lock<TableLock>& lk, int* fd, DWORD* longest)
+{
+    *fd = -1;
+    *longest = INFINITE;
+    win::WaitSource take = q.source;
+    if (!take) return;
+    void* user = q.sourceUser;
+    q.sourceRan = SteadyMs();
+    lk.unlock();
+    take(user, fd, longest);
+    lk.lock();
+    HandleSent(s, q, lk);
+}
+
+// A thread that keeps finding messages still takes its outside events in.
+void RunSourceIfDue(State& s, Queue& q, std::unique_lock<TableLock>& lk)
+{
+    if (!q.source || SteadyMs() - q.sourceRan < win::kWaitSourceMaxGapMs) return;
+    int fd;
+    DWORD longest;
+    RunSource(s, q, lk, &fd, &longest);
+}
+
+// Nothing to hand out: the wait source runs, then, unless it brought
+// something, the thread sleeps until a message, its next timer, the source's
+// descriptor, the source's limit or `limit`.
+void WaitForWork(State& s, Queue& q, std::unique_lock<TableLock>& lk, DWORD limit, HWND filter, UINT lo, UINT hi)
+{
+    int fd = -1;
+    DWORD longest = INFINITE;
+    if (q.source) {
+        RunSource(s, q, lk, &fd, &longest);
+        MSG probe;
+        if (!q.sent.empty() || Take(s, q, &probe, filter, lo, hi, false)) return;
+    }
+    const DWORD wait = std::min({limit, longest, UntilNextTimer(s, q.threadId)});
+    if (wait == 0) return;
+    q.wake.Wait(lk, wait, fd);
 }
 
 // The WH_GETMESSAGE hooks of the calling thread see (and may change) each
@@ -353,7 +482,7 @@ BOOL DestroyWindow(HWND window)
         if (Window* w = Find(s, window)) {
             if (Window* p = Find(s, w->parent)) std::erase(p->children, window);
         }
-        std::erase(s.topLevels, window);
+        if (std::erase(s.topLevels, window)) WakeSources(s);
         for (HWND h : doomed) {
             s.windows.erase(h);
             std::erase_if(s.timers, [&](const Timer& t) { return t.window == h; });
@@ -408,6 +537,7 @@ BOOL SetWindowTextA(HWND window, const char* text)
         if (it == s.windows.end()) return FALSE;
         it->second.text = text ? text : "";
         own = it->second.threadId == GetCurrentThreadId();
+        if (!it->second.parent) WakeSources(s);
     }
     if (own) SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
     else PostMessageA(window, WM_SETTEXT, 0, 0);
@@ -592,10 +722,9 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi)
         Queue& q = MyQueue(s);
         for (;;) {
             HandleSent(s, q, lk);
+            RunSourceIfDue(s, q, lk);
             if (Take(s, q, msg, window, lo, hi, true)) break;
-            DWORD wait = UntilNextTimer(s, q.threadId);
-            if (wait == INFINITE) q.wake.wait(lk);
-            else q.wake.wait_for(lk, std::chrono::milliseconds(wait));
+            WaitForWork(s, q, lk, INFINITE, window, lo, hi);
         }
     }
     GetMessageHooks(msg, true);
@@ -611,6 +740,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeMsg)
         std::unique_lock lk(s.lock);
         Queue& q = MyQueue(s);
         HandleSent(s, q, lk);
+        RunSourceIfDue(s, q, lk);
         if (!Take(s, q, msg, window, lo, hi, remove)) return FALSE;
     }
     GetMessageHooks(msg, remove);
@@ -626,12 +756,7 @@ BOOL WaitMessageTimeout(DWORD ms)
         MSG probe;
         return !q.sent.empty() || Take(s, q, &probe, nullptr, 0, 0, false);
     };
-    const auto step = [&](DWORD limit) {
-        DWORD timer = UntilNextTimer(s, q.threadId);
-        DWORD wait = std::min(limit, timer);
-        if (wait == INFINITE) q.wake.wait(lk);
-        else q.wake.wait_for(lk, std::chrono::milliseconds(wait));
-    };
+    const auto step = [&](DWORD limit) { WaitForWork(s, q, lk, limit, nullptr, 0, 0); };
     if (ms == INFINITE) {
         while (!ready()) step(INFINITE);
         return TRUE;
@@ -665,6 +790,30 @@ SHORT GetKeyState(int vk)
     std::lock_guard lk(g_keysLock);
     const uint8_t k = g_keys[vk];
     return static_cast<SHORT>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
+}
+
+void win::SetWaitSource(WaitSource take, void* user)
+{
+    State& s = state();
+    std::lock_guard lk(s.lock);
+    Queue& q = MyQueue(s);
+    q.source = take;
+    q.sourceUser = user;
+    q.sourceRan = 0;
+    if (take) q.wake.UseDescriptor(q.threadId);
+}
+
+void win::WakeThread(DWORD threadId)
+{
+    State& s = state();
+    std::shared_ptr<Queue> q;
+    {
+        std::lock_guard lk(s.lock);
+        auto it = s.queues.find(threadId);
+        if (it == s.queues.end()) return;
+        q = it->second;
+    }
+    q->wake.notify_all();
 }
 
 void win::DispatchWaiting()

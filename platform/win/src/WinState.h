@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <atomic>
+
 #include <pthread.h>
 
 namespace win_detail {
@@ -58,11 +60,41 @@ struct ModalFrame {
     void* user = nullptr;
 };
 
+// A queue's wake. A thread whose waits also watch a descriptor (its wait
+// source's, win::SetWaitSource; the main thread, which a quit signal wakes)
+// gets an eventfd beside the condition variable, so that one poll sleeps on
+// both; every other thread sleeps on the condition variable alone. A notify
+// reaches both, so the owner may turn the descriptor on at any time.
+class QueueWake {
+public:
+    QueueWake() = default;
+    ~QueueWake();
+    QueueWake(const QueueWake&) = delete;
+    QueueWake& operator=(const QueueWake&) = delete;
+    // Any thread, with or without the table's lock.
+    void notify_all();
+    // The owner: its waits poll from now on; the eventfd, or -1 when none could be made.
+    int UseDescriptor(DWORD owner);
+    // The owner, holding `lk`: sleeps (the lock let go) until notified,
+    // `other` is readable (-1: none) or `ms` passed (INFINITE: no limit).
+    void Wait(std::unique_lock<TableLock>& lk, DWORD ms, int other);
+
+private:
+    std::condition_variable_any cv_;
+    std::atomic<int> fd_{-1};
+    std::atomic<DWORD> owner_{0};
+};
+
 struct Queue {
     DWORD threadId = 0;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentCall>> sent;
-    std::condition_variable_any wake;
+    QueueWake wake;
+    // The thread's wait source (win::SetWaitSource) and the steady-clock
+    // millisecond it last ran.
+    win::WaitSource source = nullptr;
+    void* sourceUser = nullptr;
+    uint64_t sourceRan = 0;
     bool quit = false;
     int quitCode = 0;
     // The thread's input state, as each UI thread has its own.
@@ -147,6 +179,16 @@ struct State {
 State& state();
 // Caller holds the lock.
 Queue& MyQueue(State& s);
+// Wakes the threads with a wait source but the calling one: a top-level
+// window changed that their source may show (its place, visibility, text).
+// Caller holds the lock.
+void WakeSources(State& s);
+// From the quit-signal handler (async-signal-safe): wakes the main thread's wait.
+void WakeMainFromSignal();
+// The program's procedure for a quit signal that came in, to be handed to
+// the thread as a timer's is (win::SetQuitSignalProc); null when none is due
+// on the calling thread. Defined by the event pump.
+TIMERPROC QuitSignalProcDue(DWORD threadId);
 Window* Find(State& s, HWND window);
 DWORD ClockNow(State& s);
 // The window's place in its top-level window's client space.

@@ -416,6 +416,7 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int width, int height, 
             w->style &= ~WS_VISIBLE;
             hidden = true;
         }
+        if (!w->parent && (moved || sized || shown || hidden || !(flags & SWP_NOZORDER))) WakeSources(s);
         if (!(flags & SWP_NOREDRAW) && (moved || sized || shown || hidden || !(flags & SWP_NOZORDER))) {
             InvalidateInParent(s, window, old);
             InvalidateInParent(s, window, r);

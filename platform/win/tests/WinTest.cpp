@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <csignal>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "sync/Sync.h"
+#include "win/EventPump.h"
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
 
@@ -185,4 +191,120 @@ TEST(Win, TranslateMessageGivesTheControlKeysTheirCharacters)
     win::SetKeyDown(0x11, false);
     win::SetKeyDown(0x12, false);
     DestroyWindow(window);
+}
+
+namespace {
+struct PipeSource {
+    int fds[2] = {-1, -1};
+    std::atomic<int> runs{0};
+    HWND window = nullptr;
+};
+
+// Takes one byte from the pipe when there is one and posts it as a message,
+// as the display's pump turns the server's events into messages.
+void TakeFromPipe(void* user, int* descriptor, DWORD*)
+{
+    auto* p = static_cast<PipeSource*>(user);
+    ++p->runs;
+    pollfd fd{p->fds[0], POLLIN, 0};
+    char c = 0;
+    if (poll(&fd, 1, 0) > 0 && read(p->fds[0], &c, 1) == 1) PostMessageA(p->window, WM_APP, c, 0);
+    *descriptor = p->fds[0];
+}
+} // namespace
+
+// A thread with a wait source sleeps in GetMessage until its descriptor is
+// readable, then hands out what the source posted; while nothing comes, the
+// source runs a bounded number of times (no polling), and a timer of the
+// thread still fires at its period.
+TEST(Win, AWaitSourceSleepsUntilItsDescriptorIsReadable)
+{
+    PipeSource p;
+    ASSERT_EQ(pipe(p.fds), 0);
+    std::atomic<bool> waiting{false};
+    std::atomic<int> timers{0};
+    MSG got{};
+    std::thread t([&] {
+        p.window = CreateHeadlessWindow(nullptr);
+        win::SetWaitSource(&TakeFromPipe, &p);
+        SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {});
+        waiting = true;
+        MSG m;
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+            if (m.message == WM_TIMER) {
+                ++timers;
+                DispatchMessageA(&m);
+                continue;
+            }
+            got = m;
+            break;
+        }
+        win::SetWaitSource(nullptr, nullptr);
+        DestroyWindow(p.window);
+    });
+    while (!waiting) std::this_thread::yield();
+    // 500 ms idle: the 100 ms timer fires about five times; the source runs
+    // once before each sleep, not every few milliseconds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int idleRuns = p.runs.load();
+    EXPECT_GE(timers.load(), 2);
+    EXPECT_LE(idleRuns, 2 * timers.load() + 4);
+    ASSERT_EQ(write(p.fds[1], "x", 1), 1);
+    t.join();
+    EXPECT_EQ(got.message, WM_APP);
+    EXPECT_EQ(got.wParam, static_cast<WPARAM>('x'));
+    close(p.fds[0]);
+    close(p.fds[1]);
+}
+
+namespace {
+std::atomic<int> g_signalProcRuns{0};
+std::atomic<bool> g_signalGuardFired{false};
+}
+
+// A quit signal wakes the main thread asleep in GetMessage with nothing due,
+// and the program's procedure for it runs there.
+TEST(Win, AQuitSignalWakesTheMainThreadsWaitForItsProcedure)
+{
+    if (gettid() != getpid()) GTEST_SKIP() << "needs the process's main thread";
+    win::InstallQuitSignalHandlers();
+    win::LeaveQuitSignalsToProgram(true);
+    win::SetQuitSignalProc([](HWND, UINT, UINT_PTR, DWORD) {
+        if (win::TakeQuitSignal()) ++g_signalProcRuns;
+        PostQuitMessage(7);
+    });
+    // A guard only: were the thread not woken, a message from this one
+    // would end its wait 10 s later, before the procedure's turn.
+    const DWORD mainThread = GetCurrentThreadId();
+    std::atomic<bool> done{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) PostThreadMessageA(mainThread, WM_APP, 0, 0);
+    });
+    std::thread signaller([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(getpid(), SIGTERM);
+    });
+    // The signal is handled on the other thread (the main thread's sleep is
+    // not cut short by the handler): only the wake reaches the main thread.
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (m.message == WM_APP) g_signalGuardFired = true;
+        DispatchMessageA(&m);
+    }
+    done = true;
+    guard.join();
+    signaller.join();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    win::SetQuitSignalProc(nullptr);
+    win::LeaveQuitSignalsToProgram(false);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    EXPECT_FALSE(g_signalGuardFired.load()) << "the signal did not wake the sleeping thread";
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_EQ(g_signalProcRuns.load(), 1);
 }

@@ -9,9 +9,11 @@
 // Every SDL call is made on the thread that started the display, the main
 // thread: other UI threads only hand over their frames (the pixels are copied
 // when a surface changes, under a lock) and the main thread's pump shows
-// them. StartDisplay installs a thread timer (every 15 ms) on the main thread
-// whose procedure pumps, so the display stays live inside every message loop
-// and modal loop of that thread.
+// them. StartDisplay makes the pump the main thread's wait source
+// (win::SetWaitSource): it runs whenever a message loop or modal loop of that
+// thread would wait, and the thread then sleeps until the X server, another
+// thread or a timer has something for it (a video driver whose events cannot
+// be waited for, not X11 nor SDL2's stand-ins, is looked at every 15 ms).
 #pragma once
 
 #include "core/Types.h"

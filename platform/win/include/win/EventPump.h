@@ -24,6 +24,7 @@
 
 #include "core/Types.h"
 #include "win/Win.h"
+#include "win/WindowTree.h"
 
 union SDL_Event;
 
@@ -38,6 +39,11 @@ bool QuitSignalPending();
 void LeaveQuitSignalsToProgram(bool program);
 // True once for each signal that came in (clearing it).
 bool TakeQuitSignal();
+// Such a program's procedure for the signal: called on the thread that set
+// it, inside whatever message loop runs there, as a timer's procedure is,
+// while a signal is there that it has not taken (TakeQuitSignal). A signal
+// wakes the main thread's wait, so set it there. Null: none.
+void SetQuitSignalProc(TIMERPROC proc);
 
 void PumpWindowEvents();
 // The one window whose SDL2 key presses and releases also post WM_KEYDOWN

@@ -105,6 +105,23 @@ void SetKeyDown(UINT virtualKey, bool down);
 // Translates and dispatches every message waiting for the calling thread, as
 // a loop that must not block does between its own work.
 void DispatchWaiting();
+// A thread whose input also comes from outside the window layer (the
+// display's events) names a source for its waits, so that it sleeps until
+// something happens instead of polling. Each time a message function of the
+// thread has nothing to hand out and would wait, it first calls `take`
+// without the layer's lock: `take` takes the outside events in (posting their
+// messages) and gives the descriptor whose readability means more of them
+// (-1: none) and the longest the thread may sleep (INFINITE: no limit; 0: go
+// round again). The thread then sleeps until a message comes, a timer is due,
+// the descriptor is readable or that time passed. A thread that keeps finding
+// messages runs `take` at least every kWaitSourceMaxGapMs as well, inside
+// GetMessage and PeekMessage. One source a thread; null removes it.
+using WaitSource = void (*)(void* user, int* descriptor, DWORD* longest);
+void SetWaitSource(WaitSource take, void* user);
+constexpr DWORD kWaitSourceMaxGapMs = 15;
+// Wakes the thread's wait, so that its wait source runs again (another
+// thread handed it something, a frame to show).
+void WakeThread(DWORD threadId);
 } // namespace win
 
 #define RegisterWindowMessage RegisterWindowMessageA
