@@ -17,6 +17,7 @@
 #include "SessionBus.h"
 #include "shell/Tray.h"
 #include "sync/ProcessSingleton.h"
+#include "gdi/Gdi.h"
 #include "win/Win.h"
 #include "win/WindowClass.h"
 
@@ -110,13 +111,24 @@ void AppendString(DBusMessageIter* it, const char* text)
 }
 
 // The icon's picture in the item's form: one (width, height, ARGB32 in
-// network byte order) per size; none without a picture.
-void AppendPixmaps(DBusMessageIter* it, HICON icon)
+// network byte order) per size. An icon with no picture (the client's icon
+// resources carry none) shows the stand-in's mark, a 16 by 16 square in the
+// highlight colour, so that the desktop's tray has something to click; the
+// tool tip's own picture (`mark` false) is then left empty.
+void AppendPixmaps(DBusMessageIter* it, HICON icon, bool mark = true)
 {
     DBusMessageIter list;
     dbus_message_iter_open_container(it, DBUS_TYPE_ARRAY, "(iiay)", &list);
     int w = 0, h = 0;
     const uint32_t* pixels = icon ? win::IconPixels(icon, &w, &h) : nullptr;
+    std::vector<uint32_t> square;
+    if ((!pixels || w <= 0 || h <= 0) && mark) {
+        const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+        square.assign(16 * 16, 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) |
+                                   uint32_t(GetBValue(c)));
+        pixels = square.data();
+        w = h = 16;
+    }
     if (pixels && w > 0 && h > 0) {
         std::vector<unsigned char> bytes;
         bytes.reserve(size_t(w) * size_t(h) * 4);
@@ -177,7 +189,7 @@ bool AppendProperty(DBusMessageIter* it, const std::string& name, const shell::T
             DBusMessageIter s;
             dbus_message_iter_open_container(v, DBUS_TYPE_STRUCT, nullptr, &s);
             AppendString(&s, "");
-            AppendPixmaps(&s, nullptr);
+            AppendPixmaps(&s, nullptr, false);
             AppendString(&s, icon.tip.c_str());
             AppendString(&s, "");
             dbus_message_iter_close_container(v, &s);

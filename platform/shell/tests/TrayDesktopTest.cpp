@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "PrivateBus.h"
+#include "gdi/Gdi.h"
 #include "testsupport/WindowDriver.h"
 
 namespace {
@@ -251,6 +252,15 @@ TEST_F(DesktopTray, WhereNoWatcherIsAStandInShowsTheIconUntilOneComes)
     ASSERT_TRUE(watcher.Own());
     ASSERT_TRUE(Until(driver, watcher, [&] { return !watcher.registered.empty(); })) << "not told of the item";
     EXPECT_EQ(ToolTipTitle(watcher, watcher.registered[0]), "Vantor");
+    // No picture: the stand-in's mark, 16 by 16 in the highlight colour.
+    const auto pixmaps = Pixmaps(watcher, watcher.registered[0]);
+    ASSERT_EQ(pixmaps.size(), 1u);
+    EXPECT_EQ(pixmaps[0].width, 16);
+    EXPECT_EQ(pixmaps[0].height, 16);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    ASSERT_EQ(pixmaps[0].bytes.size(), 16u * 16u * 4u);
+    EXPECT_EQ(std::vector<unsigned char>(pixmaps[0].bytes.end() - 4, pixmaps[0].bytes.end()),
+              (std::vector<unsigned char>{0xFF, GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)}));
     EXPECT_TRUE(Until(driver, watcher, [&] { return !IsWindow(standIn); })) << "the stand-in stays";
     EXPECT_EQ(shell::TrayStandIn(owner, 299), nullptr);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
