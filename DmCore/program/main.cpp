@@ -95,13 +95,14 @@ int main(int argc, char** argv)
 
     // With a display, the windows are shown from this thread (every SDL call
     // is made here); headless, nothing is shown.
-    // The tray icon gets a stand-in window there, so that a person can open
-    // the tray menu (and from it the settings).
+    // The tray icon goes to the desktop's tray there (a stand-in window
+    // where the desktop has none), so that a person can open the tray menu
+    // (and from it the settings).
     // Headless, a message box nobody sees would hold the client for ever:
     // its text goes to standard error and its default button is taken.
     // Files dropped on a window go to it when it accepts files.
     if (ui::StartDisplay()) {
-        shell::ShowTrayStandIns(true);
+        shell::ShowTrayOnDesktop(true);
         ui::SetFileDropSink([](POINT at, const char* path) { shell::DropFilesAt(at, {path}); });
     } else {
         ui::AnswerMessageBoxesHeadless(true);

@@ -1042,7 +1042,10 @@ bool CDialogPlayerList::BuildContextMenu(VoMenu& menu)
     if (!IsUser(name)) {
         HWND bar = FindWindowA(kButtonBarClass, nullptr);
         if (!bar) return false;
-        SendMessageA(bar, WM_APP_ADD_PLUGIN_MENU, reinterpret_cast<WPARAM>(kLobbyClassIdText), reinterpret_cast<LPARAM>(m));
+        // The menu object, not its handle: the button bar appends its
+        // owner-drawn items through the widget library's menu.
+        SendMessageA(bar, WM_APP_ADD_PLUGIN_MENU, reinterpret_cast<WPARAM>(kLobbyClassIdText),
+                     reinterpret_cast<LPARAM>(&menu));
     } else {
         HMENU popup = menu.GetSubMenu(0);
         for (int i = 0; i < GetMenuItemCount(popup); ++i)

@@ -547,8 +547,10 @@ void clTestService::HandleArena(int id, const clTqMessage& m)
             return BeginGame(id, Int32(b));
         }
     case 205: return BeginClientHostGame(id, p);
-    case 32: // LEAVESESSION: unanswered
-        if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b));
+    case 32: // LEAVESESSION: unanswered but for the leave notice, which the
+             // leaver hears too: his room then marks the session not joined
+             // by it, so that a later join of it is asked for again
+        if (p.GetBinary(b, 4, 0)) LeaveSession(id, Int32(b), true);
         return;
     case 147: return SetGroupData(id, p);
     case 216: return ReportPing(id, p);
@@ -880,14 +882,16 @@ void clTestService::AnnounceSize(int32_t group, const ArenaSession& session)
     }
 }
 
-void clTestService::LeaveSession(int id, int32_t group)
+void clTestService::LeaveSession(int id, int32_t group, bool ownNotice)
 {
     if (group == clTestArena::Id) return LeaveTopLevel(id);
     auto session = m_arenaSessions.find(group);
     if (session == m_arenaSessions.end() || !session->second.members.erase(id)) return;
     ArenaSession& s = session->second;
     std::erase(s.joinOrder, id);
-    ToMembers(s, id, 33, JoinLeaveOf(ArenaAlias(id), group));
+    const clDataList left = JoinLeaveOf(ArenaAlias(id), group);
+    if (ownNotice) ArenaSend(id, 33, left);
+    ToMembers(s, id, 33, left);
     if (!s.members.empty()) {
         // A master gone from a session that goes on hands it to the member
         // who is there longest: MASTERCHANGED to the members (group, master,

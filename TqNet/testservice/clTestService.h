@@ -362,7 +362,8 @@ private:
     void RequestJoin(int id, const clDataList& p);
     void KickPlayer(int id, const clDataList& p);
     void AnnounceSize(int32_t group, const ArenaSession& session);
-    void LeaveSession(int id, int32_t group);
+    // ownNotice: the leaver is told of his leave too (a leave he asked for).
+    void LeaveSession(int id, int32_t group, bool ownNotice = false);
     void BeginGame(int id, int32_t group);
     // BEGINCLIENTHOSTGAME from a session's master: his game hosts, the others
     // join it as clients.

@@ -319,12 +319,15 @@ TEST_F(PlayerListTest, TheMemberMenuNeedsTheButtonBarAndFitsTheRow)
     }
     HWND bar = lobbytest::MakeClientWindow("DmButtonbar v4");
     std::vector<UINT> seen;
-    lobbytest::ClientWindowsProc() = [&](HWND, UINT m, WPARAM, LPARAM) {
+    LPARAM menuSent = 0;
+    lobbytest::ClientWindowsProc() = [&](HWND, UINT m, WPARAM, LPARAM lp) {
         if (m == WM_APP_ADD_PLUGIN_MENU || m == WM_APP_PLUGIN_MENU_COMMAND) seen.push_back(m);
+        if (m == WM_APP_ADD_PLUGIN_MENU) menuSent = lp;
     };
     {
         VoMenu menu(mirrendel::ResourceModule());
         ASSERT_TRUE(list_->BuildContextMenu(menu));
+        EXPECT_EQ(menuSent, reinterpret_cast<LPARAM>(&menu)) << "the button bar gets the menu object to add to";
         const HMENU m = menu.GetSafeHmenu();
         EXPECT_EQ(GetMenuState(m, ID_PLAYERS_ENABLE_CHAT, MF_BYCOMMAND), static_cast<UINT>(-1)) << "allowed: only Disable";
         EXPECT_NE(GetMenuState(m, ID_PLAYERS_DISABLE_CHAT, MF_BYCOMMAND), static_cast<UINT>(-1));

@@ -263,6 +263,9 @@ TEST(clTestServiceArena, ASessionIsAnnouncedJoinedStartedAndItsGroupDataRelayedA
     // a lost connection leaves every session.
     ASSERT_TRUE(bob.Send(32, Member::Group(1001)));
     ASSERT_TRUE(a.Pump([&] { return a.Saw("OnJoinLeave 'bob' 1001"); })) << a.seen.Last();
+    auto own = bob.Next(33);
+    ASSERT_TRUE(own) << "the leaver hears his own leave";
+    EXPECT_EQ(Items(*own->m_data), "s:bob b:e9030000");
     EXPECT_EQ(a.service.SessionMembers(1001).size(), 1u);
     ASSERT_TRUE(bob.Send(147, data));
     auto refused = bob.Next(39);

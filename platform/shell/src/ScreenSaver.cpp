@@ -1,11 +1,16 @@
 #include "shell/ScreenSaver.h"
 
 #include <dbus/dbus.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 
+#include "SessionBus.h"
+
 namespace shell {
+
+using shell_detail::CloseBus;
+using shell_detail::OpenBus;
+using shell_detail::UserBus;
 
 namespace {
 
@@ -13,44 +18,6 @@ constexpr const char* kSaverName = "org.freedesktop.ScreenSaver";
 constexpr const char* kSaverPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* kLoginInterface = "org.freedesktop.login1.Manager";
 constexpr int kAnswerMs = 1000;
-
-bool SocketExists(const std::string& path)
-{
-    struct stat st{};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-std::string UserBus(const char* variable, const std::string& fallback)
-{
-    if (const char* named = std::getenv(variable); named && *named) return named;
-    return SocketExists(fallback) ? "unix:path=" + fallback : std::string();
-}
-
-// A private connection of our own, registered on the bus; null when there
-// is no bus there.
-DBusConnection* Open(const std::string& address)
-{
-    if (address.empty()) return nullptr;
-    DBusError error;
-    dbus_error_init(&error);
-    DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
-    if (c && !dbus_bus_register(c, &error)) {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-        c = nullptr;
-    }
-    dbus_error_free(&error);
-    if (c) dbus_connection_set_exit_on_disconnect(c, FALSE);
-    return c;
-}
-
-void Close(DBusConnection*& c)
-{
-    if (!c) return;
-    dbus_connection_close(c);
-    dbus_connection_unref(c);
-    c = nullptr;
-}
 
 // The one boolean argument of a message; false when it has another form.
 bool BooleanOf(DBusMessage* m, bool& out)
@@ -76,18 +43,15 @@ struct ScreenSaverWatch::Impl {
 ScreenSaverWatch::ScreenSaverWatch(const std::string& sessionAddress, const std::string& systemAddress)
     : impl_(std::make_unique<Impl>())
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    impl_->session = Open(!sessionAddress.empty() ? sessionAddress
-                                                  : UserBus("DBUS_SESSION_BUS_ADDRESS",
-                                                            runtime && *runtime ? std::string(runtime) + "/bus" : ""));
-    impl_->system = Open(!systemAddress.empty() ? systemAddress
+    impl_->session = OpenBus(!sessionAddress.empty() ? sessionAddress : shell_detail::SessionBusAddress());
+    impl_->system = OpenBus(!systemAddress.empty() ? systemAddress
                                                 : UserBus("DBUS_SYSTEM_BUS_ADDRESS", "/run/dbus/system_bus_socket"));
     if (impl_->system) {
         DBusError error;
         dbus_error_init(&error);
         dbus_bus_add_match(impl_->system,
                            "type='signal',interface='org.freedesktop.login1.Manager',member='PrepareForSleep'", &error);
-        if (dbus_error_is_set(&error)) Close(impl_->system);
+        if (dbus_error_is_set(&error)) CloseBus(impl_->system);
         dbus_error_free(&error);
     }
 }
@@ -98,8 +62,8 @@ ScreenSaverWatch::~ScreenSaverWatch()
         dbus_pending_call_cancel(impl_->pending);
         dbus_pending_call_unref(impl_->pending);
     }
-    Close(impl_->session);
-    Close(impl_->system);
+    CloseBus(impl_->session);
+    CloseBus(impl_->system);
 }
 
 bool ScreenSaverWatch::Poll()
@@ -126,7 +90,7 @@ bool ScreenSaverWatch::Poll()
                 dbus_pending_call_unref(s.pending);
                 s.pending = nullptr;
             }
-            Close(s.session);
+            CloseBus(s.session);
         } else if (!s.pending) {
             if (DBusMessage* ask = dbus_message_new_method_call(kSaverName, kSaverPath, kSaverName, "GetActive")) {
                 if (!dbus_connection_send_with_reply(s.session, ask, &s.pending, kAnswerMs)) s.pending = nullptr;
@@ -144,7 +108,7 @@ bool ScreenSaverWatch::Poll()
         }
         if (!dbus_connection_get_is_connected(s.system)) {
             s.sleeping = false;
-            Close(s.system);
+            CloseBus(s.system);
         }
     }
     return s.active || s.sleeping;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "StatusNotifier.h"
 #include "gdi/Gdi.h"
 #include "sync/ProcessSingleton.h"
 #include "sync/Sync.h"
@@ -130,6 +131,29 @@ HWND MakeStandIn(const shell::TrayIcon& icon, int index)
     return h;
 }
 
+bool TrayIconOf(HWND owner, UINT id, shell::TrayIcon* out)
+{
+    Tray& t = tray();
+    std::lock_guard lk(t.lock);
+    for (const shell::TrayIcon& i : t.icons)
+        if (i.window == owner && i.id == id) {
+            *out = i;
+            return true;
+        }
+    return false;
+}
+
+void DropStandIns()
+{
+    Tray& t = tray();
+    std::vector<Tray::StandIn> gone;
+    {
+        std::lock_guard lk(t.lock);
+        gone.swap(t.standInWindows);
+    }
+    for (const Tray::StandIn& w : gone) PostMessageA(w.window, WM_CLOSE, 0, 0);
+}
+
 } // namespace shell_detail
 using namespace shell_detail;
 
@@ -179,18 +203,14 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
     call.answer = ok;
     t.calls.push_back(call);
     if (!ok) return ok;
-    // The stand-ins, outside the lock: making and changing windows sends
-    // messages.
-    HWND make = nullptr, change = nullptr, drop = nullptr;
-    shell::TrayIcon made;
-    int index = 0;
+    // The desktop's tray and the stand-ins, outside the lock: the bus is
+    // asked, and making and changing windows sends messages.
+    const bool desktop = t.standIns;
+    const UINT flags = data->uFlags;
+    HWND change = nullptr, drop = nullptr;
     auto standIn = std::find_if(t.standInWindows.begin(), t.standInWindows.end(),
                                 [&](const Tray::StandIn& w) { return w.owner == data->hWnd && w.id == data->uID; });
-    if (message == NIM_ADD && t.standIns) {
-        made = t.icons.back();
-        index = static_cast<int>(t.standInWindows.size());
-        make = reinterpret_cast<HWND>(1);
-    } else if (message == NIM_MODIFY && standIn != t.standInWindows.end()) {
+    if (message == NIM_MODIFY && standIn != t.standInWindows.end()) {
         change = standIn->window;
     } else if (message == NIM_DELETE && standIn != t.standInWindows.end()) {
         drop = standIn->window;
@@ -200,12 +220,20 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
                                            return i.window == data->hWnd && i.id == data->uID;
                                        })->tip
                                      : std::string();
+    const shell::TrayIcon made = message == NIM_ADD ? t.icons.back() : shell::TrayIcon();
     lk.unlock();
-    if (make) {
+    if (desktop && message == NIM_ADD && !DesktopItemAdd(made.window, made.id)) {
+        // No desktop tray shows the icon: a stand-in does.
+        lk.lock();
+        const int index = static_cast<int>(t.standInWindows.size());
+        lk.unlock();
         HWND w = MakeStandIn(made, index);
         std::lock_guard again(t.lock);
         if (w) t.standInWindows.push_back({made.window, made.id, w});
     }
+    if (message == NIM_MODIFY)
+        DesktopItemChanged(data->hWnd, data->uID, (flags & NIF_ICON) != 0, (flags & NIF_TIP) != 0);
+    if (message == NIM_DELETE) DesktopItemRemove(data->hWnd, data->uID);
     if (change && IsWindow(change)) {
         SetWindowTextA(change, shown.c_str());
         InvalidateRect(change, nullptr, TRUE);
@@ -258,7 +286,7 @@ void SetTrayRefusesAdd(bool refuse)
     t.refuseAdd = refuse;
 }
 
-void ShowTrayStandIns(bool show)
+void ShowTrayOnDesktop(bool show)
 {
     Tray& t = tray();
     std::lock_guard lk(t.lock);

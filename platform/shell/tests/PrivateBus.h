@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <string>
+#include <vector>
 
 namespace busfixture {
 
@@ -107,5 +109,99 @@ inline void Sleep(DBusConnection* login, bool going)
     dbus_message_unref(s);
     dbus_connection_flush(login);
 }
+
+} // namespace busfixture
+
+namespace busfixture {
+
+// A desktop's tray of the test's own: it owns the watcher's name and keeps
+// the services that registered an item with it.
+struct Watcher {
+    DBusConnection* bus = nullptr;
+    std::vector<std::string> registered;
+    std::vector<std::string> signals; // item signals heard, by member name
+    explicit Watcher(const std::string& address)
+    {
+        bus = Connect(address);
+        if (!bus) return;
+        DBusError error;
+        dbus_error_init(&error);
+        dbus_bus_add_match(bus, "type='signal',interface='org.kde.StatusNotifierItem'", &error);
+        dbus_error_free(&error);
+    }
+    ~Watcher()
+    {
+        if (bus) Drop(bus);
+    }
+    bool Own()
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        const int got =
+            dbus_bus_request_name(bus, "org.kde.StatusNotifierWatcher", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+        dbus_error_free(&error);
+        return got == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER;
+    }
+    // Takes what arrived: registrations (answered) and item signals.
+    void Serve()
+    {
+        dbus_connection_read_write(bus, 10);
+        while (DBusMessage* m = dbus_connection_pop_message(bus)) {
+            if (dbus_message_is_method_call(m, "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem")) {
+                const char* service = nullptr;
+                DBusError error;
+                dbus_error_init(&error);
+                if (dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &service, DBUS_TYPE_INVALID))
+                    registered.push_back(service);
+                dbus_error_free(&error);
+                if (!dbus_message_get_no_reply(m)) {
+                    DBusMessage* reply = dbus_message_new_method_return(m);
+                    dbus_connection_send(bus, reply, nullptr);
+                    dbus_message_unref(reply);
+                }
+            } else if (dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_SIGNAL &&
+                       dbus_message_has_interface(m, "org.kde.StatusNotifierItem")) {
+                signals.push_back(dbus_message_get_member(m));
+            }
+            dbus_message_unref(m);
+        }
+    }
+    // A call to an item, answered within 5 s; null on an error.
+    DBusMessage* Call(const std::string& service, const char* iface, const char* method, int firstType, ...)
+    {
+        DBusMessage* call = dbus_message_new_method_call(service.c_str(), "/StatusNotifierItem", iface, method);
+        va_list args;
+        va_start(args, firstType);
+        dbus_message_append_args_valist(call, firstType, args);
+        va_end(args);
+        DBusError error;
+        dbus_error_init(&error);
+        DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus, call, 5000, &error);
+        dbus_error_free(&error);
+        dbus_message_unref(call);
+        return reply;
+    }
+    // An item's property, its variant entered; false when there is none.
+    bool Property(const std::string& service, const char* name, DBusMessage** reply, DBusMessageIter* value)
+    {
+        const char* iface = "org.kde.StatusNotifierItem";
+        *reply = Call(service, "org.freedesktop.DBus.Properties", "Get", DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING,
+                      &name, DBUS_TYPE_INVALID);
+        if (!*reply || dbus_message_get_type(*reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) return false;
+        DBusMessageIter it;
+        if (!dbus_message_iter_init(*reply, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_VARIANT)
+            return false;
+        dbus_message_iter_recurse(&it, value);
+        return true;
+    }
+    bool Owned(const std::string& service)
+    {
+        DBusError error;
+        dbus_error_init(&error);
+        const bool has = dbus_bus_name_has_owner(bus, service.c_str(), &error);
+        dbus_error_free(&error);
+        return has;
+    }
+};
 
 } // namespace busfixture

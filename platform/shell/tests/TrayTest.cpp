@@ -89,7 +89,9 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
     EXPECT_EQ(shell::TrayStandIn(owner, 299), nullptr) << "none unless asked for";
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
-    shell::ShowTrayStandIns(true);
+    // Whatever desktop the test runs on: no session bus, so a stand-in.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
+    shell::ShowTrayOnDesktop(true);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &d));
     HWND standIn = shell::TrayStandIn(owner, 299);
     ASSERT_NE(standIn, nullptr);
@@ -132,7 +134,8 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
     EXPECT_EQ(g_notified, (std::vector<std::pair<WPARAM, LPARAM>>{{299, WM_RBUTTONDOWN}}));
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
     EXPECT_FALSE(IsWindow(standIn)) << "it goes with its icon";
-    shell::ShowTrayStandIns(false);
+    shell::ShowTrayOnDesktop(false);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     DestroyWindow(owner);
     shell::ClearTray();
 }
@@ -146,7 +149,8 @@ TEST(TrayTest, StandInsBeginAtTheRowTheEnvironmentNames)
 {
     shell::ClearTray();
     HWND owner = MakeOwner();
-    shell::ShowTrayStandIns(true);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
+    shell::ShowTrayOnDesktop(true);
     const struct {
         const char* row;
         int rowsUp;
@@ -169,7 +173,8 @@ TEST(TrayTest, StandInsBeginAtTheRowTheEnvironmentNames)
         ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
     }
     unsetenv("CORVANE_TRAY_ROW");
-    shell::ShowTrayStandIns(false);
+    shell::ShowTrayOnDesktop(false);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     DestroyWindow(owner);
     shell::ClearTray();
 }

@@ -3,18 +3,24 @@
 //
 // Underneath is a recording tray: it keeps the icons the shell would show and
 // logs every call with a copy of the record as it was passed, so tests read
-// the tray's call log. For a person at a display, ShowTrayStandIns(true) also
-// gives each icon added after it a small stand-in window: a visible, topmost
-// pop-up (160 by 24 pixels, stacked up from the screen's bottom right corner)
-// showing the icon's tip, whose mouse presses, releases and double clicks
-// reach the icon's window as its callback message (wParam the icon's id,
-// lParam the mouse message), as the shell's tray passes them on. A stand-in
-// lives on the thread that added its icon and goes with the icon. (No
-// desktop tray is spoken to: this module has no StatusNotifierItem object
-// on the session bus yet, so a desktop's StatusNotifierWatcher never hears
-// of an icon.) The shell's rules: NIM_ADD
-// fails for an icon already there, NIM_MODIFY and NIM_DELETE for one that is
-// not; a tip is read only within its 128 bytes.
+// the tray's call log. For a person at a display, ShowTrayOnDesktop(true)
+// also puts each icon added after it on the desktop's tray: a
+// StatusNotifierItem on the session bus (DBUS_SESSION_BUS_ADDRESS, else
+// $XDG_RUNTIME_DIR/bus), registered with the StatusNotifierWatcher whenever
+// one is on the bus. The item shows the icon's picture (IconPixmap) and its
+// tip (ToolTip and Title), says NewIcon, NewToolTip and NewTitle when they
+// change, and its Activate, SecondaryActivate and ContextMenu reach the
+// icon's window as the callback messages of a left click, a left double
+// click and a right click (wParam the icon's id, lParam each mouse message).
+// Where no watcher is when the icon is added, a small stand-in window shows
+// it instead: a visible, topmost pop-up (160 by 24 pixels, stacked up from
+// the screen's bottom right corner) showing the icon's tip, whose mouse
+// presses, releases and double clicks reach the icon's window as its
+// callback message, as the shell's tray passes them on. A stand-in lives on
+// the thread that added its icon and goes with the icon, or when a watcher
+// comes to the bus (a watcher that leaves brings no stand-in back).
+// The shell's rules: NIM_ADD fails for an icon already there, NIM_MODIFY and
+// NIM_DELETE for one that is not; a tip is read only within its 128 bytes.
 #pragma once
 
 #include <string>
@@ -79,8 +85,8 @@ void ClearTray();
 // The shell then refuses every NIM_ADD (a shell that is not running).
 void SetTrayRefusesAdd(bool refuse);
 void SetWindowsVersion(DWORD major, DWORD minor);
-// Stand-in windows for the icons added from now on (see above).
-void ShowTrayStandIns(bool show);
+// The desktop's tray (or a stand-in) for the icons added from now on (see above).
+void ShowTrayOnDesktop(bool show);
 // The stand-in window of an icon, or null.
 HWND TrayStandIn(HWND window, UINT id);
 

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# A game room's events as the people in it see them: alice, bob and carol,
+# three real clients each on an X server of its own, in Kelvra's game lobby
+# on the loopback test service, played by XTest clicks (DmCore/tests/x_keys.py,
+# script/x-input). Their games are the lobby's game recorder (it writes what
+# it was started with into the game folder).
+#   A. alice creates the room "Yard", bob joins; alice leaves: bob is told he
+#      is the master now (a box) and his start button comes on;
+#   B. alice joins again; bob sends her away from his player list's menu:
+#      alice is told so (a box);
+#   C. carol joins; bob starts the match: carol's room shows the countdown and
+#      then starts her game as a client of bob's (127.0.0.1).
+#   run_lobby_room_events_x11.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1 source=$2
+keys="$source/DmCore/tests/x_keys.py"
+client="$build/client"
+X="$build/testing/corvane_x11_window"
+. "$source/testing/tools/client-x11-test.sh"
+client_test_begin run_lobby_room_events "$build"
+command -v Xvfb >/dev/null || { echo "run_lobby_room_events: no Xvfb, skipped"; exit 77; }
+# SDL's x11 driver keeps a session bus connection for the life of the process.
+export SDL_VIDEODRIVER=x11 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source/testing/tools/x11-lsan.supp"
+bound=60
+
+. "$source/script/games-data"
+games_data_serve "$source/DmCore/sample/Core/Games.ini" "$work/gamesdata" || fail "no games catalogue"
+pids+=("$GAMES_DATA_PID")
+rm -rf "$work/gamesdata/gamesdata/MOTD"
+client_test_service "$source" --sample-users
+router=$ROUTER_PORT chat=$CHAT_PORT
+
+# An X server of its own for each person.
+screen_of() { # NAME: starts Xvfb and sets its display in D_NAME
+  local num="$work/$1.display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$num" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 100); do [ -s "$num" ] && break; sleep 0.1; done
+  [ -s "$num" ] || fail "no X server for $1"
+  eval "D_$1=:$(head -1 "$num")"
+}
+screen_of alice
+screen_of bob
+screen_of carol
+
+start_client() { # NAME
+  local name=$1 home="$work/$1/home" display
+  eval "display=\$D_$name"
+  mkdir -p "$home/data/Core/Xml" "$work/$name/game"
+  sed -e "s/^RouterPort0=[0-9]*/RouterPort0=$router/" -e "s/^IRCPort0=[0-9]*/IRCPort0=$chat/" \
+    -e "s|^\[Games\]\r\?\$|&\nVantorGamesDataURL=$GAMES_DATA_URL|" "$client/Core/Tq.ini" > "$home/data/Core/Tq.ini"
+  printf '[Preferences]\r\nUseExtIp=1\r\n' > "$home/data/Core/Tq.cfg"
+  cp "$client/Core/Xml/"*.xml "$home/data/Core/Xml/"
+  cp "$build/Plugins/Mirrendel/lobby-game-recorder" "$work/$name/game/Kelvra"
+  CORVANE_HOME="$home" "$build/testing/corvane_write_samples" --lobby-register-game KELVRA "$work/$name/game/Kelvra" \
+    >/dev/null || fail "cannot register $name's game"
+  for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \
+    "$client/Plugins/libMirrendel.so $client/libDmPlugin.so $build/COM/Echolt/libEcholt.so $build/COM/Chattock/libChattock.so $build/COM/Revisk/libRevisk.so"; do
+    # shellcheck disable=SC2086
+    CORVANE_HOME="$home" "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set for $name"
+  done
+  mkdir -m 700 "$work/$name/run"
+  printf 'loopback\n' > "$work/$name/password"
+  (cd "$client" && CORVANE_HOME="$home" XDG_RUNTIME_DIR="$work/$name/run" DISPLAY="$display" \
+    exec ./Vantor +user "$name" +pswdfile "$work/$name/password" -l +sg Kelvra +js KELVRA) > "$work/$name.log" 2>&1 &
+  pids+=($!)
+}
+as() { # NAME STEP...: x_keys steps on that person's screen
+  local name=$1 display
+  shift
+  eval "display=\$D_$name"
+  DISPLAY="$display" python3 "$keys" "$@"
+}
+list() { local display; eval "display=\$D_$1"; DISPLAY="$display" "$X" list; }
+
+list() { local display; eval "display=\$D_$1"; DISPLAY="$display" "$X" list; }
+input() { local display; eval "display=\$D_$1"; shift; DISPLAY="$display" "$source/script/x-input" "$@"; }
+# Waits (up to the bound) until the command succeeds.
+until_ok() {
+  for _ in $(seq 1 $((bound * 10))); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# A line of a person's client log (the player list logs each member it hears of), N times.
+heard() { [ "$(grep -c -F "$2" "$work/$1.log")" -ge "${3:-1}" ]; }
+joined() { heard "$2" "TqNetSessionJoinNew: GroupId $3, csMember $1" "${4:-1}"; } # WHO SEEN-BY GROUP [N]
+
+lobby="Game Lobby - Kelvra"
+start_client alice
+start_client bob
+start_client carol
+for name in alice bob carol; do
+  as $name wait "$lobby" "$bound" || fail "no lobby window for $name"
+  # The game's lobby: a double click on its row in the room list.
+  as $name sleep 1 dclick "$lobby" 74 131 || fail "$name cannot click the lobby"
+  until_ok joined $name $name 1000 || fail "$name did not join the lobby"
+done
+
+# A. alice creates "Yard" (the create button, the name, Create) and is its
+# master: her start button is on. Bob joins it: his is off.
+start="24 76" on=285AA0 off=969696
+as alice click "$lobby" 25 76 sleep 1 type "Yard" click "$lobby" 102 175 || fail "alice cannot create the room"
+until_ok joined alice alice 1001 || fail "alice did not get into her room"
+as alice colour "$lobby" $start $on 24 "$bound" || fail "alice's start button is not on"
+as bob dclick "$lobby" 40 131 || fail "bob cannot click the room"
+until_ok joined bob bob 1001 || fail "bob did not join the room"
+as bob colour "$lobby" $start $off 24 "$bound" || fail "bob's start button is on before he is the master"
+as alice click "$lobby" 63 76 || fail "alice cannot click leave"
+box="Game Lobby@220x73"
+as bob wait "$box" "$bound" || fail "bob was not told he is the master now"
+as bob colour "$lobby" $start $on 24 "$bound" || fail "bob's start button did not come on"
+as bob click "$box" 108 49 || fail "bob cannot close the box"
+
+# B. alice joins again; bob opens the menu on her row (the second) of his
+# player list and sends her away.
+as alice dclick "$lobby" 40 131 || fail "alice cannot click the room again"
+until_ok joined alice bob 1001 2 || fail "bob did not see alice join again"
+as bob rclick "$lobby" 515 99 || fail "bob cannot open the member menu"
+menu=""
+for _ in $(seq 1 $((bound * 10))); do
+  menu=$(list bob | awk '$2 == "mapped" && $3 ~ /^149x66\+/ {print $3}')
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || fail "no member menu on bob's screen"
+IFS='x+' read -r _ _ mx my <<< "$menu"
+input bob click $((mx + 58)) $((my + 33)) # "Send away", the second item
+box="Game Lobby@225x73"
+as alice wait "$box" "$bound" || fail "alice was not told she was sent away"
+as alice click "$box" 111 49 || fail "alice cannot close the box"
+
+# C. carol joins; bob starts the match, his game held running.
+as carol dclick "$lobby" 40 131 || fail "carol cannot click the room"
+until_ok joined carol carol 1001 || fail "carol did not join the room"
+# Her status line, before: "Waiting for the session's master ...", text
+# reaching past x = 190.
+status_long() { as carol count "$lobby" 190 104 300 118 | awk '{exit !($1 > 20)}'; }
+until_ok status_long || fail "carol's room does not show the waiting line"
+touch "$work/bob/game/hold"
+as bob click "$lobby" $start || fail "bob cannot click start"
+until_ok test -f "$work/bob/game/launch.txt" || fail "bob's game did not start"
+grep -qx '\[-server\]' "$work/bob/game/launch.txt" || fail "bob's game is not the server: $(cat "$work/bob/game/launch.txt")"
+# Carol's room shows the match started: the countdown line "The game
+# starts in N seconds." (text left of x = 170, none beyond x = 190).
+countdown() { as carol dark "$lobby" 190 104 300 118 0 2>/dev/null && ! as carol dark "$lobby" 4 104 170 118 20 2>/dev/null; }
+until_ok countdown || fail "carol's room does not show the countdown"
+until_ok test -f "$work/carol/game/launch.txt" || fail "carol's game did not start"
+tr '\n' ' ' < "$work/carol/game/launch.txt" | grep -q '^\[-client\] \[127\.0\.0\.1\] ' ||
+  fail "carol's game was not started as bob's client: $(cat "$work/carol/game/launch.txt")"
+rm -f "$work/bob/game/hold"
+echo "run_lobby_room_events: bob became the master when alice left, alice was sent away by bob, and carol's room counted down and started her game as bob's client when bob started the match"
