@@ -196,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
 // a byte no text holds, or one past the profile bound, is named by the path
 // where it lies and left as it is; a cut or a changed first byte leaves a
 // text a profile may hold, read as it stands, with none of its lines lost.
+// The friends queue with bob ("alice%25bob.q"), read by the friends window
+// as bob's entry comes in, is named when damaged and its bytes kept aside.
 // Every case logs in and a quit signal ends the client with exit code 0.
 struct DamageCase {
     const char* file; // below the home's "data"
