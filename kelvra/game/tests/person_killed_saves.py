@@ -5,13 +5,14 @@ killed (SIGKILL) at a random moment around the save, 20 times: after every
 kill the file on disk is the old one or a new one, whole, never torn.
 
   person_killed_saves.py KELVRA DATA keymap
-      OPTIONS, Input, a row of the action list, Assign key, a key (J and K
-      in turn), ACCEPT: the key map file; a new one is a whole key map
-      document binding "forward" to that key.
+      OPTIONS, Input, a row of the action list, Assign key, a key (J, K or
+      L, one that "forward" does not hold), ACCEPT: the key map file; a new
+      one is a whole key map document binding "forward" to that key.
   person_killed_saves.py KELVRA DATA script
-      MULTI PLAYER, CREATE GAME, EDIT SERVER, on the map tab one of two
-      missions in turn, SAVE, "default" typed, YES and YES to overwrite: the
-      server script "default.ass"; a new one is a whole script document.
+      MULTI PLAYER, CREATE GAME, EDIT SERVER, on the map tab the one of two
+      missions the file does not hold, SAVE, "default" typed, YES and YES
+      to overwrite: the server script "default.ass"; a new one is a whole
+      script document.
   person_killed_saves.py KELVRA DATA campaign
       CAMPAIGN, NEW CAMPAIGN, its first mission played to its win, CONTINUE
       on the after-action page (the won mission's commit): the campaign
@@ -24,8 +25,8 @@ kill comes at an offset spread over the moments before, during and after the
 save: a first start, not counted, measures how long after the saving click
 the file changes (T), and the 20 kills fall at random over 0 to 3 T, one in
 each twentieth of it; how many kills left the old file and how many a new
-one is printed. Exit 0 when all holds, 1 naming what
-did not, 77 without Xvfb or an OpenGL back end.
+one is printed. Exit 0 when all holds, 1 naming what did not, 77 without
+Xvfb or an OpenGL back end.
 """
 import os
 import random
@@ -191,8 +192,17 @@ def whole_xml(data, root_tag):
     return root if root.tag == root_tag else None
 
 
+def forward_keys(data):
+    root = whole_xml(data, "KeyMapping") if data else None
+    forward = [b for b in root.iter("bind") if b.get("action") == "forward"] if root is not None else []
+    return (forward[0].get("key1"), forward[0].get("key2")) if forward else ()
+
+
 def keymap_run(game, run, home, folder):
-    letter = "J" if run % 2 == 0 else "K"
+    # A key the action holds already changes nothing; a third one takes the
+    # place of the older of two: J, K and L in turn always change the file.
+    held = forward_keys(read(keymap_path(home, folder)))
+    letter = next(k for k in "JKL" if k not in held)
     game.to_menu()
     game.click("MAIN/OPTIONS")
     game.wait("OPTIONS")
@@ -227,7 +237,7 @@ def keymap_new(data, letter):
 
 
 def script_run(game, run, home, folder):
-    mission = run % 2
+    mission = run
     game.to_menu()
     game.click("MAIN/MULTI_PLAYER")
     game.wait("MULTI_SETUP")
@@ -268,11 +278,11 @@ def campaign_resumes(game):
     game.wait("SINGLE_SETUP")
 
 
-def campaign_run(game, run, home, folder):
+def campaign_run(game, run, home, folder, first=False):
     game.to_menu()
     game.click("MAIN/CAMPAIGN")
     game.wait("SINGLE_SETUP")
-    if run >= 0:
+    if not first:
         campaign_resumes(game)
         # Its name is taken: DELETE makes room for the new campaign.
         game.click("SINGLE_SETUP/BOX/PLAYER1")
@@ -337,10 +347,18 @@ def main(argv):
     kept = {"old": 0, "new": 0}
     game = None
     offsets = []
+    # Each save writes a version the file does not hold (another key, the
+    # other of two missions), so that a kill after it shows as a new file.
+    known = {}
     try:
         for run in range(-1, RUNS):
             game = Game(x, folder, home)
-            saving, what = run_road(game, run, home, folder)
+            current = read(path_of(home, folder))
+            choice = 0 if known.get(0) != current else 1
+            if road == "campaign":
+                saving, what = run_road(game, choice, home, folder, run < 0)
+            else:
+                saving, what = run_road(game, choice, home, folder)
             before = read(path_of(home, folder))
             if run < 0:
                 took = game.click_and_kill(saving, None, lambda: read(path_of(home, folder)) != before)
@@ -348,6 +366,7 @@ def main(argv):
                 game = None
                 if read(path_of(home, folder)) == before:
                     raise Failure("the saving click changed no file within 30 s")
+                known[choice] = read(path_of(home, folder))
                 # Spread evenly over twice the time the save took, in a random order.
                 offsets = [(i + random.random()) * 3 * took / RUNS for i in range(RUNS)]
                 random.shuffle(offsets)
@@ -369,6 +388,7 @@ def main(argv):
                 raise Failure("run %d (kill at %.3f s): the file is neither the old one nor a whole new one: %s "
                               "(%d bytes)" % (run, offsets[run], fault, len(after)))
             kept["new"] += 1
+            known[choice] = after
             print("person_killed_saves: %s: run %d, killed %.3f s after the click: a new file"
                   % (road, run, offsets[run]))
         if road == "campaign":
