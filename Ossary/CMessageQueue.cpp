@@ -124,27 +124,39 @@ void CMessageQueue::LoadQueue()
             file.Abort();
             return;
         }
+        CString damage;
         try {
             CArchive ar(&file, CArchive::load, 4096);
             Serialize(ar);
+            // A queue is written whole every time: bytes after its end are damage.
+            if (ar.BytesLeft() > 0) damage = "bytes after its end";
             ar.Close();
         } catch (const CException& e) {
-            CString what = "save file " + path + " is damaged (" + e.what() + "); kept ";
-            what.AppendFormat("%d of its messages", GetCount() - before);
-            Report(what);
+            damage = e.what();
         }
         // The file belongs to the id it was opened by, whatever id it holds.
         m_strQueueId = openedAs;
         file.Abort();
+        if (!damage.IsEmpty()) {
+            // The damaged bytes are kept aside, not overwritten by the next
+            // save: a person (or a later reader) may still want them.
+            const CString aside = path + ".damaged";
+            const std::string shown = core::ToHostPath(path.GetString());
+            CString what = CString("save file ") + shown.c_str() + " is damaged (" + damage + "); kept ";
+            what.AppendFormat("%d of its messages", GetCount() - before);
+            if (core::RenameFile(path.GetString(), aside.GetString()))
+                what += CString("; its bytes are kept in ") + core::ToHostPath(aside.GetString()).c_str();
+            Report(what);
+        }
         return;
     }
     try {
         CFile created;
         if (!created.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-            Report("cannot create save file " + path);
+            Report(CString("cannot create save file ") + core::ToHostPath(path.GetString()).c_str());
         created.Abort();
     } catch (const CException&) {
-        Report("cannot create save file " + path);
+        Report(CString("cannot create save file ") + core::ToHostPath(path.GetString()).c_str());
     }
 }
 
@@ -156,7 +168,7 @@ void CMessageQueue::Save()
     try {
         CFile file;
         if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-            Report("cannot write save file " + path);
+            Report(CString("cannot write save file ") + core::ToHostPath(path.GetString()).c_str());
             return;
         }
         CArchive ar(&file, CArchive::store, 4096);
@@ -164,7 +176,7 @@ void CMessageQueue::Save()
         ar.Close();
         file.Close();
     } catch (const CException& e) {
-        Report("cannot write save file " + path + " (" + e.what() + ")");
+        Report(CString("cannot write save file ") + core::ToHostPath(path.GetString()).c_str() + " (" + e.what() + ")");
     }
 }
 

@@ -13,8 +13,10 @@
 // it to the caller; Drop and Remove delete; Peek hands out copies the caller
 // owns. The lock (a thread may take it again) guards the list for every
 // operation except IsEmpty, GetCount, Serialize and the load and save steps.
-// A damaged save file keeps the messages read before the damage and the error
-// goes to the debug output; nothing reads past the end of the file.
+// A damaged save file (or one with bytes after the queue's end) keeps the
+// messages read before the damage; the debug output names it by its path on
+// disk and its bytes are moved to "<file>.damaged", so the next save does not
+// overwrite them. Nothing reads past the end of the file.
 #pragma once
 
 #include "Ossary/CMessage.h"

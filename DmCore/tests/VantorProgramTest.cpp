@@ -196,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
 // a byte no text holds, or one past the profile bound, is named by the path
 // where it lies and left as it is; a cut or a changed first byte leaves a
 // text a profile may hold, read as it stands, with none of its lines lost.
+// The friends queue with bob ("alice%25bob.q"), read by the friends window
+// as bob's entry comes in, is named when damaged and its bytes kept aside.
 // Every case logs in and a quit signal ends the client with exit code 0.
 struct DamageCase {
     const char* file; // below the home's "data"
@@ -236,6 +238,27 @@ bool Refused(const std::string& bytes)
     return false;
 }
 
+// The queue of pages alice has not read from bob, in its archive form: the
+// id, the count, the pager class in full and its one object.
+std::string QueueWithOnePage()
+{
+    std::string out;
+    auto u8 = [&](uint32_t v) { out += static_cast<char>(v & 0xFF); };
+    auto u16 = [&](uint32_t v) { u8(v), u8(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v), u16(v >> 16); };
+    auto text = [&](const std::string& t) { u8(uint32_t(t.size())), out += t; };
+    text("alice%bob");
+    u16(1);
+    const std::string pager = "CMessageTqNetInPager";
+    u16(0xFFFF), u16(1), u16(uint32_t(pager.size()));
+    out += pager;
+    u32(31), u32(1700000000), text("bob"), text("see you at eight"), text("");
+    return out;
+}
+
+// What the queue reader reports: anything but the whole queue and its end.
+bool QueueRefused(const std::string& bytes) { return bytes != QueueWithOnePage(); }
+
 TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
 {
     const DamageCase& c = GetParam();
@@ -250,10 +273,19 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
            "LastUserNick=alice\r\nUseExtIp=1\r\n";
     std::ofstream(home.path + "/data/Core/Profiles/alice.cfg", std::ios::binary)
         << "[Profile]\r\nAutoConnect=1\r\nAutoReconnect=1\r\nAlwaysOnTop=0\r\nStatus=1\r\n";
+    // bob is alice's friend: his entry reads their queue as the list comes in.
+    service.SetFriends("alice", {{"bob", "Friends", 0}});
+    fs::create_directories(home.path + "/data/Core/q");
+    std::ofstream(home.path + "/data/Core/q/alice%25bob.q", std::ios::binary) << QueueWithOnePage();
     const std::string path = home.path + "/data/" + c.file;
+    const bool queue = fs::path(path).extension() == ".q";
+    // Every player file but the damaged one, as it was.
+    std::vector<std::pair<std::string, std::string>> others;
+    for (const auto& e : fs::recursive_directory_iterator(home.path + "/data"))
+        if (e.is_regular_file() && e.path() != path) others.emplace_back(e.path().string(), Slurp(e.path().string()));
     const std::string damaged = Damaged(Slurp(path), c.kind);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
-    const bool refused = Refused(damaged);
+    const bool refused = queue ? QueueRefused(damaged) : Refused(damaged);
 
     const std::vector<std::string> env = ChildEnvironment(home.path);
     const std::string folder = fs::path(VANTOR_PROGRAM).parent_path().string();
@@ -265,9 +297,18 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
         close(reg.output);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    {
+        // The friends plug-in, whose window ("-f") lists bob and reads their queue.
+        Child reg = Spawn(VANTOR_REGISTER, {VANTOR_DMPLUGIN, VANTOR_CORDELINE}, env, folder);
+        ASSERT_GT(reg.pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(reg.pid, &status, 0), reg.pid);
+        close(reg.output);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
     const std::string password = home.path + "/password";
     std::ofstream(password) << "secret\n";
-    Child vantor = Spawn(VANTOR_PROGRAM, {"+user", "alice", "+pswdfile", password}, env, folder);
+    Child vantor = Spawn(VANTOR_PROGRAM, {"+user", "alice", "+pswdfile", password, "-f"}, env, folder);
     ASSERT_GT(vantor.pid, 0);
     constexpr int kBoundSeconds = 90;
     auto serveUntil = [&](auto done, int seconds) {
@@ -282,6 +323,12 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
     EXPECT_TRUE(serveUntil([&] { return vantor.text.find("Vantor: logged in as alice") != std::string::npos; },
                            kBoundSeconds))
         << vantor.text;
+    // The friends window reads the queue once bob's entry comes in.
+    if (queue && refused) {
+        EXPECT_TRUE(serveUntil([&] { return vantor.text.find(path + " is damaged") != std::string::npos; },
+                               kBoundSeconds))
+            << vantor.text.substr(0, 3000);
+    }
     kill(vantor.pid, SIGTERM);
     int status = -1;
     bool reaped = false;
@@ -296,7 +343,22 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
     ASSERT_TRUE(ended) << vantor.text;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vantor.text;
     const std::string after = Slurp(path);
-    if (refused) {
+    // The client adds its keys to its two settings files; no other file changes.
+    for (const auto& [other, bytes] : others) {
+        if (other.find("/Core/Profiles/") == std::string::npos && other.find("Tq.cfg") == std::string::npos) {
+            EXPECT_TRUE(Slurp(other) == bytes) << other << " changed";
+        }
+    }
+    if (queue) {
+        // A damaged queue is named where it lies and its bytes are kept aside.
+        EXPECT_EQ(vantor.text.find(path + " is damaged") != std::string::npos, refused) << vantor.text.substr(0, 3000);
+        if (refused) {
+            EXPECT_NE(vantor.text.find("its bytes are kept in " + path + ".damaged"), std::string::npos)
+                << vantor.text.substr(0, 3000);
+            const std::string aside = Slurp(path + ".damaged");
+            EXPECT_TRUE(aside == damaged) << "the damaged queue was not kept: " << aside.size() << " bytes";
+        }
+    } else if (refused) {
         EXPECT_NE(vantor.text.find("ini: " + path + " is "), std::string::npos) << vantor.text.substr(0, 2000);
         EXPECT_TRUE(after == damaged) << "the damaged file changed: " << after.size() << " bytes";
     } else {
@@ -312,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VantorDamagedFiles,
     ::testing::ValuesIn([] {
         std::vector<DamageCase> cases;
-        for (const char* file : {"Core/Tq.cfg", "Core/Profiles/alice.cfg"})
+        for (const char* file : {"Core/Tq.cfg", "Core/Profiles/alice.cfg", "Core/q/alice%25bob.q"})
             for (const char* kind : {"cut", "flip", "random", "oversize", "trailing"}) cases.push_back({file, kind});
         return cases;
     }()),

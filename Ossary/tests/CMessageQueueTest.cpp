@@ -262,6 +262,9 @@ TEST_F(CMessageQueueTest, DamagedSaveFilesKeepWhatWasReadBeforeTheDamage)
     rows.push_back({"class index never written", patched(51, 0x09), 1});
     rows.push_back({"type of another class", patched(53, 32), 1});
     rows.push_back({"huge count", patched(6, 0xFF), 3});
+    auto trailing = good;
+    trailing.push_back(0);
+    rows.push_back({"bytes after its end", trailing, 3});
     ASSERT_EQ(good.size(), 109u);
     static std::string reported;
     auto sink = [](const char* text, void*) { reported += text; };
@@ -274,6 +277,13 @@ TEST_F(CMessageQueueTest, DamagedSaveFilesKeepWhatWasReadBeforeTheDamage)
         EXPECT_EQ(q.GetCount(), row.kept);
         // An empty file is a new queue; anything else short of whole is reported.
         EXPECT_EQ(reported.find("is damaged") != std::string::npos, !row.bytes.empty());
+        // Named as it lies on disk; its bytes kept aside, never overwritten.
+        if (!row.bytes.empty()) {
+            const fs::path file = QueueFolder() / "alice.q";
+            EXPECT_NE(reported.find("save file " + file.string() + " is damaged"), std::string::npos) << reported;
+            EXPECT_EQ(ReadFile(fs::path(file.string() + ".damaged")), row.bytes);
+            EXPECT_FALSE(fs::exists(file));
+        }
         EXPECT_EQ(q.GetQueueId(), CString("alice"));
         q.SetQueueId(""); // keep the damaged file as it is for the next row
     }
