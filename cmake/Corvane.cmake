@@ -262,6 +262,8 @@ function(corvane_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # The test support's headers (testsupport/BenchSmoke.h, PairedTiming.h).
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/include")
   # Each benchmark once, as short as it may run: every one must run to its
   # end without an error (cmake/RunBenchSmoke.sh). Any build with
   # CORVANE_BENCH will do, the sanitized one too (-DCORVANE_BENCH=ON).

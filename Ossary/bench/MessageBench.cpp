@@ -2,6 +2,8 @@
 // from AddMessage to the observer window under a burst of 10,000 messages.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -172,6 +174,6 @@ void BM_DeliveryLatencyBurst(benchmark::State& state)
     state.counters["burst_ms"] = 1000 * burstSeconds / double(state.iterations());
     state.counters["send_ms"] = 1000 * sendSeconds / double(state.iterations());
 }
-BENCHMARK(BM_DeliveryLatencyBurst)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliveryLatencyBurst)->Arg(10000)->Iterations(testsupport::SmokeIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -39,7 +39,7 @@ void BM_Memcpy(benchmark::State& state)
     const auto in = Filled(size_t(state.range(0)));
     std::vector<uint8_t> out(in.size() + 1);
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), in.size());
+        if (!in.empty()) std::memcpy(out.data(), in.data(), in.size()); // memcpy takes no null source, even for 0 bytes
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

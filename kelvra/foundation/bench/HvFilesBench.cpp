@@ -11,6 +11,8 @@
 #include "testsupport/PairedTiming.h"
 
 #include <benchmark/benchmark.h>
+
+#include "testsupport/BenchSmoke.h"
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -286,7 +288,7 @@ const bool kXmlRegistered = [] {
         benchmark::RegisterBenchmark(("BM_Paired_HvXMLDocument_Pugixml/" + input.name).c_str(),
                                      BM_Paired_HvXMLDocument_Pugixml, &input)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(pairs);
+            ->Iterations(testsupport::SmokeIterations(pairs));
         benchmark::RegisterBenchmark(("BM_HvXMLDocument/" + input.name).c_str(), BM_HvXMLDocument, &input)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Pugixml_LoadBuffer/" + input.name).c_str(), BM_Pugixml_LoadBuffer, &input)

@@ -21,6 +21,8 @@
 // the temporary game folder goes with the process.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -44,7 +46,7 @@ void BM_GameFrame32Soldiers(benchmark::State& state)
     MeasureBenchFrames(state, g);
 }
 // Ten seconds of the mission's play, the same frames each run.
-BENCHMARK(BM_GameFrame32Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame32Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 // The compound assault with the training organisation: its four attackers
 // and the two defending teams of four, twelve soldiers on the compound's two
@@ -64,6 +66,6 @@ void BM_GameFrameCompoundAssault(benchmark::State& state)
     }
     MeasureBenchFrames(state, *found);
 }
-BENCHMARK(BM_GameFrameCompoundAssault)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCompoundAssault)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 } // namespace
