@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Reads Google Benchmark's JSON output of our benchmark programs.
 
-  BenchResults.py check LIST JSON     every benchmark named in LIST (the
+  BenchResults.py check LIST JSON...  every benchmark named in LIST (the
                                       program's --benchmark_list_tests) ran
-                                      to its end without an error
+                                      to its end without an error in one of
+                                      the runs
   BenchResults.py table JSON...       one table of every figure, with its peer
                                       or floor from the same run where the
                                       benchmark has one; exits 1 when a
@@ -17,6 +18,7 @@ program that its name marks as the floor or peer: the same name with "Plain",
 own comments name as the side to compare with.
 """
 import json
+import os
 import re
 import sys
 
@@ -24,21 +26,28 @@ UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(path):
+    if not os.path.exists(path):
+        return []
     with open(path, encoding="utf-8") as f:
         text = f.read()
     if not text.strip():
         return []
-    return json.loads(text).get("benchmarks", [])
+    try:
+        return json.loads(text).get("benchmarks", [])
+    except json.JSONDecodeError:
+        # A run that ended early leaves its file unfinished: its benchmarks count as not run.
+        print(f"{path}: unfinished", file=sys.stderr)
+        return []
 
 
 def failures(runs):
     return [(r["name"], r.get("error_message", "")) for r in runs if r.get("error_occurred")]
 
 
-def check(list_path, json_path):
+def check(list_path, json_paths):
     with open(list_path, encoding="utf-8") as f:
         listed = [line.strip() for line in f if line.strip()]
-    runs = [r for r in load(json_path) if r.get("run_type", "iteration") == "iteration"]
+    runs = [r for p in json_paths for r in load(p) if r.get("run_type", "iteration") == "iteration"]
     ran = {r["run_name"] if "run_name" in r else r["name"] for r in runs}
     ran |= {r["name"] for r in runs}
     status = 0
@@ -80,7 +89,7 @@ def stem(name):
 def table(paths):
     rows, status = [], 0
     for path in paths:
-        program = re.sub(r"\.json$", "", path.rsplit("/", 1)[-1])
+        program = re.sub(r"(\.[0-9]+)?\.json$", "", path.rsplit("/", 1)[-1])
         runs = load(path)
         # Medians when the run had repetitions; single runs otherwise.
         chosen = [r for r in runs if r.get("aggregate_name") == "median"] or [
@@ -125,8 +134,8 @@ def table(paths):
 
 
 def main(argv):
-    if len(argv) == 4 and argv[1] == "check":
-        return check(argv[2], argv[3])
+    if len(argv) >= 4 and argv[1] == "check":
+        return check(argv[2], argv[3:])
     if len(argv) >= 3 and argv[1] == "table":
         return table(argv[2:])
     print(__doc__, file=sys.stderr)
