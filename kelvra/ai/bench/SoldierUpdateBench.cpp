@@ -150,4 +150,4 @@ void BM_Soldiers240Walking(benchmark::State& state) { Run(state, true); }
 
 // 3,000 frames are 100 s of game time: every walker turns about ten corners.
 BENCHMARK(BM_Soldiers240Idle)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(3000));
-BENCHMARK(BM_Soldiers240Walking)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(3000));
+BENCHMARK(BM_Soldiers240Walking)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeOr<long long>(3000, 300));

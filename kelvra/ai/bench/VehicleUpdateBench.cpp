@@ -103,4 +103,4 @@ void BM_Vehicles20(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Vehicles20)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(3000));
+BENCHMARK(BM_Vehicles20)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeOr<long long>(3000, 300));

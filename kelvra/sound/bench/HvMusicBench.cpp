@@ -5,7 +5,11 @@
 // the frames that differ from the wave (goal: none).
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -125,8 +129,17 @@ void BM_StreamsWithMainThreadStalls(benchmark::State& state)
             for (size_t k = 4410; k < 8820; ++k) err += std::fabs(rendered[2 * k] - g * ramp(k - l));
             if (err < best) best = err, lag = l, gain = g;
         }
-        for (size_t k = 4410; k < rendered.size() / 2; ++k)
+        // A stream that plays silence matches a gain of 0 everywhere: what was
+        // heard must be the ramp at a gain near the streams' own.
+        double peak = 0;
+        for (size_t k = 4410; k < rendered.size() / 2; ++k) {
+            peak = std::max(peak, double(std::fabs(rendered[2 * k])));
             if (std::fabs(rendered[2 * k] - gain * ramp(k - lag)) > 0.01) ++bad;
+        }
+        if (peak < 0.05 || gain < 0.1) {
+            state.SkipWithError("the streams played silence");
+            break;
+        }
         a->Stop();
         b->Stop();
     }
@@ -136,6 +149,7 @@ void BM_StreamsWithMainThreadStalls(benchmark::State& state)
     device.Shutdown();
     dsound::SetLoopback(false);
 }
-BENCHMARK(BM_StreamsWithMainThreadStalls)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Sixty seconds; two in the smoke run (four stalls).
+BENCHMARK(BM_StreamsWithMainThreadStalls)->Arg(testsupport::SmokeOr(60, 2))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
