@@ -13,9 +13,10 @@
 A benchmark's figure is its time per iteration, or the `ours_ms` counter of a
 paired benchmark (testsupport/PairedTiming.h), whose peer is `peer_ms`. A
 benchmark without counters of its own is compared with another of the same
-program that its name marks as the floor or peer: the same name with "Plain",
-"Peer", "Alone", "Floor", "Bare" or "Ignored" in it, which the benchmarks'
-own comments name as the side to compare with.
+program whose name marks it as a floor or peer ("Plain", "Peer", "Alone",
+"Floor", "Bare", "Ignored", "Direct", "plain_"): the one sharing the longest
+start of the name with it (at least four characters past "BM_"), as the
+benchmarks' own comments pair them.
 """
 import json
 import os
@@ -66,7 +67,7 @@ def check(list_path, json_paths):
     return status
 
 
-PEER_WORDS = ("PlainGL", "Plain", "Peer", "Alone", "Floor", "Bare", "Ignored", "Direct")
+PEER_WORDS = ("Plain", "Peer", "Alone", "Floor", "Bare", "Ignored", "Direct", "plain_")
 
 
 def figure_ms(r):
@@ -78,12 +79,26 @@ def figure_ms(r):
     return t * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
 
 
-def stem(name):
-    """The name without the words that mark a peer, for pairing."""
-    base = name
-    for w in PEER_WORDS:
-        base = base.replace(w, "")
-    return re.sub(r"__+", "_", base)
+def is_peer(name):
+    return any(w in name for w in PEER_WORDS)
+
+
+def common(a, b):
+    n = 0
+    while n < min(len(a), len(b)) and a[n] == b[n]:
+        n += 1
+    return n
+
+
+def peer_of(name, peers):
+    """The floor or peer sharing the longest start of the name, or None."""
+    floor = (3 if name.startswith("BM_") else 0) + 4
+    best, best_len = None, floor - 1
+    for other in peers:
+        n = common(name, other.get("run_name", other["name"]))
+        if n > best_len:
+            best, best_len = other, n
+    return best
 
 
 def table(paths):
@@ -94,13 +109,7 @@ def table(paths):
         # Medians when the run had repetitions; single runs otherwise.
         chosen = [r for r in runs if r.get("aggregate_name") == "median"] or [
             r for r in runs if r.get("run_type", "iteration") == "iteration"]
-        by_stem = {}
-        for r in chosen:
-            if r.get("error_occurred"):
-                continue
-            name = r.get("run_name", r["name"])
-            if any(w in name for w in PEER_WORDS):
-                by_stem.setdefault((stem(name)), r)
+        peers = [r for r in chosen if not r.get("error_occurred") and is_peer(r.get("run_name", r["name"]))]
         for r in chosen:
             name = r.get("run_name", r["name"])
             if r.get("error_occurred"):
@@ -112,8 +121,8 @@ def table(paths):
             if "peer_ms" in r:
                 peer = f"{r['peer_ms']:.4g} ms"
                 ratio = f"{r['ratio']:.3g}" if r.get("ratio") else ""
-            elif not any(w in name for w in PEER_WORDS):
-                other = by_stem.get(stem(name))
+            elif not is_peer(name):
+                other = peer_of(name, peers)
                 if other is not None:
                     p = figure_ms(other)
                     peer = f"{p:.4g} ms ({other.get('run_name', other['name'])})"
