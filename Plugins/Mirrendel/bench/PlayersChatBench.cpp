@@ -96,6 +96,12 @@ void BM_SortedVectorAndOneFill(benchmark::State& state)
         canvas.ColorFill(0xFFFFFF);
         benchmark::DoNotOptimize(rows.data());
         benchmark::DoNotOptimize(canvas);
+        if (rows.size() != names.size() || !std::is_sorted(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+                return a.name < b.name;
+            }) || !canvas.GetPixels() || canvas.GetPixels()[0] != canvas.GetPixels()[220 * 400 - 1]) {
+            state.SkipWithError("the rows are not every name in order, or the fill missed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SortedVectorAndOneFill)->Unit(benchmark::kMillisecond);

@@ -461,6 +461,17 @@ void BM_HvModsSystem_ScanAndIndex10000(benchmark::State& state)
         CreateModsSystem(nullptr);
         GetModsSystem()->ScanMods();
     }
+    // The last scan's index: every name resolving to its winner.
+    HvFileData* fd = HvFileData::Get();
+    fd->ResetAll();
+    std::vector<HvString> names;
+    for (const std::string& n : tree.names) names.emplace_back(n.c_str());
+    for (const HvString& n : names) fd->FindFile(n);
+    const std::string wrong = tree.FirstWrong([&](size_t i) { return std::string(fd->GetPath(names[i]).CStr()); });
+    // The data folder and the two mods.
+    if (GetModsSystem()->GetModCount() != 3)
+        state.SkipWithError(("the scan found " + std::to_string(GetModsSystem()->GetModCount()) + " roots, not 3").c_str());
+    else if (!wrong.empty()) state.SkipWithError(wrong.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
 }
 BENCHMARK(BM_HvModsSystem_ScanAndIndex10000)->Unit(benchmark::kMillisecond);
