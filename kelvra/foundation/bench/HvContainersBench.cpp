@@ -225,6 +225,7 @@ void BM_NewDeleteAllocFree(benchmark::State& state)
     for (auto _ : state) {
         Value* v = new Value;
         benchmark::DoNotOptimize(v);
+        if (v->refCount != 0) return state.SkipWithError("the value was not made");
         delete v;
     }
     state.SetItemsProcessed(state.iterations());
@@ -253,6 +254,7 @@ void BM_NewDeleteBurst64(benchmark::State& state)
     for (auto _ : state) {
         for (Value*& v : held) v = new Value;
         benchmark::DoNotOptimize(held);
+        if (held[63]->value != 0) return state.SkipWithError("a value was not made");
         for (Value* v : held) delete v;
     }
     state.SetItemsProcessed(state.iterations() * 64);
