@@ -10,13 +10,10 @@
                                       benchmark has one; exits 1 when a
                                       benchmark reported an error
 
-A benchmark's figure is its time per iteration, or the `ours_ms` counter of a
-paired benchmark (testsupport/PairedTiming.h), whose peer is `peer_ms`. A
-benchmark without counters of its own is compared with another of the same
-program whose name marks it as a floor or peer ("Plain", "Peer", "Alone",
-"Floor", "Bare", "Ignored", "Direct", "plain_"): the one sharing the longest
-start of the name with it (at least four characters past "BM_"), as the
-benchmarks' own comments pair them.
+A benchmark's figure is its time per iteration (its manual or real time
+where it asks for one), or the `ours_ms` counter of a paired benchmark
+(testsupport/PairedTiming.h), whose peer is `peer_ms`. The peer or floor of
+any other benchmark is the one cmake/BenchPeers.txt names for it.
 """
 import json
 import os
@@ -67,41 +64,57 @@ def check(list_path, json_paths):
     return status
 
 
-PEER_WORDS = ("Plain", "Peer", "Alone", "Floor", "Bare", "Ignored", "Direct", "plain_")
+def family(name):
+    return name.split("/", 1)[0]
+
+
+def arguments(name):
+    """The run's arguments: its name past the family, without Google Benchmark's own marks."""
+    parts = name.split("/")[1:]
+    return "/".join(p for p in parts if not re.match(r"^(iterations|min_time|repeats|threads):|^(manual|real)_time$", p))
+
+
+def read_peers(path):
+    peers = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 3 and not line.startswith("#"):
+                    peers[(words[0], words[1])] = words[2]
+    return peers
 
 
 def figure_ms(r):
     if "ours_ms" in r:
         return r["ours_ms"]
-    t = r["cpu_time"] if "cpu_time" in r else r.get("real_time", 0.0)
-    if r.get("run_name", r["name"]).find("manual_time") >= 0 or "real_time" in r and "/real_time" in r["name"]:
-        t = r.get("real_time", t)
+    name = r.get("run_name", r["name"])
+    manual = "/manual_time" in name or "/real_time" in name
+    t = r.get("real_time", 0.0) if manual else r.get("cpu_time", r.get("real_time", 0.0))
     return t * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
 
 
-def is_peer(name):
-    return any(w in name for w in PEER_WORDS)
+def plain(name):
+    """The name without Google Benchmark's own marks: family and arguments."""
+    args = arguments(name)
+    return family(name) + ("/" + args if args else "")
 
 
-def common(a, b):
-    n = 0
-    while n < min(len(a), len(b)) and a[n] == b[n]:
-        n += 1
-    return n
-
-
-def peer_of(name, peers):
-    """The floor or peer sharing the longest start of the name, or None."""
-    floor = (3 if name.startswith("BM_") else 0) + 4
-    best, best_len = None, floor - 1
-    for other in peers:
-        n = common(name, other.get("run_name", other["name"]))
-        if n > best_len:
-            best, best_len = other, n
-    return best
+def peer_run(name, peer_family, runs):
+    """The peer named whole (family/arguments), else the peer family's run of
+    the same arguments, else its only run."""
+    if "/" in peer_family:
+        whole = [r for r in runs if plain(r.get("run_name", r["name"])) == peer_family]
+        return whole[0] if whole else None
+    candidates = [r for r in runs if family(r.get("run_name", r["name"])) == peer_family]
+    for r in candidates:
+        if arguments(r.get("run_name", r["name"])) == arguments(name):
+            return r
+    return candidates[0] if len(candidates) == 1 else None
 
 
 def table(paths):
+    peers = read_peers(os.path.join(os.path.dirname(os.path.abspath(__file__)), "BenchPeers.txt"))
     rows, status = [], 0
     for path in paths:
         program = re.sub(r"(\.[0-9]+)?\.json$", "", path.rsplit("/", 1)[-1])
@@ -109,11 +122,18 @@ def table(paths):
         # Medians when the run had repetitions; single runs otherwise.
         chosen = [r for r in runs if r.get("aggregate_name") == "median"] or [
             r for r in runs if r.get("run_type", "iteration") == "iteration"]
-        peers = [r for r in chosen if not r.get("error_occurred") and is_peer(r.get("run_name", r["name"]))]
+        rows.append((program, path, chosen))
+    # A program's runs may come from several processes (bench/processes.txt).
+    by_program = {}
+    for program, _, chosen in rows:
+        by_program.setdefault(program, []).extend(chosen)
+    out = []
+    for program, chosen in by_program.items():
+        good = [r for r in chosen if not r.get("error_occurred")]
         for r in chosen:
             name = r.get("run_name", r["name"])
             if r.get("error_occurred"):
-                rows.append((program, name, "ERROR", r.get("error_message", ""), ""))
+                out.append((program, name, "ERROR", r.get("error_message", ""), ""))
                 status = 1
                 continue
             ours = figure_ms(r)
@@ -121,20 +141,18 @@ def table(paths):
             if "peer_ms" in r:
                 peer = f"{r['peer_ms']:.4g} ms"
                 ratio = f"{r['ratio']:.3g}" if r.get("ratio") else ""
-            elif not is_peer(name):
-                other = peer_of(name, peers)
+            elif (program, plain(name)) in peers or (program, family(name)) in peers:
+                other = peer_run(name, peers.get((program, plain(name))) or peers[(program, family(name))], good)
                 if other is not None:
                     p = figure_ms(other)
                     peer = f"{p:.4g} ms ({other.get('run_name', other['name'])})"
                     ratio = f"{ours / p:.3g}" if p > 0 else ""
-            elif "ratio" in r:
-                ratio = f"{r['ratio']:.3g}"
-            rows.append((program, name, f"{ours:.4g} ms", peer, ratio))
+            out.append((program, name, f"{ours:.4g} ms", peer, ratio))
     head = ("program", "benchmark", "figure", "peer or floor", "ratio")
-    widths = [max(len(str(x[i])) for x in rows + [head]) for i in range(5)]
-    for row in [head] + rows:
+    widths = [max(len(str(x[i])) for x in out + [head]) for i in range(5)]
+    for row in [head] + out:
         print("  ".join(str(c).ljust(w) for c, w in zip(row, widths)).rstrip())
-    bad = [r for r in rows if r[2] == "ERROR"]
+    bad = [r for r in out if r[2] == "ERROR"]
     if bad:
         print(f"\nscript/bench: {len(bad)} benchmarks reported an error:", file=sys.stderr)
         for r in bad:
