@@ -12,7 +12,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export CORVANE_BENCH_SMOKE=1
+# The program's own folders, as every test has: its temporary files, and the
+# per-user files (registry, caches) a program of ours keeps, land here and go
+# with the run (some benchmarks keep their stage, and its folders, to the end
+# of the process).
+mkdir -p "$work"/out "$work"/tmp "$work"/home/{home,config,data,state,cache,corvane}
+export TMPDIR="$work/tmp" HOME="$work/home/home" XDG_CONFIG_HOME="$work/home/config" \
+  XDG_DATA_HOME="$work/home/data" XDG_STATE_HOME="$work/home/state" XDG_CACHE_HOME="$work/home/cache" \
+  CORVANE_HOME="$work/home/corvane"
 status=0
-bash "$here/RunBenchGroups.sh" "$1" "${2:-}" "$work" --benchmark_min_time=0.000001 --benchmark_repetitions=1 || status=1
-python3 "$here/BenchResults.py" check "$work/list" "$work"/*.json || status=1
+bash "$here/RunBenchGroups.sh" "$1" "${2:-}" "$work/out" --benchmark_min_time=0.000001 --benchmark_repetitions=1 || status=1
+python3 "$here/BenchResults.py" check "$work/out/list" "$work/out"/*.json || status=1
 exit "$status"

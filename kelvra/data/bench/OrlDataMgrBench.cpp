@@ -84,8 +84,9 @@ std::string MissionText(int i)
 struct Folder {
     Folder()
     {
-        char pattern[] = "/tmp/kelvra-data-bench-XXXXXX";
-        root = mkdtemp(pattern);
+        const char* tmp = std::getenv("TMPDIR"); // the run's own, as the tests'
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvra-data-bench-XXXXXX";
+        root = mkdtemp(pattern.data());
         const fs::path d = root / "data";
         for (int i = 0; i < kGuns; ++i) Put(d / "equip" / ("g" + N(i) + ".gun"), GunText(i));
         for (int i = 0; i < kProjectiles; ++i)

@@ -5,6 +5,8 @@
 // the frames that differ from the wave (goal: none).
 #include <benchmark/benchmark.h>
 
+#include "testsupport/TempFolder.h"
+
 #include "testsupport/BenchSmoke.h"
 
 #include <algorithm>
@@ -28,7 +30,9 @@ constexpr DWORD kRate = 44100;
 
 std::string WriteRamp(uint32_t frames)
 {
-    const std::string path = "/tmp/corvane-bench-ramp.wav";
+    // In the run's TMPDIR, gone with the process.
+    static const testsupport::TempFolder folder("corvane-bench-music");
+    const std::string path = folder.path + "/ramp.wav";
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
