@@ -58,10 +58,17 @@ void DestroyItem(InventoryItem* item)
     if (item) item->Release();
 }
 
+uint32_t g_changes = 0;
+
+void NoteChange() { ++g_changes; }
+
 } // namespace
+
+uint32_t Inventory::GetChangeCount() { return g_changes; }
 
 Inventory::Inventory()
 {
+    NoteChange();
     slots_.SetSize(kDefaultSlots);
     for (InventoryItem*& s : slots_) s = nullptr;
 }
@@ -72,6 +79,7 @@ void Inventory::Destroy() { delete this; }
 
 void Inventory::DestroyItems()
 {
+    NoteChange();
     for (InventoryItem*& s : slots_) {
         DestroyItem(s);
         s = nullptr;
@@ -109,6 +117,7 @@ bool Inventory::SetItem(int8_t slot, InventoryItem* item)
     }
     DeleteItem(slot);
     slots_[slot] = item;
+    NoteChange();
     return true;
 }
 
@@ -117,6 +126,7 @@ InventoryItem* Inventory::RemoveItem(int8_t slot)
     if (!IsSlot(slot)) return nullptr;
     InventoryItem* item = slots_[slot];
     slots_[slot] = nullptr;
+    NoteChange();
     return item;
 }
 
@@ -125,6 +135,7 @@ void Inventory::DeleteItem(int8_t slot)
     if (!IsSlot(slot)) return;
     DestroyItem(slots_[slot]);
     slots_[slot] = nullptr;
+    NoteChange();
 }
 
 // A new item bound by bind(item), placed, then given its counts by the caller.
@@ -382,6 +393,7 @@ void Inventory::Read(std::istream& in)
         }
         slots_[s] = item;
         item->Read(in);
+        NoteChange();
         if (!in) {
             HvLog::Line(kInventoryPrefix, "the stream ends inside slot ", s);
             return;

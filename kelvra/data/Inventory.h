@@ -138,6 +138,11 @@ public:
     // anything else).
     int32_t GetReadyCount(int8_t slot) const { return GetRoundsAt(slot); }
     int32_t GetReserveCount(int8_t slot) const { return GetAmmoCountAt(slot); }
+    // A count of the changes to what any inventory's slots hold (an item
+    // placed, taken out or destroyed, an inventory made, read or gone), so
+    // that a reader that keeps what the kits carry knows when to look again.
+    // Counts and magazines do not move it.
+    static uint32_t GetChangeCount();
 
 private:
     bool IsSlot(int8_t slot) const { return slot >= 0 && slot < slots_.Count(); }

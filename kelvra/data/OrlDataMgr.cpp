@@ -1,5 +1,7 @@
 #include "data/OrlDataMgr.h"
 
+#include "data/IOrlUIMgr.h"
+
 #include "core/PathMapper.h"
 
 #include <type_traits>
@@ -702,6 +704,10 @@ bool OrlDataMgr::ReloadAll()
     } else {
         if (HvModsSystem* mods = GetModsSystem()) mods->LoadSettings(nullptr);
         ReloadMultiplayerActors();
+    }
+    if (IOrlUIMgr* ui = IOrlUIMgr::Existing()) {
+        ui->ReloadUIData();
+        ui->ReloadKeyTexts();
     }
     ReloadGuns();
     ReloadHandHeldItems();

@@ -26,8 +26,8 @@
 // the scene's fails the load.
 // The version word is new with this form: a saved game of the older,
 // empty form does not load its effects part. A form this program cannot read
-// (another version, a damaged weather, cracked glass or debris whose
-// classes are not built, debris beyond the pool, elements the library refuses) fails the load
+// (another version, a damaged weather, cracked glass or debris of a class
+// this program does not make, debris beyond the pool, elements the library refuses) fails the load
 // with a log line and the stream's failbit; nothing half-read is kept.
 //
 // The effect messages (OrlEffectMessages.cpp) are checked before they are

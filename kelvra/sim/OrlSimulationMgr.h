@@ -158,7 +158,7 @@ public:
     OrlSimController* FindControllerByName(const HvString& name) const;
 
     // ---- The main interface, in its order (see OrlSimulationMgrQueries.cpp
-    // for what each answers while its subsystem is not built).
+    // for what each answers where the scene keeps no such record).
     HvRunnable* GetRunnable() override { return HvSimulationMgr::GetRunnable(); }
     bool IsReplicationEnabled() const override { return HvSimulationMgr::IsReplicationEnabled(); }
     void RestartMission() override { InitMission(false); }

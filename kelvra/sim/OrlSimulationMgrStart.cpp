@@ -16,6 +16,7 @@
 
 #include "data/ActorFile.h"
 #include "data/OrlDataMgr.h"
+#include "display/HvDisplayMgr.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvMemoryLog.h"
@@ -543,12 +544,16 @@ void OrlSimulationMgr::HandleSkySetup(HvGameMessage* message)
                        message->GetParamU32(4), message->GetParam(5)->AsFloat(), message->GetParam(6)->AsFloat());
 }
 
-// The display manager has no weather display yet: the message is checked and
-// dropped.
+// The environment's fog (on, red, green, blue, near, far) goes to the display
+// manager, which forces it on the device while the world draws.
 void OrlSimulationMgr::HandleWeatherDisplay(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 6) return;
     if (!AcceptsFromServer(message)) return Refused(message, "the weather comes from the server");
+    HvDisplayMgr* display = HvDisplayMgr::GetInstance();
+    if (!display) return;
+    display->SetFog(ParamBool(message, 0), int32_t(message->GetParamU32(1)), int32_t(message->GetParamU32(2)),
+                    int32_t(message->GetParamU32(3)), message->GetParam(4)->AsFloat(), message->GetParam(5)->AsFloat());
 }
 
 // The kit broadcast of the forces' creation is not part of this library yet.

@@ -534,6 +534,24 @@ void OrlSoundMgr::ApplyOptions(const OrlSoundOptions& fresh)
                 if (s->GetLoopCount() == -1) s->Play(true, -1, 0.0f);
         }
     }
+    if (changes.music) {
+        if (options_.musicSwitch && options_.masterSwitch) {
+            if (!current_ && !World().IsMissionPlaying() && musicName_.Length() > 0)
+                PlayMusic(musicName_.CStr(), musicLoops_, false);
+        } else {
+            StopMusic(false);
+            deathMusicPlayed_ = false;
+        }
+    }
+    // A playing track takes the new volumes. Its level stays the full level a
+    // new track starts with: the volume rule multiplies it by the music
+    // volume, so a level set to the music volume as well would play the
+    // music at its volume squared, quieter after every visit to the options
+    // with nothing changed. A fading track keeps its fade's level.
+    if (current_ && current_->music) {
+        if (!current_->fadingIn && !current_->fadingOut) current_->target = current_->level = 1.0f;
+        if (current_->IsPlaying()) ApplyTrackVolume(*current_);
+    }
 }
 
 // ---- the options screen's preview ------------------------------------------
@@ -541,15 +559,31 @@ void OrlSoundMgr::ApplyOptions(const OrlSoundOptions& fresh)
 void OrlSoundMgr::BeginOptionsPreview()
 {
     if (!preview_) preview_ = std::make_unique<OrlSoundEffect>(*this, true, false);
+    if (current_ && current_->music && current_->IsPlaying()) {
+        previewTookMusic_ = true;
+        previewMusicName_ = musicName_;
+        previewMusicLoops_ = musicLoops_;
+    }
     current_.reset();
 }
 
+// The preview's own music sample replaced the remembered music; the music
+// the preview stopped plays again from its start when the options allow it
+// and no mission is being played, as music switched back on in the menus
+// does.
 void OrlSoundMgr::EndOptionsPreview()
 {
     preview_.reset();
     current_.reset();
+    const bool giveBack = previewTookMusic_;
+    previewTookMusic_ = false;
+    if (giveBack) {
+        musicName_ = previewMusicName_;
+        musicLoops_ = previewMusicLoops_;
+    }
     const HvGameStateMgr* state = HvGameStateMgr::Existing();
     ApplyOptions(OrlSoundOptions::Read(state ? state->GetOptions() : nullptr));
+    if (giveBack && !current_ && !World().IsMissionPlaying()) PlayMusic(musicName_.CStr(), musicLoops_, false);
 }
 
 void OrlSoundMgr::PreviewSound(int32_t kind, float a, float b)
@@ -787,16 +821,18 @@ void OrlSoundMgr::StartTrack(OrlStreamTrack& t, int32_t loops)
 void OrlSoundMgr::PlayMusic(const char* wave, int32_t loopCount, bool fadeIn)
 {
     if (!wave || !CanPlay(OrlSoundOptions::kMusic)) return;
-    if (current_ && musicName_ == wave) {
+    // A copy: the name may be the remembered one's own text, replaced below.
+    const HvString name(wave);
+    if (current_ && musicName_ == name) {
         background_.reset();
         if (current_->IsPlaying()) return;
         current_.reset();
     }
-    musicName_ = HvString(wave);
+    musicName_ = name;
     musicLoops_ = loopCount;
     if (!IsCategoryOn(OrlSoundOptions::kMusic)) return;
-    if (background_ && background_->wave == wave) background_.reset();
-    std::unique_ptr<OrlStreamTrack> t = MakeTrack(wave, true);
+    if (background_ && background_->wave == name) background_.reset();
+    std::unique_ptr<OrlStreamTrack> t = MakeTrack(name.CStr(), true);
     if (fadeIn) {
         t->level = 0.1f;
         t->timeLeft = t->fadeTime = kMusicFade;

@@ -396,6 +396,11 @@ private:
     bool woodMetalToggle_ = false;
     OrlSoundEffect* scriptMusic_ = nullptr;
     std::unique_ptr<OrlSoundEffect> preview_;
+    // The music the options preview took away (its name and loop count),
+    // given back at the preview's end in the menus.
+    bool previewTookMusic_ = false;
+    HvString previewMusicName_;
+    int32_t previewMusicLoops_ = 0;
     void PreviewMusic(float level);
     // The radio line's handle while it is handed to its speaker, and its
     // start delay.

@@ -104,6 +104,14 @@ OrlUIMgr::~OrlUIMgr()
         HvUIDraw::Uninstall();
     }
     if (s_instance == this) s_instance = nullptr;
+    if (IOrlUIMgr::Existing() == this) IOrlUIMgr::Publish(nullptr);
+}
+
+void OrlUIMgr::ReloadUIData()
+{
+    if (!root_) return;
+    root_->ReleaseSurface();
+    root_->RestoreSurface();
 }
 
 int32_t OrlUIMgr::Initialize(const char* title, HINSTANCE instance, HINSTANCE previousInstance, int32_t showCommand,
@@ -124,6 +132,7 @@ int32_t OrlUIMgr::Initialize(const char* title, HINSTANCE instance, HINSTANCE pr
     if (!stringsPath.empty()) strings_->Load(stringsPath.c_str());
     else CouldNotLoad("strings.res");
     LoadModStrings();
+    IOrlUIMgr::Publish(this);
     HvMemoryLog::WriteLine("OrlUIMgr::Initialize: StrMgr initialized and loaded");
 
     // The game's UI data manager is made before the engine base asks for one.
@@ -282,6 +291,7 @@ void OrlUIMgr::UnregisterOwnHandlers()
 
 void OrlUIMgr::Shutdown()
 {
+    if (IOrlUIMgr::Existing() == this) IOrlUIMgr::Publish(nullptr);
     UnregisterOwnHandlers();
     if (root_) root_->UnregisterHandlers();
     HvUIMgr::Shutdown();

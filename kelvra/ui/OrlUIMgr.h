@@ -39,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "data/IOrlUIMgr.h"
 #include "ui/HvUIMgr.h"
 #include "ui/components/HvUISurface.h"
 
@@ -48,7 +49,7 @@ class HvMediaPlayer;
 class HvStrMgr;
 class OrlRootContainer;
 
-class OrlUIMgr : public HvUIMgr {
+class OrlUIMgr : public HvUIMgr, public IOrlUIMgr {
 public:
     static constexpr uint16_t kTypeId = 32;
     static constexpr uint16_t kMsgTurn = 7;
@@ -81,6 +82,11 @@ public:
     // Drops the texts taken from text files and loads every "strings.txt"
     // of the shell folder in the search's order.
     void LoadModStrings();
+    // The data manager's requests after a reload (published from Initialize
+    // until the manager goes): the keyed texts read again, and the screens'
+    // surfaces made again, so that they show the new texts.
+    void ReloadKeyTexts() override { LoadModStrings(); }
+    void ReloadUIData() override;
     // Makes the cursor quad (texture "arrow.hvb").
     void CreateCursor();
     // Places the 32 x 32 pixel cursor with its top-left corner at the mouse

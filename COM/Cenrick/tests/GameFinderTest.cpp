@@ -85,6 +85,8 @@ protected:
     {
         fs::create_directories(fs::path(drive_ + relative).parent_path());
         std::ofstream(drive_ + relative) << "x";
+        // Made behind the program's back: seen now, not once the folder watcher woke.
+        core::RefreshListings();
     }
     std::string Value(const char* game, const char* key)
     {

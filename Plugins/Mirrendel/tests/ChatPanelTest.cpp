@@ -536,6 +536,10 @@ TEST_F(ChatPanelTest, GoldenLinesOfEveryKindAndTheDisabledInput)
 {
     const std::string golden = MIRRENDEL_GOLDEN_DIR;
     ASSERT_NO_FATAL_FAILURE(Open());
+    // The help blink that the channel starts runs to its end first, tick by
+    // tick: left to the moving clock, a slow machine took the picture with
+    // the help text still blinking in the line.
+    for (int tick = 0; tick < 12; ++tick) driver_.Advance(250);
     lobbytest::ClockMover clock;
     Line(5, "bram", "hello there");
     Line(5, "bram", "/me waves at everybody");

@@ -77,6 +77,23 @@ public:
 
 private:
     void ClearFireTeams();
+    const std::vector<AISoldierController*>& LauncherCarriers() const;
+
+    // The members whose kit holds a launcher (CarriesWeaponType5), in
+    // fire-team and member order, and what they were found from: every
+    // member with its human and the kits' change count. Every launcher
+    // question compares those first and looks again when one moved, so the
+    // answer is always that of asking every member.
+    struct RosterEntry {
+        const AISoldierController* member;
+        const void* human;
+        uint32_t humanId;
+        bool operator==(const RosterEntry&) const = default;
+    };
+    mutable std::vector<RosterEntry> carriersRoster_;
+    mutable std::vector<AISoldierController*> carriers_;
+    mutable uint32_t carriersKitChanges_ = 0;
+    mutable bool carriersKept_ = false;
 };
 
 class AICompanyController : public AIController {

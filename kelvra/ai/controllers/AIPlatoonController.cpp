@@ -100,20 +100,49 @@ AIPlatoonWaypoint* AIPlatoonController::FindWaypoint(int32_t number)
     return nullptr;
 }
 
+const std::vector<AISoldierController*>& AIPlatoonController::LauncherCarriers() const
+{
+    const uint32_t kits = AISoldierController::GetLinks().kitChanges();
+    size_t i = 0;
+    bool same = carriersKept_ && kits == carriersKitChanges_;
+    for (const AIFireTeamController* t : fireTeams)
+        for (const AISoldierController* m : t->members) {
+            const RosterEntry e{m, m ? m->human : nullptr, m ? m->humanId : 0};
+            if (same && (i >= carriersRoster_.size() || !(carriersRoster_[i] == e))) same = false;
+            ++i;
+        }
+    if (same && i == carriersRoster_.size()) return carriers_;
+    carriersRoster_.clear();
+    carriers_.clear();
+    for (const AIFireTeamController* t : fireTeams)
+        for (AISoldierController* m : t->members) {
+            carriersRoster_.push_back({m, m ? m->human : nullptr, m ? m->humanId : 0});
+            if (m && m->CarriesWeaponType5()) carriers_.push_back(m);
+        }
+    carriersKitChanges_ = kits;
+    carriersKept_ = true;
+    return carriers_;
+}
+
 AISoldierController* AIPlatoonController::FindNearestLauncherHolder(AISoldierController* soldier) const
 {
     AISoldierController* best = nullptr;
     float bestD = 1e8f;
     if (!soldier) return nullptr;
-    for (const AIFireTeamController* t : fireTeams)
-        for (AISoldierController* m : t->members) {
-            if (m == soldier || !m->IsAvailable() || !m->IsHoldingWeaponType5()) continue;
-            const float d = m->eyePosition.DistanceSquared(soldier->eyePosition);
-            if (d < bestD) {
-                bestD = d;
-                best = m;
-            }
+    const auto consider = [&](AISoldierController* m) {
+        if (m == soldier || !m->IsAvailable() || !m->IsHoldingWeaponType5()) return;
+        const float d = m->eyePosition.DistanceSquared(soldier->eyePosition);
+        if (d < bestD) {
+            bestD = d;
+            best = m;
         }
+    };
+    if (AISoldierController::GetLinks().kitChanges) {
+        for (AISoldierController* m : LauncherCarriers()) consider(m);
+        return best;
+    }
+    for (const AIFireTeamController* t : fireTeams)
+        for (AISoldierController* m : t->members) consider(m);
     return best;
 }
 

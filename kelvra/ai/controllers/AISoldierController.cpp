@@ -54,6 +54,9 @@ void RouterPostGated(HvGameMessage* message, uint8_t group)
 
 AISoldierController::Links WithRouter(AISoldierController::Links links)
 {
+    // The inventories' count speaks for the simulation's humans only.
+    const AISoldierController::Links sim = AISoldierDefaultLinks();
+    if (links.kitChanges == sim.kitChanges && links.findHuman != sim.findHuman) links.kitChanges = nullptr;
     if (!links.post) links.post = RouterPost;
     if (!links.postGated) links.postGated = RouterPostGated;
     return links;

@@ -84,6 +84,10 @@ public:
         // Role-gated posts to a group (its recipients already set): takes the
         // message over.
         void (*postGated)(HvGameMessage* message, uint8_t group) = nullptr;
+        // A count that moves whenever what any human's item slots hold
+        // changes (the default: the inventories' own count). Without it the
+        // platoon asks every member for a launcher each time.
+        uint32_t (*kitChanges)() = nullptr;
     };
     static void SetLinks(const Links& links);
     static const Links& GetLinks();
@@ -225,6 +229,9 @@ public:
     bool HasPrimaryWeapon();
     bool IsHoldingThrowable();
     bool IsHoldingWeaponType5();
+    // Some slot holds a firearm of weapon type 5, loaded or not: a soldier
+    // that does not can hold none (IsHoldingWeaponType5).
+    bool CarriesWeaponType5();
     bool IsHoldingWeaponType0();
     bool IsPathToPointClear(const HvVector3& point, float radius);
     bool IsLineOfFireClear(const HvVector3& target, float spread);

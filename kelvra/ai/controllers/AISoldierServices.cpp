@@ -453,6 +453,13 @@ bool AISoldierController::IsHoldingWeaponType5()
     return i.HasAmmo() && i.weaponType == 5;
 }
 
+bool AISoldierController::CarriesWeaponType5()
+{
+    return SumSlots(human, IAISoldierHuman::kNoSlot, [](const AISoldierItem& i) {
+               return i.IsFirearm() && i.weaponType == 5 ? 1 : 0;
+           }) > 0;
+}
+
 bool AISoldierController::IsHoldingWeaponType0()
 {
     const AISoldierItem i = Held(human);

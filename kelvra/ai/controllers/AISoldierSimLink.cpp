@@ -483,5 +483,6 @@ AISoldierController::Links AISoldierDefaultLinks()
     links.findHuman = SimFindHuman;
     links.isAlive = SimIsAlive;
     links.findVehicle = SimFindVehicle;
+    links.kitChanges = &Inventory::GetChangeCount;
     return links;
 }

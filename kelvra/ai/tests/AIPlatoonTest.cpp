@@ -180,3 +180,147 @@ TEST(AIPlatoon, TheAIStateKeepsItsFireTeamsAndSoldiers)
         EXPECT_EQ(g.mgr->GetCompanyCount(), 0) << cut;
     }
 }
+
+namespace {
+
+// A human whose slots the test fills; the kit count below moves when the
+// test changes what a slot holds, as the inventories' count does in the game.
+class ArmedHuman : public FakeHuman {
+public:
+    using FakeHuman::FakeHuman;
+    std::vector<AISoldierItem> items;
+    int32_t held = kNoSlot;
+    int32_t GetSlotCount() override { return int32_t(items.size()); }
+    AISoldierItem GetItem(int32_t slot) override
+    {
+        return slot >= 0 && slot < int32_t(items.size()) ? items[size_t(slot)] : AISoldierItem();
+    }
+    int32_t GetHeldSlot() override { return held; }
+    bool IsHoldingItem() override { return held != kNoSlot; }
+};
+
+uint32_t g_kitChanges = 0;
+uint32_t KitChanges() { return g_kitChanges; }
+
+AISoldierItem Gun(int32_t weaponType, int32_t ammo)
+{
+    AISoldierItem i;
+    i.kind = AISoldierItem::kFirearm;
+    i.weaponType = weaponType;
+    i.ammo = ammo;
+    return i;
+}
+
+// The platoon's question asked of every member, as the platoon answered it
+// before it kept its launcher carriers.
+AISoldierController* NearestLauncherHolderByScan(const AIPlatoonController& p, AISoldierController* soldier)
+{
+    AISoldierController* best = nullptr;
+    float bestD = 1e8f;
+    for (const AIFireTeamController* t : p.fireTeams)
+        for (AISoldierController* m : t->members) {
+            if (m == soldier || !m->IsAvailable() || !m->IsHoldingWeaponType5()) continue;
+            const float d = m->eyePosition.DistanceSquared(soldier->eyePosition);
+            if (d < bestD) {
+                bestD = d;
+                best = m;
+            }
+        }
+    return best;
+}
+
+// Two teams of three; every member's human can carry items.
+struct LauncherPlatoon {
+    Fixture f;
+    std::vector<ArmedHuman*> humans;
+    std::vector<AISoldierController*> soldiers;
+
+    LauncherPlatoon()
+    {
+        for (int32_t k = 0; k < 2; ++k) f.AddTeam(3, HvVector3(10.0f * float(k), 0, 0));
+        for (AIFireTeamController* t : f.platoon->fireTeams)
+            for (AISoldierController* s : t->members) Arm(s);
+        AISoldierController::Links links = AISoldierController::GetLinks();
+        links.kitChanges = &KitChanges;
+        AISoldierController::SetLinks(links);
+    }
+    ~LauncherPlatoon()
+    {
+        AISoldierController::Links links = AISoldierController::GetLinks();
+        links.kitChanges = nullptr;
+        AISoldierController::SetLinks(links);
+    }
+    // The member's human replaced by one that carries what the test gives it.
+    ArmedHuman* Arm(AISoldierController* s)
+    {
+        const int32_t id = int32_t(s->humanId);
+        auto* h = new ArmedHuman(f.world.Find(uint32_t(id)));
+        delete Humans()[id];
+        Humans()[id] = h;
+        s->human = h;
+        humans.push_back(h);
+        soldiers.push_back(s);
+        return h;
+    }
+    void Give(int32_t i, AISoldierItem item, bool hold)
+    {
+        humans[size_t(i)]->items.push_back(item);
+        if (hold) humans[size_t(i)]->held = int32_t(humans[size_t(i)]->items.size()) - 1;
+        ++g_kitChanges;
+    }
+};
+
+} // namespace
+
+// The platoon keeps its launcher carriers between questions; each answer
+// must be the one asking every member gives, through deaths, drops, empty
+// launchers, item switches and new members.
+TEST(AIPlatoon, LauncherHolderKeptByThePlatoonIsTheOneEveryMemberWouldGive)
+{
+    LauncherPlatoon p;
+    AIPlatoonController& platoon = *p.f.platoon;
+    AISoldierController* asking = p.soldiers[0];
+    const auto same = [&](AISoldierController* expected, const char* step) {
+        for (AISoldierController* s : p.soldiers) {
+            EXPECT_EQ(platoon.FindNearestLauncherHolder(s), NearestLauncherHolderByScan(platoon, s)) << step;
+        }
+        EXPECT_EQ(platoon.FindNearestLauncherHolder(asking), expected) << step;
+    };
+
+    same(nullptr, "no launcher in the platoon");
+    p.Give(4, Gun(5, 3), true); // second team, 10 units away
+    same(p.soldiers[4], "one loaded launcher in the hands");
+    p.Give(2, Gun(5, 3), true); // first team, nearer
+    same(p.soldiers[2], "a nearer launcher");
+    p.humans[2]->items[0].ammo = 0; // fired empty: no kit change
+    same(p.soldiers[4], "the nearer launcher empty");
+    p.humans[2]->items[0].ammo = 2;
+    same(p.soldiers[2], "the nearer launcher loaded again");
+    p.Give(2, Gun(1, 30), true); // switches to a rifle it was given
+    same(p.soldiers[4], "the nearer soldier holds his rifle");
+    p.humans[2]->held = 0; // back to the launcher: no kit change
+    same(p.soldiers[2], "the nearer soldier holds his launcher again");
+    p.f.world.Find(p.soldiers[2]->humanId)->destroyed = true;
+    same(p.soldiers[4], "the nearer holder dies");
+    p.humans[4]->items.clear(); // drops the launcher
+    p.humans[4]->held = IAISoldierHuman::kNoSlot;
+    ++g_kitChanges;
+    same(nullptr, "the other holder drops his launcher");
+
+    // A new member of the first team, already holding a launcher.
+    AIFireTeamController* first = platoon.GetFireTeam(0);
+    const uint32_t id = 150;
+    Object& o = p.f.world.Add(id);
+    o.position = HvVector3(0, 1.5f, 0);
+    Humans()[int32_t(id)] = new FakeHuman(&p.f.world.objects[id]);
+    AISoldierController* late = first->AddMember(0, first->GetMemberCount(), "late", id);
+    late->eyePosition = o.position + HvVector3(0, 0, 1.5f);
+    ArmedHuman* h = p.Arm(late);
+    h->items.push_back(Gun(5, 1));
+    h->held = 0;
+    same(late, "a member who joins with a launcher");
+
+    // The asking soldier's own launcher is never his answer.
+    p.Give(0, Gun(5, 4), true);
+    same(late, "the asking soldier holds one too");
+}

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "InventoryCatalogue.h"
@@ -212,6 +213,44 @@ TEST(Inventory, RoundsAndCountsByItemKind)
     EXPECT_EQ(inv.GetThrownItemCount(1), 6);
     inv.SetMagazineCountAt(0, 4);
     EXPECT_EQ(inv.GetAmmoCountAt(0), 4);
+}
+
+// The change count moves with what the slots hold, never with counts.
+TEST(Inventory, ChangeCountMovesWhenSlotsChangeHands)
+{
+    InventoryCatalogue c;
+    uint32_t before = Inventory::GetChangeCount();
+    const auto moved = [&] {
+        const uint32_t now = Inventory::GetChangeCount();
+        const bool m = now != before;
+        before = now;
+        return m;
+    };
+    auto inv = std::make_unique<Inventory>();
+    EXPECT_TRUE(moved()) << "a new inventory";
+    ASSERT_NE(inv->AddFirearmByName(0, "rifle.gun", 2), nullptr);
+    EXPECT_TRUE(moved()) << "an item added";
+    inv->SetMagazineCountAt(0, 4);
+    inv->GetItem(0);
+    EXPECT_FALSE(moved()) << "magazines and reads";
+    InventoryItem* taken = inv->RemoveItem(0);
+    EXPECT_TRUE(moved()) << "an item taken out";
+    EXPECT_TRUE(inv->SetItem(1, taken));
+    EXPECT_TRUE(moved()) << "an item placed";
+    inv->DeleteItem(1);
+    EXPECT_TRUE(moved()) << "an item destroyed";
+    inv->AddThrownItemByName(2, "frag.prj", 2);
+    moved();
+    inv->SetThrownItemCount(2, 1);
+    EXPECT_FALSE(moved()) << "a count";
+    std::stringstream bytes;
+    inv->Write(bytes);
+    inv->Read(bytes);
+    EXPECT_TRUE(moved()) << "read";
+    inv->Clear();
+    EXPECT_TRUE(moved()) << "cleared";
+    inv.reset();
+    EXPECT_TRUE(moved()) << "gone";
 }
 
 // Kit texture "k", three slots: empty, a thrown item, a hand-held item.

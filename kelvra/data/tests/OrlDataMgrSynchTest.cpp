@@ -54,6 +54,7 @@ public:
     void ResizeWaveCache() override { calls.push_back("ResizeWaveCache"); }
     void PlayMenuMusic() override { calls.push_back("PlayMenuMusic"); }
     void ReloadKeyTexts() override { calls.push_back("ReloadKeyTexts"); }
+    void ReloadUIData() override { calls.push_back("ReloadUIData"); }
     std::vector<std::string> calls;
 };
 

@@ -61,24 +61,34 @@ inline void PlayBenchFrames(BenchGame& g, int32_t frames)
     }
 }
 
-// Six teams of four: "Red 1" belongs to the player.
-inline std::string BenchOrganisation32()
+// An organisation of the player's side of `actors` riflemen: platoons of up
+// to six teams of four, "Soldier 1-1" the player's own.
+inline std::string BenchOrganisation(int32_t actors)
 {
-    std::string teams;
-    int32_t id = 10;
-    for (int t = 0; t < 6; ++t) {
-        teams += "\t\t\t<Team VaskId=\"" + std::to_string(id++) + "\" Name=\"Team " + std::to_string(t + 1) + "\">\n";
-        for (int a = 0; a < 4; ++a)
-            teams += "\t\t\t\t<Actor VaskId=\"" + std::to_string(id++) + "\" Name=\"Soldier " + std::to_string(t + 1) +
-                     "-" + std::to_string(a + 1) + "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
-                     (t == 0 && a == 0 ? " Owner=\"0\"" : "") + "/>\n";
-        teams += "\t\t\t</Team>\n";
+    std::string platoons;
+    int32_t id = 10, team = 0, left = actors;
+    for (int32_t p = 0; left > 0; ++p) {
+        platoons += "\t\t<Platoon VaskId=\"" + std::to_string(p == 0 ? 2 : id++) + "\" Name=\"Platoon " +
+                    std::to_string(p + 1) + "\">\n";
+        for (int32_t t = 0; t < 6 && left > 0; ++t, ++team) {
+            platoons += "\t\t\t<Team VaskId=\"" + std::to_string(id++) + "\" Name=\"Team " + std::to_string(team + 1) +
+                        "\">\n";
+            for (int32_t a = 0; a < 4 && left > 0; ++a, --left)
+                platoons += "\t\t\t\t<Actor VaskId=\"" + std::to_string(id++) + "\" Name=\"Soldier " +
+                            std::to_string(team + 1) + "-" + std::to_string(a + 1) +
+                            "\" File=\"rifleman.atr\" Kit=\"rifleman.kit\"" +
+                            (team == 0 && a == 0 ? " Owner=\"0\"" : "") + "/>\n";
+            platoons += "\t\t\t</Team>\n";
+        }
+        platoons += "\t\t</Platoon>\n";
     }
     return "<TOEFile>\n\t<VersionNumber>2.000000</VersionNumber>\n"
-           "\t<Company VaskId=\"1\" Name=\"Bench Company\" Allied=\"1\">\n"
-           "\t\t<Platoon VaskId=\"2\" Name=\"Platoon 1\">\n" +
-           teams + "\t\t</Platoon>\n\t</Company>\n</TOEFile>\n";
+           "\t<Company VaskId=\"1\" Name=\"Bench Company\" Allied=\"1\">\n" +
+           platoons + "\t</Company>\n</TOEFile>\n";
 }
+
+// Six teams of four in one platoon: with the building's eight, 32 soldiers.
+inline std::string BenchOrganisation32() { return BenchOrganisation(24); }
 
 // The simulated humans of the running mission.
 inline int32_t CountBenchHumans()

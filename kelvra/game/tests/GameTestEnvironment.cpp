@@ -209,7 +209,7 @@ void LoadMissionWithOrganisation(const char* mission, const char* organisation)
     FlushMessages();
 }
 
-void WriteYardMission(const char* name, const char* actors)
+void WriteYardMission(const char* name, const char* actors, const char* engine)
 {
     std::filesystem::create_directories("mission");
     std::ofstream(std::string("mission/") + name) << R"(<MissionFile>
@@ -224,7 +224,7 @@ void WriteYardMission(const char* name, const char* actors)
 	</Shell>
 	<Engine>
 		<Weather>100</Weather>
-		<Units>
+)" << engine << R"(		<Units>
 			<Company VaskId="201" Name="Opposing Force">
 				<Platoon VaskId="202" Name="Guard">
 					<Team VaskId="203" Name="Post">

@@ -87,6 +87,7 @@ void PlayFrame();
 void LoadMissionWithOrganisation(const char* mission, const char* organisation = "mission\\training.toe");
 // Writes "mission/<name>" into the game folder: the training yard (start zone
 // in its south-west corner, exit in the north-east, spotting distance 100)
-// with one opposing fire team of the given Actor lines, for
+// with one opposing fire team of the given Actor lines (and, when given,
+// more of the mission's engine elements), for
 // LoadMissionWithOrganisation("mission\\<name>").
-void WriteYardMission(const char* name, const char* actors);
+void WriteYardMission(const char* name, const char* actors, const char* engine = "");

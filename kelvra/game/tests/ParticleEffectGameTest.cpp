@@ -436,8 +436,9 @@ constexpr const char* kMarkedShot = "building_door_bullet_holes";
 
 // The ghost camera held at eye looking at target for the frames, the last
 // one shot and matched against the golden.
-ShotMatch ShootFixedView(SimCamera& camera, const HvVector3& eye, const HvVector3& target, int32_t frames,
-                         const char* golden)
+// Plays the frames with the camera held at eye looking at target and takes
+// a screen shot at the last.
+void TakeFixedView(SimCamera& camera, const HvVector3& eye, const HvVector3& target, int32_t frames)
 {
     RemoveScreenShots();
     camera.SetTargetId(-1);
@@ -456,6 +457,12 @@ ShotMatch ShootFixedView(SimCamera& camera, const HvVector3& eye, const HvVector
             HvGameMessageMgr::Existing()->PostAndRelease(HvGameMessage::Create(OrlDisplayMgr::kMsgScreenShot));
         PlayFrame();
     }
+}
+
+ShotMatch ShootFixedView(SimCamera& camera, const HvVector3& eye, const HvVector3& target, int32_t frames,
+                         const char* golden)
+{
+    TakeFixedView(camera, eye, target, frames);
     return MatchScreenShot(golden, 3);
 }
 
@@ -624,6 +631,84 @@ TEST(StormGolden, TheStormMissionShowsItsRainOverTheYard)
     EXPECT_EQ(s.rain, 1);
     ASSERT_EQ(s.shot, 1);
     EXPECT_EQ(s.matched, 1) << "see " << stormgolden::kShot << ".actual.png in the game test's folder";
+}
+
+// The mission's fog on the screen: a yard mission whose own fog (magenta,
+// from 2 to 40 metres) overrides the environment's draws the far end of the
+// yard in the fog's colour and the ground at the viewer's feet nearly
+// without it; the same view without the mission's fog has no magenta.
+namespace foggame {
+
+struct Seen {
+    int32_t skipped = 0, loaded = 0, shot = 0;
+    int32_t far[3] = {}, nearby[3] = {};
+};
+
+void Average(const testsupport::Image& image, uint32_t y0, uint32_t y1, int32_t* rgb)
+{
+    int64_t n = 0, sum[3] = {};
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = 200; x < 440; ++x) {
+            const uint32_t p = image.Rgba(x, y);
+            sum[0] += p >> 24, sum[1] += (p >> 16) & 0xFF, sum[2] += (p >> 8) & 0xFF, ++n;
+        }
+    for (int c = 0; c < 3; ++c) rgb[c] = int32_t(sum[c] / n);
+}
+
+Seen ShootTheYard(bool fog)
+{
+    Seen out;
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    if (!sim) return out;
+    g_HvRandom.Seed(5);
+    UseFixedStepClock();
+    WriteYardMission("fogged.mis", "",
+                     fog ? "\t\t<FogOverride Near=\"2\" Far=\"40\" Red=\"255\" Green=\"0\" Blue=\"255\" Spot=\"100\"/>\n"
+                         : "");
+    LoadMissionWithOrganisation("mission\\fogged.mis");
+    for (int32_t t = 0; t < 5; ++t) PlayFrame();
+    SimCamera* camera = sim->GetCamera();
+    out.loaded = sim->IsMapLoaded() && camera ? 1 : 0;
+    if (!out.loaded) return out;
+    // From the yard's south-west corner along its diagonal, a little downward:
+    // the ground from a few metres away to the far corner, 120 m off.
+    effectjoinsgame::TakeFixedView(*camera, HvVector3(5, 5, 1.7f), HvVector3(95, 95, -2.0f), 8);
+    const std::string path = core::UserDataFolder() + "/ScreenShot0.bmp";
+    out.shot = std::filesystem::exists(path) ? 1 : 0;
+    if (!out.shot) return out;
+    const testsupport::Image image = displaytest::ReadScreenShot(path);
+    Average(image, 250, 262, out.far);
+    Average(image, 450, 475, out.nearby);
+    return out;
+}
+
+} // namespace foggame
+
+TEST(FogGame, AMissionsOwnFogTintsTheFarYardInItsColour)
+{
+    foggame::Seen fogged, clear;
+    ASSERT_TRUE(RunInChild(
+        [] {
+            foggame::Seen skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return foggame::ShootTheYard(true);
+        },
+        fogged));
+    SKIP_UNLESS_BUILT_ON_OPENGL(fogged.skipped);
+    ASSERT_TRUE(RunInChild(
+        [] {
+            foggame::Seen skip;
+            if ((skip.skipped = BuildGameOnOpenGL()) != 0) return skip;
+            return foggame::ShootTheYard(false);
+        },
+        clear));
+    ASSERT_EQ(fogged.loaded, 1);
+    ASSERT_EQ(fogged.shot, 1);
+    ASSERT_EQ(clear.shot, 1);
+    auto magenta = [](const int32_t* c) { return c[0] - c[1] > 120 && c[2] - c[1] > 120; };
+    EXPECT_TRUE(magenta(fogged.far)) << fogged.far[0] << ", " << fogged.far[1] << ", " << fogged.far[2];
+    EXPECT_FALSE(magenta(fogged.nearby)) << fogged.nearby[0] << ", " << fogged.nearby[1] << ", " << fogged.nearby[2];
+    EXPECT_FALSE(magenta(clear.far)) << clear.far[0] << ", " << clear.far[1] << ", " << clear.far[2];
 }
 
 // The sample building's pane cracked in the running game: the crack sounds

@@ -3,6 +3,7 @@
 // log line of each missing one, the tool's name read exactly, the front end
 // opening on "MAIN", the texts of the shell folder's "strings.txt" files;
 // the first screens of a game started from a command line.
+#include "data/OrlDataMgr.h"
 #include "foundation/HvLog.h"
 #include "foundation/HvStrMgr.h"
 #include "framework/HvGameStateMgr.h"
@@ -35,6 +36,7 @@ struct UiStartCase {
     std::vector<const char*> removed; // files taken out of the data folder
     const char* summary;              // what the child reports
     bool keyTexts = false;            // "strings.txt" in the data folder and the mod
+    bool reload = false;              // the data folder's texts changed, then the data reloaded
 };
 
 void Write(const std::string& path, const char* text)
@@ -94,6 +96,11 @@ std::string EnterFreshGameFolder(const std::string& folder)
         missing += (missing.empty() ? "" : ",") + log.substr(at + marker.size(), end - at - marker.size());
     }
     OrlUIMgr* ui = OrlUIMgr::Existing();
+    // As the mods tab's ACCEPT reloads the data: the keyed texts are read again.
+    if (c.reload && OrlDataMgr::Existing()) {
+        Write("data/shell/strings.txt", "greeting Hello\nfarewell Ciao\n");
+        OrlDataMgr::Existing()->ReloadAll();
+    }
     OrlRootContainer* root = ui ? ui->GetRootContainer() : nullptr;
     HvColorTableMgr* colours = HvColorTableMgr::Existing();
     std::fprintf(stderr, "r=%d missing=%s screens=%d main=%d tables=%d", r, missing.c_str(),
@@ -132,6 +139,9 @@ const UiStartCase kStartCases[] = {
     // Every "strings.txt" of the shell folder, the data folder's first, then
     // the mod's over it.
     {"KeyTextsOfDataAndMod", kGameTitle, {}, "0 missing= screens=49 main=1 tables=1 greeting=Moin farewell=Bye", true},
+    // A reload of the data (the mods changed) reads every "strings.txt" again.
+    {"KeyTextsReadAgainByADataReload", kGameTitle, {},
+     "0 missing= screens=49 main=1 tables=1 greeting=Moin farewell=Ciao", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UiStartupTest, ::testing::ValuesIn(kStartCases),

@@ -165,6 +165,14 @@ public:
     // the point in the bone's frame.
     bool HitTest(const HvRay& ray, int32_t& hitBone, float& ratio, HvVector3& point, uint8_t childFlag,
                  uint8_t siblingFlag) const;
+    // HitTest's test of this bone's own volume alone: the point in the
+    // bone's frame and the ratio on a hit.
+    bool HitsVolume(const HvRay& ray, HvVector3& point, float& ratio) const;
+    // False only when the ray's line passes the bone's origin farther than
+    // any point HitsVolume can answer: a sphere round the origin that
+    // HitTest asks first, so that the bones a ray cannot reach cost no turn
+    // into the bone's frame. The answers stay those of HitsVolume alone.
+    bool MayReach(const HvRay& ray) const;
     void GetVolumeNormal(HvVector3& out, const HvVector3& point) const;
     void AddToBounds(HvBoundingBox& box) const;
 

@@ -530,10 +530,39 @@ bool PlaneY(const HvVector3& o, const HvVector3& d, float y, HvVector3& hit)
     return true;
 }
 
+// Every point HitsVolume can answer, in the bone's frame: on the side wall
+// within D of the axis through the bottom's x and z and between the bottom
+// and top heights; on the end caps within the radius of the bone's own axis
+// (the bottom cap measured with its height). D is the radius, 1 % and 1 mm
+// more for the approximate root, and more at long range, where the side
+// test's discriminant loses bits in float: it lets through lines up to
+// D^2 = r^2 + k |w|^2 away, |w| the ray origin's distance from the bone's
+// origin (k is about 1e-6; 1e-5 is taken). All these points lie within
+// sqrt(R2) of the origin, R2 = 2 (cx^2 + cz^2 + D^2) + max(yb^2, yt^2); the
+// line's distance gets a slack s for its own rounding. The turn into the
+// bone's frame keeps lengths, so the line's distance from the origin is the
+// same in both frames. (sqrt(R2) + s)^2 is bounded without a root by
+// R2 + s (R2 + 1) + s^2, as sqrt(R2) <= (R2 + 1) / 2.
+inline bool Reaches(const HvBoneVolume& v, const HvVector3& origin, const HvRay& ray)
+{
+    const float r = v.capsuleRadius * 1.01f + 1e-3f;
+    const float yb = std::fabs(v.capsuleBottom.y), yt = std::fabs(v.capsuleTop.y);
+    const float y = (yb > yt ? yb : yt) + 1e-3f;
+    const float cx = v.capsuleBottom.x, cz = v.capsuleBottom.z;
+    const HvVector3 w = origin - ray.origin;
+    const float reach2 = 2.0f * (cx * cx + cz * cz + r * r + 1e-5f * w.LengthSquared()) + y * y;
+    const HvVector3 c = w.Cross(ray.direction);
+    const float slack = 1e-3f + 4e-6f * (std::fabs(w.x) + std::fabs(w.y) + std::fabs(w.z));
+    const float bound = reach2 + slack * (reach2 + 1.0f) + slack * slack;
+    // A NaN anywhere keeps the full test.
+    return !(c.LengthSquared() > bound * ray.direction.LengthSquared());
+}
+
 } // namespace
 
-bool HvBone::HitTest(const HvRay& ray, int32_t& hitBone, float& ratio, HvVector3& point, uint8_t childFlag,
-                     uint8_t siblingFlag) const
+bool HvBone::MayReach(const HvRay& ray) const { return volume && Reaches(*volume, worldPosition, ray); }
+
+bool HvBone::HitsVolume(const HvRay& ray, HvVector3& h, float& q) const
 {
     if (!volume || volume->capsuleRadius < 0.0f) return false;
     HvVector3 o, d;
@@ -543,8 +572,6 @@ bool HvBone::HitTest(const HvRay& ray, int32_t& hitBone, float& ratio, HvVector3
     const float yb = volume->capsuleBottom.y;
     const float yt = volume->capsuleTop.y;
     bool hit = false;
-    HvVector3 h;
-    float q = 0.0f;
 
     if (std::fabs(1.0f - d.y) <= 1e-6f) {
         bool plane = false;
@@ -589,6 +616,16 @@ bool HvBone::HitTest(const HvRay& ray, int32_t& hitBone, float& ratio, HvVector3
             }
         }
     }
+    return hit;
+}
+
+bool HvBone::HitTest(const HvRay& ray, int32_t& hitBone, float& ratio, HvVector3& point, uint8_t childFlag,
+                     uint8_t siblingFlag) const
+{
+    if (!volume || volume->capsuleRadius < 0.0f) return false;
+    HvVector3 h;
+    float q = 0.0f;
+    const bool hit = Reaches(*volume, worldPosition, ray) && HitsVolume(ray, h, q);
     if (hit) {
         hitBone = boneIndex;
         ratio = q;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <sstream>
 #include <vector>
 
@@ -395,6 +397,110 @@ TEST(HvBonePlayback, CapsuleHitTests)
         EXPECT_NEAR(ratio, r.ratio, 1e-4f) << "row " << (&r - rows);
         ExpectNear(point, r.point);
     }
+}
+
+// The sphere HitTest asks first: a ray inside it still gets the full test
+// (and may miss), a ray outside it is never tested.
+TEST(HvBonePlayback, TheReachSphereOnlySparesRaysThatMissTheVolume)
+{
+    HvBone b;
+    MakeCapsule(b); // radius 0.5 from height 0 to 2: the sphere's radius is about 2.1
+    struct Row {
+        HvVector3 origin, direction;
+        bool reaches, hit;
+    } rows[] = {
+        {{-2, 1, 0.6f}, {1, 0, 0}, true, false},   // inside the sphere, beside the capsule
+        {{-2, 2.05f, 0}, {1, 0, 0}, true, false},  // inside the sphere, over the top
+        {{-2, 1, 0.45f}, {1, 0, 0}, true, true},   // grazes the side
+        {{-2, 1, 2.5f}, {1, 0, 0}, false, false},  // outside the sphere
+        {{0, 1, -50}, {0, 0, 1}, true, true},      // from far away, through the axis
+        {{3, -200, 0}, {0, 1, 0}, false, false},   // along the axis, beside it
+    };
+    for (const Row& r : rows) {
+        const HvRay ray(r.origin, r.direction);
+        int32_t index = -1;
+        float ratio = 0;
+        HvVector3 point;
+        EXPECT_EQ(b.MayReach(ray), r.reaches) << "row " << (&r - rows);
+        EXPECT_EQ(b.HitTest(ray, index, ratio, point, 0, 0), r.hit) << "row " << (&r - rows);
+    }
+}
+
+// Whatever the bone's place, turn and volume, a ray the volume test hits is
+// one the sphere lets through, so HitTest answers what the volume test
+// alone answers, to the bit: rays from near and far, grazing the side wall
+// and the end caps, and nearly along the bone's axis.
+TEST(HvBonePlayback, TheReachSphereNeverHidesAHit)
+{
+    const uint32_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const auto vec = [&](float scale) { return HvVector3(unit(rng), unit(rng), unit(rng)) * scale; };
+    int32_t hits = 0, spared = 0;
+    for (int32_t k = 0; k < 200000; ++k) {
+        HvBone b;
+        b.boneIndex = 3;
+        b.worldPosition = vec(2.0f);
+        HvQuaternion q(unit(rng), unit(rng), unit(rng), unit(rng));
+        const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        b.worldRotation = HvQuaternion(q.x / n, q.y / n, q.z / n, q.w / n);
+        b.ComputeInverseTerms();
+        const float yb = 0.1f * unit(rng), yt = yb + 0.5f * (unit(rng) + 1.0f);
+        b.volume->capsuleBottom = HvVector3(0.05f * unit(rng), yb, 0.05f * unit(rng));
+        b.volume->capsuleTop = HvVector3(0, yt, 0);
+        b.volume->capsuleRadius = 0.02f + 0.15f * (unit(rng) + 1.0f);
+        // A point on or near the volume, in the bone's frame, then in the world.
+        const float r = b.volume->capsuleRadius * (1.0f + 0.02f * unit(rng));
+        const float a = 3.14159265f * unit(rng);
+        HvVector3 local;
+        switch (k % 3) {
+        case 0: // the side wall
+            local = HvVector3(b.volume->capsuleBottom.x + r * std::cos(a), yb + (yt - yb) * 0.5f * (unit(rng) + 1.0f),
+                              b.volume->capsuleBottom.z + r * std::sin(a));
+            break;
+        case 1: // the top cap's rim
+            local = HvVector3(r * std::cos(a), yt, r * std::sin(a));
+            break;
+        default: // the bottom cap's rim, with its height counted
+            local = HvVector3(std::sqrt(std::fmax(r * r - yb * yb, 0.0f)) * std::cos(a), yb,
+                              std::sqrt(std::fmax(r * r - yb * yb, 0.0f)) * std::sin(a));
+            break;
+        }
+        HvVector3 target;
+        b.worldRotation.RotateVector(target, local);
+        target = target + b.worldPosition;
+        if (k % 4 == 3) target = target + vec(3.0f); // most of these pass the bone by
+        if (k % 4 == 2) target = target + vec(0.3f); // near misses: from far, float lets some through
+        // Nearly along the bone's axis for some, from any side for others.
+        HvVector3 axis;
+        b.worldRotation.RotateVector(axis, HvVector3(0, 1, 0));
+        HvVector3 dir = k % 7 == 0 ? axis * (unit(rng) < 0 ? -1.0f : 1.0f) + vec(1e-3f) : vec(1.0f);
+        if (dir.LengthSquared() < 1e-6f) continue;
+        dir = dir * (1.0f / std::sqrt(dir.LengthSquared()));
+        const float range = k % 5 == 0 ? 500.0f : (k % 5 == 1 ? 100.0f : 3.0f);
+        const HvRay ray(target - dir * (range * 0.5f * (unit(rng) + 1.0f)), dir);
+
+        HvVector3 alone;
+        float aloneRatio = -1.0f;
+        const bool volumeHit = b.HitsVolume(ray, alone, aloneRatio);
+        int32_t index = -1;
+        float ratio = -1.0f;
+        HvVector3 point;
+        const bool hit = b.HitTest(ray, index, ratio, point, 0, 0);
+        ASSERT_EQ(hit, volumeHit) << "ray " << k;
+        if (volumeHit) {
+            ASSERT_TRUE(b.MayReach(ray)) << "ray " << k;
+            ASSERT_EQ(index, 3);
+            ASSERT_EQ(ratio, aloneRatio);
+            ASSERT_EQ(point, alone);
+            ++hits;
+        }
+        spared += !b.MayReach(ray);
+    }
+    // Both kinds were met.
+    EXPECT_GT(hits, 10000);
+    EXPECT_GT(spared, 1000);
 }
 
 TEST(HvBonePlayback, HitSearchWalksSiblingsAndChildren)

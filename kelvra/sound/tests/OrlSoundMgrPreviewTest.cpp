@@ -157,6 +157,83 @@ TEST_F(SoundMgrPreviewTest, APausedGamePlaysThePreviewAndStaysPaused)
     EXPECT_TRUE(const_cast<OrlSoundEffect*>(sounds->GetPreviewSound())->IsPlaying(true));
 }
 
+// The music the menus play, the preview's own sample and the options as a
+// player leaves them.
+class SoundMgrPreviewMusicTest : public SoundMgrFixture, public testing::WithParamInterface<bool> {
+protected:
+    static constexpr const char* kMenu = "menu_music.wav";
+    void SetUp() override
+    {
+        SoundMgrFixture::SetUp();
+        world.missionPlaying = false;
+        Start({kEffects, kVoice, kMusic, kMenu}, {kEffects, kVoice, kMusic, kMenu});
+    }
+    double Heard()
+    {
+        Frame();
+        return Level(RenderPaced(2205));
+    }
+};
+
+// In the menus the music the preview stopped plays again from its start at
+// the preview's end; in a mission it stays silent until the next music.
+TEST_P(SoundMgrPreviewMusicTest, TheMusicThePreviewStoppedPlaysAgainInTheMenus)
+{
+    const bool inMission = GetParam();
+    sounds->PlayMusic(kMenu, -1, false);
+    const double menu = Heard();
+    ASSERT_GT(menu, 0.05);
+    world.missionPlaying = inMission;
+    sounds->BeginOptionsPreview();
+    sounds->PreviewSound(1, 1.0f, 1.0f);
+    ASSERT_NE(sounds->GetCurrentTrack(), nullptr);
+    EXPECT_STREQ(sounds->GetCurrentTrack()->wave.CStr(), kMusic);
+    sounds->PreviewSound(0, 1.0f, 1.0f);
+    sounds->EndOptionsPreview();
+    if (inMission) {
+        EXPECT_EQ(sounds->GetCurrentTrack(), nullptr);
+        EXPECT_LT(Heard(), 1e-5);
+        return;
+    }
+    ASSERT_NE(sounds->GetCurrentTrack(), nullptr);
+    EXPECT_STREQ(sounds->GetCurrentTrack()->wave.CStr(), kMenu);
+    EXPECT_EQ(sounds->GetCurrentTrack()->loops, -1);
+    EXPECT_NEAR(Heard(), menu, menu * 0.05);
+    EXPECT_STREQ(sounds->GetMusicName().CStr(), kMenu) << "the sample's name is not kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, SoundMgrPreviewMusicTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("InAMission") : std::string("InTheMenus");
+                         });
+
+// Options applied with nothing changed leave the music as loud as it was;
+// music switched off stops it, and switched on again in the menus starts
+// the remembered music from its start.
+TEST_F(SoundMgrPreviewMusicTest, AppliedOptionsKeepTheMusicsLevelAndItsSwitchStopsAndStartsIt)
+{
+    OrlSoundOptions half = sounds->GetOptions();
+    half.musicVolume = 0.5f;
+    half.masterVolume = 1.0f;
+    sounds->ApplyOptions(half);
+    sounds->PlayMusic(kMenu, -1, false);
+    ASSERT_NE(sounds->GetCurrentTrack(), nullptr);
+    const float started = sounds->GetCurrentTrack()->applied;
+    EXPECT_NEAR(started, 0.4f, 1e-6);
+    sounds->ApplyOptions(half);
+    sounds->ApplyOptions(half);
+    EXPECT_NEAR(sounds->GetCurrentTrack()->applied, started, 1e-6) << "the music volume counts once";
+    OrlSoundOptions off = half;
+    off.musicSwitch = false;
+    sounds->ApplyOptions(off);
+    EXPECT_EQ(sounds->GetCurrentTrack(), nullptr);
+    EXPECT_LT(Heard(), 1e-5);
+    sounds->ApplyOptions(half);
+    ASSERT_NE(sounds->GetCurrentTrack(), nullptr);
+    EXPECT_STREQ(sounds->GetCurrentTrack()->wave.CStr(), kMenu);
+    EXPECT_GT(Heard(), 0.01) << "at half its volume";
+}
+
 class SoundMgrPreviewMissingTest : public SoundMgrFixture {};
 
 TEST_F(SoundMgrPreviewMissingTest, AMissingWaveIsALogLineAndSilence)
