@@ -59,9 +59,9 @@ BENCHMARK(BM_GameFrame32Soldiers)->Iterations(testsupport::SmokeIterations(600))
 
 // The same mission crowded: 56 and 120 riflemen in platoons of 24.
 void BM_GameFrame64Soldiers(benchmark::State& state) { GameFrameBuilding(state, 64); }
-BENCHMARK(BM_GameFrame64Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame64Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 void BM_GameFrame128Soldiers(benchmark::State& state) { GameFrameBuilding(state, 128); }
-BENCHMARK(BM_GameFrame128Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame128Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 // The compound assault with the training organisation: its four attackers
 // and the two defending teams of four, twelve soldiers on the compound's two
