@@ -14,10 +14,11 @@
 // drawing step (the UI manager's update) in ms, their sum for the first three
 // ("sim_ai_script_ms", the goal is at most 0.5 ms at 32 soldiers and 2 ms at
 // 128), and frames per second from the whole frame's time. A process holds
-// one game, so each benchmark runs alone, pinned, in the release build:
+// one game, so each benchmark runs in a process of its own (script/bench and
+// the smoke run start one a game, bench/processes.txt); by hand, pinned, in
+// the release build:
 //
-//     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench \
-//         --benchmark_filter=GameFrame128Soldiers
+//     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench --benchmark_filter=GameFrame128Soldiers
 //
 // Each run checks its frames: all of them the mission playing, each drawing
 // on the OpenGL device (without an OpenGL back end it stops and says so);
