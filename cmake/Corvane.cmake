@@ -262,11 +262,20 @@ function(corvane_bench name)
   add_executable(${name} ${B_SOURCES})
   target_compile_options(${name} PRIVATE ${CORVANE_TEST_QUIET_OPTIONS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  # The test support's headers (testsupport/BenchSmoke.h, PairedTiming.h).
+  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/testing/include")
   # Each benchmark once, as short as it may run: every one must run to its
   # end without an error (cmake/RunBenchSmoke.sh). Any build with
   # CORVANE_BENCH will do, the sanitized one too (-DCORVANE_BENCH=ON).
+  # bench/processes.txt, where a library has one: the benchmarks that need a
+  # process of their own, one --benchmark_filter a line (the game's: one game
+  # a process, on its own command line).
+  set(_processes "")
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/bench/processes.txt")
+    set(_processes "${CMAKE_CURRENT_SOURCE_DIR}/bench/processes.txt")
+  endif()
   if(CORVANE_TESTS)
-    add_test(NAME bench.smoke.${name} COMMAND bash "${CORVANE_CMAKE_DIR}/RunBenchSmoke.sh" "$<TARGET_FILE:${name}>")
+    add_test(NAME bench.smoke.${name} COMMAND bash "${CORVANE_CMAKE_DIR}/RunBenchSmoke.sh" "$<TARGET_FILE:${name}>" ${_processes})
     set_tests_properties(bench.smoke.${name} PROPERTIES LABELS bench TIMEOUT 900
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;LP_NUM_THREADS=0")
   endif()

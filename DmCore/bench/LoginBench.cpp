@@ -4,6 +4,8 @@
 // thread's hand-offs). Each round logs out again.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -143,7 +145,7 @@ void FacadeLoginOnly(benchmark::State& state)
     CTqNet::DestroyInstance();
     LimnerCleanup(nullptr);
 }
-BENCHMARK(FacadeLoginOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FacadeLoginOnly)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(10));
 
 void LoginDialogToItsEnd(benchmark::State& state)
 {
@@ -192,6 +194,6 @@ void LoginDialogToItsEnd(benchmark::State& state)
     CTqNet::DestroyInstance();
     LimnerCleanup(nullptr);
 }
-BENCHMARK(LoginDialogToItsEnd)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(LoginDialogToItsEnd)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(10));
 
 } // namespace

@@ -2,6 +2,8 @@
 // from AddMessage to the observer window under a burst of 10,000 messages.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -37,6 +39,24 @@ std::vector<std::unique_ptr<CMessage>> Mix()
     return mix;
 }
 
+// The copy's byte form is the original's.
+bool SameBytes(CMessage& a, CMessage& b)
+{
+    CByteArray x, y;
+    a.SerializeToByteArray(x);
+    b.SerializeToByteArray(y);
+    return x.GetSize() > 0 && x.GetSize() == y.GetSize() && std::equal(x.GetData(), x.GetData() + x.GetSize(), y.GetData());
+}
+
+bool EveryCopyWhole(std::vector<std::unique_ptr<CMessage>>& mix)
+{
+    for (auto& m : mix) {
+        std::unique_ptr<CMessage> copy(m->CreateCopy());
+        if (!copy || !SameBytes(*m, *copy)) return false;
+    }
+    return true;
+}
+
 void BM_SerialiseAndCreateCopy(benchmark::State& state)
 {
     auto mix = Mix();
@@ -49,6 +69,7 @@ void BM_SerialiseAndCreateCopy(benchmark::State& state)
         benchmark::DoNotOptimize(bytes.GetData());
         benchmark::DoNotOptimize(copy.get());
     }
+    if (!EveryCopyWhole(mix)) state.SkipWithError("a copy differs from its message");
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("messages/s over 9 classes of 8 families");
 }
@@ -63,6 +84,7 @@ void BM_CreateCopyOnly(benchmark::State& state)
         std::unique_ptr<CMessage> copy(mix[i++ % mix.size()]->CreateCopy());
         benchmark::DoNotOptimize(copy.get());
     }
+    if (!EveryCopyWhole(mix)) state.SkipWithError("a copy differs from its message");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CreateCopyOnly);
@@ -78,10 +100,12 @@ CMessageTqNetInRoomInfo RoomInfo()
 void BM_RoomInfoCreateCopy(benchmark::State& state)
 {
     CMessageTqNetInRoomInfo m = RoomInfo();
+    std::unique_ptr<CMessage> copy;
     for (auto _ : state) {
-        std::unique_ptr<CMessage> copy(m.CreateCopy());
+        copy.reset(m.CreateCopy());
         benchmark::DoNotOptimize(copy.get());
     }
+    if (!copy || !SameBytes(m, *copy)) state.SkipWithError("the copy differs from its message");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoomInfoCreateCopy);
@@ -89,10 +113,12 @@ BENCHMARK(BM_RoomInfoCreateCopy);
 void BM_RoomInfoMemberwiseCopy(benchmark::State& state)
 {
     CMessageTqNetInRoomInfo m = RoomInfo();
+    std::unique_ptr<CMessage> copy;
     for (auto _ : state) {
-        std::unique_ptr<CMessage> copy(new CMessageTqNetInRoomInfo(m));
+        copy.reset(new CMessageTqNetInRoomInfo(m));
         benchmark::DoNotOptimize(copy.get());
     }
+    if (!copy || !SameBytes(m, *copy)) state.SkipWithError("the copy differs from its message");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoomInfoMemberwiseCopy);
@@ -172,6 +198,6 @@ void BM_DeliveryLatencyBurst(benchmark::State& state)
     state.counters["burst_ms"] = 1000 * burstSeconds / double(state.iterations());
     state.counters["send_ms"] = 1000 * sendSeconds / double(state.iterations());
 }
-BENCHMARK(BM_DeliveryLatencyBurst)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeliveryLatencyBurst)->Arg(10000)->Iterations(testsupport::SmokeIterations(5))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <chrono>
 #include <thread>
 
@@ -90,7 +92,7 @@ void StartToRegistration(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(registered - start).count());
     }
 }
-BENCHMARK(StartToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(StartToRegistration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(5));
 
 bool Await(clConnectElem& c, clTestService& s, uint8_t request)
 {
@@ -146,7 +148,7 @@ void Floor(benchmark::State& state)
         state.counters["round_trips_ms"] = trips * 1000;
     }
 }
-BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Floor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(5));
 
 void DeathToExit(benchmark::State& state)
 {
@@ -177,5 +179,5 @@ void DeathToExit(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(end - started).count());
     }
 }
-BENCHMARK(DeathToExit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(DeathToExit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(5));
 } // namespace

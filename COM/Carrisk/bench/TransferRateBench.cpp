@@ -9,6 +9,8 @@
 // needs root and /dev/net/tun; without them the TCP run reports an error.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
@@ -139,7 +141,7 @@ void BM_UdpTransferAt20msAnd2PercentLoss(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
     state.counters["frame_limit_B/s"] = kFrameLimit;
 }
-BENCHMARK(BM_UdpTransferAt20msAnd2PercentLoss)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UdpTransferAt20msAnd2PercentLoss)->UseManualTime()->Iterations(testsupport::SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 // --- TCP through a packet relay between two network namespaces ---
 
@@ -300,6 +302,6 @@ void BM_TcpAt20msAnd2PercentLoss(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
     state.counters["frame_limit_B/s"] = kFrameLimit;
 }
-BENCHMARK(BM_TcpAt20msAnd2PercentLoss)->UseManualTime()->Iterations(kTcpRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TcpAt20msAnd2PercentLoss)->UseManualTime()->Iterations(testsupport::SmokeIterations(kTcpRuns))->Unit(benchmark::kMillisecond);
 
 } // namespace

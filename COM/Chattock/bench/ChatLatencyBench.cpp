@@ -5,6 +5,8 @@
 // floor any chat path over loopback stands on. Percentiles are counters.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -101,7 +103,7 @@ void BM_ChatRoomLatencyThroughTheServer(benchmark::State& state)
     }
     Percentiles(state, us);
 }
-BENCHMARK(BM_ChatRoomLatencyThroughTheServer)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatRoomLatencyThroughTheServer)->UseManualTime()->Iterations(testsupport::SmokeIterations(5000))->Unit(benchmark::kMicrosecond);
 
 // The floor: one line over a connected loopback TCP pair, read by a spinning
 // non-blocking receiver, as the engine's pump reads.
@@ -151,6 +153,6 @@ void BM_BareTcpLineLatency(benchmark::State& state)
     ::close(listener);
     Percentiles(state, us);
 }
-BENCHMARK(BM_BareTcpLineLatency)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTcpLineLatency)->UseManualTime()->Iterations(testsupport::SmokeIterations(5000))->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -24,12 +24,15 @@
 #include <vector>
 
 #include "FriendsPlugin/tests/StampedChat.h"
+#include "testsupport/BenchSmoke.h"
 #include "testsupport/TempFolder.h"
 #include "CorvaneBuildPaths.h"
 
 namespace chatlinebench {
 
-constexpr int kLines = 70; // a way; about 53 s at 760 ms
+// A way; about 53 s at 760 ms (5 in the smoke run: enough to see every
+// line arrive in order, each side's window and network thread at work).
+const int kLines = testsupport::SmokeOr(70, 5);
 
 double At(const std::vector<double>& sorted, double q)
 {

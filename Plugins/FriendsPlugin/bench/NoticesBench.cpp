@@ -9,6 +9,8 @@
 // Each checks that 9,000 notices are left.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <algorithm>
 #include <list>
 #include <string>
@@ -55,7 +57,7 @@ void BM_RemoveNotices(benchmark::State& state)
         if (!LeftTheRest(state, notices.Count())) break;
     }
 }
-BENCHMARK(BM_RemoveNotices)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_RemoveNotices)->Unit(benchmark::kMicrosecond)->Iterations(testsupport::SmokeIterations(50));
 
 std::list<cordeline::PendingEvent> BareList(const std::vector<CString>& names)
 {
@@ -81,7 +83,7 @@ void BM_ListRemoveIf(benchmark::State& state)
         if (!LeftTheRest(state, list.size())) break;
     }
 }
-BENCHMARK(BM_ListRemoveIf)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ListRemoveIf)->Unit(benchmark::kMicrosecond)->Iterations(testsupport::SmokeIterations(50));
 
 void BM_ListRemoveIfOnce(benchmark::State& state)
 {
@@ -98,6 +100,6 @@ void BM_ListRemoveIfOnce(benchmark::State& state)
         if (!LeftTheRest(state, list.size())) break;
     }
 }
-BENCHMARK(BM_ListRemoveIfOnce)->Unit(benchmark::kMicrosecond)->Iterations(50);
+BENCHMARK(BM_ListRemoveIfOnce)->Unit(benchmark::kMicrosecond)->Iterations(testsupport::SmokeIterations(50));
 
 } // namespace noticesbench

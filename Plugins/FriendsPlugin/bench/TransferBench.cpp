@@ -20,6 +20,8 @@
 // They take the component's notices as window messages, as the windows do;
 // the whole transfers check that the received file is byte-identical.
 #include <benchmark/benchmark.h>
+
+#include "testsupport/BenchSmoke.h"
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -241,7 +243,7 @@ void BM_FriendsTransfer16MB(benchmark::State& state)
     DestroyWindow(window);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
-BENCHMARK(BM_FriendsTransfer16MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FriendsTransfer16MB)->UseManualTime()->Iterations(testsupport::SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 void BM_CarriskAlone16MB(benchmark::State& state)
 {
@@ -280,7 +282,7 @@ void BM_CarriskAlone16MB(benchmark::State& state)
     DestroyWindow(window);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
-BENCHMARK(BM_CarriskAlone16MB)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarriskAlone16MB)->UseManualTime()->Iterations(testsupport::SmokeIterations(3))->Unit(benchmark::kMillisecond);
 
 // ---- through the test service ----
 
@@ -366,7 +368,7 @@ void BM_OfferToFirstByte(benchmark::State& state)
     }
     DestroyWindow(window);
 }
-BENCHMARK(BM_OfferToFirstByte)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OfferToFirstByte)->UseManualTime()->Iterations(testsupport::SmokeIterations(20))->Unit(benchmark::kMillisecond);
 
 void BM_FourRelayedMessages(benchmark::State& state)
 {
@@ -398,6 +400,6 @@ void BM_FourRelayedMessages(benchmark::State& state)
     }
     state.counters["messages"] = double(relayed);
 }
-BENCHMARK(BM_FourRelayedMessages)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourRelayedMessages)->Iterations(testsupport::SmokeIterations(20))->Unit(benchmark::kMillisecond);
 
 } // namespace transferbench

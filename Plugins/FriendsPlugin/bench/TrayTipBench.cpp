@@ -22,6 +22,8 @@
 // much of the core meanwhile. Three thread hops and a second process are
 // what keeps it from 2x the in-thread relay.
 #include <benchmark/benchmark.h>
+
+#include "testsupport/BenchSmoke.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -191,7 +193,7 @@ void BM_PageToTrayTip(benchmark::State& state)
     state.counters["pages"] = double(pages);
     state.counters["median_ms"] = Median(took);
 }
-BENCHMARK(BM_PageToTrayTip)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PageToTrayTip)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(20));
 
 int g_paged = 0;
 void Paged(const char*, const char*, const char*) { ++g_paged; }
@@ -221,6 +223,6 @@ void BM_RelayedPage(benchmark::State& state)
     state.counters["pages"] = double(g_paged);
     state.counters["median_ms"] = Median(took);
 }
-BENCHMARK(BM_RelayedPage)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RelayedPage)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(20));
 
 } // namespace traytipbench

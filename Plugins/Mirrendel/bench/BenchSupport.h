@@ -64,7 +64,7 @@ inline bool StartRoomComponents(std::string* profile = nullptr)
         const std::string core = core::ToHostPath(root + "Core");
         std::filesystem::create_directories(core + "/Xml");
         std::ofstream(core + "/Games.ini") << "[Games]\nGame30=KELVRA\n\n[Game-KELVRA]\nPrettyName=Kelvra\nId=30\n"
-                                              "GameType=HybridExe\nExeName=true\nMinPlayers=2\nMaxPlayers=8\n";
+                                              "GameType=HybridExe\nGameArenaMode=Open\nExeName=true\nMinPlayers=2\nMaxPlayers=8\n";
         std::ofstream(core + "/Xml/KELVRA.xml")
             << "<products><game><basicinfo><client mode=\"CMD\" arg=\"-client %LOCALIP%\"/>"
                "<server mode=\"CMD\" arg=\"-server\"/></basicinfo></game></products>";

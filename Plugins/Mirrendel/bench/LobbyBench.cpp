@@ -27,14 +27,10 @@
 namespace {
 
 
-bool Ready()
-{
-    static testsupport::TempHome home("corvane-lobby-bench");
-    static const bool ready = Register(MIRRENDEL_CENRICK) && Register(MIRRENDEL_HEARTHEN) &&
-                              Register(MIRRENDEL_DMPLUGIN) && SUCCEEDED(CoInitialize(nullptr)) &&
-                              SUCCEEDED(mirrendel::StartLibrary());
-    return ready;
-}
+// One home and one games catalogue for the whole program (BenchSupport.h):
+// the catalogue is read once, so every benchmark's room must find the
+// benchmark's game in it, whichever benchmark ran first.
+bool Ready() { return StartRoomComponents(); }
 
 void BM_LobbyCreateToFirstPaint(benchmark::State& state)
 {

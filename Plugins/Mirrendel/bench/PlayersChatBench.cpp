@@ -10,6 +10,8 @@
 // number of lines.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -31,13 +33,10 @@
 namespace {
 
 
-bool Ready()
-{
-    static testsupport::TempHome home("corvane-players-bench");
-    static const bool ready = Register(MIRRENDEL_CENRICK) && Register(MIRRENDEL_HEARTHEN) &&
-                              SUCCEEDED(CoInitialize(nullptr)) && SUCCEEDED(mirrendel::StartLibrary());
-    return ready;
-}
+// One home and one games catalogue for the whole program (BenchSupport.h):
+// the catalogue is read once, so every benchmark's room must find the
+// benchmark's game in it, whichever benchmark ran first.
+bool Ready() { return StartRoomComponents(); }
 
 std::vector<std::string> Names(int n)
 {
@@ -97,6 +96,12 @@ void BM_SortedVectorAndOneFill(benchmark::State& state)
         canvas.ColorFill(0xFFFFFF);
         benchmark::DoNotOptimize(rows.data());
         benchmark::DoNotOptimize(canvas);
+        if (rows.size() != names.size() || !std::is_sorted(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+                return a.name < b.name;
+            }) || !canvas.GetPixels() || canvas.GetPixels()[0] != canvas.GetPixels()[220 * 400 - 1]) {
+            state.SkipWithError("the rows are not every name in order, or the fill missed");
+            break;
+        }
     }
 }
 BENCHMARK(BM_SortedVectorAndOneFill)->Unit(benchmark::kMillisecond);
@@ -127,10 +132,12 @@ void BM_ChatLinesAtTheLimit(benchmark::State& state)
         lines += count;
     }
     state.SetItemsProcessed(lines);
-    if (static_cast<LONG>(chat.ViewText(false).size()) >= CDialogChat::kViewLimit)
-        state.SkipWithError("the view grew past its limit");
+    const size_t shown = chat.ViewText(false).size();
+    if (static_cast<LONG>(shown) >= CDialogChat::kViewLimit) state.SkipWithError("the view grew past its limit");
+    else if (shown < text.size()) state.SkipWithError("no line reached the view");
     chat.DestroyWindow();
 }
-BENCHMARK(BM_ChatLinesAtTheLimit)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Both past the view's limit; the smoke run's second a shorter way past it.
+BENCHMARK(BM_ChatLinesAtTheLimit)->Arg(1000)->Arg(testsupport::SmokeOr(5000, 1500))->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

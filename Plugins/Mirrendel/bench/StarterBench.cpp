@@ -20,6 +20,8 @@
 // that waits) to the lobby back. Goal: under 50 ms.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -161,7 +163,7 @@ void StartAndAwaitLobby(benchmark::State& state, bool fromStart)
 }
 
 void BM_StarterStartToLobbyBack(benchmark::State& state) { StartAndAwaitLobby(state, true); }
-BENCHMARK(BM_StarterStartToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterStartToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(30));
 
 void BM_StarterSpawnAlone(benchmark::State& state)
 {
@@ -171,7 +173,7 @@ void BM_StarterSpawnAlone(benchmark::State& state)
         while (p.IsRunning()) std::this_thread::yield();
     }
 }
-BENCHMARK(BM_StarterSpawnAlone)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterSpawnAlone)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(30));
 
 // --- The member's machine -----------------------------------------------------
 // Master and member are two machines, each with its own profile (the
@@ -347,7 +349,7 @@ void BM_StarterPressToBothSpawned(benchmark::State& state)
     InstallGame("/bin/", "true");
     if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a start did not spawn both games");
 }
-BENCHMARK(BM_StarterPressToBothSpawned)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterPressToBothSpawned)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(30));
 
 // A session erin made under the service's top-level group, so its master:
 // its id, 0 when it was not made. Once a process, as the facade is.
@@ -416,9 +418,9 @@ void BM_StarterRoundTripsAndTwoSpawns(benchmark::State& state)
     if (answered != static_cast<int>(state.iterations())) state.SkipWithError("a round trip went unanswered");
     else if (spawned != static_cast<int>(state.iterations())) state.SkipWithError("a spawn failed");
 }
-BENCHMARK(BM_StarterRoundTripsAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterRoundTripsAndTwoSpawns)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(30));
 
 void BM_StarterGameExitToLobbyBack(benchmark::State& state) { StartAndAwaitLobby(state, false); }
-BENCHMARK(BM_StarterGameExitToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_StarterGameExitToLobbyBack)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(30));
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -64,7 +66,7 @@ void BM_PageToObserverUnderNoticeBurst(benchmark::State& state)
     net->ReleaseItf();
     CTqNet::DestroyInstance();
 }
-BENCHMARK(BM_PageToObserverUnderNoticeBurst)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageToObserverUnderNoticeBurst)->Iterations(testsupport::SmokeIterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU ticks and voluntary switches of every thread but the given ones.
 void ThreadCosts(const std::vector<int>& skip, double& ticks, double& switches)

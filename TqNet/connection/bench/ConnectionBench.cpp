@@ -39,13 +39,23 @@ void BM_Memcpy(benchmark::State& state)
     const auto in = Filled(size_t(state.range(0)));
     std::vector<uint8_t> out(in.size() + 1);
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), in.size());
+        if (!in.empty()) std::memcpy(out.data(), in.data(), in.size()); // memcpy takes no null source, even for 0 bytes
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    if (!std::equal(in.begin(), in.end(), out.begin())) state.SkipWithError("the copy differs");
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
+
+// `out` (of in.size() + 1 bytes) turned back the other way equals `in`.
+bool RoundTrips(const std::vector<uint8_t>& in, const std::vector<uint8_t>& out, bool outIsUnscrambled)
+{
+    std::vector<uint8_t> back(in.size() + 1);
+    if (outIsUnscrambled) ScramblePayloadTo(out.data(), back.data(), uint32_t(in.size()));
+    else UnscramblePayloadTo(out.data(), back.data(), uint32_t(in.size()));
+    return std::equal(in.begin(), in.end(), back.begin());
+}
 
 void BM_Scramble(benchmark::State& state)
 {
@@ -55,6 +65,7 @@ void BM_Scramble(benchmark::State& state)
         ScramblePayloadTo(in.data(), out.data(), uint32_t(in.size()));
         benchmark::DoNotOptimize(out.data());
     }
+    if (!RoundTrips(in, out, false)) state.SkipWithError("the scrambled bytes do not unscramble to the payload");
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Scramble)->Apply(Sizes);
@@ -67,6 +78,7 @@ void BM_Unscramble(benchmark::State& state)
         UnscramblePayloadTo(in.data(), out.data(), uint32_t(in.size()));
         benchmark::DoNotOptimize(out.data());
     }
+    if (!RoundTrips(in, out, true)) state.SkipWithError("the unscrambled bytes do not scramble to the payload");
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_Unscramble)->Apply(Sizes);
@@ -78,6 +90,14 @@ void BM_UnscrambleInPlace(benchmark::State& state)
         UnscramblePayload(buf.data(), uint32_t(buf.size()));
         benchmark::DoNotOptimize(buf.data());
     }
+    // In place as into another buffer, and back again with the scrambler.
+    const auto in = Filled(buf.size());
+    std::vector<uint8_t> once = in, into(in.size() + 1);
+    UnscramblePayload(once.data(), uint32_t(once.size()));
+    UnscramblePayloadTo(in.data(), into.data(), uint32_t(in.size()));
+    const bool same = std::equal(once.begin(), once.end(), into.begin());
+    ScramblePayload(once.data(), uint32_t(once.size()));
+    if (!same || once != in) state.SkipWithError("the bytes unscrambled in place differ or do not scramble back");
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_UnscrambleInPlace)->Apply(Sizes);

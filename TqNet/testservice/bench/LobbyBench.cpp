@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <string>
+
 namespace {
 int g_rooms = 0;
 int g_notices = 0;
@@ -58,6 +61,19 @@ struct Setup {
 };
 } // namespace
 
+// Steps until `done` or a minute has passed (a lost answer fails the
+// benchmark instead of hanging it); true when done.
+template <class Done>
+bool StepUntil(Setup& s, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        s.Step();
+    }
+    return true;
+}
+
 static void BM_LobbyJoinToThousandRooms(benchmark::State& state)
 {
     Setup s(1000);
@@ -67,7 +83,10 @@ static void BM_LobbyJoinToThousandRooms(benchmark::State& state)
         g_rooms = 0;
         state.ResumeTiming();
         s.client.m_lobby->JoinLobby(clTestLobbyServer::LobbyId, clTestLobbyServer::ServerId, "", 0);
-        while (g_rooms < 1000) s.Step();
+        if (!StepUntil(s, [] { return g_rooms >= 1000; })) {
+            state.SkipWithError(("only " + std::to_string(g_rooms) + " of the 1,000 rooms arrived").c_str());
+            break;
+        }
         state.PauseTiming();
         s.client.m_lobby->DropAllLobbySrv(); // the next round joins the server again
         while (s.client.m_lobbyActive) s.Step();
@@ -87,7 +106,10 @@ static void BM_DrainTenThousandLobbyNotices(benchmark::State& state)
     for (auto _ : state) {
         g_notices = 0;
         s.service.Lobby().SendNoticeBurst(10000);
-        while (g_notices < 10000) s.Step();
+        if (!StepUntil(s, [] { return g_notices >= 10000; })) {
+            state.SkipWithError(("only " + std::to_string(g_notices) + " of the 10,000 notices arrived").c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_DrainTenThousandLobbyNotices)->Unit(benchmark::kMillisecond);

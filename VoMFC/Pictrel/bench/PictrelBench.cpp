@@ -3,7 +3,9 @@
 // plain buffer, the least any loader must spend).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Pictrel/Pictrel.h"
@@ -38,6 +40,16 @@ Pictrel PhotoPicture()
     return p;
 }
 
+// The rectangle holds a picture: more than one colour (the canvas starts as one).
+bool Painted(const MemoryCanvas& canvas, int left, int top, int right, int bottom)
+{
+    const uint32_t first = canvas.At(left, top);
+    for (int y = top; y < bottom; y += 7)
+        for (int x = left; x < right; x += 7)
+            if (canvas.At(x, y) != first) return true;
+    return false;
+}
+
 void BM_DisplayResampled(benchmark::State& state)
 {
     Pictrel p = PhotoPicture();
@@ -47,6 +59,7 @@ void BM_DisplayResampled(benchmark::State& state)
         p.Display(canvas, dest);
         benchmark::DoNotOptimize(canvas.Row(0)[0]);
     }
+    if (!Painted(canvas, 0, 0, int(dest.right), int(dest.bottom))) state.SkipWithError("nothing was drawn");
     state.SetLabel("1024x768 to " + std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
 BENCHMARK(BM_DisplayResampled)->Args({800, 600})->Args({1280, 960})->Unit(benchmark::kMillisecond);
@@ -59,6 +72,7 @@ void BM_DisplayOneToOne(benchmark::State& state)
         p.Display(canvas, 10, 10);
         benchmark::DoNotOptimize(canvas.Row(10)[10]);
     }
+    if (!Painted(canvas, 10, 10, 10 + kW, 10 + kH)) state.SkipWithError("nothing was drawn");
 }
 BENCHMARK(BM_DisplayOneToOne)->Unit(benchmark::kMillisecond);
 
@@ -71,6 +85,10 @@ void BM_MergeImage(benchmark::State& state)
         base.MergeImage(over, 0, 0, 128);
         benchmark::DoNotOptimize(base.GetPixels());
     }
+    // Half the negative over the picture: no longer the picture.
+    const Pictrel original = PhotoPicture();
+    if (!base.GetPixels() || std::equal(base.GetPixels(), base.GetPixels() + size_t(kW) * kH, original.GetPixels()))
+        state.SkipWithError("the merge changed nothing");
 }
 BENCHMARK(BM_MergeImage)->Unit(benchmark::kMillisecond);
 
@@ -87,7 +105,13 @@ void BM_JpegLoad(benchmark::State& state)
 {
     const auto& file = JpegFile();
     Pictrel p;
-    for (auto _ : state) benchmark::DoNotOptimize(p.LoadJPGFromMemory(file.data(), file.size()));
+    bool loaded = true;
+    for (auto _ : state) {
+        const bool ok = p.LoadJPGFromMemory(file.data(), file.size()) == Pictrel::kLoadOk;
+        benchmark::DoNotOptimize(ok);
+        loaded = loaded && ok;
+    }
+    if (!loaded || p.GetWidth() != kW || p.GetHeight() != kH) state.SkipWithError("the picture did not load");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
     state.counters["Mpixel/s"] = benchmark::Counter(double(kW) * kH * double(state.iterations()) / 1e6,
                                                     benchmark::Counter::kIsRate);
@@ -99,12 +123,21 @@ void BM_JpegDecodeLibjpegOnly(benchmark::State& state)
     const auto& file = JpegFile();
     std::vector<uint8_t> out(size_t(kW) * kH * 3);
     std::string error;
+    bool decoded = true;
+    int rows = 0;
     for (auto _ : state) {
-        jpeg::Decode(
-            file.data(), file.size(), [](const jpeg::ImageInfo&) { return true; },
-            [&](int row, const uint8_t* s) { std::copy(s, s + kW * 3, out.begin() + size_t(row) * kW * 3); }, error);
+        rows = 0;
+        decoded = jpeg::Decode(
+                      file.data(), file.size(), [](const jpeg::ImageInfo&) { return true; },
+                      [&](int row, const uint8_t* s) {
+                          std::copy(s, s + kW * 3, out.begin() + size_t(row) * kW * 3);
+                          ++rows;
+                      },
+                      error) &&
+                  decoded;
         benchmark::DoNotOptimize(out.data());
     }
+    if (!decoded || rows != kH) state.SkipWithError(("the picture did not decode: " + error).c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
     state.counters["Mpixel/s"] = benchmark::Counter(double(kW) * kH * double(state.iterations()) / 1e6,
                                                     benchmark::Counter::kIsRate);

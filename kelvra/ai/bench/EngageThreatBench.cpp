@@ -10,6 +10,8 @@
 // no map is loaded, so the out-of-sight soldiers find no cover to watch.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <memory>
 #include <vector>
 
@@ -174,4 +176,4 @@ void BM_EngagingSoldiers100(benchmark::State& state)
 } // namespace
 
 // 3,000 frames are 100 s of game time: about fourteen engagements each.
-BENCHMARK(BM_EngagingSoldiers100)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_EngagingSoldiers100)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeOr<long long>(3000, 300));

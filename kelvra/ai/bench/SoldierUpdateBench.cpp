@@ -10,6 +10,8 @@
 // members, as the company's update does.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -147,5 +149,5 @@ void BM_Soldiers240Walking(benchmark::State& state) { Run(state, true); }
 } // namespace
 
 // 3,000 frames are 100 s of game time: every walker turns about ten corners.
-BENCHMARK(BM_Soldiers240Idle)->Unit(benchmark::kMillisecond)->Iterations(3000);
-BENCHMARK(BM_Soldiers240Walking)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_Soldiers240Idle)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(3000));
+BENCHMARK(BM_Soldiers240Walking)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeOr<long long>(3000, 300));

@@ -6,6 +6,8 @@
 // tick. The run counts as done only when every team took part in the fight.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -67,4 +69,4 @@ void TeamFight(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(TeamFight)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(TeamFight)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(3));

@@ -9,6 +9,8 @@
 // controllers ask.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <memory>
 #include <vector>
 
@@ -101,4 +103,4 @@ void BM_Vehicles20(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Vehicles20)->Unit(benchmark::kMillisecond)->Iterations(3000);
+BENCHMARK(BM_Vehicles20)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeOr<long long>(3000, 300));

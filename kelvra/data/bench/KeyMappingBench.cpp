@@ -3,6 +3,8 @@
 // complexity is O(N)), up to the bound a key map may hold.
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+
 #include <sstream>
 #include <string>
 
@@ -37,10 +39,15 @@ void BM_KeyMappingLoad(benchmark::State& state)
     const std::string text = KeyMapText(state.range(0));
     KeyMapping mapping(&Device());
     mapping.BuildNameTables();
+    bool loaded = true;
     for (auto _ : state) {
         std::istringstream in(text);
-        benchmark::DoNotOptimize(mapping.LoadFromStream(in));
+        const bool ok = mapping.LoadFromStream(in);
+        benchmark::DoNotOptimize(ok);
+        loaded = loaded && ok;
     }
+    if (!loaded || mapping.GetBindingCount() != int32_t(state.range(0)))
+        state.SkipWithError("the key map did not load every binding");
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -49,10 +56,19 @@ BENCHMARK(BM_KeyMappingLoad)->RangeMultiplier(4)->Range(16, KeyMapping::kMaxBind
 void BM_PugixmlParseOfTheSameText(benchmark::State& state)
 {
     const std::string text = KeyMapText(state.range(0));
+    bool parsed = true;
     for (auto _ : state) {
         pugi::xml_document doc;
-        benchmark::DoNotOptimize(doc.load_buffer(text.data(), text.size()));
+        const bool ok = bool(doc.load_buffer(text.data(), text.size()));
+        benchmark::DoNotOptimize(ok);
+        parsed = parsed && ok;
     }
+    // What each parse read: every binding of the text.
+    pugi::xml_document doc;
+    doc.load_buffer(text.data(), text.size());
+    const auto list = doc.child("KeyMapping").child("ActionKeys").children("bind");
+    const size_t binds = size_t(std::distance(list.begin(), list.end()));
+    if (!parsed || binds != size_t(state.range(0))) state.SkipWithError("pugixml did not read every binding");
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

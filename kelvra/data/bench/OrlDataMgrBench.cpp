@@ -8,6 +8,8 @@
 // machine.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,8 +84,9 @@ std::string MissionText(int i)
 struct Folder {
     Folder()
     {
-        char pattern[] = "/tmp/kelvra-data-bench-XXXXXX";
-        root = mkdtemp(pattern);
+        const char* tmp = std::getenv("TMPDIR"); // the run's own, as the tests'
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvra-data-bench-XXXXXX";
+        root = mkdtemp(pattern.data());
         const fs::path d = root / "data";
         for (int i = 0; i < kGuns; ++i) Put(d / "equip" / ("g" + N(i) + ".gun"), GunText(i));
         for (int i = 0; i < kProjectiles; ++i)
@@ -295,10 +298,10 @@ void PairedLoad(benchmark::State& state, bool peerLists)
 }
 // The peer given the list of files, found outside the timing.
 void BM_Paired_DataMgr_Pugixml1000(benchmark::State& state) { PairedLoad(state, false); }
-BENCHMARK(BM_Paired_DataMgr_Pugixml1000)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_Paired_DataMgr_Pugixml1000)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(150));
 // The peer listing the manager's folders itself, as the manager must.
 void BM_Paired_DataMgr_PugixmlListing1000(benchmark::State& state) { PairedLoad(state, true); }
-BENCHMARK(BM_Paired_DataMgr_PugixmlListing1000)->Unit(benchmark::kMillisecond)->Iterations(150);
+BENCHMARK(BM_Paired_DataMgr_PugixmlListing1000)->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(150));
 
 // Missions both ways: the header (up to "Engine") as the manager reads them,
 // and the whole file.

@@ -99,6 +99,7 @@ struct Rig {
                     const HvVector3 at(10.0f * float(r) + 1.0f + 0.7f * float(k), 8.0f, 0.2f);
                     node->AddChild(Grid(15, 0.6f, at));
                     meshes.push_back(node->children[0]);
+                    holders.push_back(node);
                     node->worldSphere = HvSphere{at + HvVector3(0.3f, 0, 0.3f), 0.5f};
                     sn->SetNode(node);
                     sn->SetPlacementType(1);
@@ -117,7 +118,9 @@ struct Rig {
     ~Rig()
     {
         scene.ReleaseBatches();
-        for (HvSceneNode* sn : scene.sceneNodes) sn->GetNode()->children.SetSize(0);
+        // The meshes the rig made go by its own hand, not their holders'; the
+        // map's objects keep their children, which their nodes delete.
+        for (HvNode* holder : holders) holder->children.SetSize(0);
         for (HvTransformNode* m : meshes) {
             static_cast<HvGeometryNode*>(m)->ReleaseDeviceResources();
             delete m;
@@ -138,6 +141,7 @@ struct Rig {
     HvScene scene;
     HvSceneCamera camera;
     std::vector<HvTransformNode*> meshes;
+    std::vector<HvNode*> holders;
     bool ready = false;
 };
 

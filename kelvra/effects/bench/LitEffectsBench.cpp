@@ -73,9 +73,18 @@ HvVector3 LightEnd(int i) { return HvVector3(float(i) - 4.0f, 5.0f, 0.5f); }
 
 // The recording device, the state sets, the camera and the room: a 20 x 20
 // floor with a texture, seen from behind and above.
-struct LitScene {
-    rendertest::D3D8Device device;
+// The renderer's state sets for the scene's life: declared first, it puts
+// the binding it replaced back after every node of the scene is gone (a node
+// gives its set back through the binding it was made under).
+struct RendererStateSetsInstalled {
     HvStateSetBinding* before = HvGraphNode::StateSetBinding();
+    RendererStateSetsInstalled() { HvRendererStateSets::Install(); }
+    ~RendererStateSetsInstalled() { HvGraphNode::InstallStateSetBinding(before); }
+};
+
+struct LitScene {
+    RendererStateSetsInstalled stateSets;
+    rendertest::D3D8Device device;
     effecttest::QuadResources resources;
     HvCamera camera;
     HvGeometryNode floor;
@@ -83,7 +92,6 @@ struct LitScene {
 
     LitScene()
     {
-        HvRendererStateSets::Install();
         EffectManager::SetResources(&resources);
         HvBillboardElement::Install();
         HvTracerElement::Install();
@@ -112,7 +120,6 @@ struct LitScene {
         HvProjectedLightElement::ReleaseAll(false);
         room.geometry = nullptr;
         EffectManager::SetResources(nullptr);
-        HvGraphNode::InstallStateSetBinding(before);
     }
     void CreateLights()
     {

@@ -148,6 +148,9 @@ void WorldPeerPartialSort100x20(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    // The last object's two kept are its two best scores.
+    const auto last = scores.begin() + 99 * 20;
+    if (work[0] != *std::max_element(last, last + 20) || work[1] > work[0]) state.SkipWithError("the two best were not kept");
 }
 
 void WorldCutA256ShardPane(benchmark::State& state)

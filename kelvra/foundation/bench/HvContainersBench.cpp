@@ -1,6 +1,8 @@
 // The engine containers and pool beside what a caller would pick instead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +25,7 @@ void BM_HvArrayAppend(benchmark::State& state)
         HvArray<int> a(step);
         for (int i = 0; i < n; ++i) a.Append(i);
         benchmark::DoNotOptimize(a.Data());
+        if (a.Count() != n || a[n - 1] != n - 1) return state.SkipWithError("not every element was appended");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -36,6 +39,7 @@ void BM_StdVectorAppend(benchmark::State& state)
         std::vector<int> v;
         for (int i = 0; i < n; ++i) v.push_back(i);
         benchmark::DoNotOptimize(v.data());
+        if (v.size() != size_t(n)) return state.SkipWithError("not every element was appended");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -50,6 +54,7 @@ void BM_HvArrayIndex(benchmark::State& state)
         long sum = 0;
         for (int i = 0; i < n; ++i) sum += a[i];
         benchmark::DoNotOptimize(sum);
+        if (sum != long(n) * (n - 1) / 2) return state.SkipWithError("the elements read back wrong");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -64,6 +69,7 @@ void BM_StdVectorIndex(benchmark::State& state)
         long sum = 0;
         for (int i = 0; i < n; ++i) sum += v[static_cast<size_t>(i)];
         benchmark::DoNotOptimize(sum);
+        if (sum != long(n) * (n - 1) / 2) return state.SkipWithError("the elements read back wrong");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -94,6 +100,7 @@ void BM_HvHashtableInsert(benchmark::State& state)
         HvHashtable<int> t(static_cast<uint32_t>(n), HvString(), 0);
         for (int i = 0; i < n; ++i) t.Add(keys[static_cast<size_t>(i)], i);
         benchmark::DoNotOptimize(t.Count());
+        if (int(t.Count()) != n) return state.SkipWithError("not every key went in");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -108,6 +115,7 @@ void BM_StdUnorderedMapInsert(benchmark::State& state)
         m.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) m[names[static_cast<size_t>(i)]] = i;
         benchmark::DoNotOptimize(m.size());
+        if (m.size() != size_t(n)) return state.SkipWithError("not every key went in");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -124,6 +132,7 @@ void BM_HvHashtableFind(benchmark::State& state)
         long sum = 0;
         for (const HvString& k : keys) sum += t.Get(k);
         benchmark::DoNotOptimize(sum);
+        if (sum != long(n) * (n - 1) / 2) return state.SkipWithError("a key was not found as stored");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -139,6 +148,7 @@ void BM_StdUnorderedMapFind(benchmark::State& state)
         long sum = 0;
         for (const std::string& k : names) sum += m.find(k)->second;
         benchmark::DoNotOptimize(sum);
+        if (sum != long(n) * (n - 1) / 2) return state.SkipWithError("a key was not found as stored");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -154,6 +164,7 @@ void BM_HvHashTableInsert(benchmark::State& state)
         HvHashTable<HvString, int> t(HvString(), 0, 256);
         for (int i = 0; i < n; ++i) t.Add(keys[static_cast<size_t>(i)], i);
         benchmark::DoNotOptimize(t.Get(keys[0]));
+        if (t.Get(keys[size_t(n) - 1]) != n - 1) return state.SkipWithError("not every key went in");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -170,6 +181,7 @@ void BM_HvHashTableFind(benchmark::State& state)
         long sum = 0;
         for (const HvString& k : keys) sum += t.Get(k);
         benchmark::DoNotOptimize(sum);
+        if (sum != long(n) * (n - 1) / 2) return state.SkipWithError("a key was not found as stored");
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
@@ -201,6 +213,7 @@ void BM_PoolAllocFree(benchmark::State& state)
     for (auto _ : state) {
         Value* v = pool.Alloc();
         benchmark::DoNotOptimize(v);
+        if (!v) return state.SkipWithError("the pool gave nothing");
         pool.Release(v);
     }
     state.SetItemsProcessed(state.iterations());
@@ -212,6 +225,7 @@ void BM_NewDeleteAllocFree(benchmark::State& state)
     for (auto _ : state) {
         Value* v = new Value;
         benchmark::DoNotOptimize(v);
+        if (v->refCount != 0) return state.SkipWithError("the value was not made");
         delete v;
     }
     state.SetItemsProcessed(state.iterations());
@@ -226,6 +240,8 @@ void BM_PoolBurst64(benchmark::State& state)
     for (auto _ : state) {
         for (Value*& v : held) v = pool.Alloc();
         benchmark::DoNotOptimize(held);
+        if (std::find(std::begin(held), std::end(held), nullptr) != std::end(held))
+            return state.SkipWithError("the pool gave nothing");
         for (Value* v : held) pool.Release(v);
     }
     state.SetItemsProcessed(state.iterations() * 64);
@@ -238,6 +254,7 @@ void BM_NewDeleteBurst64(benchmark::State& state)
     for (auto _ : state) {
         for (Value*& v : held) v = new Value;
         benchmark::DoNotOptimize(held);
+        if (held[63]->value != 0) return state.SkipWithError("a value was not made");
         for (Value* v : held) delete v;
     }
     state.SetItemsProcessed(state.iterations() * 64);

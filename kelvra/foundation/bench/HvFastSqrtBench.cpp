@@ -55,6 +55,12 @@ void Run(benchmark::State& state, F f, bool inverse)
             out[i] = f(in[i]);
         benchmark::ClobberMemory();
     }
+    // Every output the root (or its inverse) of its input: the work was done.
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double r = std::sqrt(double(in[i]));
+        const double ref = inverse ? 1.0 / r : r;
+        if (std::fabs(double(out[i]) - ref) > 1e-3 * ref) return state.SkipWithError("a root came out wrong");
+    }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(in.size()));
     // seconds per call; printed with an "n" suffix for nanoseconds
     state.counters["time_per_call"] = benchmark::Counter(

@@ -11,6 +11,8 @@
 #include "testsupport/PairedTiming.h"
 
 #include <benchmark/benchmark.h>
+
+#include "testsupport/BenchSmoke.h"
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -286,7 +288,7 @@ const bool kXmlRegistered = [] {
         benchmark::RegisterBenchmark(("BM_Paired_HvXMLDocument_Pugixml/" + input.name).c_str(),
                                      BM_Paired_HvXMLDocument_Pugixml, &input)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(pairs);
+            ->Iterations(testsupport::SmokeIterations(pairs));
         benchmark::RegisterBenchmark(("BM_HvXMLDocument/" + input.name).c_str(), BM_HvXMLDocument, &input)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_Pugixml_LoadBuffer/" + input.name).c_str(), BM_Pugixml_LoadBuffer, &input)
@@ -459,6 +461,17 @@ void BM_HvModsSystem_ScanAndIndex10000(benchmark::State& state)
         CreateModsSystem(nullptr);
         GetModsSystem()->ScanMods();
     }
+    // The last scan's index: every name resolving to its winner.
+    HvFileData* fd = HvFileData::Get();
+    fd->ResetAll();
+    std::vector<HvString> names;
+    for (const std::string& n : tree.names) names.emplace_back(n.c_str());
+    for (const HvString& n : names) fd->FindFile(n);
+    const std::string wrong = tree.FirstWrong([&](size_t i) { return std::string(fd->GetPath(names[i]).CStr()); });
+    // The data folder and the two mods.
+    if (GetModsSystem()->GetModCount() != 3)
+        state.SkipWithError(("the scan found " + std::to_string(GetModsSystem()->GetModCount()) + " roots, not 3").c_str());
+    else if (!wrong.empty()) state.SkipWithError(wrong.c_str());
     state.SetItemsProcessed(int64_t(state.iterations()) * 10000);
 }
 BENCHMARK(BM_HvModsSystem_ScanAndIndex10000)->Unit(benchmark::kMillisecond);

@@ -59,6 +59,10 @@ const Inputs& Data()
     return in;
 }
 
+// The inputs are aimed so that hits and misses both occur: all of one kind
+// means the test did not run on them.
+void FinishQueries(benchmark::State& state, int64_t hits);
+
 void Finish(benchmark::State& state, int64_t hits)
 {
     const double queries = double(state.iterations()) * kBatch;
@@ -66,6 +70,19 @@ void Finish(benchmark::State& state, int64_t hits)
     state.counters["time_per_query"] =
         benchmark::Counter(kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["hit_fraction"] = queries > 0 ? double(hits) / queries : 0.0;
+}
+
+void FinishQueries(benchmark::State& state, int64_t hits)
+{
+    if (hits == 0 || hits == state.iterations() * int64_t(kBatch)) state.SkipWithError("the queries were all hits or all misses");
+    Finish(state, hits);
+}
+
+// A rotation keeps the length of what it turns.
+void CheckRotated(benchmark::State& state, const HvVector3& out, const HvVector3& in)
+{
+    if (std::fabs(out.Length() - in.Length()) > 1e-3f * (1.0f + in.Length()) || (in.Length() > 0 && out.Length() == 0))
+        state.SkipWithError("the rotation lost its vector");
 }
 
 void BM_RayBox(benchmark::State& state)
@@ -79,7 +96,7 @@ void BM_RayBox(benchmark::State& state)
             benchmark::DoNotOptimize(tn);
             hits += hit;
         }
-    Finish(state, hits);
+    FinishQueries(state, hits);
 }
 
 // The engine's ray–triangle: the ray against the triangle's stored plane,
@@ -97,7 +114,7 @@ void BM_RayTriangleEngine(benchmark::State& state)
             benchmark::DoNotOptimize(t);
             hits += hit;
         }
-    Finish(state, hits);
+    FinishQueries(state, hits);
 }
 
 // Möller–Trumbore, written plainly: what one would reach for instead.
@@ -133,7 +150,7 @@ void BM_RayTriangleMollerTrumbore(benchmark::State& state)
             benchmark::DoNotOptimize(t);
             hits += hit;
         }
-    Finish(state, hits);
+    FinishQueries(state, hits);
 }
 
 void BM_SphereBox(benchmark::State& state)
@@ -146,7 +163,7 @@ void BM_SphereBox(benchmark::State& state)
             benchmark::DoNotOptimize(hit);
             hits += hit;
         }
-    Finish(state, hits);
+    FinishQueries(state, hits);
 }
 
 void BM_BoxBoxSeparatingAxes(benchmark::State& state)
@@ -161,19 +178,22 @@ void BM_BoxBoxSeparatingAxes(benchmark::State& state)
             benchmark::DoNotOptimize(hit);
             hits += hit;
         }
-    Finish(state, hits);
+    FinishQueries(state, hits);
 }
 
 void BM_RotateVector(benchmark::State& state)
 {
     const Inputs& d = Data();
     const HvQuaternion q = d.quats[0];
+    HvVector3 last;
     for (auto _ : state)
         for (size_t i = 0; i < kBatch; ++i) {
             HvVector3 out;
             q.RotateVector(out, d.points[i]);
             benchmark::DoNotOptimize(out);
+            last = out;
         }
+    CheckRotated(state, last, d.points[kBatch - 1]);
     Finish(state, 0);
 }
 
@@ -182,12 +202,15 @@ void BM_RotatePrepared(benchmark::State& state)
     const Inputs& d = Data();
     HvQuaternionCache cache;
     d.quats[0].PrepareRotation(cache);
+    HvVector3 last;
     for (auto _ : state)
         for (size_t i = 0; i < kBatch; ++i) {
             HvVector3 out;
             HvQuaternion::RotatePrepared(out, d.points[i], cache);
             benchmark::DoNotOptimize(out);
+            last = out;
         }
+    CheckRotated(state, last, d.points[kBatch - 1]);
     Finish(state, 0);
 }
 

@@ -11,11 +11,15 @@ static void BM_HvProfilerStartStop(benchmark::State& state)
     static HvProfiler profiler;
     static const bool ready = (profiler.Init(8), true);
     (void)ready;
+    const uint32_t before = profiler.GetCount(3);
     for (auto _ : state) {
         profiler.Start(3);
         profiler.Stop(3);
     }
     benchmark::DoNotOptimize(profiler.GetTotalMs(3));
+    // The timer counted every interval (its count is 32 bits: modulo).
+    if (profiler.GetCount(3) - before != uint32_t(state.iterations()) || profiler.GetTotalMs(3) < 0)
+        state.SkipWithError("the profiler did not count the intervals");
 }
 BENCHMARK(BM_HvProfilerStartStop);
 
@@ -28,5 +32,6 @@ static void BM_SteadyClockInterval(benchmark::State& state)
         total += std::chrono::duration<double, std::milli>(stop - start).count();
     }
     benchmark::DoNotOptimize(total);
+    if (total < 0) state.SkipWithError("the steady clock went back");
 }
 BENCHMARK(BM_SteadyClockInterval);

@@ -24,6 +24,7 @@ void HvString_Append(benchmark::State& state)
         HvString s;
         for (int i = 0; i < kAppends; ++i) s += "word";
         benchmark::DoNotOptimize(s.GetBuffer());
+        if (s.Length() != 4 * kAppends) return state.SkipWithError("an append was lost");
     }
     state.counters["ns_per_op"] = PerOp(kAppends);
 }
@@ -34,6 +35,7 @@ void StdString_Append(benchmark::State& state)
         std::string s;
         for (int i = 0; i < kAppends; ++i) s += "word";
         benchmark::DoNotOptimize(s.data());
+        if (s.size() != 4 * kAppends) return state.SkipWithError("an append was lost");
     }
     state.counters["ns_per_op"] = PerOp(kAppends);
 }
@@ -51,7 +53,13 @@ void HvString_CompareEqual(benchmark::State& state)
 {
     const HvString a(Key(size_t(state.range(0)), 'x').c_str());
     const HvString b(Key(size_t(state.range(0)), 'x').c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(a == b);
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = a == b;
+        benchmark::DoNotOptimize(got);
+        right = right && (got);
+    }
+    if (!right) state.SkipWithError("equal keys compared unequal");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
@@ -59,7 +67,13 @@ void StdString_CompareEqual(benchmark::State& state)
 {
     const std::string a = Key(size_t(state.range(0)), 'x');
     const std::string b = Key(size_t(state.range(0)), 'x');
-    for (auto _ : state) benchmark::DoNotOptimize(a == b);
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = a == b;
+        benchmark::DoNotOptimize(got);
+        right = right && (got);
+    }
+    if (!right) state.SkipWithError("equal keys compared unequal");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
@@ -67,7 +81,13 @@ void HvString_CompareLess(benchmark::State& state)
 {
     const HvString a(Key(size_t(state.range(0)), 'x').c_str());
     const HvString b(Key(size_t(state.range(0)), 'y').c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(a < b);
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = a < b;
+        benchmark::DoNotOptimize(got);
+        right = right && (got);
+    }
+    if (!right) state.SkipWithError("the lesser key did not compare less");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
@@ -75,7 +95,13 @@ void StdString_CompareLess(benchmark::State& state)
 {
     const std::string a = Key(size_t(state.range(0)), 'x');
     const std::string b = Key(size_t(state.range(0)), 'y');
-    for (auto _ : state) benchmark::DoNotOptimize(a < b);
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = a < b;
+        benchmark::DoNotOptimize(got);
+        right = right && (got);
+    }
+    if (!right) state.SkipWithError("the lesser key did not compare less");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
@@ -89,14 +115,26 @@ std::string Haystack(size_t length)
 void HvString_FindText(benchmark::State& state)
 {
     const HvString h(Haystack(size_t(state.range(0))).c_str());
-    for (auto _ : state) benchmark::DoNotOptimize(h.Contains("needle"));
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = h.Contains("needle");
+        benchmark::DoNotOptimize(got);
+        right = right && (got);
+    }
+    if (!right) state.SkipWithError("the needle was not found");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
 void StdString_FindText(benchmark::State& state)
 {
     const std::string h = Haystack(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(h.find("needle"));
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = h.find("needle");
+        benchmark::DoNotOptimize(got);
+        right = right && (got == h.size() - 7);
+    }
+    if (!right) state.SkipWithError("the needle was not found where it is");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
@@ -104,14 +142,26 @@ void HvString_FindChar(benchmark::State& state)
 {
     const HvString h(Haystack(size_t(state.range(0))).c_str());
     uint32_t index = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(h.FindChar(0, 'n', index));
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = h.FindChar(0, 'n', index);
+        benchmark::DoNotOptimize(got);
+        right = right && (got && index == h.Length() - 7);
+    }
+    if (!right) state.SkipWithError("the first n was not found where it is");
     state.counters["ns_per_op"] = PerOp(1);
 }
 
 void StdString_FindChar(benchmark::State& state)
 {
     const std::string h = Haystack(size_t(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(h.find('n'));
+    bool right = true;
+    for (auto _ : state) {
+        const auto got = h.find('n');
+        benchmark::DoNotOptimize(got);
+        right = right && (got == h.size() - 7);
+    }
+    if (!right) state.SkipWithError("the first n was not found where it is");
     state.counters["ns_per_op"] = PerOp(1);
 }
 

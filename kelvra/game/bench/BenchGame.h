@@ -112,8 +112,9 @@ inline BenchGame* StartBenchGame(const std::string& mission, const std::string& 
     // No mission: the game starts on its main menu.
     const std::string commandLine = mission.empty() ? "" : "-mission " + mission + " -toe mission\\" + toeName;
     if (g.game) return g.commandLine == commandLine ? &g : nullptr;
-    char pattern[] = "/tmp/kelvra_bench_XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    const char* tmp = std::getenv("TMPDIR"); // the run's own, as the tests'
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvra_bench_XXXXXX";
+    const char* dir = mkdtemp(pattern.data());
     if (!dir || chdir(dir) != 0) std::abort();
     g.folder = dir;
     std::filesystem::create_directories("data/save/game");

@@ -20,6 +20,8 @@
 //         --benchmark_filter=EffectsFirefight
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -204,6 +206,6 @@ void BM_EffectsFirefight(benchmark::State& state)
     state.counters["update_vs_particle_nodes"] = alone > 0 ? update / alone : 0.0;
     state.counters["opengl"] = g.gl ? 1 : 0;
 }
-BENCHMARK(BM_EffectsFirefight)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectsFirefight)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 } // namespace

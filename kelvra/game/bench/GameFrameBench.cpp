@@ -14,15 +14,18 @@
 // drawing step (the UI manager's update) in ms, their sum for the first three
 // ("sim_ai_script_ms", the goal is at most 0.5 ms at 32 soldiers and 2 ms at
 // 128), and frames per second from the whole frame's time. A process holds
-// one game, so each benchmark runs alone, pinned, in the release build:
+// one game, so each benchmark runs in a process of its own (script/bench and
+// the smoke run start one a game, bench/processes.txt); by hand, pinned, in
+// the release build:
 //
-//     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench \
-//         --benchmark_filter=GameFrame128Soldiers
+//     SDL_VIDEODRIVER=dummy taskset -c 3 ./build/release/kelvra/game/kelvra_game_bench --benchmark_filter=GameFrame128Soldiers
 //
 // Each run checks its frames: all of them the mission playing, each drawing
 // on the OpenGL device (without an OpenGL back end it stops and says so);
 // the temporary game folder goes with the process.
 #include <benchmark/benchmark.h>
+
+#include "testsupport/BenchSmoke.h"
 
 #include <fstream>
 #include <iterator>
@@ -53,13 +56,13 @@ void GameFrameBuilding(benchmark::State& state, int32_t soldiers)
 
 void BM_GameFrame32Soldiers(benchmark::State& state) { GameFrameBuilding(state, 32); }
 // Ten seconds of the mission's play, the same frames each run.
-BENCHMARK(BM_GameFrame32Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame32Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 // The same mission crowded: 56 and 120 riflemen in platoons of 24.
 void BM_GameFrame64Soldiers(benchmark::State& state) { GameFrameBuilding(state, 64); }
-BENCHMARK(BM_GameFrame64Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame64Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 void BM_GameFrame128Soldiers(benchmark::State& state) { GameFrameBuilding(state, 128); }
-BENCHMARK(BM_GameFrame128Soldiers)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame128Soldiers)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 // The compound assault with the training organisation: its four attackers
 // and the two defending teams of four, twelve soldiers on the compound's two
@@ -79,6 +82,6 @@ void BM_GameFrameCompoundAssault(benchmark::State& state)
     }
     MeasureBenchFrames(state, *found);
 }
-BENCHMARK(BM_GameFrameCompoundAssault)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrameCompoundAssault)->Iterations(testsupport::SmokeIterations(600))->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,8 @@
 // server's Pump plus its sends; the clients are pumped outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -126,5 +128,5 @@ void BM_ServerPump35Clients(benchmark::State& state)
     state.counters["messages_each_way"] = double(g_serverReceived);
     state.counters["wire_bytes_per_message"] = 3 + 64;
 }
-BENCHMARK(BM_ServerPump35Clients)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_ServerPump35Clients)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(testsupport::SmokeIterations(3000));
 } // namespace

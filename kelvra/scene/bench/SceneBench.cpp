@@ -119,12 +119,21 @@ void Report(benchmark::State& state, uint64_t allocationsBefore)
         static_cast<double>(BenchAllocationCount() - allocationsBefore) / static_cast<double>(state.iterations()));
 }
 
+// The last bone of the first character (a hand at a limb's end): where the pose put it.
+HvVector3 HandAt(Crowd& c) { return c.people[0]->bones.back()->worldPosition; }
+
+// The first character's last skinned vertex.
+HvVector3 SkinnedAt(Crowd& c) { return c.people[0]->mesh.positions[kVertices - 1]; }
+
 void BM_AdvanceAndPose(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
+    const HvVector3 hand = HandAt(c);
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) AdvanceAndPose(c);
     Report(state, before);
+    // The walk moves the root every frame: the hand moves with it.
+    if (HandAt(c) == hand) state.SkipWithError("the pose moved nothing");
     state.counters["per_bone"] = benchmark::Counter(kCharacters * kBones,
                                                    benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
@@ -274,12 +283,16 @@ BENCHMARK(BM_SkinPlainVectorPeer)->Unit(benchmark::kMicrosecond);
 void BM_WholeFrame50Characters(benchmark::State& state)
 {
     Crowd& c = TheCrowd();
+    AdvanceAndPose(c);
+    Skin(c);
+    const HvVector3 vertex = SkinnedAt(c);
     const uint64_t before = BenchAllocationCount();
     for (auto _ : state) {
         AdvanceAndPose(c);
         Skin(c);
     }
     Report(state, before);
+    if (SkinnedAt(c) == vertex) state.SkipWithError("the skin did not follow the pose");
 }
 BENCHMARK(BM_WholeFrame50Characters)->Unit(benchmark::kMicrosecond);
 
@@ -310,11 +323,15 @@ void BM_TrackEvaluation(benchmark::State& state)
     float time = 0.37f;
     uint32_t index = 0;
     HvVector3 out;
+    float at = time;
     for (auto _ : state) {
         HvEvaluatePositionTrack(out, t.pointers.data(), static_cast<uint32_t>(n), time, index);
         benchmark::DoNotOptimize(out);
+        at = time;
         time = NextTime(time, n);
     }
+    // Key i holds (i, 0, 1): the track at time t is (t, 0, 1).
+    if (std::fabs(out.x - at) > 1e-3f || out.z != 1.0f) state.SkipWithError("the track gave the wrong position");
 }
 BENCHMARK(BM_TrackEvaluation)->Arg(10)->Arg(1000);
 
@@ -323,7 +340,7 @@ void BM_TrackBinarySearchPeer(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     Track t(n);
-    float time = 0.37f;
+    float time = 0.37f, at = time;
     HvVector3 out;
     for (auto _ : state) {
         auto it = std::upper_bound(t.pointers.begin(), t.pointers.end(), time,
@@ -332,8 +349,10 @@ void BM_TrackBinarySearchPeer(benchmark::State& state)
         const HvPositionKey* a = *(it - 1);
         a->Interpolate(out, (time - a->time) / (b->time - a->time), *b);
         benchmark::DoNotOptimize(out);
+        at = time;
         time = NextTime(time, n);
     }
+    if (std::fabs(out.x - at) > 1e-3f || out.z != 1.0f) state.SkipWithError("the track gave the wrong position");
 }
 BENCHMARK(BM_TrackBinarySearchPeer)->Arg(10)->Arg(1000);
 

@@ -102,6 +102,9 @@ void LevelPass(benchmark::State& state)
         f.group->ChooseLevels(f.camera);
         benchmark::DoNotOptimize(f.group->Placement(0).drawn);
     }
+    int drawn = 0;
+    for (int i = 0; i < kPlacements; ++i) drawn += f.group->Placement(i).drawn != 0;
+    if (drawn == 0) state.SkipWithError("the level pass drew no placement");
     state.SetItemsProcessed(state.iterations() * kPlacements);
 }
 BENCHMARK(LevelPass);
@@ -153,11 +156,16 @@ void RayQueries(benchmark::State& state)
     HvNodeRayQuery q;
     q.root = &g;
     float x = -5;
+    bool everyHit = true;
+    // The first 10,000 faces are the rings from y = -10 to about 0.2: the
+    // rays come down at y = -5, through them.
     for (auto _ : state) {
-        q.Run(HvVector3(x, 0.5f, 50), HvVector3(0, 0, -1), false);
+        q.Run(HvVector3(x, -5.0f, 50), HvVector3(0, 0, -1), false);
         x = x > 5 ? -5 : x + 0.01f;
         benchmark::DoNotOptimize(q.hitCount);
+        everyHit = everyHit && q.hitCount > 0;
     }
+    if (!everyHit) state.SkipWithError("a ray through the sphere hit nothing");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(RayQueries);
@@ -199,11 +207,13 @@ void ProjectedBuild(benchmark::State& state)
     HvProjectedVertex* vertices = nullptr;
     uint16_t* indices = nullptr;
     uint32_t cv = 0, ci = 0;
+    uint32_t nv = 0, ni = 0;
     for (auto _ : state) {
-        uint32_t nv = 0, ni = 0;
+        nv = 0, ni = 0;
         b.BuildArrays(g, vertices, indices, nv, ni, cv, ci);
         benchmark::DoNotOptimize(nv);
     }
+    if (nv == 0 || ni == 0) state.SkipWithError("the projection built no mesh");
     state.counters["faces"] = double(HvProjectedMeshBuilder::CollectedCount());
     delete[] vertices;
     delete[] indices;

@@ -20,8 +20,10 @@ struct StubSet {
 
 class StateSetStub : public HvStateSetBinding {
 public:
-    StateSetStub() { HvGraphNode::InstallStateSetBinding(this); }
-    ~StateSetStub() override { HvGraphNode::InstallStateSetBinding(nullptr); }
+    // The binding it replaced comes back when it goes: nodes made before it,
+    // under that binding, give their sets back to it.
+    StateSetStub() : replaced_(HvGraphNode::StateSetBinding()) { HvGraphNode::InstallStateSetBinding(this); }
+    ~StateSetStub() override { HvGraphNode::InstallStateSetBinding(replaced_); }
     StateSetStub(const StateSetStub&) = delete;
     StateSetStub& operator=(const StateSetStub&) = delete;
 
@@ -55,4 +57,7 @@ public:
 
     int32_t live = 0;
     int32_t resets = 0;
+
+private:
+    HvStateSetBinding* replaced_;
 };

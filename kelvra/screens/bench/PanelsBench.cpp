@@ -11,6 +11,8 @@
 //   stable sort; goal 2x, and 40 ms for the page.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -66,8 +68,9 @@ struct Panels {
     bool ok = false;
     Panels()
     {
-        char pattern[] = "/tmp/kelvra-bench-panels-XXXXXX";
-        services.folder = mkdtemp(pattern);
+        const char* tmp = std::getenv("TMPDIR"); // the run's own, as the tests'
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvra-bench-panels-XXXXXX";
+        services.folder = mkdtemp(pattern.data());
         for (int i = 0; i < 1000; ++i) {
             OrlSaveGameHeader h;
             h.title = HvWString(("Save number " + std::to_string(i)).c_str());

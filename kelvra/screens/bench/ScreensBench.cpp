@@ -64,6 +64,12 @@ struct Shell {
     bool ok = false;
 
     Shell() { ok = Start(); }
+    // The drawer's textures go before the device that made them.
+    ~Shell()
+    {
+        HvUIDraw::Reset();
+        HvUIDraw::Uninstall();
+    }
     bool Fail(const std::string& why)
     {
         error = why;
@@ -148,6 +154,9 @@ BENCHMARK(BM_ScreenChangeToMain)->UseManualTime()->Unit(benchmark::kMillisecond)
 void BM_LoadMainSectionAlone(benchmark::State& state)
 {
     if (!Ready(state)) return;
+    // The screens' types, which another benchmark of the program may have
+    // unregistered after its own run since the shell registered them.
+    OrlScreens::Register();
     uires::File file = sample::UiLayout();
     std::vector<uires::Node> kept;
     for (uires::Node& screen : file.root.children)
@@ -155,16 +164,19 @@ void BM_LoadMainSectionAlone(benchmark::State& state)
     file.root.children = std::move(kept);
     const std::vector<uint8_t> bytes = uires::Write(file);
     size_t found = 0;
+    std::string why;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         {
             HvRootContainer root;
-            root.LoadFromBytes(bytes.data(), bytes.size(), false, "MAIN");
-            found += root.FindComponent("MAIN") != nullptr;
+            const bool read = root.LoadFromBytes(bytes.data(), bytes.size(), false, "MAIN");
+            const bool has = root.FindComponent("MAIN") != nullptr;
+            found += read && has;
+            if (!(read && has) && why.empty()) why = read ? "no MAIN in the tree" : root.LastError();
         }
         state.SetIterationTime(Seconds(start, Clock::now()));
     }
-    if (found != size_t(state.iterations())) state.SkipWithError("MAIN was not read");
+    if (found != size_t(state.iterations())) state.SkipWithError(("MAIN was not read: " + why).c_str());
     state.counters["bytes"] = double(bytes.size());
 }
 BENCHMARK(BM_LoadMainSectionAlone)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,6 +11,8 @@
 // counter gives the soldiers heard.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include <memory>
 #include <vector>
 
@@ -81,8 +83,22 @@ void BM_BodySounds64(benchmark::State& state)
         for (SimHuman* h : soldiers) h->UpdateBodySounds();
         ++frames;
     }
-    state.counters["sounds_per_frame"] = double(sounds.plays - playsBefore) / double(frames ? frames : 1);
-    state.counters["messages_per_frame"] = double(ripples.count + splashes.count) / double(frames ? frames : 1);
+    const double soundsPerFrame = double(sounds.plays - playsBefore) / double(frames ? frames : 1);
+    const double messagesPerFrame = double(ripples.count + splashes.count) / double(frames ? frames : 1);
+    // Two seconds more, untimed, whatever the run's length: in the water a
+    // ripple and a splash point come every second.
+    for (int k = 0; k < 120; ++k) {
+        env.clock->gameTime += 1.0f / 60.0f;
+        for (SimHuman* h : soldiers) h->UpdateBodySounds();
+    }
+    if (state.range(0) && (ripples.count == 0 || splashes.count == 0))
+        state.SkipWithError("wading sent no ripple or no splash");
+    int heard = 0;
+    for (SimHuman* h : soldiers) heard += h->audible;
+    // Soldiers owned here are heard, every one.
+    if (heard != kSoldiers) state.SkipWithError(("only " + std::to_string(heard) + " of the 64 are heard").c_str());
+    state.counters["sounds_per_frame"] = soundsPerFrame;
+    state.counters["messages_per_frame"] = messagesPerFrame;
     SimHuman::SetWaterQuery(nullptr);
     for (SimHuman* h : soldiers) h->soundHandles[1] = h->soundHandles[2] = h->soundHandles[4] = nullptr;
     made.clear();
@@ -120,6 +136,8 @@ void BM_BodySounds64Remote(benchmark::State& state)
             }
         }
         state.counters["heard"] = double(heard);
+        // The four western columns of the eight.
+        if (heard != kSoldiers / 2) state.SkipWithError(("the aim point hears " + std::to_string(heard) + ", not 32").c_str());
     } else {
         state.SkipWithError("no player's soldier");
     }

@@ -5,7 +5,13 @@
 // the frames that differ from the wave (goal: none).
 #include <benchmark/benchmark.h>
 
+#include "testsupport/TempFolder.h"
+
+#include "testsupport/BenchSmoke.h"
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -24,7 +30,9 @@ constexpr DWORD kRate = 44100;
 
 std::string WriteRamp(uint32_t frames)
 {
-    const std::string path = "/tmp/corvane-bench-ramp.wav";
+    // In the run's TMPDIR, gone with the process.
+    static const testsupport::TempFolder folder("corvane-bench-music");
+    const std::string path = folder.path + "/ramp.wav";
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
@@ -125,8 +133,17 @@ void BM_StreamsWithMainThreadStalls(benchmark::State& state)
             for (size_t k = 4410; k < 8820; ++k) err += std::fabs(rendered[2 * k] - g * ramp(k - l));
             if (err < best) best = err, lag = l, gain = g;
         }
-        for (size_t k = 4410; k < rendered.size() / 2; ++k)
+        // A stream that plays silence matches a gain of 0 everywhere: what was
+        // heard must be the ramp at a gain near the streams' own.
+        double peak = 0;
+        for (size_t k = 4410; k < rendered.size() / 2; ++k) {
+            peak = std::max(peak, double(std::fabs(rendered[2 * k])));
             if (std::fabs(rendered[2 * k] - gain * ramp(k - lag)) > 0.01) ++bad;
+        }
+        if (peak < 0.05 || gain < 0.1) {
+            state.SkipWithError("the streams played silence");
+            break;
+        }
         a->Stop();
         b->Stop();
     }
@@ -136,6 +153,7 @@ void BM_StreamsWithMainThreadStalls(benchmark::State& state)
     device.Shutdown();
     dsound::SetLoopback(false);
 }
-BENCHMARK(BM_StreamsWithMainThreadStalls)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Sixty seconds; two in the smoke run (four stalls).
+BENCHMARK(BM_StreamsWithMainThreadStalls)->Arg(testsupport::SmokeOr(60, 2))->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,8 @@
 // 31 voices at a time; the other sounds are moved all the same.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/TempFolder.h"
+
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,7 +27,9 @@ constexpr int kHeld = 100, kOneShots = 40, kVoices = 10, kAll = kHeld + kOneShot
 
 std::string WriteTone()
 {
-    const std::string path = "/tmp/corvane-bench-sound-mgr.wav";
+    // In the run's TMPDIR, gone with the process.
+    static const testsupport::TempFolder folder("corvane-bench-sound-mgr");
+    const std::string path = folder.path + "/tone.wav";
     std::ofstream out(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };

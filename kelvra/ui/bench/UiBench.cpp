@@ -1,8 +1,8 @@
 // The UI's speed goals, run by hand (kelvra_ui_bench):
-// - reading the sample "orl.res" into a tree and activating it, and a
-//   generated 5,000-component file, against a plain read of the same bytes
-//   (goal: the tree within 30x the plain read; the sample file whole under
-//   5 ms);
+// - reading a generated 5,000-component file into a tree, against a plain
+//   read of the same bytes (goal: the tree within 30x the plain read; the
+//   sample "orl.res", whose screens' types the screens' layer registers, is
+//   read in kelvra_screens_bench);
 // - 1,152 glyph quads into the text mesh and drawn, against the same
 //   vertices filled in a plain loop (goal: within 1.5x, no allocation per
 //   frame).
@@ -19,12 +19,6 @@
 #include "ui/components/HvRootContainer.h"
 
 namespace {
-
-const std::vector<uint8_t>& SampleBytes()
-{
-    static const std::vector<uint8_t> bytes = uires::Write(sample::UiLayout());
-    return bytes;
-}
 
 // 20 screens of 250 components each, every tenth a container of 4.
 const std::vector<uint8_t>& LargeBytes()
@@ -63,6 +57,10 @@ void PlainRead(benchmark::State& state, const std::vector<uint8_t>& bytes)
         uint32_t sum = 0;
         while (in.Remaining() >= 4) sum += in.U32();
         benchmark::DoNotOptimize(sum);
+        if (!in.Ok() || in.Remaining() >= 4) {
+            state.SkipWithError("the plain read stopped early");
+            return;
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
@@ -72,7 +70,7 @@ void Tree(benchmark::State& state, const std::vector<uint8_t>& bytes)
     for (auto _ : state) {
         HvRootContainer root;
         if (!root.LoadFromBytes(bytes.data(), bytes.size(), false) || root.GetChildCount() == 0) {
-            state.SkipWithError("the file was not read");
+            state.SkipWithError(("the file was not read: " + std::string(root.LastError())).c_str());
             return;
         }
         benchmark::DoNotOptimize(root.GetComponentAt(0));
@@ -80,12 +78,8 @@ void Tree(benchmark::State& state, const std::vector<uint8_t>& bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void BM_SampleFilePlainRead(benchmark::State& s) { PlainRead(s, SampleBytes()); }
-void BM_SampleFileTree(benchmark::State& s) { Tree(s, SampleBytes()); }
 void BM_Large5000PlainRead(benchmark::State& s) { PlainRead(s, LargeBytes()); }
 void BM_Large5000Tree(benchmark::State& s) { Tree(s, LargeBytes()); }
-BENCHMARK(BM_SampleFilePlainRead);
-BENCHMARK(BM_SampleFileTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Large5000PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Large5000Tree)->Unit(benchmark::kMicrosecond);
 

@@ -64,9 +64,16 @@ struct Map {
     std::vector<HvVector3> points;
 };
 
+// The map lives as long as the process, so its scene is not left published:
+// a later map load takes a published scene of another map as its own and
+// deletes it.
 Map& TheMap()
 {
-    static Map map;
+    static Map& map = []() -> Map& {
+        static Map m;
+        if (HvSimScene::Get() == &m.world.scene) HvSimScene::SetGlobal(nullptr);
+        return m;
+    }();
     return map;
 }
 

@@ -142,8 +142,10 @@ void CharacterLoad(benchmark::State& state, bool fromCaches)
         {
             OrlMotionMgr mgr(2, HvVector3(0.01f, 0.01f, 0.01f));
             mgr.SetCharacterCount(1);
-            ok = mgr.LoadCharacter(folder, HvString("soldier"), 0, 0) && mgr.GetBoneCount() == 5 && mgr.nodes[0] &&
-                 mgr.nodes[0]->positions.Count() == 40;
+            // Every bone of the sample, one box of eight positions each.
+            const int32_t bones = int32_t(sample::SoldierBones().size());
+            ok = mgr.LoadCharacter(folder, HvString("soldier"), 0, 0) && mgr.GetBoneCount() == bones &&
+                 mgr.nodes[0] && mgr.nodes[0]->positions.Count() == bones * 8;
         }
         state.PauseTiming();
         cache.ReleaseAll();

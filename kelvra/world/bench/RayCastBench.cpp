@@ -149,9 +149,14 @@ struct Map {
     bool built = false;
 };
 
+// Not left published, as the floor queries' map (FloorQueryBench.cpp).
 Map& TheMap()
 {
-    static Map map;
+    static Map& map = []() -> Map& {
+        static Map m;
+        if (HvSimScene::Get() == &m.world.scene) HvSimScene::SetGlobal(nullptr);
+        return m;
+    }();
     return map;
 }
 

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,7 +50,7 @@ void ExitToReport(benchmark::State& state)
         if (p.IsRunning() || p.ExitCode() != 0) state.SkipWithError("not reaped");
     }
 }
-BENCHMARK(ExitToReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(ExitToReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(testsupport::SmokeIterations(50));
 
 void SpawnAndReap(benchmark::State& state)
 {

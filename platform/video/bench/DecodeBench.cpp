@@ -16,6 +16,8 @@
 // picture.
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -151,7 +153,7 @@ BENCHMARK(BM_IntroRatio)
     ->Arg(int(Path::BufferAndCopy))
     ->Arg(int(Path::SwscaleIntoTexture))
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+    ->Iterations(testsupport::SmokeIterations(8));
 
 // The intro's first picture, decoded once.
 AVFrame* FirstPicture()

@@ -168,6 +168,8 @@ void BM_AppendWords(benchmark::State& state)
         bytes = words.size() * 4;
         benchmark::DoNotOptimize(words.data());
     }
+    // Fourteen words and the six of the comment a block.
+    if (bytes != size_t(kBlocks) * 20 * 4) state.SkipWithError("a block's words were not all appended");
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 

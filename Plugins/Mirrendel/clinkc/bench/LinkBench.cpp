@@ -197,8 +197,9 @@ void BM_TwoBlockCopiesAndOneLock(benchmark::State& state)
     clinkc::NamedLock lock;
     clinkc::CSharedMemory::OpenLock(lock);
     std::vector<uint8_t> a(clinkc::kBlockSize, 1), b(clinkc::kBlockSize);
+    bool locked = true;
     for (auto _ : state) {
-        lock.Lock(1000);
+        locked = lock.Lock(1000) != clinkc::NamedLock::Result::Failed && locked;
         std::memcpy(b.data(), a.data(), a.size());
         benchmark::ClobberMemory();
         std::memcpy(a.data(), b.data(), b.size());
@@ -206,6 +207,8 @@ void BM_TwoBlockCopiesAndOneLock(benchmark::State& state)
         lock.Unlock();
     }
     Unlink();
+    if (!locked) state.SkipWithError("the lock was not taken");
+    else if (a != b || b.empty() || b[0] != 1) state.SkipWithError("a block copy was lost");
 }
 BENCHMARK(BM_TwoBlockCopiesAndOneLock);
 

@@ -6,6 +6,8 @@
 // wall-clock second (both ends share the thread, so waiting counts).
 #include <benchmark/benchmark.h>
 
+#include "testsupport/BenchSmoke.h"
+
 #include <enet/enet.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
@@ -153,7 +155,7 @@ void BM_TransportReliable32(benchmark::State& state)
     // The stream's framing: a header byte and a 16-bit length before each.
     state.counters["wire_bytes_per_message"] = kPayload + 3;
 }
-BENCHMARK(BM_TransportReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TransportReliable32)->Unit(benchmark::kMillisecond)->MinTime(testsupport::SmokeMinTime(2.0))->UseRealTime();
 
 void BM_EnetReliable32(benchmark::State& state)
 {
@@ -217,5 +219,5 @@ void BM_EnetReliable32(benchmark::State& state)
     enet_host_destroy(server);
     enet_deinitialize();
 }
-BENCHMARK(BM_EnetReliable32)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_EnetReliable32)->Unit(benchmark::kMillisecond)->MinTime(testsupport::SmokeMinTime(2.0))->UseRealTime();
 } // namespace
