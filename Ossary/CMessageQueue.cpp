@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <unordered_set>
 
 #include "Brasswick/Utilities.h"
@@ -166,15 +168,22 @@ void CMessageQueue::Save()
     const CString path = GetSaveFilePath();
     if (path.IsEmpty()) return;
     try {
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary)) {
-            Report(CString("cannot write save file ") + core::ToHostPath(path.GetString()).c_str());
-            return;
-        }
-        CArchive ar(&file, CArchive::store, 4096);
+        // The queue is written whole beside the file, flushed and then given
+        // its name, so that a kill during the save leaves the old queue or
+        // the new one.
+        CMemFile memory;
+        CArchive ar(&memory, CArchive::store, 4096);
         Serialize(ar);
         ar.Close();
-        file.Close();
+        std::string bytes(size_t(memory.GetLength()), '\0');
+        memory.SeekToBegin();
+        if (!bytes.empty()) memory.Read(bytes.data(), UINT(bytes.size()));
+        const auto write = [&bytes](std::ostream& out) {
+            out.write(bytes.data(), std::streamsize(bytes.size()));
+            return bool(out);
+        };
+        if (core::WriteFileReplacing(path.GetString(), write) != core::ReplaceResult::Written)
+            Report(CString("cannot write save file ") + core::ToHostPath(path.GetString()).c_str());
     } catch (const CException& e) {
         Report(CString("cannot write save file ") + core::ToHostPath(path.GetString()).c_str() + " (" + e.what() + ")");
     }

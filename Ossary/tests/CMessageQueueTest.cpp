@@ -15,6 +15,7 @@
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "CorvaneBuildPaths.h"
+#include "testsupport/KilledSave.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -187,6 +188,23 @@ ByteFixture QueueFixture()
     for (char c : login) f.U8(uint8_t(c));
     f.U32(25).U32(300).U8(38).U32(7); // class index 4, object 5
     return f;
+}
+
+// A client killed while it saves a friend's queue (at its end) leaves the
+// queue it had or the new one, never a torn file.
+TEST_F(CMessageQueueTest, AQueueSaveKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    const fs::path file = QueueFolder() / "kim.q";
+    const auto read = [&] {
+        const std::vector<uint8_t> bytes = ReadFile(file);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    killedsave::ExpectOldOrNewNeverTorn("kim.q", read, [](int v) {
+        CMessageQueue q("kim");
+        while (!q.IsEmpty()) q.DropNextMessage();
+        for (int i = 0; i < 300 + 300 * v; ++i) q.AddMessage(Pager("kim", v ? "a later page" : "a page", 100 + i));
+        return true; // the queue is saved as it goes
+    });
 }
 
 TEST_F(CMessageQueueTest, SaveFileFormMatchesTheHandBuiltFixture)

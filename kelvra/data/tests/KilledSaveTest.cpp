@@ -1,7 +1,8 @@
 // A killed save of the key map and of the campaign state leaves the old file
-// or the new (KilledSave.h).
-#include "KilledSave.h"
+// or the new (testsupport/KilledSave.h).
+#include "testsupport/KilledSave.h"
 
+#include "DataTestFolder.h"
 #include "RecordTestSupport.h"
 #include "data/CampaignStateFile.h"
 #include "data/KeyMapping.h"
@@ -28,7 +29,7 @@ TEST(KilledSave, AKeyMapIsOldOrNewNeverTorn)
         for (int i = 0; i < 500 + 400 * v; ++i) versions[v].AddBinding(79 + v, -1, 1);
     }
     const int32_t index = f.Put("player.keys", "");
-    killedsave::ExpectOldOrNewNeverTorn(f, "player.keys", [&](int v) { return versions[v].SaveToFile(index); });
+    killedsave::ExpectOldOrNewNeverTorn("player.keys", [&] { return f.Read("player.keys"); }, [&](int v) { return versions[v].SaveToFile(index); });
 }
 
 TEST(KilledSave, ACampaignStateIsOldOrNewNeverTorn)
@@ -41,7 +42,7 @@ TEST(KilledSave, ACampaignStateIsOldOrNewNeverTorn)
         for (int t = 0; t < 20 + 20 * v; ++t) versions[v].teams.Append(CampaignTeam());
     }
     const int32_t index = f.Put("sample.csf", "");
-    killedsave::ExpectOldOrNewNeverTorn(f, "sample.csf", [&](int v) { return versions[v].SaveToFile(index); });
+    killedsave::ExpectOldOrNewNeverTorn("sample.csf", [&] { return f.Read("sample.csf"); }, [&](int v) { return versions[v].SaveToFile(index); });
 }
 
 } // namespace

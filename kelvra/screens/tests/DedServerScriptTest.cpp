@@ -10,7 +10,7 @@
 
 #include "data/tests/DataGameFolder.h"
 #include "data/tests/DataTestFolder.h"
-#include "data/tests/KilledSave.h"
+#include "testsupport/KilledSave.h"
 #include "foundation/HvXMLDocument.h"
 #include "framework/HvGameMessageHandler.h"
 #include "framework/HvGameMessageMgr.h"
@@ -251,7 +251,7 @@ TEST(KilledSave, AServerScriptIsOldOrNewNeverTorn)
     }
     const int32_t index = f.Put("default.ass", "");
     killedsave::ExpectOldOrNewNeverTorn(
-        f, "default.ass", [&](int v) { return versions[v].SaveToFile(index); },
+        "default.ass", [&] { return f.Read("default.ass"); }, [&](int v) { return versions[v].SaveToFile(index); },
         [&](int run) {
             struct stat st{};
             ASSERT_EQ(::stat((f.path / "default.ass").c_str(), &st), 0);
