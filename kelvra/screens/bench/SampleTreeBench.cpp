@@ -11,6 +11,7 @@
 #include "screens/OrlScreens.h"
 #include "testing/SampleUi.h"
 #include "testsupport/UiResourceWriter.h"
+#include "ui/bench/PlainRead.h"
 #include "ui/components/HvRootContainer.h"
 
 namespace {
@@ -23,22 +24,7 @@ const std::vector<uint8_t>& SampleBytes()
 
 size_t SampleScreens() { return sample::UiLayout().root.children.size(); }
 
-// Every 32-bit word of the bytes through the bounded reader.
-void BM_SampleFilePlainRead(benchmark::State& state)
-{
-    const std::vector<uint8_t>& bytes = SampleBytes();
-    for (auto _ : state) {
-        core::ByteReader in(bytes.data(), bytes.size());
-        uint32_t sum = 0;
-        while (in.Remaining() >= 4) sum += in.U32();
-        benchmark::DoNotOptimize(sum);
-        if (!in.Ok() || in.Remaining() >= 4) {
-            state.SkipWithError("the plain read stopped early");
-            return;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
+void BM_SampleFilePlainRead(benchmark::State& state) { uibench::PlainRead(state, SampleBytes()); }
 BENCHMARK(BM_SampleFilePlainRead);
 
 void BM_SampleFileTree(benchmark::State& state)

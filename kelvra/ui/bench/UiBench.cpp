@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/ByteStream.h"
+#include "ui/bench/PlainRead.h"
 #include "testing/SampleUi.h"
 #include "testsupport/FontFileWriter.h"
 #include "ui/HvFontMgr.h"
@@ -49,22 +50,6 @@ const std::vector<uint8_t>& LargeBytes()
     return bytes;
 }
 
-// The plain read: every 32-bit word of the bytes through the bounded reader.
-void PlainRead(benchmark::State& state, const std::vector<uint8_t>& bytes)
-{
-    for (auto _ : state) {
-        core::ByteReader in(bytes.data(), bytes.size());
-        uint32_t sum = 0;
-        while (in.Remaining() >= 4) sum += in.U32();
-        benchmark::DoNotOptimize(sum);
-        if (!in.Ok() || in.Remaining() >= 4) {
-            state.SkipWithError("the plain read stopped early");
-            return;
-        }
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-
 void Tree(benchmark::State& state, const std::vector<uint8_t>& bytes)
 {
     for (auto _ : state) {
@@ -78,7 +63,7 @@ void Tree(benchmark::State& state, const std::vector<uint8_t>& bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-void BM_Large5000PlainRead(benchmark::State& s) { PlainRead(s, LargeBytes()); }
+void BM_Large5000PlainRead(benchmark::State& s) { uibench::PlainRead(s, LargeBytes()); }
 void BM_Large5000Tree(benchmark::State& s) { Tree(s, LargeBytes()); }
 BENCHMARK(BM_Large5000PlainRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Large5000Tree)->Unit(benchmark::kMicrosecond);

@@ -18,31 +18,13 @@
 
 #include "PrivateBus.h"
 #include "gdi/Gdi.h"
+#include "TrayOwner.h"
 #include "testsupport/WindowDriver.h"
 
 namespace {
 
 using busfixture::PrivateBus;
 using busfixture::Watcher;
-
-std::vector<std::pair<WPARAM, LPARAM>> g_desktopClicks;
-LRESULT DesktopOwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_APP + 1) {
-        g_desktopClicks.push_back({wp, lp});
-        return 0;
-    }
-    return DefWindowProcA(h, m, wp, lp);
-}
-
-HWND MakeDesktopOwner()
-{
-    WNDCLASSEXA wc;
-    wc.lpfnWndProc = DesktopOwnerProc;
-    wc.lpszClassName = "TrayDesktopTestOwner";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "TrayDesktopTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-}
 
 // Runs the message loop and the watcher until done (within 10 s).
 bool Until(testsupport::WindowDriver& driver, Watcher& watcher, const std::function<bool()>& done)
@@ -145,8 +127,8 @@ struct DesktopTray : ::testing::Test {
         setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
         shell::ClearTray();
         shell::ShowTrayOnDesktop(true);
-        owner = MakeDesktopOwner();
-        g_desktopClicks.clear();
+        owner = trayowner::Make();
+        trayowner::Heard().clear();
     }
     void TearDown() override
     {
@@ -217,15 +199,15 @@ TEST_F(DesktopTray, AnIconIsAnItemOfTheWatcherAndItsClicksReachTheWindow)
         {"ContextMenu", {{299, WM_RBUTTONDOWN}, {299, WM_RBUTTONUP}}},
     };
     for (const auto& c : cases) {
-        g_desktopClicks.clear();
+        trayowner::Heard().clear();
         dbus_int32_t x = 1000, y = 750;
         DBusMessage* reply = watcher.Call(item, "org.kde.StatusNotifierItem", c.method, DBUS_TYPE_INT32, &x,
                                           DBUS_TYPE_INT32, &y, DBUS_TYPE_INVALID);
         ASSERT_NE(reply, nullptr) << c.method;
         EXPECT_EQ(dbus_message_get_type(reply), DBUS_MESSAGE_TYPE_METHOD_RETURN) << c.method;
         dbus_message_unref(reply);
-        EXPECT_TRUE(Until(driver, watcher, [&] { return g_desktopClicks.size() >= c.clicks.size(); })) << c.method;
-        EXPECT_EQ(g_desktopClicks, c.clicks) << c.method;
+        EXPECT_TRUE(Until(driver, watcher, [&] { return trayowner::Heard().size() >= c.clicks.size(); })) << c.method;
+        EXPECT_EQ(trayowner::Heard(), c.clicks) << c.method;
     }
     // A property the item does not have is an error, not a crash.
     DBusMessage* reply = nullptr;

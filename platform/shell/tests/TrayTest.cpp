@@ -1,6 +1,7 @@
 #include "shell/Tray.h"
 
 #include "gdi/DeviceContext.h"
+#include "TrayOwner.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
 
@@ -54,31 +55,11 @@ TEST(TrayTest, AddChangeAndRemoveFollowTheShellsRulesAndAreLogged)
     EXPECT_EQ(GetVersion() & 0xFF, 5u);
 }
 
-std::vector<std::pair<WPARAM, LPARAM>> g_notified;
-LRESULT OwnerProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_APP + 1) {
-        g_notified.push_back({wp, lp});
-        return 0;
-    }
-    return DefWindowProcA(h, m, wp, lp);
-}
-
-// A hidden window that hears the icons' callback messages.
-HWND MakeOwner()
-{
-    WNDCLASSEXA wc;
-    wc.lpfnWndProc = OwnerProc;
-    wc.lpszClassName = "TrayTestOwner";
-    RegisterClassExA(&wc);
-    return CreateWindowExA(0, "TrayTestOwner", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-}
-
 TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
 {
     testsupport::WindowDriver driver;
     shell::ClearTray();
-    HWND owner = MakeOwner();
+    HWND owner = trayowner::Make();
     NOTIFYICONDATAA d;
     d.cbSize = NOTIFYICONDATAA_SIZE;
     d.hWnd = owner;
@@ -128,10 +109,10 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
     GetWindowTextA(standIn, tip, sizeof tip);
     EXPECT_STREQ(tip, "Vantor - alice") << "an icon change keeps the tip";
     d.uFlags = NIF_MESSAGE | NIF_TIP;
-    g_notified.clear();
+    trayowner::Heard().clear();
     win::InjectMouse(standIn, WM_RBUTTONDOWN, 30, 10, MK_RBUTTON);
     driver.Pump();
-    EXPECT_EQ(g_notified, (std::vector<std::pair<WPARAM, LPARAM>>{{299, WM_RBUTTONDOWN}}));
+    EXPECT_EQ(trayowner::Heard(), (std::vector<std::pair<WPARAM, LPARAM>>{{299, WM_RBUTTONDOWN}}));
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
     EXPECT_FALSE(IsWindow(standIn)) << "it goes with its icon";
     shell::ShowTrayOnDesktop(false);
@@ -148,7 +129,7 @@ TEST(TrayTest, AStandInWindowPassesTheMouseOnAsTheCallbackMessage)
 TEST(TrayTest, StandInsBeginAtTheRowTheEnvironmentNames)
 {
     shell::ClearTray();
-    HWND owner = MakeOwner();
+    HWND owner = trayowner::Make();
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
     shell::ShowTrayOnDesktop(true);
     const struct {
