@@ -19,6 +19,11 @@
 #              again (the game's log; the mission is drawn).
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
+#   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
+#              inside the tab; the kit page's text (every item's description)
+#              keeps inside its box; the debriefing's objectives stand whole
+#              inside their rows, broken where their text says; no screen
+#              asked for a text the content lacks (the log).
 # Exit 77 without Xvfb, xwd or OpenGL.
 #   run_kelvra_person.sh KELVRA DATA ROAD
 # No private loopback: Xvfb's display numbers are taken machine-wide, so the
@@ -207,6 +212,33 @@ replay)
   # Its end leads to the REPLAYS page, left by BACK; QUIT ends the game.
   play $'wait REPLAY\nclick REPLAY/BACK\nwait MAIN\nclick MAIN/QUIT'
   finish 120
+  ;;
+text)
+  golden="$here/golden"
+  game
+  started
+  play $'menu\nclick MAIN/CUSTOM_MISSION\nwait QUICK_MISSION\nclick QUICK_MISSION/BOX/MISSION_LIST/MISSION_0\nclick QUICK_MISSION/ACCEPT\nwait SINGLE_BRIEFING'
+  sleep 1.5
+  # Just inside the tab's left and right edges (406,388 72x24) only its face shows.
+  read -r left right <<<"$(person ink 409 392 4 16 ink 471 392 4 16 | tr '\n' ' ')"
+  [ "$left" = 0 ] && [ "$right" = 0 ] || fail "the Objectives tab's text runs into its edges ($left, $right pixels)"
+  play 'click SINGLE_BRIEFING/DETAILTAB_EQUIPMENT'
+  sleep 1
+  # The text box lies at 330,200 256x150; below it, down to the tabs, nothing is drawn.
+  below="$(person ink 330 351 256 29)"
+  [ "$below" = 0 ] || fail "the kit page's text runs out of its box ($below pixels below it)"
+  person golden 330 200 256 150 "$golden/briefing_kit_text.png" ||
+    fail "the kit page's text is not the outfit's and its items' descriptions"
+  play $'click SINGLE_BRIEFING/CONTINUE\nwait AFTER_ACTION'
+  sleep 1.5
+  # The objective rows start at x 20: left of them the page is bare.
+  cut="$(person ink 0 70 20 176)"
+  [ "$cut" = 0 ] || fail "the debriefing's objectives run past the page's left edge ($cut pixels)"
+  person golden 20 98 300 70 "$golden/debriefing_objectives.png" ||
+    fail "the debriefing's objectives are not shown whole, in two lines each"
+  play $'click AFTER_ACTION/PDA_CENTER\nwait SHELL_MENU3\nclick SHELL_MENU3/QUIT\nwait MAIN\nclick MAIN/QUIT'
+  finish 120
+  ! grep -F "HvStrMgr: no text for key" "$log" || fail "a screen asked for a text the content lacks"
   ;;
 *) echo "run_kelvra_person: unknown road $road" >&2; exit 2 ;;
 esac
