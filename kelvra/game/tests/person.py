@@ -10,6 +10,10 @@
 #                          rectangle (scaled to the window) stand out from its
 #                          most common colour: 0 where nothing is drawn over the
 #                          background
+#   near R G B X Y W H     prints how many pixels of that rectangle lie within 40
+#                          of the colour in every channel
+#   snap                   keeps the screen as it stands now: the ink and near
+#                          steps after it read that one picture
 #   shot X Y W H FILE      that rectangle as a PNG (testing/tools/xperson.py)
 #   golden X Y W H FILE    that rectangle against a golden PNG, at most 2% of
 #                          its pixels off by more than 48 (exit 1 otherwise)
@@ -67,11 +71,22 @@ def window_box(x, y, w, h):
     return (wx + x * ww // bw, wy + y * wh // bh, wx + (x + w) * ww // bw, wy + (y + h) * wh // bh)
 
 
-def ink(x, y, w, h):
-    pixels, width, height, order, step_, line = screen()
+kept = None
+
+
+def rectangle_pixels(x, y, w, h):
+    pixels, width, height, order, step_, line = kept or screen()
     x0, y0, x1, y1 = window_box(x, y, w, h)
-    seen = [pixel(pixels, order, step_, line, px, py) for py in range(max(y0, 0), min(y1, height))
+    return [pixel(pixels, order, step_, line, px, py) for py in range(max(y0, 0), min(y1, height))
             for px in range(max(x0, 0), min(x1, width))]
+
+
+def near(colour, x, y, w, h):
+    return sum(1 for c in rectangle_pixels(x, y, w, h) if max(abs(a - b) for a, b in zip(c, colour)) <= 40)
+
+
+def ink(x, y, w, h):
+    seen = rectangle_pixels(x, y, w, h)
     if not seen:
         return 0
     counts = {}
@@ -197,6 +212,11 @@ while args:
         print(len({pixel(pixels, order, step_, line, x, y) for y in range(0, height, 4) for x in range(0, width, 4)}))
     elif step == "ink":
         print(ink(*(int(args.pop(0)) for _ in range(4))))
+    elif step == "near":
+        colour = [int(args.pop(0)) for _ in range(3)]
+        print(near(colour, *(int(args.pop(0)) for _ in range(4))))
+    elif step == "snap":
+        kept = screen()
     elif step == "shot":
         box = [int(args.pop(0)) for _ in range(4)]
         region(*box).save(args.pop(0))
