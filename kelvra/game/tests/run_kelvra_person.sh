@@ -19,8 +19,8 @@
 #              again (the game's log; the mission is drawn).
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
-#   minimap    the compound assault: the HUD's mini-map box (bottom centre)
-#              shows the soldiers' markers and the nearby walls.
+#   minimap    the compound assault and the training ground: the HUD's mini-map box
+#              (bottom centre) shows the soldiers' markers and the walls.
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
 #              inside the tab; the kit page's text (every item's description)
 #              keeps inside its box; the debriefing's objectives stand whole
@@ -216,24 +216,29 @@ replay)
   finish 120
   ;;
 minimap)
-  game -mission mission/compound_assault.mis -toe mission/training.toe
-  until_log "OrlLayout: in play" 120; opengl
   # In one picture: the map's small rectangle (0.4 to 0.6 of the width, 0.79
   # to 0.99 of the height) framed by its border's sectors (orange, or red
   # where a threat lies), and inside the border the markers and lines stand
   # out from the box's dark background (the scene itself would also stand
   # out where the HUD is not drawn: hence the border in the same picture).
-  seen=0 n=0 frame=0
-  for _ in $(seq 20); do
-    read -r orange red n <<<"$(person snap near 242 174 93 262 377 116 4 near 255 0 0 262 377 116 4 \
-      ink 260 383 120 88 | tr '\n' ' ')"
-    frame=$((orange + red))
-    [ "$frame" -ge 100 ] && [ "$n" -ge 10 ] && { seen=1; break; }
-    sleep 0.5
+  # The compound assault, then the training ground.
+  for mission in "compound_assault.mis -toe mission/training.toe" "training.mis -toe mission/training.toe"; do
+    read -ra words <<<"$mission"
+    [ -f "$log" ] && : >"$log"
+    game -mission "mission/${words[0]}" "${words[@]:1}"
+    until_log "OrlLayout: in play" 120; opengl
+    seen=0 n=0 frame=0
+    for _ in $(seq 20); do
+      read -r orange red n <<<"$(person snap near 242 174 93 262 377 116 4 near 255 0 0 262 377 116 4 \
+        ink 260 383 120 88 | tr '\n' ' ')"
+      frame=$((orange + red))
+      [ "$frame" -ge 100 ] && [ "$n" -ge 10 ] && { seen=1; break; }
+      sleep 0.5
+    done
+    [ "$seen" = 1 ] || fail "${words[0]}: the mini-map's box shows nothing ($n pixels stand out, $frame of its top border)"
+    play "$leave"
+    finish 120
   done
-  [ "$seen" = 1 ] || fail "the mini-map's box shows nothing ($n pixels stand out, $frame of its top border)"
-  play "$leave"
-  finish 120
   ;;
 text)
   golden="$here/golden"
