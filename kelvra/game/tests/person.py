@@ -10,6 +10,8 @@
 #                          rectangle (scaled to the window) stand out from its
 #                          most common colour: 0 where nothing is drawn over the
 #                          background
+#   faint X Y W H          as ink, counting every pixel off that colour by more
+#                          than 6 (a text seen through a panel)
 #   near R G B X Y W H     prints how many pixels of that rectangle lie within 40
 #                          of the colour in every channel
 #   snap                   keeps the screen as it stands now: the ink and near
@@ -85,7 +87,7 @@ def near(colour, x, y, w, h):
     return sum(1 for c in rectangle_pixels(x, y, w, h) if max(abs(a - b) for a, b in zip(c, colour)) <= 40)
 
 
-def ink(x, y, w, h):
+def ink(x, y, w, h, limit=40):
     seen = rectangle_pixels(x, y, w, h)
     if not seen:
         return 0
@@ -93,7 +95,7 @@ def ink(x, y, w, h):
     for c in seen:
         counts[c] = counts.get(c, 0) + 1
     back = max(counts, key=counts.get)
-    return sum(1 for c in seen if max(abs(a - b) for a, b in zip(c, back)) > 40)
+    return sum(1 for c in seen if max(abs(a - b) for a, b in zip(c, back)) > limit)
 
 
 def region(x, y, w, h):
@@ -212,6 +214,8 @@ while args:
         print(len({pixel(pixels, order, step_, line, x, y) for y in range(0, height, 4) for x in range(0, width, 4)}))
     elif step == "ink":
         print(ink(*(int(args.pop(0)) for _ in range(4))))
+    elif step == "faint":
+        print(ink(*(int(args.pop(0)) for _ in range(4)), limit=6))
     elif step == "near":
         colour = [int(args.pop(0)) for _ in range(3)]
         print(near(colour, *(int(args.pop(0)) for _ in range(4))))

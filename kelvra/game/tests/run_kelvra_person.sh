@@ -21,6 +21,11 @@
 #              mission is drawn and its end leads to the REPLAYS page.
 #   minimap    the compound assault and the training ground: the HUD's mini-map box
 #              (bottom centre) shows the soldiers' markers and the walls.
+#   console    the yard: once the mission's first text shows in the HUD's
+#              message log (top left), keypad Enter opens the console over
+#              it, and nothing of the text shows through the console.
+#   dialog     the yard: Escape's action menu hides the scene behind its
+#              frame (nothing of the scene shows inside its left edge).
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
 #              inside the tab; the kit page's text (every item's description)
 #              keeps inside its box; the debriefing's objectives stand whole
@@ -239,6 +244,37 @@ minimap)
     play "$leave"
     finish 120
   done
+  ;;
+console)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  # The message log's lines start at (10, 25).
+  shown=0
+  for _ in $(seq 40); do
+    [ "$(person ink 10 25 290 16)" -ge 20 ] && { shown=1; break; }
+    sleep 0.25
+  done
+  [ "$shown" = 1 ] || fail "the yard's first text never showed in the message log"
+  person hold KP_Enter 0.15 sleep 1
+  # The console's second line, right of its prompt, lies over the log's first line.
+  seen="$(person faint 20 24 280 16)"
+  [ "$seen" = 0 ] || fail "the message log shows through the console ($seen pixels)"
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+dialog)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  sleep 1
+  play $'key ESCAPE\nwait ACTION_MENU'
+  sleep 0.5
+  place="$(sed -n 's/^OrlLayout: ACTION_MENU \(-\?[0-9]*\),\(-\?[0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' "$log" | tail -1)"
+  read -r x y w h <<<"$place"
+  [ -n "${h:-}" ] || fail "the action menu's place was not logged"
+  # A strip of the frame's fill just inside its rim, from near its top to near its bottom.
+  seen="$(person faint $((x + 6)) $((y + 20)) 8 $((h - 40)))"
+  [ "$seen" = 0 ] || fail "the scene shows through the action menu ($seen pixels)"
+  play $'click ACTION_MENU/QUIT\nwait MAIN\nclick MAIN/QUIT'
+  finish 120
   ;;
 text)
   golden="$here/golden"
