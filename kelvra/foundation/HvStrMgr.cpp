@@ -96,6 +96,7 @@ HvWString HvStrMgr::GetTextByKey(const char* key) const
 {
     const HvWString* text = keys_.Get(HvWString(key));
     if (text) return *text;
+    if (missingLogged_.insert(key ? key : "").second) HvLog::Line("HvStrMgr: no text for key [", key ? key : "", "]");
     return HvWString("!find key [") + HvWString(key) + "]";
 }
 

@@ -5,7 +5,8 @@
 // "strings.res", replaceable from "strings.txt"). Missing texts show as
 // "NULL table=String, idx=<n>" and "!find key [<key>]", so a missing translation
 // is visible on screen; an id whose table does not exist gives the first form
-// too instead of reaching past the tables.
+// too instead of reaching past the tables. A missing key is also named in the
+// debug log, once per key, so a run can list the texts its content lacks.
 //
 // One instance, created by the game manager, reachable through Get() while it
 // lives. Damaged files are reported to the debug log with the file name and the
@@ -19,6 +20,8 @@
 
 #include <cstdint>
 #include <istream>
+#include <set>
+#include <string>
 
 class HvStrMgr {
 public:
@@ -54,4 +57,5 @@ private:
     HvArray<HvStringTable*> tables_;
     HvMap<HvWString, HvWString> keys_;
     bool initialized_ = false;
+    mutable std::set<std::string> missingLogged_;
 };

@@ -15,7 +15,11 @@
 #include "multiplayer/OrlStateMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
 #include "sim/human/ISimHuman.h"
+#include "sim/human/SimHuman.h"
+#include "ui/hud/HudElements.h"
+#include "ui/hud/HudMiniMap.h"
 
 namespace {
 
@@ -58,6 +62,26 @@ HvString CharacterTypeOf(ISimHuman& human)
 
 uint8_t Byte(int32_t value) { return uint8_t(std::clamp(value, 0, 255)); }
 
+// The mini-map's view of what lies above the simulation: the human the
+// camera follows, the HUD map's rectangle and the screen's size in pixels.
+OrlSimController* MiniMapPlayer()
+{
+    OrlSimulationMgr* sim = Sim();
+    return sim ? sim->GetCurrentPlayerHuman() : nullptr;
+}
+
+void MiniMapRectangle(float& top, float& left, float& right, float& bottom)
+{
+    HudElements* hud = HudElements::Game();
+    const HudMapRect r = hud && hud->GetMiniMap() ? hud->GetMiniMap()->GetRect() : HudMiniMap::kSmall;
+    top = r.top, left = r.left, right = r.right, bottom = r.bottom;
+}
+
+void MiniMapScreenSize(uint16_t& width, uint16_t& height)
+{
+    if (const OrlOptions* options = Options()) width = options->width, height = options->height;
+}
+
 } // namespace
 
 GameDisplayQueries& GameDisplayQueries::Instance()
@@ -70,12 +94,18 @@ void GameDisplayQueries::Install()
 {
     IOrlDisplayQueries::Install(&Instance());
     GameProgressView::Install();
+    SimMiniMap::Hooks hooks = SimMiniMap::GetHooks();
+    hooks.playerHuman = MiniMapPlayer;
+    hooks.mapRectangle = MiniMapRectangle;
+    hooks.screenSize = MiniMapScreenSize;
+    SimMiniMap::SetHooks(hooks);
 }
 
 void GameDisplayQueries::Uninstall()
 {
     if (IOrlDisplayQueries::Installed() == &Instance()) IOrlDisplayQueries::Install(nullptr);
     GameProgressView::Uninstall();
+    SimMiniMap::SetHooks(SimMiniMap::Hooks{});
 }
 
 GameProgressView& GameProgressView::Instance()

@@ -19,7 +19,12 @@
 //   (group, relation); the local player's object qualifies for the team
 //   notices when it is a human whose fire team the organisation holds;
 // - the dedicated-server script's folder is the state manager's script save
-//   folder.
+//   folder;
+// - the simulation's mini-map (its hooks): its player is the human the
+//   camera follows, its rectangle the HUD map's (small or full), the screen
+//   the options' resolution. The rules' script values and texts, plan and
+//   nearby-enemy settings, the mission choice and the held locator are not
+//   answered yet: no route, objective caption or zone highlight is drawn.
 #pragma once
 
 #include "display/IOrlDisplayQueries.h"

@@ -283,6 +283,14 @@ Map TrainingMap()
     m.lines.push_back({"ramp", {40, 20, 0.5f}, {40, 0, 0.5f}});
     AddTrainingEffects(m);
     DressTrainingMap(m);
+    // Every level names the floor it stands on (0 on the ground, 3 the yard's
+    // platform), so the mini-map draws the walls and soldiers of the player's
+    // floor. The rooms keep no level-map entries: the scene numbers no floors,
+    // and placing on floors stays the highest-floor search.
+    for (Room& r : m.rooms) {
+        if (r.levels.empty()) r.levels.push_back(Level{r.levelName, {-1, -1, -1}, {1, 1, 1}, {}});
+        for (Level& l : r.levels) l.values = {l.name == "upper" ? 3.0f : 0.0f};
+    }
     return m;
 }
 

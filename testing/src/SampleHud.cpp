@@ -267,6 +267,18 @@ ContentFile HudShellStrings()
         {"ITM_MEDKIT", "Medkit"},    {"PRJ_FRAG", "Frag"},             {"PRJ_AT4", "AT4 rocket"}};
     std::string text = "// The sample items' names, by the catalogue's name tokens.\r\n";
     for (const auto& [key, name] : names) text += std::string(key) + " \"" + name + "\"\r\n";
+    // What the briefing's kit page says of each item (the records' description tokens).
+    const std::pair<const char*, const char*> descriptions[] = {
+        {"GUN_M16_DESC", "Rifle, 5.56 mm, single shots or bursts of three."},
+        {"GUN_MP5SD_DESC", "Silenced submachine gun, 9 mm, for close quarters."},
+        {"GUN_AT4_DESC", "One-shot anti-tank rocket launcher."},
+        {"GUN_MG_MOUNTED_DESC", "Machine gun on a fixed mount."},
+        {"ITM_BINOCULARS_DESC", "Field glasses for spotting at range."},
+        {"ITM_FLASHBANG_DESC", "Stun grenade: blinds and deafens for a few seconds."},
+        {"ITM_MEDKIT_DESC", "Dressings to treat a wounded team-mate."},
+        {"PRJ_FRAG_DESC", "Fragmentation hand grenade, four-second fuse."}};
+    text += "// The sample items' descriptions.\r\n";
+    for (const auto& [key, line] : descriptions) text += std::string(key) + " \"" + line + "\"\r\n";
     text += SinglePlayerKeyedTexts();
     text += KeyActionTexts();
     return {"shell/strings.txt", text};

@@ -113,8 +113,9 @@ std::string ChatBar()
 
 std::string Console()
 {
+    // Opaque: over a mission the HUD's message log would show through it.
     std::string s = "<container type=\"34\" name=\"CONSOLE\" x=\"0\" y=\"0\" w=\"640\" h=\"120\" flags=\"0x12\" "
-                    "draws=\"1\" colour=\"panel\">\n";
+                    "draws=\"1\" colour=\"solid\">\n";
     for (int i = 0; i < 5; ++i) s += Label("LINE" + std::to_string(i), 8, 4 + i * 18, 624, 18, "> ");
     s += Edit("EDIT", 8, 96, 624);
     s += Open("container", "COMMANDHELP", 0, 120, 640, 200, " flags=\"0x12\" draws=\"1\" colour=\"button\"");

@@ -60,16 +60,17 @@ std::string ArrowImage()
     return out.str();
 }
 
-// "ui_frame.hvb", 64 x 64: a panel with a light rim of 3 texels and a
-// darker line inside it around a dark, slightly see-through fill; the frames
-// cut their corners (0..16), edges (16..48) and middle from it.
+// "ui_frame.hvb", 64 x 64, 32-bit: a panel with a light rim of 3 texels and
+// a darker line inside it around a dark fill, opaque so that a dialog hides
+// the page or the scene behind it; the frames cut their corners (0..16),
+// edges (16..48) and middle from it.
 std::string FrameImage()
 {
-    return Image4444(64, 64, [](int x, int y) -> uint16_t {
+    return Image8888(64, 64, [](int x, int y) -> uint32_t {
         const int edge = std::min(std::min(x, y), std::min(63 - x, 63 - y));
-        if (edge < 3) return 0xFABC;
-        if (edge < 4) return 0xF234;
-        return 0xD123;
+        if (edge < 3) return 0xFFA0B0C0;
+        if (edge < 4) return 0xFF203040;
+        return 0xFF102030;
     });
 }
 
@@ -96,7 +97,8 @@ const std::map<std::string, uint32_t>& UiColourNames()
 {
     static const std::map<std::string, uint32_t> colours = {
         {"white", kUiWhite},       {"normal", kUiNormal},   {"highlight", kUiHighlight}, {"selected", kUiSelected},
-        {"disabled", kUiDisabled}, {"pressed", kUiPressed}, {"panel", kUiPanel},         {"button", kUiButton}};
+        {"disabled", kUiDisabled}, {"pressed", kUiPressed}, {"panel", kUiPanel},         {"button", kUiButton},
+        {"solid", kUiSolid}};
     return colours;
 }
 
@@ -124,6 +126,7 @@ uires::File UiLayout()
     table[kUiPressed] = {1, 0.5f, 0.2f, 1};
     table[kUiPanel] = {0.1f, 0.12f, 0.15f, 0.9f};
     table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
+    table[kUiSolid] = {0.1f, 0.12f, 0.15f, 1};
     AddHudColours(table);
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button

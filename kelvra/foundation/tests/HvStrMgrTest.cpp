@@ -133,6 +133,22 @@ TEST_F(StrMgrTest, MissingFilesAreLoggedAndChangeNothing)
     EXPECT_EQ(mgr_.GetTableCount(), 4);
 }
 
+TEST_F(StrMgrTest, AMissingKeyIsLoggedOnceAndStillShown)
+{
+    std::string logged;
+    HvLog::CreateGlobal();
+    static std::string* sink;
+    sink = &logged;
+    HvLog::Get()->SetEcho(false);
+    HvLog::Get()->SetCallback([](const char* t) { *sink += t; });
+    EXPECT_EQ(W(mgr_.GetTextByKey("GUN_X_DESC")), u"!find key [GUN_X_DESC]");
+    EXPECT_EQ(W(mgr_.GetTextByKey("GUN_X_DESC")), u"!find key [GUN_X_DESC]");
+    EXPECT_EQ(W(mgr_.GetTextByKey("Hello")), u"Hallo");
+    EXPECT_EQ(W(mgr_.GetTextByKey("Nope")), u"!find key [Nope]");
+    HvLog::DestroyGlobal();
+    EXPECT_EQ(logged, "HvStrMgr: no text for key [GUN_X_DESC]\nHvStrMgr: no text for key [Nope]\n");
+}
+
 TEST(HvStrMgr, EveryCutOfTheResourceFileIsRefusedCleanly)
 {
     GameFolder game("strcut");

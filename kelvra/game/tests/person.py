@@ -6,6 +6,19 @@
 #   press BUTTON SECONDS   a mouse button held down that long
 #   sleep SECONDS
 #   colours                prints how many colours every fourth pixel shows
+#   ink X Y W H            prints how many pixels of that 640 x 480 back-buffer
+#                          rectangle (scaled to the window) stand out from its
+#                          most common colour: 0 where nothing is drawn over the
+#                          background
+#   faint X Y W H          as ink, counting every pixel off that colour by more
+#                          than 6 (a text seen through a panel)
+#   near R G B X Y W H     prints how many pixels of that rectangle lie within 40
+#                          of the colour in every channel
+#   snap                   keeps the screen as it stands now: the ink and near
+#                          steps after it read that one picture
+#   shot X Y W H FILE      that rectangle as a PNG (testing/tools/xperson.py)
+#   golden X Y W H FILE    that rectangle against a golden PNG, at most 2% of
+#                          its pixels off by more than 48 (exit 1 otherwise)
 #   tap KEY                a key pressed and let go inside one frame
 #   type TEXT              the text typed key by key
 # and, on the game's menus, by the places of its components that the game
@@ -51,6 +64,47 @@ def screen():
 def pixel(pixels, order, step, line, x, y):
     v = int.from_bytes(pixels[y * line + x * step:y * line + (x + 1) * step], "little" if order == 0 else "big")
     return (v >> 16) & 255, (v >> 8) & 255, v & 255
+
+
+def window_box(x, y, w, h):
+    """A back-buffer rectangle as (x0, y0, x1, y1) on the screen."""
+    wx, wy, ww, wh = game_window()
+    bw, bh = game_layout.BACK_BUFFER
+    return (wx + x * ww // bw, wy + y * wh // bh, wx + (x + w) * ww // bw, wy + (y + h) * wh // bh)
+
+
+kept = None
+
+
+def rectangle_pixels(x, y, w, h):
+    pixels, width, height, order, step_, line = kept or screen()
+    x0, y0, x1, y1 = window_box(x, y, w, h)
+    return [pixel(pixels, order, step_, line, px, py) for py in range(max(y0, 0), min(y1, height))
+            for px in range(max(x0, 0), min(x1, width))]
+
+
+def near(colour, x, y, w, h):
+    return sum(1 for c in rectangle_pixels(x, y, w, h) if max(abs(a - b) for a, b in zip(c, colour)) <= 40)
+
+
+def ink(x, y, w, h, limit=40):
+    seen = rectangle_pixels(x, y, w, h)
+    if not seen:
+        return 0
+    counts = {}
+    for c in seen:
+        counts[c] = counts.get(c, 0) + 1
+    back = max(counts, key=counts.get)
+    return sum(1 for c in seen if max(abs(a - b) for a, b in zip(c, back)) > limit)
+
+
+def region(x, y, w, h):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "testing",
+                                    "tools"))
+    import xperson
+    shot = xperson.xwd_picture(subprocess.run(["xwd", "-root", "-silent", "-display", display_name],
+                                              capture_output=True, check=True).stdout)
+    return shot.part(window_box(x, y, w, h))
 
 
 def places():
@@ -158,6 +212,25 @@ while args:
     elif step == "colours":
         pixels, width, height, order, step_, line = screen()
         print(len({pixel(pixels, order, step_, line, x, y) for y in range(0, height, 4) for x in range(0, width, 4)}))
+    elif step == "ink":
+        print(ink(*(int(args.pop(0)) for _ in range(4))))
+    elif step == "faint":
+        print(ink(*(int(args.pop(0)) for _ in range(4)), limit=6))
+    elif step == "near":
+        colour = [int(args.pop(0)) for _ in range(3)]
+        print(near(colour, *(int(args.pop(0)) for _ in range(4))))
+    elif step == "snap":
+        kept = screen()
+    elif step == "shot":
+        box = [int(args.pop(0)) for _ in range(4)]
+        region(*box).save(args.pop(0))
+    elif step == "golden":
+        box = [int(args.pop(0)) for _ in range(4)]
+        golden = args.pop(0)
+        part = region(*box)
+        allowed = part.width * part.height // 50
+        if not part.matches_golden(golden, 48, allowed=allowed):
+            sys.exit("person: the screen at %s does not match %s" % (box, golden))
     elif step == "tap":
         tap(args.pop(0))
     elif step == "type":
@@ -167,8 +240,8 @@ while args:
     elif step == "menu":
         menu()
     elif step == "wait":
-        screen = args.pop(0)
-        until(lambda: game_layout.front(places()) == screen, "no %s" % screen)
+        name = args.pop(0)
+        until(lambda: game_layout.front(places()) == name, "no %s" % name)
     elif step == "click":
         click(args.pop(0))
     else:

@@ -19,6 +19,18 @@
 #              again (the game's log; the mission is drawn).
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
+#   minimap    the compound assault and the training ground: the HUD's mini-map box
+#              (bottom centre) shows the soldiers' markers and the walls.
+#   console    the yard: once the mission's first text shows in the HUD's
+#              message log (top left), keypad Enter opens the console over
+#              it, and nothing of the text shows through the console.
+#   dialog     the yard: Escape's action menu hides the scene behind its
+#              frame (nothing of the scene shows inside its left edge).
+#   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
+#              inside the tab; the kit page's text (every item's description)
+#              keeps inside its box; the debriefing's objectives stand whole
+#              inside their rows, broken where their text says; no screen
+#              asked for a text the content lacks (the log).
 # Exit 77 without Xvfb, xwd or OpenGL.
 #   run_kelvra_person.sh KELVRA DATA ROAD
 # No private loopback: Xvfb's display numbers are taken machine-wide, so the
@@ -207,6 +219,89 @@ replay)
   # Its end leads to the REPLAYS page, left by BACK; QUIT ends the game.
   play $'wait REPLAY\nclick REPLAY/BACK\nwait MAIN\nclick MAIN/QUIT'
   finish 120
+  ;;
+minimap)
+  # In one picture: the map's small rectangle (0.4 to 0.6 of the width, 0.79
+  # to 0.99 of the height) framed by its border's sectors (orange, or red
+  # where a threat lies), and inside the border the markers and lines stand
+  # out from the box's dark background (the scene itself would also stand
+  # out where the HUD is not drawn: hence the border in the same picture).
+  # The compound assault, then the training ground.
+  for mission in "compound_assault.mis -toe mission/training.toe" "training.mis -toe mission/training.toe"; do
+    read -ra words <<<"$mission"
+    [ -f "$log" ] && : >"$log"
+    game -mission "mission/${words[0]}" "${words[@]:1}"
+    until_log "OrlLayout: in play" 120; opengl
+    seen=0 n=0 frame=0
+    for _ in $(seq 20); do
+      read -r orange red n <<<"$(person snap near 242 174 93 262 377 116 4 near 255 0 0 262 377 116 4 \
+        ink 260 383 120 88 | tr '\n' ' ')"
+      frame=$((orange + red))
+      [ "$frame" -ge 100 ] && [ "$n" -ge 10 ] && { seen=1; break; }
+      sleep 0.5
+    done
+    [ "$seen" = 1 ] || fail "${words[0]}: the mini-map's box shows nothing ($n pixels stand out, $frame of its top border)"
+    play "$leave"
+    finish 120
+  done
+  ;;
+console)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  # The message log's lines start at (10, 25).
+  shown=0
+  for _ in $(seq 40); do
+    [ "$(person ink 10 25 290 16)" -ge 20 ] && { shown=1; break; }
+    sleep 0.25
+  done
+  [ "$shown" = 1 ] || fail "the yard's first text never showed in the message log"
+  person hold KP_Enter 0.15 sleep 1
+  # The console's second line, right of its prompt, lies over the log's first line.
+  seen="$(person faint 20 24 280 16)"
+  [ "$seen" = 0 ] || fail "the message log shows through the console ($seen pixels)"
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+dialog)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  sleep 1
+  play $'key ESCAPE\nwait ACTION_MENU'
+  sleep 0.5
+  place="$(sed -n 's/^OrlLayout: ACTION_MENU \(-\?[0-9]*\),\(-\?[0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' "$log" | tail -1)"
+  read -r x y w h <<<"$place"
+  [ -n "${h:-}" ] || fail "the action menu's place was not logged"
+  # A strip of the frame's fill just inside its rim, from near its top to near its bottom.
+  seen="$(person faint $((x + 6)) $((y + 20)) 8 $((h - 40)))"
+  [ "$seen" = 0 ] || fail "the scene shows through the action menu ($seen pixels)"
+  play $'click ACTION_MENU/QUIT\nwait MAIN\nclick MAIN/QUIT'
+  finish 120
+  ;;
+text)
+  golden="$here/golden"
+  game
+  started
+  play $'menu\nclick MAIN/CUSTOM_MISSION\nwait QUICK_MISSION\nclick QUICK_MISSION/BOX/MISSION_LIST/MISSION_0\nclick QUICK_MISSION/ACCEPT\nwait SINGLE_BRIEFING'
+  sleep 1.5
+  # Just inside the tab's left and right edges (406,388 72x24) only its face shows.
+  read -r left right <<<"$(person ink 409 392 4 16 ink 471 392 4 16 | tr '\n' ' ')"
+  [ "$left" = 0 ] && [ "$right" = 0 ] || fail "the Objectives tab's text runs into its edges ($left, $right pixels)"
+  play 'click SINGLE_BRIEFING/DETAILTAB_EQUIPMENT'
+  sleep 1
+  # The text box lies at 330,200 256x150; below it, down to the tabs, nothing is drawn.
+  below="$(person ink 330 351 256 29)"
+  [ "$below" = 0 ] || fail "the kit page's text runs out of its box ($below pixels below it)"
+  person golden 330 200 256 150 "$golden/briefing_kit_text.png" ||
+    fail "the kit page's text is not the outfit's and its items' descriptions"
+  play $'click SINGLE_BRIEFING/CONTINUE\nwait AFTER_ACTION'
+  sleep 1.5
+  # The objective rows start at x 20: left of them the page is bare.
+  cut="$(person ink 0 70 20 176)"
+  [ "$cut" = 0 ] || fail "the debriefing's objectives run past the page's left edge ($cut pixels)"
+  person golden 20 98 300 70 "$golden/debriefing_objectives.png" ||
+    fail "the debriefing's objectives are not shown whole, in two lines each"
+  play $'click AFTER_ACTION/PDA_CENTER\nwait SHELL_MENU3\nclick SHELL_MENU3/QUIT\nwait MAIN\nclick MAIN/QUIT'
+  finish 120
+  ! grep -F "HvStrMgr: no text for key" "$log" || fail "a screen asked for a text the content lacks"
   ;;
 *) echo "run_kelvra_person: unknown road $road" >&2; exit 2 ;;
 esac

@@ -30,6 +30,28 @@
 
 namespace sample {
 
+// A 32-bit image file from a function giving each texel's 0xAARRGGBB: an
+// alpha of 0xFF stays opaque, which a 4444 image's 0xF does not (its nibbles
+// widen to 0xF0).
+template <class Texel>
+std::string Image8888(int w, int h, Texel texel)
+{
+    HvImage image;
+    image.width = uint32_t(w);
+    image.height = uint32_t(h);
+    image.SetFormat(8, 8, 8, 8);
+    image.AllocateBuffers();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t argb = texel(x, y);
+            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+            for (int k = 0; k < 4; ++k) image.pixels[i + size_t(k)] = uint8_t(argb >> (24 - 8 * k));
+        }
+    std::ostringstream out(std::ios::binary);
+    image.Write(out);
+    return out.str();
+}
+
 // A 16-bit 4444 image file from a function giving each texel's word
 // (alpha, red, green, blue, four bits each, alpha highest).
 template <class Texel>
@@ -62,6 +84,7 @@ enum UiColour : uint32_t {
     kUiPressed,
     kUiPanel,
     kUiButton,
+    kUiSolid, // the panel's colour, opaque: what lies behind does not show through
     kUiColourCount
 };
 
