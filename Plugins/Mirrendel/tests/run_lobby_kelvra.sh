@@ -10,7 +10,11 @@
 # lobbies must come back, the presence playing while the game ran and in the
 # game's lobby again after it. bob's countdown waits until ann's game hosts (the
 # game's client does not retry a server that is not there yet).
-#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE
+# With "moved" ann's catalogue gives the game the port 2446 while another
+# program (a listener of this script's) holds the default TCP port 2348:
+# ann's game hosts on 2446, bob's lobby sends his game there, and nothing
+# reaches the other program.
+#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE [moved]
 set -u
 source "$(dirname "$0")/../../../kelvra/multiplayer/tests/private_loopback.sh"
 private_loopback "$@"
@@ -18,6 +22,7 @@ exe="$1"
 data="$2"
 peer="$3"
 service_program="$4"
+mode="${5:-}"
 root="$(mktemp -d)"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }
@@ -68,7 +73,20 @@ peer_start() { # user, words...
   pids+=($!)
   peers+=($!)
 }
-peer_start ann --create "Yard Night" --password s3cret --start-after "joined: bob" --expect "launch: 127.0.0.1" \
+port=2346 ann_port=()
+if [ "$mode" = moved ]; then
+  port=2446 ann_port=(--game-port 2446)
+  # The other program on the default port: it takes every connection and
+  # writes a line for each.
+  python3 -c 'import socket, sys
+s = socket.socket(); s.bind(("0.0.0.0", 2348)); s.listen(8)
+print("holding", flush=True)
+while True:
+    c, _ = s.accept(); print("connection", flush=True); c.close()' >"$root/holder.txt" 2>&1 &
+  pids+=($!)
+  wait_for "$root/holder.txt" holding 100 || fail "the default port could not be held"
+fi
+peer_start ann "${ann_port[@]}" --create "Yard Night" --password s3cret --start-after "joined: bob" --expect "launch: 127.0.0.1" \
   --expect "lobby back"
 peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/ann-hosts" --expect "entered: Yard Night" \
   --expect "launch: 127.0.0.1" --expect "lobby back"
@@ -86,8 +104,8 @@ pids+=("$bob_game")
 # The lines each was started with, as the game read them.
 tr '\0' ' ' <"/proc/$ann_game/cmdline" >"$root/ann.cmdline" 2>/dev/null
 tr '\0' ' ' <"/proc/$bob_game/cmdline" >"$root/bob.cmdline" 2>/dev/null
-grep -qF -- "-server -mission mission\\yard.mis" "$root/ann.cmdline" || fail "ann's game line: $(cat "$root/ann.cmdline")"
-grep -qF -- "-client 127.0.0.1" "$root/bob.cmdline" || fail "bob's game line: $(cat "$root/bob.cmdline")"
+grep -qF -- "-server -port $port -mission mission\\yard.mis" "$root/ann.cmdline" || fail "ann's game line: $(cat "$root/ann.cmdline")"
+grep -qF -- "-client 127.0.0.1:$port" "$root/bob.cmdline" || fail "bob's game line: $(cat "$root/bob.cmdline")"
 grep -qF "s3cret" "$root/ann.cmdline" "$root/bob.cmdline" && fail "a password stood in a game's command line"
 for game in "$ann_game" "$bob_game"; do
   tr '\0' '\n' <"/proc/$game/environ" | grep -qxF "KELVRA_JOIN_PASSWORD=s3cret" || fail "game $game has no password entry"
@@ -101,6 +119,10 @@ wait_for "$(game_log ann)" "OrlStateMgr: command-line session: mission mission\\
   fail "ann's game did not choose the mission"
 wait_for "$(game_log ann)" "OrlStateMgr: state 0x06021A00" 1800 || fail "ann's game did not reach the mission's play"
 wait_for "$(game_log bob)" "OrlStateMgr: state 0x06031A00" 1200 || fail "bob's game did not reach the mission's play"
+
+if [ "$mode" = moved ] && grep -q connection "$root/holder.txt"; then
+  fail "a game connected to the other program on the default port"
+fi
 
 # The players close their games; each lobby comes back and its peer ends.
 for game in "$bob_game" "$ann_game"; do kill -TERM "$game" 2>/dev/null; done
