@@ -14,7 +14,11 @@
 # program (a listener of this script's) holds the default TCP port 2348:
 # ann's game hosts on 2446, bob's lobby sends his game there, and nothing
 # reaches the other program.
-#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE [moved]
+# With "held" (on an X server: testing/tools/with-xvfb.sh) the other program
+# holds 2348 and ann's game keeps the default port: it says on the screen
+# that it cannot host; the person's click on its OK (XTest) ends it with
+# exit code 3, and ann's lobby comes back from the game.
+#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE [moved|held]
 set -u
 source "$(dirname "$0")/../../../kelvra/multiplayer/tests/private_loopback.sh"
 private_loopback "$@"
@@ -74,8 +78,10 @@ peer_start() { # user, words...
   peers+=($!)
 }
 port=2346 ann_port=()
-if [ "$mode" = moved ]; then
-  port=2446 ann_port=(--game-port 2446)
+if [ "$mode" = moved ] || [ "$mode" = held ]; then
+  [ "$mode" = moved ] && port=2446 ann_port=(--game-port 2446)
+  # The game logs where its screen shows its components (for the click on OK).
+  [ "$mode" = held ] && export KELVRA_LOG_LAYOUT=1
   # The other program on the default port: it takes every connection and
   # writes a line for each.
   python3 -c 'import socket, sys
@@ -88,11 +94,37 @@ while True:
 fi
 peer_start ann "${ann_port[@]}" --create "Yard Night" --password s3cret --start-after "joined: bob" --expect "launch: 127.0.0.1" \
   --expect "lobby back"
-peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/ann-hosts" --expect "entered: Yard Night" \
-  --expect "launch: 127.0.0.1" --expect "lobby back"
+if [ "$mode" = held ]; then
+  # bob's countdown waits for a word that never comes: only ann's game runs.
+  peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/never" --expect "entered: Yard Night"
+else
+  peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/ann-hosts" --expect "entered: Yard Night" \
+    --expect "launch: 127.0.0.1" --expect "lobby back"
+fi
 wait_for "$root/ann.out" "game started: pid " 1200 || fail "ann's lobby did not start the game"
 ann_game="$(sed -n 's/^game started: pid \([0-9]*\)$/\1/p' "$root/ann.out" | head -1)"
 pids+=("$ann_game")
+if [ "$mode" = held ]; then
+  wait_for "$(game_log ann)" "MPPCPregame: the game cannot host, its TCP port 2348" 600 ||
+    fail "ann's game did not say that it cannot host"
+  # The box's OK where the game's layout puts it (640 x 480) in its full-screen window.
+  ok=""
+  for _ in $(seq 1 300); do
+    ok=$(sed -n 's|^OrlLayout: DIALOG_INFO_LCD/OK \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$|\1 \2 \3 \4|p' \
+      "$(game_log ann)" | tail -1)
+    [ -n "$ok" ] && break
+    sleep 0.1
+  done
+  [ -n "$ok" ] || fail "ann's game showed no OK to press"
+  read -r ox oy ow oh <<<"$ok"
+  python3 "$(dirname "$0")/../../../DmCore/tests/x_keys.py" wait Corvane 60 sleep 1 \
+    click Corvane $(((ox + ow / 2) * 1024 / 640)) $(((oy + oh / 2) * 768 / 480)) || fail "no click on the OK"
+  wait_for "$root/ann.out" "lobby back" 600 || fail "ann's lobby did not come back after the game ended"
+  grep -qF "OrlGameMgr: the game could not host, exit code 3" "$(game_log ann)" || fail "ann's game did not end with 3"
+  grep -q connection "$root/holder.txt" && fail "a game connected to the other program on the default port"
+  echo "run_lobby_kelvra: ok, ann's game could not host on the held port, said so and ended at OK; her lobby came back"
+  exit 0
+fi
 grep -qF "launch: 127.0.0.1 0" "$root/bob.out" || wait_for "$root/bob.out" "launch: 127.0.0.1" 300 ||
   fail "bob's lobby was not told of the start"
 wait_for "$(game_log ann)" "OrlNetworkMgr: user 0 connected; local player 0" 600 || fail "ann's game did not start hosting"
