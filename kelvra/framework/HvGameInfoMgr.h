@@ -98,8 +98,9 @@ public:
     static HvGameInfoMgr* Existing() { return s_instance; }
 
     // The TCP port that goes with a game port (the UDP port a host takes
-    // datagrams on, which host text and "-port" give). Decision: one number
-    // names a game's ports, the TCP port two above the game port, as the
+    // datagrams on, which host text and "-port" give). Decision: a host's
+    // port is given by the one switch "-port"; one number names a game's
+    // ports, the TCP port two above the game port, as the
     // defaults 2346 and 2348 stand, so "host:2446" reaches a host started
     // with "-port 2446" on 2448 and default text keeps the default ports.
     // The host information port (2349) stays one for every host: the local
