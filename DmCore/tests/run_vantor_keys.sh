@@ -4,16 +4,25 @@
 # user name box and types its keys through the X server (x_keys.py, XTest);
 # the row holds when the client logs in as the expected name (the service
 # took that name), after a Return on the download's message box.
-#   run_vantor_keys.sh VANTOR REGISTER CENRICK HEARTHEN SERVICE [ROW]
+# With --openbox first, under openbox (its own config folder): the rows in
+# which the keyboard's focus goes to another window first (openbox's own root
+# menu, another program's window) and a click brings it back to the dialog,
+# whose Return must then press Login.
+#   run_vantor_keys.sh [--openbox] VANTOR REGISTER CENRICK HEARTHEN SERVICE [ROW]
 set -u
+wm=""
+if [ "${1:-}" = --openbox ]; then wm=openbox; shift; fi
 vantor=$1 register=$2 cenrick=$3 hearthen=$4 service=$5 only=${6:-}
 here="$(cd "$(dirname "$0")" && pwd)"
 keys="$here/x_keys.py"
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantor-keys-XXXXXX")
 service_pid=""
 vantor_pid=""
+wm_pid="" other_pid=""
 cleanup() {
   [ -n "$vantor_pid" ] && kill -9 "$vantor_pid" 2>/dev/null
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null && wait "$other_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -68,6 +77,28 @@ row() {
   vantor_pid=""
   [ "$bad" = 0 ] && echo "run_vantor_keys: $name: logged in as $expected"
 }
+
+if [ -n "$wm" ]; then
+  command -v openbox >/dev/null || { echo "run_vantor_keys: no openbox, skipped"; exit 77; }
+  command -v xmessage >/dev/null || { echo "run_vantor_keys: no xmessage (x11-utils), skipped"; exit 77; }
+  mkdir -p "$work/wm"
+  XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" XDG_DATA_HOME="$work/wm" XDG_STATE_HOME="$work/wm" \
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 $((bound * 10))); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || { echo "run_vantor_keys: openbox did not start" >&2; exit 1; }
+  # Another program's window, away from the dialog (the lower right).
+  xmessage -geometry +60+60 -title Other "another program" &
+  other_pid=$!
+  python3 "$keys" wait Other "$bound" || { echo "run_vantor_keys: no other window" >&2; exit 1; }
+  # The password box is at (85, 118) of the dialog. openbox's root menu opens
+  # at a right click on the desktop; a click elsewhere closes it.
+  row return-after-the-wm-menu alice type alice key Tab type secret rclick - 500 300 sleep 0.8 \
+    click Login 85 118 key End key Return
+  row return-after-another-window alice type alice key Tab type secret click Other 20 10 sleep 0.5 \
+    click Login 85 118 key End key Return
+  exit "$failed"
+fi
 
 # The user name box, the password box and the dialog's keys.
 row backspace alice type alicex key BackSpace key Tab type secret key Return

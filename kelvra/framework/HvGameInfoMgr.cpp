@@ -146,8 +146,9 @@ HvGameInfoMgr::HostAddressSet HvGameInfoMgr::TypedAddresses(const HvString& host
 {
     HostAddressSet set;
     set.name = name;
-    set.tcpAddress = HvAddress(HvAddress::kTcpIp, host, kTcpPort);
-    set.gameAddress = HvAddress(HvAddress::kUdp, host, port > 65534 ? kGamePort : port);
+    const uint16_t gamePort = port > 65534 ? kGamePort : port;
+    set.tcpAddress = HvAddress(HvAddress::kTcpIp, host, TcpPortFor(gamePort));
+    set.gameAddress = HvAddress(HvAddress::kUdp, host, gamePort);
     set.infoAddress = HvAddress(HvAddress::kUdp, host, kInfoPort);
     set.valid = true;
     return set;
@@ -231,8 +232,15 @@ bool HvGameInfoMgr::SelectHostByText(const HvString& hostText)
         return false;
     }
     int32_t index = -1;
-    const HostAddressSet set =
-        FindHost(host, index, true) ? typedHosts_[static_cast<size_t>(index)]->host : TypedAddresses(host, port, "");
+    // A typed host is listed by its host alone: text naming a port of its
+    // own reaches that port, under the listed host's name.
+    HostAddressSet set;
+    if (FindHost(host, index, true)) {
+        set = typedHosts_[static_cast<size_t>(index)]->host;
+        if (port <= 65534) set = TypedAddresses(host, port, set.name);
+    } else {
+        set = TypedAddresses(host, port, "");
+    }
     GiveToNetwork(set);
     lastHost_ = set;
     lastHost_.valid = true;

@@ -97,6 +97,20 @@ public:
     static HvGameInfoMgr* GetInstance();
     static HvGameInfoMgr* Existing() { return s_instance; }
 
+    // The TCP port that goes with a game port (the UDP port a host takes
+    // datagrams on, which host text and "-port" give). Decision: a host's
+    // port is given by the one switch "-port"; one number names a game's
+    // ports, the TCP port two above the game port, as the
+    // defaults 2346 and 2348 stand, so "host:2446" reaches a host started
+    // with "-port 2446" on 2448 and default text keeps the default ports.
+    // The host information port (2349) stays one for every host: the local
+    // network search asks there. A game port above 65533 (65535 included,
+    // "no port") takes the default TCP port.
+    static uint16_t TcpPortFor(uint16_t gamePort)
+    {
+        return gamePort >= 1 && gamePort <= 65533 ? static_cast<uint16_t>(gamePort + 2) : kTcpPort;
+    }
+
     // Splits "host[:port]". False for an empty host or a port outside 1 to
     // 65535; without a colon the port is 65535 (the game port's stand-in).
     static bool SplitHostText(const HvString& text, HvString& host, uint16_t& port);

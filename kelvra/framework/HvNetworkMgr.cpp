@@ -252,6 +252,8 @@ void HvNetworkMgr::SetNetworkMode(uint8_t mode)
 {
     if (mode == mNetworkMode) return;
     mNetworkMode = mode;
+    mHostingFailurePort = 0;
+    mHostingFailureNew = 0;
     // Any switch lets the current connection go first; a direct
     // switch between two sessions would leak it.
     if (mUserConnection) ReleaseUserConnection();

@@ -85,6 +85,22 @@ public:
     uint16_t GetAnnouncePort() const { return mPorts[2]; }
     void SetPorts(uint16_t a, uint16_t b, uint16_t c);
 
+    // A host that could not open its TCP game port: the port, from the
+    // failed opening until the network mode changes; 0 when none failed.
+    // TakeHostingFailure answers it once, for the screen that shows it.
+    void NoteHostingFailure(uint16_t port)
+    {
+        mHostingFailurePort = port;
+        mHostingFailureNew = 1;
+    }
+    uint16_t GetHostingFailure() const { return mHostingFailurePort; }
+    uint16_t TakeHostingFailure()
+    {
+        const uint16_t port = mHostingFailureNew ? mHostingFailurePort : 0;
+        mHostingFailureNew = 0;
+        return port;
+    }
+
     virtual void Flush();
     // Sends the message to the peers of its recipient set; with flush set the
     // connection's pending output leaves at once.
@@ -219,4 +235,6 @@ private:
     HvNetMessagePlayer* mJournalPlayer = nullptr;
     uint8_t mReleasePending = 0;
     int8_t mLocalUserId = -1;
+    uint16_t mHostingFailurePort = 0;
+    uint8_t mHostingFailureNew = 0;
 };

@@ -724,6 +724,11 @@ void OrlGameMgr::OnReturnToMenu(HvGameMessage*)
 
 void OrlGameMgr::OnQuit(HvGameMessage*)
 {
+    // A host that could not open its port ends with kExitCannotHost.
+    if (const HvNetworkMgr* net = HvNetworkMgr::Existing(); net && net->GetHostingFailure() && exitCode_ == 0) {
+        exitCode_ = kExitCannotHost;
+        HvLog::Line("OrlGameMgr: the game could not host, exit code ", exitCode_);
+    }
     Stop();
 }
 

@@ -126,7 +126,10 @@ public:
     // synchronisation (363, behind the data manager's own handler).
     void HandBlastDataToSimulation();
     void OnSynchEnd(HvGameMessage*) { HandBlastDataToSimulation(); }
-    // The program's exit code (a mission's result with "-exit-at-end").
+    // The exit code of a game that quit after it could not open its port to host.
+    static constexpr int32_t kExitCannotHost = 3;
+    // The program's exit code (a mission's result with "-exit-at-end", or
+    // kExitCannotHost).
     int32_t GetExitCode() const { return exitCode_; }
 
     // Runnable and object parts.

@@ -1,5 +1,6 @@
 #include "multiplayer/OrlCommandLine.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 #include <strings.h>
@@ -74,6 +75,15 @@ OrlCommandLine OrlCommandLine::Parse(const char* text)
             }
             if (is("+stencil")) out.flags |= HvGameStateMgr::kFlagStencil;
             if (is("-exit-at-end")) out.exitAtEnd = true;
+            if (is("-port")) {
+                const std::string text = Argument(parser);
+                unsigned value = 0;
+                const char* end = text.data() + text.size();
+                const auto [at, error] = std::from_chars(text.data(), end, value);
+                const bool ok = error == std::errc() && at == end && value >= 1 && value <= kMaxPort;
+                out.port = ok ? static_cast<uint16_t>(value) : 0;
+                out.badPort = !ok;
+            }
         }
     } catch (const HvParser::ReadException&) {
         out.failed = true;

@@ -20,6 +20,9 @@
 //                     no number gives 0), w non-zero is on; flag 0x8
 //   replay <file>     the replay to play, flag 0x4
 //   +stencil          flag 0x10
+//   -port <number>    the game port a host takes (1 to 65533; the TCP port
+//                     is two above it, HvGameInfoMgr::TcpPortFor); a word
+//                     that is no such number is ignored with badPort set
 //   -exit-at-end      a command-line mission ends the program at its end,
 //                     with the mission's result code (for scripts and tests)
 //
@@ -32,6 +35,8 @@
 #include <string>
 
 struct OrlCommandLine {
+    // The highest "-port": its TCP port, two above, must still be a port.
+    static constexpr unsigned kMaxPort = 65533;
     uint32_t flags = 0;
     std::string missionName;
     std::string toeName;
@@ -45,6 +50,9 @@ struct OrlCommandLine {
     int32_t voxelLineChecks = 0;
     bool voxelWrite = false;
     bool exitAtEnd = false;
+    // "-port": 0 when none was given (or it was no port).
+    uint16_t port = 0;
+    bool badPort = false;
     // True when a missing argument ended the parse.
     bool failed = false;
 

@@ -144,9 +144,9 @@ OrlNetworkMgr::~OrlNetworkMgr()
 int32_t OrlNetworkMgr::Initialize()
 {
     // The network settings first: the sets made later are built from them.
+    ApplyPorts(Options());
     if (const OrlOptions* options = Options()) {
         behindFirewall_ = options->behindFirewall ? 1 : 0;
-        SetPorts(GetGamePort(), options->joinPort, options->announcePort);
         const std::set<std::string> local = LocalAddresses();
         if (options->preferredIP.Length() && local.count(options->preferredIP.CStr())) {
             useThisMachine_ = 0;
@@ -182,6 +182,7 @@ int32_t OrlNetworkMgr::Initialize()
     // record as the state manager holds it at that moment.
     HvGameInfoTransport::Settings settings;
     settings.gamePort = GetJoinPort(); // where the session takes datagrams
+    settings.tcpPort = GetGamePort();  // the ping server's, beside the TCP listener
     settings.localInfo = [] {
         HvGameStateMgr* state = HvGameStateMgr::Existing();
         return state ? state->GetHostGameInfo() : nullptr;
@@ -189,6 +190,15 @@ int32_t OrlNetworkMgr::Initialize()
     info->SetNetwork(new HvGameInfoTransport(settings));
     AddChild(info->GetRunnable());
     return 0;
+}
+
+void OrlNetworkMgr::ApplyPorts(const OrlOptions* options)
+{
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    const uint16_t port = state ? state->GetCmdLinePort() : 0;
+    const uint16_t announce = options ? options->announcePort : GetAnnouncePort();
+    if (port) SetPorts(HvGameInfoMgr::TcpPortFor(port), port, announce);
+    else if (options) SetPorts(GetGamePort(), options->joinPort, announce);
 }
 
 void OrlNetworkMgr::RegisterSessionKinds()
@@ -383,7 +393,7 @@ void OrlNetworkMgr::UpdateNetworkSettings()
     }
     const OrlOptions* options = Options();
     if (!options) return;
-    SetPorts(GetGamePort(), options->joinPort, options->announcePort);
+    ApplyPorts(options);
     const std::set<std::string> local = LocalAddresses();
     bool changed = false;
     if (!options->preferredIP.Length() || !local.count(options->preferredIP.CStr())) {

@@ -32,6 +32,7 @@
 
 class HvGameMessage;
 class OrlPlayerInfo;
+class OrlOptions;
 
 class OrlNetworkMgr : public HvNetworkMgr {
 public:
@@ -97,6 +98,9 @@ public:
     // The network options screen's step: the options' ports, firewall flag
     // and preferred IP applied again; only in single player (kind 1).
     void UpdateNetworkSettings();
+    // The ports from "-port" when the command line gave one, else from the
+    // options (none: the ports stay).
+    void ApplyPorts(const OrlOptions* options);
     // The dotted IP text of this peer's interface on the join port: the
     // preferred IP, or this machine's address.
     HvString GetLocalAddressText() const;

@@ -65,6 +65,8 @@ void OrlStateMgr::ParseCommandLine()
     if (line.flags & kFlagClient) connectHost_ = line.clientHost.c_str();
     // Kept apart from the mission flag, which the mission's load takes back.
     exitAtEnd_ = line.exitAtEnd && (line.flags & kFlagMission) != 0;
+    hostPort_ = line.port;
+    if (line.badPort) HvLog::Line("OrlStateMgr: \"-port\" takes a number from 1 to 65533; the game keeps its ports");
     if (line.flags & kFlagReplay) {
         HvFileName journal;
         journal.SetPath(HvString(line.replayFile.c_str()));

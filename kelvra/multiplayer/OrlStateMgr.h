@@ -51,6 +51,8 @@ public:
     // "-exit-at-end" with "-mission": the command line's mission ends the
     // program at its end.
     bool ExitsAtMissionEnd() const { return exitAtEnd_; }
+    // The game port "-port" gave a host; 0 without (the options' join port).
+    uint16_t GetCmdLinePort() const { return hostPort_; }
     HvString GetCommandLineMission() const override { return missionName_; }
     HvString GetCommandLineTOE() const override { return toeName_; }
     // The local player's record, with the options' player name and the local
@@ -280,6 +282,7 @@ private:
     HvFileName toeName_{""};
     bool acceptAnyVersion_ = false;
     bool exitAtEnd_ = false;
+    uint16_t hostPort_ = 0;
 
     // Assignments.
     void RegisterAssignmentHandlers();

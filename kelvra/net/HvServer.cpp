@@ -50,14 +50,16 @@ bool HvServer::Listen(const HvAddress& local)
     return true;
 }
 
-void HvServer::StartListening()
+bool HvServer::StartListening()
 {
-    if (!mValid || !mListening || mListenPort) return;
+    if (!mValid || !mListening) return false;
+    if (mListenPort) return true;
     mListenPort = mInterface->CreateListenPort(mListenAddress);
     if (mListenPort && !mListenPort->IsValid()) {
         delete mListenPort;
         mListenPort = nullptr;
     }
+    return mListenPort != nullptr;
 }
 
 void HvServer::StopListening()

@@ -41,7 +41,8 @@ public:
     void SetUnreliablePort(uint16_t port) { mUnreliablePort = port; }
     void SetReliableOnly() { mReliableOnly = 1; }
     bool UnreliableEnabled() const override { return !mReliableOnly && HvNetPeer::UnreliableEnabled(); }
-    void StartListening();
+    // False when the TCP port could not be listened on (another program may hold it).
+    bool StartListening();
     void StopListening();
     void Close() override;
     void Pump() override;

@@ -557,8 +557,13 @@ bool HvServerUserConnection::Open(HvNetPeer* port)
         server->SetReliableOnly();
         if (!server->Listen(listen)) return false;
     }
+    if (!server->StartListening()) {
+        // Nobody could join: the screens tell the player (HvNetworkMgr).
+        HvLog::Line("HvServerUserConnection: cannot listen on TCP port ", int32_t(mSettings.gamePort));
+        if (HvNetworkMgr* net = HvNetworkMgr::Existing()) net->NoteHostingFailure(mSettings.gamePort);
+        return false;
+    }
     mAccepting = 1;
-    server->StartListening();
     mPort = port;
     if (HvGameInfoMgr* info = HvGameInfoMgr::Existing()) info->StartHosting();
     ChangeState(0, kUserConnectState_Connected);

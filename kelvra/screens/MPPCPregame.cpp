@@ -66,7 +66,10 @@ constexpr uint32_t kOpenText = 0x0260002Fu, kClosedText = 0x02600030u, kGameLabe
                    kVoteText = 0x02600210u, kContinueText = 0x0260024Du, kTakeOverText = 0x026001E7u,
                    kTakeOverText2 = 0x026001E8u, kAccessPasswordText = 0x026000E8u, kVoteRunningText = 0x026001E5u,
                    kRequestKickText = 0x026000F5u, kVoteQuestionText = 0x026001E6u, kStartDuringVoteText = 0x02600211u,
-                   kKickedText = 0x026001EEu, kCancelStartText = 0x0260024Cu;
+                   kKickedText = 0x026001EEu, kCancelStartText = 0x0260024Cu, kCannotHostText = 0x02600208u,
+                   kPortHeldText = 0x02600209u;
+// pendingAction while the player reads that the game could not host.
+constexpr int32_t kActionCannotHost = 5;
 constexpr uint32_t kStateSelected = 2, kStateClosed = 3;
 bool g_dedicatedStarted = false;
 
@@ -409,6 +412,8 @@ void MPPCPregame::Render()
 
 void MPPCPregame::RunTimers(float frameSeconds, uint32_t nowMs)
 {
+    if (HvNetworkMgr* net = HvNetworkMgr::Existing(); net && IsVisible())
+        if (const uint16_t port = net->TakeHostingFailure()) ShowCannotHost(port);
     refreshTimer += frameSeconds;
     const OrlGameInfo* s = Settings();
     if (s && s->autoStart) ShowCountdown(int64_t(int32_t(deadlineMs - nowMs)));
@@ -416,6 +421,36 @@ void MPPCPregame::RunTimers(float frameSeconds, uint32_t nowMs)
         PeriodicRefresh();
         refreshTimer = 0;
     }
+}
+
+void MPPCPregame::ShowCannotHost(uint16_t port)
+{
+    HvLog::Line("MPPCPregame: the game cannot host, its TCP port ", int32_t(port), " could not be opened");
+    if (auto* d = dynamic_cast<HvDialog*>(SharedDialog("DIALOG_INFO_LCD"))) {
+        HvWString line = MultiText::Text(kPortHeldText);
+        line += MultiText::Wide(std::to_string(port));
+        d->SetTexts(MultiText::Text(kCannotHostText), line, HvWString());
+    }
+    pendingAction = kActionCannotHost;
+    OpenScreen("DIALOG_INFO_LCD", true);
+}
+
+void MPPCPregame::CannotHostRead()
+{
+    pendingAction = 0;
+    // Decision: a host the command line started (the lobby's "-server")
+    // ends, so that what started it sees the game gone (the lobby's room
+    // leaves its game view when the process ends); the exit code says why
+    // (OrlGameMgr::OnQuit). A host made through the menus goes back to them.
+    const OrlStateMgr* state = OrlStateMgr::Existing();
+    if (state && state->HasFlags(HvGameStateMgr::kFlagServer)) {
+        if (HvGameMessage* m = HvGameMessage::Create(kMsgQuit)) {
+            m->AddParam(HvBool::Create(true));
+            PostToLocal(m);
+        }
+        return;
+    }
+    Back();
 }
 
 void MPPCPregame::PeriodicRefresh()
@@ -723,6 +758,8 @@ void MPPCPregame::HandleGameMessage(HvGameMessage* message)
         if (MPPCServerSetup* setup = Setup()) setup->SetSummaryOnly();
         Close();
         OpenScreen("MULTI_SERVER_SETUP", true);
+    } else if (is("OK") && pendingAction == kActionCannotHost) {
+        CannotHostRead();
     } else if (is("YES")) {
         AnswerYes();
     } else if (is("NO")) {

@@ -80,6 +80,11 @@ public:
     void FillPlatoon(int32_t platoon);
     void UpdateReadyCount();
     void PeriodicRefresh();
+    // The game could not open its TCP port: the player is told, naming it;
+    // his OK (CannotHostRead) ends a command-line host, else goes back.
+    void ShowCannotHost(uint16_t port);
+    void CannotHostRead();
+    static constexpr uint16_t kMsgQuit = 151;
     // The count-down label at a time left (ms, clamped at 0).
     void ShowCountdown(int64_t remainingMs);
     // The frame's timers (tests call it with the clock set).

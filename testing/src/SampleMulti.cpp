@@ -266,6 +266,8 @@ void MultiStrings(stringsres::File& strings)
                  {0x203, "The connection timed out"},
                  {0x205, "No server information"},
                  {0x207, "Install the online client?"},
+                 {0x208, "This game cannot host:"},
+                 {0x209, "another program holds port "},
                  {0x210, "Vote running"},
                  {0x213, "the server is full"},
                  {0x214, "a wrong password"},

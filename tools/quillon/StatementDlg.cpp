@@ -56,7 +56,6 @@ std::string Shown(const ScriptBlock& block, const Statement* s)
 BEGIN_MESSAGE_MAP(CStatementDlg, CDialog)
 ON_MESSAGE(WM_COMMAND, OnCommand)
 ON_MESSAGE(WM_NOTIFY, OnNotify)
-ON_MESSAGE(WM_PAINT, OnPaint)
 END_MESSAGE_MAP()
 
 CStatementDlg::CStatementDlg(CWnd* parent) : CDialog(IDD_QUILLON_STATEMENT, parent, ResourceModule()) {}
@@ -163,17 +162,6 @@ LRESULT CStatementDlg::OnNotify(WPARAM wParam, LPARAM lParam)
 
 // The pages hide and show controls: where one went, the dialog's own
 // background (the colour a window starts with) is painted again.
-LRESULT CStatementDlg::OnPaint(WPARAM, LPARAM)
-{
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    if (dc) {
-        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_WINDOW));
-        EndPaint(m_hWnd, &ps);
-    }
-    return 0;
-}
-
 void CStatementDlg::OnStatementChange()
 {
     const LRESULT at = SendMessageA(m_statements, CB_GETCURSEL, 0, 0);

@@ -40,7 +40,6 @@ protected:
 private:
     LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
     LRESULT OnNotify(WPARAM wParam, LPARAM lParam);
-    LRESULT OnPaint(WPARAM wParam, LPARAM lParam);
     void OnStatementChange();
     void RebuildTabs();
     void ShowParamPage();

@@ -1,7 +1,7 @@
 // lobby-session-peer --user NAME --router PORT --chat PORT
 //                    [--create SESSION --password PW] [--join SESSION] [--try PW]...
 //                    [--kick USER] [--start-after TEXT]... [--ping MS]
-//                    [--game PROGRAM] [--countdown-gate FILE] [--expect TEXT]... [--seconds S]
+//                    [--game PROGRAM [--game-port N]] [--countdown-gate FILE] [--expect TEXT]... [--seconds S]
 // One client of the test service on 127.0.0.1, run without a person, in
 // Kelvra's room window on the session service: it logs in as NAME, enters
 // the service's top-level group and then
@@ -20,6 +20,8 @@
 //     into "$CORVANE_HOME/game/", the catalogue's "ExePath" and "Exec", with
 //     the client's sample "Core\Xml\Kelvra.xml" in the profile (a PROGRAM
 //     already lying there as "kelvra", the real game with its data, stays);
+//   --game-port: the game's port for this user (the catalogue's "Port0",
+//     which the game's command lines carry; empty: the XML file's default);
 //   --countdown-gate: a member's countdown stands still until FILE exists
 //     (the test's word that the master's game is hosting), then runs fast.
 // Its log (standard output) has a line per event: "box: TEXT" (every box the
@@ -61,7 +63,7 @@ namespace {
 constexpr int32_t kTopLevel = 1000; // the loopback service's one top-level group
 
 struct Script {
-    std::string user, create, password, join, kick, game, countdownGate;
+    std::string user, create, password, join, kick, game, countdownGate, gamePort;
     std::vector<std::string> tries, startAfter, expect;
     int router = 0, chat = 0, seconds = 60, ping = -1;
 };
@@ -210,7 +212,7 @@ private:
 
 // The program linked as Kelvra into the user's game folder, named in the
 // catalogue, and the client's sample XML file of the game in the profile.
-bool InstallGame(const std::string& program)
+bool InstallGame(const std::string& program, const std::string& port)
 {
     namespace fs = std::filesystem;
     const char* home = std::getenv("CORVANE_HOME");
@@ -230,7 +232,7 @@ bool InstallGame(const std::string& program)
         return false;
     bool ok = true;
     for (const auto& [key, value] : {std::pair<const char*, std::string>{"ExePath", folder.string() + "/"},
-                                     {"Exec", "kelvra"}, {"CommandLine", ""}}) {
+                                     {"Exec", "kelvra"}, {"CommandLine", ""}, {"Port0", port}}) {
         BSTR g = com::AllocBstrFromAnsi("KELVRA"), k = com::AllocBstrFromAnsi(key), v = com::AllocBstrFromAnsi(value.c_str());
         ok = SUCCEEDED(games->SaveExtendedGameInfo(g, k, v)) && ok;
         SysFreeString(g);
@@ -267,7 +269,7 @@ int Run(const Script& s)
         std::fprintf(stderr, "lobby-session-peer: the configuration component did not start\n");
         return 1;
     }
-    if (!s.game.empty() && !InstallGame(s.game)) {
+    if (!s.game.empty() && !InstallGame(s.game, s.gamePort)) {
         std::fprintf(stderr, "lobby-session-peer: %s could not be installed as the game\n", s.game.c_str());
         return 1;
     }
@@ -423,13 +425,14 @@ int main(int argc, char** argv)
         else if (a == "--start-after" && one) s.startAfter.push_back(argv[++i]);
         else if (a == "--ping" && one) s.ping = std::atoi(argv[++i]);
         else if (a == "--game" && one) s.game = argv[++i];
+        else if (a == "--game-port" && one) s.gamePort = argv[++i];
         else if (a == "--countdown-gate" && one) s.countdownGate = argv[++i];
         else if (a == "--expect" && one) s.expect.push_back(argv[++i]);
         else if (a == "--seconds" && one) s.seconds = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "usage: %s --user NAME --router PORT --chat PORT [--create SESSION --password PW] "
                                  "[--join SESSION] [--try PW]... [--kick USER] [--start-after TEXT]... [--ping MS] [--game PROGRAM] "
-                                 "[--countdown-gate FILE] [--expect TEXT]... [--seconds S]\n",
+                                 "[--game-port N] [--countdown-gate FILE] [--expect TEXT]... [--seconds S]\n",
                          argv[0]);
             return 2;
         }

@@ -186,8 +186,9 @@ TEST_F(HybridRoomTest, TheMasterSendsTheClientRecordAndKeepsTheServerLine)
 }
 
 // The client's sample file through the configuration component itself: the
-// members join the master's address, the master serves the yard, and the
-// password travels in the game's entry.
+// members join the master's address and game port (the file's default port
+// while the catalogue gives none), the master serves the yard on that port,
+// and the password travels in the game's entry.
 TEST_F(HybridRoomTest, TheSampleKelvraFileGivesTheLinesThroughTheComponent)
 {
     fs::copy_file(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/Xml/Kelvra.xml", xml_,
@@ -200,16 +201,31 @@ TEST_F(HybridRoomTest, TheSampleKelvraFileGivesTheLinesThroughTheComponent)
     const std::string address = ip ? com::AnsiFromBstr(ip) : "";
     SysFreeString(ip);
     EXPECT_EQ(room_->Record().code, 0);
-    EXPECT_EQ(room_->Record().line, "-client " + address);
-    EXPECT_EQ(Value("CommandLine"), "-server -mission mission\\yard.mis");
+    EXPECT_EQ(room_->Record().line, "-client " + address + ":2346");
+    EXPECT_EQ(Value("CommandLine"), "-server -port 2346 -mission mission\\yard.mis");
     In(new CMessageTqNetInSessionStartGame(20, "10.0.0.5", 0, ""));
     ASSERT_TRUE(room_->GameLaunched()) << (room_->boxes.empty() ? "" : room_->boxes[0]);
-    EXPECT_EQ(room_->LastStart().argv,
-              (std::vector<std::string>{gameDir_ + "/kelvra", "-server", "-mission", "mission\\yard.mis"}));
+    EXPECT_EQ(room_->LastStart().argv, (std::vector<std::string>{gameDir_ + "/kelvra", "-server", "-port", "2346",
+                                                                 "-mission", "mission\\yard.mis"}));
     ASSERT_EQ(room_->LastStart().environment.size(), 1u);
     EXPECT_EQ(room_->LastStart().environment[0].first, "KELVRA_JOIN_PASSWORD");
     EXPECT_EQ(room_->LastStart().environment[0].second, "s3cret");
     ASSERT_TRUE(WaitLobbyBack());
+}
+
+// The user's own port for the game (the catalogue's "Port0") goes into both
+// lines: the member is sent to the port the master's game takes.
+TEST_F(HybridRoomTest, TheGamesOwnPortGoesIntoBothSampleLines)
+{
+    fs::copy_file(std::string(MIRRENDEL_SOURCE_DIR) + "/../../DmCore/sample/Core/Xml/Kelvra.xml", xml_,
+                  fs::copy_options::overwrite_existing);
+    Save("Port0", "2446");
+    room_->config = nullptr;
+    ASSERT_NO_FATAL_FAILURE(JoinSession(true));
+    ASSERT_TRUE(Prepared()) << room_->boxes[0];
+    const std::string& line = room_->Record().line;
+    EXPECT_EQ(line.substr(line.size() < 5 ? 0 : line.size() - 5), ":2446") << line;
+    EXPECT_EQ(Value("CommandLine"), "-server -port 2446 -mission mission\\yard.mis");
 }
 
 struct PrepareCase {

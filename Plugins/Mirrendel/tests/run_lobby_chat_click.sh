@@ -7,14 +7,29 @@
 # list's lobby joins it; once the chat is on, a click into the chat view,
 # then a line typed and Return. It holds when the line came back from the
 # chat server into the view (its text drawn there).
-#   run_lobby_chat_click.sh BUILD_DIR SOURCE_DIR
+# With "openbox" third, under openbox (its own config folder), and the focus
+# first goes to openbox's root menu (a right click on the desktop) before the
+# click on the view: the Return still sends the line.
+#   run_lobby_chat_click.sh BUILD_DIR SOURCE_DIR [openbox]
 set -u
-build=$1 source=$2
+build=$1 source=$2 wm=${3:-}
 keys="$source/DmCore/tests/x_keys.py"
 client="$build/client"
 . "$source/testing/tools/client-x11-test.sh"
 client_test_begin run_lobby_chat_click "$build"
 bound=60
+menu=()
+if [ "$wm" = openbox ]; then
+  command -v openbox >/dev/null || { echo "run_lobby_chat_click: no openbox, skipped"; exit 77; }
+  mkdir -p "$work/wm"
+  XDG_CONFIG_HOME="$work/wm" XDG_CACHE_HOME="$work/wm" XDG_DATA_HOME="$work/wm" XDG_STATE_HOME="$work/wm" \
+    openbox --sm-disable >"$work/wm.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 1 $((bound * 10))); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+  xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did not start"
+  # The root menu opens at a right click on the desktop, left of the lobby.
+  menu=(rclick - 60 300 sleep 0.8)
+fi
 
 . "$source/script/games-data"
 games_data_serve "$source/DmCore/sample/Core/Games.ini" "$work/gamesdata" || fail "no games catalogue"
@@ -57,7 +72,7 @@ while [ "$SECONDS" -lt "$end" ]; do
   sleep 0.1
 done
 [ -n "$on" ] || fail "the lobby's chat did not come on"
-python3 "$keys" click "$lobby" 200 320 type "hello there" key Return || fail "the keys did not go"
+python3 "$keys" "${menu[@]}" click "$lobby" 200 320 type "hello there" key Return || fail "the keys did not go"
 drawn=0 end=$((SECONDS + bound))
 while [ "$SECONDS" -lt "$end" ]; do
   # shellcheck disable=SC2086

@@ -10,7 +10,15 @@
 # lobbies must come back, the presence playing while the game ran and in the
 # game's lobby again after it. bob's countdown waits until ann's game hosts (the
 # game's client does not retry a server that is not there yet).
-#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE
+# With "moved" ann's catalogue gives the game the port 2446 while another
+# program (a listener of this script's) holds the default TCP port 2348:
+# ann's game hosts on 2446, bob's lobby sends his game there, and nothing
+# reaches the other program.
+# With "held" (on an X server: testing/tools/with-xvfb.sh) the other program
+# holds 2348 and ann's game keeps the default port: it says on the screen
+# that it cannot host; the person's click on its OK (XTest) ends it with
+# exit code 3, and ann's lobby comes back from the game.
+#   run_lobby_kelvra.sh KELVRA SAMPLE-DATA LOBBY-SESSION-PEER TEST-SERVICE [moved|held]
 set -u
 source "$(dirname "$0")/../../../kelvra/multiplayer/tests/private_loopback.sh"
 private_loopback "$@"
@@ -18,6 +26,7 @@ exe="$1"
 data="$2"
 peer="$3"
 service_program="$4"
+mode="${5:-}"
 root="$(mktemp -d)"
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$root"; }
@@ -68,13 +77,54 @@ peer_start() { # user, words...
   pids+=($!)
   peers+=($!)
 }
-peer_start ann --create "Yard Night" --password s3cret --start-after "joined: bob" --expect "launch: 127.0.0.1" \
+port=2346 ann_port=()
+if [ "$mode" = moved ] || [ "$mode" = held ]; then
+  [ "$mode" = moved ] && port=2446 ann_port=(--game-port 2446)
+  # The game logs where its screen shows its components (for the click on OK).
+  [ "$mode" = held ] && export KELVRA_LOG_LAYOUT=1
+  # The other program on the default port: it takes every connection and
+  # writes a line for each.
+  python3 -c 'import socket, sys
+s = socket.socket(); s.bind(("0.0.0.0", 2348)); s.listen(8)
+print("holding", flush=True)
+while True:
+    c, _ = s.accept(); print("connection", flush=True); c.close()' >"$root/holder.txt" 2>&1 &
+  pids+=($!)
+  wait_for "$root/holder.txt" holding 100 || fail "the default port could not be held"
+fi
+peer_start ann "${ann_port[@]}" --create "Yard Night" --password s3cret --start-after "joined: bob" --expect "launch: 127.0.0.1" \
   --expect "lobby back"
-peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/ann-hosts" --expect "entered: Yard Night" \
-  --expect "launch: 127.0.0.1" --expect "lobby back"
+if [ "$mode" = held ]; then
+  # bob's countdown waits for a word that never comes: only ann's game runs.
+  peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/never" --expect "entered: Yard Night"
+else
+  peer_start bob --join "Yard Night" --try s3cret --countdown-gate "$root/ann-hosts" --expect "entered: Yard Night" \
+    --expect "launch: 127.0.0.1" --expect "lobby back"
+fi
 wait_for "$root/ann.out" "game started: pid " 1200 || fail "ann's lobby did not start the game"
 ann_game="$(sed -n 's/^game started: pid \([0-9]*\)$/\1/p' "$root/ann.out" | head -1)"
 pids+=("$ann_game")
+if [ "$mode" = held ]; then
+  wait_for "$(game_log ann)" "MPPCPregame: the game cannot host, its TCP port 2348" 600 ||
+    fail "ann's game did not say that it cannot host"
+  # The box's OK where the game's layout puts it (640 x 480) in its full-screen window.
+  ok=""
+  for _ in $(seq 1 300); do
+    ok=$(sed -n 's|^OrlLayout: DIALOG_INFO_LCD/OK \([0-9]*\),\([0-9]*\) \([0-9]*\)x\([0-9]*\)$|\1 \2 \3 \4|p' \
+      "$(game_log ann)" | tail -1)
+    [ -n "$ok" ] && break
+    sleep 0.1
+  done
+  [ -n "$ok" ] || fail "ann's game showed no OK to press"
+  read -r ox oy ow oh <<<"$ok"
+  python3 "$(dirname "$0")/../../../DmCore/tests/x_keys.py" wait Corvane 60 sleep 1 \
+    click Corvane $(((ox + ow / 2) * 1024 / 640)) $(((oy + oh / 2) * 768 / 480)) || fail "no click on the OK"
+  wait_for "$root/ann.out" "lobby back" 600 || fail "ann's lobby did not come back after the game ended"
+  grep -qF "OrlGameMgr: the game could not host, exit code 3" "$(game_log ann)" || fail "ann's game did not end with 3"
+  grep -q connection "$root/holder.txt" && fail "a game connected to the other program on the default port"
+  echo "run_lobby_kelvra: ok, ann's game could not host on the held port, said so and ended at OK; her lobby came back"
+  exit 0
+fi
 grep -qF "launch: 127.0.0.1 0" "$root/bob.out" || wait_for "$root/bob.out" "launch: 127.0.0.1" 300 ||
   fail "bob's lobby was not told of the start"
 wait_for "$(game_log ann)" "OrlNetworkMgr: user 0 connected; local player 0" 600 || fail "ann's game did not start hosting"
@@ -86,8 +136,8 @@ pids+=("$bob_game")
 # The lines each was started with, as the game read them.
 tr '\0' ' ' <"/proc/$ann_game/cmdline" >"$root/ann.cmdline" 2>/dev/null
 tr '\0' ' ' <"/proc/$bob_game/cmdline" >"$root/bob.cmdline" 2>/dev/null
-grep -qF -- "-server -mission mission\\yard.mis" "$root/ann.cmdline" || fail "ann's game line: $(cat "$root/ann.cmdline")"
-grep -qF -- "-client 127.0.0.1" "$root/bob.cmdline" || fail "bob's game line: $(cat "$root/bob.cmdline")"
+grep -qF -- "-server -port $port -mission mission\\yard.mis" "$root/ann.cmdline" || fail "ann's game line: $(cat "$root/ann.cmdline")"
+grep -qF -- "-client 127.0.0.1:$port" "$root/bob.cmdline" || fail "bob's game line: $(cat "$root/bob.cmdline")"
 grep -qF "s3cret" "$root/ann.cmdline" "$root/bob.cmdline" && fail "a password stood in a game's command line"
 for game in "$ann_game" "$bob_game"; do
   tr '\0' '\n' <"/proc/$game/environ" | grep -qxF "KELVRA_JOIN_PASSWORD=s3cret" || fail "game $game has no password entry"
@@ -101,6 +151,10 @@ wait_for "$(game_log ann)" "OrlStateMgr: command-line session: mission mission\\
   fail "ann's game did not choose the mission"
 wait_for "$(game_log ann)" "OrlStateMgr: state 0x06021A00" 1800 || fail "ann's game did not reach the mission's play"
 wait_for "$(game_log bob)" "OrlStateMgr: state 0x06031A00" 1200 || fail "bob's game did not reach the mission's play"
+
+if [ "$mode" = moved ] && grep -q connection "$root/holder.txt"; then
+  fail "a game connected to the other program on the default port"
+fi
 
 # The players close their games; each lobby comes back and its peer ends.
 for game in "$bob_game" "$ann_game"; do kill -TERM "$game" 2>/dev/null; done

@@ -549,16 +549,20 @@ MaxPlayers=4
 """
 
 # The hybrid-executable starter's command lines for Kelvra: the members join
-# the master's address, the master serves the yard; the session's password
+# the master's address and game port, the master serves the yard on that port
+# (the catalogue's "Port0" for the game, else the default below); the session's password
 # reaches the game in its environment entry, never on its command line.
 KELVRA_XML = """<?xml version="1.0" encoding="utf-8"?>
 <products>
   <game>
     <basicinfo>
-      <client mode="CMD" arg="-client %LOCALIP%"/>
-      <server mode="CMD" arg="-server -mission mission\\yard.mis"/>
+      <client mode="CMD" arg="-client %LOCALIP%:%LOCALPORT0%"/>
+      <server mode="CMD" arg="-server -port %LOCALPORT0% -mission mission\\yard.mis"/>
       <password mode="ENV" arg="KELVRA_JOIN_PASSWORD"/>
     </basicinfo>
+    <default>
+      <port0>2346</port0>
+    </default>
   </game>
 </products>
 """

@@ -78,19 +78,20 @@ TEST(HvGameInfoMgr, HostTextGivesTheThreeAddresses)
         const char* text;
         int32_t index;
         uint16_t gamePort;
+        uint16_t tcpPort; // two above the game port
     } cases[] = {
-        {"alpha", 0, 2346},       // no port: the game port
-        {"bravo:2400", 1, 2400},  // typed port
-        {"charlie:65535", 2, 2346},
-        {"delta:1", 3, 1},
-        {"alpha:9999", 0, 2346},  // already present: its index, unchanged
-        {"echo:0", -1, 0},        // ports outside 1 to 65535 are refused
-        {"echo:65536", -1, 0},
-        {"echo:-5", -1, 0},
-        {"echo:24x", -1, 0},
-        {"echo:", -1, 0},
-        {":2400", -1, 0},
-        {"", -1, 0},
+        {"alpha", 0, 2346, 2348},       // no port: the game port
+        {"bravo:2400", 1, 2400, 2402},  // typed port
+        {"charlie:65535", 2, 2346, 2348},
+        {"delta:1", 3, 1, 3},
+        {"alpha:9999", 0, 2346, 2348},  // already present: its index, unchanged
+        {"echo:0", -1, 0, 0},           // ports outside 1 to 65535 are refused
+        {"echo:65536", -1, 0, 0},
+        {"echo:-5", -1, 0, 0},
+        {"echo:24x", -1, 0, 0},
+        {"echo:", -1, 0, 0},
+        {":2400", -1, 0, 0},
+        {"", -1, 0, 0},
     };
     LogCapture log;
     for (const auto& c : cases) {
@@ -101,7 +102,7 @@ TEST(HvGameInfoMgr, HostTextGivesTheThreeAddresses)
         EXPECT_EQ(e->host.gameAddress.GetPort(), c.gamePort) << c.text;
         EXPECT_EQ(e->host.gameAddress.GetKind(), HvAddress::kUdp);
         EXPECT_EQ(e->host.tcpAddress.GetKind(), HvAddress::kTcpIp);
-        EXPECT_EQ(e->host.tcpAddress.GetPort(), 2348);
+        EXPECT_EQ(e->host.tcpAddress.GetPort(), c.tcpPort) << c.text;
         EXPECT_EQ(e->host.infoAddress.GetPort(), 2349);
     }
     EXPECT_EQ(info.GetCount(true), 4);
@@ -178,8 +179,18 @@ TEST(HvGameInfoMgr, SelectionReachesTheNetworkManager)
     ASSERT_TRUE(info.SelectHostByText("kilo:3000"));
     EXPECT_EQ(env.net->selectedHostName, "");
     EXPECT_EQ(env.net->selectedGameAddress, HvAddress(HvAddress::kUdp, "kilo", 3000));
-    EXPECT_EQ(env.net->selectedTcpAddress, HvAddress(HvAddress::kTcpIp, "kilo", 2348));
+    EXPECT_EQ(env.net->selectedTcpAddress, HvAddress(HvAddress::kTcpIp, "kilo", 3002));
     EXPECT_FALSE(info.SelectHostByText("kilo:99999"));
+    ASSERT_TRUE(info.SelectHostByText("kilo"));
+    EXPECT_EQ(env.net->selectedTcpAddress, HvAddress(HvAddress::kTcpIp, "kilo", 2348)) << "no port: the default";
+    EXPECT_EQ(env.net->selectedGameAddress.GetPort(), 2346);
+
+    // A listed host named with a port of its own is reached on that port.
+    ASSERT_TRUE(info.SelectHostByText("bravo:2446"));
+    EXPECT_EQ(env.net->selectedHostName, "Bravo's game");
+    EXPECT_EQ(env.net->selectedGameAddress, HvAddress(HvAddress::kUdp, "bravo", 2446));
+    EXPECT_EQ(env.net->selectedTcpAddress, HvAddress(HvAddress::kTcpIp, "bravo", 2448));
+    ASSERT_TRUE(info.SelectHostByText("kilo:3000"));
 
     env.net->selectedHostName = "changed";
     EXPECT_TRUE(info.SelectLastHost());
@@ -226,7 +237,7 @@ TEST(HvGameInfoMgr, BrowsingListsFoundHostsOncePingsThemAndPumps)
     EXPECT_EQ(log.openBrowsing, 1);
     EXPECT_TRUE(log.lastSearchFlag);
     EXPECT_TRUE(info.Ping(0, true));
-    EXPECT_EQ(log.pings, std::vector<std::string>{"alpha@2348"}) << "pings go to the TCP address";
+    EXPECT_EQ(log.pings, std::vector<std::string>{"alpha@2402"}) << "pings go to the TCP address, two above the game port";
     EXPECT_FALSE(info.Ping(3, true));
 
     log.pings.clear();

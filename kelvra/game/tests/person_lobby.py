@@ -158,17 +158,18 @@ def lobby(host, client):
         p.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY", 120)
 
 
-def private_loopback(argv):
-    """The game's ports are fixed: where the system allows it the run takes a
-    network namespace of its own, whose loopback no other run shares (as
-    kelvra/multiplayer/tests/private_loopback.sh does for the shell runs)."""
+def private_loopback(argv, script=__file__):
+    """The game's ports are fixed: where the system allows it the run (the
+    script, this one unless named) takes a network namespace of its own, whose
+    loopback no other run shares (as kelvra/multiplayer/tests/private_loopback.sh
+    does for the shell runs)."""
     if os.environ.get("KELVRA_PRIVATE_NET") or not shutil.which("unshare") or not shutil.which("ip"):
         return
     if subprocess.run(["unshare", "-rn", "true"], stderr=subprocess.DEVNULL).returncode != 0:
         return
     os.environ["KELVRA_PRIVATE_NET"] = "1"
     os.execvp("unshare", ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$0" "$@"',
-                          sys.executable, os.path.abspath(__file__)] + argv[1:])
+                          sys.executable, os.path.abspath(script)] + argv[1:])
 
 
 def main(argv):

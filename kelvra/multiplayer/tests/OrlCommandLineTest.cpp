@@ -3,6 +3,8 @@
 // manager applying them once.
 #include "multiplayer/OrlCommandLine.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "../../framework/tests/GameStateTestEnv.h"
@@ -152,4 +154,63 @@ TEST(OrlCommandLine, PasswordReachesTheJoinSlotOnceTheNetworkIsUp)
     router->Release();
     delete classes;
     HvFileData::DestroyGlobal();
+}
+
+TEST(OrlCommandLine, PortTable)
+{
+    const struct {
+        const char* text;
+        uint16_t port;
+        bool bad;
+    } cases[] = {
+        {"-server", 0, false},
+        {"-server -port 2446", 2446, false},
+        {"-PORT 1", 1, false},
+        {"-port 65533", 65533, false},
+        {"-port 65534", 0, true}, // its TCP port would be past 65535
+        {"-port 0", 0, true},
+        {"-port 24x", 0, true},
+        {"-port -server", 0, true}, // a switch is no port
+        {"-port 2446 -port nine", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const OrlCommandLine line = OrlCommandLine::Parse(c.text);
+        EXPECT_EQ(line.port, c.port);
+        EXPECT_EQ(line.badPort, c.bad);
+        EXPECT_FALSE(line.failed);
+    }
+    EXPECT_TRUE(OrlCommandLine::Parse("-server -port").failed);
+}
+
+// "-port" moves a host's game port and its TCP port (two above) for the
+// session the network manager makes; without it the options' ports stay.
+TEST(OrlCommandLine, PortReachesTheNetworkManager)
+{
+    for (const auto& [text, join, tcp] : {std::tuple<const char*, uint16_t, uint16_t>{"-server -port 2446", 2446, 2448},
+                                          {"-server", 2346, 2348}}) {
+        SCOPED_TRACE(text);
+        LogCapture log;
+        TempGameFolder folder;
+        HvFileData::CreateGlobal();
+        HvClassUtils* classes = HvClassUtils::GetInstance();
+        classes->Initialize();
+        OrlMessageMgr* router = OrlMessageMgr::GetInstance();
+        router->Initialize();
+        OrlStateMgr* state = OrlStateMgr::GetInstance();
+        ASSERT_EQ(state->Initialize("Kelvra", text), 0);
+        OrlRulesMgr* rules = OrlRulesMgr::GetInstance();
+        ASSERT_EQ(rules->Initialize("Kelvra", 1, 0x100, 0x100), 0);
+        OrlNetworkMgr* net = OrlNetworkMgr::GetInstance();
+        EXPECT_EQ(net->Initialize(), 0);
+        EXPECT_EQ(net->GetJoinPort(), join);
+        EXPECT_EQ(net->GetGamePort(), tcp);
+        net->Shutdown();
+        net->Release();
+        rules->Release();
+        state->Release();
+        router->Release();
+        delete classes;
+        HvFileData::DestroyGlobal();
+    }
 }

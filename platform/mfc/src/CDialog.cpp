@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "gdi/Gdi.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -171,6 +172,21 @@ LRESULT CDialog::Default(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case DM_GETDEFID: return static_cast<LRESULT>(MAKEWPARAM(DefaultId(), DC_HASDEFID));
     case DM_SETDEFID: m_defId = static_cast<WORD>(wParam); return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(m_hWnd, &ps)) EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        // The dialog's colour, or the brush its WM_CTLCOLORDLG answer gives.
+        const HDC dc = reinterpret_cast<HDC>(wParam);
+        const auto asked = reinterpret_cast<HBRUSH>(
+            SendMessageA(m_hWnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(m_hWnd)));
+        RECT r;
+        GetClientRect(m_hWnd, &r);
+        FillRect(dc, &r, asked ? asked : GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
     default: return DefWindowProcA(m_hWnd, message, wParam, lParam);
     }
 }
@@ -185,6 +201,13 @@ LRESULT CDialog::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_INITDIALOG) {
+        // The labels are laid out in dialog units for a narrower face than
+        // ours: the controls draw in the size that keeps them whole.
+        const auto font = reinterpret_cast<WPARAM>(ui::DialogFontFitting(window));
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            SendMessageA(child, WM_SETFONT, font, 0);
+    }
     if (message == WM_DESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -136,6 +137,61 @@ void MapDialogRect(RECT* rect)
     rect->right = MulDiv(rect->right, kBaseX, 4);
     rect->top = MulDiv(rect->top, kBaseY, 8);
     rect->bottom = MulDiv(rect->bottom, kBaseY, 8);
+}
+
+HFONT DialogFontFitting(HWND dialog)
+{
+    constexpr int kLargest = 11, kSmallest = 8;
+    static HFONT fonts[kLargest + 1] = {};
+    static std::once_flag once;
+    std::call_once(once, [] {
+        LOGFONTA face{};
+        GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+        for (int height = kSmallest; height <= kLargest; ++height) {
+            face.lfHeight = -height;
+            fonts[height] = CreateFontIndirectA(&face);
+        }
+    });
+    // The labels: one-line statics of text (left, centred or right).
+    struct Label {
+        std::string text;
+        int width, height;
+    };
+    std::vector<Label> labels;
+    for (HWND child = dialog ? GetWindow(dialog, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char name[16] = {};
+        if (!GetClassNameA(child, name, sizeof name) || std::strcmp(name, "Static") != 0) continue;
+        if ((static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)) & 0x1F) > 2) continue;
+        char text[256] = {};
+        GetWindowTextA(child, text, sizeof text);
+        std::string shown;
+        for (const char* p = text; *p; ++p)
+            if (*p != '&' || p[1] == '&') shown += *p == '&' ? *++p : *p;
+        RECT r;
+        GetClientRect(child, &r);
+        if (!shown.empty()) labels.push_back({shown, r.right - r.left, r.bottom - r.top});
+    }
+    HDC dc = CreateMeasureDC(96, 96);
+    int chosen = kSmallest;
+    for (int height = kLargest; height > kSmallest; --height) {
+        HGDIOBJ old = SelectObject(dc, fonts[height]);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        bool fits = true;
+        for (const Label& label : labels) {
+            if (label.height >= 2 * metrics.tmHeight) continue; // it wraps by design
+            SIZE size{};
+            GetTextExtentPoint32A(dc, label.text.c_str(), static_cast<int>(label.text.size()), &size);
+            fits = fits && size.cx <= label.width;
+        }
+        SelectObject(dc, old);
+        if (fits) {
+            chosen = height;
+            break;
+        }
+    }
+    DeleteDC(dc);
+    return fonts[chosen];
 }
 
 HWND CreateDialogFromTemplate(HINSTANCE module, WORD id, LPCSTR dialogClass, HWND parent, LPVOID param)

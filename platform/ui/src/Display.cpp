@@ -253,7 +253,10 @@ void Restack(const std::vector<HWND>& visible)
     const bool onlyGone = same == order.size();
     s.stacked = order;
     if (onlyGone) return;
-    for (size_t i = same; i < order.size(); ++i) SDL_RaiseWindow(s.shown[order[i]].window);
+    // Stacking only: the keys stay where they are (a window manager gives
+    // them to a window asked to be raised by SDL2).
+    for (size_t i = same; i < order.size(); ++i)
+        if (!ui_detail::RaiseWithoutActivating(s.shown[order[i]].window)) SDL_RaiseWindow(s.shown[order[i]].window);
 }
 
 void OnEvent(const SDL_Event& e, void*)

@@ -48,4 +48,26 @@ int ServerConnection(SDL_Window* window)
 #endif
 }
 
+bool RaiseWithoutActivating(SDL_Window* window)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    using Raise = decltype(&XRaiseWindow);
+    using Flush = decltype(&XFlush);
+    static const auto raise = reinterpret_cast<Raise>(dlsym(RTLD_DEFAULT, "XRaiseWindow"));
+    static const auto flush = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
+    if (!raise || !flush) return false;
+    // Under a window manager the request goes to it, which restacks the
+    // window's frame.
+    raise(info.info.x11.display, info.info.x11.window);
+    flush(info.info.x11.display);
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 } // namespace ui_detail

@@ -17,4 +17,9 @@ bool ServerPlace(SDL_Window* window, int* x, int* y);
 // Xlib cannot be reached.
 int ServerConnection(SDL_Window* window);
 
+// Raises the window on the X server without asking the window manager to
+// activate it (SDL_RaiseWindow does both, and a window manager then gives it
+// the keys); false on other video drivers or when Xlib cannot be reached.
+bool RaiseWithoutActivating(SDL_Window* window);
+
 } // namespace ui_detail

@@ -11,6 +11,9 @@
 # Before that, Summary writes "script.txt" and the desktop's opener
 # (xdg-open, here with a recording viewer for text as its default) opens it:
 # the viewer gets the file's path, and the file is the sample's summary.
+# The Script and the Block dialog are first seen as the goldens
+# x11_script_dialog.png and x11_block_dialog.png show them (the dialog's
+# colour under the controls, every label whole).
 #   run_quillon_x11.sh HOST SAMPLE_DIR X11WINDOW X_INPUT
 set -u
 host=$1 sample=$2 X=$3 xinput=$4
@@ -47,6 +50,8 @@ await() {
 }
 input() { "$xinput" "$@" || fail "x-input $*"; }
 await "Script" || fail "no Script dialog"
+golden="$(cd "$(dirname "$0")" && pwd)/golden"
+(cd "$work" && "$X" compare "Script" "$golden/x11_script_dialog.png" 0 10) || fail "the Script dialog differs from its golden"
 read -r sx sy _ < <(place "Script")
 input click $((sx + 454)) $((sy + 256))
 for _ in $(seq $((bound * 10))); do [ -s "$work/opened" ] && break; sleep 0.1; done
@@ -65,6 +70,7 @@ face() { input shot "$1" "$((bx + 66)),$((by + 14)),$((bx + 236)),$((by + 29))";
 # The untitled windows mapped now: the dropped list is one of them.
 lists() { "$X" list | awk '$2 == "mapped" && / ""$/ {print $3}'; }
 sleep 0.5
+(cd "$work" && "$X" compare "Block" "$golden/x11_block_dialog.png" 0 10) || fail "the Block dialog differs from its golden"
 face "$work/assault.png"
 before=$(lists)
 input click $cx $cy

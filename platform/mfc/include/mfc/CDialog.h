@@ -8,6 +8,9 @@
 // button or else the default button (DM_GETDEFID: the id DM_SETDEFID gave,
 // else the first BS_DEFPUSHBUTTON, else IDOK). The window is gone when
 // DoModal returns.
+// It paints itself as a dialog does: the dialog colour (COLOR_BTNFACE, or the
+// brush its own WM_CTLCOLORDLG answer gives) under its controls, which get
+// ui::DialogFontFitting before WM_INITDIALOG.
 //
 // A message map names the messages a derived dialog handles itself; they
 // are looked up before the defaults above:

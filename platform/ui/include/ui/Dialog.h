@@ -103,6 +103,12 @@ void RegisterDialogTemplate(HINSTANCE module, const DialogTemplate& dialog);
 bool FindDialogTemplate(HINSTANCE module, WORD id, DialogTemplate* out);
 // Dialog units to pixels, in place.
 void MapDialogRect(RECT* rect);
+// The dialog face (DEFAULT_GUI_FONT's) at the largest pixel height, 11 down
+// to 8, at which the text of every one-line static control of the dialog
+// fits its width: templates are laid out in dialog units for a narrower
+// 8-point face than the one we draw with, and a label that does not fit
+// wraps out of sight. The fonts are made once; the process keeps them.
+HFONT DialogFontFitting(HWND dialog);
 HWND CreateDialogFromTemplate(HINSTANCE module, WORD id, LPCSTR dialogClass, HWND parent, LPVOID param);
 
 } // namespace ui
