@@ -78,8 +78,17 @@ void BM_SessionRequestRoundTrip(benchmark::State& state)
             state.SkipWithError("connections failed");
             return;
         }
-        std::vector<double> ms;
+        // The first request also joins the arena server through the main
+        // connection: timed apart, then the warm trips.
         int serial = 0;
+        const auto first = Clock::now();
+        net->NetSendMessage(CMessageTqNetOutSessionCreateSession("match", "kel", "1.0", "2.0", 0, 8, 2, "", "", 1000));
+        if (!WaitUntil([&] { return window.CountOf<CMessageTqNetInSessionCreateSession>() > 0; }, 10000)) {
+            state.SkipWithError("the first request went unanswered");
+            return;
+        }
+        state.counters["first_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+        std::vector<double> ms;
         for (auto _ : state) {
             const size_t before = window.CountOf<CMessageTqNetInSessionCreateSession>();
             const CString name(("match " + std::to_string(serial++)).c_str());
