@@ -74,6 +74,7 @@ CClientApp::CClientApp(std::string programPath, std::string commandLine)
 
 CClientApp::~CClientApp()
 {
+    StopSplash();
     // A download never collected is left to end on its own.
     if (download_) download_->m_bAutoDelete = true;
     if (m_pConfig) m_pConfig->Release();
@@ -219,13 +220,13 @@ BOOL CClientApp::InitInstance()
     Ossary_AttachToResourceChain();
     GetImgBroker()->AddImagePath(m_strProfileFolder + "Core\\icons\\");
 
-    // 10. The splash, on a thread of its own that nobody waits for.
+    // 10. The splash, on a thread of its own (ended at the latest by ExitInstance).
     bool read = false;
     const CString splash = ReadPreference("Splash", &read);
     bool show = true;
     if (read && !splash.IsEmpty()) show = std::atol(splash) != 0;
     else WritePreference("Splash", "1");
-    if (show) m_bSplashStarted = AfxBeginThread(RUNTIME_CLASS(CSplashScreenThread)) != nullptr;
+    if (show) StartSplash();
 
     // 11. Sockets and OLE need no start on this platform. 12. The random seed.
     std::srand(GetTickCount());
@@ -309,8 +310,35 @@ BOOL CClientApp::InitInstance()
     return TRUE;
 }
 
+void CClientApp::StartSplash()
+{
+    m_pSplashThread = AfxBeginThread(RUNTIME_CLASS(CSplashScreenThread), THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!m_pSplashThread) return;
+    m_pSplashThread->m_bAutoDelete = FALSE; // kept, so that the end of the client can wait for it
+    m_pSplashThread->ResumeThread();
+    m_bSplashStarted = true;
+}
+
+void CClientApp::StopSplash()
+{
+    if (!m_pSplashThread) return;
+    // A thread still starting has no queue yet, so the quit is posted again
+    // until it ends; its end takes the splash down on its own thread.
+    for (int i = 0; i < 200; ++i) {
+        m_pSplashThread->PostThreadMessage(WM_QUIT, 0, 0);
+        if (WaitForSingleObject(m_pSplashThread->m_hThread, 50) == WAIT_OBJECT_0) {
+            delete m_pSplashThread;
+            m_pSplashThread = nullptr;
+            return;
+        }
+    }
+    m_pSplashThread->m_bAutoDelete = TRUE; // not ended in 10 s: it deletes itself when it does
+    m_pSplashThread = nullptr;
+}
+
 int CClientApp::ExitInstance()
 {
+    StopSplash();
     // Out of the service: every connection closed, no listener left running.
     // (A session that never used the network has no facade to release.)
     if (CTqNet* net = CTqNet::Current()) net->ReleaseItf();

@@ -94,6 +94,7 @@ public:
     CString m_strLanguage;
     bool m_bHandedOff = false;    // another instance runs: this one ends
     bool m_bSplashStarted = false;
+    CWinThread* m_pSplashThread = nullptr; // until it has ended and been waited for
     bool m_bUpdateCheckDue = false; // step 15's decision
     CString m_strConfigFile;
 
@@ -103,6 +104,8 @@ private:
     void FailTranslated(const char* key) const;
     CString ReadPreference(const char* key, bool* ok = nullptr) const;
     void WritePreference(const char* key, const char* value) const;
+    void StartSplash();
+    void StopSplash(); // waits for the splash thread's end
 
     std::string programPath_;
     std::string commandLine_;

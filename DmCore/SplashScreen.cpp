@@ -100,7 +100,13 @@ BOOL CSplashScreenThread::InitInstance()
 {
     CSplashScreen::EnableSplashScreen(true);
     CSplashScreen::ShowSplashScreen(nullptr, true);
-    return TRUE;
+    return CSplashScreen::Current() != nullptr;
+}
+
+int CSplashScreenThread::ExitInstance()
+{
+    CSplashScreen::HideSplashScreen();
+    return CWinThread::ExitInstance();
 }
 
 BOOL CSplashScreenThread::PreTranslateMessage(MSG* msg)

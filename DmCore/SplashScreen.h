@@ -36,6 +36,9 @@ class CSplashScreenThread : public CWinThread {
     DECLARE_DYNCREATE(CSplashScreenThread)
 public:
     CSplashScreenThread() = default;
+    // Without a splash to show (disabled, or no picture) the thread ends at once.
     BOOL InitInstance() override;
+    // A quit posted to the thread takes its splash down with it.
+    int ExitInstance() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 };

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,56 @@ TEST(ClientAppSplashTest, AMissingSplashKeyShowsTheSplashAndWritesOne)
     app.WaitConfigDownload();
     app.ExitInstance();
     CoUninitialize();
+}
+
+// The splash thread never outlives the client: without a picture it ends at
+// once, and the client's end takes a standing splash down and waits for it.
+TEST(ClientAppSplashTest, TheClientsEndTakesItsSplashDownAndNoSplashThreadIsLeft)
+{
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "with its picture" : "without its picture");
+        SharedHome();
+        KeepFolder folder;
+        testsupport::TempFolder program;
+        RegisterServer(VANTOR_CENRICK);
+        RegisterServer(VANTOR_HEARTHEN);
+        CleanHome();
+        fs::copy(kSample + "/dmtoolbar.xml", program.path + "/dmtoolbar.xml");
+        fs::copy(kSample + "/images", program.path + "/images");
+        // The broker keeps a picture by its name for a while, so the picture
+        // that is missing has a name no other case uses.
+        if (!picture) {
+            std::ifstream in(program.path + "/dmtoolbar.xml");
+            std::string skin((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            const size_t at = skin.find("splash.bmp");
+            ASSERT_NE(at, std::string::npos);
+            std::ofstream(program.path + "/dmtoolbar.xml") << skin.replace(at, 10, "nosplash.bmp");
+        }
+        std::ofstream(program.path + "/core_english.xml") << Language("english", "English", "en");
+        testsupport::WindowDriver driver;
+        driver.OnModal([&](HWND box) { driver.Click(driver.Find(box, IDOK)); });
+        CClientApp app(WindowsForm(program.path) + "\\Vantor.exe", "Vantor.exe");
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_NE(app.m_pSplashThread, nullptr);
+        HWND splash = nullptr;
+        if (picture) {
+            for (int i = 0; i < 500 && !(splash = FindWindowA(VoDialog::kWindowClass, nullptr)); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_NE(splash, nullptr);
+        } else {
+            EXPECT_EQ(WaitForSingleObject(app.m_pSplashThread->m_hThread, 5000), WAIT_OBJECT_0)
+                << "a splash thread with nothing to show ends";
+        }
+        app.WaitConfigDownload();
+        app.ExitInstance();
+        EXPECT_EQ(app.m_pSplashThread, nullptr);
+        if (splash) {
+            EXPECT_FALSE(IsWindow(splash));
+        }
+        EXPECT_EQ(CSplashScreen::Current(), nullptr);
+        CoUninitialize();
+    }
 }
 
 TEST(ClientAppExitTest, ShutdownLogsOutOfTheServiceAndStartUpEndsWithTheMainWindow)

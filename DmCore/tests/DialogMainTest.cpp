@@ -75,7 +75,10 @@ protected:
         config = client::CreateExtendedConfig();
         ASSERT_TRUE(app && config);
         root = client::AppUserProfilePath(app);
-        for (const char* key : {"UseExtIp", "Not-Disconnected", "language"}) {
+        // A remembered user with a saved password (an earlier case's) would
+        // log in by itself when the login dialog opens: every case starts as
+        // a first start.
+        for (const char* key : {"UseExtIp", "Not-Disconnected", "language", "SavePasswordState", "LastUserNick"}) {
             BSTR s = com::AllocBstrFromAnsi("Preferences"), k = com::AllocBstrFromAnsi(key);
             config->DeleteConfigKey(s, k);
             SysFreeString(s);

@@ -72,12 +72,22 @@ void PumpBatched(void (*pump)())
 
 } // namespace
 
+namespace {
+std::atomic<DWORD> g_periodOverride{0};
+} // namespace
+
 void WakeTqListeners()
 {
     Wakers& w = wakers();
     std::lock_guard lk(w.lock);
     const uint64_t one = 1;
     for (int fd : w.fds) (void)!write(fd, &one, sizeof one);
+}
+
+void SetTqListenerPeriod(DWORD periodMs)
+{
+    g_periodOverride.store(periodMs);
+    WakeTqListeners(); // each begins a wait of the new period now
 }
 
 void CTqListenerEvents::Succeed() const
@@ -106,7 +116,10 @@ UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void 
     // a descriptor closed) would spin the loop: after three such wakes in a
     // row it is left out of one period's wait.
     int idleWakes = 0;
+    const DWORD ownPeriod = periodMs;
     for (;;) {
+        const DWORD forced = g_periodOverride.load();
+        periodMs = forced ? forced : ownPeriod;
         if (wake < 0) {
             const DWORD r = WaitForSingleObject(local.hStop, periodMs);
             if (r == WAIT_OBJECT_0 || r == WAIT_FAILED) break;

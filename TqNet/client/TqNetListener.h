@@ -56,6 +56,12 @@ using TqListenerSockets = int (*)(int* out, int max);
 UINT RunTqListener(void* param, DWORD periodMs, CTqListenerEvents& events, void (*pump)(),
                    void (*started)(const _ListenerThreadParam&) = nullptr, TqListenerSockets sockets = nullptr);
 
+// Every listener's period from its next wait on (each is woken to begin
+// one at once), in place of its own (0: each
+// its own again). For tests that show what happens without waiting for a
+// period: with one far longer than they run, nothing they see came from it.
+void SetTqListenerPeriod(DWORD periodMs);
+
 
 // The callbacks' posting step: the message goes to every observer of the
 // facade; the caller destroys its own.

@@ -1,7 +1,9 @@
 // The facade on loopback against the test service, run by hand (release):
 // request-to-observer latency of a page to oneself while a burst of 1,000
 // system notices goes through the same listeners, and the idle cost of the
-// four listener threads (CPU time and wake-ups per second).
+// four listener threads (CPU time and wake-ups per second), and a session
+// request's round trip, which the listeners' wakes keep well under their
+// 120 ms period (CTqNetSessionTest shows it does not wait for one).
 #include "client/CTqNet.h"
 
 #include "../tests/FacadeTestSupport.h"
@@ -67,6 +69,50 @@ void BM_PageToObserverUnderNoticeBurst(benchmark::State& state)
     CTqNet::DestroyInstance();
 }
 BENCHMARK(BM_PageToObserverUnderNoticeBurst)->Iterations(testsupport::SmokeIterations(30))->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SessionRequestRoundTrip(benchmark::State& state)
+{
+    ServiceThread service;
+    CTqNet* net = TqNetInstance();
+    {
+        ObserverWindow window(*net);
+        if (!ProcessConfiguration::Get().Registered() || !LogInAll(net, service, true)) {
+            state.SkipWithError("connections failed");
+            return;
+        }
+        // The first request also joins the arena server through the main
+        // connection: timed apart, then the warm trips.
+        int serial = 0;
+        const auto first = Clock::now();
+        net->NetSendMessage(CMessageTqNetOutSessionCreateSession("match", "kel", "1.0", "2.0", 0, 8, 2, "", "", 1000));
+        if (!WaitUntil([&] { return window.CountOf<CMessageTqNetInSessionCreateSession>() > 0; }, 10000)) {
+            state.SkipWithError("the first request went unanswered");
+            return;
+        }
+        state.counters["first_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - first).count();
+        std::vector<double> ms;
+        for (auto _ : state) {
+            const size_t before = window.CountOf<CMessageTqNetInSessionCreateSession>();
+            const CString name(("match " + std::to_string(serial++)).c_str());
+            const auto start = Clock::now();
+            net->NetSendMessage(CMessageTqNetOutSessionCreateSession(name, "kel", "1.0", "2.0", 0, 8, 2, "", "", 1000));
+            const bool answered =
+                WaitUntil([&] { return window.CountOf<CMessageTqNetInSessionCreateSession>() > before; }, 10000);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            state.SetIterationTime(ms.back() / 1000.0);
+            if (!answered) {
+                state.SkipWithError("a request went unanswered");
+                break;
+            }
+        }
+        std::sort(ms.begin(), ms.end());
+        state.counters["p50_ms"] = ms[ms.size() / 2];
+        state.counters["max_ms"] = ms.back();
+    }
+    net->ReleaseItf();
+    CTqNet::DestroyInstance();
+}
+BENCHMARK(BM_SessionRequestRoundTrip)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // CPU ticks and voluntary switches of every thread but the given ones.
 void ThreadCosts(const std::vector<int>& skip, double& ticks, double& switches)

@@ -6,6 +6,7 @@
 
 #include "client/CTqNetLobbySession.h"
 #include "client/CTqNetSession.h"
+#include "client/TqNetListener.h"
 #include "FacadeTestSupport.h"
 
 #include "testservice/clTestLobbyServer.h"
@@ -148,10 +149,11 @@ TEST_F(CTqNetSessionTest, ALobbyJoinPostsItsResultAndTheMembers)
 
 // A request through the facade goes out at once and its answer comes in at
 // once: the session and lobby listeners wake on the request and on their
-// servers' bytes, where their 120 ms period alone took one to two periods.
-// The median of five warm round trips against half a period keeps clear of a
-// loaded machine's stray slow one; stopping still ends the listener at once.
-TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
+// servers' bytes, where their period alone took one to two periods. With every listener's period far longer than the test's waits,
+// an answer that comes at all came without one; stopping still ends the
+// listener without waiting for its period. How long a round trip takes is
+// BM_SessionRequestRoundTrip's (bench/FacadeBench.cpp).
+TEST_F(CTqNetSessionTest, ARequestsRoundTripDoesNotWaitForTheListenersPeriod)
 {
     struct Case {
         const char* name;
@@ -182,6 +184,9 @@ TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
          },
          [](ObserverWindow& w) { return w.CountOf<CMessageTqNetInJoinLobbyResult>(); }},
     };
+    // A hang's bound for each answer, and a period no wait of the test reaches.
+    constexpr int kWaitMs = 10000;
+    constexpr DWORD kNoPeriodMs = 60000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServiceThread service;
@@ -190,29 +195,27 @@ TEST_F(CTqNetSessionTest, ARequestsRoundTripTakesLessThanTheListenersPeriod)
         if (c.listener == eLobbyThread) {
             ASSERT_TRUE(window->WaitFor<CMessageTqNetInNewLobby>());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the login's traffic settled
-        // The first request also has the arena or lobby server joined through
-        // the main connection, whose listener wakes on its bytes too: timed,
-        // against its 250 ms period (a loaded machine took 150 ms).
-        std::vector<Clock::duration> trips;
-        for (int i = 0; i < 6; ++i) {
+        // The first request joins its server through the main connection,
+        // which still takes one of the listeners' periods: it goes first,
+        // with their own periods.
+        {
             const size_t before = c.answers(*window);
-            const auto start = Clock::now();
-            c.request(*net, i);
-            ASSERT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, 5000)) << "round trip " << i;
-            const auto trip = Clock::now() - start;
-            if (i == 0) EXPECT_LT(trip, std::chrono::milliseconds(240)) << "the first, joining its server";
-            else trips.push_back(trip);
-            // Between trips, so each request finds its listener waiting.
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            c.request(*net, 0);
+            ASSERT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, kWaitMs)) << "the first, joining";
         }
-        std::sort(trips.begin(), trips.end());
-        EXPECT_LT(trips[2], std::chrono::milliseconds(60));
-
+        struct LongPeriods {
+            LongPeriods() { SetTqListenerPeriod(kNoPeriodMs); }
+            ~LongPeriods() { SetTqListenerPeriod(0); }
+        } longPeriods;
+        for (int i = 1; i < 6; ++i) {
+            const size_t before = c.answers(*window);
+            c.request(*net, i);
+            EXPECT_TRUE(WaitUntil([&] { return c.answers(*window) > before; }, kWaitMs)) << "round trip " << i;
+        }
         const auto stopping = Clock::now();
         net->DisconnectFromSession();
         EXPECT_FALSE(net->IsListenerRunning(c.listener));
-        EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(60));
+        EXPECT_LT(Clock::now() - stopping, std::chrono::milliseconds(kNoPeriodMs / 2)) << "not a period's wait";
         TearDown();
         SetUp();
     }

@@ -28,7 +28,6 @@ struct StartedSimulation {
         sim->Release();
         states->Release();
     }
-    SimSceneGone sceneGone; // before env
     SimTestEnv env;
     HvGameStateMgr* states = new HvGameStateMgr;
     OrlSimulationMgr* sim = OrlSimulationMgr::GetInstance();

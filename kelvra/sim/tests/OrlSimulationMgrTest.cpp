@@ -79,7 +79,6 @@ protected:
         sim->Update();
     }
 
-    SimSceneGone sceneGone; // before env
     LogCapture capture;
     SimTestEnv env;
     HvGameStateMgr* states = nullptr;

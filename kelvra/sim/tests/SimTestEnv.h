@@ -144,6 +144,7 @@ struct SimTestEnv {
         rules->Release();
         router->Release();
         delete classes;
+        GiveBackTheScene();
     }
 
     // Message 69 for the class at the id; data, when not -2, travels as a
@@ -171,22 +172,28 @@ struct SimTestEnv {
 
     // Cleared when the simulation manager has taken the object manager over.
     bool ownsObjects = true;
+    // A scene and a map root made while the environment stood (a mission's
+    // start, a map's load) go with it, after the objects that link to their
+    // rooms: a released simulation manager leaves its scene global (the
+    // game's shutdown frees it), and a later case that publishes a scene of
+    // its own would lose it. One published before the environment is its
+    // owner's.
+    void GiveBackTheScene()
+    {
+        if (HvSimScene* scene = HvSimScene::Get(); scene != sceneBefore) {
+            HvSimScene::SetGlobal(nullptr);
+            delete scene;
+        }
+        if (HvMapRoot* root = HvMapRoot::Get(); root != mapRootBefore) {
+            HvMapRoot::SetGlobal(nullptr);
+            delete root;
+        }
+    }
+    HvSimScene* sceneBefore = HvSimScene::Get();
+    HvMapRoot* mapRootBefore = HvMapRoot::Get();
     HvClassUtils* classes;
     OrlMessageMgr* router;
     SimTestRulesMgr* rules;
     HvClock* clock;
     OrlObjectMgr* objects;
-};
-
-// The scene a mission's start made goes once the objects that link to it
-// have (so declared before them): a released simulation manager leaves it
-// global, and a case after this one, or none, would inherit it.
-struct SimSceneGone {
-    ~SimSceneGone()
-    {
-        delete HvSimScene::Get();
-        HvSimScene::SetGlobal(nullptr);
-        delete HvMapRoot::Get();
-        HvMapRoot::SetGlobal(nullptr);
-    }
 };
