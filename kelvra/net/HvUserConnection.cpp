@@ -558,10 +558,12 @@ bool HvServerUserConnection::Open(HvNetPeer* port)
         if (!server->Listen(listen)) return false;
     }
     if (!server->StartListening()) {
-        // Nobody could join: the screens tell the player (HvNetworkMgr).
+        // Nobody can join. A multiplayer host (network mode 2) is told by
+        // its screens (HvNetworkMgr); a single-player mission plays on, as it
+        // did, for it needs no port of its own.
         HvLog::Line("HvServerUserConnection: cannot listen on TCP port ", int32_t(mSettings.gamePort));
-        if (HvNetworkMgr* net = HvNetworkMgr::Existing()) net->NoteHostingFailure(mSettings.gamePort);
-        return false;
+        if (HvNetworkMgr* net = HvNetworkMgr::Existing(); net && net->GetNetworkMode() == 2)
+            net->NoteHostingFailure(mSettings.gamePort);
     }
     mAccepting = 1;
     mPort = port;

@@ -81,9 +81,11 @@ TEST(LobbySessionBetweenProcesses, APrivateSessionIsJoinedWithItsPasswordSendsAM
         std::ifstream in(root.path + "/" + user + "/home/game/launch.txt");
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_EQ(launched("ann"), "[-server]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " + root.path +
-                                   "/ann/home/game\n");
-    EXPECT_EQ(launched("bob"), "[-client]\n[127.0.0.1]\npassword: s3cret\nfolder: " + root.path + "/bob/home/game\n");
+    // The game's own port (the default, 2346) in both lines.
+    EXPECT_EQ(launched("ann"), "[-server]\n[-port]\n[2346]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " +
+                                   root.path + "/ann/home/game\n");
+    EXPECT_EQ(launched("bob"),
+              "[-client]\n[127.0.0.1:2346]\npassword: s3cret\nfolder: " + root.path + "/bob/home/game\n");
     service.Stop();
     EXPECT_TRUE(service.service.SessionMembers(1001).empty()) << "everyone left with his window";
 }

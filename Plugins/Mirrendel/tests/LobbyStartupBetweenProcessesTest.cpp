@@ -164,9 +164,11 @@ TEST_F(LobbyStartupBetweenProcesses, APrivateSessionIsCreatedJoinedWithItsPasswo
     // Each game ran in its own folder: ann's as the session's server, bob's
     // as its client at ann's address, both with the session's password.
     const auto launched = [&](const char* user) { return ReadFile(root_.path + "/" + user + "/home/game/launch.txt"); };
-    EXPECT_EQ(launched("ann"), "[-server]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " + root_.path +
-                                   "/ann/home/game\n");
-    EXPECT_EQ(launched("bob"), "[-client]\n[127.0.0.1]\npassword: s3cret\nfolder: " + root_.path + "/bob/home/game\n");
+    // The game's own port (the default, 2346) in both lines.
+    EXPECT_EQ(launched("ann"), "[-server]\n[-port]\n[2346]\n[-mission]\n[mission\\yard.mis]\npassword: s3cret\nfolder: " +
+                                   root_.path + "/ann/home/game\n");
+    EXPECT_EQ(launched("bob"),
+              "[-client]\n[127.0.0.1:2346]\npassword: s3cret\nfolder: " + root_.path + "/bob/home/game\n");
 }
 
 // Alice opens a session and bob joins it; the chat panel takes the

@@ -9,7 +9,7 @@
 #   B. alice joins again; bob sends her away from his player list's menu:
 #      alice is told so (a box);
 #   C. carol joins; bob starts the match: carol's room shows the countdown and
-#      then starts her game as a client of bob's (127.0.0.1).
+#      then starts her game as a client of bob's (127.0.0.1 and his game port).
 #   run_lobby_room_events_x11.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 source=$2
@@ -144,7 +144,7 @@ grep -qx '\[-server\]' "$work/bob/game/launch.txt" || fail "bob's game is not th
 countdown() { as carol dark "$lobby" 190 104 300 118 0 2>/dev/null && ! as carol dark "$lobby" 4 104 170 118 20 2>/dev/null; }
 until_ok countdown || fail "carol's room does not show the countdown"
 until_ok test -f "$work/carol/game/launch.txt" || fail "carol's game did not start"
-tr '\n' ' ' < "$work/carol/game/launch.txt" | grep -q '^\[-client\] \[127\.0\.0\.1\] ' ||
+tr '\n' ' ' < "$work/carol/game/launch.txt" | grep -q '^\[-client\] \[127\.0\.0\.1:2346\] ' ||
   fail "carol's game was not started as bob's client: $(cat "$work/carol/game/launch.txt")"
 rm -f "$work/bob/game/hold"
 echo "run_lobby_room_events: bob became the master when alice left, alice was sent away by bob, and carol's room counted down and started her game as bob's client when bob started the match"

@@ -15,6 +15,9 @@
 #include "sim/OrlSimulationMgr.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -66,6 +69,25 @@ TEST(OrlGameMgrTest, TimingsArePostedOnlyWithTheGameCounters)
     rec.Stop();
 }
 
+// A game port N whose TCP port (N + 2) and UDP port (N) are free here now:
+// a case that hosts then never meets another test's game on the fixed ports.
+uint16_t FreeGamePort()
+{
+    for (uint16_t n = uint16_t(20000 + getpid() % 20000);; n = uint16_t(20000 + (n - 20000 + 7) % 40000)) {
+        const int tcp = socket(AF_INET, SOCK_STREAM, 0), udp = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(uint16_t(n + 2));
+        bool ok = bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        a.sin_port = htons(n);
+        ok = ok && bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(tcp);
+        close(udp);
+        if (ok) return n;
+    }
+}
+
 struct StartCase {
     const char* label;
     uint32_t flags;
@@ -86,7 +108,7 @@ TEST_P(SelectInitialStateTest, PostsTheFirstStateAndScreen)
     const uint32_t allFlags = 0x1 | 0x2 | 0x20 | 0x80 | 0x100;
     // A mission of its own, with no organisation beside it, whatever command
     // line an earlier test left.
-    state->StoreCommandLine("-mission mission\\none.mis");
+    state->StoreCommandLine(("-mission mission\\none.mis -port " + std::to_string(FreeGamePort())).c_str());
     state->ParseCommandLine();
     state->SetFlags(allFlags, false);
     state->SetFlags(c.flags, true);
