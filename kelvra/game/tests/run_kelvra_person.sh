@@ -126,7 +126,9 @@ play() {
   [ ${#args[@]} -eq 0 ] || person "${args[@]}" || fail "a person's step failed"
 }
 # started: the game shows its first screen (whose places it logs).
-started() { until_log "OrlLayout: " 60; opengl; }
+# The first screen within 180 s: a sanitized game starting its OpenGL device on a
+# loaded machine took over a minute.
+started() { until_log "OrlLayout: " 180; opengl; }
 
 case "$road" in
 training)
