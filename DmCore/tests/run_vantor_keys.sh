@@ -41,8 +41,10 @@ unset APPDATA
 mkdir -m 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run"
 cd "$(dirname "$vantor")"
-# Bounds, not waits: a busy two-core machine needs far more than the usual second.
-bound=60
+# Bounds, not waits: a busy two-core machine needs far more than the usual
+# second (a login dialog once took over a minute to map beside the game's
+# person tests).
+bound=180
 box="Vantor@316x73"
 
 # row NAME EXPECTED KEYS...: the keys after a click into the user name box.
@@ -59,6 +61,7 @@ row() {
   vantor_pid=$!
   if ! python3 "$keys" wait Login "$bound" click Login 80 57 "$@"; then
     fail "$name: the keys did not go"
+    tail -20 "$work/$name.log" >&2
   elif ! python3 "$keys" wait "$box" "$bound" move "$box" 60 20 key Return; then
     fail "$name: the login did not start (no message box)"
   else
