@@ -96,7 +96,12 @@ float OrlSoundMgr::Now() const
 void OrlSoundMgr::Update()
 {
     const HvClock* clock = HvClock::Existing();
-    const float dt = clock ? clock->frameTime : 0.0f;
+    float dt = clock ? clock->frameTime : 0.0f;
+    if (ownClock_) {
+        ownClockWatch_.Update();
+        dt = float(ownClockWatch_.Elapsed()) * 0.001f;
+        ownClockWatch_.Start();
+    }
     for (auto it = oneShots_.begin(); it != oneShots_.end();) {
         OrlSoundEffect& s = **it;
         if (IsOneShotDone(s)) {
@@ -487,8 +492,8 @@ void OrlSoundMgr::PlayLoopingFor(const char* wave, const HvVector3& point, int32
 
 int32_t OrlSoundMgr::Initialize(HWND window, bool ownClock)
 {
-    // The own-clock stopwatch is not kept yet: the game clock times every sound.
     ownClock_ = ownClock;
+    ownClockWatch_.Start();
     listenerDetached_ = ambienceStarted_ = false;
     environment_ = -1;
     const HvGameStateMgr* state = HvGameStateMgr::Existing();
@@ -704,7 +709,10 @@ void OrlSoundMgr::Startup(bool full)
     ClearAmbience();
     ambienceStarted_ = listenerDetached_ = false;
     SetEnvironment(kDefaultEnvironment);
-    if (ownClock_) World().FreeSoundOcclusion();
+    if (ownClock_) {
+        ownClockWatch_.Start();
+        World().FreeSoundOcclusion();
+    }
     inForest_ = false;
     stopped_ = false;
 }

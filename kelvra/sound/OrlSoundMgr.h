@@ -26,6 +26,8 @@
 // through either is the same kind of sound.
 #pragma once
 
+#include "time/Stopwatch.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -376,6 +378,9 @@ private:
 
     HvSoundMgrPC* device_ = nullptr;
     bool deviceReady_ = false, deviceDisabled_ = false, stopped_ = false, ownClock_ = false;
+    // In own-clock mode the time step of each update is this stopwatch's,
+    // restarted at every step, at the start and by Startup.
+    HvElapsedTime ownClockWatch_;
     OrlSoundOptions options_;
     HvVector3 listener_{HvEffectParams::kUnset, HvEffectParams::kUnset, HvEffectParams::kUnset};
     SoundList held_, oneShots_;
