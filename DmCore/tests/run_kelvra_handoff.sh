@@ -52,7 +52,9 @@ kill -0 "$first" 2>/dev/null && fail "the first client did not end on SIGINT"
 
 game="$dir/game"
 mkdir -p "$game/data/save/game" "$game/data/save/replay" "$game/mods"
-cp "$exe" "$game/Kelvra"
+# A hard link where the file system allows: the game finds its folder from
+# its own path, and a copy of the sanitizer build for each run fills a disk.
+ln -f "$exe" "$game/Kelvra" 2>/dev/null || cp "$exe" "$game/Kelvra"
 cp -R "$data"/. "$game/data/"
 (cd "$game" && KELVRA_INPUT_SCRIPT="$here/handoff.input" exec timeout 240 ./Kelvra >stdout.txt 2>stderr.txt)
 code=$?

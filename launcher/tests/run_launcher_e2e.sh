@@ -33,7 +33,7 @@ unset APPDATA
 # The game's own folder: the program beside its data.
 game="$root/game"
 mkdir -p "$game/data/save/game" "$game/data/save/replay" "$game/data/save/script" "$game/mods"
-cp "$kelvra" "$game/Kelvra"
+ln -f "$kelvra" "$game/Kelvra" 2>/dev/null || cp "$kelvra" "$game/Kelvra"
 cp -R "$(dirname "$kelvra")/data/." "$game/data/"
 port=47391
 "$register" "$cenrick" "$revisk" >/dev/null || fail "the components could not be registered"

@@ -46,7 +46,7 @@ printf '[Preferences]\r\nUseExtIp=1\r\n' > "$CORVANE_HOME/data/Core/Tq.cfg"
 cp "$client/Core/Xml/"*.xml "$CORVANE_HOME/data/Core/Xml/"
 game="$work/game"
 mkdir -p "$game/data/save/game" "$game/data/save/replay" "$game/data/save/script" "$game/mods"
-cp "$build/game/Kelvra" "$game/Kelvra" && cp -R "$source/kelvra/game/data/." "$game/data/" || fail "cannot lay out the game"
+{ ln -f "$build/game/Kelvra" "$game/Kelvra" 2>/dev/null || cp "$build/game/Kelvra" "$game/Kelvra"; } && cp -R "$source/kelvra/game/data/." "$game/data/" || fail "cannot lay out the game"
 "$build/testing/corvane_write_samples" --lobby-register-game KELVRA "$game/Kelvra" >/dev/null ||
   fail "cannot register the game"
 for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \

@@ -41,6 +41,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
 import game_layout  # noqa: E402
+from person_menu import link_or_copy  # noqa: E402
 import xperson  # noqa: E402
 
 RUNS = 20
@@ -326,11 +327,19 @@ def main(argv):
         print(__doc__)
         return 2
     exe, data, road = os.path.abspath(argv[1]), os.path.abspath(argv[2]), argv[3]
-    run_road, path_of, check_new = ROADS[road]
     top = tempfile.mkdtemp(prefix="person_killed_saves.")
+    try:
+        return play(exe, data, road, top)
+    finally:
+        if not os.environ.get("PERSON_KILLED_SAVES_KEEP"):
+            shutil.rmtree(top, ignore_errors=True)
+
+
+def play(exe, data, road, top):
+    run_road, path_of, check_new = ROADS[road]
     folder, home = os.path.join(top, "game"), os.path.join(top, "home")
     os.makedirs(os.path.join(folder, "data"))
-    shutil.copy(exe, os.path.join(folder, "Kelvra"))
+    link_or_copy(exe, os.path.join(folder, "Kelvra"))
     shutil.copytree(data, os.path.join(folder, "data"), dirs_exist_ok=True)
     for sub in ("save/game", "save/replay"):
         os.makedirs(os.path.join(folder, "data", sub), exist_ok=True)
@@ -410,8 +419,6 @@ def main(argv):
         return 1
     finally:
         x.close()
-        if not os.environ.get("PERSON_KILLED_SAVES_KEEP"):
-            shutil.rmtree(top, ignore_errors=True)
     print("person_killed_saves: %s ok: %d kills left the old file, %d a new one" % (road, kept["old"], kept["new"]))
     return 0
 

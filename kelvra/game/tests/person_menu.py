@@ -64,6 +64,16 @@ class Failure(Exception):
     pass
 
 
+def link_or_copy(exe, to):
+    """The game program in a test's own folder: a hard link where the file
+    system allows (the game finds its folder from its own path), as a copy of
+    the sanitizer build for each run fills a disk."""
+    try:
+        os.link(exe, to)
+    except OSError:
+        shutil.copy(exe, to)
+
+
 def near(a, b, tolerance=12):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
@@ -88,7 +98,7 @@ class Run:
             raise
         game = os.path.join(self.folder, "game")
         os.makedirs(os.path.join(game, "data"))
-        shutil.copy(self.exe, os.path.join(game, "Kelvra"))
+        link_or_copy(self.exe, os.path.join(game, "Kelvra"))
         shutil.copytree(self.data, os.path.join(game, "data"), dirs_exist_ok=True)
         for sub in ("save/game", "save/replay"):
             os.makedirs(os.path.join(game, "data", sub), exist_ok=True)

@@ -18,7 +18,9 @@ top="$(mktemp -d)"
 trap 'rm -rf "$top"' EXIT
 base="$top/base"
 mkdir -p "$base/data/save/game" "$base/data/save/replay" "$base/mods"
-cp "$exe" "$base/Kelvra"
+# A hard link where the file system allows: the game finds its folder from
+# its own path, and a copy of the sanitizer build for each run fills a disk.
+ln -f "$exe" "$base/Kelvra" 2>/dev/null || cp "$exe" "$base/Kelvra"
 cp -R "$data"/. "$base/data/"
 export TZ=UTC SDL_VIDEODRIVER="${SDL_VIDEODRIVER:-dummy}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" CORVANE_D3D8=gl
 failures=0

@@ -23,7 +23,9 @@ golden="$4"
 out="$PWD"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/Kelvra"
+# A hard link where the file system allows: the game finds its folder from
+# its own path, and a copy of the sanitizer build for each run fills a disk.
+ln -f "$exe" "$dir/Kelvra" 2>/dev/null || cp "$exe" "$dir/Kelvra"
 # The version label shows the program file's date: a fixed one, read in UTC.
 touch -d "2003-03-05 09:07" "$dir/Kelvra"
 mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"

@@ -12,7 +12,9 @@ exe="$1"
 data="$2"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-cp "$exe" "$dir/Kelvra"
+# A hard link where the file system allows: the game finds its folder from
+# its own path, and a copy of the sanitizer build for each run fills a disk.
+ln -f "$exe" "$dir/Kelvra" 2>/dev/null || cp "$exe" "$dir/Kelvra"
 mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
 cp -R "$data"/. "$dir/data/"
 cd "$dir"

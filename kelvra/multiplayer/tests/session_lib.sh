@@ -17,7 +17,9 @@ start() { # side, arguments...
   local side="$1"; shift
   local dir="$root/$side"
   mkdir -p "$dir/data/save/game" "$dir/data/save/replay" "$dir/mods"
-  cp "$exe" "$dir/Kelvra"
+  # A hard link where the file system allows: the game finds its folder from
+  # its own path, and a copy of the sanitizer build for each run fills a disk.
+  ln -f "$exe" "$dir/Kelvra" 2>/dev/null || cp "$exe" "$dir/Kelvra"
   cp -R "$data"/. "$dir/data/"
   (cd "$dir" && CORVANE_HOME="$dir/home" exec ./Kelvra "$@" >stdout.txt 2>stderr.txt) &
   pids+=($!)
