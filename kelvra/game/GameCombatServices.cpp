@@ -11,6 +11,7 @@
 #include "multiplayer/OrlNetworkMgr.h"
 #include "multiplayer/OrlRulesMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "script/OrlScriptMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
@@ -100,6 +101,23 @@ int32_t GameCombatServices::GetCompanyOfPlayer(int8_t player)
 {
     OrlRulesMgr* rules = OrlRulesMgr::Existing();
     return rules ? rules->FindPlayerCompany(player, 1) : -1;
+}
+
+void GameCombatServices::OnExplosivePlaced(const HvVector3& position)
+{
+    const float p[3] = {position.x, position.y, position.z};
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnPositionReport(p);
+}
+
+void GameCombatServices::OnObjectUsed(int32_t objectId)
+{
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->OnManipulatableObjectEvent(objectId);
+}
+
+bool GameCombatServices::GetShooterPlatoonValue(int32_t objectId, int32_t& value)
+{
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    return rules && rules->GetObjectTeam(objectId, value);
 }
 
 bool GameCombatServices::GetPlayerName(int8_t player, HvWString& name)

@@ -20,8 +20,11 @@
 //   (OnPlacedCharge), a player's soldier pulling the trigger his fire team
 //   (OnMemberFired).
 // - effects: a shot's tracer is the effects manager's (OrlEffectsMgr::AddTracer).
-// Not answered, their owners offer nothing yet: the script manager's notices, the platoon value of a shooter (no
-// platoon value is known), the rules' suspend and hide-players toggles and the explosive's kind hook.
+// - scripts: a placed explosive's position is the script manager's position
+//   report (trigger type 15), a used manipulatable object its manipulatable-
+//   object event (type 40): the simulation reports nothing else through them.
+// - rules: the platoon value of a shooter is the company number the server
+//   gave his platoon (OrlRulesMgr::GetObjectTeam; false when 0 or unknown).
 #pragma once
 
 #include "sim/ISimCombatServices.h"
@@ -41,10 +44,10 @@ public:
     // player's soldier firing tells his fire team.
     void OnThrowDone(OrlSimController* human) override;
     void OnTriggerPulled(OrlSimController* human) override;
-    void OnExplosivePlaced(const HvVector3&) override {}
-    void OnObjectUsed(int32_t) override {}
+    void OnExplosivePlaced(const HvVector3& position) override;
+    void OnObjectUsed(int32_t objectId) override;
     int32_t GetCompanyOfPlayer(int8_t player) override;
-    bool GetShooterPlatoonValue(int32_t, int32_t&) override { return false; }
+    bool GetShooterPlatoonValue(int32_t objectId, int32_t& value) override;
     bool GetPlayerName(int8_t player, HvWString& name) override;
     bool IsDedicatedServer() override;
     void AddTracer(const HvVector3& start, const HvVector3& end, float width, const float colour[4],

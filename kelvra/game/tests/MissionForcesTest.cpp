@@ -27,6 +27,7 @@
 #include "data/OrlDataMgr.h"
 #include "foundation/HvRandom.h"
 #include "multiplayer/OrlNetworkMgr.h"
+#include "multiplayer/OrlRulesMgr.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "framework/HvClock.h"
 #include "framework/HvGameStateMgr.h"
@@ -494,6 +495,56 @@ TEST(MissionForces, ASoldiersHitReachesHisController)
     EXPECT_EQ(n.killed, 1);
     EXPECT_EQ(n.killerContact, 1) << "the enemy who killed his mate is the team's contact";
     EXPECT_EQ(n.removed, 1) << "the answer goes with the AI manager";
+}
+
+// The platoon value the simulation asks of a shooter (its choice between the
+// two joke projectiles in a network game) is the company number the server
+// gave the shooter's platoon, through the game's installed combat services.
+struct PlatoonValue {
+    int32_t loaded = 0;
+    int32_t knownBefore = -1, valueAfter = -1, unknownShooter = -1;
+};
+
+PlatoonValue PlatoonValueOnce()
+{
+    PlatoonValue out;
+    OrlAIMgr* ai = OrlAIMgr::Existing();
+    OrlRulesMgr* rules = OrlRulesMgr::Existing();
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    HvGameObjectMgr* objects = HvGameObjectMgr::Existing();
+    if (!ai || !rules || !services || !objects) return out;
+    StartYardMission();
+    for (int32_t t = 0; t < 10; ++t) PlayFrame();
+    AIFireTeamController* team = ai->GetFireTeam(0, 0, 1);
+    if (!team || team->members.empty()) return out;
+    auto* shooter = dynamic_cast<SimHuman*>(objects->GetGameObject(int32_t(team->members[0]->humanId)));
+    if (!shooter) return out;
+    out.loaded = 1;
+    int32_t value = -1;
+    out.knownBefore = services->GetShooterPlatoonValue(shooter->GetObjectId(), value) ? 1 : 0;
+    HvGameMessage* numbers = HvGameMessage::Create(296);
+    numbers->AddParam(HvUInt::Create(uint32_t(shooter->GetCompanyIndex())));
+    numbers->AddParam(HvUInt::Create(uint32_t(shooter->GetPlatoon())));
+    numbers->AddParam(HvInt::Create(4));
+    numbers->AddParam(HvInt::Create(3));
+    numbers->SetSender(rules->GetGroupPlayer(1));
+    rules->HandleCompanyNumbers(numbers);
+    numbers->Release();
+    value = -1;
+    if (services->GetShooterPlatoonValue(shooter->GetObjectId(), value)) out.valueAfter = value;
+    out.unknownShooter = services->GetShooterPlatoonValue(999999, value) ? 1 : 0;
+    return out;
+}
+
+TEST(MissionForces, AShootersPlatoonValueIsHisPlatoonsCompanyNumber)
+{
+    TheGame();
+    PlatoonValue v;
+    ASSERT_TRUE(RunInChild([] { return PlatoonValueOnce(); }, v));
+    ASSERT_EQ(v.loaded, 1);
+    EXPECT_EQ(v.knownBefore, 0) << "no company number yet: no value";
+    EXPECT_EQ(v.valueAfter, 3) << "the number the server gave his platoon";
+    EXPECT_EQ(v.unknownShooter, 0);
 }
 
 } // namespace

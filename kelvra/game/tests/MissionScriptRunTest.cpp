@@ -3,6 +3,9 @@
 // the game's data-file finder. The simulation is not built, so the script's
 // world is the script tests' mission world over the mission file's zones and
 // plans, in place of the game's own world for the length of the test.
+// What the simulation tells the script of a placed explosive and a used
+// object goes through the game's installed combat services (the ones the
+// simulation's place and use handlers call) to the same script manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,8 @@
 #include "framework/HvGameStateMgr.h"
 #include "screens/OrlScreenServices.h"
 #include "script/OrlScriptMgr.h"
+#include "sim/ISimCombatServices.h"
+#include "testsupport/ScriptAssembler.h"
 
 namespace {
 
@@ -70,6 +75,63 @@ TEST(MissionScriptRun, PatrolRunsFromItsStartToItsEndInTheGame)
     // the later cases share.
     EnterState(0x03010000);
     OrlScreenServices::Get().ReturnToMainMenu();
+    FlushMessages();
+}
+
+int32_t Flag(const OrlScriptMgr& script, int32_t id)
+{
+    const auto it = script.intVariables.find(id);
+    return it == script.intVariables.end() ? 0 : it->second;
+}
+
+// The game's own script manager over the script tests' world with a lever
+// and a zone.
+TEST(ScriptNotices, AnExplosivePlacedInAZoneAndAUsedLeverFireTheirBlocks)
+{
+    TheGame();
+    EnterState(0x06011A00);
+    OrlScriptMgr* script = OrlScriptMgr::Existing();
+    ISimCombatServices* services = ISimCombatServices::Installed();
+    ASSERT_NE(script, nullptr);
+    ASSERT_NE(services, nullptr);
+    CommandWorld world;
+    world.AddObject(9, "lever", 0, 0, 0, IOrlScriptWorld::kManipulatable);
+    world.AddObject(10, "crank", 0, 0, 0, IOrlScriptWorld::kManipulatable);
+    world.AddSphere(300, 10.0f, 0.0f, 0.0f, 2.0f);
+    IOrlScriptWorld* gameWorld = IOrlScriptWorld::Existing();
+    IOrlScriptWorld::Publish(&world);
+    script->Reset();
+    ASSERT_TRUE(script->LoadCompiledScript(scriptasm::Assemble(R"(
+        string 1 "lever"
+        block 15 300 0       # a charge in the zone
+          push 1
+          cmd 4
+        end
+        block 40 1           # the lever pulled
+          push 2
+          cmd 4
+        end
+    )").c_str()));
+    script->Start();
+    FlushMessages();
+
+    services->OnExplosivePlaced(HvVector3(13.0f, 0.0f, 0.0f)); // outside the zone
+    services->OnObjectUsed(10);                                // another object
+    script->Update();
+    EXPECT_EQ(Flag(*script, 1), 0);
+    EXPECT_EQ(Flag(*script, 2), 0);
+
+    services->OnExplosivePlaced(HvVector3(11.0f, 0.5f, 0.0f));
+    script->Update();
+    EXPECT_EQ(Flag(*script, 1), 1) << "the charge inside the zone fires its block";
+    EXPECT_EQ(Flag(*script, 2), 0);
+    services->OnObjectUsed(9);
+    script->Update();
+    EXPECT_EQ(Flag(*script, 2), 1) << "using the lever fires its block";
+
+    script->Reset();
+    IOrlScriptWorld::Publish(gameWorld);
+    EnterState(0x03010000);
     FlushMessages();
 }
 
