@@ -114,8 +114,11 @@ void OrlSoundMgr::PlayGlassBreak(const HvVector3& position, int32_t roomId, floa
     const int32_t sizeClass = size < 0.75f ? 0 : size < 1.5f ? 1 : 2;
     const int32_t i = g_HvRandom.RangeInt(0, 2);
     PlaySoundAt(kGlass[3 * sizeClass + i], position, int32_t(uint32_t(roomId) & 0xFFFFu), kBlastDelay, false);
-    // The listener's weather surroundings are refreshed by the rain and wind
-    // sounds, which are not kept yet.
+    // A broken pane may open the listener to the weather: his surroundings are
+    // read again for the wind and the rain at his last position.
+    World().FillListenerEnvironment(listenerRecord_);
+    if (wind_) wind_->Choose(listener_);
+    weather_->UpdateListener(listener_, listenerRecord_);
 }
 
 void OrlSoundMgr::PlayNearMiss(int32_t shooterId, const HvVector3* start, const HvVector3& direction,

@@ -240,6 +240,27 @@ TEST_F(SoundMgrCombatTest, GlassBySizeClassAndDraw)
         }
 }
 
+// A pane breaking beside the listener may let the weather in: the rain reads
+// his surroundings again there and then, not only when he next moves.
+TEST_F(SoundMgrCombatTest, GlassBreakingRefreshesTheListenersWeatherSurroundings)
+{
+    sounds->SetRainActive(true);
+    world.hasListenerRecord = true;
+    world.listenerRecord.position = HvVector3(0.5f, 0.0f, 0.0f);
+    world.listenerRecord.outdoors = 0;
+    world.listenerRecord.openFirst = 2;
+    world.listenerRecord.nearestOpen = 4.0f;
+    world.listenerRecord.roofCode = 7;
+    sounds->PlayGlassBreak(HvVector3(1.0f, 0.0f, 0.0f), 3, 1.0f);
+    const SoundListenerEnvironment& kept = sounds->GetListenerEnvironment();
+    EXPECT_EQ(kept.openFirst, 2);
+    EXPECT_EQ(kept.roofCode, 7);
+    const SoundListenerEnvironment& rain = sounds->GetWeather().GetRecord();
+    EXPECT_EQ(rain.openFirst, 2) << "the rain took the new surroundings";
+    EXPECT_FLOAT_EQ(rain.nearestOpen, 4.0f);
+    EXPECT_EQ(rain.roofCode, 7);
+}
+
 TEST_F(SoundMgrCombatTest, NearMissWhizzesWithinTwoAndAHalfUnitsOfTheLine)
 {
     struct Case {
