@@ -288,14 +288,16 @@ const void* EffectManager::ArgsOf(const HvEffectWords& rest)
 
 HvEffectElement* EffectManager::PendingCreate(int32_t global)
 {
-    // Until its element kind is built a type creates none. One line per
-    // family, so that a frame full of requests does not flood the log.
+    // A family whose own types were never installed (SetFamilyTypes: the
+    // effects manager installs the decal, particle and shatter definitions)
+    // creates none. One line per family, so that a frame full of requests
+    // does not flood the log.
     s_lastPending = global;
     const int32_t family = kRegistrationTable[global].family;
     if (!g_pendingLogged[family]) {
         g_pendingLogged[family] = true;
         HvLog::Line("Effects: family ", family, " (", kRegistrationTable[global].file,
-                    ") creates no elements yet: its element kind is not built");
+                    ") creates no elements: no types are installed for it");
     }
     return nullptr;
 }

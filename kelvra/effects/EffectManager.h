@@ -181,8 +181,8 @@ public:
     static void LoadTextureFrames(int32_t global, int32_t firstSurface, int32_t firstModel);
     // The type's frame texture states into an element's frame array.
     static void FillFrames(int32_t global, HvArray<void*>& frames);
-    // The global registration of the last creation a type whose element kind
-    // is not built yet refused, -1 before any (a diagnostic).
+    // The global registration of the last creation refused because its
+    // family had no types installed, -1 before any (a diagnostic).
     static int32_t LastPendingRegistration() { return s_lastPending; }
 
     // ---- hosts ----

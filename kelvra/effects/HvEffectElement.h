@@ -133,7 +133,7 @@ struct HvEffectReadCheck {
 // The class-wide operations of one element kind, as the library calls them.
 // A kind installs its table (HvEffectKinds::Install, from
 // HvEffectElementClass::DefaultOps plus its update and draw); a slot without
-// a table is a kind not built yet.
+// a table is a kind nobody installed.
 struct HvEffectKindOps {
     void (*setTime)(float ms) = nullptr;
     void (*update)(float ms, HvCamera* camera) = nullptr;
@@ -151,10 +151,10 @@ public:
     static const HvEffectKindOps* Get(uint32_t kind);
     // Releases the element through its kind's table; false for a kind with none.
     static bool Release(HvEffectElement* e);
-    // Writes the kind's elements, or a count of 0 for a kind not built, so
+    // Writes the kind's elements, or a count of 0 for a kind without a table, so
     // the saved form is the same as an empty kind's.
     static void WriteAll(uint32_t kind, std::ostream& out);
-    // Reads the kind's elements; a kind not built accepts only a count of 0.
+    // Reads the kind's elements; a kind without a table accepts only a count of 0.
     static bool ReadAll(uint32_t kind, std::istream& in, const HvEffectReadCheck& check);
     static bool ReleaseAll(uint32_t kind, bool keepPersistent);
 

@@ -23,8 +23,9 @@
 //   registration (host ids, its helpers' effects) and release, the destroyed
 //   look (the helpers tagged with the marker) and the holes and scorches in
 //   saves.
-// Not answered, its owner offers nothing yet (the interface's default): the
-// script manager's destroyed-object notice, which it does not take.
+// Not answered (the interface's default): the destroyed-object notice. The
+// script manager has no notification for it and no trigger type counts a
+// destruction; its scripts ask an object's destroyed flag when they need it.
 // Main thread only.
 #pragma once
 

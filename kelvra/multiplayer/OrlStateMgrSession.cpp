@@ -4,7 +4,7 @@
 // ready once the server has a mission; the launch countdown then runs as the
 // lobby's READY would start it.
 //
-// Decisions (the lobby screens that would do this are not built):
+// Decisions (a session started by its command line has no lobby screen to click):
 // - The server sends its own mission request (384) once, from the pregame
 //   state (kind 3), with no game type: the data manager's mission list gives
 //   the index, and an unknown mission is refused by the request's own check.

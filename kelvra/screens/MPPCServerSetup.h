@@ -22,7 +22,7 @@
 // - A setup time above 300 s or an after-action time above 120 s shows the
 //   last table entry.
 // - An empty game-type or mission list leaves nothing selected: no mission
-//   lock (384) is sent and the script is not built; "LOADAS" and "KICK" with
+//   lock (384) is sent and no server script is made; "LOADAS" and "KICK" with
 //   an empty list send nothing.
 // - Typed script names must be plain file names (OrlUIConsole's check);
 //   ".ass" is forced (the document writes its files 0600).

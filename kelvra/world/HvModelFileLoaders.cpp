@@ -89,7 +89,7 @@ void HvQOBLoader::NoteUndefined(Undefined state)
     const uint8_t bit = uint8_t(1u << state);
     if (state >= kUndefinedCount || (undefinedSeen & bit)) return;
     undefinedSeen |= bit;
-    HvLog::Line("HvQOBLoader: the file uses ", kNames[state], ", which is not built; skipped");
+    HvLog::Line("HvQOBLoader: the file uses ", kNames[state], ", which nothing defines; skipped");
 }
 
 bool HvQOBLoader::ReadModel(std::istream& in, HvGeometryNode& node, uint32_t flags)

@@ -96,7 +96,7 @@ TEST_F(Library, CreationReachesTheTypesGlobalRegistration)
 {
     library.Initialize();
     // Particle effects: type index is the third word.
-    EXPECT_EQ(EffectManager::CreateParticleEffect(Words({0, 0, 32})), nullptr) << "kind not built yet";
+    EXPECT_EQ(EffectManager::CreateParticleEffect(Words({0, 0, 32})), nullptr) << "the bare library installs no particle types";
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 42);
     EffectManager::CreateLight(Words({0, 0, 6})); // built: nothing pending
     EXPECT_EQ(EffectManager::LastPendingRegistration(), 42);

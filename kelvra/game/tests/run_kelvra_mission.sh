@@ -65,5 +65,5 @@ for line in "HandleLoadMission: Mission file loaded" "HandleLoadTOE: TOE file lo
 done
 grep -q "Could not load mission file" "$log" && fail "the mission file was refused"
 # The sample models use nothing the model loader reads and skips.
-grep -q "which is not built; skipped" "$log" && fail "a sample model uses a state the loader skips"
+grep -q "which nothing defines; skipped" "$log" && fail "a sample model uses a state the loader skips"
 echo "run_kelvra_mission: ok"

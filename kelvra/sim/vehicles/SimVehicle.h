@@ -379,8 +379,8 @@ public:
     uint8_t statusFlagB = 0;
     float stationaryTime = 0.0f;
     HvVector3 aimPoint;
-    // Where the last human to leave was put down (the human's own leave call
-    // is not built yet).
+    // Where the last human to leave was put down (his own LeaveVehicleSeat
+    // places him there).
     HvVector3 lastEjectPoint;
     HvSimRoom* weaponRoom = nullptr;
     // The vehicle's world rotation (the model root's).

@@ -500,7 +500,7 @@ TEST(HvModelFileLoadersTest, ObjectsOfKind53AreNamedOncePerFile)
         mapwriter::NodeChunk(47, "root", mapwriter::NodeRecord("", {0, 0, 0}),
                              {object.data, object.data, mapwriter::ModelReference("crate", false)});
     const std::string path = rig.Write("kind53.pob", mapwriter::WritePOB({Crate()}, tree));
-    const std::string line = "HvQOBLoader: the file uses render objects of kind 53, which is not built; skipped";
+    const std::string line = "HvQOBLoader: the file uses render objects of kind 53, which nothing defines; skipped";
     POBLoader loader;
     for (size_t files = 1; files <= 2; ++files) {
         HvNode* root = loader.Load(HvString(path.c_str()), 0, 0);

@@ -343,7 +343,7 @@ TEST(HvModelPartStatesTest, UndefinedStatesAreNamedOncePerFile)
     const char* lines[] = {"blend word 5", "the texture colour factor and tint", "the translucent mark",
                            "the light map of marker D"};
     auto count = [](const std::string& text, const std::string& what) {
-        const std::string line = "HvQOBLoader: the file uses " + what + ", which is not built; skipped";
+        const std::string line = "HvQOBLoader: the file uses " + what + ", which nothing defines; skipped";
         int n = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
         return n;
