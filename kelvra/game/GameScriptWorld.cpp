@@ -583,7 +583,8 @@ bool GameScriptWorld::IsArcadeMode() const
     return info && info->arcadeMode != 0;
 }
 
-// The data manager keeps no campaign record with the flag byte yet.
+// The campaign record (CampaignStateFile) has no flag byte: neither its file
+// nor its header form carries one, so no campaign is a flagged one.
 bool GameScriptWorld::IsFlaggedCampaign() const { return false; }
 
 // ---- the force organisation ----------------------------------------------------------------
@@ -843,8 +844,9 @@ bool GameScriptWorld::FindSoundVolume(const char* name, float& volume) const
     return true;
 }
 
-// The data manager and the mission record keep no partial-defeat flags yet:
-// a partial loss never ends the mission.
+// No data file carries the data manager's or the mission record's
+// partial-defeat flag (the mission file has no field for either): a partial
+// loss never ends the mission.
 bool GameScriptWorld::IsPartialDefeatAllowed() const { return false; }
 
 // Every simulated human's gunfire and explosives counts and name go into the

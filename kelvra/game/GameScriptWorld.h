@@ -7,12 +7,12 @@
 // the object table, plans) to the data manager's current mission, the arcade
 // setting to the state manager's game info.
 //
-// Questions no manager keeps an answer for yet keep the interface's neutral
-// value (false, -1, 0, an empty name): the campaign flag (the screens'
-// campaign record has not landed), partial defeat (neither the
-// data manager nor the mission record keeps its flags yet). The simulation
-// keeps no flag for commands 93 and 94 and the rules manager no pending item
-// grants yet: the interface's defaults stand for them.
+// Questions no manager keeps an answer for keep the interface's neutral
+// value (false, -1, 0, an empty name): the campaign flag (the campaign record
+// has no flag byte), partial defeat (no data file carries either flag). No
+// field of the simulation manager is named as the flag commands 93 and 94
+// set, and no record of the rules manager lists pending item grants: the
+// interface's defaults stand for them.
 //
 // What the script does to the world it does only where the simulation runs
 // (the server, or a game of one): spawning, orders to the AI controllers,
