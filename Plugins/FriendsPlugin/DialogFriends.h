@@ -6,9 +6,9 @@
 // Incoming events (pages, chat requests, file offers) wait in the sender's
 // queue and as notices; the sender's item, its group and the tray blink
 // until they are opened. System pages wait in the system queue. Opening an
-// event hands it to the event opener (the page, chat and file windows that
-// come later; until then a stand-in); the menus show, and their commands
-// do nothing yet.
+// event hands it to the event opener (by default OpenEventWindow: a page's
+// receive window, a chat request's guest chat, a file offer's receive
+// window); the menus' commands act through OnCommand.
 //
 // Outside services are slots, so that tests put recorders in: what the
 // window sends, the sound events, the screen-saver source of automatic

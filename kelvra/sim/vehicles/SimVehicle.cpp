@@ -447,8 +447,8 @@ void SimVehicle::UpdatePassengers()
         const int32_t at = static_cast<int32_t>(i);
         const HvVector3 p = GetSeatPosition(at);
         soldier->SetSeatTransform(GetSeatRotation(at), p, false);
-        // The passenger's room follows the seat; the lights' rooms are not
-        // kept yet.
+        // The passenger's room follows the seat (the model's lights follow
+        // theirs in UpdateAttachedRooms).
         if (HvSimLevel* lv = FindLevel(p)) soldier->SetLevel(lv);
         else HvLog::Line("SimVehicle: Couldn't find a room for passenger at location ", p.x, " ", p.y, " ", p.z);
     }
