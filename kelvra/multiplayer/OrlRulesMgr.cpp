@@ -231,7 +231,8 @@ int32_t OrlRulesMgr::RegisterHandlers()
     if (r != 0) return r;
     HvGameMessageMgr* router = HvGameMessageMgr::Existing();
     if (!router) return 0;
-    // Ids without a handler here (421, 56) are not the rules manager's yet.
+    // 421 and 56 belong to the rules manager with an empty handler: nothing
+    // would change with them registered, so they are left out.
     static const Registration kTable[] = {
         {32, &OrlRulesMgr::HandleFlagToggle},
         {33, &OrlRulesMgr::HandleFlagToggle},
