@@ -28,8 +28,9 @@
 //   failing entry is deleted again; the entries read before it stay.
 // - Records and handler records come from pools that never shrink, so the
 //   steady-state Update and routing allocate nothing.
-// - The network manager's owner-update request of an object (NeedsOwnerUpdate)
-//   does not exist yet: no object asks for one.
+// - An object's owner-update request (NeedsOwnerUpdate) is not kept: no
+//   class of object and no manager is given a step that sets it, so a state
+//   message goes to the channel mask alone.
 // Main thread only.
 #pragma once
 

@@ -17,12 +17,13 @@
 //   walked. Only the classes of simulated objects take part: 57, 61, 70, 71,
 //   72, 76, 78, 81, 83, 85, 86, 166, 173.
 // - The tick allocates nothing in the steady state.
-// - Managers and parts of later work are called only when they exist: the
-//   simulation camera, the obstacle map, the awareness manager, the mini-map,
-//   the display's scene interface, the explosion flood, and the multiplayer
-//   and direct-start queries of the state manager do not exist yet, so their
-//   steps are skipped. Message handlers and class creators of classes not
-//   built yet are listed in their tables but not registered.
+// - The parts a step calls (the simulation camera, the obstacle map, the
+//   awareness manager, the mini-map, the display's scene interface, the
+//   explosion flood, the state manager's queries) are called only when they
+//   exist: the library's own tests run the manager without some of them.
+//   Every message handler and class creator of its tables is registered; the
+//   four inventory item classes have none there (the data side registers
+//   them).
 // - Saves hold the game objects (HvSimulationMgr's stream form).
 #pragma once
 
