@@ -556,7 +556,8 @@ void OrlSimulationMgr::HandleWeatherDisplay(HvGameMessage* message)
                     int32_t(message->GetParamU32(3)), message->GetParam(4)->AsFloat(), message->GetParam(5)->AsFloat());
 }
 
-// The kit broadcast of the forces' creation is not part of this library yet.
+// A kit the server sends for an object goes out as the forces' creation sends
+// one (BroadcastKit).
 void OrlSimulationMgr::HandleKitBroadcast(HvGameMessage* message)
 {
     if (!message || message->GetParamCount() < 2) return;
