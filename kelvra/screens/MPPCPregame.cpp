@@ -134,6 +134,9 @@ void MPPCPregame::Activate()
         name->maxLength = static_cast<int32_t>(kNameLength);
     const int32_t first = rosterView_ ? rosterView_->IndexOfComponent(HvWString("PLAYERS0")) : -1;
     for (int32_t r = 0; r < kSlotRows; ++r) rows_[size_t(r)] = first < 0 ? nullptr : rosterView_->GetComponentAt(first + r);
+    const int32_t ghost = rosterView_ ? rosterView_->IndexOfComponent(HvWString("GHOST0")) : -1;
+    for (int32_t g = 0; g < kGhostRows; ++g)
+        ghosts_[size_t(g)] = ghost < 0 ? nullptr : rosterView_->GetComponentAt(ghost + g);
     for (size_t i = 0; i < infoTexts_.size(); ++i)
         infoTexts_[i] = infoView_ ? infoView_->FindComponent(("INF_TEXT" + std::to_string(i)).c_str()) : nullptr;
     size_t v = 0;
@@ -190,6 +193,7 @@ void MPPCPregame::GatherPlayers(std::vector<LobbyPlayer>& out) const
         if (!r) continue;
         LobbyPlayer p;
         p.id = r->systemID;
+        p.slot = i;
         p.name = r->username.CStr();
         p.platoon = r->teams[0];
         p.fireTeam = r->teams[1];
@@ -229,6 +233,13 @@ std::string MPPCPregame::MapPicture() const
     const OrlGameInfo* s = Settings();
     if (!s || s->missionIndex == OrlGameSettings::kNoIndex || s->missionIndex >= MissionCount()) return "";
     return MissionShot(s->missionIndex);
+}
+
+int32_t MPPCPregame::SkippedPlayer() const
+{
+    const OrlGameInfo* s = Settings();
+    const HvGameRulesMgr* rules = HvGameRulesMgr::Existing();
+    return s && s->dedicatedServer && rules ? rules->GetGroupPlayer(1) : -1;
 }
 
 bool MPPCPregame::IsServer() const
@@ -417,10 +428,14 @@ void MPPCPregame::RunTimers(float frameSeconds, uint32_t nowMs)
     refreshTimer += frameSeconds;
     const OrlGameInfo* s = Settings();
     if (s && s->autoStart) ShowCountdown(int64_t(int32_t(deadlineMs - nowMs)));
+    const int32_t position = unassignedList_ ? unassignedList_->firstVisible : 0;
     if (refreshTimer > kRefreshSeconds) {
         PeriodicRefresh();
         refreshTimer = 0;
+    } else if (position != lastListPosition) {
+        ShowGhostRows();
     }
+    lastListPosition = unassignedList_ ? unassignedList_->firstVisible : 0;
 }
 
 void MPPCPregame::ShowCannotHost(uint16_t port)
@@ -458,12 +473,49 @@ void MPPCPregame::PeriodicRefresh()
     if (IsServer())
         if (continue_) continue_->SetVisible(true);
     RefreshPlayers();
+    RefreshPlayerList();
+    FillPlatoon(selectedPlatoon);
+}
+
+void MPPCPregame::RefreshPlayerList()
+{
     UpdateReadyCount();
+    const int32_t highest = HighestSlot();
     if (unassignedList_) {
+        if (unassignedList_->firstVisible + unassignedList_->selectedRow > highest)
+            unassignedList_->firstVisible = unassignedList_->selectedRow = 0;
         unassignedList_->Fill();
         unassignedList_->UpdateButtons();
     }
-    FillPlatoon(selectedPlatoon);
+    ShowGhostRows();
+}
+
+int32_t MPPCPregame::SlotOf(const LobbyPlayer& p) { return p.slot < 0 ? p.id : p.slot; }
+
+int32_t MPPCPregame::HighestSlot() const { return Players().empty() ? -1 : SlotOf(Players().back()); }
+
+void MPPCPregame::ShowGhostRows()
+{
+    for (HvComponent* g : ghosts_)
+        if (g) g->SetVisible(false);
+    const std::vector<LobbyPlayer>& players = Players();
+    const int32_t first = unassignedList_ ? unassignedList_->firstVisible : 0;
+    const int32_t highest = HighestSlot();
+    const int32_t last = std::min(highest + 1, first + kGhostRows), skipped = SkippedPlayer();
+    int32_t k = first;
+    // The records come in index order; an index without one takes no row.
+    for (const LobbyPlayer& p : players) {
+        if (k >= last) break;
+        if (SlotOf(p) < first || (skipped >= 0 && p.id == skipped)) continue;
+        HvComponent* row = ghosts_[size_t(k - first)];
+        ++k;
+        if (!row) continue;
+        const bool observer = p.observer && !p.assigned;
+        row->SetVisible(true);
+        row->frameIndex = observer ? 0 : 1;
+        if (row->colourIds.empty()) row->colourIds.push_back(0);
+        row->colourIds[0] = p.ready ? kGhostReadyColour : kGhostNotReadyColour;
+    }
 }
 
 MPPCServerSetup* MPPCPregame::Setup() const

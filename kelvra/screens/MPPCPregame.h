@@ -49,6 +49,8 @@ class OrlGameInfo;
 // One player record as the lobby reads it.
 struct LobbyPlayer {
     int32_t id = -1;
+    // The network manager's index of the record (-1: the same as id).
+    int32_t slot = -1;
     std::string name;
     int32_t platoon = 0, fireTeam = 0, position = 0;
     bool assigned = false, observer = false, ready = false;
@@ -80,6 +82,15 @@ public:
     void FillPlatoon(int32_t platoon);
     void UpdateReadyCount();
     void PeriodicRefresh();
+    // The ready count, the player list re-paged and filled, the ghost rows.
+    void RefreshPlayerList();
+    // The six rows after "GHOST0" beside the player list's page: frame 0
+    // for an observer (one who holds no place) and 1 for a player, colour id
+    // 44 when ready and 45 when not; players without a record, and the
+    // server's own while the server does not play, take no row.
+    void ShowGhostRows();
+    static constexpr int32_t kGhostRows = 6;
+    static constexpr uint32_t kGhostReadyColour = 44, kGhostNotReadyColour = 45;
     // The game could not open its TCP port: the player is told, naming it;
     // his OK (CannotHostRead) ends a command-line host, else goes back.
     void ShowCannotHost(uint16_t port);
@@ -105,6 +116,9 @@ public:
     virtual const OrlGameInfo* Settings() const;
     virtual int32_t LocalPlayer() const;
     virtual bool IsServer() const;
+    // The server's player index while the settings say the server does not
+    // play, else -1.
+    virtual int32_t SkippedPlayer() const;
     // The data manager's mission count and a mission's map shot.
     virtual int32_t MissionCount() const;
     virtual std::string MissionShot(int32_t index) const;
@@ -130,6 +144,8 @@ public:
     int64_t shownCountdown = -1;
     uint32_t deadlineMs = 0;
     float refreshTimer = 0;
+    // The player list's first visible item at the last frame.
+    int32_t lastListPosition = 0;
     std::array<bool, kSlotRows> freeRow{};
 
     static void ResetDedicatedStart();
@@ -211,6 +227,9 @@ private:
     void OnAccess(HvGameMessage* message);
     void RunDedicatedStart();
     HvComponent* Row(int32_t r) const;
+    // A gathered record's index, and the highest index gathered (-1: none).
+    static int32_t SlotOf(const LobbyPlayer& p);
+    int32_t HighestSlot() const;
     HvComponent* InView(const char* view, const char* name) const;
     const struct KitRestrictionEntry* ChosenEntry() const;
     int32_t ClassSoldierCount() const;
@@ -224,6 +243,7 @@ private:
     HvComponent* countdown_ = nullptr;
     // Found once on activation: the slot rows, the info lines, readiness.
     std::array<HvComponent*, kSlotRows> rows_{};
+    std::array<HvComponent*, kGhostRows> ghosts_{};
     std::array<HvComponent*, 4> infoTexts_{};
     std::array<HvComponent*, 2> readyButtons_{}, readyTexts_{};
     HvComponent* observe_ = nullptr;

@@ -143,8 +143,13 @@ std::string PregameXml()
                   Key("frame", std::to_string(p)));
     s += "<text name=\"PLRHI\"" + At(0, 30, 4, 16) + " flags=\"0x12\" font=\"1\" text=\"&gt;\"" + kMultiColours + "/>\n";
     for (int r = 0; r < 9; ++r) s += Cell("PLAYERS" + std::to_string(r), r, 8, 30 + r * 20, 200);
+    // The ghost rows beside the player list's rows: sprites picking the
+    // observer (0) or player (1) mark of "ui_ghost.hvb" by their frame
+    // index, tinted by their first colour id (the lobby sets 44 or 45).
     for (int g = 0; g < 6; ++g)
-        s += "<component name=\"GHOST" + std::to_string(g) + "\"" + At(214, 240 + g * 16, 12, 12) + " flags=\"0x12\"/>\n";
+        s += "<component type=\"4\" name=\"GHOST" + std::to_string(g) + "\"" + At(214, 238 + g * 16, 12, 12) +
+             " flags=\"0x12\" draws=\"1\" texture=\"ui_ghost.hvb\" texture-w=\"32\" texture-h=\"16\" "
+             "rects=\"0,0,12,12;16,0,28,12\" pick=\"1\" colour-ids=\"white\"/>\n";
     s += Pager("UNASSIGNED_LIST", "PLAYER_", 6, 230, 236, 100, "32");
     s += Push("OBSERVE", 8, 220, 100, "OBSERVE", " style=\"0x100F\"");
     s += "</container>\n";

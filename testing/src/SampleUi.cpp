@@ -89,6 +89,21 @@ std::string ButtonImage()
     });
 }
 
+// "ui_ghost.hvb", 32 x 16, white on clear so that the colour id tints it:
+// at 0..12 the observer's mark (a ring), at 16..28 the player's (a disc).
+std::string GhostImage()
+{
+    return Image8888(32, 16, [](int x, int y) -> uint32_t {
+        if (y >= 12 || (x >= 12 && x < 16) || x >= 28) return 0;
+        const int cx = x < 12 ? x : x - 16;
+        const int d2 = (2 * cx - 11) * (2 * cx - 11) + (2 * y - 11) * (2 * y - 11);
+        const bool ring = x < 12;
+        if (d2 > 121) return 0;
+        if (ring && d2 < 49) return 0;
+        return 0xFFFFFFFF;
+    });
+}
+
 } // namespace
 
 // A screen compiled from its layout source in testing/layouts.
@@ -128,6 +143,14 @@ uires::File UiLayout()
     table[kUiButton] = {0.2f, 0.25f, 0.3f, 1};
     table[kUiSolid] = {0.1f, 0.12f, 0.15f, 1};
     AddHudColours(table);
+    // The lobby's ghost rows: ready (44) green, not ready (45) red. The
+    // entries between are clear, as a missing entry reads to the set-up's
+    // company squares (16 + company 5), and 43 white, as it reads to the
+    // connect dialog.
+    table.resize(46, uires::Colour{0, 0, 0, 0});
+    table[43] = {1, 1, 1, 1};
+    table[44] = {0.2f, 0.9f, 0.3f, 1};
+    table[45] = {0.9f, 0.2f, 0.2f, 1};
     f.tables.push_back(table);
     // Group 0 the gallery's choices; 1 to 11 the options screen's button
     // groups, 12 to 16 its lists' rows, 17 the key-map dialogs' rows, 18
@@ -174,7 +197,8 @@ std::vector<ContentFile> UiFiles()
             {"strings.res", std::string(str.begin(), str.end())},
             {"arrow.hvb", ArrowImage()},
             {"ui_frame.hvb", FrameImage()},
-            {"ui_button.hvb", ButtonImage()}};
+            {"ui_button.hvb", ButtonImage()},
+            {"ui_ghost.hvb", GhostImage()}};
 }
 
 std::vector<ContentFile> UiFonts() { return UiFontFiles(CORVANE_DEJAVU_DIR); }

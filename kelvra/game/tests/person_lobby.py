@@ -3,8 +3,10 @@
 Xvfb server, played through the multiplayer screens by a person's mouse and
 keys (testing/tools/xperson.py): the host clicks MULTI PLAYER and CREATE GAME,
 the client MULTI PLAYER, the address list, the address field, types
-127.0.0.1 and clicks JOIN. Both come to the lobby; each clicks his roster row
-and READY; the count-down launches the mission on both.
+127.0.0.1 and clicks JOIN. Both come to the lobby; each clicks his roster row;
+beside the player list each sees both players' marks, not ready; the
+client's READY turns his mark ready on the host's screen; the host's READY
+and the count-down launch the mission on both.
 
   person_lobby.py KELVRA DATA
 
@@ -25,7 +27,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
 import game_layout  # noqa: E402
 import xperson  # noqa: E402
-from person_menu import Failure, Run  # noqa: E402
+from person_menu import Failure, Run, near  # noqa: E402
 
 NAMES = {"host": "Hostman", "client": "Joiner"}
 
@@ -122,6 +124,50 @@ def take_row(player, row):
     raise Failure("the %s's click on roster row %d did not take it (mark %s)" % (player.name, row, mark))
 
 
+# The ghost rows' tints as the sample colour table holds them (entries 44
+# and 45 of table 0), and what the sample "ui_ghost.hvb" draws: a disc for a
+# player (frame 1), a ring for an observer (frame 0).
+GHOST_TINT = {"ready": (51, 230, 77), "not ready": (230, 51, 51)}
+
+
+def ghost_row(player, k):
+    """What the ghost row k beside the player list shows on the player's
+    screen: (tint or None, whether its middle is lit: a player's disc)."""
+    path = "MULTI_PREGAME/ROSTERBOX/ROSTER_VIEW/GHOST%d" % k
+    place = player.layout().get(path)
+    if not place:
+        return None, False
+    x, y, w, h, _ = place
+    left, top = player.run.to_screen(x, y)
+    right, bottom = player.run.to_screen(x + w, y + h)
+    picture = player.run.x.shot()
+    counts = dict.fromkeys(GHOST_TINT, 0)
+    for py in range(top, bottom):
+        for px in range(left, right):
+            for name, tint in GHOST_TINT.items():
+                if near(picture.at(px, py), tint, 40):
+                    counts[name] += 1
+    area = (right - left) * (bottom - top)
+    tint = max(counts, key=counts.get)
+    middle = picture.at((left + right) // 2, (top + bottom) // 2)
+    # A mark covers a good part of its row; anything less is no mark.
+    return (tint if counts[tint] > area // 4 else None), near(middle, GHOST_TINT[tint], 40)
+
+
+def wait_ghost(player, k, want, seconds=20):
+    """The player's ghost row k comes to show a player's disc tinted as
+    wanted ("ready" or "not ready")."""
+    end = time.time() + seconds
+    seen = None
+    while time.time() < end:
+        seen = ghost_row(player, k)
+        if seen == (want, True):
+            return
+        time.sleep(0.3)
+    player.run.keep(player.run.x.shot(), player.name + "-ghost.png")
+    raise Failure("the %s's ghost row %d did not show a %s player (tint, disc: %s)" % (player.name, k, want, seen))
+
+
 def lobby(host, client):
     host.to_menu()
     host.click("MAIN/MULTI_PLAYER")
@@ -143,7 +189,16 @@ def lobby(host, client):
         p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
     take_row(host, 0)
     take_row(client, 1)
+    # Beside the player list each sees both players (the host's record
+    # first), not ready; the client's READY turns his row ready on the
+    # host's screen, the host's own staying as it was.
+    for p in (host, client):
+        for k in (0, 1):
+            wait_ghost(p, k, "not ready")
     client.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    wait_ghost(host, 1, "ready")
+    wait_ghost(host, 0, "not ready", 1)
+    host.run.keep(host.run.x.shot(), host.name + "-client-ready.png")
     host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlStateMgr: state 0x06021A00", 180)
     client.wait_log("OrlStateMgr: state 0x06031A00", 180)

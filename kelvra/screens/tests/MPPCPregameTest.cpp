@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "SampleRoot.h"
 #include "data/tests/DataTestFolder.h"
@@ -33,6 +34,8 @@ public:
     const OrlGameInfo* Settings() const override { return &settings; }
     int32_t LocalPlayer() const override { return local; }
     bool IsServer() const override { return server; }
+    int32_t SkippedPlayer() const override { return skipped; }
+    int32_t skipped = -1;
     int32_t MissionCount() const override { return 3; }
     std::string MissionShot(int32_t index) const override { return "shot" + std::to_string(index) + ".hvb"; }
     const KitRestriction* Kits() const override { return withKits ? &kits : nullptr; }
@@ -177,6 +180,72 @@ TEST_F(Lobby, ReadinessCountsAndClicksSendRequests)
     spy.posted.clear();
     lobby->SendClick(lobby->FindComponent("CONTINUE"));
     EXPECT_TRUE(spy.posted.empty());
+}
+
+TEST_F(Lobby, TheGhostRowsMarkEachListedPlayerReadyOrObserving)
+{
+    // Players 0 to 9 without a record for 2; 0 is the server, who does not play.
+    lobby->players.resize(10);
+    lobby->players.erase(lobby->players.begin() + 2);
+    lobby->skipped = 0;
+    auto player = [&](int id) -> LobbyPlayer& {
+        for (LobbyPlayer& p : lobby->players)
+            if (p.id == id) return p;
+        throw std::logic_error("no player");
+    };
+    player(1).observer = player(1).ready = true;
+    player(3).observer = player(3).assigned = true; // a place wins over the flag
+    player(4).ready = true;
+    player(9).observer = true;
+    lobby->RefreshPlayers();
+    HvContainer* view = View("ROSTERBOX", "ROSTER_VIEW");
+    ASSERT_NE(view, nullptr);
+    const int32_t ghost0 = view->IndexOfComponent(HvWString("GHOST0"));
+    ASSERT_GE(ghost0, 0);
+    auto* list = dynamic_cast<HvPager*>(view->FindComponent("UNASSIGNED_LIST"));
+    ASSERT_NE(list, nullptr);
+    struct Row {
+        bool shown;
+        uint32_t frame, colour;
+    };
+    auto rows = [&] {
+        std::vector<Row> out;
+        for (int g = 0; g < 6; ++g) {
+            HvComponent* r = view->GetComponentAt(ghost0 + g);
+            out.push_back({r->IsVisible(), r->frameIndex, r->colourIds.empty() ? 0u : r->colourIds[0]});
+        }
+        return out;
+    };
+    auto expect = [&](const std::vector<Row>& want, int line) {
+        const std::vector<Row> got = rows();
+        for (size_t g = 0; g < want.size(); ++g) {
+            EXPECT_EQ(got[g].shown, want[g].shown) << "row " << g << " from line " << line;
+            if (!want[g].shown || !got[g].shown) continue;
+            EXPECT_EQ(got[g].frame, want[g].frame) << "row " << g << " from line " << line;
+            EXPECT_EQ(got[g].colour, want[g].colour) << "row " << g << " from line " << line;
+        }
+    };
+    // The first page: players 1, 3, 4, 5, 6 and 7 (2 has no record, 0 does not play).
+    list->firstVisible = 0;
+    lobby->ShowGhostRows();
+    expect({{true, 0, 44}, {true, 1, 45}, {true, 1, 44}, {true, 1, 45}, {true, 1, 45}, {true, 1, 45}}, __LINE__);
+    // The list moved on by five: players 5 to 9, the sixth row unused; the
+    // frame step lays them as soon as the first visible item changes.
+    list->firstVisible = 5;
+    lobby->refreshTimer = 0;
+    lobby->RunTimers(0.01f, 0);
+    EXPECT_EQ(lobby->lastListPosition, 5);
+    expect({{true, 1, 45}, {true, 1, 45}, {true, 1, 45}, {true, 1, 45}, {true, 0, 45}, {false, 0, 0}}, __LINE__);
+    // Player 5 readies: the two-second refresh marks him.
+    player(5).ready = true;
+    lobby->RefreshPlayers();
+    lobby->ShowGhostRows();
+    EXPECT_EQ(rows()[0].colour, 44u);
+    // Nobody listed: every row hidden.
+    lobby->players.clear();
+    lobby->RefreshPlayers();
+    lobby->ShowGhostRows();
+    for (const Row& r : rows()) EXPECT_FALSE(r.shown);
 }
 
 TEST_F(Lobby, OnlyAMissionOfTheListShowsAPicture)

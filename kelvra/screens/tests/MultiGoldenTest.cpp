@@ -119,6 +119,8 @@ public:
         out[1].fireTeam = 2;
         out[1].position = 3;
         out[1].ready = true;
+        // Beside the player list: Ann a player not ready, Bob ready, Cid observing.
+        out[2].observer = true;
     }
     GoldenLobby()
     {
