@@ -128,11 +128,9 @@ public:
 
     T* Alloc()
     {
-        if (!free_ && !ThreadSpareBlock() && !ExtendPool(blocksPerGrowth_)) return nullptr;
-        Slot* s = free_;
-        free_ = Next(s);
-        s->poolWord = kInUse;
-        return ElementOf(s);
+        if (!free_) [[unlikely]]
+            return AllocAfterGrowth();
+        return Pop();
     }
 
     void Release(T* element)
@@ -229,6 +227,20 @@ public:
     }
 
 private:
+    T* Pop()
+    {
+        Slot* s = free_;
+        free_ = Next(s);
+        s->poolWord = kInUse;
+        return ElementOf(s);
+    }
+    // Out of line, so that the usual pop saves no registers for it.
+    [[gnu::noinline]] T* AllocAfterGrowth()
+    {
+        if (!ThreadSpareBlock() && !ExtendPool(blocksPerGrowth_)) return nullptr;
+        return Pop();
+    }
+
     // A spare block, else a new one, for the run.
     bool LendBlock(Run& run)
     {

@@ -12,20 +12,6 @@ HvMemoryPool<PathFindingData>& PathFindingData::Pool()
     return pool;
 }
 
-PathFindingData* PathFindingData::Create(HvArray<PathFindingData*>& records, uint32_t key,
-                                         HvMemoryPool<PathFindingData>& pool)
-{
-    PathFindingData* r = pool.Alloc();
-    if (!r) return nullptr;
-    *r = PathFindingData{};
-    r->key = key;
-    if (records.Append(r) < 0) {
-        pool.Release(r);
-        return nullptr;
-    }
-    return r;
-}
-
 HvPathPoint& HvPathPoint::operator=(const HvPathPoint& other)
 {
     if (this != &other) {

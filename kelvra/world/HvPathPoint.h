@@ -38,8 +38,8 @@ struct PathFindingData {
     }
     // The same with the pool at hand, for a search that claims a record on
     // every point of a level.
-    static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key,
-                                         HvMemoryPool<PathFindingData>& pool)
+    [[gnu::always_inline]] static PathFindingData* FindOrCreate(HvArray<PathFindingData*>& records, uint32_t key,
+                                                                HvMemoryPool<PathFindingData>& pool)
     {
         for (PathFindingData* r : records)
             if (r->key == key) return r;
@@ -47,7 +47,20 @@ struct PathFindingData {
     }
 
 private:
-    static PathFindingData* Create(HvArray<PathFindingData*>& records, uint32_t key, HvMemoryPool<PathFindingData>& pool);
+    // Inline: a search claims one on every point of a level it seeds.
+    [[gnu::always_inline]] static PathFindingData* Create(HvArray<PathFindingData*>& records, uint32_t key,
+                                                          HvMemoryPool<PathFindingData>& pool)
+    {
+        PathFindingData* r = pool.Alloc();
+        if (!r) return nullptr;
+        *r = PathFindingData{};
+        r->key = key;
+        if (records.Append(r) < 0) {
+            pool.Release(r);
+            return nullptr;
+        }
+        return r;
+    }
 };
 
 struct HvPathLink {

@@ -378,18 +378,26 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
             HvFastSqrtMany(d, d, count);
         }
         // Reset each point's record; note those in sight of the start.
+        // The loop keeps its state in locals: the sight test is an opaque
+        // call, after which every member would be read again.
         HvMemoryPool<PathFindingData>& pool = PathFindingData::Pool();
         seen_.clear();
-        for (const int32_t end = seedIndex_ + count; seedIndex_ < end; ++seedIndex_) {
-            nodes_[size_t(seedIndex_)] = Node{FLT_MAX, FLT_MAX, -1, 0};
-            PathFindingData* r = PathFindingData::FindOrCreate(points[seedIndex_].records, uint32_t(searchId_), pool);
-            records_[size_t(seedIndex_)] = r;
+        Node* const seedNodes = nodes_.data();
+        PathFindingData** const seedRecords = records_.data();
+        const uint32_t key = uint32_t(searchId_);
+        const SightTest sight = sight_;
+        const int32_t end = seedIndex_ + count;
+        for (int32_t i = seedIndex_; i < end; ++i) {
+            seedNodes[i] = Node{FLT_MAX, FLT_MAX, -1, 0};
+            PathFindingData* r = PathFindingData::FindOrCreate(points[i].records, key, pool);
+            seedRecords[i] = r;
             r->closed = 0;
             r->previous = -1;
             r->cost = FLT_MAX;
             r->estimate = FLT_MAX;
-            if (sight_(level, from, points[seedIndex_].position)) seen_.push_back(seedIndex_);
+            if (sight(level, from, points[i].position)) seen_.push_back(i);
         }
+        seedIndex_ = end;
         // Their distances from the start in one run, then their g and h and
         // their heap entries in index order, as one pass would make them.
         if (!literalScan_) {

@@ -2,6 +2,7 @@
 // a route inside one room and routes from the first room to every other.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -90,6 +91,100 @@ TEST(AIPathSearchSample, RoutesFromTheFirstRoom)
     for (const HvSimRoom* r : scene->rooms)
         for (const HvSimLevel* l : r->levels)
             for (const HvPathPoint& p : l->pathPoints) EXPECT_EQ(p.records.Count(), 0);
+}
+
+// One search run to its end with the game's budget: its legs (target and
+// level, stacks 0 to 2), length, steps and expansions, and every point's
+// record of it on the start and goal levels before Reset (closed 2: none).
+struct Found {
+    bool done = false;
+    int steps = 0;
+    int expansions = 0;
+    float length = 0.0f;
+    std::vector<std::pair<HvVector3, HvSimLevel*>> legs;
+    std::vector<PathFindingData> records;
+};
+
+Found SearchToTheEnd(const HvVector3& start, HvSimLevel* from, const HvVector3& goal, HvSimLevel* to, bool literal)
+{
+    Found f;
+    AIPathSearch search;
+    search.SetLiteralScan(literal);
+    search.Reset();
+    HvSimLevel* goalLevel = to;
+    if (!search.Start(start, goal, from, goalLevel)) return f;
+    bool done = false;
+    while (!done && f.steps < 1000 && search.Step(50, done)) ++f.steps;
+    f.done = done;
+    f.expansions = search.GetExpansions();
+    f.length = search.GetPathLength();
+    for (int s = 0; s < 3; ++s)
+        for (LocationBehavior* b : Legs(search.GetStack(s))) f.legs.emplace_back(b->target, b->targetLevel);
+    const uint32_t key = uint32_t(search.GetSearchId());
+    for (HvSimLevel* level : {from, to})
+        for (const HvPathPoint& p : level->pathPoints) {
+            PathFindingData mine;
+            mine.closed = 2;
+            for (const PathFindingData* r : p.records)
+                if (r->key == key) mine = *r;
+            f.records.push_back(mine);
+        }
+    search.Reset();
+    return f;
+}
+
+// The heap's searches on the sample map (the one whose levels hold path
+// points) against the literal scan of every point, from every path point to
+// every path point: the same legs, length, steps and expansions, and the same
+// records, bit for bit.
+TEST(AIPathSearchSample, TheHeapFindsTheLiteralScansRoutes)
+{
+    Settings settings;
+    LoaderRig rig;
+    OrlMAPLoader loader;
+    HvSimScene* scene = aitest::LoadTrainingMap(loader, kData);
+    ASSERT_NE(scene, nullptr);
+    std::vector<HvSimLevel*> levels;
+    for (HvSimRoom* room : scene->rooms)
+        for (HvSimLevel* level : room->levels)
+            if (level->pathPoints.Count() > 0) levels.push_back(level);
+    ASSERT_GE(levels.size(), 3u);
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    int routes = 0;
+    int expanding = 0; // searches that expanded more than one point
+    for (HvSimLevel* from : levels)
+        for (HvSimLevel* to : levels)
+            for (int32_t i = 0; i < from->pathPoints.Count(); ++i)
+                for (int32_t j = 0; j < to->pathPoints.Count(); ++j) {
+                    SCOPED_TRACE(from->name.CStr() + std::string(" ") + std::to_string(i) + " to " +
+                                 to->name.CStr() + " " + std::to_string(j));
+                    const HvVector3 start = from->pathPoints[i].position;
+                    const HvVector3 goal = to->pathPoints[j].position;
+                    const Found heap = SearchToTheEnd(start, from, goal, to, false);
+                    const Found scan = SearchToTheEnd(start, from, goal, to, true);
+                    ASSERT_EQ(heap.done, scan.done);
+                    EXPECT_EQ(heap.steps, scan.steps);
+                    EXPECT_EQ(heap.expansions, scan.expansions);
+                    EXPECT_EQ(bits(heap.length), bits(scan.length));
+                    ASSERT_EQ(heap.legs.size(), scan.legs.size());
+                    for (size_t k = 0; k < heap.legs.size(); ++k) {
+                        EXPECT_EQ(bits(heap.legs[k].first.x), bits(scan.legs[k].first.x)) << k;
+                        EXPECT_EQ(bits(heap.legs[k].first.y), bits(scan.legs[k].first.y)) << k;
+                        EXPECT_EQ(bits(heap.legs[k].first.z), bits(scan.legs[k].first.z)) << k;
+                        EXPECT_EQ(heap.legs[k].second, scan.legs[k].second) << k;
+                    }
+                    ASSERT_EQ(heap.records.size(), scan.records.size());
+                    for (size_t r = 0; r < heap.records.size(); ++r) {
+                        EXPECT_EQ(heap.records[r].closed, scan.records[r].closed) << r;
+                        EXPECT_EQ(heap.records[r].previous, scan.records[r].previous) << r;
+                        EXPECT_EQ(bits(heap.records[r].cost), bits(scan.records[r].cost)) << r;
+                        EXPECT_EQ(bits(heap.records[r].estimate), bits(scan.records[r].estimate)) << r;
+                    }
+                    routes += heap.done;
+                    expanding += heap.expansions > 1;
+                }
+    EXPECT_GE(routes, 3);
+    EXPECT_GE(expanding, 3);
 }
 
 } // namespace

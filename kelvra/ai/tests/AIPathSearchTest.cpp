@@ -2,6 +2,7 @@
 // the sample map: routes, ties, failures, budgets, the cross-level route.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -59,7 +60,36 @@ struct Outcome {
     int expansions = 0;
     std::vector<HvVector3> route;
     float length = 0.0f;
+    // Each point's record for the search as the last step left it (a point
+    // without one: closed 2), read without creating any.
+    std::vector<PathFindingData> records;
 };
+
+std::vector<PathFindingData> RecordsOf(const HvSimLevel& level, uint32_t key)
+{
+    std::vector<PathFindingData> out;
+    for (const HvPathPoint& p : level.pathPoints) {
+        PathFindingData mine;
+        mine.closed = 2;
+        for (const PathFindingData* r : p.records)
+            if (r->key == key) mine = *r;
+        out.push_back(mine);
+    }
+    return out;
+}
+
+// The same record bit for bit (the key aside: each search has its own).
+void ExpectSameRecords(const std::vector<PathFindingData>& a, const std::vector<PathFindingData>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].closed, b[i].closed);
+        EXPECT_EQ(a[i].previous, b[i].previous);
+        EXPECT_EQ(std::bit_cast<uint32_t>(a[i].cost), std::bit_cast<uint32_t>(b[i].cost));
+        EXPECT_EQ(std::bit_cast<uint32_t>(a[i].estimate), std::bit_cast<uint32_t>(b[i].estimate));
+    }
+}
 
 Outcome Search(HvSimLevel& level, HvVector3 from, HvVector3 to, bool literal = false, int32_t budget = 50)
 {
@@ -74,6 +104,7 @@ Outcome Search(HvSimLevel& level, HvVector3 from, HvVector3 to, bool literal = f
         bool done = false;
         const bool going = search.Step(budget, done);
         o.expansions = search.GetExpansions();
+        o.records = RecordsOf(level, uint32_t(search.GetSearchId()));
         if (!going) break;
         if (done) {
             o.ok = true;
@@ -259,6 +290,7 @@ void ExpectHeapAsScan(HvSimLevel& g, const HvVector3& from, const HvVector3& to,
             EXPECT_EQ(heap.route[k].y, scan.route[k].y);
         }
         EXPECT_EQ(heap.length, scan.length);
+        ExpectSameRecords(heap.records, scan.records);
         length = heap.length;
     }
 }
