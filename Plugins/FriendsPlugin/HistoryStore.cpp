@@ -969,15 +969,27 @@ constexpr size_t kMappedBlock = 256 * 1024;
 constexpr size_t kSpareBlocks = 4;
 constexpr size_t kSpareBytes = 16u << 20;
 
+// The spares end with the module (a plug-in is unloaded at exit, and a
+// list left behind it is memory nothing reaches); a block freed after that,
+// in another object's end or on a thread still running, is unmapped at once.
+// The lock and the flag need no end of their own.
+std::mutex g_sparesLock;
+bool g_sparesEnded = false;
 struct SpareBlocks {
-    std::mutex lock;
     std::vector<std::pair<char*, size_t>> blocks;
     size_t bytes = 0;
+    ~SpareBlocks()
+    {
+        std::lock_guard lk(g_sparesLock);
+        for (const auto& [block, size] : blocks) munmap(block, size);
+        blocks.clear();
+        g_sparesEnded = true;
+    }
 };
 SpareBlocks& Spares()
 {
-    static auto* spares = new SpareBlocks; // never destroyed: blocks may be freed at exit
-    return *spares;
+    static SpareBlocks spares;
+    return spares;
 }
 
 size_t PageRounded(size_t bytes)
@@ -995,8 +1007,8 @@ void HistoryBlockFree::operator()(char* block) const
     }
     SpareBlocks& spares = Spares();
     {
-        std::lock_guard lk(spares.lock);
-        if (spares.blocks.size() < kSpareBlocks && spares.bytes + size <= kSpareBytes) {
+        std::lock_guard lk(g_sparesLock);
+        if (!g_sparesEnded && spares.blocks.size() < kSpareBlocks && spares.bytes + size <= kSpareBytes) {
             spares.blocks.emplace_back(block, size);
             spares.bytes += size;
             return;
@@ -1010,9 +1022,8 @@ HistoryBlock NewHistoryBlock(size_t bytes)
     if (bytes >= kMappedBlock) {
         const size_t size = PageRounded(bytes);
         SpareBlocks& spares = Spares();
-        {
+        if (std::lock_guard lk(g_sparesLock); !g_sparesEnded) {
             // The smallest spare that holds it, if no more than twice its size.
-            std::lock_guard lk(spares.lock);
             auto best = spares.blocks.end();
             for (auto b = spares.blocks.begin(); b != spares.blocks.end(); ++b)
                 if (b->second >= size && b->second <= 2 * size && (best == spares.blocks.end() || b->second < best->second))
