@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 #include <filesystem>
+#include <random>
 
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
@@ -22,6 +23,7 @@
 #include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
+#include "testsupport/KilledSave.h"
 
 namespace {
 
@@ -460,6 +462,46 @@ TEST_F(HistoryStoreTest, AFileCutShortKeepsTheRecordsBeforeTheCut)
     WriteAll(FileOf("bob"), whole);
     ASSERT_TRUE(store_.DeleteEvents({1}, {"bob"}));
     EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(2, 20, 0, 31, "bob", "bb"));
+}
+
+// Appends killed (SIGKILL) at random moments, 20 times: the file reads to
+// its count, and what may follow is one record written whole before its
+// count was raised; the next append counts that record, goes behind it and
+// names no damage.
+TEST_F(HistoryStoreTest, AKilledAppendLeavesAFileTheNextAppendReadsOn)
+{
+    std::mt19937 random{std::random_device{}()};
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::filesystem::remove(FileOf("bob"));
+        const std::string after = killedsave::KilledWhileSaving(
+            [&] { return ReadAll(FileOf("bob")); },
+            [&](int i) { store_.AppendEvent("bob", CString(("event " + std::to_string(i)).c_str()), 31, 0, LocalOf(now_)); },
+            random);
+        history::Reader reader(after);
+        int32_t count = 0;
+        ASSERT_TRUE(reader.Header() && reader.Count(count)) << after.size() << " bytes";
+        history::Record r;
+        for (int32_t i = 0; i < count; ++i) ASSERT_TRUE(reader.Next(r)) << i << " of " << count;
+        size_t at = reader.Offset();
+        int32_t uncounted = 0;
+        if (at < after.size()) {
+            ASSERT_TRUE(reader.Next(r)) << after.size() - at << " bytes after the counted records";
+            at = reader.Offset();
+            uncounted = 1;
+        }
+        // A record written in part is none: the kill came inside its write.
+        EXPECT_EQ(at, after.size());
+        g_debugLines.clear();
+        const core::DebugOutputSink before = core::SetDebugOutputSink(&KeepDebugLine, nullptr);
+        const bool appended = store_.AppendEvent("bob", "after", 31, 0, LocalOf(now_));
+        core::SetDebugOutputSink(before, nullptr);
+        ASSERT_TRUE(appended);
+        EXPECT_TRUE(g_debugLines.empty()) << g_debugLines[0];
+        const std::vector<std::string> lines = Texts(Fill({"bob"}));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(count + uncounted + 1));
+        EXPECT_NE(lines.back().find("\nafter"), std::string::npos) << lines.back();
+    }
 }
 
 TEST_F(HistoryStoreTest, AnAppendWaitsForAReaderAndFailsOnlyWhenItHoldsOn)
