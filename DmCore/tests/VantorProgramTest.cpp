@@ -197,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, VantorProgram,
 // where it lies and left as it is; a cut or a changed first byte leaves a
 // text a profile may hold, read as it stands, with none of its lines lost.
 // The friends queue with bob ("alice%25bob.q"), read by the friends window
-// as bob's entry comes in, is named when damaged and its bytes kept aside.
+// as bob's entry comes in, is named when damaged and its bytes kept aside;
+// so is alice's history of notices ("alice%.his") when a notice from the
+// service is appended to it, which then reads to its end with the notices
+// that were whole before the damage and the new one.
 // Every case logs in and a quit signal ends the client with exit code 0.
 struct DamageCase {
     const char* file; // below the home's "data"
@@ -259,6 +262,86 @@ std::string QueueWithOnePage()
 // What the queue reader reports: anything but the whole queue and its end.
 bool QueueRefused(const std::string& bytes) { return bytes != QueueWithOnePage(); }
 
+// A history file's records as its format holds them: the header text, the
+// count, then id, time, direction, kind, friend and text each.
+struct HistoryEvent {
+    uint32_t id = 0, time = 0, direction = 0, kind = 0;
+    std::string friendName, text;
+    bool operator==(const HistoryEvent&) const = default;
+};
+
+void PutHistoryU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i));
+}
+
+std::string HistoryBytes(const std::vector<HistoryEvent>& events)
+{
+    std::string out = std::string("\x16ListCtrl - StoreObject", 23);
+    PutHistoryU32(out, static_cast<uint32_t>(events.size()));
+    for (const HistoryEvent& e : events) {
+        for (uint32_t v : {e.id, e.time, e.direction, e.kind}) PutHistoryU32(out, v);
+        out += static_cast<char>(e.friendName.size()) + e.friendName;
+        out += static_cast<char>(e.text.size()) + e.text;
+    }
+    return out;
+}
+
+// The records of a file written as HistoryBytes writes (short texts); false
+// unless the header, the count and the records end exactly at the file's end.
+bool ParseHistory(const std::string& bytes, std::vector<HistoryEvent>& events)
+{
+    events.clear();
+    size_t at = 27;
+    if (bytes.size() < at || bytes.compare(0, 23, std::string("\x16ListCtrl - StoreObject", 23)) != 0) return false;
+    auto u32 = [&](uint32_t& v) {
+        if (bytes.size() - at < 4) return false;
+        v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + size_t(i)]);
+        at += 4;
+        return true;
+    };
+    auto text = [&](std::string& t) {
+        if (bytes.size() - at < 1 || static_cast<unsigned char>(bytes[at]) == 0xFF) return false;
+        const size_t n = static_cast<unsigned char>(bytes[at++]);
+        if (bytes.size() - at < n) return false;
+        t = bytes.substr(at, n);
+        at += n;
+        return true;
+    };
+    uint32_t count = 0;
+    at = 23;
+    if (!u32(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        HistoryEvent e;
+        if (!u32(e.id) || !u32(e.time) || !u32(e.direction) || !u32(e.kind) || !text(e.friendName) || !text(e.text))
+            return false;
+        events.push_back(e);
+    }
+    return at == bytes.size();
+}
+
+// What the service told alice before: system pages (kind 35) have no friend,
+// so they are kept in "alice%.his"; her profile's "LastEventId" is 2.
+const std::vector<HistoryEvent> kNoticesBefore = {{1, 1700000000, 0, 35, "", "maintenance at midnight"},
+                                                  {2, 1700000600, 0, 35, "", "maintenance is over"}};
+constexpr const char* kNotice = "the service restarts at noon";
+
+// The events of the history before the damage still whole in the damaged bytes.
+size_t HistoryEventsKept(const std::string& damaged)
+{
+    const std::string whole = HistoryBytes(kNoticesBefore);
+    size_t same = 0;
+    while (same < whole.size() && same < damaged.size() && whole[same] == damaged[same]) ++same;
+    if (same < 27) return 0;
+    size_t kept = 0;
+    for (size_t end = 27; kept < kNoticesBefore.size(); ++kept) {
+        end += HistoryBytes({kNoticesBefore[kept]}).size() - 27;
+        if (end > same) break;
+    }
+    return kept;
+}
+
 TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
 {
     const DamageCase& c = GetParam();
@@ -272,20 +355,23 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
         << "[Preferences]\r\nlanguage=english\r\nSplash=1\r\nSavePasswordState=0\r\nNot-Disconnected=0\r\n"
            "LastUserNick=alice\r\nUseExtIp=1\r\n";
     std::ofstream(home.path + "/data/Core/Profiles/alice.cfg", std::ios::binary)
-        << "[Profile]\r\nAutoConnect=1\r\nAutoReconnect=1\r\nAlwaysOnTop=0\r\nStatus=1\r\n";
+        << "[Profile]\r\nAutoConnect=1\r\nAutoReconnect=1\r\nAlwaysOnTop=0\r\nStatus=1\r\nLastEventId=2\r\n";
     // bob is alice's friend: his entry reads their queue as the list comes in.
     service.SetFriends("alice", {{"bob", "Friends", 0}});
     fs::create_directories(home.path + "/data/Core/q");
     std::ofstream(home.path + "/data/Core/q/alice%25bob.q", std::ios::binary) << QueueWithOnePage();
+    std::ofstream(home.path + "/data/Core/q/alice%.his", std::ios::binary) << HistoryBytes(kNoticesBefore);
     const std::string path = home.path + "/data/" + c.file;
     const bool queue = fs::path(path).extension() == ".q";
+    const bool history = fs::path(path).extension() == ".his";
     // Every player file but the damaged one, as it was.
     std::vector<std::pair<std::string, std::string>> others;
     for (const auto& e : fs::recursive_directory_iterator(home.path + "/data"))
         if (e.is_regular_file() && e.path() != path) others.emplace_back(e.path().string(), Slurp(e.path().string()));
     const std::string damaged = Damaged(Slurp(path), c.kind);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
-    const bool refused = queue ? QueueRefused(damaged) : Refused(damaged);
+    // Every damage leaves a history its reader cannot read to the end.
+    const bool refused = queue ? QueueRefused(damaged) : history ? damaged != HistoryBytes(kNoticesBefore) : Refused(damaged);
 
     const std::vector<std::string> env = ChildEnvironment(home.path);
     const std::string folder = fs::path(VANTOR_PROGRAM).parent_path().string();
@@ -329,6 +415,21 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
                                kBoundSeconds))
             << vantor.text.substr(0, 3000);
     }
+    // A notice from the service, once the friends window (whose history
+    // records it) has asked for the list, is appended to alice's history.
+    std::vector<HistoryEvent> events;
+    if (history) {
+        EXPECT_TRUE(serveUntil([&] { return service.FriendListRequests() > 0; }, kBoundSeconds)) << vantor.text;
+        service.SendSystemPages(1, kNotice);
+        EXPECT_TRUE(serveUntil(
+            [&] {
+                std::error_code error;
+                return fs::file_size(path, error) < (1u << 20) && !error && ParseHistory(Slurp(path), events) &&
+                       !events.empty() && events.back().text == kNotice;
+            },
+            kBoundSeconds))
+            << vantor.text.substr(0, 3000);
+    }
     kill(vantor.pid, SIGTERM);
     int status = -1;
     bool reaped = false;
@@ -349,7 +450,23 @@ TEST_P(VantorDamagedFiles, NamesWhatItRefusesAndLosesNothing)
             EXPECT_TRUE(Slurp(other) == bytes) << other << " changed";
         }
     }
-    if (queue) {
+    if (history) {
+        // The events that read before the damage, then the notice; the
+        // damaged bytes named where they lie and kept aside whole.
+        ASSERT_TRUE(ParseHistory(after, events)) << "the history does not read to its end: " << after.size() << " bytes";
+        const size_t kept = HistoryEventsKept(damaged);
+        ASSERT_EQ(events.size(), kept + 1);
+        for (size_t i = 0; i < kept; ++i) EXPECT_EQ(events[i], kNoticesBefore[i]) << i;
+        EXPECT_EQ(events.back().kind, 35u);
+        EXPECT_EQ(events.back().friendName, "");
+        EXPECT_EQ(events.back().text, kNotice);
+        EXPECT_GT(events.back().id, kept ? events[kept - 1].id : 0u);
+        EXPECT_EQ(vantor.text.find(path + " is damaged") != std::string::npos, refused) << vantor.text.substr(0, 3000);
+        EXPECT_NE(vantor.text.find("its bytes are kept in " + path + ".damaged"), std::string::npos)
+            << vantor.text.substr(0, 3000);
+        const std::string aside = Slurp(path + ".damaged");
+        EXPECT_TRUE(aside == damaged) << "the damaged history was not kept: " << aside.size() << " bytes";
+    } else if (queue) {
         // A damaged queue is named where it lies and its bytes are kept aside.
         EXPECT_EQ(vantor.text.find(path + " is damaged") != std::string::npos, refused) << vantor.text.substr(0, 3000);
         if (refused) {
@@ -374,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VantorDamagedFiles,
     ::testing::ValuesIn([] {
         std::vector<DamageCase> cases;
-        for (const char* file : {"Core/Tq.cfg", "Core/Profiles/alice.cfg", "Core/q/alice%25bob.q"})
+        for (const char* file : {"Core/Tq.cfg", "Core/Profiles/alice.cfg", "Core/q/alice%25bob.q", "Core/q/alice%.his"})
             for (const char* kind : {"cut", "flip", "random", "oversize", "trailing"}) cases.push_back({file, kind});
         return cases;
     }()),

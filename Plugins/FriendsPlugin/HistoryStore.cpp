@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -24,6 +27,7 @@
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
 #include "client/CTqNet.h"
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "win/WindowClass.h"
 
@@ -144,6 +148,13 @@ int OpenLocked(const std::string& host, int flags, int waitMs)
 }
 
 CHistoryStore* g_observed = nullptr;
+
+void Report(const std::string& what) { OutputDebugStringA(("CHistoryStore: " + what + "\n").c_str()); }
+
+int64_t ChangedNs(const struct stat& st)
+{
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 LRESULT ObserverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -529,6 +540,7 @@ size_t CHistoryStore::AppendEvents(const std::vector<Event>& events)
         int32_t count = 0;
         bool fresh = false; // empty: the header goes first
         bool ok = false;
+        std::string host;
     };
     std::vector<Open> files;
     std::vector<size_t> fileOf(events.size());
@@ -550,26 +562,26 @@ size_t CHistoryStore::AppendEvents(const std::vector<Event>& events)
         }
         open.fd = OpenLocked(host, O_RDWR | O_CREAT, lockWaitMs_);
         if (open.fd >= 0) {
-            char head[history::kRecordsOffset];
-            const ssize_t got = pread(open.fd, head, sizeof head, 0);
             struct stat st {};
             fstat(open.fd, &st);
             open.end = st.st_size;
             open.fresh = st.st_size == 0;
-            if (open.fresh) {
-                open.ok = true;
-            } else {
-                // A file of another form is never written to.
-                history::Reader reader(head, got > 0 ? static_cast<size_t>(got) : 0);
-                open.ok = reader.Header() && reader.Count(open.count);
-                if (open.count < 0) open.count = 0;
-            }
+            open.ok = open.fresh || PlaceForAppend(host, path, open.fd, open.end, open.count);
         }
+        open.host = host;
         files.push_back(open);
     }
     auto closeAll = [&] {
-        for (const Open& f : files)
-            if (f.fd >= 0) close(f.fd);
+        for (const Open& f : files) {
+            if (f.fd < 0) continue;
+            struct stat st {};
+            if (f.ok && fstat(f.fd, &st) == 0)
+                known_[f.host] = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                                  ChangedNs(st), f.count};
+            else
+                known_.erase(f.host);
+            close(f.fd);
+        }
     };
     size_t taking = 0;
     for (size_t i = 0; i < events.size(); ++i) taking += files[fileOf[i]].ok ? 1 : 0;
@@ -622,6 +634,75 @@ size_t CHistoryStore::AppendEvents(const std::vector<Event>& events)
     }
     closeAll();
     return appended;
+}
+
+bool CHistoryStore::PlaceForAppend(const std::string& host, const CString& path, int& fd, off_t& end,
+                                   int32_t& count)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    const auto known = known_.find(host);
+    if (known != known_.end() && known->second.device == static_cast<uint64_t>(st.st_dev) &&
+        known->second.inode == static_cast<uint64_t>(st.st_ino) && known->second.size == st.st_size &&
+        known->second.changedNs == ChangedNs(st)) {
+        end = st.st_size;
+        count = known->second.count;
+        return true;
+    }
+    FileBytes bytes;
+    if (!ReadWhole(fd, bytes)) return false;
+    history::Reader reader(bytes.View());
+    int32_t counted = 0, read = 0;
+    const char* damage = nullptr;
+    if (!reader.Header()) damage = "it does not begin with the history header";
+    else if (!reader.Count(counted)) damage = "its count is cut off";
+    else if (counted < 0) damage = "its count is negative";
+    size_t reach = history::kRecordsOffset;
+    history::RecordView record;
+    while (!damage && read < counted && reader.Next(record)) ++read, reach = reader.Offset();
+    if (!damage && read < counted) damage = "a record is cut short";
+    if (!damage && reach < bytes.size) {
+        // One whole record ending the file: an append cut off before it
+        // raised the count. It is counted; anything else is damage.
+        if (read < INT32_MAX && reader.Next(record) && reader.Offset() == bytes.size) ++read, reach = bytes.size;
+        else damage = "bytes after its last record";
+    }
+    if (!damage) {
+        end = static_cast<off_t>(bytes.size);
+        count = read;
+        return true;
+    }
+    // The damaged bytes are kept aside whole, then the file is written anew
+    // with the records that read: beside it and renamed over, so a kill
+    // leaves the old file or the new.
+    const CString aside = path + ".damaged";
+    const std::string shown = core::ToHostPath(path.GetString());
+    const std::string asideShown = core::ToHostPath(aside.GetString());
+    auto writer = [](std::string_view data) {
+        return [data](std::ostream& out) {
+            out.write(data.data(), static_cast<std::streamsize>(data.size()));
+            return static_cast<bool>(out);
+        };
+    };
+    if (core::WriteFileReplacing(aside.GetString(), writer(bytes.View())) != core::ReplaceResult::Written) {
+        Report("history file " + shown + " is damaged (" + damage + "); cannot keep its bytes in " + asideShown +
+               ", so nothing is added to it");
+        return false;
+    }
+    std::string fresh = history::HeaderBytes(read);
+    if (reach > history::kRecordsOffset) fresh.append(bytes.data.get() + history::kRecordsOffset, reach - history::kRecordsOffset);
+    if (core::WriteFileReplacing(path.GetString(), writer(fresh)) != core::ReplaceResult::Written) {
+        Report("history file " + shown + " is damaged (" + damage + "); cannot write it anew, so nothing is added to it");
+        return false;
+    }
+    close(fd);
+    fd = OpenLocked(host, O_RDWR, lockWaitMs_);
+    Report("history file " + shown + " is damaged (" + damage + "); kept " + std::to_string(read) +
+           " of its events; its bytes are kept in " + asideShown);
+    if (fd < 0) return false;
+    end = static_cast<off_t>(fresh.size());
+    count = read;
+    return true;
 }
 
 bool CHistoryStore::LoadInto(const std::vector<CString>& friends, HistoryLines* target, HANDLE stop,
@@ -888,15 +969,27 @@ constexpr size_t kMappedBlock = 256 * 1024;
 constexpr size_t kSpareBlocks = 4;
 constexpr size_t kSpareBytes = 16u << 20;
 
+// The spares end with the module (a plug-in is unloaded at exit, and a
+// list left behind it is memory nothing reaches); a block freed after that,
+// in another object's end or on a thread still running, is unmapped at once.
+// The lock and the flag need no end of their own.
+std::mutex g_sparesLock;
+bool g_sparesEnded = false;
 struct SpareBlocks {
-    std::mutex lock;
     std::vector<std::pair<char*, size_t>> blocks;
     size_t bytes = 0;
+    ~SpareBlocks()
+    {
+        std::lock_guard lk(g_sparesLock);
+        for (const auto& [block, size] : blocks) munmap(block, size);
+        blocks.clear();
+        g_sparesEnded = true;
+    }
 };
 SpareBlocks& Spares()
 {
-    static auto* spares = new SpareBlocks; // never destroyed: blocks may be freed at exit
-    return *spares;
+    static SpareBlocks spares;
+    return spares;
 }
 
 size_t PageRounded(size_t bytes)
@@ -914,8 +1007,8 @@ void HistoryBlockFree::operator()(char* block) const
     }
     SpareBlocks& spares = Spares();
     {
-        std::lock_guard lk(spares.lock);
-        if (spares.blocks.size() < kSpareBlocks && spares.bytes + size <= kSpareBytes) {
+        std::lock_guard lk(g_sparesLock);
+        if (!g_sparesEnded && spares.blocks.size() < kSpareBlocks && spares.bytes + size <= kSpareBytes) {
             spares.blocks.emplace_back(block, size);
             spares.bytes += size;
             return;
@@ -929,9 +1022,8 @@ HistoryBlock NewHistoryBlock(size_t bytes)
     if (bytes >= kMappedBlock) {
         const size_t size = PageRounded(bytes);
         SpareBlocks& spares = Spares();
-        {
+        if (std::lock_guard lk(g_sparesLock); !g_sparesEnded) {
             // The smallest spare that holds it, if no more than twice its size.
-            std::lock_guard lk(spares.lock);
             auto best = spares.blocks.end();
             for (auto b = spares.blocks.begin(); b != spares.blocks.end(); ++b)
                 if (b->second >= size && b->second <= 2 * size && (best == spares.blocks.end() || b->second < best->second))

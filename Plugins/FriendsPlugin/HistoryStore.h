@@ -12,13 +12,20 @@
 // Sharing: an append takes an exclusive flock on the file, readers a shared
 // one, each with a bounded wait, so an append that meets a reader waits for
 // it instead of dropping the event. An append writes the record before it
-// raises the count, so a cut-off append leaves the file readable. Deletion
+// raises the count, so a cut-off append leaves the file readable, and the
+// next append counts that record. A file the reader cannot read to its end
+// (another header, a torn record, bytes after the last) is named in the
+// log, its bytes kept in "<file>.damaged", and it is written anew with the
+// records that read before anything is appended. Deletion
 // writes a temporary file exclusively, syncs it and renames it over the
 // history file; the history file is never deleted first.
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -218,6 +225,10 @@ public:
 private:
     friend class CHistoryFillerThread;
     bool RewriteWithout(const CString& friendName, const std::vector<int32_t>& sortedIds);
+    // Where an append to a file that is there goes (behind its counted
+    // records) and their count; a damaged file is set aside first (fd may
+    // then be another). False: nothing may be appended.
+    bool PlaceForAppend(const std::string& host, const CString& path, int& fd, off_t& end, int32_t& count);
 
     void ReleaseConfig();
     bool IncomingEvent(UINT type, const CMessage* message, Event& event) const;
@@ -244,6 +255,14 @@ private:
     COLORREF received_ = 0, sent_ = 0, noEvents_ = 0;
     std::function<time_t()> clock_;
     int lockWaitMs_ = 500;
+    // Each file as this store's last append left it (under the appends'
+    // lock): a file found so needs no walk through its records.
+    struct KnownFile {
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, changedNs = 0;
+        int32_t count = 0;
+    };
+    std::map<std::string, KnownFile> known_;
 };
 
 // The filler: reads the named friends' files into display lines.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Mirrendel/MirrendelModule.h"
+#include "core/PathMapper.h"
 #include "gdi/DeviceContext.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
@@ -63,15 +64,25 @@ bool CDialogRoomInfo::LoadGame(const std::string& gameKey, const std::string& di
     mirrendel::COptionFile file;
     const std::string language = m_language.empty() ? mirrendel::OptionLanguageCode(mirrendel::CurrentLanguage())
                                                     : m_language;
-    if (!file.Open(directory + gameKey + ".gsc", language)) return false;
-    if (!file.FindSection("PAGE_INFO")) return false;
+    const std::string path = directory + gameKey + ".gsc";
+    if (!file.Open(path, language)) return false;
+    // A file read whole that does not hold its pages is named: the room
+    // shows no pages for it, and the person should learn why.
+    auto damaged = [&](const std::string& what) {
+        mirrendel::ReportOptionFile("option file " + core::ToHostPath(path) + " is damaged (" + what +
+                                    "); no option pages are shown");
+        return false;
+    };
+    if (!file.FindSection("PAGE_INFO")) return damaged("it has no [PAGE_INFO] section");
     const int count = file.NextNumber();
     file.NextNumber();
-    if (count > mirrendel::kMaxOptionPages) return false;
+    if (count > mirrendel::kMaxOptionPages)
+        return damaged("it names " + std::to_string(count) + " pages, more than " +
+                       std::to_string(mirrendel::kMaxOptionPages));
     std::vector<std::unique_ptr<COptionPage>> pages;
     for (int i = 0; i < count; ++i) {
         auto page = std::make_unique<COptionPage>();
-        if (!page->Read(file, i)) return false;
+        if (!page->Read(file, i)) return damaged("page " + std::to_string(i) + " does not read");
         pages.push_back(std::move(page));
     }
     m_pages = std::move(pages);

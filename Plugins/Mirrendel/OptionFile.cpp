@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 
 namespace mirrendel {
@@ -30,15 +33,42 @@ std::string Trimmed(const std::string& s)
 int Clamp(int v) { return std::clamp(v, 0, kOptionCoordinateLimit); }
 } // namespace
 
+void ReportOptionFile(const std::string& line)
+{
+    static std::mutex lock;
+    static std::set<std::string> said;
+    {
+        std::lock_guard lk(lock);
+        if (!said.insert(line).second) return;
+    }
+    OutputDebugStringA(("Lobby: " + line + "\n").c_str());
+}
+
 bool COptionFile::Open(const std::string& path, const std::string& language, bool scrambled)
 {
-    std::ifstream in(core::ToHostPath(path), std::ios::binary);
+    const std::string host = core::ToHostPath(path);
+    std::ifstream in(host, std::ios::binary);
     if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    m_path = path;
-    std::string contents = all.str();
+    // One byte past the bound tells a file that is larger.
+    std::string contents(kOptionFileLimit + 1, '\0');
+    in.read(contents.data(), static_cast<std::streamsize>(contents.size()));
+    contents.resize(static_cast<size_t>(in.gcount()));
+    if (contents.size() > kOptionFileLimit) {
+        ReportOptionFile("option file " + host + " is larger than " + std::to_string(kOptionFileLimit >> 20) +
+                         " MiB; it is not read");
+        return false;
+    }
     if (scrambled) scrambler::ScrambleBytes(contents);
+    const auto bad = std::find_if(contents.begin(), contents.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 && (c < 0x09 || c > 0x0D) && c != 0x1A;
+    });
+    if (bad != contents.end()) {
+        ReportOptionFile("option file " + host + " is damaged (a byte no text holds at offset " +
+                         std::to_string(bad - contents.begin()) + "); it is not read");
+        return false;
+    }
+    m_path = path;
     OpenText(contents, language);
     return true;
 }

@@ -71,6 +71,7 @@ bool clTestService::HandleFriends(int id, const std::string& self, uint8_t type,
         return true;
     }
     case 89: // FRIENDLIST: one update per friend, no answer
+        ++m_friendListRequests;
         for (const FriendLink& link : Friends(self)) SendUpdate(id, link);
         return true;
     case 75:    // ADDFRIEND: friend, group, options

@@ -150,6 +150,8 @@ public:
         m_friendLists[alias] = std::move(friends);
     }
     std::vector<FriendLink> Friends(const std::string& alias) const;
+    // How many friend lists (89) were asked for.
+    int FriendListRequests() const { return m_friendListRequests; }
     // The demo's users: alice, bob and carol, each with a player record, the
     // password SamplePassword and the other two as friends in the group
     // "Friends", pages and files allowed.
@@ -310,6 +312,7 @@ private:
     std::map<std::string, int> m_passedRouter; // alias -> router logins passed, not yet used on the wait module
     std::map<std::string, PlayerRecord> m_records;
     int m_relayedPeerBlocks = 0;
+    int m_friendListRequests = 0;
 
     // ---- dedicated ----
     bool HandleDedicated(int id, const clTqMessage& m);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 #include <filesystem>
+#include <random>
 
 #include "FriendsPlugin/FriendsModule.h"
 #include "FriendsPlugin/HistoryStore.h"
@@ -19,8 +20,10 @@
 #include "Limner/Limner.h"
 #include "Ossary/Messages.h"
 #include "Ossary/OssaryModule.h"
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "registry/Registry.h"
+#include "testsupport/KilledSave.h"
 
 namespace {
 
@@ -356,14 +359,80 @@ TEST_F(HistoryStoreTest, DeletionTakesEachFriendsOwnEntriesAndKeepsTheRest)
     EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(3, 30, 0, 31, "bob", "c"));
 }
 
-TEST_F(HistoryStoreTest, AFileOfAnotherFormIsNeitherReadNorWritten)
+TEST_F(HistoryStoreTest, AFileOfAnotherFormIsNotReadNorDeletedFromAndAnAppendSetsItAside)
 {
     const std::string foreign = std::string("\x16ListCtrl - StoreObjecX", 23) + Le32(1) + Rec(1, 10, 0, 31, "bob", "a");
     WriteAll(FileOf("bob"), foreign);
     EXPECT_EQ(Texts(Fill({"bob"})), std::vector<std::string>{"No events recorded"});
     store_.DeleteEvents({1}, {"bob"});
-    EXPECT_FALSE(store_.AppendEvent("bob", "new", 31, 0, LocalOf(now_)));
     EXPECT_EQ(ReadAll(FileOf("bob")), foreign);
+    // An event for bob keeps the foreign bytes aside and starts his history anew.
+    cfg_.DeleteLong("LastEventId");
+    EXPECT_TRUE(store_.AppendEvent("bob", "new", 31, 0, LocalOf(now_)));
+    EXPECT_EQ(ReadAll(FileOf("bob") + ".damaged"), foreign);
+    EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(1, static_cast<uint32_t>(now_), 0, 31, "bob", "new"));
+}
+
+// Appends to a file its reader cannot read to the end: the file is named in
+// the log, its bytes kept in "<file>.damaged", and the appended event is read
+// behind the records that were readable. A record written whole but not yet
+// counted (an append killed between its two writes) is counted, not damage.
+std::vector<std::string> g_debugLines;
+void KeepDebugLine(const char* text, void*) { g_debugLines.emplace_back(text); }
+
+TEST_F(HistoryStoreTest, AppendsBehindDamageNameTheFileKeepItsBytesAndAreRead)
+{
+    const std::string a = Rec(1, 10, 0, 31, "bob", "a"), bb = Rec(2, 20, 0, 31, "bob", "bb");
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string kept; // the records that read, in the file after the append
+        bool damaged;
+    } cases[] = {
+        {"a torn last record", Header(2) + a + bb.substr(0, bb.size() - 1), a, true},
+        {"a count beyond the records", Header(3) + a + bb, a + bb, true},
+        {"bytes after the last record", Header(2) + a + bb + std::string(40, '\x7F'), a + bb, true},
+        {"another header", std::string("\x16ListCtrl - StoreObjecX", 23) + Le32(1) + a, "", true},
+        {"a header cut short", Header(1).substr(0, 20), "", true},
+        {"a negative count", Header(-1) + a, "", true},
+        {"a record not yet counted", Header(1) + a + bb, a + bb, false},
+        {"a whole file", Header(2) + a + bb, a + bb, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(FileOf("bob") + ".damaged");
+        WriteAll(FileOf("bob"), c.bytes);
+        cfg_.WriteLong("LastEventId", 40);
+        g_debugLines.clear();
+        const core::DebugOutputSink before = core::SetDebugOutputSink(&KeepDebugLine, nullptr);
+        const bool appended = store_.AppendEvent("bob", "new", 31, 0, LocalOf(now_));
+        core::SetDebugOutputSink(before, nullptr);
+        EXPECT_TRUE(appended);
+        const std::string added = Rec(41, static_cast<uint32_t>(now_), 0, 31, "bob", "new");
+        const int32_t records = static_cast<int32_t>(c.kept.size() == 0 ? 0 : c.kept == a ? 1 : 2) + 1;
+        EXPECT_EQ(ReadAll(FileOf("bob")), Header(records) + c.kept + added);
+        const std::vector<std::string> lines = Texts(Fill({"bob"}));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(records));
+        EXPECT_NE(lines.back().find("new"), std::string::npos);
+        const std::string line = "CHistoryStore: history file " + FileOf("bob") + " is damaged";
+        if (c.damaged) {
+            ASSERT_EQ(g_debugLines.size(), 1u);
+            EXPECT_EQ(g_debugLines[0].rfind(line, 0), 0u) << g_debugLines[0];
+            EXPECT_NE(g_debugLines[0].find("its bytes are kept in " + FileOf("bob") + ".damaged"), std::string::npos)
+                << g_debugLines[0];
+            EXPECT_EQ(ReadAll(FileOf("bob") + ".damaged"), c.bytes);
+        } else {
+            EXPECT_TRUE(g_debugLines.empty()) << g_debugLines[0];
+            EXPECT_FALSE(std::filesystem::exists(FileOf("bob") + ".damaged"));
+        }
+        // The next append goes behind it.
+        g_debugLines.clear();
+        core::SetDebugOutputSink(&KeepDebugLine, nullptr);
+        EXPECT_TRUE(store_.AppendEvent("bob", "more", 31, 0, LocalOf(now_)));
+        core::SetDebugOutputSink(before, nullptr);
+        EXPECT_TRUE(g_debugLines.empty());
+        EXPECT_EQ(Texts(Fill({"bob"})).size(), static_cast<size_t>(records + 1));
+    }
 }
 
 TEST_F(HistoryStoreTest, AFileCutShortKeepsTheRecordsBeforeTheCut)
@@ -393,6 +462,46 @@ TEST_F(HistoryStoreTest, AFileCutShortKeepsTheRecordsBeforeTheCut)
     WriteAll(FileOf("bob"), whole);
     ASSERT_TRUE(store_.DeleteEvents({1}, {"bob"}));
     EXPECT_EQ(ReadAll(FileOf("bob")), Header(1) + Rec(2, 20, 0, 31, "bob", "bb"));
+}
+
+// Appends killed (SIGKILL) at random moments, 20 times: the file reads to
+// its count, and what may follow is one record written whole before its
+// count was raised; the next append counts that record, goes behind it and
+// names no damage.
+TEST_F(HistoryStoreTest, AKilledAppendLeavesAFileTheNextAppendReadsOn)
+{
+    std::mt19937 random{std::random_device{}()};
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        std::filesystem::remove(FileOf("bob"));
+        const std::string after = killedsave::KilledWhileSaving(
+            [&] { return ReadAll(FileOf("bob")); },
+            [&](int i) { store_.AppendEvent("bob", CString(("event " + std::to_string(i)).c_str()), 31, 0, LocalOf(now_)); },
+            random);
+        history::Reader reader(after);
+        int32_t count = 0;
+        ASSERT_TRUE(reader.Header() && reader.Count(count)) << after.size() << " bytes";
+        history::Record r;
+        for (int32_t i = 0; i < count; ++i) ASSERT_TRUE(reader.Next(r)) << i << " of " << count;
+        size_t at = reader.Offset();
+        int32_t uncounted = 0;
+        if (at < after.size()) {
+            ASSERT_TRUE(reader.Next(r)) << after.size() - at << " bytes after the counted records";
+            at = reader.Offset();
+            uncounted = 1;
+        }
+        // A record written in part is none: the kill came inside its write.
+        EXPECT_EQ(at, after.size());
+        g_debugLines.clear();
+        const core::DebugOutputSink before = core::SetDebugOutputSink(&KeepDebugLine, nullptr);
+        const bool appended = store_.AppendEvent("bob", "after", 31, 0, LocalOf(now_));
+        core::SetDebugOutputSink(before, nullptr);
+        ASSERT_TRUE(appended);
+        EXPECT_TRUE(g_debugLines.empty()) << g_debugLines[0];
+        const std::vector<std::string> lines = Texts(Fill({"bob"}));
+        ASSERT_EQ(lines.size(), static_cast<size_t>(count + uncounted + 1));
+        EXPECT_NE(lines.back().find("\nafter"), std::string::npos) << lines.back();
+    }
 }
 
 TEST_F(HistoryStoreTest, AnAppendWaitsForAReaderAndFailsOnlyWhenItHoldsOn)

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "GoldenImage.h"
 #include "Limner/VoControls.h"
@@ -15,6 +18,7 @@
 #include "Mirrendel/DialogRoomInfo.h"
 #include "Mirrendel/OptionControls.h"
 #include "Mirrendel/OptionFile.h"
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/Controls.h"
@@ -70,10 +74,10 @@ TEST(OptionFileTest, AScrambledFileReadsAsThePlainOne)
     COptionFile plain, scrambled, unread;
     plain.OpenText(Sample(), "de");
     ASSERT_TRUE(scrambled.Open(path, "de", true));
-    ASSERT_TRUE(unread.Open(path, "de", false));
+    // Opened plainly it holds bytes no text holds: refused.
+    EXPECT_FALSE(unread.Open(path, "de", false));
     ASSERT_TRUE(plain.FindSection("PAGE_INFO"));
     ASSERT_TRUE(scrambled.FindSection("PAGE_INFO"));
-    EXPECT_FALSE(unread.FindSection("PAGE_INFO"));
     for (int i = 0; i < 12; ++i) EXPECT_EQ(scrambled.NextToken(), plain.NextToken()) << i;
     COptionPage page, other;
     ASSERT_TRUE(other.Read(plain, 0));
@@ -257,6 +261,59 @@ TEST_F(RoomInfoTest, ComboWithoutSelectionEmptiesTheText)
     ASSERT_TRUE(pages_->LoadGame("NOSEL", Dir()));
     EXPECT_EQ(pages_->BuildConfig(false), "");
     EXPECT_EQ(pages_->Description(true), "");
+}
+
+// Damaged copies of the generator's sheet (a table: cut, flip, random,
+// oversize, trailing bytes): what cannot be read as an option file, or reads
+// without its pages, is named in one line by its path and shows no pages; a
+// changed first byte (in a comment) leaves a sheet that reads as it stands.
+std::vector<std::string> g_lines;
+void KeepLine(const char* text, void*) { g_lines.emplace_back(text); }
+
+TEST_F(RoomInfoTest, ADamagedOptionFileIsNamedAndShowsNoPages)
+{
+    std::ifstream in(std::string(MIRRENDEL_SOURCE_DIR) + "/clinkc/tests/linkpeer/LINKPEER.gsc", std::ios::binary);
+    const std::string whole(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(whole.size(), 1000u);
+    std::mt19937 random{std::random_device{}()};
+    auto noise = [&](size_t n) {
+        std::string out(n, '\0');
+        for (char& c : out) c = static_cast<char>(random() & 0xFF);
+        return out;
+    };
+    const struct {
+        const char* kind;
+        std::string bytes;
+        const char* named; // the line's words after the path; none: it loads
+    } cases[] = {
+        {"cut", whole.substr(0, whole.size() / 2), " is damaged (page "},
+        {"flip", static_cast<char>(whole[0] ^ 0xFF) + whole.substr(1), nullptr},
+        {"random", noise(whole.size()), " is damaged (a byte no text holds at offset "},
+        {"oversize", whole + std::string(30u << 20, ' '), " is larger than 1 MiB; it is not read"},
+        {"trailing", whole + noise(20u << 20), " is larger than 1 MiB; it is not read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string key = std::string("DAMAGED_") + c.kind;
+        Write(key, c.bytes);
+        g_lines.clear();
+        const core::DebugOutputSink before = core::SetDebugOutputSink(&KeepLine, nullptr);
+        const bool loaded = pages_->LoadGame(key, Dir());
+        core::SetDebugOutputSink(before, nullptr);
+        EXPECT_EQ(loaded, c.named == nullptr);
+        EXPECT_EQ(pages_->PageCount(), c.named ? 0 : 2);
+        if (c.named) {
+            ASSERT_EQ(g_lines.size(), 1u);
+            const std::string line = "Lobby: option file " + core::ToHostPath(Dir() + key + ".gsc") + c.named;
+            EXPECT_EQ(g_lines[0].rfind(line, 0), 0u) << g_lines[0];
+        } else {
+            EXPECT_TRUE(g_lines.empty()) << g_lines[0];
+        }
+        // The file itself is left as it was.
+        std::ifstream after(Dir() + key + ".gsc", std::ios::binary);
+        EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), {}) == c.bytes);
+        pages_->Reset();
+    }
 }
 
 // The generator's sheet of the fake game (script/make-sample-content).
