@@ -11,8 +11,10 @@
 #              first mission plays to its win; the sample campaign under way
 #              resumes on its second mission; the new one resumes and DELETE
 #              removes its state from disk.
-#   keymap     OPTIONS, Input: the actions are listed, Assign key captures a
-#              key and ACCEPT writes it into the player's key map file.
+#   keymap     OPTIONS, Input: the actions are listed, Assign key opens the
+#              key-capture dialog over the page (none of the page shows
+#              through it), captures a key and ACCEPT writes it into the
+#              player's key map file.
 #   holes      a training mission from the command line: real clicks put
 #              bullet holes on the walls, F11 saves (on disk); a new game
 #              loads that save from SAVED GAMES and every hole is placed
@@ -170,6 +172,11 @@ keymap)
   play $'menu\nclick MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP'
   sleep 1
   drawn "the options page with its key list"
+  # The dialog (120,165 400x150) covers the page: right of its title, its
+  # line and its CANCEL only its fill shows, none of the page's texts behind.
+  read -r upper lower <<<"$(person ink 412 175 98 95 ink 376 270 134 36 | tr '\n' ' ')"
+  [ "$upper" = 0 ] && [ "$lower" = 0 ] ||
+    fail "the page's widgets show over the key-capture dialog ($upper, $lower pixels)"
   play $'key J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
   finish 120
   keys="$(find "$CORVANE_HOME" "$dir/data" -iname '*.keys' -newer Kelvra | head -1)"
