@@ -26,6 +26,9 @@
 #   console    the yard: once the mission's first text shows in the HUD's
 #              message log (top left), keypad Enter opens the console over
 #              it, and nothing of the text shows through the console.
+#   enter      the training ground: keypad Enter opens the console, and
+#              keypad Enter after a typed line runs it as Return does (the
+#              answer shows in the console).
 #   dialog     the yard: Escape's action menu hides the scene behind its
 #              frame (nothing of the scene shows inside its left edge).
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
@@ -270,6 +273,22 @@ console)
   # The console's second line, right of its prompt, lies over the log's first line.
   seen="$(person faint 20 24 280 16)"
   [ "$seen" = 0 ] || fail "the message log shows through the console ($seen pixels)"
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+enter)
+  # The training ground shows no text box that would take the keys.
+  game -mission mission/training.mis -toe mission/training.toe
+  until_log "OrlLayout: in play" 120; opengl
+  sleep 1
+  person hold KP_Enter 0.15
+  until_log "OrlLayout: CONSOLE/EDIT" 20
+  # Before the line the console's newest output line (8,76 624x18) shows only "> ".
+  before="$(person sleep 0.5 ink 8 76 624 18)"
+  person type "echo typed" hold KP_Enter 0.15
+  until_log "OrlUIMgr: console line: echo typed" 20
+  sleep 0.5
+  after="$(person ink 8 76 624 18)"
+  [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
   kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
   ;;
 dialog)
