@@ -3,7 +3,8 @@
 Xvfb server, played through the multiplayer screens by a person's mouse and
 keys (testing/tools/xperson.py): the host clicks MULTI PLAYER and CREATE GAME,
 the client MULTI PLAYER, the address list, the address field, types
-127.0.0.1 and clicks JOIN. Both come to the lobby; each clicks his roster row
+127.0.0.1 and clicks JOIN. Both come to the lobby and chat (the client's line
+sent by Return, the host's by keypad Enter); each clicks his roster row
 and READY; the count-down launches the mission on both, and neither mission
 shows the lobby's lines (count-down, game name) in its message log.
 
@@ -89,13 +90,13 @@ def chat_rows(player):
                if sum(picture.at(px, py)) > 3 * 150)
 
 
-def chat(speaker, hearer, text):
-    """The speaker clicks the lobby's chat line, types and presses Return:
-    the line reaches both chat boxes."""
+def chat(speaker, hearer, text, enter):
+    """The speaker clicks the lobby's chat line, types and presses the Enter
+    key named: the line reaches both chat boxes."""
     before = chat_rows(hearer), chat_rows(speaker)
     speaker.click("MULTI_PREGAME/CHATBOX/EDIT")
     speaker.run.x.type(text)
-    speaker.run.x.hold("Return")
+    speaker.run.x.hold(enter)
     end = time.time() + 20
     while time.time() < end:
         after = chat_rows(hearer), chat_rows(speaker)
@@ -161,8 +162,10 @@ def lobby(host, client):
     client.wait_log("OrlNetworkMgr: user -1 connected; local player 1")
     client.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlNetworkMgr: user 1 connected; local player 0")
-    for speaker, hearer, text in ((client, host, "hello from the client"), (host, client, "hello from the host")):
-        chat(speaker, hearer, text)
+    # Either Enter key sends the line.
+    for speaker, hearer, text, enter in ((client, host, "hello from the client", "Return"),
+                                         (host, client, "hello from the host", "KP_Enter")):
+        chat(speaker, hearer, text, enter)
     for p in (host, client):
         p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
     take_row(host, 0)
