@@ -324,6 +324,14 @@ void OrlDisplayMgr::OnStateChanging(HvGameMessage* message)
         timed_ = TimedMessage();
         clockShown_ = false;
     }
+    // The mission starts with an empty message log: the lines added before
+    // play (a lobby's count-down, the host's game name) are the screens' and
+    // would otherwise be drawn over the mission's first seconds. A line the
+    // mission posts comes after this change.
+    if (next == kGameState && previous != kGameState) {
+        if (IOrlHudObjects* hud = IOrlHudObjects::Existing()) hud->ClearMessageLog();
+        lineCount_ = 0;
+    }
     hudEnabled_ = next != kNoDrawState;
 }
 

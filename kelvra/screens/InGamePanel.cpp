@@ -5,7 +5,6 @@
 #include "framework/HvTypedValue.h"
 #include "screens/HvScreen.h"
 #include "screens/OrlScreenServices.h"
-#include "ui/HvFontMgr.h"
 #include "ui/components/HvComponent.h"
 
 namespace InGamePanel {
@@ -71,8 +70,3 @@ bool UIInGameDialog::Load(HvUILoad& load)
     return true;
 }
 
-void UIInGameDialog::Render()
-{
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
-    HvDialog::Render();
-}

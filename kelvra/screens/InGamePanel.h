@@ -29,9 +29,8 @@ int32_t KeyCode(const HvGameMessage* message);
 } // namespace InGamePanel
 
 // The in-game dialogs (action menu, save dialog, orders panel): hidden once
-// loaded, and drawn over the text the screens below queued.
+// loaded.
 class UIInGameDialog : public HvDialog {
 public:
     bool Load(HvUILoad& load) override;
-    void Render() override;
 };

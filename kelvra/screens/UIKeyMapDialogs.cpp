@@ -11,7 +11,6 @@
 #include "screens/OrlScreenServices.h"
 #include "screens/ScreenText.h"
 #include "screens/UIOptions.h"
-#include "ui/HvFontMgr.h"
 #include "ui/OrlUIConsole.h"
 #include "ui/components/HvTextBox.h"
 #include "ui/widgets/HvPager.h"
@@ -53,13 +52,6 @@ void UIKeyMapDialog::SetVisible(bool visible)
 {
     HvDialog::SetVisible(visible);
     if (visible) Refresh();
-}
-
-void UIKeyMapDialog::Render()
-{
-    // The text queued by the screens below goes first, under the dialog.
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
-    HvDialog::Render();
 }
 
 void UIKeyMapDialog::Refresh()

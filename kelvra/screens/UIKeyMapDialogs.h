@@ -37,7 +37,6 @@ public:
     void Activate() override;
     void SetVisible(bool visible) override;
     bool Load(HvUILoad& load) override;
-    void Render() override;
 
     // Re-reads the folder and fills the list.
     void Refresh();

@@ -156,9 +156,12 @@ void OrlInputMgr::ApplyMenuBindings()
     d.Bind(2, 161, 3, -1);
     d.Bind(15, 188, 0x40, -1);
     d.Bind(16, 189, 0x40, -1);
-    // Return and space press the highlighted button, as the pad's button 3
-    // does (on the release, so the press does not reach the next screen).
+    // Return, keypad Enter and space press the highlighted button, as the
+    // pad's button 3 does (on the release, so the press does not reach the
+    // next screen). The typing fields read both Enter keys as the window's
+    // Return (win::VirtualKeyOfSdl).
     d.Bind(90, 188, 0x40, -1);
+    d.Bind(167, 188, 0x40, -1);
     d.Bind(119, 188, 0x40, -1);
     d.Bind(124, 111, 0x40, -1);
     d.Bind(63, 466, 0x120, -1);

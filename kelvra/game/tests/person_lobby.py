@@ -3,10 +3,12 @@
 Xvfb server, played through the multiplayer screens by a person's mouse and
 keys (testing/tools/xperson.py): the host clicks MULTI PLAYER and CREATE GAME,
 the client MULTI PLAYER, the address list, the address field, types
-127.0.0.1 and clicks JOIN. Both come to the lobby; each clicks his roster row;
+127.0.0.1 and clicks JOIN. Both come to the lobby and chat (the client's line
+sent by Return, the host's by keypad Enter); each clicks his roster row;
 beside the player list each sees both players' marks, not ready; the
 client's READY turns his mark ready on the host's screen; the host's READY
-and the count-down launch the mission on both.
+and the count-down launch the mission on both, and neither mission shows
+the lobby's lines (count-down, game name) in its message log.
 
   person_lobby.py KELVRA DATA
 
@@ -90,13 +92,13 @@ def chat_rows(player):
                if sum(picture.at(px, py)) > 3 * 150)
 
 
-def chat(speaker, hearer, text):
-    """The speaker clicks the lobby's chat line, types and presses Return:
-    the line reaches both chat boxes."""
+def chat(speaker, hearer, text, enter):
+    """The speaker clicks the lobby's chat line, types and presses the Enter
+    key named: the line reaches both chat boxes."""
     before = chat_rows(hearer), chat_rows(speaker)
     speaker.click("MULTI_PREGAME/CHATBOX/EDIT")
     speaker.run.x.type(text)
-    speaker.run.x.hold("Return")
+    speaker.run.x.hold(enter)
     end = time.time() + 20
     while time.time() < end:
         after = chat_rows(hearer), chat_rows(speaker)
@@ -168,6 +170,29 @@ def wait_ghost(player, k, want, seconds=20):
     raise Failure("the %s's ghost row %d did not show a %s player (tint, disc: %s)" % (player.name, k, want, seen))
 
 
+# The lobby's lines (the count-down's numbers, the host's game name) are red
+# in the HUD's message log; the mission's own texts are yellow.
+NOTICE_RED = (234, 10, 12)
+
+
+def lobby_lines(player):
+    """Pixels of the lobby's red lines left in the message log (top left,
+    from 8,22 to 320,140 of the back buffer) once the mission is drawn."""
+    left, top = player.run.to_screen(8, 22)
+    right, bottom = player.run.to_screen(320, 140)
+    end = time.time() + 20
+    while True:
+        picture = player.run.x.shot()
+        if len(picture.colours()) >= 64 or time.time() > end:
+            break
+        time.sleep(0.25)
+    if len(picture.colours()) < 64:
+        player.run.keep(picture, player.name + "-play.png")
+        raise Failure("the %s's mission is not drawn" % player.name)
+    return picture, sum(1 for py in range(top, bottom) for px in range(left, right)
+                        if max(abs(a - b) for a, b in zip(picture.at(px, py)[:3], NOTICE_RED)) <= 40)
+
+
 def lobby(host, client):
     host.to_menu()
     host.click("MAIN/MULTI_PLAYER")
@@ -183,8 +208,10 @@ def lobby(host, client):
     client.wait_log("OrlNetworkMgr: user -1 connected; local player 1")
     client.wait_place("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlNetworkMgr: user 1 connected; local player 0")
-    for speaker, hearer, text in ((client, host, "hello from the client"), (host, client, "hello from the host")):
-        chat(speaker, hearer, text)
+    # Either Enter key sends the line.
+    for speaker, hearer, text, enter in ((client, host, "hello from the client", "Return"),
+                                         (host, client, "hello from the host", "KP_Enter")):
+        chat(speaker, hearer, text, enter)
     for p in (host, client):
         p.run.keep(p.run.x.shot(), p.name + "-lobby.png")
     take_row(host, 0)
@@ -202,6 +229,14 @@ def lobby(host, client):
     host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
     host.wait_log("OrlStateMgr: state 0x06021A00", 180)
     client.wait_log("OrlStateMgr: state 0x06031A00", 180)
+    # Once the mission plays, nothing of the lobby stays on the screen.
+    time.sleep(1.5)
+    for p in (host, client):
+        picture, red = lobby_lines(p)
+        if red:
+            p.run.keep(picture, p.name + "-play.png")
+            raise Failure("the lobby's lines stay in the %s's mission (%d red pixels in the message log)"
+                          % (p.name, red))
     # The yard's script wins it: both see the after-action page; the host's
     # CONTINUE brings both back to the lobby.
     for p in (host, client):

@@ -14,8 +14,8 @@ under openbox:
   person_menu.py KELVRA DATA keys [wm]
       Over the main menu's Credits button (highlighted by the pointer) a held
       Return opens the credits; an Escape tap (pressed and let go inside one
-      frame) goes back to the menu; a held space opens the credits again and
-      another Escape tap leaves them. With the pointer away from the menu,
+      frame) goes back to the menu; a held space and a held keypad Enter
+      each open the credits again and another Escape tap leaves them. With the pointer away from the menu,
       Down highlights a button and Down again the next; Return presses it.
   person_menu.py KELVRA DATA sound [wm]
       With the main menu shown its music is heard: the mix OpenAL Soft writes
@@ -240,7 +240,7 @@ def keys_test(run, tag):
         run.keep(picture, tag + "-start.png")
         raise Failure("the main menu was not shown")
     credits = run.to_screen((MENU_X0 + MENU_X1) // 2, ROWS["Credits"])
-    for n, key in enumerate(("Return", "space")):
+    for n, key in enumerate(("Return", "space", "KP_Enter")):
         run.x.move_along([run.x.pointer(), credits])
         highlighted, ok = run.x.wait_picture(lambda p: near(run.button_fill(p, "Credits"), HIGHLIGHT), 5)
         if not ok:

@@ -11,8 +11,10 @@
 #              first mission plays to its win; the sample campaign under way
 #              resumes on its second mission; the new one resumes and DELETE
 #              removes its state from disk.
-#   keymap     OPTIONS, Input: the actions are listed, Assign key captures a
-#              key and ACCEPT writes it into the player's key map file.
+#   keymap     OPTIONS, Input: the actions are listed, Assign key opens the
+#              key-capture dialog over the page (none of the page shows
+#              through it), captures a key and ACCEPT writes it into the
+#              player's key map file.
 #   holes      a training mission from the command line: real clicks put
 #              bullet holes on the walls, F11 saves (on disk); a new game
 #              loads that save from SAVED GAMES and every hole is placed
@@ -24,6 +26,9 @@
 #   console    the yard: once the mission's first text shows in the HUD's
 #              message log (top left), keypad Enter opens the console over
 #              it, and nothing of the text shows through the console.
+#   enter      the training ground: keypad Enter opens the console, and
+#              keypad Enter after a typed line runs it as Return does (the
+#              answer shows in the console).
 #   dialog     the yard: Escape's action menu hides the scene behind its
 #              frame (nothing of the scene shows inside its left edge).
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
@@ -170,6 +175,11 @@ keymap)
   play $'menu\nclick MAIN/OPTIONS\nwait OPTIONS\nclick OPTIONS/TAB_INPUT\nclick OPTIONS/INPUT/INPUT_TAB_ACTION\nclick OPTIONS/INPUT/INPUT_ACTION_BOX/INPUT_ACTION_LIST/ACTION_KEY5\nclick OPTIONS/INPUT/MAP_KEY\nwait DIALOG_KEYMAP'
   sleep 1
   drawn "the options page with its key list"
+  # The dialog (120,165 400x150) covers the page: right of its title, its
+  # line and its CANCEL only its fill shows, none of the page's texts behind.
+  read -r upper lower <<<"$(person ink 412 175 98 95 ink 376 270 134 36 | tr '\n' ' ')"
+  [ "$upper" = 0 ] && [ "$lower" = 0 ] ||
+    fail "the page's widgets show over the key-capture dialog ($upper, $lower pixels)"
   play $'key J\nwait OPTIONS\nclick OPTIONS/ACCEPT\nwait MAIN\nclick MAIN/QUIT'
   finish 120
   keys="$(find "$CORVANE_HOME" "$dir/data" -iname '*.keys' -newer Kelvra | head -1)"
@@ -263,6 +273,22 @@ console)
   # The console's second line, right of its prompt, lies over the log's first line.
   seen="$(person faint 20 24 280 16)"
   [ "$seen" = 0 ] || fail "the message log shows through the console ($seen pixels)"
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+enter)
+  # The training ground shows no text box that would take the keys.
+  game -mission mission/training.mis -toe mission/training.toe
+  until_log "OrlLayout: in play" 120; opengl
+  sleep 1
+  person hold KP_Enter 0.15
+  until_log "OrlLayout: CONSOLE/EDIT" 20
+  # Before the line the console's newest output line (8,76 624x18) shows only "> ".
+  before="$(person sleep 0.5 ink 8 76 624 18)"
+  person type "echo typed" hold KP_Enter 0.15
+  until_log "OrlUIMgr: console line: echo typed" 20
+  sleep 0.5
+  after="$(person ink 8 76 624 18)"
+  [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
   kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
   ;;
 dialog)

@@ -31,6 +31,12 @@ bool HvDialog::Load(HvUILoad& load)
     return true;
 }
 
+void HvDialog::Render()
+{
+    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
+    HvComponent::Render();
+}
+
 void HvDialog::BuildGeometry()
 {
     if (!GetSurface() || sourceRects.size() < 5) return;
@@ -103,8 +109,6 @@ void HvEditDialog::Render()
         Close();
         return;
     }
-    // The text queued so far goes first, so that the panel covers it.
-    if (HvFontMgr* fonts = HvFontMgr::Existing()) fonts->FlushText();
     HvDialog::Render();
 }
 

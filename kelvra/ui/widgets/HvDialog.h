@@ -16,7 +16,9 @@ class HvDialog : public HvContainer {
 public:
     HvDialog() { quadCount = 9; }
 
-    void Render() override { HvComponent::Render(); }
+    // The text queued so far in the frame is drawn first, so that the panel
+    // covers what lies behind the dialog.
+    void Render() override;
     void BuildGeometry() override;
     bool Load(HvUILoad& load) override;
 
