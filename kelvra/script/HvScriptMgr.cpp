@@ -201,6 +201,26 @@ void HvScriptMgr::DisableGroup(int32_t group)
 
 // ---- interpreter ---------------------------------------------------------------
 
+void HvScriptMgr::GrowOperandStack(size_t words)
+{
+    stackWords_.resize(std::max({size_t{64}, stackWords_.size() * 2, words}));
+}
+
+void HvScriptMgr::RunInstructions(Block* block)
+{
+    // Indexing (not iterators): a command may not change the block's code,
+    // but the size is read once per step all the same.
+    for (size_t i = 0; i < block->instructions.size(); ++i) {
+        const Instruction ins = block->instructions[i];
+        if (ins.opcode >= 1 && ins.opcode <= 4) {
+            PushOperand(ins.operand);
+        } else if (ins.opcode == 6) {
+            if (!ExecuteCommand(ins.operand)) break;
+        } else if (ins.opcode == 7) {
+            PushOperand(CallFunction(ins.operand));
+        }
+    }
+}
 
 void HvScriptMgr::QueueBlock(Block* block)
 {

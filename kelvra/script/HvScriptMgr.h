@@ -97,17 +97,15 @@ public:
     void RunQueue();
     void FinishBlock(Block* block);
 
-    void PushOperand(uint32_t word) { stack_.push_back(word); }
-    uint32_t TopOperand() const { return stack_.empty() ? 0u : stack_.back(); }
-    // The top word, removed; 0 when the stack is empty.
-    uint32_t PopOperand()
+    void PushOperand(uint32_t word)
     {
-        if (stack_.empty()) return 0;
-        const uint32_t word = stack_.back();
-        stack_.pop_back();
-        return word;
+        if (stackCount_ == stackWords_.size()) GrowOperandStack(stackCount_ + 1);
+        stackWords_[stackCount_++] = word;
     }
-    size_t OperandCount() const { return stack_.size(); }
+    uint32_t TopOperand() const { return stackCount_ == 0 ? 0u : stackWords_[stackCount_ - 1]; }
+    // The top word, removed; 0 when the stack is empty.
+    uint32_t PopOperand() { return stackCount_ == 0 ? 0u : stackWords_[--stackCount_]; }
+    size_t OperandCount() const { return stackCount_; }
 
     void SetKeepBlock(bool on) { keepBlock_ = on; }
     bool GetKeepBlock() const { return keepBlock_; }
@@ -121,25 +119,11 @@ public:
 
 protected:
     // Runs the block's instructions until a command stops it. The game's
-    // manager runs the same loop with its own commands and functions bound
-    // when it is compiled (RunInstructionsOf), saving a call per instruction.
-    virtual void RunInstructions(Block* block) { RunInstructionsOf(*this, block); }
-    template <class Mgr>
-    static void RunInstructionsOf(Mgr& mgr, Block* block)
-    {
-        // Indexing (not iterators): a command may not change the block's code,
-        // but the size is read once per step all the same.
-        for (size_t i = 0; i < block->instructions.size(); ++i) {
-            const Instruction ins = block->instructions[i];
-            if (ins.opcode >= 1 && ins.opcode <= 4) {
-                mgr.PushOperand(ins.operand);
-            } else if (ins.opcode == 6) {
-                if (!mgr.ExecuteCommand(ins.operand)) break;
-            } else if (ins.opcode == 7) {
-                mgr.PushOperand(mgr.CallFunction(ins.operand));
-            }
-        }
-    }
+    // manager runs its own loop, with its hot commands and functions inlined.
+    virtual void RunInstructions(Block* block);
+    // Grows the operand stack's storage to hold at least the given number of
+    // words (doubling, 64 words at first).
+    void GrowOperandStack(size_t words);
 
     // Called just before a finished block is deleted, to drop every pointer to it.
     virtual void OnBlockDeleted(Block* block);
@@ -153,7 +137,11 @@ protected:
     std::map<int32_t, HvString> strings_;
     uint32_t userValue_ = 0;
     std::deque<Block*> runQueue_;
-    std::vector<uint32_t> stack_;
+    // The operand stack: the first stackCount_ words of stackWords_, whose
+    // size is the stack's capacity, so that a loop can keep the top in a
+    // local and write every word in place.
+    std::vector<uint32_t> stackWords_;
+    size_t stackCount_ = 0;
     bool keepBlock_ = false;
 
 private:

@@ -441,7 +441,98 @@ void OrlScriptMgr::ReleaseTemporaries()
 
 // ---- functions -----------------------------------------------------------------------------------
 
-void OrlScriptMgr::RunInstructions(Block* block) { RunInstructionsOf(*this, block); }
+namespace {
+
+// A stateless function on the stack's top words in place: its arguments are
+// popped and its result pushed, with the id known when it is compiled. The
+// caller has checked that the stack holds the arguments (every one takes 1 to 3).
+template <uint32_t Id>
+inline size_t ApplyStateless(uint32_t* words, size_t n)
+{
+    constexpr size_t k = kArgCounts[Id];
+    static_assert(k >= 1 && k <= 3);
+    const uint32_t* top = words + n - k;
+    words[n - k] = Arithmetic(Id, top[0], k > 1 ? top[1] : 0, k > 2 ? top[2] : 0);
+    return n - k + 1;
+}
+
+} // namespace
+
+void OrlScriptMgr::RunInstructions(Block* block)
+{
+    // The stack's storage and count and the block's code are kept in locals.
+    // They are written back before a command or function that is not inlined
+    // here and read again after it: it may push, pop, grow the stack or run
+    // the queue. A command may not change the block's code, but its size is
+    // read again after every such call all the same. No instruction here adds
+    // more than one word, so room for one word an instruction left is made
+    // at the start and after every such call, and a push checks nothing.
+    uint32_t* words = nullptr;
+    size_t n = 0;
+    const Instruction* code = nullptr;
+    size_t count = 0;
+    const auto reload = [&](size_t i) {
+        code = block->instructions.data();
+        count = block->instructions.size();
+        // At least one word: a function's result is pushed after its call.
+        const size_t room = i < count ? count - i : 1;
+        if (stackWords_.size() - stackCount_ < room) GrowOperandStack(stackCount_ + room);
+        words = stackWords_.data();
+        n = stackCount_;
+    };
+    reload(0);
+    for (size_t i = 0; i < count; ++i) {
+        const Instruction ins = code[i];
+        switch (ins.opcode) {
+        case 1: case 2: case 3: case 4:
+            words[n++] = ins.operand;
+            continue;
+        case 6: {
+            const uint32_t id = ins.operand;
+            if (id == 11 || id == 12) {
+                // The conditions' stops: 11 stops on a true word, 12 on a false one.
+                const bool word = n != 0 && (words[--n] & 0xFF) != 0;
+                if (word == (id == 11)) break;
+                continue;
+            }
+            stackCount_ = n;
+            const bool go = ExecuteOtherCommand(id);
+            reload(i + 1);
+            if (!go) break;
+            continue;
+        }
+        case 7: {
+            const uint32_t id = ins.operand;
+            // The stateless functions; each case falls to the call below when
+            // the stack is short of its arguments.
+            switch (id) {
+#define CORVANE_STATELESS(ID)                                                                                        \
+    case ID:                                                                                                         \
+        if (n >= kArgCounts[ID]) {                                                                                   \
+            n = ApplyStateless<ID>(words, n);                                                                        \
+            continue;                                                                                                \
+        }                                                                                                            \
+        break;
+                CORVANE_STATELESS(2) CORVANE_STATELESS(3) CORVANE_STATELESS(4) CORVANE_STATELESS(5)
+                CORVANE_STATELESS(6) CORVANE_STATELESS(7) CORVANE_STATELESS(8) CORVANE_STATELESS(9)
+                CORVANE_STATELESS(10) CORVANE_STATELESS(11) CORVANE_STATELESS(12) CORVANE_STATELESS(13)
+                CORVANE_STATELESS(15) CORVANE_STATELESS(16) CORVANE_STATELESS(17)
+#undef CORVANE_STATELESS
+            default: break;
+            }
+            stackCount_ = n;
+            const uint32_t r = CallFunction(id);
+            reload(i);
+            words[n++] = r;
+            continue;
+        }
+        default:
+            continue;
+        }
+        break;
+    }
+    stackCount_ = n;
+}
 
 uint32_t OrlScriptMgr::CallFunction(uint32_t id)
 {
@@ -450,10 +541,10 @@ uint32_t OrlScriptMgr::CallFunction(uint32_t id)
     // words are taken off the stack in place.
     if (id >= 2 && id <= 17 && id != 14) {
         const size_t n = kArgCounts[id];
-        if (stack_.size() >= n) {
-            const uint32_t* top = stack_.data() + stack_.size() - n;
+        if (stackCount_ >= n) {
+            const uint32_t* top = stackWords_.data() + stackCount_ - n;
             const uint32_t r = Arithmetic(id, top[0], n > 1 ? top[1] : 0, n > 2 ? top[2] : 0);
-            stack_.resize(stack_.size() - n);
+            stackCount_ -= n;
             return r;
         }
     }

@@ -104,9 +104,9 @@ public:
     uint32_t GetTriggerParamCount(uint32_t type) const override;
     void ActivateBlock(Block* block) override;
     void DeactivateBlock(Block* block) override;
-    // Final: the instruction loop binds them at compile time. The conditions'
-    // stops (11 and 12), which every condition ends in, take their one word
-    // here, inlined into the loop; the other commands take their set-up.
+    // The conditions' stops (11 and 12), which every condition ends in, take
+    // their one word here, as the instruction loop does in place; the other
+    // commands take their set-up.
     bool ExecuteCommand(uint32_t id) final
     {
         if (id == 11 || id == 12) {
@@ -119,7 +119,7 @@ public:
     void BeginBlock(Block* block) override;
     void EndBlock(Block* block) override;
     void OnBlockDeleted(Block* block) override;
-    // Beside the functions, so that their fast path is inlined into the loop.
+    // Beside the functions, so that the stateless ones are inlined into the loop.
     void RunInstructions(Block* block) override;
     bool ExecuteOtherCommand(uint32_t id);
 

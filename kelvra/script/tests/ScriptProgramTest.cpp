@@ -2,7 +2,13 @@
 // interpreter.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <random>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "LogCapture.h"
 #include "ScriptTestEnv.h"
@@ -348,6 +354,84 @@ TEST(ScriptInterpreter, PoppingAnEmptyStackYieldsZero)
     env.mgr->Start();
     EXPECT_EQ(IntVar(*env.mgr, 0), 1);
     EXPECT_EQ(env.mgr->OperandCount(), 0u);
+}
+
+// The interpreter against the opcode table followed one instruction at a time
+// through the manager's public face, on random programs of pushes, functions,
+// the conditions' stops and commands: the same words stay on the stack and the
+// same variables are set. The stack starts with a few words or none, so that
+// functions and stops also meet a short stack.
+TEST(ScriptInterpreter, RunsRandomProgramsAsTheOpcodeTableSays)
+{
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const auto pick = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+    const auto floatBits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    const uint32_t words[] = {0, 1, 2, 3, 4, 5, 6, 0xFFFFFFFF, 0xFFFFFFFE, 0x80000000, 0x7FFFFFFF, 0x100, 0x101,
+                              floatBits(1.5f), floatBits(-2.25f), floatBits(0.0000005f), floatBits(3e9f),
+                              floatBits(-3e9f), 0x7FC00000 /* NaN */, 0xFF800000 /* -inf */};
+    const auto word = [&] { return pick(4) == 0 ? static_cast<uint32_t>(rng()) : words[pick(std::size(words))]; };
+    for (int program = 0; program < 300; ++program) {
+        SCOPED_TRACE("program " + std::to_string(program));
+        // Every tenth program is long and its stops mostly go on, so that the
+        // stack outgrows its first storage.
+        const bool longRun = program % 10 == 0;
+        const size_t length = 1 + pick(longRun ? 2000 : 120);
+        std::vector<HvScriptMgr::Instruction> code;
+        while (code.size() < length) {
+            const uint32_t kind = pick(100);
+            if (kind < 45) {
+                code.push_back({1 + pick(4), word()});
+            } else if (kind < 80) {
+                code.push_back({7, pick(10) == 0 ? (pick(2) ? 100 + pick(3) : 0xFFFFFFFF) : pick(18)});
+            } else if (kind < 90) {
+                // StopIfTrue (11) or StopIfFalse (12), often after a word that goes on.
+                const uint32_t stop = 11 + pick(2);
+                if (longRun || pick(4) != 0) code.push_back({1, stop == 11 ? 0x100u : 0x2FFu});
+                code.push_back({6, stop});
+            } else if (kind < 95) {
+                code.push_back({6, pick(2) ? 3u : 4u}); // SetIntVariable, IncrementIntVariable
+            } else {
+                code.push_back({pick(3) == 0 ? static_cast<uint32_t>(rng()) : 5 + 3 * pick(2), word()});
+            }
+        }
+        std::vector<uint32_t> start(pick(4));
+        for (uint32_t& w : start) w = word();
+
+        std::string listing = "block 21\n";
+        for (const auto& ins : code)
+            listing += " op " + std::to_string(ins.opcode) + " " + std::to_string(ins.operand) + "\n";
+        listing += "end\n";
+        // One manager (there is one instance): the block's run first, its
+        // stack and variables taken, then the table's run from the same start.
+        ScriptTestEnv env;
+        OrlScriptMgr& m = *env.mgr;
+        ASSERT_TRUE(env.Load(listing));
+        for (uint32_t w : start) m.PushOperand(w);
+        m.OnEvent21();
+        m.RunQueue();
+        std::vector<uint32_t> runStack;
+        while (m.OperandCount() != 0) runStack.push_back(m.PopOperand());
+        const auto runInts = std::exchange(m.intVariables, {});
+        const auto runBools = std::exchange(m.boolVariables, {});
+
+        for (uint32_t w : start) m.PushOperand(w);
+        for (const auto& ins : code) {
+            if (ins.opcode >= 1 && ins.opcode <= 4) m.PushOperand(ins.operand);
+            else if (ins.opcode == 6 && !m.ExecuteCommand(ins.operand)) break;
+            else if (ins.opcode == 7) m.PushOperand(m.CallFunction(ins.operand));
+        }
+        std::vector<uint32_t> tableStack;
+        while (m.OperandCount() != 0) tableStack.push_back(m.PopOperand());
+        ASSERT_EQ(runStack, tableStack);
+        ASSERT_EQ(runInts, m.intVariables);
+        ASSERT_EQ(runBools, m.boolVariables);
+    }
 }
 
 } // namespace
