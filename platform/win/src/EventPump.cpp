@@ -41,6 +41,7 @@ struct SdlState {
     std::mutex lock;
     bool tried = false;
     bool video = false;
+    std::string startError; // SDL2's words when a named display did not start
     std::atomic<DWORD> videoThread{0}; // the thread that started video: every SDL2 video call is made there
     std::unordered_map<HWND, SDL_Window*> byWindow;
     std::vector<HWND> deviceWindows;
@@ -334,6 +335,9 @@ bool VideoAvailable()
             if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
                 s.video = true;
                 s.videoThread = GetCurrentThreadId();
+            } else {
+                const char* why = SDL_GetError();
+                s.startError = why && *why ? why : "the video subsystem did not start";
             }
         }
         if (s.video) {
@@ -347,6 +351,13 @@ bool VideoAvailable()
 bool OnVideoThread()
 {
     return win_sdl::OnVideoThread();
+}
+
+std::string VideoStartError()
+{
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    return s.startError;
 }
 
 bool VideoStarted()
