@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "sync/Sync.h"
 
@@ -390,6 +391,21 @@ void GetMessageHooks(MSG* msg, bool removed)
 
 DWORD Now() { return ClockNow(state()); }
 
+// The keys' state follows the key messages as the thread takes them, as on
+// Windows: a key read with GetKeyState while its message is handled sees the
+// modifiers held with it, however many later keys the pump took meanwhile.
+void NoteKeyTaken(const MSG& m)
+{
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP)
+        win::SetKeyDown(static_cast<UINT>(m.wParam), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+}
+
+namespace {
+thread_local bool t_keyPosted = false;
+}
+void NoteKeyPosted() { t_keyPosted = true; }
+bool TakeKeyPosted() { return std::exchange(t_keyPosted, false); }
+
 } // namespace win_detail
 using namespace win_detail;
 
@@ -727,6 +743,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi)
             WaitForWork(s, q, lk, INFINITE, window, lo, hi);
         }
     }
+    NoteKeyTaken(*msg);
     GetMessageHooks(msg, true);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -743,6 +760,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeMsg)
         RunSourceIfDue(s, q, lk);
         if (!Take(s, q, msg, window, lo, hi, remove)) return FALSE;
     }
+    if (remove) NoteKeyTaken(*msg);
     GetMessageHooks(msg, remove);
     return TRUE;
 }
