@@ -493,6 +493,7 @@ BOOL DestroyWindow(HWND window)
     for (HWND h : doomed)
         if (IsWindow(h)) Call(h, WM_DESTROY, 0, 0);
     std::vector<std::pair<win::PostedDropHandler, MSG>> dropped;
+    std::vector<MSG> keys;
     {
         std::lock_guard lk(s.lock);
         if (Window* w = Find(s, window)) {
@@ -511,6 +512,8 @@ BOOL DestroyWindow(HWND window)
                                         [&](const MSG& m) {
                                             if (std::find(doomed.begin(), doomed.end(), m.hwnd) == doomed.end())
                                                 return false;
+                                            // A key released over a window that went first is still up.
+                                            if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) keys.push_back(m);
                                             for (const auto& [number, handler] : DropHandlers())
                                                 if (number == m.message) dropped.emplace_back(handler, m);
                                             return true;
@@ -518,6 +521,7 @@ BOOL DestroyWindow(HWND window)
                          posted.end());
         }
     }
+    for (const MSG& m : keys) NoteKeyTaken(m);
     for (const auto& [handler, m] : dropped) handler(m);
     return TRUE;
 }

@@ -87,3 +87,20 @@ TEST(EventPumpKeys, AKeyTakenInOnePumpWithItsModifiersReleaseKeepsTheModifier)
     win::PostKeyMessages(nullptr);
     DestroyWindow(h);
 }
+
+// A key's release given to a window that goes before its message is taken
+// (a Ctrl+W that closes it) still leaves the key up.
+TEST(EventPumpKeys, AReleaseGivenToAWindowThatWentLeavesTheKeyUp)
+{
+    HWND h = CreateHeadlessWindow(nullptr);
+    ASSERT_NE(h, nullptr);
+    SetFocus(h);
+    ASSERT_EQ(win::InjectKey(0x11, true), h);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    ASSERT_NE(GetKeyState(0x11) & 0x8000, 0);
+    ASSERT_EQ(win::InjectKey(0x11, false), h);
+    DestroyWindow(h);
+    EXPECT_EQ(GetKeyState(0x11) & 0x8000, 0);
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+}
