@@ -105,6 +105,11 @@ int main(int argc, char** argv)
         shell::ShowTrayOnDesktop(true);
         ui::SetFileDropSink([](POINT at, const char* path) { shell::DropFilesAt(at, {path}); });
     } else {
+        // A display that was named but cannot be opened leaves the person
+        // with no window at all: said here, not left to a silent wait.
+        const std::string why = win::VideoStartError();
+        if (!why.empty())
+            std::fprintf(stderr, "Vantor: the display could not be opened (%s): no window is shown\n", why.c_str());
         ui::AnswerMessageBoxesHeadless(true);
     }
     win::InstallQuitSignalHandlers();

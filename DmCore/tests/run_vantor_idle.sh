@@ -59,8 +59,27 @@ if [ "$mode" != headless ]; then
 fi
 for _ in $(seq 1 $((bound * 10))); do logged && break; sleep 0.1; done
 logged || fail "no login"
-# Settled: the message box's window has gone and the log-in's answers are in.
-sleep 2
+# Settled: the message box's window has gone, the log-in's answers are in and
+# the splash (4 s at the screen's centre from the start) has gone, and the
+# window thread then slept a whole second. Taking its end down costs the
+# window thread a dozen server round trips, each counted as a switch: a splash
+# going inside the 10 s counted 24 on a loaded machine. Bounded, not a wait:
+# a client never quiet is measured all the same.
+main_switches() { awk '/^voluntary_ctxt_switches/{print $2}' /proc/"$vantor_pid"/task/"$vantor_pid"/status 2>/dev/null; }
+splash_shown() {
+  [ "$mode" = headless ] && return 1
+  "$x11" list 2>/dev/null | awk '$2 == "mapped" && split($3, g, /[x+]/) == 4 &&
+    g[3] == int((1024 - g[1]) / 2) && g[4] == int((768 - g[2]) / 2) { found = 1 } END { exit !found }'
+}
+for _ in $(seq 1 $((bound * 10))); do splash_shown || break; sleep 0.1; done
+splash_shown && fail "the splash never went"
+before=$(main_switches)
+for _ in $(seq 1 "$bound"); do
+  sleep 1
+  now=$(main_switches)
+  [ "$now" = "$before" ] && break
+  before=$now
+done
 
 # "voluntary switches of the main thread, of all threads, utime+stime ticks"
 reading() {

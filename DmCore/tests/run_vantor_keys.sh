@@ -47,6 +47,16 @@ cd "$(dirname "$vantor")"
 bound=180
 box="Vantor@316x73"
 
+# Where a client that did not answer waits (each thread's stack), or how it ended.
+client_state() {
+  if kill -0 "$vantor_pid" 2>/dev/null; then
+    client_test_stacks "$vantor_pid" >&2
+  else
+    wait "$vantor_pid"
+    echo "run_vantor_keys: the client had ended with exit code $?" >&2
+  fi
+}
+
 # row NAME EXPECTED KEYS...: the keys after a click into the user name box.
 row() {
   local name=$1 expected=$2
@@ -62,8 +72,10 @@ row() {
   if ! python3 "$keys" wait Login "$bound" click Login 80 57 "$@"; then
     fail "$name: the keys did not go"
     tail -20 "$work/$name.log" >&2
+    client_state
   elif ! python3 "$keys" wait "$box" "$bound" move "$box" 60 20 key Return; then
     fail "$name: the login did not start (no message box)"
+    client_state
   else
     local seen=""
     for _ in $(seq 1 $((bound * 10))); do

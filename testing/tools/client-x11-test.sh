@@ -5,6 +5,8 @@
 #   fail TEXT...   says why, names the mapped windows and the ends of the
 #                  work folder's logs, and ends the test with 1 (defined by
 #                  client_test_begin, so a test with its own keeps it)
+# `client_test_stacks PID` prints where each thread of the process PID waits
+# (gdb, bounded in time), so that a hang a loaded CI run met tells its cause.
 # `client_test_service SOURCE [ARGUMENTS...]` starts the loopback test service
 # on free ports (script/test-service) with its output in $work/service.log and
 # sets ROUTER_PORT and CHAT_PORT.
@@ -25,6 +27,12 @@ client_test_end() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
   [ -n "${CLIENT_TEST_KEEP:-}" ] || rm -rf "$work"
+}
+client_test_stacks() {
+  command -v gdb >/dev/null || { echo "(no gdb: no stacks of process $1)"; return 0; }
+  echo "== the threads of process $1"
+  timeout 60 gdb -p "$1" -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 30' 2>&1 |
+    grep -E '^(Thread|#)' | head -400
 }
 client_test_service() {
   local source=$1

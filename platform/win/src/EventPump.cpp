@@ -41,6 +41,7 @@ struct SdlState {
     std::mutex lock;
     bool tried = false;
     bool video = false;
+    std::string startError; // SDL2's words when a named display did not start
     std::atomic<DWORD> videoThread{0}; // the thread that started video: every SDL2 video call is made there
     std::unordered_map<HWND, SDL_Window*> byWindow;
     std::vector<HWND> deviceWindows;
@@ -113,8 +114,19 @@ void Translate(const SDL_Event& e)
 {
     switch (e.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        // The modifiers' state, whichever window has the keys.
+    case SDL_KEYUP: {
+        // A watch (the display's) may have given the key to a window already.
+        bool posted = win_detail::TakeKeyPosted();
+        if (HWND h = win_sdl::WindowOfId(e.key.windowID); h && h == g_keyWindow.load())
+            if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym))
+                posted = PostMessageA(h, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk,
+                                      e.key.repeat ? 0x40000000 : 0) ||
+                         posted;
+        // A modifier that reaches a window as its message sets the keys'
+        // state when that message is taken, in its order among the keys
+        // (set here, a Ctrl+V taken with its release in one pump lost its
+        // Ctrl); one no window takes sets it here, whichever window has the keys.
+        if (posted) break;
         switch (e.key.keysym.sym) {
         case SDLK_LSHIFT:
         case SDLK_RSHIFT: win::SetKeyDown(0x10, e.type == SDL_KEYDOWN); break;
@@ -124,10 +136,8 @@ void Translate(const SDL_Event& e)
         case SDLK_RALT: win::SetKeyDown(0x12, e.type == SDL_KEYDOWN); break;
         default: break;
         }
-        if (HWND h = win_sdl::WindowOfId(e.key.windowID); h && h == g_keyWindow.load())
-            if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym))
-                PostMessageA(h, e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP, vk, e.key.repeat ? 0x40000000 : 0);
         break;
+    }
     case SDL_QUIT:
         PostQuitMessage(0);
         break;
@@ -334,6 +344,9 @@ bool VideoAvailable()
             if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
                 s.video = true;
                 s.videoThread = GetCurrentThreadId();
+            } else {
+                const char* why = SDL_GetError();
+                s.startError = why && *why ? why : "the video subsystem did not start";
             }
         }
         if (s.video) {
@@ -347,6 +360,13 @@ bool VideoAvailable()
 bool OnVideoThread()
 {
     return win_sdl::OnVideoThread();
+}
+
+std::string VideoStartError()
+{
+    SdlState& s = sdl();
+    std::lock_guard lk(s.lock);
+    return s.startError;
 }
 
 bool VideoStarted()
@@ -481,6 +501,7 @@ void PumpWindowEvents()
     if (SDL_GetTicks() - read >= 1000) win_sdl::RefreshWorkArea();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+        win_detail::TakeKeyPosted(); // a note of this event's watches only
         std::vector<std::pair<EventWatch, void*>> watches;
         {
             SdlState& s = sdl();

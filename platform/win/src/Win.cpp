@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "sync/Sync.h"
 
@@ -390,6 +391,21 @@ void GetMessageHooks(MSG* msg, bool removed)
 
 DWORD Now() { return ClockNow(state()); }
 
+// The keys' state follows the key messages as the thread takes them, as on
+// Windows: a key read with GetKeyState while its message is handled sees the
+// modifiers held with it, however many later keys the pump took meanwhile.
+void NoteKeyTaken(const MSG& m)
+{
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYUP)
+        win::SetKeyDown(static_cast<UINT>(m.wParam), m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN);
+}
+
+namespace {
+thread_local bool t_keyPosted = false;
+}
+void NoteKeyPosted() { t_keyPosted = true; }
+bool TakeKeyPosted() { return std::exchange(t_keyPosted, false); }
+
 } // namespace win_detail
 using namespace win_detail;
 
@@ -477,6 +493,7 @@ BOOL DestroyWindow(HWND window)
     for (HWND h : doomed)
         if (IsWindow(h)) Call(h, WM_DESTROY, 0, 0);
     std::vector<std::pair<win::PostedDropHandler, MSG>> dropped;
+    std::vector<MSG> keys;
     {
         std::lock_guard lk(s.lock);
         if (Window* w = Find(s, window)) {
@@ -495,6 +512,8 @@ BOOL DestroyWindow(HWND window)
                                         [&](const MSG& m) {
                                             if (std::find(doomed.begin(), doomed.end(), m.hwnd) == doomed.end())
                                                 return false;
+                                            // A key released over a window that went first is still up.
+                                            if (m.message >= WM_KEYDOWN && m.message <= WM_SYSKEYUP) keys.push_back(m);
                                             for (const auto& [number, handler] : DropHandlers())
                                                 if (number == m.message) dropped.emplace_back(handler, m);
                                             return true;
@@ -502,6 +521,7 @@ BOOL DestroyWindow(HWND window)
                          posted.end());
         }
     }
+    for (const MSG& m : keys) NoteKeyTaken(m);
     for (const auto& [handler, m] : dropped) handler(m);
     return TRUE;
 }
@@ -727,6 +747,7 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT lo, UINT hi)
             WaitForWork(s, q, lk, INFINITE, window, lo, hi);
         }
     }
+    NoteKeyTaken(*msg);
     GetMessageHooks(msg, true);
     return msg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -743,6 +764,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT lo, UINT hi, UINT removeMsg)
         RunSourceIfDue(s, q, lk);
         if (!Take(s, q, msg, window, lo, hi, remove)) return FALSE;
     }
+    if (remove) NoteKeyTaken(*msg);
     GetMessageHooks(msg, remove);
     return TRUE;
 }

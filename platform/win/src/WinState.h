@@ -179,6 +179,12 @@ struct State {
 State& state();
 // Caller holds the lock.
 Queue& MyQueue(State& s);
+// The keys' state of a key message the thread took (GetMessage, PeekMessage).
+void NoteKeyTaken(const MSG& m);
+// A key event of the display given to a window as its key message (InjectKey),
+// noted for the pump; TakeKeyPosted reads and clears the note.
+void NoteKeyPosted();
+bool TakeKeyPosted();
 // Wakes the threads with a wait source but the calling one: a top-level
 // window changed that their source may show (its place, visibility, text).
 // Caller holds the lock.

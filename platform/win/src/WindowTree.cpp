@@ -1277,7 +1277,7 @@ HWND InjectKey(UINT vk, bool down, LPARAM flags)
 {
     HWND h = KeyTarget();
     if (!h) return nullptr;
-    PostMessageA(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags);
+    if (PostMessageA(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags)) win_detail::NoteKeyPosted();
     return h;
 }
 

@@ -6,6 +6,9 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -255,6 +258,98 @@ TEST(Win, AWaitSourceSleepsUntilItsDescriptorIsReadable)
     EXPECT_EQ(got.wParam, static_cast<WPARAM>('x'));
     close(p.fds[0]);
     close(p.fds[1]);
+}
+
+namespace {
+// A source with work only once a window procedure of its thread gave it some,
+// as a window shown or painted there gives the display's pump work: it then
+// posts WM_APP. Its first run starts `sender`, which sends to the thread's
+// window while the source still runs.
+struct SentWorkSource {
+    HWND window = nullptr;
+    std::atomic<bool> work{false};
+    std::atomic<bool> sending{false};
+    std::atomic<int> runs{0};
+    pid_t senderTid = 0;
+    std::thread sender;
+};
+
+// Whether the thread is asleep (state S in its /proc stat): after `sending`
+// the sender sleeps only in SendMessage's wait for its answer.
+bool ThreadAsleep(pid_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* end = read ? std::strrchr(line, ')') : nullptr;
+    return end && end[1] == ' ' && end[2] == 'S';
+}
+
+void TakeSentWork(void* user, int* descriptor, DWORD*)
+{
+    auto* p = static_cast<SentWorkSource*>(user);
+    *descriptor = -1;
+    if (p->runs++ == 0) {
+        std::atomic<pid_t> tid{0};
+        p->sender = std::thread([p, &tid] {
+            tid = gettid();
+            p->sending = true;
+            SendMessageA(p->window, WM_USER + 1, 0, 0);
+        });
+        while (!p->sending || tid == 0) std::this_thread::yield();
+        p->senderTid = tid;
+        // The call is queued once the sender sleeps for its answer; bounded,
+        // so that a sender still on its way ends the test's race, not the test.
+        for (int i = 0; i < 5000 && !ThreadAsleep(p->senderTid); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    if (p->work.exchange(false)) PostMessageA(p->window, WM_APP, 0, 0);
+}
+} // namespace
+
+// A call sent to a thread while its wait source runs, whose window procedure
+// gives the source work (no message, no other thread's wake), does not leave
+// the thread asleep: the source runs again before the thread sleeps.
+TEST(Win, ACallSentWhileTheWaitSourceRunsIsSeenByTheSourceBeforeTheSleep)
+{
+    SentWorkSource p;
+    std::atomic<bool> got{false};
+    std::atomic<DWORD> thread{0};
+    std::thread t([&] {
+        thread = GetCurrentThreadId();
+        p.window = CreateHeadlessWindow([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_USER + 1) {
+                auto* source = reinterpret_cast<SentWorkSource*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+                source->work = true;
+                return 1;
+            }
+            return DefWindowProcA(h, m, w, l);
+        });
+        SetWindowLongPtrA(p.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&p));
+        win::SetWaitSource(&TakeSentWork, &p);
+        MSG m;
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+            if (m.message == WM_APP) {
+                got = true;
+                break;
+            }
+        }
+        win::SetWaitSource(nullptr, nullptr);
+        DestroyWindow(p.window);
+    });
+    // A bound, not a wait: the thread answers within milliseconds; were it
+    // asleep, a quit ends it so that the test can end.
+    for (int i = 0; i < 1000 && !got; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool woke = got.load();
+    if (!woke) PostThreadMessageA(thread, WM_QUIT, 0, 0);
+    t.join();
+    if (p.sender.joinable()) p.sender.join();
+    EXPECT_TRUE(woke) << "the thread slept with its source's work waiting (source runs: " << p.runs.load() << ")";
 }
 
 namespace {

@@ -22,6 +22,8 @@
 // after a pump; they may watch the raw events through AddEventWatch.
 #pragma once
 
+#include <string>
+
 #include "core/Types.h"
 #include "win/Win.h"
 #include "win/WindowTree.h"
@@ -57,6 +59,9 @@ UINT VirtualKeyOfSdl(int32_t sdlKey);
 // the environment, or SDL_VIDEODRIVER is set); false when headless. Only the
 // process's main thread starts it; before that every other thread hears false.
 bool VideoAvailable();
+// Why a display that was named could not be started (SDL2's words), once
+// VideoAvailable said false for it; empty when it started or none was named.
+std::string VideoStartError();
 // Whether the calling thread started the video (the one thread of SDL2's
 // display calls).
 bool OnVideoThread();
