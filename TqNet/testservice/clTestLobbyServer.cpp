@@ -159,6 +159,14 @@ std::vector<clDataList> clTestLobbyServer::RouterAnswers(const std::string& alia
         // The router names the lobby's server first: the client cannot ask
         // for a lobby server that no record has named.
         out.push_back(Wrap(54, LobbyRecord()));
+        // Then its group information (its own record): a room window takes a
+        // new group only once it has entered one, a group's information
+        // always, so the lobby is listed before any join.
+        clDataList own;
+        own.AddNumber(LobbyId);
+        own.AddNumber(InfoOwn);
+        own.AddList(LobbyRecord());
+        out.push_back(Wrap(53, own));
         return out;
     }
     case 3: { // LB_LOBBYSERVERJOIN: [server id]
@@ -441,6 +449,12 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         Answer(id, 12, created);
         ToLobby(-1, 54, RoomRecord(room));
         return;
+    }
+    case 14: { // the parent group: the lobby is at the top, every room in the lobby
+        if (groupId != LobbyId && !FindRoom(groupId)) return Fail(id, 14, clTestLobbyReason::NoSuchGroup, groupId);
+        clDataList parent = self;
+        parent.AddNumber(groupId == LobbyId ? int32_t(0) : LobbyId);
+        return Answer(id, 14, parent);
     }
     case 16: // LB_MATCHFINISHED
     case 15: // LB_GAMESTART

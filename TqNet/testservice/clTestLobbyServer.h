@@ -6,8 +6,9 @@
 // player-group query (106). The lobby-server half is a server connection list
 // of its own: it answers the lobby-server login (210) and serves the group
 // requests of logged-in players on one lobby holding any number of rooms:
-// lobby and room join, group leave, room creation, match and game steps,
-// group settings, ping updates; other requests get a failure answer.
+// lobby and room join, group leave, room creation, the parent-group query
+// (14), match and game steps, group settings, ping updates; other requests
+// get a failure answer.
 // Room events, decided here where the protocol leaves them open: a room's
 // master is its first member; a match start (17) is answered and every
 // member hears "match started" (62: room, the room's count of started
@@ -20,7 +21,8 @@
 // members) after a lobby join, member notices to the lobby's other players
 // and a new room's record to all of them.
 // Decided here, where the protocol leaves it open: the router sends the
-// lobby's record (LB_GROUPNEW, naming this lobby server) right after a
+// lobby's record (LB_GROUPNEW, naming this lobby server) and then the
+// lobby's group information (LB_GROUPINFO, its own record) right after a
 // successful lobby login, which is how a client first learns of the server;
 // the reason codes are those of clTestLobbyReason.
 // Script: refuse lobby logins, lobby-server joins or lobby-server logins,
