@@ -18,7 +18,8 @@
 // is answered, the player gets the kick-out (61: room, reason) and leaves
 // the room (51). Kicks and hand-overs from any other member are refused. It
 // sends the group information of the lobby (its record, every room, the
-// members) after a lobby join, member notices to the lobby's other players
+// members) after a lobby join, that of a room (its record, its members) to
+// the room's joiner, member notices to the lobby's other players
 // and a new room's record to all of them.
 // Decided here, where the protocol leaves it open: the router sends the
 // lobby's record (LB_GROUPNEW, naming this lobby server) and then the
@@ -146,8 +147,8 @@ private:
     void ToRoom(int32_t room, int32_t number, const clDataList& fields);
     // The room hears who its master is now (LB_MASTERCHANGE, 59).
     void MasterChanged(int32_t room);
-    // Tells the lobby a member left the room and passes the master on.
-    void LeaveRoom(int id, const Player& player, int32_t room);
+    // Tells the lobby (the leaver too) a member left the room and passes the master on.
+    void LeaveRoom(const Player& player, int32_t room);
     clDataList LobbyRecord() const;
     clDataList RoomRecord(const Room& room) const;
     // A member entry of the lobby's group information.
