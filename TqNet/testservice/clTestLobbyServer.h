@@ -19,8 +19,9 @@
 // the room (51). Kicks and hand-overs from any other member are refused. It
 // sends the group information of the lobby (its record, every room, the
 // members) after a lobby join, that of a room (its record, its members) to
-// the room's joiner, member notices to the lobby's other players
-// and a new room's record to all of them.
+// the room's joiner, a member's join to the lobby's other players and a
+// leave to all of them (the leaver too), and a new room's record to all;
+// room records name no service version, so joiners check none.
 // Decided here, where the protocol leaves it open: the router sends the
 // lobby's record (LB_GROUPNEW, naming this lobby server) and then the
 // lobby's group information (LB_GROUPINFO, its own record) right after a
