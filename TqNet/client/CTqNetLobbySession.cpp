@@ -102,6 +102,18 @@ void LobbyCallback_MasterNew(uint8_t result, int32_t reason, const char* alias, 
 {
     Post<CMessageTqNetInMasterNew>(result, reason, S(alias), groupId, server);
 }
+// Decided here, where it is left open: a room's master change and its match
+// start are posted too, each from its notice's own fields (a match-started
+// notice names no address, port or group type: empty, 0 and a room's 16), so
+// a room window on the lobby service alone hears both, as it reads them.
+void LobbyCallback_MasterChanged(int32_t groupId, int32_t server, const char* alias, const char* ip, const char* altIp)
+{
+    Post<CMessageTqNetInMasterChanged>(groupId, S(alias), server, S(ip), S(altIp));
+}
+void LobbyCallback_MatchStarted(int32_t groupId, int32_t server, int32_t number)
+{
+    Post<CMessageTqNetInMatchStarted>(groupId, server, LONG(16), UINT(number), CString(), CString(), LONG(0));
+}
 void LobbyCallback_MatchFinished(uint8_t result, int32_t reason, int32_t groupId, int32_t server)
 {
     Post<CMessageTqNetInMatchFinished>(result, reason, groupId, server);
@@ -238,6 +250,8 @@ void CTqNetLobbySession::RegisterCallbacks()
     ProxyLobbySet_OnMemberLeave(&LobbyCallback_MemberLeave);
     ProxyLobbySet_OnStartMatch(&LobbyCallback_StartMatch);
     ProxyLobbySet_OnMasterNew(&LobbyCallback_MasterNew);
+    ProxyLobbySet_OnMasterChanged(&LobbyCallback_MasterChanged);
+    ProxyLobbySet_OnMatchStarted(&LobbyCallback_MatchStarted);
     ProxyLobbySet_OnMatchFinished(&LobbyCallback_MatchFinished);
     ProxyLobbySet_OnKickOut(&LobbyCallback_KickOut);
     ProxyLobbySet_OnPlayerKick(&LobbyCallback_PlayerKick);

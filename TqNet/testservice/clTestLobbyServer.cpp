@@ -132,7 +132,8 @@ clDataList clTestLobbyServer::RoomRecord(const Room& room) const
     l.AddNumber(int32_t(4));
     l.AddNumber(int32_t(0));
     l.AddString("1.0");
-    l.AddString("1.0");
+    // No service version: a joiner's room window then checks no version.
+    l.AddString("");
     l.AddString("127.0.0.1");
     l.AddString("127.0.0.1");
     return l;
@@ -159,6 +160,14 @@ std::vector<clDataList> clTestLobbyServer::RouterAnswers(const std::string& alia
         // The router names the lobby's server first: the client cannot ask
         // for a lobby server that no record has named.
         out.push_back(Wrap(54, LobbyRecord()));
+        // Then its group information (its own record): a room window takes a
+        // new group only once it has entered one, a group's information
+        // always, so the lobby is listed before any join.
+        clDataList own;
+        own.AddNumber(LobbyId);
+        own.AddNumber(InfoOwn);
+        own.AddList(LobbyRecord());
+        out.push_back(Wrap(53, own));
         return out;
     }
     case 3: { // LB_LOBBYSERVERJOIN: [server id]
@@ -225,12 +234,13 @@ void clTestLobbyServer::ToLobby(int except, int32_t number, const clDataList& fi
         if (id != except && p.groups.count(LobbyId)) Notice(id, number, fields);
 }
 
-void clTestLobbyServer::LeaveRoom(int id, const Player& player, int32_t room)
+void clTestLobbyServer::LeaveRoom(const Player& player, int32_t room)
 {
     clDataList left;
     left.AddString(player.alias.c_str());
     left.AddNumber(room);
-    ToLobby(id, 51, left);
+    // The leaver hears it too: a room window marks itself out of the room so.
+    ToLobby(-1, 51, left);
     auto order = m_roomOrder.find(room);
     if (order == m_roomOrder.end()) return;
     auto& members = order->second;
@@ -365,12 +375,21 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         joined.AddString("127.0.0.1");
         joined.AddBinaryItem(clDataBin());
         ToLobby(id, 50, joined);
+        // The joiner hears the room's information: its record and who is in it.
+        clDataList g, members;
+        g.AddNumber(groupId);
+        g.AddNumber(InfoOwn | InfoMembers);
+        g.AddList(RoomRecord(*FindRoom(groupId)));
+        g.AddList(clDataList()); // no sub-groups
+        for (const std::string& alias : m_roomOrder[groupId]) members.AddList(MemberEntry(alias, "127.0.0.1", {}));
+        g.AddList(members);
+        Notice(id, 53, g);
         return;
     }
     case 8: { // LB_GROUPLEAVE: group
         if (!player.groups.erase(groupId)) return Fail(id, 8, clTestLobbyReason::NoSuchGroup, groupId);
         Answer(id, 8, self);
-        LeaveRoom(id, player, groupId);
+        LeaveRoom(player, groupId);
         return;
     }
     case 10:   // LB player kick: room, player, reason
@@ -409,7 +428,7 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         kick.AddString(reason.c_str());
         Notice(target->first, 61, kick);
         target->second.groups.erase(groupId);
-        LeaveRoom(target->first, target->second, groupId);
+        LeaveRoom(target->second, groupId);
         return;
     }
     case 17: { // LB_MATCHSTART: answered, and the room hears the match started
@@ -441,6 +460,12 @@ void clTestLobbyServer::ServeGroup(int id, Player& player, int32_t number, const
         Answer(id, 12, created);
         ToLobby(-1, 54, RoomRecord(room));
         return;
+    }
+    case 14: { // the parent group: the lobby is at the top, every room in the lobby
+        if (groupId != LobbyId && !FindRoom(groupId)) return Fail(id, 14, clTestLobbyReason::NoSuchGroup, groupId);
+        clDataList parent = self;
+        parent.AddNumber(groupId == LobbyId ? int32_t(0) : LobbyId);
+        return Answer(id, 14, parent);
     }
     case 16: // LB_MATCHFINISHED
     case 15: // LB_GAMESTART

@@ -6,8 +6,9 @@
 // player-group query (106). The lobby-server half is a server connection list
 // of its own: it answers the lobby-server login (210) and serves the group
 // requests of logged-in players on one lobby holding any number of rooms:
-// lobby and room join, group leave, room creation, match and game steps,
-// group settings, ping updates; other requests get a failure answer.
+// lobby and room join, group leave, room creation, the parent-group query
+// (14), match and game steps, group settings, ping updates; other requests
+// get a failure answer.
 // Room events, decided here where the protocol leaves them open: a room's
 // master is its first member; a match start (17) is answered and every
 // member hears "match started" (62: room, the room's count of started
@@ -17,10 +18,13 @@
 // is answered, the player gets the kick-out (61: room, reason) and leaves
 // the room (51). Kicks and hand-overs from any other member are refused. It
 // sends the group information of the lobby (its record, every room, the
-// members) after a lobby join, member notices to the lobby's other players
-// and a new room's record to all of them.
+// members) after a lobby join, that of a room (its record, its members) to
+// the room's joiner, a member's join to the lobby's other players and a
+// leave to all of them (the leaver too), and a new room's record to all;
+// room records name no service version, so joiners check none.
 // Decided here, where the protocol leaves it open: the router sends the
-// lobby's record (LB_GROUPNEW, naming this lobby server) right after a
+// lobby's record (LB_GROUPNEW, naming this lobby server) and then the
+// lobby's group information (LB_GROUPINFO, its own record) right after a
 // successful lobby login, which is how a client first learns of the server;
 // the reason codes are those of clTestLobbyReason.
 // Script: refuse lobby logins, lobby-server joins or lobby-server logins,
@@ -144,8 +148,8 @@ private:
     void ToRoom(int32_t room, int32_t number, const clDataList& fields);
     // The room hears who its master is now (LB_MASTERCHANGE, 59).
     void MasterChanged(int32_t room);
-    // Tells the lobby a member left the room and passes the master on.
-    void LeaveRoom(int id, const Player& player, int32_t room);
+    // Tells the lobby (the leaver too) a member left the room and passes the master on.
+    void LeaveRoom(const Player& player, int32_t room);
     clDataList LobbyRecord() const;
     clDataList RoomRecord(const Room& room) const;
     // A member entry of the lobby's group information.

@@ -60,4 +60,17 @@ bool RegisterInstalledGame(const std::string& key, const std::string& program)
            WritePrivateProfileStringA(section.c_str(), "Exec", exec.c_str(), file.c_str());
 }
 
+bool SelectLobbyServices(unsigned long value)
+{
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Oberane\\Tessary", 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    const DWORD v = static_cast<DWORD>(value);
+    const bool ok =
+        RegSetValueExA(k, "SelectArena", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
+    RegCloseKey(k);
+    return ok;
+}
+
 } // namespace sample

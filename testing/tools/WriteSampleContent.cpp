@@ -151,10 +151,15 @@ int main(int argc, char** argv)
     }
     if (argc == 4 && std::string(argv[1]) == "--lobby-register-game")
         return sample::RegisterInstalledGame(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 3 && std::string(argv[1]) == "--lobby-select-arena") {
+        const std::string v = argv[2];
+        if (v != "0" && v != "1" && v != "2") return 2;
+        return sample::SelectLobbyServices(std::stoul(v)) ? 0 : 1;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DATA-FOLDER | --fuzz-seeds WORLD-FUZZ-CORPUS | --ui-fuzz-seeds UI-FUZZ-CORPUS\n"
                      "       | --lobby-samples FOLDER | --lobby-register-dplay PROGRAM [WORDS...]\n"
-                     "       | --lobby-register-game KEY PROGRAM\n", argv[0]);
+                     "       | --lobby-register-game KEY PROGRAM | --lobby-select-arena 0|1|2\n", argv[0]);
         return 2;
     }
     const std::filesystem::path data(argv[1]);

@@ -147,6 +147,36 @@ TEST_F(CTqNetSessionTest, ALobbyJoinPostsItsResultAndTheMembers)
     net->DisconnectFromSession();
 }
 
+// A room's match start reaches the window as the match-started message, with
+// the room, its server and the lobby server's count of the room's matches.
+TEST_F(CTqNetSessionTest, ARoomsMatchStartPostsMatchStarted)
+{
+    ServiceThread service;
+    ASSERT_TRUE(LogIn(service));
+    service.With([](clTestService& s) {
+        s.Lobby().AddRooms(1);
+        return 0;
+    });
+    CString error;
+    ASSERT_TRUE(net->ConnectToLobbySession("kel", error, nullptr));
+    ASSERT_TRUE(window->WaitFor<CMessageTqNetInNewLobby>());
+    const int32_t server = clTestLobbyServer::ServerId, room = clTestLobbyServer::FirstRoomId;
+    net->NetSendMessage(CMessageTqNetOutJoinLobby(clTestLobbyServer::LobbyId, "", 0x180, server));
+    ASSERT_TRUE(window->WaitFor<CMessageTqNetInJoinLobbyResult>());
+    net->NetSendMessage(CMessageTqNetOutJoinRoom(room, "", 0, "1.0", 0x180, server));
+    ASSERT_TRUE(window->WaitFor<CMessageTqNetInJoinRoomResult>());
+    net->NetSendMessage(CMessageTqNetOutStartMatch(room, server));
+    const auto* started = window->WaitFor<CMessageTqNetInMatchStarted>();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->GetGroupId(), room);
+    EXPECT_EQ(started->GetLobbySrvId(), server);
+    EXPECT_EQ(started->GetGroupType(), 16);
+    EXPECT_EQ(started->GetMatchId(), 1);
+    EXPECT_TRUE(started->GetIPAddress().IsEmpty());
+    EXPECT_EQ(started->GetPortNo(), 0);
+    net->DisconnectFromSession();
+}
+
 // A request through the facade goes out at once and its answer comes in at
 // once: the session and lobby listeners wake on the request and on their
 // servers' bytes, where their period alone took one to two periods. With every listener's period far longer than the test's waits,

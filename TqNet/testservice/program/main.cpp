@@ -1,6 +1,6 @@
 // Runs the loopback test service until interrupted:
 //   tqnet_testservice_run [router port] [wait-module port] [--chat PORT] [--members N]
-//                         [--games NAME,NAME...] [--sample-users]
+//                         [--games NAME,NAME...] [--sample-users] [--rooms N]
 // then point the client at 127.0.0.1 and the router port it prints (and its
 // Tq.ini's IRCPort0 at the chat server's port: from PORT upwards, any free
 // one without it). --members puts N scripted members in the lobby (every
@@ -9,7 +9,9 @@
 // server launcher for each game named, and prints the sessions it registers
 // and unregisters. --sample-users makes alice, bob and carol each other's
 // friends, as the friends demo starts, each with the password "loopback"
-// (every other name logs in with any password).
+// (every other name logs in with any password). --rooms puts N rooms ("room 1"
+// to "room N") in the lobby: a lobby-service client has no request that
+// creates one.
 #include "testservice/clTestService.h"
 
 #include <algorithm>
@@ -37,13 +39,14 @@ int main(int argc, char** argv)
     std::vector<const char*> ports;
     std::string games;
     uint16_t chat = 0;
-    int members = 0;
+    int members = 0, rooms = 0;
     bool sampleUsers = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--games" && i + 1 < argc) games = argv[++i];
         else if (std::string(argv[i]) == "--chat" && i + 1 < argc) chat = PortArgument(argv[++i]);
         else if (std::string(argv[i]) == "--members" && i + 1 < argc) members = std::atoi(argv[++i]);
         else if (std::string(argv[i]) == "--sample-users") sampleUsers = true;
+        else if (std::string(argv[i]) == "--rooms" && i + 1 < argc) rooms = std::atoi(argv[++i]);
         else ports.push_back(argv[i]);
     }
     const uint16_t router = ports.size() > 0 ? PortArgument(ports[0]) : 0;
@@ -60,6 +63,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
+    if (rooms > 0) service.Lobby().AddRooms(std::min(rooms, 1000));
     if (members > 0) service.Lobby().AddMemberBurst(std::min(members, 10000), 5);
     std::printf("router 127.0.0.1:%u, wait module 127.0.0.1:%u, lobby server 127.0.0.1:%u, chat 127.0.0.1:%u\n",
                 service.RouterPort(), service.WaitModulePort(), service.LobbyServerPort(), service.ChatPort());

@@ -91,10 +91,12 @@ TEST(clTestLobbyServer, EnterLobbyGetRoomsAndJoinARoom)
     EXPECT_EQ(g_calls.front(), "OnLobbyLogin 38 0");
     EXPECT_TRUE(p.client.m_lobby->m_list->IsKnown(kServer)); // named by the lobby's record
 
+    // The login brought the lobby's information already; the join brings it again.
+    const int infoBefore = Count("OnLobbyInfo 0 Main lobby 100 7 ");
     ASSERT_TRUE(p.client.m_lobby->JoinLobby(kLobby, kServer, "", 0));
     ASSERT_TRUE(p.Pump([] { return Count("OnMemberJoined ") > 0; }));
     EXPECT_TRUE(Saw("OnJoinLobby 38 0 '' 100 7"));
-    EXPECT_EQ(Count("OnLobbyInfo 0 Main lobby 100 7 "), 1);
+    EXPECT_EQ(Count("OnLobbyInfo 0 Main lobby 100 7 "), infoBefore + 1);
     EXPECT_EQ(Count("OnNewRoom 3 room "), 3);
     EXPECT_TRUE(Saw("OnMemberJoined alice 0 100 7 127.0.0.1 127.0.0.1 0 null 0 0"));
     EXPECT_EQ(service.Lobby().ServerLogins(), 1);
@@ -282,4 +284,45 @@ TEST(clTestLobbyServer, RoomEventsReachTheOtherClient)
     ASSERT_TRUE(bob.client.m_lobby->LeaveGroup(room, kServer));
     ASSERT_TRUE(pump([] { return Count("OnMasterChanged ") > 0; }));
     EXPECT_TRUE(Saw("OnMasterChanged 1000 7 alice 127.0.0.1 127.0.0.1")) << ::testing::PrintToString(g_calls);
+}
+
+// The lobby's own record reaches a fresh login twice: as a new group and as
+// the group's information, before any join.
+TEST(clTestLobbyServer, LobbyLoginBringsTheLobbysRecordAndItsInformation)
+{
+    loopback::LocalOnly local;
+    Service service;
+    Player p(service);
+    ASSERT_TRUE(p.client.ConnectLobby("kelvra", 1));
+    ASSERT_TRUE(p.Pump([] { return Count("OnLobbyInfo ") > 0; })) << ::testing::PrintToString(g_calls);
+    EXPECT_EQ(Count("OnNewLobby 0 Main lobby 100 7 0 "), 1) << ::testing::PrintToString(g_calls);
+    EXPECT_EQ(Count("OnLobbyInfo 0 Main lobby 100 7 0 "), 1) << ::testing::PrintToString(g_calls);
+    EXPECT_EQ(Count("OnMemberJoined "), 0);
+}
+
+// Request 14 names each group's parent: 0 above the lobby, the lobby above
+// every room; a group the server does not hold is refused with its id.
+TEST(clTestLobbyServer, ParentGroupQueryNamesTheLobbyAboveEveryRoom)
+{
+    loopback::LocalOnly local;
+    Service service;
+    service.Lobby().AddRooms(2);
+    Player p(service);
+    ASSERT_TRUE(p.EnterLobby());
+    const int32_t room = clTestLobbyServer::FirstRoomId + 1;
+    struct Case {
+        int32_t group;
+        std::string heard;
+    };
+    const Case cases[] = {
+        {kLobby, "OnGetParentGroupID 38 0 100 7 0"},
+        {room, "OnGetParentGroupID 38 0 1001 7 100"},
+        {5555, "OnGetParentGroupID 39 31 5555 7 0"},
+    };
+    for (const Case& c : cases) {
+        g_calls.clear();
+        ASSERT_TRUE(p.client.m_lobby->GetParentGroupID(c.group, kServer));
+        ASSERT_TRUE(p.Pump([] { return Count("OnGetParentGroupID ") > 0; })) << c.group;
+        EXPECT_TRUE(Saw(c.heard)) << ::testing::PrintToString(g_calls);
+    }
 }

@@ -31,4 +31,8 @@ bool RegisterDirectPlayApplication(const DirectPlayApplication& application);
 // user's data folder, where the catalogue reads them. False for another key or when it cannot be written.
 bool RegisterInstalledGame(const std::string& key, const std::string& program);
 
+// The lobby's choice of services, the DWORD "SelectArena" under the machine's
+// service key: 0 the session service, 1 the lobby service alone, 2 both.
+bool SelectLobbyServices(unsigned long value);
+
 } // namespace sample
