@@ -209,7 +209,9 @@ void Reply(DBusConnection* c, DBusMessage* reply)
 // SecondaryActivate (the middle button, the only other click the desktop
 // reports) stands for the left double click, and ContextMenu is a right
 // press and release. The program opens its own menu: the item has none on
-// the bus (ItemIsMenu false, no Menu object).
+// the bus (ItemIsMenu false, no Menu object). The x, y a click comes with are
+// not passed on: the program reads the pointer (GetCursorPos) as with the
+// shell's tray, and a desktop passes the place of the click, where it is.
 void PostClick(const shell::TrayIcon& icon, const char* method)
 {
     if (!icon.callbackMessage) return;
@@ -449,11 +451,14 @@ void Desktop::Run()
                                           DBUS_TYPE_STRING, &to, DBUS_TYPE_INVALID) &&
                     std::string(name) == kWatcherName) {
                     // A watcher that comes (again) hears of every item; the
-                    // stand-ins go, as the desktop shows the icons now.
+                    // stand-ins go, as the desktop shows the icons now, and
+                    // come back when it leaves.
                     watcher = *to != '\0';
                     if (watcher) {
                         for (const auto& item : items) RegisterWithWatcher(*item);
                         DropStandIns();
+                    } else {
+                        BringStandInsBack();
                     }
                 }
                 dbus_error_free(&error);
@@ -461,8 +466,10 @@ void Desktop::Run()
             }
             if (!dbus_connection_get_is_connected(watch)) {
                 alive = false;
+                const bool shown = watcher;
                 watcher = false;
                 CloseBus(watch);
+                if (shown) BringStandInsBack();
             }
         }
         std::vector<pollfd> fds{{wake[0], POLLIN, 0}};

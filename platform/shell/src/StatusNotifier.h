@@ -23,9 +23,11 @@ bool DesktopItemAdd(HWND owner, UINT id);
 void DesktopItemChanged(HWND owner, UINT id, bool icon, bool tip);
 void DesktopItemRemove(HWND owner, UINT id);
 
-// Defined in Tray.cpp, for the bus thread: the icon as the tray has it, and
-// the end of the stand-ins once a watcher shows the icons.
+// Defined in Tray.cpp, for the bus thread: the icon as the tray has it, the
+// end of the stand-ins once a watcher shows the icons, and their return
+// (made on the thread that added the icons) once no watcher does.
 bool TrayIconOf(HWND owner, UINT id, shell::TrayIcon* out);
 void DropStandIns();
+void BringStandInsBack();
 
 } // namespace shell_detail

@@ -27,6 +27,9 @@ struct Tray {
         HWND window;
     };
     std::vector<StandIn> standInWindows;
+    // A hidden window of the thread that added the icons: the bus thread
+    // asks it to make the stand-ins again when the desktop's tray leaves.
+    HWND host = nullptr;
 };
 
 Tray& tray() { return ProcessSingleton<Tray>(); }
@@ -143,6 +146,68 @@ bool TrayIconOf(HWND owner, UINT id, shell::TrayIcon* out)
     return false;
 }
 
+constexpr UINT kBringStandIns = WM_APP + 0x3A1;
+
+// Makes a stand-in for each icon that has none (on the host's thread).
+void MakeMissingStandIns()
+{
+    Tray& t = tray();
+    std::vector<shell::TrayIcon> bare;
+    {
+        std::lock_guard lk(t.lock);
+        if (!t.standIns) return;
+        for (const shell::TrayIcon& i : t.icons)
+            if (std::none_of(t.standInWindows.begin(), t.standInWindows.end(),
+                             [&](const Tray::StandIn& w) { return w.owner == i.window && w.id == i.id; }))
+                bare.push_back(i);
+    }
+    for (const shell::TrayIcon& i : bare) {
+        std::unique_lock lk(t.lock);
+        const int index = static_cast<int>(t.standInWindows.size());
+        lk.unlock();
+        HWND w = MakeStandIn(i, index);
+        lk.lock();
+        if (w) t.standInWindows.push_back({i.window, i.id, w});
+    }
+}
+
+LRESULT TrayHostProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == kBringStandIns) {
+        MakeMissingStandIns();
+        return 0;
+    }
+    return DefWindowProcA(h, m, wp, lp);
+}
+
+// The host of the calling thread's stand-ins, made once (hidden).
+void MakeHost()
+{
+    Tray& t = tray();
+    {
+        std::lock_guard lk(t.lock);
+        if (t.host && IsWindow(t.host)) return;
+    }
+    static const bool registered = [] {
+        WNDCLASSEXA wc;
+        wc.lpfnWndProc = TrayHostProc;
+        wc.lpszClassName = "CorvaneTrayHost";
+        return RegisterClassExA(&wc) != 0;
+    }();
+    (void)registered;
+    HWND h = CreateWindowExA(WS_EX_TOOLWINDOW, "CorvaneTrayHost", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                             nullptr, nullptr);
+    std::lock_guard lk(t.lock);
+    t.host = h;
+}
+
+void BringStandInsBack()
+{
+    Tray& t = tray();
+    std::lock_guard lk(t.lock);
+    if (t.host) PostMessageA(t.host, kBringStandIns, 0, 0);
+}
+
 void DropStandIns()
 {
     Tray& t = tray();
@@ -222,6 +287,7 @@ BOOL Shell_NotifyIconA(DWORD message, NOTIFYICONDATAA* data)
                                      : std::string();
     const shell::TrayIcon made = message == NIM_ADD ? t.icons.back() : shell::TrayIcon();
     lk.unlock();
+    if (desktop && message == NIM_ADD) MakeHost();
     if (desktop && message == NIM_ADD && !DesktopItemAdd(made.window, made.id)) {
         // No desktop tray shows the icon: a stand-in does.
         lk.lock();

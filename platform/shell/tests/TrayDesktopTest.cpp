@@ -221,7 +221,7 @@ TEST_F(DesktopTray, AnIconIsAnItemOfTheWatcherAndItsClicksReachTheWindow)
 
 // Without a watcher the icon gets its stand-in (on the bus, and with no bus
 // at all); a watcher that comes later is told of the item and the stand-in
-// goes.
+// goes; it comes back when the watcher leaves.
 TEST_F(DesktopTray, WhereNoWatcherIsAStandInShowsTheIconUntilOneComes)
 {
     NOTIFYICONDATAA d = DesktopRecord(owner, "Vantor");
@@ -245,6 +245,22 @@ TEST_F(DesktopTray, WhereNoWatcherIsAStandInShowsTheIconUntilOneComes)
               (std::vector<unsigned char>{0xFF, GetRValue(highlight), GetGValue(highlight), GetBValue(highlight)}));
     EXPECT_TRUE(Until(driver, watcher, [&] { return !IsWindow(standIn); })) << "the stand-in stays";
     EXPECT_EQ(shell::TrayStandIn(owner, 299), nullptr);
+    {
+        // A watcher that leaves brings the stand-in back, with the icon's tip.
+        Watcher second(bus.address);
+        dbus_connection_close(watcher.bus);
+        ASSERT_TRUE(Until(driver, second, [&] {
+            HWND back = shell::TrayStandIn(owner, 299);
+            return back && IsWindowVisible(back);
+        })) << "no stand-in after the watcher left";
+        char tip[32] = {};
+        GetWindowTextA(shell::TrayStandIn(owner, 299), tip, sizeof tip);
+        EXPECT_STREQ(tip, "Vantor");
+        // And one that comes again takes it away again.
+        ASSERT_TRUE(second.Own());
+        HWND back = shell::TrayStandIn(owner, 299);
+        EXPECT_TRUE(Until(driver, second, [&] { return !IsWindow(back); })) << "the stand-in stays";
+    }
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &d));
 
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
