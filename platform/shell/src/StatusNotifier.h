@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "win/Win.h"
 
 namespace shell {
 struct TrayIcon;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "gdi/Gdi.h"
 #include "win/Win.h"
 #include "win/WindowClass.h"
 #include "win/WindowTree.h"
