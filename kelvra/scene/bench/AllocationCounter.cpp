@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <mutex>
 #include <new>
@@ -63,15 +64,61 @@ void Record()
     tRecording = false;
 }
 
+std::atomic<bool> gClassifying{false};
+std::atomic<uint64_t> gForeign{0};
+
+bool InModule(const Dl_info& info, const char* part) { return info.dli_fname && std::strstr(info.dli_fname, part); }
+
+bool NamedNew(const Dl_info& info)
+{
+    return info.dli_sname && (std::strncmp(info.dli_sname, "_Znwm", 5) == 0 || std::strncmp(info.dli_sname, "_Znam", 5) == 0);
+}
+
+void Classify()
+{
+    if (tRecording) return;
+    tRecording = true;
+    void* frames[kFrames];
+    const int depth = backtrace(frames, kFrames);
+    Dl_info self{};
+    dladdr(reinterpret_cast<void*>(&BenchAllocationCount), &self);
+    int k = 0;
+    for (int i = 0; i < depth; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) && NamedNew(info)) k = i + 1;
+    }
+    for (; k < depth; ++k) {
+        Dl_info info{};
+        if (!dladdr(frames[k], &info)) break;
+        if (InModule(info, "libstdc++") || InModule(info, "libasan") || InModule(info, "libubsan")) continue;
+        if (!self.dli_fname || !info.dli_fname || std::strcmp(info.dli_fname, self.dli_fname) != 0)
+            gForeign.fetch_add(1, std::memory_order_relaxed);
+        break;
+    }
+    tRecording = false;
+}
+
 void Count()
 {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (gTracing.load(std::memory_order_relaxed)) Record();
+    if (gClassifying.load(std::memory_order_relaxed)) Classify();
 }
 
 } // namespace
 
 uint64_t BenchAllocationCount() { return gAllocations.load(std::memory_order_relaxed); }
+
+void BenchClassifyAllocations(bool on)
+{
+    if (on) {
+        void* warm[2];
+        backtrace(warm, 2); // loads the unwinder now
+    }
+    gClassifying.store(on, std::memory_order_relaxed);
+}
+
+uint64_t BenchForeignAllocationCount() { return gForeign.load(std::memory_order_relaxed); }
 
 void BenchTraceAllocations(bool on) { gTracing.store(on && SitesWanted(), std::memory_order_relaxed); }
 

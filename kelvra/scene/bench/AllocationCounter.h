@@ -12,5 +12,11 @@
 #include <cstdint>
 
 uint64_t BenchAllocationCount();
+
+// With classification on, each allocation is also sorted by its nearest
+// caller outside the C++ runtime: one in another shared library (a graphics
+// driver compiling a shader, say) counts as foreign. Slow: for tests.
+void BenchClassifyAllocations(bool on);
+uint64_t BenchForeignAllocationCount();
 void BenchTraceAllocations(bool on);
 void BenchPrintAllocationSites();

@@ -5,7 +5,8 @@
 // which pools and caches fill, 600 frames are counted. This program counts
 // every operator new (scene/bench/AllocationCounter); stand-ins published in
 // place of the effects manager and the HUD objects count the allocations
-// made inside the calls the display makes to them. With CORVANE_ALLOC_SITES
+// made inside the calls the display makes to them, the game's own (those of
+// other libraries, the OpenGL driver's, are reported apart). With CORVANE_ALLOC_SITES
 // set the run prints each allocation site of the counted frames.
 #include <gtest/gtest.h>
 
@@ -21,15 +22,19 @@
 
 namespace {
 
-// Counts the allocations made inside a call.
+// Counts the allocations made inside a call: the game's own, and those of
+// other libraries apart (the OpenGL driver compiles a shader variant when it
+// first meets a state, at a time of its own choosing).
 struct Counted {
-    uint64_t allocations = 0, calls = 0;
+    uint64_t allocations = 0, foreign = 0, calls = 0;
     template <class F>
     void operator()(F&& f)
     {
-        const uint64_t before = BenchAllocationCount();
+        const uint64_t before = BenchAllocationCount(), foreignBefore = BenchForeignAllocationCount();
         f();
-        allocations += BenchAllocationCount() - before;
+        const uint64_t outside = BenchForeignAllocationCount() - foreignBefore;
+        allocations += BenchAllocationCount() - before - outside;
+        foreign += outside;
         ++calls;
     }
 };
@@ -109,17 +114,18 @@ TEST(GameFrameAllocation, SteadyPlayOfAMissionAllocatesNothingInTheEffectsAndThe
     ASSERT_TRUE(IOrlEffectsMgr::Existing() && IOrlHudObjects::Existing());
     EffectsCount effects(*IOrlEffectsMgr::Existing());
     HudCount hud(*IOrlHudObjects::Existing());
-    uint64_t frameAllocations = 0;
+    Counted frames;
+    BenchClassifyAllocations(true);
     BenchTraceAllocations(true);
-    for (int32_t f = 0; f < kCountedFrames; ++f) {
-        const uint64_t before = BenchAllocationCount();
-        PlayFrame();
-        frameAllocations += BenchAllocationCount() - before;
-    }
+    for (int32_t f = 0; f < kCountedFrames; ++f) frames([] { PlayFrame(); });
     BenchTraceAllocations(false);
+    BenchClassifyAllocations(false);
     BenchPrintAllocationSites();
-    std::printf("whole frame: %.2f allocations a frame over %d frames\n", double(frameAllocations) / kCountedFrames,
-                kCountedFrames);
+    std::printf("whole frame: %.2f allocations a frame of the game's own and %.2f of other libraries, over %d "
+                "frames; in the effects %.2f, in the HUD %.2f of other libraries\n",
+                double(frames.allocations) / kCountedFrames, double(frames.foreign) / kCountedFrames, kCountedFrames,
+                double(effects.update.foreign + effects.draw.foreign) / kCountedFrames,
+                double(hud.draw.foreign) / kCountedFrames);
     // Zero counts would read as met by calls never made.
     ASSERT_GE(effects.update.calls, uint64_t(kCountedFrames));
     ASSERT_GE(effects.draw.calls, uint64_t(kCountedFrames));
