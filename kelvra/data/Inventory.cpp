@@ -203,14 +203,15 @@ const CountedItem* Inventory::CountedAt(int8_t slot) const
 
 CountedItem* Inventory::CountedAt(int8_t slot) { return dynamic_cast<CountedItem*>(GetItem(slot)); }
 
-HvString Inventory::GetItemNameToken(int8_t slot) const
+const HvString& Inventory::GetItemNameToken(int8_t slot) const
 {
     const InventoryItem* i = GetItem(slot);
-    if (!i) return HvString("");
+    static const HvString empty(""); // for a slot without a named item: no copy per call
+    if (!i) return empty;
     if (const FirearmItem* f = FirearmAt(slot)) return f->GetNameToken();
     if (i->IsHandHeldItem()) return static_cast<const HandHeldItem*>(i)->GetNameToken();
     if (i->IsThrownItem()) return static_cast<const ThrownItem*>(i)->GetNameToken();
-    return HvString("");
+    return empty;
 }
 
 uint16_t Inventory::GetItemId(int8_t slot) const

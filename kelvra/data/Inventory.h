@@ -57,7 +57,7 @@ public:
     virtual bool SetItem(int8_t slot, InventoryItem* item) = 0;
     virtual InventoryItem* RemoveItem(int8_t slot) = 0;
     virtual void DeleteItem(int8_t slot) = 0;
-    virtual HvString GetItemNameToken(int8_t slot) const = 0;
+    virtual const HvString& GetItemNameToken(int8_t slot) const = 0;
     virtual uint16_t GetItemId(int8_t slot) const = 0;
     virtual bool IsFirearmAt(int8_t slot) const = 0;
     virtual bool IsThrownItemAt(int8_t slot) const = 0;
@@ -114,7 +114,7 @@ public:
     bool SetItem(int8_t slot, InventoryItem* item) override;
     InventoryItem* RemoveItem(int8_t slot) override;
     void DeleteItem(int8_t slot) override;
-    HvString GetItemNameToken(int8_t slot) const override;
+    const HvString& GetItemNameToken(int8_t slot) const override;
     uint16_t GetItemId(int8_t slot) const override;
     bool IsFirearmAt(int8_t slot) const override;
     bool IsThrownItemAt(int8_t slot) const override;

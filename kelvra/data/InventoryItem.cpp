@@ -298,10 +298,20 @@ bool FirearmItem::HasForwardGrip() const
     return gun && gun->forwardGrip;
 }
 
-HvString FirearmItem::GetNameToken() const
+namespace {
+// The name token of an item without its file: one string for all, so that a
+// name asked every frame (the HUD's) copies nothing.
+const HvString& EmptyNameToken()
+{
+    static const HvString empty("");
+    return empty;
+}
+} // namespace
+
+const HvString& FirearmItem::GetNameToken() const
 {
     const GunFile* gun = GetGun();
-    return gun ? gun->nameToken : HvString("");
+    return gun ? gun->nameToken : EmptyNameToken();
 }
 
 uint8_t FirearmItem::GetZoomLevelCount() const { return GetWeaponMotionType() == 2 ? 3 : 2; }
@@ -396,10 +406,10 @@ float ThrownItem::RecordWeight() const
     return p ? p->weight : 0.0f;
 }
 
-HvString ThrownItem::GetNameToken() const
+const HvString& ThrownItem::GetNameToken() const
 {
     const ProjectileFile* p = GetProjectile();
-    return p ? p->nameToken : HvString("");
+    return p ? p->nameToken : EmptyNameToken();
 }
 
 bool ThrownItem::IsStunOnly() const
@@ -436,10 +446,10 @@ float HandHeldItem::RecordWeight() const
     return h ? h->weight : 0.0f;
 }
 
-HvString HandHeldItem::GetNameToken() const
+const HvString& HandHeldItem::GetNameToken() const
 {
     const HandHeldItemFile* h = GetHandHeldItemFile();
-    return h ? h->nameToken : HvString("");
+    return h ? h->nameToken : EmptyNameToken();
 }
 
 int32_t HandHeldItem::GetItemType() const

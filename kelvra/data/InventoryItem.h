@@ -126,7 +126,7 @@ public:
     int32_t GetWeaponMotionType() const;
     bool IsSilenced() const;
     bool HasForwardGrip() const;
-    HvString GetNameToken() const;
+    const HvString& GetNameToken() const; // empty, not null, without a file
     void WriteXML(HvXMLTag& element) const;
 
     // The gun record of the catalogue id, or null.
@@ -188,7 +188,7 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     bool IsThrownItem() const override { return true; }
-    HvString GetNameToken() const;
+    const HvString& GetNameToken() const; // empty, not null, without a file
     bool IsStunOnly() const;
     // The projectile record of the catalogue id, or null.
     const ProjectileFile* GetProjectile() const;
@@ -209,7 +209,7 @@ public:
 
     uint16_t GetTypeId() const override { return kTypeId; }
     bool IsHandHeldItem() const override { return true; }
-    HvString GetNameToken() const;
+    const HvString& GetNameToken() const; // empty, not null, without a file
     // The record's item type unchanged (its users tell 0 to 5 apart); 0 without a record.
     int32_t GetItemType() const;
     // The hand-held record of the catalogue id, or null.

@@ -49,6 +49,7 @@
 
 #include "foundation/HvArray.h"
 #include "foundation/HvQuaternion.h"
+#include "foundation/HvString.h"
 #include "foundation/HvVector3.h"
 #include "foundation/HvWString.h"
 #include "render/device/HvColor.h"
@@ -466,6 +467,8 @@ protected:
     explicit OrlDisplayMgr(int32_t gameArg);
 
 private:
+    HvString recordName_; // ReplaceTextureByRecord's copy of the record's name
+
     void HandleGameMessage(HvGameMessage* message);
     void OnFillMode(HvGameMessage* message);
     void OnHudToggle(HvGameMessage* message);

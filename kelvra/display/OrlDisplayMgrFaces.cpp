@@ -72,9 +72,10 @@ HvRenderState* OrlDisplayMgr::MakeHeadTextureState(HvGeometryNode* geometry, con
 void OrlDisplayMgr::ReplaceTextureByRecord(HvGeometryNode* geometry, HvRenderState* state, HvRenderState* record)
 {
     if (!state || !record || record->kind != HvRenderState::kBaseTexture) return;
-    // Copied: the replacement may drop the record's last reference.
-    const HvString name = static_cast<const HvTextureState*>(record)->textureName;
-    ReplaceTexture(geometry, state, name);
+    // Copied: the replacement may drop the record's last reference. Into a
+    // kept string, whose storage a face change every few frames reuses.
+    recordName_ = static_cast<const HvTextureState*>(record)->textureName;
+    ReplaceTexture(geometry, state, recordName_);
 }
 
 void OrlDisplayMgr::ReplaceTexture(HvGeometryNode* geometry, HvRenderState* state, const HvString& textureName)

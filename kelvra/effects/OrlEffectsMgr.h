@@ -537,6 +537,7 @@ private:
     std::vector<std::unique_ptr<BrassProjectile>> brass_;
     std::vector<std::unique_ptr<CrackedGlass>> glass_;
     std::unique_ptr<HvLight> sceneLight_, overlayLight_, mapLight_;
+    HvArray<HvLight*> lightScratch_{1}; // SelectLights' list for a point (no node): kept, not made per call
     std::unique_ptr<OrlDynamicFoliage> foliage_;
     void DropWeather();
     void RegisterEffectMessages();

@@ -3,6 +3,10 @@
 // a node (Remove, Clear, the destructor) leaves the value alone. Callers walk
 // it from Begin() through each node's next, and may change a node's value in
 // place (the render-state record swaps values that way).
+//
+// Freed nodes are kept for reuse, up to kSpareNodes a thread and value type:
+// lists that lose and regain a node every frame (a render-state set given
+// the same state again) then allocate nothing in steady play.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,7 @@ public:
 
     void Append(T* value)
     {
-        Node* node = new Node{value, nullptr};
+        Node* node = NewNode(value);
         if (tail_) tail_->next = node;
         else head_ = node;
         tail_ = node;
@@ -37,7 +41,7 @@ public:
             if (n->value != value) continue;
             (before ? before->next : head_) = n->next;
             if (tail_ == n) tail_ = before;
-            delete n;
+            FreeNode(n);
             --count_;
             return true;
         }
@@ -60,7 +64,7 @@ public:
     {
         for (Node* n = head_; n;) {
             Node* next = n->next;
-            delete n;
+            FreeNode(n);
             n = next;
         }
         head_ = tail_ = nullptr;
@@ -71,7 +75,60 @@ public:
     Node* Tail() const { return tail_; }
     uint32_t Count() const { return count_; }
 
+    static constexpr uint32_t kSpareNodes = 256;
+
 private:
+    // The thread's spare nodes. Plain thread-locals (never destroyed) hold
+    // them; a guard frees them when the thread ends, after which nodes are
+    // freed at once.
+    struct Spares {
+        Node* head;
+        uint32_t count;
+        bool gone;
+    };
+    static Spares& ThreadSpares()
+    {
+        thread_local Spares spares{nullptr, 0, false};
+        struct Guard {
+            Spares* s;
+            ~Guard()
+            {
+                while (Node* n = s->head) {
+                    s->head = n->next;
+                    delete n;
+                }
+                s->count = 0;
+                s->gone = true;
+            }
+        };
+        thread_local Guard guard{&spares};
+        (void)guard;
+        return spares;
+    }
+    static Node* NewNode(T* value)
+    {
+        Spares& s = ThreadSpares();
+        if (Node* n = s.gone ? nullptr : s.head) {
+            s.head = n->next;
+            --s.count;
+            n->value = value;
+            n->next = nullptr;
+            return n;
+        }
+        return new Node{value, nullptr};
+    }
+    static void FreeNode(Node* n)
+    {
+        Spares& s = ThreadSpares();
+        if (s.gone || s.count >= kSpareNodes) {
+            delete n;
+            return;
+        }
+        n->next = s.head;
+        s.head = n;
+        ++s.count;
+    }
+
     uint32_t count_ = 0;
     Node* head_ = nullptr;
     Node* tail_ = nullptr;

@@ -1,5 +1,7 @@
 #include "framework/HvNetworkMgr.h"
 
+#include <iterator>
+
 #include "core/Text.h"
 #include "foundation/HvLog.h"
 #include "framework/HvClassUtils.h"
@@ -80,6 +82,7 @@ HvNetworkMgr::~HvNetworkMgr()
     FinishRelease();
     ReleaseUserConnection();
     FinishRelease();
+    if (mJournalCarrier) mJournalCarrier->Release();
     if (s_instance == this) s_instance = nullptr;
 }
 
@@ -316,6 +319,23 @@ void HvNetworkMgr::SendGameMessage(HvGameMessage* m, bool flush)
     const bool server = LocalIsServer();
     const uint16_t code = !server && m->GetRecipients() != 1 ? kRelayCode : GetNetCode(m->GetId());
     HvClassUtils* classes = HvClassUtils::Existing();
+    if (!mUserConnection && code != kTransferCode && code != kRelayCode && code < std::size(mCarrierCodes)) {
+        // Only the journal takes it, in its generic carrier: the code's own
+        // carrier would be made and dropped for every message. A code that
+        // makes no carrier is not journalled, as when it is made.
+        int8_t& known = mCarrierCodes[code];
+        if (known == 0) {
+            HvObject* probe = classes ? classes->Create(code) : nullptr;
+            known = dynamic_cast<IHvNetGameCarrier*>(probe) ? 1 : -1;
+            if (probe) probe->Release();
+        }
+        if (known < 0) return;
+        if (mRecorder && ShouldRecord(m)) {
+            RecordInJournal(nullptr, code, m);
+            m->RemoveRecipient(kRecorderPlayer);
+        }
+        return;
+    }
     HvObject* object = classes ? classes->Create(code) : nullptr;
     auto* carrier = dynamic_cast<IHvNetGameCarrier*>(object);
     if (!carrier) {
@@ -351,16 +371,15 @@ void HvNetworkMgr::RecordInJournal(HvObject* carrier, uint16_t code, HvGameMessa
         mRecorder->Record(carrier);
         return;
     }
-    HvClassUtils* classes = HvClassUtils::Existing();
-    HvObject* generic = classes ? classes->Create(kTransferCode) : nullptr;
-    auto* as = dynamic_cast<IHvNetGameCarrier*>(generic);
-    if (!as) {
-        if (generic) generic->Release();
-        return;
+    if (!mJournalCarrier) {
+        HvClassUtils* classes = HvClassUtils::Existing();
+        mJournalCarrier = classes ? classes->Create(kTransferCode) : nullptr;
     }
+    auto* as = dynamic_cast<IHvNetGameCarrier*>(mJournalCarrier);
+    if (!as) return;
     as->SetGameMessage(m);
-    mRecorder->Record(generic);
-    generic->Release();
+    mRecorder->Record(mJournalCarrier);
+    as->SetGameMessage(nullptr); // the message is not kept past its record
 }
 
 // ---- handlers ---------------------------------------------------------------

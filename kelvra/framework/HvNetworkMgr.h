@@ -230,6 +230,12 @@ private:
     uint8_t mRecording = 0;
     int8_t mRecorderId = -1;
     HvNetMessageRecorder* mRecorder = nullptr;
+    // The journal's generic carrier, kept for every record: the journal
+    // writes only its type and the message, so one serves all. And whether
+    // each net code makes a carrier (0 not asked yet, 1 yes, -1 no), so that
+    // a message only journalled (no connection) makes no carrier to find out.
+    HvObject* mJournalCarrier = nullptr;
+    int8_t mCarrierCodes[256] = {};
     uint8_t mPlaying = 0;
     int8_t mPlayerId = -1;
     HvNetMessagePlayer* mJournalPlayer = nullptr;

@@ -117,7 +117,9 @@ float OrlRulesMgr::GameTime()
 HvWString OrlRulesMgr::Text(uint32_t id)
 {
     HvStrMgr* strings = HvStrMgr::Get();
-    return strings ? strings->GetText(id) : HvWString(u"");
+    if (strings) return strings->GetText(id);
+    static const HvWString empty(u""); // shared: a copy only counts a reference
+    return empty;
 }
 
 void OrlRulesMgr::Broadcast(HvGameMessage* m)

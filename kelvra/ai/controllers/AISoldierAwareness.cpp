@@ -95,7 +95,8 @@ void AISoldierAwareness::StatePass(int32_t state, float now)
     seeText = "see:";
     hearText = "hear:";
 
-    std::vector<AIAwarenessContact> list;
+    std::vector<AIAwarenessContact>& list = stateList_;
+    list.clear();
     g_source->GetContacts(observer, IAIAwarenessContacts::kFirst, list);
     bool nearFound = false, farFound = false, remembered = false;
     float nearestD = 0.0f;
@@ -195,7 +196,8 @@ void AISoldierAwareness::HeardPass(float now)
     IAISoldierHuman* human = soldier->human;
     IAISoldierTeam* team = soldier->team;
     const int32_t observer = human->GetObjectId();
-    std::vector<AIAwarenessContact> list;
+    std::vector<AIAwarenessContact>& list = heardList_;
+    list.clear();
     g_source->GetContacts(observer, IAIAwarenessContacts::kSecond, list);
     const auto ready = [&](const AIAwarenessContact& c) { return !c.Noticed() && now - c.firstStamp > reactionDelay; };
 
@@ -251,7 +253,8 @@ void AISoldierAwareness::HeardPass(float now)
 int32_t AISoldierAwareness::CountDeadNearby()
 {
     if (!g_source || !soldier || !soldier->human) return 0;
-    std::vector<AIAwarenessContact> list;
+    std::vector<AIAwarenessContact>& list = deadList_;
+    list.clear();
     g_source->GetContacts(soldier->human->GetObjectId(), IAIAwarenessContacts::kThird, list);
     int32_t n = 0;
     for (AIAwarenessContact& c : list) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "ai/controllers/AIAwarenessContacts.h"
 
@@ -71,6 +72,11 @@ public:
     std::string hearText;
 
 private:
+    // The passes' copies of the contact lists, kept between ticks so that a
+    // tick copies into storage it already has. One each: the state pass
+    // counts the dead nearby while it walks its own.
+    std::vector<AIAwarenessContact> stateList_, heardList_, deadList_;
+
     void StatePass(int32_t state, float now);
     void HeardPass(float now);
     void WriteBack(const AIAwarenessContact& c) const;

@@ -83,8 +83,7 @@ float OrlEffectsMgr::SelectLights(HvTransformNode* node, HvRoom* room, const HvV
         overlayLight_->lightType = 0;
         overlayLight_->ambientColor = overlayLight_->diffuseColor = HvColor{0.5f, 0.5f, 0.5f, 1.0f};
     }
-    HvArray<HvLight*> scratch{1};
-    HvArray<HvLight*>& list = node ? node->lights : scratch;
+    HvArray<HvLight*>& list = node ? node->lights : lightScratch_;
     list.SetSize(0);
     const HvVector3 centre = node ? node->worldSphere.centre : point;
     const float radius = node ? node->worldSphere.radius : 0.0f;

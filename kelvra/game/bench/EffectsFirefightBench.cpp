@@ -8,7 +8,8 @@
 // allocations made inside those calls.
 //
 // Reported per frame: effects_ms (update and draw passes), effects_update_ms,
-// the allocations of those calls (goal 0 in steady state), frame_ms and the
+// the allocations of those calls (goal 0 in steady state), those of the whole
+// game frame (frame_allocs_per_frame, goal 0), frame_ms and the
 // effects' share of the frame; then, over as many frames again, the live
 // particle effects' own systems advanced alone (particle_nodes_ms: each
 // frame the benchmark steps them to the next frame's tick before the game
@@ -131,16 +132,22 @@ void BM_EffectsFirefight(benchmark::State& state)
     uint32_t round = 0, frame = 0;
     // Ten rounds a second at 60 frames a second: each soldier every sixth
     // frame, the soldiers spread over the six.
+    uint64_t frameAllocations = 0;
     auto play = [&] {
         for (size_t i = 0; i < shooters.size(); ++i)
             if ((frame + i) % 6 == 0) Fire(*effects, *door->Model(), shooters[i], round++);
+        const uint64_t before = BenchAllocationCount();
+        BenchTraceAllocations(true);
         PlayBenchFrames(g, 1);
+        BenchTraceAllocations(false);
+        frameAllocations += BenchAllocationCount() - before;
         ++frame;
     };
     EffectsTiming timing(*IOrlEffectsMgr::Existing());
     for (int32_t i = 0; i < 240; ++i) play(); // the ring and the pools filled
     timing.updateMs = timing.drawMs = 0;
     timing.allocations = timing.updateAllocations = timing.updates = 0;
+    frameAllocations = 0;
     double whole = 0;
     for (auto _ : state) {
         play();
@@ -160,6 +167,9 @@ void BM_EffectsFirefight(benchmark::State& state)
     state.counters["effects_ms"] = (timing.updateMs + timing.drawMs) / n;
     state.counters["effects_allocs_per_frame"] = double(timing.allocations) / n;
     state.counters["update_allocs_per_frame"] = double(timing.updateAllocations) / n;
+    // The whole game frame's, the rounds' messages (the weapons' part) aside.
+    state.counters["frame_allocs_per_frame"] = double(frameAllocations) / n;
+    BenchPrintAllocationSites();
     state.counters["frame_ms"] = whole / n;
     state.counters["effects_share"] = whole > 0 ? (timing.updateMs + timing.drawMs) / whole : 0.0;
     state.counters["rounds"] = double(round);

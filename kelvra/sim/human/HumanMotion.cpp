@@ -9,6 +9,7 @@
 #include "framework/HvGameStateMgr.h"
 #include "scene/animation/HvMotion.h"
 #include "scene/animation/OrlMotionMgr.h"
+#include "sim/human/HumanMotionShared.h"
 #include "sim/human/MotionNames.h"
 #include "sim/human/SimHuman.h"
 
@@ -343,7 +344,8 @@ void HumanMotion::LoadMotions()
 HvMotion* HumanMotion::FindMotion(int32_t index) const
 {
     if (!IsValidMotionIndex(index) || !g_sharedMotions) return nullptr;
-    return g_sharedMotions->Get(HvString(kMotionNames[index]));
+    // The names' strings are built once: asked every frame for every soldier.
+    return g_sharedMotions->Get(humanmotion::MotionString(index));
 }
 
 uint32_t HumanMotion::GetMotionFlags(int32_t index) const

@@ -1086,13 +1086,18 @@ void SimSoundServices::Process()
     if (pending_.empty()) return;
     RoomSoundGraph* graph = Graph();
     const RoomSoundGraph::Listener listener = FindListener();
-    // Taken out first: a sound's refresh may ask again.
-    std::vector<Request_> due;
+    // Taken out first: a sound's refresh may ask again. The requests leave
+    // for the spare storage, which becomes the next frame's list, and return
+    // theirs as the spare: no list is made per frame.
+    std::vector<Request_> due = std::move(spare_);
+    due.clear();
     due.swap(pending_);
     for (const Request_& r : due) {
         if (graph) graph->UpdateSoundOcclusion(*r.sound, r.outdoorPass, listener, &ways_[r.sound]);
         r.sound->RefreshVolume();
     }
+    due.clear();
+    spare_ = std::move(due);
 }
 
 bool SimSoundServices::FillListenerEnvironment(SoundListenerEnvironment& out)

@@ -56,6 +56,7 @@ private:
         bool outdoorPass;
     };
     std::vector<Request_> pending_;
+    std::vector<Request_> spare_; // the storage Process hands back to pending_, kept between frames
     std::unordered_map<const ISimSound*, RoomSoundGraph::SoundWay> ways_;
     RoomSoundGraph own_;
     RoomSoundGraph* given_ = nullptr;

@@ -6,10 +6,7 @@
 // Each benchmark checks that its draws reached the device.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "scene/bench/AllocationCounter.h"
 #include "data/Inventory.h"
 #include "data/InventoryItem.h"
 #include "render/tests/RenderTestDevice.h"
@@ -20,31 +17,6 @@
 #include "ui/hud/HudQuads.h"
 #include "ui/hud/HudWeaponPanel.h"
 
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-} // namespace
-
-void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-// The replaced operator new allocates with malloc, so free is its match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -81,7 +53,7 @@ void BM_HudFrame(benchmark::State& state)
         s.ring.Draw(&s.view, true);
     }
     s.device.Log().Clear();
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchAllocationCount();
     uint64_t frames = 0;
     size_t draws = 0;
     for (auto _ : state) {
@@ -93,7 +65,7 @@ void BM_HudFrame(benchmark::State& state)
         draws += s.Draws();
         s.device.Log().Clear();
     }
-    state.counters["allocations/frame"] = double(g_allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["allocations/frame"] = double(BenchAllocationCount() - before) / double(frames ? frames : 1);
     if (draws == 0) state.SkipWithError("nothing reached the device");
 }
 BENCHMARK(BM_HudFrame);
@@ -114,7 +86,7 @@ void BM_HudSameQuadsDirect(benchmark::State& state)
         for (uint32_t q = 0; q * 4 < m.vertices.size(); ++q) HudSetQuadRect(m, 4 * q, HudRect{0.1f, 0.1f, 0.2f, 0.2f});
     for (HvDynamicMeshNode& m : meshes) HudDrawMesh(m, &s.view);
     s.device.Log().Clear();
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchAllocationCount();
     uint64_t frames = 0;
     size_t draws = 0;
     for (auto _ : state) {
@@ -123,7 +95,7 @@ void BM_HudSameQuadsDirect(benchmark::State& state)
         draws += s.Draws();
         s.device.Log().Clear();
     }
-    state.counters["allocations/frame"] = double(g_allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["allocations/frame"] = double(BenchAllocationCount() - before) / double(frames ? frames : 1);
     if (draws == 0) state.SkipWithError("nothing reached the device");
 }
 BENCHMARK(BM_HudSameQuadsDirect);
@@ -249,17 +221,20 @@ void BM_HudFullFrame(benchmark::State& state)
     if (s.board.count != HudBoard::kMaxEntries) state.SkipWithError("not 36 players");
     for (int warm = 0; warm < 3; ++warm) s.Frame();
     s.device.Log().Clear();
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchAllocationCount();
     uint64_t frames = 0;
     size_t draws = 0;
     for (auto _ : state) {
+        BenchTraceAllocations(true);
         s.Frame();
+        BenchTraceAllocations(false);
         ++frames;
         draws += s.Draws();
         s.device.Log().Clear();
     }
-    state.counters["allocations/frame"] = double(g_allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["allocations/frame"] = double(BenchAllocationCount() - before) / double(frames ? frames : 1);
     state.counters["texts"] = double(s.leaderboard.Texts().size());
+    BenchPrintAllocationSites();
     if (draws == 0 || s.map.Lines().lines.size() != 2500) state.SkipWithError("the frame was not drawn");
 }
 BENCHMARK(BM_HudFullFrame);
@@ -299,7 +274,7 @@ void BM_HudFullFrameDirect(benchmark::State& state)
     };
     for (int warm = 0; warm < 3; ++warm) frame();
     s.device.Log().Clear();
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchAllocationCount();
     uint64_t frames = 0;
     size_t draws = 0;
     for (auto _ : state) {
@@ -308,7 +283,7 @@ void BM_HudFullFrameDirect(benchmark::State& state)
         draws += s.Draws();
         s.device.Log().Clear();
     }
-    state.counters["allocations/frame"] = double(g_allocations.load() - before) / double(frames ? frames : 1);
+    state.counters["allocations/frame"] = double(BenchAllocationCount() - before) / double(frames ? frames : 1);
     if (draws == 0) state.SkipWithError("nothing reached the device");
 }
 BENCHMARK(BM_HudFullFrameDirect);

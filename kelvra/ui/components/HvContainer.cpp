@@ -279,10 +279,19 @@ void HvContainer::CloseAllScreens() { PostToLocal(NewMessage(183)); }
 void HvContainer::UpdateChildren()
 {
     // A child's update may reorder the z order (a screen opened from a click),
-    // so walk a copy.
-    const std::vector<uint8_t> order = zOrder_;
-    for (uint8_t i : order)
+    // so walk a copy: on the stack for the usual few children, as this runs
+    // for every container every frame.
+    constexpr size_t kOnStack = 64;
+    uint8_t onStack[kOnStack];
+    std::vector<uint8_t> large;
+    const size_t n = zOrder_.size();
+    const uint8_t* order = onStack;
+    if (n <= kOnStack) std::copy(zOrder_.begin(), zOrder_.end(), onStack);
+    else order = (large = zOrder_).data();
+    for (size_t k = 0; k < n; ++k) {
+        const uint8_t i = order[k];
         if (i < children_.size() && children_[i]->IsVisible()) children_[i]->Update();
+    }
 }
 
 const HvContainer::NameIndex* HvContainer::Names() const

@@ -73,6 +73,17 @@ ISimHuman* SoldierById(int32_t id, void*)
 HudSquadInputs HudSquadPanel::GameInputs()
 {
     HudSquadInputs in;
+    GameInputs(in);
+    return in;
+}
+
+void HudSquadPanel::GameInputs(HudSquadInputs& in)
+{
+    // What GatherSquad leaves alone, back at its defaults.
+    in.multiplayer = false;
+    in.commandModeVisible = false;
+    in.controlKind = 1;
+    in.status.clear();
     in.nightVision = HudNightVision();
     if (HvGameRulesMgr* rules = HvGameRulesMgr::Existing()) in.multiplayer = rules->IsMultiplayer();
     if (OrlUIMgr* ui = OrlUIMgr::Existing())
@@ -86,7 +97,6 @@ HudSquadInputs HudSquadPanel::GameInputs()
     const OrlStateMgr* state = OrlStateMgr::Existing();
     GatherSquad(in, HudLocalSoldier(), OrlRulesMgr::Existing(), state ? state->GetGameInfo() : nullptr, &SoldierById,
                 nullptr);
-    return in;
 }
 
 void HudSquadPanel::GatherSquad(HudSquadInputs& in, ISimHuman* soldier, const OrlRulesMgr* rules,
@@ -257,7 +267,9 @@ void HudSquadPanel::UpdateMembers(const HudSquadInputs& in)
 void HudSquadPanel::Draw(HvCamera* camera)
 {
     drawn_ = false;
-    const HudSquadInputs in = reader_ ? reader_() : GameInputs();
+    if (reader_) inputs_ = reader_();
+    else GameInputs(inputs_);
+    const HudSquadInputs& in = inputs_;
     if (!initialised_) Init(in);
     UpdateMembers(in);
     if (in.nightVision != (nightVision_ != 0)) UpdateColor(in);

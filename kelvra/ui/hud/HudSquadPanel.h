@@ -60,6 +60,8 @@ public:
     // platoon's team, night vision, "COMMAND_MODE", the mini-map's caption as
     // the status line and whether the game is a multiplayer one.
     static HudSquadInputs GameInputs();
+    // The same into `in`, whose strings and list keep their storage.
+    static void GameInputs(HudSquadInputs& in);
     // The reader's squad part: the soldier's name, control kind and fire team
     // (a member the lookup cannot find counts as destroyed), the local unit
     // and, in multiplayer, the team colour code of the soldier's platoon's
@@ -109,6 +111,7 @@ private:
     bool nameStale_ = true;
     bool drawn_ = false;
     std::u16string name_;
+    HudSquadInputs inputs_; // the frame's inputs, refilled in place
     std::u16string status_;
     std::function<HudSquadInputs()> reader_;
 };

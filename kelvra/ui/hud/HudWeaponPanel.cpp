@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/Inventory.h"
 #include "data/GunFile.h"
@@ -271,10 +272,15 @@ void HudWeaponPanel::Draw(HvCamera* camera)
     // The item's name, left edge at 476 units, centred on 427.
     Inventory* inventory = soldier->GetInventory();
     if (inventory && shownSlot_ >= 0) {
-        const HvString key = inventory->GetItemNameToken(int8_t(shownSlot_));
+        const HvString& key = inventory->GetItemNameToken(int8_t(shownSlot_));
         if (key.CStr() && *key.CStr()) {
             OrlUIMgr* ui = OrlUIMgr::Existing();
-            const HvWString name = ui ? ui->GetTextByKey(key) : HvWString(key.CStr());
+            if (nameFrom_ != ui || std::strcmp(nameKey_.CStr() ? nameKey_.CStr() : "", key.CStr()) != 0) {
+                name_ = ui ? ui->GetTextByKey(key) : HvWString(key.CStr());
+                nameKey_ = key;
+                nameFrom_ = ui;
+            }
+            const HvWString& name = name_;
             const float y = HudAnchorBottom(0.8895833f, screen) - std::floor(float(small.GetHeight()) * 0.5f) / H;
             if (name.GetBuffer() && *name.GetBuffer())
                 fonts->DrawText(name.GetBuffer(), HudAnchorRight(0.74375f, screen), y, text, &small);

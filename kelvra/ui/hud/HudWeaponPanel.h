@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/HvString.h"
+#include "foundation/HvWString.h"
 #include "render/device/HvColor.h"
 #include "scene/primitives/HvDynamicMeshNode.h"
 #include "ui/hud/HudSlotStatus.h"
@@ -77,6 +79,11 @@ private:
     HvDynamicMeshNode icons_[4];
     HvDynamicMeshNode fireModeMesh_;
     int32_t shownSlot_ = -1;
+    // The shown item's name as last looked up, by its key and the UI manager
+    // that gave it: the lookup builds strings, the name changes with the item.
+    HvString nameKey_;
+    HvWString name_;
+    const void* nameFrom_ = nullptr;
     HudSlotStatus status_{-1, -1, -1, 0};
     int32_t fireMode_ = -1;
     uint8_t nightVision_ = 0;

@@ -861,6 +861,9 @@ void Buffer::QueueSlices()
             spare_.pop_back();
         } else {
             alGenBuffers(1, &b);
+            // Room for every buffer this source will have (at most one a
+            // queued slice), so that giving them back never grows the list.
+            spare_.reserve(size_t(kSlicesQueued));
         }
         alBufferData(b, AlFormat(format_), ring_.data() + queueCursor_, ALsizei(n), ALsizei(format_.nSamplesPerSec));
         alSourceQueueBuffers(source_, 1, &b);
