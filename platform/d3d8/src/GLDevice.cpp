@@ -189,6 +189,11 @@ public:
     Kind GetKind() const { return kind_; }
     bool Locked() const { return locked_; }
     std::vector<uint8_t>& Bits() { return bits_; }
+    // The CPU copy of a surface GL draws into exists from its first read back.
+    void HoldCpuCopy()
+    {
+        if (bits_.size() != desc_.Size) bits_.assign(desc_.Size, 0);
+    }
     const D3DSURFACE_DESC& Desc() const { return desc_; }
     GLTextureData* Texture() const { return texture_; }
     UINT Face() const { return face_; }
@@ -1270,7 +1275,10 @@ GLSurface::GLSurface(GLDevice* device, Kind kind, IUnknown* container, GLTexture
     desc_.Width = width;
     desc_.Height = height;
     desc_.Size = D3DFormatLevelSize(format, width, height);
-    bits_.assign(desc_.Size, 0);
+    // GL holds the pixels of a render target, a back buffer and a depth
+    // buffer: their CPU copy waits for a read back (a depth buffer is never
+    // read), so a frame's targets are not held twice.
+    if (!OnGpu() && kind_ != Kind::Depth) bits_.assign(desc_.Size, 0);
     if (kind_ == Kind::Image || kind_ == Kind::RenderTarget) device_->Created(this, pool, 0);
 }
 
@@ -1784,6 +1792,7 @@ bool GLDevice::ReadBack(GLSurface* surface)
     const GLuint framebuffer = surface->Framebuffer();
     if (!framebuffer) return false;
     const D3DSURFACE_DESC& d = surface->Desc();
+    surface->HoldCpuCopy();
     if (surface->Bits().size() < size_t(D3DFormatPitch(d.Format, d.Width)) * d.Height) return false;
     ReadFramebuffer(framebuffer, d.Format, d.Width, d.Height, surface->Bits().data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, boundFramebuffer_);
