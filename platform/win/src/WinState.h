@@ -90,7 +90,7 @@ private:
 // (KeyInputTarget in Win.cpp); `aim` is the window picked when it was read.
 struct Posted : MSG {
     Posted() = default;
-    Posted(const MSG& m) : MSG(m) {} // NOLINT: every plain post is one
+    Posted(const MSG& m) : MSG(m) {} // implicit: a plain post is one
     bool toFocus = false;
     HWND aim = nullptr;
 };
