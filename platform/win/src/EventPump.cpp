@@ -92,7 +92,7 @@ void PostText(HWND window, const char* text)
         else
             for (int k = 0; k < 32; ++k)
                 if (k80[k] && k80[k] == cp) byte = 0x80 + k;
-        if (byte >= 0) PostMessageA(window, WM_CHAR, static_cast<WPARAM>(byte), 1);
+        if (byte >= 0) win_detail::PostKeyInput(window, WM_CHAR, static_cast<WPARAM>(byte), 1);
     }
 }
 
@@ -115,7 +115,9 @@ void Translate(const SDL_Event& e)
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        // A watch (the display's) may have given the key to a window already.
+        // A watch (the display's) may have given the key to a window already
+        // (one that finds the focus when it is taken: InjectKey). The pump's
+        // own key window (a game's) takes its keys whatever has the focus.
         bool posted = win_detail::TakeKeyPosted();
         if (HWND h = win_sdl::WindowOfId(e.key.windowID); h && h == g_keyWindow.load())
             if (const UINT vk = win::VirtualKeyOfSdl(e.key.keysym.sym))
@@ -182,7 +184,8 @@ void Translate(const SDL_Event& e)
     }
     case SDL_TEXTINPUT:
         // Characters go to the focus window when it lies in the window typed
-        // into (a dialog's edit box), as Windows posts them.
+        // into (a dialog's edit box), as Windows posts them; the focus is the
+        // one the thread has when it takes them (PostKeyInput).
         if (HWND h = win_sdl::WindowOfId(e.text.windowID)) {
             HWND focus = GetFocus();
             PostText(focus && GetAncestor(focus, GA_ROOT) == h ? focus : h, e.text.text);

@@ -301,14 +301,37 @@ DWORD UntilNextTimer(State& s, DWORD tid)
     return best;
 }
 
+// The window keyboard input reaches as the thread takes it: the thread's
+// focus when it lies in the top-level window the input was typed into. With
+// the focus elsewhere (none, or another top-level window's) it keeps the
+// window picked when it was read while that one is still in the top-level
+// window, else the top-level window itself, so input is never lost with the
+// window that had the focus when it was read.
+HWND KeyInputTarget(State& s, const Queue& q, const Posted& m)
+{
+    if (q.focus && Find(s, q.focus) && TopOf(s, q.focus) == m.hwnd) return q.focus;
+    if (m.aim && TopOf(s, m.aim) == m.hwnd) return m.aim;
+    return m.hwnd;
+}
+
 // Takes the first matching message: posted ones, then WM_QUIT once no other
-// is posted, then WM_PAINT, then WM_TIMER.
-bool Take(State& s, Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+// is posted, then WM_PAINT, then WM_TIMER. Keyboard input is matched against
+// the window it reaches now; one handed out by a look that leaves it queued
+// (`handOut` without `remove`: PeekMessage's PM_NOREMOVE) keeps that window,
+// so the take that follows gets what the look saw. A probe (no `handOut`)
+// changes nothing.
+bool Take(State& s, Queue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove, bool handOut = true)
 {
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-        if (Matches(*it, filter, lo, hi)) {
-            *out = *it;
+        MSG m = *it;
+        if (it->toFocus) m.hwnd = KeyInputTarget(s, q, *it);
+        if (Matches(m, filter, lo, hi)) {
+            *out = m;
             if (remove) q.posted.erase(it);
+            else if (handOut && it->toFocus) {
+                it->toFocus = false;
+                it->hwnd = m.hwnd;
+            }
             return true;
         }
     }
@@ -367,7 +390,7 @@ void WaitForWork(State& s, Queue& q, std::unique_lock<TableLock>& lk, DWORD limi
     if (q.source) {
         RunSource(s, q, lk, &fd, &longest);
         MSG probe;
-        if (!q.sent.empty() || Take(s, q, &probe, filter, lo, hi, false)) return;
+        if (!q.sent.empty() || Take(s, q, &probe, filter, lo, hi, false, false)) return;
     }
     const DWORD wait = std::min({limit, longest, UntilNextTimer(s, q.threadId)});
     if (wait == 0) return;
@@ -628,7 +651,7 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index)
 // Queues the message; the queue to wake, or null when the thread has none.
 // The wake comes after the table's lock is let go: a woken thread that
 // preempts the poster would otherwise only wait on that lock and sleep again.
-static std::shared_ptr<Queue> PostTo(State& s, DWORD threadId, const MSG& m)
+static std::shared_ptr<Queue> PostTo(State& s, DWORD threadId, const Posted& m)
 {
     auto q = s.queues.find(threadId);
     if (q == s.queues.end()) return nullptr;
@@ -655,9 +678,9 @@ BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, PickThread pi
     {
         std::lock_guard lk(s.lock);
         DWORD threadId = 0;
-        if (!pick(s, threadId)) return FALSE;
-        MSG m;
-        m.hwnd = window;
+        Posted m;
+        if (!pick(s, threadId, m)) return FALSE;
+        if (!m.hwnd) m.hwnd = window;
         m.message = message;
         m.wParam = wParam;
         m.lParam = lParam;
@@ -668,9 +691,23 @@ BOOL Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam, PickThread pi
 }
 } // namespace
 
+BOOL win_detail::PostKeyInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return Post(target, message, wParam, lParam, [target](State& s, DWORD& threadId, Posted& m) {
+        const HWND top = TopOf(s, target);
+        Window* w = Find(s, top);
+        if (!w) return false;
+        threadId = w->threadId;
+        m.hwnd = top;
+        m.aim = target;
+        m.toFocus = true;
+        return true;
+    });
+}
+
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return Post(window, message, wParam, lParam, [window](State& s, DWORD& threadId) {
+    return Post(window, message, wParam, lParam, [window](State& s, DWORD& threadId, Posted&) {
         if (!window) {
             threadId = MyQueue(s).threadId;
             return true;
@@ -684,7 +721,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return Post(nullptr, message, wParam, lParam, [threadId](State&, DWORD& out) {
+    return Post(nullptr, message, wParam, lParam, [threadId](State&, DWORD& out, Posted&) {
         out = threadId;
         return true;
     });
@@ -776,7 +813,7 @@ BOOL WaitMessageTimeout(DWORD ms)
     Queue& q = MyQueue(s);
     auto ready = [&] {
         MSG probe;
-        return !q.sent.empty() || Take(s, q, &probe, nullptr, 0, 0, false);
+        return !q.sent.empty() || Take(s, q, &probe, nullptr, 0, 0, false, false);
     };
     const auto step = [&](DWORD limit) { WaitForWork(s, q, lk, limit, nullptr, 0, 0); };
     if (ms == INFINITE) {

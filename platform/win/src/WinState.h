@@ -85,9 +85,19 @@ private:
     std::atomic<DWORD> owner_{0};
 };
 
+// A posted message. Keyboard input (`toFocus`) is posted to the top-level
+// window it was typed into and finds its window when the thread takes it
+// (KeyInputTarget in Win.cpp); `aim` is the window picked when it was read.
+struct Posted : MSG {
+    Posted() = default;
+    Posted(const MSG& m) : MSG(m) {} // implicit: a plain post is one
+    bool toFocus = false;
+    HWND aim = nullptr;
+};
+
 struct Queue {
     DWORD threadId = 0;
-    std::deque<MSG> posted;
+    std::deque<Posted> posted;
     std::deque<std::shared_ptr<SentCall>> sent;
     QueueWake wake;
     // The thread's wait source (win::SetWaitSource) and the steady-clock
@@ -185,6 +195,11 @@ void NoteKeyTaken(const MSG& m);
 // noted for the pump; TakeKeyPosted reads and clears the note.
 void NoteKeyPosted();
 bool TakeKeyPosted();
+// Posts keyboard input (a key or character message) read for `target`: the
+// window it reaches is the one with the thread's focus when the thread takes
+// it, as on Windows, so keys typed ahead of an earlier key's handling (a Tab
+// that moves the focus) follow that focus.
+BOOL PostKeyInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam);
 // Wakes the threads with a wait source but the calling one: a top-level
 // window changed that their source may show (its place, visibility, text).
 // Caller holds the lock.
@@ -196,6 +211,9 @@ void WakeMainFromSignal();
 // on the calling thread. Defined by the event pump.
 TIMERPROC QuitSignalProcDue(DWORD threadId);
 Window* Find(State& s, HWND window);
+// The top-level window a window lies in (itself for one); null for no window.
+// Caller holds the lock.
+HWND TopOf(State& s, HWND window);
 DWORD ClockNow(State& s);
 // The window's place in its top-level window's client space.
 POINT OriginInTop(State& s, HWND window);

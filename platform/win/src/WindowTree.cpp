@@ -1258,12 +1258,17 @@ namespace {
 // The focus window, else the active one, else the thread's innermost modal
 // loop (a menu tracked while no window of the thread is active, such as one
 // opened from a window whose focus was refused): its loop takes the keys.
-HWND KeyTarget()
+// `toFocus`: the focus or active window, whose input finds the focus the
+// thread has when it takes it.
+HWND KeyTarget(bool* toFocus)
 {
+    *toFocus = false;
     // A move or size by the keys takes them wherever the focus is.
     if (HWND moving = win_detail::SizeMoveWindow()) return moving;
+    *toFocus = true;
     if (HWND h = GetFocus()) return h;
     if (HWND h = GetActiveWindow()) return h;
+    *toFocus = false;
     State& s = state();
     std::lock_guard lk(s.lock);
     Queue& q = MyQueue(s);
@@ -1275,17 +1280,22 @@ HWND KeyTarget()
 
 HWND InjectKey(UINT vk, bool down, LPARAM flags)
 {
-    HWND h = KeyTarget();
+    bool toFocus;
+    HWND h = KeyTarget(&toFocus);
     if (!h) return nullptr;
-    if (PostMessageA(h, down ? WM_KEYDOWN : WM_KEYUP, vk, flags)) win_detail::NoteKeyPosted();
+    const UINT message = down ? WM_KEYDOWN : WM_KEYUP;
+    if (toFocus ? win_detail::PostKeyInput(h, message, vk, flags) : PostMessageA(h, message, vk, flags))
+        win_detail::NoteKeyPosted();
     return h;
 }
 
 HWND InjectChar(UINT ch)
 {
-    HWND h = KeyTarget();
+    bool toFocus;
+    HWND h = KeyTarget(&toFocus);
     if (!h) return nullptr;
-    PostMessageA(h, WM_CHAR, ch, 1);
+    if (toFocus) win_detail::PostKeyInput(h, WM_CHAR, ch, 1);
+    else PostMessageA(h, WM_CHAR, ch, 1);
     return h;
 }
 

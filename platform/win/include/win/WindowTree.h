@@ -23,7 +23,10 @@
 //   the display's events): a mouse message goes to the capture window, or to
 //   the deepest visible, enabled window under the point whose WM_NCHITTEST
 //   does not answer HTTRANSPARENT; keys go to the focus window, else to the
-//   active window. Input is posted, so that hooks and message filters see it.
+//   active window. Input is posted, so that hooks and message filters see it;
+//   a key or character finds the focus the thread has when it takes the
+//   message (inside the top-level window it was typed into), so keys typed
+//   before an earlier one was handled follow the focus that one gave.
 // - A press whose hit test answers HTCAPTION, left to DefWindowProcA, drags
 //   the top-level window: it takes the capture, and until the left button
 //   goes up every mouse move of the thread puts the window where the mouse
