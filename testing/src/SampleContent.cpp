@@ -307,17 +307,42 @@ std::string TrainingEnvironment()
            "</EnvironmentFile>\n";
 }
 
-std::string TrainingNightEnvironment()
+Map TrainingNightMap()
 {
-    std::string text = TrainingEnvironment();
-    text.insert(text.rfind("</EnvironmentFile>"), "\t<Night>1</Night>\n");
-    return text;
+    Map m = TrainingMap();
+    m.stamp = 0x54524E32; // "2NRT"
+    // The same surfaces by moonlight: the night copies of the textures
+    // (SampleTextures.cpp), which night vision's four-fold brightening
+    // keeps below white.
+    for (std::string& name : m.textures) {
+        const std::string night = name.substr(0, name.rfind('.')) + "_night.hvb";
+        if (std::find(kTrainingTextures.begin(), kTrainingTextures.end(), name) != kTrainingTextures.end()) name = night;
+    }
+    return m;
 }
 
-std::string TrainingSky()
+std::string TrainingNightEnvironment()
+{
+    return "<EnvironmentFile>\n"
+           "\t<VersionNumber>1.000000</VersionNumber>\n"
+           "\t<MapFileName>maps\\training_night.map</MapFileName>\n"
+           "\t<SkyboxFileName>maps\\training_night_sky.pob</SkyboxFileName>\n"
+           "\t<FarPlane>300</FarPlane>\n"
+           "\t<MaxSpot>75</MaxSpot>\n"
+           "\t<Night>1</Night>\n"
+           "\t<Fog Near=\"200\" Far=\"300\" Red=\"8\" Green=\"10\" Blue=\"16\" LayerRange=\"90\" "
+           "LayerHeight=\"20\"/>\n"
+           "</EnvironmentFile>\n";
+}
+
+std::string TrainingSky() { return TrainingSky("training_sky", "sample_sky.hvb"); }
+
+std::string TrainingNightSky() { return TrainingSky("training_night_sky", "sample_night_sky.hvb"); }
+
+std::string TrainingSky(const std::string& name, const std::string& texture)
 {
     // A box 100 on a side about the camera, its faces turned inwards,
-    // textured "sample_sky.hvb" (a texture of its own: a sky box without one
+    // textured `texture` (a texture of its own: a sky box without one
     // would show whatever texture was drawn before it). The sides are split
     // at the horizon: the gradient runs from the top corners down to the
     // horizon, the haze holds below it. Texture rows are sampled at their
@@ -325,7 +350,7 @@ std::string TrainingSky()
     constexpr float h = 50.0f;
     const auto row = [](float t) { return (0.5f + t * 63.0f) / 64.0f; };
     Room box;
-    box.name = "training_sky";
+    box.name = name;
     const Vec3 c[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
     auto at = [&](int i, float z) { return Vec3{c[i % 4].x, c[i % 4].y, z}; };
     // Quad(a, b, c, d) makes the triangles (a, b, c) and (a, c, d).
@@ -342,10 +367,10 @@ std::string TrainingSky()
     quad(at(0, -h), at(1, -h), at(2, -h), at(3, -h), {row(1), row(1), row(1), row(1)}); // the bottom, seen from above
     box.wallTexture = 0;
     const std::string tree = mapwriter::NodeChunk(
-        47, "training_sky", mapwriter::NodeRecord("", {0, 0, 0}),
+        47, name, mapwriter::NodeRecord("", {0, 0, 0}),
         {mapwriter::NodeChunk(47, "<skybox>", mapwriter::NodeRecord("", {0, 0, 0}),
-                              {mapwriter::ModelReference("training_sky", true)})});
-    return mapwriter::WritePOB({box}, tree, {"sample_sky.hvb"});
+                              {mapwriter::ModelReference(name, true)})});
+    return mapwriter::WritePOB({box}, tree, {texture});
 }
 
 std::string YardScript()

@@ -273,6 +273,9 @@ void MultiStrings(stringsres::File& strings)
                  {0x207, "Install the online client?"},
                  {0x208, "This game cannot host:"},
                  {0x209, "another program holds port "},
+                 // The launch count-down's lines: the text, then the seconds left.
+                 {0x20D, "Mission starts in "},
+                 {0x20E, "Launching the mission"},
                  {0x210, "Vote running"},
                  {0x213, "the server is full"},
                  {0x214, "a wrong password"},

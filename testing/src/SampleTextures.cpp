@@ -107,30 +107,48 @@ Rgb Civilian(uint32_t x, uint32_t y, bool blink)
 
 } // namespace
 
+// The training map's surfaces by night ("<name>_night.hvb", the night map's):
+// each texel dimmed to moonlight, a little blue, so that four times the
+// brightest stays below white.
+Rgb Moonlit(const Rgb& c)
+{
+    return {c.r * 18 / 100, c.g * 20 / 100, c.b * 26 / 100};
+}
+
 std::vector<ContentFile> TextureFiles()
 {
     std::vector<ContentFile> files;
-    files.push_back(Image("textures/sample_ground.hvb", [](uint32_t x, uint32_t y) {
+    // A surface of the training map, by day and by night.
+    const auto surface = [&files](const std::string& name, const std::function<Rgb(uint32_t, uint32_t)>& texel) {
+        files.push_back(Image("textures/" + name + ".hvb", texel));
+        files.push_back(Image("textures/" + name + "_night.hvb",
+                              [&texel](uint32_t x, uint32_t y) { return Moonlit(texel(x, y)); }));
+    };
+    surface("sample_ground", [](uint32_t x, uint32_t y) {
         return Shade({138, 126, 100}, Noise(x, y, 1) / 6 + Noise(x / 4, y / 4, 2) / 10);
-    }));
-    files.push_back(Image("textures/sample_plaster.hvb", [](uint32_t x, uint32_t y) {
+    });
+    surface("sample_plaster", [](uint32_t x, uint32_t y) {
         return Courses(x, y, 32, 16, {186, 178, 160}, {120, 114, 104}, 3);
-    }));
-    files.push_back(Image("textures/sample_tiles.hvb", [](uint32_t x, uint32_t y) {
+    });
+    surface("sample_tiles", [](uint32_t x, uint32_t y) {
         if (x % 16 == 0 || y % 16 == 0) return Rgb{70, 64, 58};
         const bool dark = ((x / 16) + (y / 16)) % 2 != 0;
         return Shade(dark ? Rgb{112, 84, 62} : Rgb{168, 132, 96}, Noise(x, y, 4) / 20);
-    }));
-    files.push_back(Image("textures/sample_brick.hvb", [](uint32_t x, uint32_t y) {
+    });
+    surface("sample_brick", [](uint32_t x, uint32_t y) {
         return Courses(x, y, 16, 8, {150, 72, 52}, {176, 168, 152}, 5);
-    }));
-    files.push_back(Image("textures/sample_crate.hvb", [](uint32_t x, uint32_t y) {
+    });
+    surface("sample_crate", [](uint32_t x, uint32_t y) {
         if (x < 4 || x >= kSide - 4 || y < 4 || y >= kSide - 4) return Shade({96, 66, 38}, Noise(x, y, 6) / 20);
         if (y % 15 == 0) return Rgb{70, 48, 28};
         return Shade({150, 108, 64}, Noise(x / 8, y, 6) / 10 + Noise(x, y, 14) / 24);
-    }));
+    });
     files.push_back(Image("textures/sample_sky.hvb", [](uint32_t, uint32_t y) {
         return Mix({52, 98, 176}, {196, 212, 226}, float(y) / float(kSide - 1));
+    }));
+    // The night's: near black overhead to a dim blue haze at the horizon.
+    files.push_back(Image("textures/sample_night_sky.hvb", [](uint32_t, uint32_t y) {
+        return Mix({4, 5, 12}, {18, 22, 34}, float(y) / float(kSide - 1));
     }));
     // The kit's models' colours (SampleItems.cpp): eight bands of eight rows,
     // gunmetal, steel, olive, tan, wood, white, red and black, with a grain.

@@ -167,6 +167,8 @@ int main(int argc, char** argv)
     ok = Put(data / "maps" / "training.env", sample::TrainingEnvironment()) && ok;
     ok = Put(data / "maps" / "training_night.env", sample::TrainingNightEnvironment()) && ok;
     ok = Put(data / "maps" / "training_sky.pob", sample::TrainingSky()) && ok;
+    ok = Put(data / "maps" / "training_night.map", mapwriter::WriteMap(sample::TrainingNightMap())) && ok;
+    ok = Put(data / "maps" / "training_night_sky.pob", sample::TrainingNightSky()) && ok;
     for (const sample::ContentFile& f : sample::CompoundFiles()) ok = Put(data / f.path, f.bytes) && ok;
     ok = Put(data / "mission" / "yard.mis", sample::YardMission()) && ok;
     ok = Put(data / "mission" / "yard.scr", sample::YardScript()) && ok;

@@ -6,8 +6,9 @@ the client MULTI PLAYER, the address list, the address field, types
 127.0.0.1 and clicks JOIN. Both come to the lobby and chat (the client's line
 sent by Return, the host's by keypad Enter); each clicks his roster row;
 beside the player list each sees both players' marks, not ready; the
-client's READY turns his mark ready on the host's screen; the host's READY
-and the count-down launch the mission on both, and neither mission shows
+client's READY turns his mark ready on the host's screen; after the host's
+READY both chat boxes show the count-down's lines with their text, the
+count-down launches the mission on both, and neither mission shows
 the lobby's lines (count-down, game name) in its message log.
 
   person_lobby.py KELVRA DATA
@@ -170,6 +171,50 @@ def wait_ghost(player, k, want, seconds=20):
     raise Failure("the %s's ghost row %d did not show a %s player (tint, disc: %s)" % (player.name, k, want, seen))
 
 
+def bottom_chat_row(player):
+    """The lobby chat's newest line as drawn (the box CHAT_TEXT4): its
+    pixels, and the width in back-buffer pixels from its first to its last
+    column that holds anything but the box's own colour."""
+    places = player.layout()
+    x, y, w, h, _ = places["MULTI_PREGAME/CHATBOX/CHAT_TEXT4"]
+    left, top = player.run.to_screen(x, y)
+    right, bottom = player.run.to_screen(x + w, y + h)
+    row = player.run.x.shot().part((left, top, right, bottom))
+    # The box's colour: the most common one in the row.
+    counts = {}
+    for i in range(0, len(row.rgb), 3):
+        counts[row.rgb[i:i + 3]] = counts.get(row.rgb[i:i + 3], 0) + 1
+    ground = max(counts, key=counts.get)
+    lit = [px for px in range(row.width) for py in range(row.height)
+           if max(abs(a - b) for a, b in zip(row.at(px, py), ground)) > 60]
+    width = (max(lit) - min(lit) + 1) * 640 // player.run.ww if lit else 0
+    return row, width
+
+
+# A count-down line's text ("Mission starts in " and the seconds) spans far
+# more of the row than a bare number of one figure (under 12 back-buffer pixels).
+COUNT_DOWN_WIDTH = 60
+
+
+def count_down_seen(host, client, before):
+    """After the host's READY both chat boxes show the count-down as lines
+    of text: the newest line changes from the one before and again as the
+    seconds tick, each time wide as a line of words."""
+    for p in (host, client):
+        end = time.time() + 8
+        widths, last = [], before[p.name]
+        while time.time() < end and len(widths) < 2:
+            row, width = bottom_chat_row(p)
+            if row.differs(last, 60) > 0:
+                widths.append(width)
+                last = row
+            time.sleep(0.1)
+        if len(widths) < 2 or min(widths) < COUNT_DOWN_WIDTH:
+            p.run.keep(p.run.x.shot(), p.name + "-count-down.png")
+            raise Failure("the %s's chat box did not show the count-down's lines with their text "
+                          "(widths of its newest lines: %s)" % (p.name, widths))
+
+
 # The lobby's lines (the count-down's numbers, the host's game name) are red
 # in the HUD's message log; the mission's own texts are yellow.
 NOTICE_RED = (234, 10, 12)
@@ -226,7 +271,9 @@ def lobby(host, client):
     wait_ghost(host, 1, "ready")
     wait_ghost(host, 0, "not ready", 1)
     host.run.keep(host.run.x.shot(), host.name + "-client-ready.png")
+    before = {p.name: bottom_chat_row(p)[0] for p in (host, client)}
     host.click("MULTI_PREGAME/INFOBOX/MAP_INFO_VIEW/READY")
+    count_down_seen(host, client, before)
     host.wait_log("OrlStateMgr: state 0x06021A00", 180)
     client.wait_log("OrlStateMgr: state 0x06031A00", 180)
     # Once the mission plays, nothing of the lobby stays on the screen.

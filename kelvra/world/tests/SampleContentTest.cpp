@@ -74,6 +74,8 @@ TEST(SampleContentTest, CommittedFilesMatchTheGenerator)
     files.push_back({"maps/training.env", sample::TrainingEnvironment()});
     files.push_back({"maps/training_night.env", sample::TrainingNightEnvironment()});
     files.push_back({"maps/training_sky.pob", sample::TrainingSky()});
+    files.push_back({"maps/training_night.map", mapwriter::WriteMap(sample::TrainingNightMap())});
+    files.push_back({"maps/training_night_sky.pob", sample::TrainingNightSky()});
     files.push_back({"actor/rifleman.atr", sample::RiflemanActor()});
     files.push_back({"actor/rifleman_blue.atr", sample::BlueRiflemanActor()});
     for (sample::ContentFile& f : sample::TextureFiles()) files.push_back(std::move(f));
@@ -109,21 +111,29 @@ TEST(SampleContentTest, EverySoundTheEffectsTableNamesIsInTheDataFolder)
     EXPECT_GE(named, 3);
 }
 
-TEST(SampleContentTest, EnvironmentNamesTheMapAndTheMapLoads)
+// The day's and the night's environment each name their map, which loads
+// with the same rooms, lights and objects.
+class SampleEnvironment : public ::testing::TestWithParam<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(SampleContentTest, SampleEnvironment, ::testing::Values("training", "training_night"));
+
+TEST_P(SampleEnvironment, EnvironmentNamesTheMapAndTheMapLoads)
 {
+    const std::string map = GetParam();
+    const std::string env = "maps\\" + map + ".env";
     core::SetGameFolder(kData);
     HvFileData::CreateGlobal();
     EnvironmentFile environment;
-    const bool read = environment.LoadFromFile(HvFileData::Get()->Open(HvString("maps\\training.env")));
+    const bool read = environment.LoadFromFile(HvFileData::Get()->Open(HvString(env.c_str())));
     HvFileData::DestroyGlobal();
     core::SetGameFolder("");
     ASSERT_TRUE(read);
-    ASSERT_STREQ(environment.mapFileName.CStr(), "maps\\training.map");
+    ASSERT_EQ(std::string(environment.mapFileName.CStr()), "maps\\" + map + ".map");
 
     LoaderRig rig;
     LogCapture log;
     OrlMAPLoader loader;
-    ASSERT_TRUE(loader.Load((kData + "/maps/training.map").c_str()));
+    ASSERT_TRUE(loader.Load((kData + "/maps/" + map + ".map").c_str()));
     ASSERT_TRUE(loader.LoadRoomData());
     EXPECT_EQ(LogCapture::Text().find("ERROR"), std::string::npos) << LogCapture::Text();
 

@@ -74,12 +74,18 @@ std::string TrainingEnvironment();
 // or y and the height (texture rows downwards).
 void PlanarCoordinates(mapwriter::Room& r, float metres);
 // The same ground at night ("maps/training_night.env", the patrol's): the
-// night flag that puts the vehicles' headlights on.
+// night flag that puts the vehicles' headlights on, its own map
+// ("maps/training_night.map": the training map under moonlight and dimmed
+// lamps), a dark fog and a night sky ("maps/training_night_sky.pob").
 std::string TrainingNightEnvironment();
+mapwriter::Map TrainingNightMap();
+std::string TrainingNightSky();
 // The sample sky model ("maps/training_sky.pob"): a group "<skybox>" showing
 // an inward-facing box 100 on a side, textured "sample_sky.hvb" (deep blue
 // overhead, haze at and below the horizon).
 std::string TrainingSky();
+// A sky box like the training one, its model and group named `name`, textured `texture`.
+std::string TrainingSky(const std::string& name, const std::string& texture);
 // The sample mission on the sample map ("mission/yard.mis"): it names the
 // map's environment and has an insertion zone "Start" and an extraction zone
 // "Exit" at the map's markers, a weather value (the sight range) of 100, the
