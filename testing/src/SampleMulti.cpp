@@ -276,6 +276,7 @@ void MultiStrings(stringsres::File& strings)
                  // The launch count-down's lines: the text, then the seconds left.
                  {0x20D, "Mission starts in "},
                  {0x20E, "Launching the mission"},
+                 {0x20F, "The count-down has stopped"},
                  {0x210, "Vote running"},
                  {0x213, "the server is full"},
                  {0x214, "a wrong password"},
