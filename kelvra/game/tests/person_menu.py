@@ -27,6 +27,10 @@ under openbox:
       heard (each its own tone in the mix OpenAL Soft writes); a key tap skips
       the first logo, a click the second and a key tap the intro, each well
       before its end, to the main menu.
+  person_menu.py KELVRA DATA novideo [wm]
+      With the video libraries damaged (an empty libavformat first on the
+      loader's path) the game says so in one line on its standard error and
+      comes to the main menu by itself, without any input.
   person_menu.py KELVRA DATA play [wm]
       In the building mission (-mission mission/building.mis) an Escape tap
       opens the mission menu over the scene and a second one closes it.
@@ -37,6 +41,7 @@ folder when a check fails, and always to $XPERSON_SHOTS when that is set.
 """
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -120,6 +125,9 @@ class Run:
         if self.args == ["sound"]:
             self.args = []
             env.update(xperson.sound_config(self.folder, self.wav))
+        if "novideo" in self.args:
+            self.args.remove("novideo")
+            env["LD_LIBRARY_PATH"] = damaged_video_libraries(self.folder)
         env.pop("KELVRA_INPUT_SCRIPT", None)
         os.environ.pop("KELVRA_INPUT_SCRIPT", None)
         self.out = open(os.path.join(self.folder, "stdout.txt"), "w")
@@ -400,6 +408,37 @@ def videos_test(run, tag):
         raise Failure("the main menu did not follow the skipped intro")
 
 
+def damaged_video_libraries(folder):
+    """A folder holding an empty file under each name the loader knows for
+    libavformat, to be put first on its path."""
+    names = set()
+    listing = subprocess.run(["ldconfig", "-p"], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
+        name = line.strip().split(" ", 1)[0]
+        if name.startswith("libavformat.so."):
+            names.add(name)
+    if not names:
+        raise Failure("the loader lists no libavformat")
+    damaged = os.path.join(folder, "damaged-libs")
+    os.makedirs(damaged)
+    for name in names:
+        open(os.path.join(damaged, name), "wb").close()
+    return damaged
+
+
+def novideo_test(run, tag):
+    run.window()
+    picture, ok = run.wait_menu(30)
+    run.keep(picture, tag + "-menu.png")
+    if not ok:
+        raise Failure("the main menu did not come without the video libraries")
+    run.out.flush()
+    said = [l for l in open(os.path.join(run.folder, "stdout.txt"), errors="replace").read().splitlines()
+            if "Video: FFmpeg could not be loaded" in l]
+    if len(said) != 1 or "libavformat.so." not in said[0]:
+        raise Failure("the game did not say once which video library failed: %r" % said)
+
+
 def keep_shots(folder, to):
     shots = os.path.join(folder, "shots")
     if to and os.path.isdir(shots):
@@ -445,11 +484,12 @@ def main(argv):
     tag = "%s-%dx%d%s%s" % (what, size[0], size[1], "-window" if "window" in rest else "", "-wm" if wm else "")
     folder = tempfile.mkdtemp(prefix="person_menu.")
     try:
-        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"], "videos": ["sound"]}.get(what, [])
+        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"], "videos": ["sound"],
+                "novideo": ["novideo"]}.get(what, [])
         if what == "pointer" and "window" in rest:
             args = ["window"]
         tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test,
-                 "videos": videos_test}
+                 "videos": videos_test, "novideo": novideo_test}
         if what not in tests:
             print(__doc__)
             return 2

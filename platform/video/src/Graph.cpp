@@ -2,19 +2,12 @@
 #include "video/DShow.h"
 #include "video/YuvToRgb.h"
 
+#include "core/DebugOutput.h"
 #include "core/PathMapper.h"
 #include "core/Text.h"
 #include "sync/OwnThread.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "Ffmpeg.h"
 
 #define AL_ALEXT_PROTOTYPES 1
 #include <AL/al.h>
@@ -174,10 +167,10 @@ public:
     HRESULT OpenFile(const std::string& path);
     void CloseFile()
     {
-        if (fmt_) avformat_close_input(&fmt_);
+        if (fmt_) Ff().avformat_close_input(&fmt_);
         if (io_) {
-            av_freep(&io_->buffer);
-            avio_context_free(&io_);
+            Ff().av_freep(&io_->buffer);
+            Ff().avio_context_free(&io_);
         }
         if (file_) std::fclose(file_);
         file_ = nullptr;
@@ -217,27 +210,27 @@ HRESULT SplitterFilter::OpenFile(const std::string& path)
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return VFW_E_NOT_FOUND;
     constexpr int kBuf = 32768;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kBuf));
-    io_ = avio_alloc_context(buffer, kBuf, 0, this, &Read, nullptr, &Seek);
-    fmt_ = avformat_alloc_context();
+    auto* buffer = static_cast<uint8_t*>(Ff().av_malloc(kBuf));
+    io_ = Ff().avio_alloc_context(buffer, kBuf, 0, this, &Read, nullptr, &Seek);
+    fmt_ = Ff().avformat_alloc_context();
     fmt_->pb = io_;
     fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
     fmt_->interrupt_callback = {&Interrupt, this};
     fmt_->probesize = 1 << 20;
     fmt_->max_analyze_duration = 2 * AV_TIME_BASE;
     AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "format_whitelist", kind_ == SplitKind::Mpeg ? "mpeg" : "avi", 0);
-    av_dict_set(&opts, "codec_whitelist", "mpeg1video,mpeg2video,mpeg4,mjpeg,rawvideo,mp2,mp3,mp3float,mp2float,"
+    Ff().av_dict_set(&opts, "format_whitelist", kind_ == SplitKind::Mpeg ? "mpeg" : "avi", 0);
+    Ff().av_dict_set(&opts, "codec_whitelist", "mpeg1video,mpeg2video,mpeg4,mjpeg,rawvideo,mp2,mp3,mp3float,mp2float,"
                                           "pcm_s16le,pcm_s16be,pcm_u8", 0);
-    int rc = avformat_open_input(&fmt_, nullptr, nullptr, &opts);
-    av_dict_free(&opts);
+    int rc = Ff().avformat_open_input(&fmt_, nullptr, nullptr, &opts);
+    Ff().av_dict_free(&opts);
     if (rc < 0) {
         fmt_ = nullptr;  // freed by avformat_open_input
         return VFW_E_INVALID_FILE_FORMAT;
     }
     const char* want = kind_ == SplitKind::Mpeg ? "mpeg" : "avi";
     if (std::strcmp(fmt_->iformat->name, want) != 0) return VFW_E_INVALID_FILE_FORMAT;
-    if (avformat_find_stream_info(fmt_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
+    if (Ff().avformat_find_stream_info(fmt_, nullptr) < 0) return VFW_E_INVALID_FILE_FORMAT;
     bool video = false, audio = false;
     for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
         AVCodecParameters* par = fmt_->streams[i]->codecpar;
@@ -753,16 +746,16 @@ private:
     }
     void DropVideo()
     {
-        if (videoDec_) avcodec_free_context(&videoDec_);
-        if (sws_) sws_freeContext(sws_);
+        if (videoDec_) Ff().avcodec_free_context(&videoDec_);
+        if (sws_) Ff().sws_freeContext(sws_);
         sws_ = nullptr;
         videoStream_ = -1;
         videoRenderer_ = nullptr;
     }
     void DropAudio()
     {
-        if (audioDec_) avcodec_free_context(&audioDec_);
-        if (swr_) swr_free(&swr_);
+        if (audioDec_) Ff().avcodec_free_context(&audioDec_);
+        if (swr_) Ff().swr_free(&swr_);
         audioStream_ = -1;
         sound_ = nullptr;
     }
@@ -857,13 +850,13 @@ Graph::Graph()
 AVCodecContext* Graph::OpenDecoder(int stream)
 {
     AVCodecParameters* par = splitter_->fmt_->streams[stream]->codecpar;
-    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    const AVCodec* codec = Ff().avcodec_find_decoder(par->codec_id);
     if (!codec) return nullptr;
-    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    AVCodecContext* dec = Ff().avcodec_alloc_context3(codec);
     if (!dec) return nullptr;
     dec->thread_count = 1;
-    if (avcodec_parameters_to_context(dec, par) < 0 || avcodec_open2(dec, codec, nullptr) < 0) {
-        avcodec_free_context(&dec);
+    if (Ff().avcodec_parameters_to_context(dec, par) < 0 || Ff().avcodec_open2(dec, codec, nullptr) < 0) {
+        Ff().avcodec_free_context(&dec);
         return nullptr;
     }
     return dec;
@@ -945,7 +938,7 @@ HRESULT Graph::ConnectVideo(PinBase* out, CBaseVideoRenderer* renderer, Renderer
         out->connected_ = in->connected_ = true;
         return S_OK;
     }
-    avcodec_free_context(&dec);
+    Ff().avcodec_free_context(&dec);
     return VFW_E_NO_ACCEPTABLE_TYPES;
 }
 
@@ -956,11 +949,11 @@ HRESULT Graph::ConnectAudio(PinBase* out, SoundRenderer* sound, PinBase* in)
     if (!dec) return VFW_E_UNSUPPORTED_STREAM;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* swr = nullptr;
-    if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &dec->ch_layout, dec->sample_fmt,
+    if (Ff().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &dec->ch_layout, dec->sample_fmt,
                             dec->sample_rate, 0, nullptr) < 0 ||
-        swr_init(swr) < 0 || !sound->OpenDevice()) {
-        swr_free(&swr);
-        avcodec_free_context(&dec);
+        Ff().swr_init(swr) < 0 || !sound->OpenDevice()) {
+        Ff().swr_free(&swr);
+        Ff().avcodec_free_context(&dec);
         sound->CloseDevice();
         return VFW_E_CANNOT_CONNECT;
     }
@@ -1002,7 +995,7 @@ void Graph::DeliverVideo(AVFrame* frame)
     if (pts < Floor()) return;
     if (!WaitFor(pts)) return;
     if (!OwnConversion(frame)) {
-        sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_,
+        sws_ = Ff().sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format), outWidth_,
                                     outHeight_, outFormat_, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!sws_) return;
     }
@@ -1044,7 +1037,7 @@ void Graph::Convert(const AVFrame* frame, uint8_t* dst, long pitch)
     }
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {int(pitch), 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    Ff().sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides);
 }
 
 void Graph::Prerolled()
@@ -1068,7 +1061,7 @@ bool Graph::Interrupted()
 // asks it to flush, so the decoder is never touched from two threads.
 void Graph::Present()
 {
-    AVFrame* frame = av_frame_alloc();
+    AVFrame* frame = Ff().av_frame_alloc();
     for (;;) {
         AVPacket* pkt = nullptr;
         {
@@ -1076,7 +1069,7 @@ void Graph::Present()
             cv_->wait(lock, [&] { return stop_ || flushVideo_ || !videoPackets_.empty(); });
             if (stop_) break;
             if (flushVideo_) {
-                avcodec_flush_buffers(videoDec_);
+                Ff().avcodec_flush_buffers(videoDec_);
                 flushVideo_ = false;
                 cv_->notify_all();
                 continue;
@@ -1088,13 +1081,13 @@ void Graph::Present()
         }
         // A null packet marks the end of the file: drain the decoder.
         bool end = !pkt;
-        if (avcodec_send_packet(videoDec_, pkt) >= 0 || end) {
-            while (avcodec_receive_frame(videoDec_, frame) == 0) {
+        if (Ff().avcodec_send_packet(videoDec_, pkt) >= 0 || end) {
+            while (Ff().avcodec_receive_frame(videoDec_, frame) == 0) {
                 if (!Interrupted()) DeliverVideo(frame);
-                av_frame_unref(frame);
+                Ff().av_frame_unref(frame);
             }
         }
-        av_packet_free(&pkt);
+        Ff().av_packet_free(&pkt);
         if (end) {
             Prerolled();
             // The file has ended when its sound has been heard too: all of
@@ -1107,7 +1100,7 @@ void Graph::Present()
             }
         }
     }
-    av_frame_free(&frame);
+    Ff().av_frame_free(&frame);
 }
 
 void Graph::ResumeIfStopped()
@@ -1144,14 +1137,14 @@ bool Graph::WaitSoundPlayed()
 
 void Graph::DeliverAudio(AVFrame* frame)
 {
-    int max = swr_get_out_samples(swr_, frame->nb_samples);
+    int max = Ff().swr_get_out_samples(swr_, frame->nb_samples);
     if (max <= 0) return;
     // The resampler holds back a few samples, which come out before this
     // frame's own.
-    int64_t held = swr_get_delay(swr_, kSoundRate);
+    int64_t held = Ff().swr_get_delay(swr_, kSoundRate);
     soundBuffer_.resize(size_t(max) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundBuffer_.data())};
-    int n = swr_convert(swr_, out, max, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    int n = Ff().swr_convert(swr_, out, max, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n <= 0) return;
     double pts = 0;
     int64_t ts = frame->best_effort_timestamp;
@@ -1188,18 +1181,18 @@ void Graph::DeliverAudio(AVFrame* frame)
 
 void Graph::DecodeAudio(AVPacket* pkt)
 {
-    if (avcodec_send_packet(audioDec_, pkt) < 0 && pkt) return;
-    AVFrame* frame = av_frame_alloc();
-    while (avcodec_receive_frame(audioDec_, frame) == 0) {
+    if (Ff().avcodec_send_packet(audioDec_, pkt) < 0 && pkt) return;
+    AVFrame* frame = Ff().av_frame_alloc();
+    while (Ff().avcodec_receive_frame(audioDec_, frame) == 0) {
         if (!Interrupted()) DeliverAudio(frame);
-        av_frame_unref(frame);
+        Ff().av_frame_unref(frame);
     }
-    av_frame_free(&frame);
+    Ff().av_frame_free(&frame);
 }
 
 void Graph::ClearPacketsLocked()
 {
-    for (AVPacket*& p : videoPackets_) av_packet_free(&p);
+    for (AVPacket*& p : videoPackets_) Ff().av_packet_free(&p);
     videoPackets_.clear();
     queuedBytes_ = 0;
 }
@@ -1226,16 +1219,16 @@ void Graph::DoSeek(bool threaded)
         ClearPacketsLocked();
     }
     int64_t start = splitter_->fmt_->start_time != AV_NOPTS_VALUE ? splitter_->fmt_->start_time : 0;
-    av_seek_frame(splitter_->fmt_, -1, start + int64_t(to * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
-    if (audioDec_) avcodec_flush_buffers(audioDec_);
-    if (swr_) swr_init(swr_);
+    Ff().av_seek_frame(splitter_->fmt_, -1, start + int64_t(to * AV_TIME_BASE), AVSEEK_FLAG_BACKWARD);
+    if (audioDec_) Ff().avcodec_flush_buffers(audioDec_);
+    if (swr_) Ff().swr_init(swr_);
     std::unique_lock lock(mutex_);
     if (threaded) {
         flushVideo_ = true;
         cv_->notify_all();
         cv_->wait(lock, [&] { return stop_ || !flushVideo_; });
     } else if (videoDec_) {
-        avcodec_flush_buffers(videoDec_);
+        Ff().avcodec_flush_buffers(videoDec_);
     }
     seekPending_ = false;
     cv_->notify_all();
@@ -1243,7 +1236,7 @@ void Graph::DoSeek(bool threaded)
 
 void Graph::Stream()
 {
-    AVPacket* pkt = av_packet_alloc();
+    AVPacket* pkt = Ff().av_packet_alloc();
     for (;;) {
         {
             std::unique_lock lock(mutex_);
@@ -1262,7 +1255,7 @@ void Graph::Stream()
             if (seek) DoSeek(true);
             continue;
         }
-        int rc = av_read_frame(splitter_->fmt_, pkt);
+        int rc = Ff().av_read_frame(splitter_->fmt_, pkt);
         if (rc == AVERROR(EAGAIN)) continue;
         if (rc < 0) {
             if (audioDec_) DecodeAudio(nullptr);
@@ -1276,14 +1269,14 @@ void Graph::Stream()
         if (pkt->stream_index == videoStream_ && videoDec_) {
             std::lock_guard lock(mutex_);
             queuedBytes_ += size_t(pkt->size);
-            videoPackets_.push_back(av_packet_clone(pkt));
+            videoPackets_.push_back(Ff().av_packet_clone(pkt));
             cv_->notify_all();
         } else if (pkt->stream_index == audioStream_ && audioDec_) {
             DecodeAudio(pkt);
         }
-        av_packet_unref(pkt);
+        Ff().av_packet_unref(pkt);
     }
-    av_packet_free(&pkt);
+    Ff().av_packet_free(&pkt);
 }
 
 }  // namespace video_detail
@@ -1296,6 +1289,16 @@ HRESULT CoCreateVideoInstance(REFCLSID clsid, IUnknown* outer, DWORD context, RE
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     if (!(context & (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER))) return REGDB_E_CLASSNOTREG;
+    // Every class here runs on FFmpeg: without it none is made, as a class
+    // whose library is missing, and the caller goes on without the video.
+    std::string whyNot;
+    if (!LoadFfmpeg(&whyNot)) {
+        static std::once_flag said;
+        std::call_once(said, [&] {
+            OutputDebugStringA(("Video: FFmpeg could not be loaded, no video plays (" + whyNot + ")\n").c_str());
+        });
+        return CO_E_DLLNOTFOUND;
+    }
     IUnknown* made = nullptr;
     if (clsid == CLSID_FilterGraph) made = static_cast<IGraphBuilder*>(new Graph);
     else if (clsid == CLSID_MPEG1Splitter) made = static_cast<IBaseFilter*>(new SplitterFilter(SplitKind::Mpeg));
