@@ -82,8 +82,14 @@ TEST(CordelineLoad, TheClientCreatesThePluginAndItSharesTheNetworkFacade)
     ASSERT_NE(plugin, nullptr);
     const std::set<std::string> needed = NeededOf(CORDELINE_LIBRARY);
     for (const char* lib : {"libtqnet_client.so", "libtqnet_connection.so", "libLimner.so", "libOssary.so",
-                            "libplatform_win.so", "libplatform_registry.so", "libplatform_com.so"})
+                            "libplatform_win.so", "libplatform_com.so"})
         EXPECT_EQ(needed.count(lib), 1u) << lib;
+    // The registry store the plug-in reaches only through the component
+    // library (linked as needed, it need not be among the plug-in's own) is
+    // the one the program loaded.
+    void* registry = dlopen("libplatform_registry.so", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(registry, nullptr) << "the registry store is not loaded";
+    if (registry) dlclose(registry);
     // One network facade: the name the plug-in binds is the program's function.
     Dl_info info{};
     ASSERT_NE(dladdr(reinterpret_cast<const void*>(&TqNetInstance), &info), 0);
