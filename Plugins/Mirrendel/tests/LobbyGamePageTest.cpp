@@ -10,6 +10,7 @@
 #include "LobbyTestSupport.h"
 #include "Mirrendel/ConfigPropertySheet.h"
 #include "Mirrendel/LobbyConfig.h"
+#include "core/PathMapper.h"
 #include "testsupport/WindowDriver.h"
 #include "ui/CommonControls.h"
 #include "ui/Controls.h"
@@ -30,12 +31,17 @@ protected:
         const std::string file = mirrendel::AppText(app_, &ICoAppInfo::GetCurrentUserConfigFile);
         lobbytest::Bstr f(file.c_str()), s("Profile"), k("LobbyCfgPageIndex");
         config_->DeleteConfigKeyEx(f.b, s.b, k.b);
-        fs::create_directories(root_ + "Core/Xml");
+        // The folder the program finds by "Core\Xml": the tests of one process
+        // share the profile, and a lobby's downloads may have made it as
+        // "Core\xml" (names match without regard to case there).
+        xml_ = core::ToHostPath(root_ + "Core\\Xml") + "/";
+        fs::create_directories(xml_);
+        core::RefreshListings(); // made behind the program's back: seen now, not once the watcher woke
     }
     void TearDown() override
     {
-        fs::remove(root_ + "Core/Xml/SOLO.xml");
-        fs::remove(root_ + "Core/Xml/SO.LO.xml");
+        fs::remove(xml_ + "SOLO.xml");
+        fs::remove(xml_ + "SO.LO.xml");
         config_->Release();
         app_->Release();
         CoUninitialize();
@@ -71,7 +77,7 @@ protected:
     testsupport::WindowDriver driver_;
     ICoAppInfo* app_ = nullptr;
     ICoExtendedConfig* config_ = nullptr;
-    std::string root_;
+    std::string root_, xml_;
     std::vector<std::string> boxes_;
     int answer_ = IDCANCEL;
 };
@@ -86,7 +92,8 @@ class GamePagesTest : public LobbyGamePageTest, public ::testing::WithParamInter
 
 TEST_P(GamePagesTest, TheGamePageNeedsAPlainKeyAndItsOptionFile)
 {
-    if (GetParam().optionFile) std::ofstream(root_ + "Core/Xml/" + GetParam().optionFile) << kOptions;
+    if (GetParam().optionFile) std::ofstream(xml_ + GetParam().optionFile) << kOptions;
+    core::RefreshListings();
     int pages = -1;
     Run(GetParam().game, [&](CConfigPropertySheet& s) {
         pages = s.GetPageCount();
@@ -106,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Games, GamePagesTest, ::testing::ValuesIn(kPages));
 
 TEST_F(LobbyGamePageTest, TheComponentFillsThePageAndARefusedLocationKeepsItOnRetry)
 {
-    std::ofstream(root_ + "Core/Xml/SOLO.xml") << kOptions;
+    std::ofstream(xml_ + "SOLO.xml") << kOptions;
+    core::RefreshListings();
     Run("SOLO", [&](CConfigPropertySheet& s) {
         TCITEMA item{};
         char text[64] = {};
