@@ -89,18 +89,21 @@ void LogRefused(const char* what, int64_t value)
 
 } // namespace
 
-// The soldiers' face. The light query selects the two strongest lights of
-// the soldier's room at the point (the sun tested on a refresh, the answer
-// kept in the soldier's byte) onto his held model, the one node the query
-// names; the brightness is what the soldier is seen by.
+// The soldiers' face. The light query selects the strongest lights of the
+// soldier's room at the point (the sun tested on a refresh, the answer kept
+// in the soldier's byte) onto his held model, the one node the query names.
+// The lights he carries are those hung under his weapon's flash group (the
+// muzzle flash's among them): attached while he is seen, counted in the
+// brightness he is seen by while he fires.
 struct OrlEffectsMgr::HumanFace : IHumanEffects {
     explicit HumanFace(OrlEffectsMgr& m) : mgr(m) {}
-    float QueryLight(HvSimShape*, HvNodeInterface* hand, bool, bool, HvSimRoom* room, const HvVector3& point,
-                     int32_t, bool refresh, uint8_t* state) override
+    float QueryLight(HvSimShape*, HvNodeInterface* hand, bool visible, bool firing, HvSimRoom* room,
+                     const HvVector3& point, int32_t kind, bool refresh, uint8_t* state) override
     {
         uint8_t blocked = state ? *state : 0;
-        const float b = mgr.SelectLights(hand ? hand->AsNode() : nullptr, room ? room->RenderRoom() : nullptr, point,
-                                         2, blocked, kHumanRayMask, refresh, mgr.nightVisionOn_ != 0);
+        HvNode* held = hand ? hand->AsNode() : nullptr;
+        const float b = mgr.SelectHumanLights(held, FlashOwner(held, nullptr), visible, firing,
+                                              room ? room->RenderRoom() : nullptr, point, kind, refresh, blocked);
         if (state) *state = blocked;
         return b;
     }
@@ -316,10 +319,11 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
     void ReleaseDust(void* dust) override { mgr.ReleaseLight(static_cast<HvEffectElement*>(dust)); }
     static constexpr int32_t kDustType = 20;
     static constexpr float kEndless = 3.6e9f; // a thousand hours, in milliseconds
-    // The two strongest lights of the vehicle's room onto its drawn model; the
-    // sun's answer kept in the low byte of the vehicle's word.
-    float QueryLight(OrlSimController* owner, bool, bool, int32_t, const HvVector3& point, int32_t, bool refresh,
-                     uint32_t* state, float) override
+    // The strongest lights of the vehicle's room onto its drawn model; the
+    // sun's answer kept in the low byte of the vehicle's word. The carried
+    // lights are those under the firing weapon's effect node (its flash).
+    float QueryLight(OrlSimController* owner, bool visible, bool firing, int32_t flashNode, const HvVector3& point,
+                     int32_t kind, bool refresh, uint32_t* state, float) override
     {
         auto* v = dynamic_cast<SimVehicle*>(owner);
         HvNode* node = v && v->displayNode ? v->displayNode->GetNode() : nullptr;
@@ -327,8 +331,8 @@ struct OrlEffectsMgr::VehicleFace : IVehicleEffects {
         IOrlSimController* face = owner;
         HvSimRoom* room = sim && face ? sim->FindRoomById(uint16_t(face->GetRoomId() & 0xFFFF)) : nullptr;
         uint8_t blocked = state ? uint8_t(*state & 0xFF) : 0;
-        const float b = mgr.SelectLights(node, room ? room->RenderRoom() : nullptr, point, 2, blocked,
-                                         kVehicleRayMask, refresh, false);
+        const float b = mgr.SelectVehicleLights(node, visible, firing, Drawn(owner, flashNode),
+                                                room ? room->RenderRoom() : nullptr, point, kind, refresh, blocked);
         if (state) *state = (*state & ~0xFFu) | blocked;
         return b;
     }

@@ -454,6 +454,17 @@ public:
     // (only the brightness is wanted).
     float SelectLights(HvTransformNode* node, HvRoom* room, const HvVector3& point, int32_t wanted,
                        uint8_t& sunBlocked, uint32_t rayMask, bool testSun, bool overlay);
+    // SelectLights for a soldier (the soldiers' ray mask, the overlay light
+    // under night vision) or a vehicle (the vehicles' mask, no overlay),
+    // asking for N lights when the carried ones are attached and one when
+    // not. With countCarried and a carrier, every light hung directly under
+    // the carrier's node adds luminance(diffuse) x its intensity to the
+    // brightness (clamped to 0..1 after each), and with attachCarried joins
+    // the node's light list after the room's.
+    float SelectHumanLights(HvTransformNode* node, HvNode* carrier, bool attachCarried, bool countCarried,
+                            HvRoom* room, const HvVector3& point, int32_t wanted, bool testSun, uint8_t& sunBlocked);
+    float SelectVehicleLights(HvTransformNode* node, bool attachCarried, bool countCarried, HvNode* carrier,
+                              HvRoom* room, const HvVector3& point, int32_t wanted, bool testSun, uint8_t& sunBlocked);
     // The white ambient light of a place no light reaches, and the grey one
     // that stands in for the room's ambient under night vision.
     HvLight* SceneLight() const { return sceneLight_.get(); }

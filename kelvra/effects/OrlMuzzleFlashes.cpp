@@ -3,7 +3,30 @@
 #include <cmath>
 
 #include "foundation/HvMatrix3.h"
+#include "scene/lights/HvLight.h"
 #include "scene/nodes/HvNode.h"
+
+HvTransformNode* OrlFlashParts::MakeLight()
+{
+    auto* light = new HvLight;
+    light->lightType = 2;
+    light->diffuseScale = 2.0f;
+    // A point light adds no ambient of its own; its highlight is its colour.
+    light->ambientColor = HvColor{0.0f, 0.0f, 0.0f, 1.0f};
+    light->diffuseColor = HvColor{0.8f, 0.6f, 0.2f, 1.0f};
+    light->specularColor = light->diffuseColor;
+    light->intensity = 2.0f;
+    light->enabled = 1;
+    light->UpdateTransform();
+    return light;
+}
+
+namespace {
+HvLight* AsLight(HvTransformNode* n)
+{
+    return n && n->IsLight() ? static_cast<HvLight*>(n) : nullptr;
+}
+} // namespace
 
 void MuzzleFlashRecord::DetachFrom(HvTransformNode* node)
 {
@@ -65,6 +88,8 @@ bool OrlMuzzleFlashes::Create(HvNode* owner, float intensity, float period, uint
         r->light = parts_ ? parts_->MakeLight() : nullptr;
         r->built = 1;
         built_.Append(r);
+    } else if (!r->light && parts_) {
+        r->light = parts_->MakeLight(); // the last owner took the old one with it
     }
     r->owner = owner;
     r->intensity = intensity;
@@ -75,8 +100,12 @@ bool OrlMuzzleFlashes::Create(HvNode* owner, float intensity, float period, uint
         if (!part) continue;
         part->localPosition = position;
         part->localRotation = rotation;
-        part->localScale = intensity;
+        part->localScale = part == r->model ? intensity : 1.0f;
         owner->AddChild(part);
+    }
+    if (HvLight* light = AsLight(r->light)) {
+        light->diffuseScale = intensity;
+        light->intensity = 0.0f; // the fade at elapsed 0
     }
     owner->AddAttachment(r);
     owner->UpdateTransformsUp();
@@ -145,6 +174,7 @@ void OrlMuzzleFlashes::Update(float frameTime)
         } else {
             r->fade = Fade(r->elapsed, r->period);
             if (r->model) r->model->localScale = r->fade * r->intensity;
+            if (HvLight* light = AsLight(r->light)) light->intensity = r->fade;
         }
         r = next;
     }

@@ -1,6 +1,6 @@
 // OrlMuzzleFlashes: the live muzzle flashes of the effects manager. A flash is
-// a small flame model (and, once the renderer has a point light, its light)
-// hung for a few cycles under the node of a weapon that fires.
+// a small flame model and a yellow point light hung for a few cycles under
+// the node of a weapon that fires.
 //
 // Rules:
 // - Records come from the pool "MuzzleFlashPool" (blocks of 4; the fifth
@@ -17,7 +17,11 @@
 //   and reaching the cycle limit finishes the flash. The fade f is elapsed /
 //   period for a period of at most 0.1 s, else elapsed / 0.1 over the first
 //   0.1 s and 0 after; the shown value is 2f up to f = 0.5, then 1 - 2(f - 0.5).
-//   The model's scale becomes fade x intensity, the light factor the fade.
+//   The model's scale becomes fade x intensity; the light's strength is its
+//   base value (the request's intensity, in diffuseScale) x its factor (the
+//   fade, in intensity), so it is that of the flame.
+// - A record's light is a plain child of the owner, which deletes it with
+//   itself; the record makes a new one on its next use.
 // Main thread only.
 #pragma once
 
@@ -39,8 +43,9 @@ public:
     // The flame model with one reference for the record, or null.
     virtual HvTransformNode* MakeModel() = 0;
     virtual void ReleaseModel(HvTransformNode* model) = 0;
-    // The flash light, or null (no point-light class in the renderer yet).
-    virtual HvTransformNode* MakeLight() { return nullptr; }
+    // The flash light: a point light (type 2) of diffuse colour
+    // (0.8, 0.6, 0.2), base value and intensity 2, enabled.
+    virtual HvTransformNode* MakeLight();
     virtual void ReleaseLight(HvTransformNode* light) { delete light; }
 };
 

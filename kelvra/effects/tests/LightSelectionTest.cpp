@@ -2,7 +2,8 @@
 // table (more lights than wanted, ties, a score that is not finite, more
 // than seven wanted), and the manager's selection over a room's lights: a
 // sun that is blocked, a room with only an ambient light (and the overlay
-// light in its place), a room without lights.
+// light in its place), a room without lights; the lights a soldier or a
+// vehicle carries (a muzzle flash's, a lamp on the weapon) by the two flags.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "effects/OrlEffectsMgr.h"
+#include "effects/OrlMuzzleFlashes.h"
 #include "effects/world/OrlEffectWorld.h"
 #include "effects/world/OrlLightSelection.h"
 #include "scene/lights/HvLight.h"
@@ -184,6 +186,118 @@ TEST_F(LightSelection, APointLightMustReachAndSeeThePoint)
     mgr->SelectLights(&node, &room, HvVector3(), 2, blocked, 0x818, false, false);
     EXPECT_EQ(sky.sights, 2);
     EXPECT_EQ(node.lights[0], static_cast<HvLight*>(lamp->renderLight));
+}
+
+// The flash's real light, without a flame model (no model cache here).
+struct LightOnlyFlash : OrlFlashParts {
+    HvTransformNode* MakeModel() override { return nullptr; }
+    void ReleaseModel(HvTransformNode*) override {}
+};
+
+struct CarriedCase {
+    const char* name;
+    bool vehicle;
+    bool attach, count;
+    bool flashListed;  // the flash's light is in the node's list
+    float brightness;
+};
+
+class CarriedLights : public LightSelection, public ::testing::WithParamInterface<CarriedCase> {};
+
+const float kDim = 0.1f;                                    // the room's ambient luminance
+const float kFlashLuminance = 0.299f * 0.8f + 0.587f * 0.6f + 0.114f * 0.2f;
+
+TEST_P(CarriedLights, AFlashCountsWhileItLives)
+{
+    const CarriedCase& c = GetParam();
+    LightOnlyFlash parts;
+    OrlFlashParts* before = mgr->MuzzleFlashes().Parts();
+    mgr->MuzzleFlashes().SetParts(&parts);
+    HvSceneLight* ambient = Add(HvSceneLight::kAmbient, HvColor{kDim, kDim, kDim, 1});
+    HvNode hand;
+    auto select = [&] {
+        uint8_t blocked = 0;
+        return c.vehicle ? mgr->SelectVehicleLights(&hand, c.attach, c.count, &hand, &room, HvVector3(), 2, false,
+                                                    blocked)
+                         : mgr->SelectHumanLights(&hand, &hand, c.attach, c.count, &room, HvVector3(), 2, false,
+                                                  blocked);
+    };
+    mgr->CreateMuzzleFlash(&hand, 1.0f, 0.05f, 1, HvVector3(0.5f, 0, 0), HvQuaternion());
+    mgr->UpdateEffectsAt(0.0f, 0.025f, nullptr); // the top of the fade
+    ASSERT_EQ(hand.children.Count(), 1);
+    HvLight* flash = static_cast<HvLight*>(hand.children[0]);
+    EXPECT_NEAR(select(), c.brightness, 1e-5f);
+    ASSERT_GE(hand.lights.Count(), 1);
+    EXPECT_EQ(hand.lights[0], static_cast<HvLight*>(ambient->renderLight)) << "the room's lights come first";
+    EXPECT_EQ(hand.lights.Count(), c.flashListed ? 2 : 1);
+    if (c.flashListed) {
+        EXPECT_EQ(hand.lights[1], flash);
+    }
+
+    // The flash's one cycle ends: its light is gone and counts no more.
+    mgr->UpdateEffectsAt(0.0f, 0.05f, nullptr);
+    EXPECT_EQ(hand.children.Count(), 0);
+    EXPECT_NEAR(select(), kDim, 1e-5f);
+    EXPECT_EQ(hand.lights.Count(), 1);
+    mgr->MuzzleFlashes().Clear(true);
+    mgr->MuzzleFlashes().SetParts(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CarriedLights,
+    ::testing::Values(CarriedCase{"SoldierSeenFiring", false, true, true, true, kDim + kFlashLuminance},
+                      CarriedCase{"SoldierUnseenFiring", false, false, true, false, kDim + kFlashLuminance},
+                      CarriedCase{"SoldierSeenNotCounting", false, true, false, false, kDim},
+                      CarriedCase{"SoldierNeither", false, false, false, false, kDim},
+                      CarriedCase{"VehicleSeenFiring", true, true, true, true, kDim + kFlashLuminance},
+                      CarriedCase{"VehicleUnseenFiring", true, false, true, false, kDim + kFlashLuminance},
+                      CarriedCase{"VehicleSeenNotCounting", true, true, false, false, kDim}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LightSelection, CarriedLightsAreClampedOneByOneAndOnlyTheCarriersOwn)
+{
+    Add(HvSceneLight::kAmbient, HvColor{0.5f, 0.5f, 0.5f, 1});
+    HvNode body, weapon, carrier;
+    auto* lamp = new HvLight; // a lamp on the weapon, owned by it
+    lamp->diffuseColor = HvColor{1, 1, 1, 1};
+    lamp->intensity = 0.75f;
+    carrier.AddChild(lamp);
+    auto* deeper = new HvNode; // a light below a child is not the carrier's own
+    auto* hidden = new HvLight;
+    hidden->intensity = 5.0f;
+    deeper->AddChild(hidden);
+    carrier.AddChild(deeper);
+    uint8_t blocked = 0;
+    EXPECT_FLOAT_EQ(mgr->SelectHumanLights(&body, &carrier, true, true, &room, HvVector3(), 2, false, blocked), 1.0f)
+        << "0.5 + 0.75, clamped";
+    ASSERT_EQ(body.lights.Count(), 2);
+    EXPECT_EQ(body.lights[1], lamp);
+    EXPECT_FLOAT_EQ(mgr->SelectHumanLights(&body, nullptr, true, true, &room, HvVector3(), 2, false, blocked), 0.5f)
+        << "no carrier, nothing carried";
+    lamp->intensity = -0.8f; // clamped after each light: the total never goes below 0
+    EXPECT_FLOAT_EQ(mgr->SelectVehicleLights(&body, true, true, &carrier, &room, HvVector3(), 2, false, blocked),
+                    0.0f);
+}
+
+TEST_F(LightSelection, UnattachedCarriedLightsLeaveOneRoomLightAndTheMasksAreTheirOwn)
+{
+    Add(HvSceneLight::kSun, HvColor{1, 1, 1, 1});
+    HvSceneLight* a = Add(HvSceneLight::kPoint, HvColor{0.1f, 0.1f, 0.1f, 1}, HvVector3(1, 0, 0));
+    HvSceneLight* b = Add(HvSceneLight::kPoint, HvColor{0.1f, 0.1f, 0.1f, 1}, HvVector3(3, 0, 0));
+    a->SetRange(10.0f);
+    b->SetRange(10.0f);
+    sky.blocked = true;
+    HvNode node;
+    uint8_t blocked = 0;
+    mgr->SelectHumanLights(&node, nullptr, true, false, &room, HvVector3(), 2, true, blocked);
+    EXPECT_EQ(sky.lastMask, 16u);
+    EXPECT_EQ(node.lights.Count(), 2) << "seen: the two wanted";
+    mgr->SelectHumanLights(&node, nullptr, false, false, &room, HvVector3(), 2, true, blocked);
+    ASSERT_EQ(node.lights.Count(), 1) << "unseen: one";
+    EXPECT_EQ(node.lights[0], static_cast<HvLight*>(a->renderLight)) << "the nearer, stronger one";
+    mgr->SelectVehicleLights(&node, false, false, nullptr, &room, HvVector3(), 2, true, blocked);
+    EXPECT_EQ(sky.lastMask, 0x818u);
+    EXPECT_EQ(node.lights.Count(), 1);
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST(MuzzleFlashGolden, FlashAtTheMuzzleOfTheGun)
         mgr->CreateMuzzleFlash(&gun, 1.5f, 0.05f, 4, HvVector3(0.02f, 0, 0),
                                HvQuaternion(0.38268343f, 0, 0, 0.92387953f));
         mgr->UpdateEffectsAt(0.0f, 0.025f, nullptr); // the top of the fade
-        ASSERT_EQ(gun.children.Count(), 2);
+        ASSERT_EQ(gun.children.Count(), 3) << "the barrel, the flame and its light";
         gun.UpdateTransform();
         ASSERT_EQ(gl->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0), D3D_OK);
         ASSERT_EQ(gl->BeginScene(), D3D_OK);

@@ -16,6 +16,7 @@
 #include "render/states/HvTextureCombiner.h"
 #include "render/tests/RenderTestDevice.h"
 #include "scene/HvSceneInterface.h"
+#include "scene/lights/HvLight.h"
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvRoom.h"
@@ -403,17 +404,28 @@ TEST_F(Manager, FlashFadesScalesAndEndsAfterItsCycles)
     HvNode gun;
     mgr->CreateMuzzleFlash(&gun, 2.0f, 0.05f, 2, HvVector3(1, 0, 0), HvQuaternion());
     ASSERT_EQ(mgr->MuzzleFlashes().Count(), 1);
-    ASSERT_EQ(gun.children.Count(), 1);
+    ASSERT_EQ(gun.children.Count(), 2) << "the flame and its light";
     HvTransformNode* model = gun.children[0];
+    ASSERT_TRUE(gun.children[1]->IsLight());
+    auto* light = static_cast<HvLight*>(gun.children[1]);
     EXPECT_EQ(model->localPosition, HvVector3(1, 0, 0));
+    EXPECT_EQ(light->localPosition, HvVector3(1, 0, 0));
+    EXPECT_EQ(light->lightType, 2u);
+    EXPECT_EQ(light->diffuseColor, (HvColor{0.8f, 0.6f, 0.2f, 1.0f}));
+    EXPECT_FLOAT_EQ(light->diffuseScale, 2.0f) << "the request's intensity";
+    // 1 m away a point light of type 2 gives its strength / distance.
+    const HvVector3 wall = light->worldPosition + HvVector3(0, 1, 0);
     mgr->UpdateEffectsAt(0.0f, 0.025f, nullptr);
     EXPECT_NEAR(model->localScale, 2.0f, 1e-5f) << "fade 1 at mid-cycle, times the intensity";
+    EXPECT_NEAR(light->intensity, 1.0f, 1e-5f) << "the light's factor is the fade";
+    EXPECT_NEAR(light->IntensityAt(wall), 2.0f, 1e-3f);
     mgr->UpdateEffectsAt(0.0f, 0.0375f, nullptr); // into the second cycle, 0.0125
     EXPECT_NEAR(model->localScale, 1.0f, 1e-5f);
+    EXPECT_NEAR(light->intensity, 0.5f, 1e-5f);
     EXPECT_EQ(mgr->MuzzleFlashes().Head()->cycles, 1u);
     mgr->UpdateEffectsAt(0.0f, 0.05f, nullptr); // the second cycle ends
     EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0);
-    EXPECT_EQ(gun.children.Count(), 0);
+    EXPECT_EQ(gun.children.Count(), 0) << "the light goes with the flame";
 }
 
 TEST_F(Manager, LongFrameOverAShortPeriodEndsAtOnce)
@@ -442,7 +454,7 @@ TEST_F(Manager, OneFlashPerOwnerAndTheFifthGrowsThePool)
     mgr->CreateMuzzleFlash(&guns[0], 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
     mgr->CreateMuzzleFlash(&guns[0], 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
     EXPECT_EQ(mgr->MuzzleFlashes().Count(), 1);
-    EXPECT_EQ(guns[0].children.Count(), 1);
+    EXPECT_EQ(guns[0].children.Count(), 2);
     for (int i = 1; i < 4; ++i) mgr->CreateMuzzleFlash(&guns[i], 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
     EXPECT_EQ(mgr->MuzzleFlashes().PoolSize(), 4);
     mgr->CreateMuzzleFlash(&guns[4], 1.0f, 0.05f, 3, HvVector3(), HvQuaternion());
@@ -469,7 +481,7 @@ TEST_F(Manager, DeferredRemovalWaitsForTheUpdate)
     HvNode gun;
     mgr->CreateMuzzleFlash(&gun, 1.0f, 0.05f, 9, HvVector3(), HvQuaternion());
     mgr->RemoveMuzzleFlash(&gun, true);
-    EXPECT_EQ(gun.children.Count(), 1) << "visible until the next update";
+    EXPECT_EQ(gun.children.Count(), 2) << "visible until the next update";
     mgr->UpdateEffectsAt(0.0f, 0.01f, nullptr);
     EXPECT_EQ(gun.children.Count(), 0);
     EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0);
@@ -488,7 +500,8 @@ TEST_F(Manager, DestroyedWeaponsFlashGoesAtOnce)
     HvNode next;
     mgr->CreateMuzzleFlash(&next, 1.0f, 0.05f, 9, HvVector3(), HvQuaternion());
     EXPECT_EQ(parts.made, 1) << "the model survived the owner (the record's reference)";
-    EXPECT_EQ(next.children.Count(), 1);
+    ASSERT_EQ(next.children.Count(), 2) << "a new light in place of the one the dead owner took";
+    EXPECT_TRUE(next.children[1]->IsLight());
 }
 
 // ---- a soldier's flash through the installed face ----
@@ -531,8 +544,9 @@ TEST_F(Manager, SoldiersShotFlashesAtTheMarkerForItsPeriodAndBurstCount)
     EXPECT_EQ(r->owner, gun.mount) << "the marker's group carries the flash";
     EXPECT_FLOAT_EQ(r->period, 0.05f);
     EXPECT_EQ(r->cycleLimit, 2u);
-    ASSERT_EQ(gun.mount->children.Count(), 2);
+    ASSERT_EQ(gun.mount->children.Count(), 3);
     EXPECT_EQ(gun.mount->children[1]->localPosition, point);
+    EXPECT_TRUE(gun.mount->children[2]->IsLight());
     mgr->UpdateEffectsAt(0.0f, 0.025f, nullptr);
     EXPECT_NEAR(gun.mount->children[1]->localScale, 1.5f, 1e-5f) << "the top of the fade";
     mgr->UpdateEffectsAt(0.0f, 0.05f, nullptr); // into the second burst

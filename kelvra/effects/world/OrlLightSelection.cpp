@@ -129,3 +129,41 @@ float OrlEffectsMgr::SelectLights(HvTransformNode* node, HvRoom* room, const HvV
     }
     return std::clamp(brightness, 0.0f, 1.0f);
 }
+
+namespace {
+
+// The lights hung directly under the carrier (a weapon's flash, a lamp on it).
+float AddCarriedLights(HvTransformNode* node, HvNode* carrier, bool attach, float brightness)
+{
+    for (int32_t i = 0; i < carrier->children.Count(); ++i) {
+        HvTransformNode* c = carrier->children[i];
+        if (!c || !c->IsLight()) continue;
+        auto* light = static_cast<HvLight*>(c);
+        // The list holds lights it does not own (the carrier does), so no
+        // reference is taken: nothing would ever give one back.
+        if (attach && node) node->lights.Append(light);
+        brightness = std::clamp(brightness + OrlLightSelection::Luminance(light->diffuseColor) * light->intensity,
+                                0.0f, 1.0f);
+    }
+    return brightness;
+}
+
+} // namespace
+
+float OrlEffectsMgr::SelectHumanLights(HvTransformNode* node, HvNode* carrier, bool attachCarried, bool countCarried,
+                                       HvRoom* room, const HvVector3& point, int32_t wanted, bool testSun,
+                                       uint8_t& sunBlocked)
+{
+    const float b = SelectLights(node, room, point, attachCarried ? wanted : 1, sunBlocked, kHumanRayMask, testSun,
+                                 nightVisionOn_ != 0);
+    return countCarried && carrier ? AddCarriedLights(node, carrier, attachCarried, b) : b;
+}
+
+float OrlEffectsMgr::SelectVehicleLights(HvTransformNode* node, bool attachCarried, bool countCarried,
+                                         HvNode* carrier, HvRoom* room, const HvVector3& point, int32_t wanted,
+                                         bool testSun, uint8_t& sunBlocked)
+{
+    const float b =
+        SelectLights(node, room, point, attachCarried ? wanted : 1, sunBlocked, kVehicleRayMask, testSun, false);
+    return countCarried && carrier ? AddCarriedLights(node, carrier, attachCarried, b) : b;
+}

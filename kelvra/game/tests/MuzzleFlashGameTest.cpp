@@ -1,11 +1,12 @@
 // A soldier's gun flashes in the running game: on the sample building
 // mission a soldier with a firearm in hand fires through his own firing
-// effects, the installed effects manager hangs one flash under the node his
-// weapon hangs under, the flash lasts the weapon's shot interval once the
+// effects, the installed effects manager hangs one flash (its flame and its
+// yellow point light) under the node his weapon hangs under, the flash lasts the weapon's shot interval once the
 // trigger is let go, and a weapon put away takes its flash at once. Run in a
 // child process, as the other mission tests are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,7 @@
 #include "data/InventoryItem.h"
 #include "effects/OrlEffectsMgr.h"
 #include "foundation/HvRandom.h"
+#include "scene/lights/HvLight.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
 #include "sim/human/SimHuman.h"
@@ -27,6 +29,9 @@ struct Flash {
     int32_t liveOnFire = -1;         // flashes live after the shot
     int32_t underHand = 0;           // the flash hangs in the shooter's hand model
     int32_t modelShown = 0;          // the flash model is in the drawn tree
+    int32_t lightShown = 0;          // and its point light, yellow
+    float lightAtTop = -1;           // the light's factor at the top of the fade
+    int32_t lightGone = 0;           // the light left the hand with the flash
     float period = 0, interval = 0;  // the flash's period and the weapon's shot interval
     uint32_t cycleLimit = 0, bursts = 0;
     int32_t liveAfterRelease = -1;   // right after the trigger is let go
@@ -85,6 +90,9 @@ Flash PlayOnce()
     if (!r) return out;
     out.underHand = 1;
     out.modelShown = r->model && InHand(r->model, shooter->handModel);
+    HvTransformNode* light = r->light;
+    out.lightShown = light && light->IsLight() && InHand(light, shooter->handModel) &&
+                     static_cast<HvLight*>(light)->diffuseColor == HvColor{0.8f, 0.6f, 0.2f, 1.0f};
     out.period = r->period;
     out.cycleLimit = r->cycleLimit;
     shooter->StopFiringEffects();
@@ -93,8 +101,11 @@ Flash PlayOnce()
     out.liveAfterRelease = flashes.Find(owner) != nullptr;
     for (int32_t t = 1; t <= 100; ++t) {
         PlayFrame();
+        if (light && flashes.Find(owner))
+            out.lightAtTop = std::max(out.lightAtTop, static_cast<HvLight*>(light)->intensity);
         if (!flashes.Find(owner)) {
             out.framesToEnd = t;
+            out.lightGone = light && !InHand(light, shooter->handModel);
             break;
         }
     }
@@ -120,6 +131,10 @@ TEST(MuzzleFlashGame, ASoldiersShotFlashesAtHisGunAndAWeaponPutAwayEndsIt)
     EXPECT_EQ(o.liveOnFire, 1) << "one shot, one flash";
     ASSERT_EQ(o.underHand, 1) << "the flash hangs at the gun in the soldier's hand";
     EXPECT_EQ(o.modelShown, 1) << "the flame model is in the drawn tree";
+    EXPECT_EQ(o.lightShown, 1) << "and its yellow light beside it";
+    EXPECT_GT(o.lightAtTop, 0.0f) << "the light fades up with the flame";
+    EXPECT_LE(o.lightAtTop, 1.0f);
+    EXPECT_EQ(o.lightGone, 1) << "the light goes with the flash";
     EXPECT_GT(o.interval, 0.0f);
     EXPECT_FLOAT_EQ(o.period, o.interval) << "one burst per shot interval";
     EXPECT_EQ(o.liveAfterRelease, 1) << "the burst fades out after the trigger is let go";
