@@ -349,7 +349,11 @@ function(corvane_subsystem target)
     target_link_libraries(${target} INTERFACE ${S_PUBLIC_DEPS})
   else()
     corvane_unity_sources(_src ${target} ${_src})
-    if(S_SHARED OR CORVANE_SHARED_SUBSYSTEMS)
+    # CORVANE_SHARED_GAME_SUBSYSTEMS makes the game's own subsystems shared;
+    # the client's stay static where asked, as a plug-in's module is the
+    # library its resources and string tables are registered for.
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/kelvra/" _in_game)
+    if(S_SHARED OR (CORVANE_SHARED_GAME_SUBSYSTEMS AND _in_game EQUAL 0))
       add_library(${target} SHARED ${_src})
     else()
       add_library(${target} STATIC ${_src})
