@@ -190,6 +190,8 @@ public:
     {
         return GetAlphaIndices(company, platoon, team);
     }
+    // The team of the platoon whose roster lists the object (the team is
+    // left as it was when none does).
     bool GetObjectTeam(int32_t objectId, int32_t& team) const;
     bool FindAlphaTeam(int32_t company, int32_t platoon, int32_t& team) const;
     bool FindBravoTeam(int32_t company, int32_t platoon, int32_t& team) const;
@@ -412,6 +414,8 @@ private:
     // Chat line 90: speaker, kind, text, 0.
     static HvGameMessage* Chat(uint8_t speaker, uint8_t kind, const HvWString& text);
     void Announce(const HvWString& text) const;
+    // The platoon whose fire teams list the object, or null.
+    const OrlPlatoonInfo* FindMemberPlatoon(int32_t objectId) const;
     // Chat line 89 to the local player's own display: the local player, kind,
     // text, 0, every byte an HvChar as the network manager's chat check asks.
     void ShowLocalLine(int8_t kind, const HvWString& text) const;

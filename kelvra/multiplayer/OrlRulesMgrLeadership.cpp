@@ -60,6 +60,15 @@ int32_t MemberId(const OrlFireTeamInfo::Member& member)
     return static_cast<int32_t>(member.id);
 }
 
+// The number a platoon's company goes by (its multiplayer team): true when it
+// is not 0. Without a platoon the number is left as it was.
+bool PlatoonNumber(const OrlPlatoonInfo* platoon, int32_t& number)
+{
+    if (!platoon) return false;
+    number = static_cast<int32_t>(platoon->value2);
+    return number != 0;
+}
+
 HvGameMessage* LeaderUpdate(int32_t company, int32_t platoon, int8_t leader, int32_t id)
 {
     HvGameMessage* m = HvGameMessage::Create(241);
@@ -103,21 +112,23 @@ int32_t OrlRulesMgr::GetTeamMemberId(int32_t company, int32_t platoon, int32_t t
     return m ? MemberId(*m) : -1;
 }
 
-bool OrlRulesMgr::GetObjectTeam(int32_t objectId, int32_t& team) const
+const OrlPlatoonInfo* OrlRulesMgr::FindMemberPlatoon(int32_t objectId) const
 {
     for (const OrlCompanyInfo* c : companies_)
         for (int32_t p = 0; p < c->GetPlatoonCount(); ++p) {
             const OrlPlatoonInfo* platoon = c->GetPlatoon(static_cast<uint32_t>(p));
             for (int32_t t = 0; t < platoon->GetFireTeamCount(); ++t) {
                 const OrlFireTeamInfo* fireTeam = platoon->GetFireTeam(static_cast<uint32_t>(t));
-                for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i) {
-                    if (MemberId(*fireTeam->GetMember(static_cast<uint32_t>(i))) != objectId) continue;
-                    team = static_cast<int32_t>(platoon->value2);
-                    return team != 0;
-                }
+                for (int32_t i = 0; i < fireTeam->GetMemberCount(); ++i)
+                    if (MemberId(*fireTeam->GetMember(static_cast<uint32_t>(i))) == objectId) return platoon;
             }
         }
-    return false;
+    return nullptr;
+}
+
+bool OrlRulesMgr::GetObjectTeam(int32_t objectId, int32_t& team) const
+{
+    return PlatoonNumber(FindMemberPlatoon(objectId), team);
 }
 
 uint8_t OrlRulesMgr::GetTeamMemberFlag(int32_t company, int32_t platoon, int32_t team, int32_t member) const
@@ -203,10 +214,8 @@ int32_t OrlRulesMgr::CountActiveCompanies() const
 bool OrlRulesMgr::GetCompanyNumberOfHuman(int32_t humanId, int32_t& number) const
 {
     number = 0;
-    if (ISimHuman* human = HumanOf(humanId))
-        if (const OrlPlatoonInfo* platoon = GetPlatoon(human->GetCompanyIndex(), human->GetPlatoon()))
-            number = static_cast<int32_t>(platoon->value2);
-    return number != 0;
+    ISimHuman* human = HumanOf(humanId);
+    return human && PlatoonNumber(GetPlatoon(human->GetCompanyIndex(), human->GetPlatoon()), number);
 }
 
 bool OrlRulesMgr::FindCompanyNumberAlphaTeam(int32_t number, int32_t& company, int32_t& platoon, int32_t& team) const

@@ -40,24 +40,9 @@ client_test_service "$source" --sample-users
 router=$ROUTER_PORT chat=$CHAT_PORT
 
 export CORVANE_HOME="$work/alice"
-mkdir -p "$CORVANE_HOME/data/Core/Xml"
-sed -e "s/^RouterPort0=[0-9]*/RouterPort0=$router/" -e "s/^IRCPort0=[0-9]*/IRCPort0=$chat/" \
-  -e "s|^\[Games\]\r\?\$|&\nVantorGamesDataURL=$GAMES_DATA_URL|" "$client/Core/Tq.ini" > "$CORVANE_HOME/data/Core/Tq.ini"
-# The service's address is chosen ahead, so that no question waits at the start.
-printf '[Preferences]\r\nUseExtIp=1\r\n' > "$CORVANE_HOME/data/Core/Tq.cfg"
-cp "$client/Core/Xml/"*.xml "$CORVANE_HOME/data/Core/Xml/"
-"$build/testing/corvane_write_samples" --lobby-register-game KELVRA "$work/game/Kelvra" >/dev/null ||
-  fail "cannot register the game"
-for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \
-  "$client/Plugins/libMirrendel.so $client/libDmPlugin.so $build/COM/Echolt/libEcholt.so $build/COM/Chattock/libChattock.so $build/COM/Revisk/libRevisk.so"; do
-  # shellcheck disable=SC2086
-  "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set"
-done
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
-printf 'loopback\n' > "$work/password"
-(cd "$client" && exec ./Vantor +user alice +pswdfile "$work/password" -l +sg Kelvra +js KELVRA) 2> "$work/alice.log" &
-pids+=($!)
+. "$source/Plugins/Mirrendel/tests/lobby_profile.sh"
+lobby_profile "$CORVANE_HOME" KELVRA "$work/game/Kelvra"
+lobby_alice Kelvra KELVRA
 
 lobby="Game Lobby - Kelvra"
 # The chat view's inside, in the lobby window.

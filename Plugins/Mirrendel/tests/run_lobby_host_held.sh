@@ -39,26 +39,12 @@ grep -q holding "$work/holder.log" || fail "the default port could not be held"
 
 # The game draws through OpenGL on the X server and logs its screen's places.
 export CORVANE_HOME="$work/alice" CORVANE_D3D8=gl KELVRA_LOG_LAYOUT=1
-mkdir -p "$CORVANE_HOME/data/Core/Xml"
-sed -e "s/^RouterPort0=[0-9]*/RouterPort0=$router/" -e "s/^IRCPort0=[0-9]*/IRCPort0=$chat/" \
-  -e "s|^\[Games\]\r\?\$|&\nVantorGamesDataURL=$GAMES_DATA_URL|" "$client/Core/Tq.ini" > "$CORVANE_HOME/data/Core/Tq.ini"
-printf '[Preferences]\r\nUseExtIp=1\r\n' > "$CORVANE_HOME/data/Core/Tq.cfg"
-cp "$client/Core/Xml/"*.xml "$CORVANE_HOME/data/Core/Xml/"
 game="$work/game"
 mkdir -p "$game/data/save/game" "$game/data/save/replay" "$game/data/save/script" "$game/mods"
 { ln -f "$build/game/Kelvra" "$game/Kelvra" 2>/dev/null || cp "$build/game/Kelvra" "$game/Kelvra"; } && cp -R "$source/kelvra/game/data/." "$game/data/" || fail "cannot lay out the game"
-"$build/testing/corvane_write_samples" --lobby-register-game KELVRA "$game/Kelvra" >/dev/null ||
-  fail "cannot register the game"
-for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \
-  "$client/Plugins/libMirrendel.so $client/libDmPlugin.so $build/COM/Echolt/libEcholt.so $build/COM/Chattock/libChattock.so $build/COM/Revisk/libRevisk.so"; do
-  # shellcheck disable=SC2086
-  "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set"
-done
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
-printf 'loopback\n' > "$work/password"
-(cd "$client" && exec ./Vantor +user alice +pswdfile "$work/password" -l +sg Kelvra +js KELVRA) 2> "$work/alice.log" &
-pids+=($!)
+. "$source/Plugins/Mirrendel/tests/lobby_profile.sh"
+lobby_profile "$CORVANE_HOME" KELVRA "$game/Kelvra"
+lobby_alice Kelvra KELVRA
 
 lobby="Game Lobby - Kelvra"
 # The room list's lobby row joins the lobby; "+" (26, 76) opens the create

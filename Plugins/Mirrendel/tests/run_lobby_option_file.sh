@@ -37,21 +37,10 @@ client_test_service "$source" --sample-users
 router=$ROUTER_PORT chat=$CHAT_PORT
 
 export CORVANE_HOME="$work/alice"
-mkdir -p "$CORVANE_HOME/data/Core/Xml"
-sed -e "s/^RouterPort0=[0-9]*/RouterPort0=$router/" -e "s/^IRCPort0=[0-9]*/IRCPort0=$chat/" \
-  -e "s|^\[Games\]\r\?\$|&\nVantorGamesDataURL=$GAMES_DATA_URL|" "$client/Core/Tq.ini" > "$CORVANE_HOME/data/Core/Tq.ini"
-printf '[Preferences]\r\nUseExtIp=1\r\n' > "$CORVANE_HOME/data/Core/Tq.cfg"
-cp "$client/Core/Xml/"*.xml "$CORVANE_HOME/data/Core/Xml/"
+mkdir -p "$CORVANE_HOME/data/Core"
 cp "$work/catalogue/Games.ini" "$CORVANE_HOME/data/Core/Games.ini"
-"$build/testing/corvane_write_samples" --lobby-register-game LINKPEER "$linkpeer" >/dev/null ||
-  fail "cannot register the game"
-for set in "$build/COM/Cenrick/libCenrick.so $build/COM/Hearthen/libHearthen.so" \
-  "$client/Plugins/libMirrendel.so $client/libDmPlugin.so $build/COM/Echolt/libEcholt.so $build/COM/Chattock/libChattock.so $build/COM/Revisk/libRevisk.so"; do
-  # shellcheck disable=SC2086
-  "$client/VantorRegisterServers" $set >/dev/null || fail "cannot register $set"
-done
-mkdir -m 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run"
+. "$source/Plugins/Mirrendel/tests/lobby_profile.sh"
+lobby_profile "$CORVANE_HOME" LINKPEER "$linkpeer"
 # The game's folder, with the damaged option file.
 mkdir -p "$work/game"
 "$linkpeer" --name LINKPEER --install "$work/game/" >/dev/null 2>&1 || fail "cannot install the game"
@@ -82,10 +71,8 @@ snapshot() {
 before=$(snapshot)
 gscBefore=$(sha256sum < "$gsc")
 
-printf 'loopback\n' > "$work/password"
-(cd "$client" && exec ./Vantor +user alice +pswdfile "$work/password" -l +sg LinkPeer +js LINKPEER) 2> "$work/alice.log" &
-vantor=$!
-pids+=($vantor)
+lobby_alice LinkPeer LINKPEER
+vantor=$LOBBY_CLIENT_PID
 
 lobby="Game Lobby - LinkPeer"
 heard() { grep -q -F "$1" "$work/alice.log"; }

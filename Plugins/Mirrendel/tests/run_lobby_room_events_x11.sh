@@ -13,30 +13,13 @@
 #   run_lobby_room_events_x11.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 source=$2
-keys="$source/DmCore/tests/x_keys.py"
-client="$build/client"
-X="$build/testing/corvane_x11_window"
-. "$source/testing/tools/client-x11-test.sh"
-client_test_begin run_lobby_room_events "$build"
-command -v Xvfb >/dev/null || { echo "run_lobby_room_events: no Xvfb, skipped"; exit 77; }
-# SDL's x11 driver keeps a session bus connection for the life of the process.
-export SDL_VIDEODRIVER=x11 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source/testing/tools/x11-lsan.supp"
-bound=60
-
-. "$source/script/games-data"
-games_data_serve "$source/DmCore/sample/Core/Games.ini" "$work/gamesdata" || fail "no games catalogue"
-pids+=("$GAMES_DATA_PID")
-rm -rf "$work/gamesdata/gamesdata/MOTD"
-client_test_service "$source" --sample-users
-router=$ROUTER_PORT chat=$CHAT_PORT
-
 # An X server and a client of its own for each person.
 . "$source/Plugins/Mirrendel/tests/room_people.sh"
+room_events_begin run_lobby_room_events "$source/DmCore/sample/Core/Games.ini"
 screen_of alice
 screen_of bob
 screen_of carol
 
-lobby="Game Lobby - Kelvra"
 start_client alice
 start_client bob
 start_client carol
@@ -49,40 +32,23 @@ done
 
 # A. alice creates "Yard" (the create button, the name, Create) and is its
 # master: her start button is on. Bob joins it: his is off.
-start="24 76" on=285AA0 off=969696
 as alice click "$lobby" 25 76 sleep 1 type "Yard" click "$lobby" 102 175 || fail "alice cannot create the room"
 until_ok joined alice alice 1001 || fail "alice did not get into her room"
 as alice colour "$lobby" $start $on 24 "$bound" || fail "alice's start button is not on"
-as bob dclick "$lobby" 40 131 || fail "bob cannot click the room"
-until_ok joined bob bob 1001 || fail "bob did not join the room"
-as bob colour "$lobby" $start $off 24 "$bound" || fail "bob's start button is on before he is the master"
-as alice click "$lobby" 63 76 || fail "alice cannot click leave"
-box="Game Lobby@220x73"
-as bob wait "$box" "$bound" || fail "bob was not told he is the master now"
-as bob colour "$lobby" $start $on 24 "$bound" || fail "bob's start button did not come on"
-as bob click "$box" 108 49 || fail "bob cannot close the box"
+enter_room bob 1001
+master_leaves alice bob
 
 # B. alice joins again; bob opens the menu on her row (the second) of his
 # player list and sends her away.
 as alice dclick "$lobby" 40 131 || fail "alice cannot click the room again"
 until_ok joined alice bob 1001 2 || fail "bob did not see alice join again"
-as bob rclick "$lobby" 515 99 || fail "bob cannot open the member menu"
-menu=""
-for _ in $(seq 1 $((bound * 10))); do
-  menu=$(list bob | awk '$2 == "mapped" && $3 ~ /^149x66\+/ {print $3}')
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "no member menu on bob's screen"
-IFS='x+' read -r _ _ mx my <<< "$menu"
-input bob click $((mx + 58)) $((my + 33)) # "Send away", the second item
+send_away bob
 box="Game Lobby@225x73"
 as alice wait "$box" "$bound" || fail "alice was not told she was sent away"
 as alice click "$box" 111 49 || fail "alice cannot close the box"
 
 # C. carol joins; bob starts the match, his game held running.
-as carol dclick "$lobby" 40 131 || fail "carol cannot click the room"
-until_ok joined carol carol 1001 || fail "carol did not join the room"
+enter_room carol 1001
 # Her status line, before: "Waiting for the session's master ...", text
 # reaching past x = 190.
 status_long() { as carol count "$lobby" 190 104 300 118 | awk '{exit !($1 > 20)}'; }

@@ -19,28 +19,12 @@
 #   run_lobby_service_room_events_x11.sh BUILD_DIR SOURCE_DIR
 set -u
 build=$1 source=$2
-keys="$source/DmCore/tests/x_keys.py"
-client="$build/client"
-X="$build/testing/corvane_x11_window"
-. "$source/testing/tools/client-x11-test.sh"
-client_test_begin run_lobby_service_room_events "$build"
-command -v Xvfb >/dev/null || { echo "run_lobby_service_room_events: no Xvfb, skipped"; exit 77; }
-# SDL's x11 driver keeps a session bus connection for the life of the process.
-export SDL_VIDEODRIVER=x11 LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source/testing/tools/x11-lsan.supp"
-bound=60
-
-. "$source/script/games-data"
-games_data_serve "$source/Plugins/Mirrendel/tests/fixtures/lobby-service/Games.ini" "$work/gamesdata" || fail "no games catalogue"
-pids+=("$GAMES_DATA_PID")
-rm -rf "$work/gamesdata/gamesdata/MOTD"
-# One room in the lobby: the lobby service has no request that creates one.
-client_test_service "$source" --sample-users --rooms 1
-router=$ROUTER_PORT chat=$CHAT_PORT
-
 # An X server and a client of its own for each person, on the lobby service
 # alone, the room window tracing the messages it takes.
 ROOM_ARENA=1 ROOM_TRACE=1
 . "$source/Plugins/Mirrendel/tests/room_people.sh"
+# One room in the lobby: the lobby service has no request that creates one.
+room_events_begin run_lobby_service_room_events "$source/Plugins/Mirrendel/tests/fixtures/lobby-service/Games.ini" --rooms 1
 screen_of alice
 screen_of bob
 # The room window took the lobby's information and then listed the top-level groups.
@@ -49,7 +33,6 @@ listed() {
     END { exit !found }' "$work/$1.log"
 }
 
-lobby="Game Lobby - Kelvra"
 start_client alice
 start_client bob
 for name in alice bob; do
@@ -65,32 +48,15 @@ done
 # A. alice joins the lobby's room (its row, the first): the server's master
 # is the first in it, which her room's record (listed before she joined)
 # does not name. Bob joins it: his start button is off.
-start="24 76" on=285AA0 off=969696
-as alice dclick "$lobby" 40 131 || fail "alice cannot click the room"
-until_ok joined alice alice 1000 || fail "alice did not get into the room"
-as bob dclick "$lobby" 40 131 || fail "bob cannot click the room"
-until_ok joined bob bob 1000 || fail "bob did not join the room"
-as bob colour "$lobby" $start $off 24 "$bound" || fail "bob's start button is on before he is the master"
-as alice click "$lobby" 63 76 || fail "alice cannot click leave"
-box="Game Lobby@220x73"
-as bob wait "$box" "$bound" || fail "bob was not told he is the master now"
-as bob colour "$lobby" $start $on 24 "$bound" || fail "bob's start button did not come on"
-as bob click "$box" 108 49 || fail "bob cannot close the box"
+enter_room alice 1000
+enter_room bob 1000
+master_leaves alice bob
 
 # B. alice joins again; bob opens the menu on her row (the second) of his
 # player list and sends her away.
 as alice dclick "$lobby" 40 131 || fail "alice cannot click the room again"
 until_ok joined alice alice 1000 2 || fail "alice did not join again"
-as bob rclick "$lobby" 515 99 || fail "bob cannot open the member menu"
-menu=""
-for _ in $(seq 1 $((bound * 10))); do
-  menu=$(list bob | awk '$2 == "mapped" && $3 ~ /^149x66\+/ {print $3}')
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || fail "no member menu on bob's screen"
-IFS='x+' read -r _ _ mx my <<< "$menu"
-input bob click $((mx + 58)) $((my + 33)) # "Send away", the second item
+send_away bob
 # The kick-out's box shows the kick's reason, which the player list leaves
 # empty: a box of the lobby's caption on alice's screen, closed by its OK.
 kick_box() { list alice | awk '$2 == "mapped" && /"Game Lobby"$/ {print $3; exit}'; }

@@ -390,6 +390,13 @@ inline int32_t AIPathSearch::PopBest(int32_t n)
         for (int32_t i = seedIndex_; i < end; ++i) {
             seedNodes[i] = Node{FLT_MAX, FLT_MAX, -1, 0};
             PathFindingData* r = PathFindingData::FindOrCreate(points[i].records, key, pool);
+            // No record to be had (the pool cannot grow): the search fails
+            // as one with no route does. Its records go back at its Reset.
+            if (!r) [[unlikely]] {
+                HvLog::Line("AIPathSearch: no path-finding record for a point of level ", level->name,
+                            ", the search ends without a path");
+                return false;
+            }
             seedRecords[i] = r;
             r->closed = 0;
             r->previous = -1;
