@@ -266,6 +266,8 @@ namespace {
 
 TEST(SampleClientFolderTest, ItsFilesServeTheClient)
 {
+    // The plug-in list reads the registry store: it goes in a home of the test's own.
+    testsupport::TempHome home;
     const std::string sample = VANTOR_SAMPLE_DIR;
     CPluginTables tables(CString(sample + "/"));
     tables.LoadPluginList();

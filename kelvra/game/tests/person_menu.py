@@ -175,7 +175,15 @@ class Run:
                    for n in ("Training", "Campaign", "Options", "Credits", "Quit"))
 
     def wait_menu(self, seconds=90):
-        picture, ok = self.x.wait_picture(self.menu_shown, seconds)
+        # A window manager may still frame and move the window after it first
+        # maps (later on a loaded machine): its place is read again each look.
+        def shown(picture):
+            for wnd in self.x.windows():
+                if wnd[0] == "Corvane" and wnd[3] > 1:
+                    self.wx, self.wy, self.ww, self.wh = wnd[1:]
+                    break
+            return self.menu_shown(picture)
+        picture, ok = self.x.wait_picture(shown, seconds)
         self.skip_without_gl()
         if self.game.poll() is not None:
             raise Failure("the game ended (exit %s)" % self.game.returncode)
