@@ -917,9 +917,9 @@ LRESULT DispatchMessageA(const MSG* msg)
 // characters come from the display's text input (SDL gives none for these
 // keys, nor for Ctrl's). As on Windows the character is the next message the
 // thread takes, before the keys and characters typed after its key that one
-// pump already queued: at the queue's end a BackSpace read with the letter
-// typed after it deleted that letter. It goes to the key's own window, the
-// one the key-down reached.
+// pump already queued (at the queue's end, a BackSpace read with the letter
+// typed after it would delete that letter). It goes to the window the
+// key-down reached.
 BOOL TranslateMessage(const MSG* msg)
 {
     if (!msg || msg->message != WM_KEYDOWN || !msg->hwnd) return FALSE;
