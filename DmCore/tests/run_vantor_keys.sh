@@ -58,6 +58,8 @@ client_state() {
 }
 
 # row NAME EXPECTED KEYS...: the keys after a click into the user name box.
+# With ahead=1 the click and keys come while the client is busy (stopped
+# until they all went), so that it reads them all at once.
 row() {
   local name=$1 expected=$2
   shift 2
@@ -69,7 +71,14 @@ row() {
   "$register" "$cenrick" "$hearthen" >/dev/null || { fail "$name: cannot register the servers"; return; }
   "$vantor" 2> "$work/$name.log" &
   vantor_pid=$!
-  if ! python3 "$keys" wait Login "$bound" click Login 80 57 "$@"; then
+  local went=0
+  if [ -n "${ahead:-}" ]; then
+    python3 "$keys" wait Login "$bound" && kill -STOP "$vantor_pid" && python3 "$keys" click Login 80 57 "$@" || went=1
+    kill -CONT "$vantor_pid"
+  else
+    python3 "$keys" wait Login "$bound" click Login 80 57 "$@" || went=1
+  fi
+  if [ "$went" != 0 ]; then
     fail "$name: the keys did not go"
     tail -20 "$work/$name.log" >&2
     client_state
@@ -128,4 +137,7 @@ row copy-and-paste alalice type al key ctrl+a key ctrl+c key End key ctrl+v type
 row escape-keeps-the-dialog alice type alice key Escape key Tab type secret key Return
 # Tab from the password box goes round to the Login button; Return presses it.
 row return-on-login alice type alice key Tab type secret key Tab key Tab key Return
+# Typed ahead of a busy client: BackSpace deletes the letter before it, not
+# the one typed after it.
+ahead=1 row backspace-typed-ahead alice type alicxe key BackSpace key BackSpace type e key Tab type secret key Return
 exit "$failed"

@@ -185,6 +185,78 @@ TEST(DisplayTest, TopLevelWindowsAreShownAndTheirEventsBecomeInput)
     ui::StopDisplay();
 }
 
+// Keys typed faster than they are handled, all read by one pump: each key's
+// character reaches the edit box before the keys typed after it, whether the
+// character comes with the key as text (the printable ones) or is made of
+// the key-down when it is handled (BackSpace).
+TEST(DisplayTest, KeysTypedAheadReachTheEditBoxInTheOrderTyped)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!ui::StartDisplay()) GTEST_SKIP() << "SDL2's video cannot start here";
+    testsupport::WindowDriver driver;
+    ui::RegisterControlClasses();
+    WNDCLASSEXA wc;
+    wc.lpszClassName = "DisplayTestTypeAhead";
+    wc.lpfnWndProc = &TopProc;
+    RegisterClassExA(&wc);
+    HWND top = CreateWindowExA(0, "DisplayTestTypeAhead", "Type ahead", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 180, 20, top,
+                                reinterpret_cast<void*>(uintptr_t(5)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ui::PumpDisplay();
+    SDL_Window* shown = ui::DisplayWindowOf(top);
+    ASSERT_NE(shown, nullptr);
+    const Uint32 id = SDL_GetWindowID(shown);
+    // As SDL2 gives a typed key: its press, its text (printable keys only), its release.
+    auto type = [&](SDL_Keycode key, const char* text) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = id;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        Push(e);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = id;
+            SDL_strlcpy(t.text.text, text, sizeof t.text.text);
+            Push(t);
+        }
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        Push(e);
+    };
+    const SDL_Keycode back = SDLK_BACKSPACE;
+    struct Case {
+        const char* keys; // '<' is BackSpace
+        const char* holds;
+    } cases[] = {{"a<c", "c"}, {"ab<c", "ac"}, {"ab<<cd", "cd"}, {"x<", ""}, {"<q", "q"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetWindowTextA(edit, "");
+        SetFocus(edit);
+        driver.Pump();
+        for (const char* k = c.keys; *k; ++k) {
+            if (*k == '<') {
+                type(back, nullptr);
+            } else {
+                const char text[2] = {*k, 0};
+                type(static_cast<SDL_Keycode>(*k), text);
+            }
+        }
+        ui::PumpDisplay(); // one pump reads every key before any is handled
+        driver.Pump();
+        char got[32] = "";
+        GetWindowTextA(edit, got, sizeof got);
+        EXPECT_STREQ(got, c.holds);
+    }
+    DestroyWindow(top);
+    ui::PumpDisplay();
+    ui::StopDisplay();
+}
+
 // A window's icon (WM_SETICON, the big one before the small one) is what
 // the desktop's taskbar is given for its window.
 TEST(DisplayTest, AWindowsIconGoesToTheDesktop)

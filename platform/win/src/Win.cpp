@@ -912,10 +912,14 @@ LRESULT DispatchMessageA(const MSG* msg)
     return r;
 }
 
-// The characters of the keys that give one, posted after their key-down as
-// Windows does: BackSpace 8 (Ctrl: 127), Tab 9, Return 13 (Ctrl: 10), Escape
-// 27, and Ctrl+letter 1 to 26. The printable characters come from the
-// display's text input (SDL gives none for these keys, nor for Ctrl's).
+// The characters of the keys that give one: BackSpace 8 (Ctrl: 127), Tab 9,
+// Return 13 (Ctrl: 10), Escape 27, and Ctrl+letter 1 to 26. The printable
+// characters come from the display's text input (SDL gives none for these
+// keys, nor for Ctrl's). As on Windows the character is the next message the
+// thread takes, before the keys and characters typed after its key that one
+// pump already queued (at the queue's end, a BackSpace read with the letter
+// typed after it would delete that letter). It goes to the window the
+// key-down reached.
 BOOL TranslateMessage(const MSG* msg)
 {
     if (!msg || msg->message != WM_KEYDOWN || !msg->hwnd) return FALSE;
@@ -933,5 +937,24 @@ BOOL TranslateMessage(const MSG* msg)
         break;
     }
     if (ch < 0) return FALSE;
-    return PostMessageA(msg->hwnd, WM_CHAR, static_cast<WPARAM>(ch), msg->lParam | 1);
+    State& s = state();
+    std::shared_ptr<Queue> q;
+    {
+        std::lock_guard lk(s.lock);
+        Window* w = Find(s, msg->hwnd);
+        if (!w) return FALSE;
+        auto it = s.queues.find(w->threadId);
+        if (it == s.queues.end()) return FALSE;
+        Posted m;
+        m.hwnd = msg->hwnd;
+        m.message = WM_CHAR;
+        m.wParam = static_cast<WPARAM>(ch);
+        m.lParam = msg->lParam | 1;
+        m.time = Now();
+        m.translated = true;
+        auto& posted = it->second->posted;
+        posted.insert(std::find_if(posted.begin(), posted.end(), [](const Posted& p) { return !p.translated; }), m);
+        q = it->second;
+    }
+    return Wake(q);
 }

@@ -88,10 +88,13 @@ private:
 // A posted message. Keyboard input (`toFocus`) is posted to the top-level
 // window it was typed into and finds its window when the thread takes it
 // (KeyInputTarget in Win.cpp); `aim` is the window picked when it was read.
+// A character TranslateMessage made (`translated`) stands before every other
+// posted message, behind the ones made before it.
 struct Posted : MSG {
     Posted() = default;
     Posted(const MSG& m) : MSG(m) {} // implicit: a plain post is one
     bool toFocus = false;
+    bool translated = false;
     HWND aim = nullptr;
 };
 

@@ -87,6 +87,7 @@ TEST(EventPumpKeys, AKeyTakenInOnePumpWithItsModifiersReleaseKeepsTheModifier)
     }
     win::PostKeyMessages(nullptr);
     DestroyWindow(h);
+    EXPECT_TRUE(UnregisterClassA("PumpKeys", nullptr));
 }
 
 // A key's release given to a window that goes before its message is taken

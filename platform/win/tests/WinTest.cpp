@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "sync/Sync.h"
 #include "win/EventPump.h"
@@ -196,6 +198,47 @@ TEST(Win, TranslateMessageGivesTheControlKeysTheirCharacters)
     DestroyWindow(window);
 }
 
+// The character TranslateMessage makes is the next message the thread
+// takes, before the messages queued already (keys typed ahead among them);
+// characters made one after another keep their order, and every look at the
+// queue (a filtered one, one that leaves it queued) agrees with the take.
+TEST(Win, TheCharacterTranslateMessageMakesIsTakenBeforeWhatWasQueued)
+{
+    HWND window = CreateHeadlessWindow(&Proc);
+    HWND other = CreateHeadlessWindow(&Proc);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {}
+    win::SetKeyDown(0x11, false);
+    win::SetKeyDown(0x12, false);
+    PostMessageA(window, WM_KEYDOWN, 'C', 0);
+    PostMessageA(window, WM_CHAR, 'c', 1);
+    PostMessageA(other, WM_USER + 3, 0, 0);
+    MSG key{};
+    key.hwnd = window;
+    key.message = WM_KEYDOWN;
+    key.wParam = 0x08;
+    ASSERT_TRUE(TranslateMessage(&key));
+    key.wParam = 0x0D;
+    ASSERT_TRUE(TranslateMessage(&key));
+    ASSERT_TRUE(PeekMessageA(&m, other, 0, 0, PM_NOREMOVE)) << "a look at another window passes the characters by";
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 3));
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
+    EXPECT_EQ(m.wParam, static_cast<WPARAM>('C'));
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(m.wParam, 8u) << "a look that leaves it queued sees the character first";
+    using Taken = std::tuple<HWND, UINT, WPARAM>;
+    std::vector<Taken> taken;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) taken.push_back({m.hwnd, m.message, m.wParam});
+    EXPECT_EQ(taken, (std::vector<Taken>{{window, WM_CHAR, 8},
+                                         {window, WM_CHAR, 13},
+                                         {window, WM_KEYDOWN, 'C'},
+                                         {window, WM_CHAR, 'c'},
+                                         {other, WM_USER + 3, 0}}));
+    DestroyWindow(other);
+    DestroyWindow(window);
+}
+
 namespace {
 struct PipeSource {
     int fds[2] = {-1, -1};
@@ -362,6 +405,8 @@ std::atomic<bool> g_signalGuardFired{false};
 TEST(Win, AQuitSignalWakesTheMainThreadsWaitForItsProcedure)
 {
     if (gettid() != getpid()) GTEST_SKIP() << "needs the process's main thread";
+    g_signalProcRuns = 0;
+    g_signalGuardFired = false;
     win::InstallQuitSignalHandlers();
     win::LeaveQuitSignalsToProgram(true);
     win::SetQuitSignalProc([](HWND, UINT, UINT_PTR, DWORD) {

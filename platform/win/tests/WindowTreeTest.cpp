@@ -227,7 +227,8 @@ TEST_F(WindowTreeTest, TimersFireOnTheManualClockOncePerPeriodAndStopWhenKilled)
 
     // A timer procedure is called by the dispatch; a blocked GetMessage wakes
     // when another thread moves the clock.
-    static int calls = 0;
+    static int calls;
+    calls = 0;
     SetTimer(top, 8, 100, [](HWND, UINT, UINT_PTR id, DWORD) { calls += static_cast<int>(id); });
     std::thread mover([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -465,7 +466,7 @@ TEST_F(WindowTreeTest, NestedModalLoopsEndInnerFirstAndPassFiltersAndQuit)
     script = ModalScript{};
     script.outer = Top("Outer");
     script.inner = Top("Inner");
-    static HHOOK filter = SetWindowsHookExA(
+    const HHOOK filter = SetWindowsHookExA(
         WH_MSGFILTER,
         [](int code, WPARAM, LPARAM lp) -> LRESULT {
             auto* m = reinterpret_cast<MSG*>(lp);
