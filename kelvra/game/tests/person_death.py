@@ -7,7 +7,14 @@ screen says so: "Every soldier is down" in the information box in the middle,
 with the HUD still drawn beneath it (the squad panel with his figure in red);
 then the debriefing follows by itself, "Mission failed", his row "Killed".
 
-  person_death.py KELVRA DATA
+  person_death.py KELVRA DATA [alone]
+
+  person_death.py KELVRA DATA watching
+      The hostage rescue (whose script ends nothing by elimination) with the
+      same one soldier: once he is down, the person presses W now and then,
+      as one does to go on; the dead man has no team-mate to take over, and
+      the HUD stays on the screen, his squad panel (his figure red) and
+      weapon panel, after each press.
 
 Exit 0 when all holds, 1 naming what did not, 77 without Xvfb or an OpenGL
 back end. The screenshots are copied to the working folder when a check
@@ -17,6 +24,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
@@ -42,6 +50,7 @@ LONE_TOE = """<TOEFile>
 INFO_BOX = (262, 304, 762, 466)          # the information box's dark inside
 INFO_TEXT = (380, 326, 644, 364)         # its line of text
 SQUAD_PANEL = (0, 668, 332, 750)         # the squad panel, bottom left
+WEAPON_PANEL = (692, 668, 1024, 750)     # the weapon panel, bottom right
 SOLDIER_FIGURE = (270, 672, 326, 744)    # the soldier's own figure in it
 RESULT_TEXT = (190, 112, 360, 148)       # the debriefing's "Mission failed"
 STATUS_CELL = (310, 398, 380, 426)       # the soldier's status cell, "Killed"
@@ -96,18 +105,53 @@ def death_test(run):
             raise Failure("the debriefing at %s does not match %s (death-2-debriefing.png)" % (box, name))
 
 
+def hud_drawn(picture):
+    """The squad panel, the dead soldier's red figure and the weapon panel:
+    how many pixels of each."""
+    return (count(picture, SQUAD_PANEL, PANEL), count(picture, SOLDIER_FIGURE, DEAD),
+            count(picture, WEAPON_PANEL, PANEL))
+
+
+def watching_test(run):
+    run.window()
+    picture, ok = run.x.wait_picture(lambda p: len(p.colours()) >= 64, 120)
+    run.skip_without_gl()
+    if not ok:
+        run.keep(picture, "watching-0-loading.png")
+        raise Failure("the mission's scene was not shown")
+    picture, ok = run.x.wait_picture(lambda p: count(p, SOLDIER_FIGURE, DEAD) >= 200, 90, every=0.2)
+    run.keep(picture, "watching-1-down.png")
+    if not ok:
+        raise Failure("the player's figure did not turn red: he was not shot down (90 s)")
+    # The keys do nothing until his fall has ended; a person presses again.
+    for n in range(8):
+        time.sleep(1.0)
+        run.x.hold("w", 0.15)
+        time.sleep(0.6)
+        picture = run.x.shot()
+        run.keep(picture, "watching-%d-pressed.png" % (n + 2))
+        squad, dead, weapon = hud_drawn(picture)
+        if squad < 400 or dead < 200 or weapon < 400:
+            raise Failure("after W press %d the HUD is gone: %d squad panel pixels, %d red figure pixels, "
+                          "%d weapon panel pixels (watching-%d-pressed.png)" % (n + 1, squad, dead, weapon, n + 2))
+    print("person_death: the HUD stayed through 8 presses (last: %d squad, %d red, %d weapon pixels)"
+          % (squad, dead, weapon))
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__)
         return 2
     exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    case = argv[3] if len(argv) > 3 else "alone"
+    mission, test = {"alone": ("mission/compound_assault.mis", death_test),
+                     "watching": ("mission/compound_rescue.mis", watching_test)}[case]
     folder = tempfile.mkdtemp(prefix="person_death.")
     try:
-        with Run(exe, data, folder, (1024, 768), False,
-                 ["-mission", "mission/compound_assault.mis", "-toe", "mission/lone.toe"],
+        with Run(exe, data, folder, (1024, 768), False, ["-mission", mission, "-toe", "mission/lone.toe"],
                  files={"mission/lone.toe": LONE_TOE}) as run:
             try:
-                death_test(run)
+                test(run)
             except (Failure, xperson.XError) as e:
                 print("person_death: %s" % e, file=sys.stderr)
                 lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
