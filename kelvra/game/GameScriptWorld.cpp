@@ -256,12 +256,14 @@ bool GameScriptWorld::ActsHere()
 // no program, and its end-by-elimination check alone would end it at once
 // whenever its organisation names no "_Platoon" platoon (the sample
 // organisations name none), so such a mission runs until the players leave it.
+// A mission without a script is ready too: the script manager's end checks
+// (elimination, the time limit's end) are the only thing that ends it when
+// the player's soldiers are down, and without them the player who died
+// stayed on his body with no message for as long as he waited.
 bool GameScriptWorld::IsMissionReady() const
 {
     const OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
-    if (!sim || !sim->IsMapLoaded() || !sim->IsMissionRunning()) return false;
-    const MissionScriptBlock* record = GetMissionRecord();
-    return record && record->scriptCompiled.Length() > 0;
+    return sim && sim->IsMapLoaded() && sim->IsMissionRunning();
 }
 
 const MissionScriptBlock* GameScriptWorld::GetMissionRecord() const

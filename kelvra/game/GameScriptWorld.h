@@ -30,8 +30,9 @@
 // The game manager installs it (Publish) with its game managers and takes it
 // back before it destroys them; Install also installs the AI's plan builder
 // (GameScriptControllers). Every answer looks its manager up at the call,
-// so a missing manager only gives the neutral value. A mission without a
-// compiled script is never ready (see IsMissionReady).
+// so a missing manager only gives the neutral value. A mission is ready once
+// its map is loaded and it runs, with or without a compiled script (see
+// IsMissionReady).
 #pragma once
 
 #include "script/IOrlScriptWorld.h"

@@ -28,6 +28,7 @@
 #include "game/KelvraGame.h"
 #include "game/OrlGameMgr.h"
 #include "multiplayer/OrlStateMgr.h"
+#include "script/OrlScriptMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 
@@ -149,6 +150,9 @@ inline BenchGame* StartBenchGame(const std::string& mission, const std::string& 
     // The timing of each child, from here on.
     states->GetOptions()->gameCounters = true;
     PlayBenchFrames(g, 60);
+    // The frames measured are play: the mission does not end when the
+    // player's soldiers are down, as a mission's script may ask (command 81).
+    if (OrlScriptMgr* script = OrlScriptMgr::Existing()) script->announceElimination = 0;
     g.humans = CountBenchHumans();
     return &g;
 }

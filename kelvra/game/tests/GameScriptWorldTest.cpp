@@ -457,10 +457,10 @@ TEST(GameScriptWorld, AScriptFindsANamedObjectWithOrWithoutTheLeadingMark)
     }
 }
 
-TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
+TEST(GameScriptWorld, AMissionWithoutAScriptIsReadyForTheEndChecks)
 {
-    // The building mission carries no compiled script: the world keeps the
-    // script manager's Update idle, so no end by elimination ends it.
+    // The building mission carries no compiled script: it is ready all the
+    // same, so the script manager's end checks run for it.
     struct Out {
         int32_t ready = -1, running = 0;
     } out;
@@ -480,7 +480,7 @@ TEST(GameScriptWorld, AMissionWithoutAScriptIsNeverReadyForTheScript)
         },
         out));
     EXPECT_EQ(out.running, 1);
-    EXPECT_EQ(out.ready, 0);
+    EXPECT_EQ(out.ready, 1);
 }
 
 } // namespace

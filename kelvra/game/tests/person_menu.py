@@ -84,9 +84,12 @@ def near(a, b, tolerance=12):
 
 
 class Run:
-    def __init__(self, exe, data, folder, size, wm, args=()):
+    def __init__(self, exe, data, folder, size, wm, args=(), files=None):
         # ["sound"]: the mix to a wave file; ["window"]: the options' window.
+        # files: {path under the game's data folder: text} laid beside the
+        # sample content before the start (a test's own fixture).
         self.args = list(args)
+        self.files = dict(files or {})
         self.folder = folder
         self.size = size
         self.x = xperson.XSession(folder, size, wm)
@@ -107,6 +110,9 @@ class Run:
         shutil.copytree(self.data, os.path.join(game, "data"), dirs_exist_ok=True)
         for sub in ("save/game", "save/replay"):
             os.makedirs(os.path.join(game, "data", sub), exist_ok=True)
+        for path, text in self.files.items():
+            with open(os.path.join(game, "data", path), "w") as out:
+                out.write(text)
         os.makedirs(os.path.join(game, "mods"), exist_ok=True)
         home = os.path.join(self.folder, "home")
         self.log = os.path.join(home, "state", "Game.log")

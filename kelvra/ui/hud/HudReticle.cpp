@@ -63,7 +63,7 @@ bool ReticleScoped(ISimHuman* soldier) { return soldier && soldier->HasScopedWea
 HudReticleInputs HudReticle::GameInputs()
 {
     HudReticleInputs in;
-    in.soldier = HudLocalSoldier();
+    in.soldier = HudFollowedSoldier();
     in.player = in.soldier;
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) {
         in.fieldOfView = display->GetFieldOfView();

@@ -95,7 +95,7 @@ void HudSquadPanel::GameInputs(HudSquadInputs& in)
     if (const SimMiniMap* map = sim ? sim->GetMiniMap() : nullptr)
         if (const char16_t* text = map->caption.GetBuffer()) in.status = text;
     const OrlStateMgr* state = OrlStateMgr::Existing();
-    GatherSquad(in, HudLocalSoldier(), OrlRulesMgr::Existing(), state ? state->GetGameInfo() : nullptr, &SoldierById,
+    GatherSquad(in, HudFollowedSoldier(), OrlRulesMgr::Existing(), state ? state->GetGameInfo() : nullptr, &SoldierById,
                 nullptr);
 }
 

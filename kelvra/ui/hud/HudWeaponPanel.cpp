@@ -35,6 +35,14 @@ ISimHuman* HudLocalSoldier()
     return subject ? subject->GetSimHuman() : nullptr;
 }
 
+ISimHuman* HudFollowedSoldier()
+{
+    IOrlSimulationMgr* sim = IOrlSimulationMgr::Existing();
+    IOrlSimController* followed = sim ? sim->GetObserveeInterface() : nullptr;
+    if (ISimHuman* human = followed ? followed->GetSimHuman() : nullptr) return human;
+    return HudLocalSoldier();
+}
+
 bool HudNightVision()
 {
     OrlEffectsMgr* effects = OrlEffectsMgr::Existing();
@@ -122,7 +130,7 @@ void HudWeaponPanel::HandleGameMessage(HvGameMessage* m)
     }
 }
 
-ISimHuman* HudWeaponPanel::Soldier() { return fixedSoldier_ ? soldier_ : HudLocalSoldier(); }
+ISimHuman* HudWeaponPanel::Soldier() { return fixedSoldier_ ? soldier_ : HudFollowedSoldier(); }
 
 void HudWeaponPanel::Init()
 {

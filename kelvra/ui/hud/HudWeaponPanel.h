@@ -99,4 +99,8 @@ private:
 
 // The game's local soldier: the simulation's subject, when it is a human.
 ISimHuman* HudLocalSoldier();
+// The soldier the HUD follows: the one the view was last given (message 24),
+// else the subject. A dead player who has no team-mate to take over loses
+// his subject but is still followed, so his panels stay on the screen.
+ISimHuman* HudFollowedSoldier();
 bool HudNightVision();

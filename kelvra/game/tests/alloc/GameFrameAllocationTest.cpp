@@ -19,6 +19,7 @@
 #include "display/IOrlEffectsMgr.h"
 #include "display/IOrlHudObjects.h"
 #include "framework/HvGameStateMgr.h"
+#include "script/OrlScriptMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
 
@@ -109,6 +110,10 @@ TEST(GameFrameAllocation, SteadyPlayOfAMissionAllocatesNothingInTheHud)
     ASSERT_EQ(built, 0) << "the game was built before this test";
     UseFixedStepClock();
     LoadMissionWithOrganisation("mission\\compound_assault.mis");
+    // The player's company is down within the counted frames; as a mission's
+    // script may (its command 81), the test keeps the mission going then.
+    ASSERT_TRUE(OrlScriptMgr::Existing());
+    OrlScriptMgr::Existing()->announceElimination = 0;
     for (int32_t f = 0; f < kWarmUpFrames; ++f) PlayFrame();
     OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
     ASSERT_TRUE(sim && sim->IsMapLoaded());

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""The player's own death as a person sees it, in a full-screen window on a
+private Xvfb (testing/tools/xperson.py): the compound assault (a mission
+without a script) started with an organisation of one soldier, the player,
+who stands in the open until the defenders shoot him. When he is down the
+screen says so: "Every soldier is down" in the information box in the middle,
+with the HUD still drawn beneath it (the squad panel with his figure in red);
+then the debriefing follows by itself, "Mission failed", his row "Killed".
+
+  person_death.py KELVRA DATA [alone]
+
+  person_death.py KELVRA DATA watching
+      The hostage rescue (whose script ends nothing by elimination) with the
+      same one soldier: once he is down, the person presses W now and then,
+      as one does to go on; the dead man has no team-mate to take over, and
+      the HUD stays on the screen, his squad panel (his figure red) and
+      weapon panel, after each press.
+
+Exit 0 when all holds, 1 naming what did not, 77 without Xvfb or an OpenGL
+back end. The screenshots are copied to the working folder when a check
+fails, and always to $XPERSON_SHOTS when that is set.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, here)
+sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
+import xperson  # noqa: E402
+from person_menu import Failure, Run, keep_shots, near  # noqa: E402
+
+GOLDEN = os.path.join(here, "golden")
+# One soldier in the player's platoon: when he is down, every soldier is.
+LONE_TOE = """<TOEFile>
+\t<VersionNumber>2.000000</VersionNumber>
+\t<Company VaskId="1" Name="Lone Company" Allied="1">
+\t\t<Platoon VaskId="2" Name="_Platoon 1">
+\t\t\t<Team VaskId="3" Name="_Alpha">
+\t\t\t\t<Actor VaskId="4" Name="Alpha 1" File="rifleman.atr" Kit="rifleman.kit" Owner="0"/>
+\t\t\t</Team>
+\t\t</Platoon>
+\t</Company>
+</TOEFile>
+"""
+
+# Places on the 1024 x 768 screen.
+INFO_BOX = (262, 304, 762, 466)          # the information box's dark inside
+INFO_TEXT = (380, 326, 644, 364)         # its line of text
+SQUAD_PANEL = (0, 668, 332, 750)         # the squad panel, bottom left
+WEAPON_PANEL = (692, 668, 1024, 750)     # the weapon panel, bottom right
+SOLDIER_FIGURE = (270, 672, 326, 744)    # the soldier's own figure in it
+RESULT_TEXT = (190, 112, 360, 148)       # the debriefing's "Mission failed"
+STATUS_CELL = (310, 398, 380, 426)       # the soldier's status cell, "Killed"
+INFO_FILL = (16, 32, 48)
+DEBRIEF_FILL = (26, 31, 38)
+PANEL = (242, 174, 93)
+DEAD = (255, 0, 0)
+
+
+def count(picture, box, colour, tolerance=24):
+    part = picture.part(box)
+    rgb = part.rgb
+    return sum(1 for i in range(0, len(rgb), 3) if near(rgb[i:i + 3], colour, tolerance))
+
+
+def mostly(picture, box, colour):
+    x0, y0, x1, y1 = box
+    return count(picture, box, colour, 6) * 10 >= (x1 - x0) * (y1 - y0) * 9
+
+
+def death_test(run):
+    run.window()
+    if (run.wx, run.wy, run.ww, run.wh) != (0, 0, 1024, 768):
+        raise Failure("the game's window is at %s, not the whole screen" % ((run.wx, run.wy, run.ww, run.wh),))
+    picture, ok = run.x.wait_picture(lambda p: len(p.colours()) >= 64, 120)
+    run.skip_without_gl()
+    if not ok:
+        run.keep(picture, "death-0-loading.png")
+        raise Failure("the mission's scene was not shown")
+    run.keep(picture, "death-0-scene.png")
+    # The defenders find him within seconds; the box stays up 3 s.
+    picture, ok = run.x.wait_picture(lambda p: mostly(p, INFO_BOX, INFO_FILL), 90, every=0.2)
+    run.keep(picture, "death-1-down.png")
+    if not ok:
+        raise Failure("no message on the screen after the player's death (90 s)")
+    if not picture.matches_golden(os.path.join(GOLDEN, "death_every_soldier_down.png"), 48, INFO_TEXT,
+                                  allowed=(INFO_TEXT[2] - INFO_TEXT[0]) * (INFO_TEXT[3] - INFO_TEXT[1]) // 50):
+        raise Failure("the message box does not say \"Every soldier is down\" (death-1-down.png)")
+    panel, dead = count(picture, SQUAD_PANEL, PANEL), count(picture, SOLDIER_FIGURE, DEAD)
+    print("person_death: with the message up, %d pixels of the squad panel's colour, %d of the dead figure's red"
+          % (panel, dead))
+    if panel < 400 or dead < 200:
+        raise Failure("the HUD is not drawn beneath the message: %d panel pixels, %d red figure pixels"
+                      % (panel, dead))
+    picture, ok = run.x.wait_picture(lambda p: mostly(p, (0, 0, 180, 100), DEBRIEF_FILL), 30)
+    run.keep(picture, "death-2-debriefing.png")
+    if not ok:
+        raise Failure("the debriefing did not follow the message (30 s)")
+    for name, box in (("death_mission_failed.png", RESULT_TEXT), ("death_status_killed.png", STATUS_CELL)):
+        if not picture.matches_golden(os.path.join(GOLDEN, name), 48, box,
+                                      allowed=(box[2] - box[0]) * (box[3] - box[1]) // 50):
+            raise Failure("the debriefing at %s does not match %s (death-2-debriefing.png)" % (box, name))
+
+
+def hud_drawn(picture):
+    """The squad panel, the dead soldier's red figure and the weapon panel:
+    how many pixels of each."""
+    return (count(picture, SQUAD_PANEL, PANEL), count(picture, SOLDIER_FIGURE, DEAD),
+            count(picture, WEAPON_PANEL, PANEL))
+
+
+def watching_test(run):
+    run.window()
+    picture, ok = run.x.wait_picture(lambda p: len(p.colours()) >= 64, 120)
+    run.skip_without_gl()
+    if not ok:
+        run.keep(picture, "watching-0-loading.png")
+        raise Failure("the mission's scene was not shown")
+    picture, ok = run.x.wait_picture(lambda p: count(p, SOLDIER_FIGURE, DEAD) >= 200, 90, every=0.2)
+    run.keep(picture, "watching-1-down.png")
+    if not ok:
+        raise Failure("the player's figure did not turn red: he was not shot down (90 s)")
+    # The keys do nothing until his fall has ended; a person presses again.
+    for n in range(8):
+        time.sleep(1.0)
+        run.x.hold("w", 0.15)
+        time.sleep(0.6)
+        picture = run.x.shot()
+        run.keep(picture, "watching-%d-pressed.png" % (n + 2))
+        squad, dead, weapon = hud_drawn(picture)
+        if squad < 400 or dead < 200 or weapon < 400:
+            raise Failure("after W press %d the HUD is gone: %d squad panel pixels, %d red figure pixels, "
+                          "%d weapon panel pixels (watching-%d-pressed.png)" % (n + 1, squad, dead, weapon, n + 2))
+    print("person_death: the HUD stayed through 8 presses (last: %d squad, %d red, %d weapon pixels)"
+          % (squad, dead, weapon))
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__)
+        return 2
+    exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    case = argv[3] if len(argv) > 3 else "alone"
+    mission, test = {"alone": ("mission/compound_assault.mis", death_test),
+                     "watching": ("mission/compound_rescue.mis", watching_test)}[case]
+    folder = tempfile.mkdtemp(prefix="person_death.")
+    try:
+        with Run(exe, data, folder, (1024, 768), False, ["-mission", mission, "-toe", "mission/lone.toe"],
+                 files={"mission/lone.toe": LONE_TOE}) as run:
+            try:
+                test(run)
+            except (Failure, xperson.XError) as e:
+                print("person_death: %s" % e, file=sys.stderr)
+                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
+                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
+                keep_shots(folder, os.getcwd())
+                return 1
+        if run.game.returncode != 0:
+            print("person_death: the game ended with exit code %d" % run.game.returncode, file=sys.stderr)
+            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
+            return 1
+        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("person_death: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
