@@ -329,11 +329,17 @@ std::string Shell(const std::string& names, const std::string& zones)
            zones + "\t\t</ZoneList>\n\t</Shell>\n";
 }
 
+// Every defender starts out of sight of the insertion corner (8..16 square):
+// the main building's doors and south window open onto it across 45 m of
+// open yard, and a defender in their line saw the attackers on the first
+// tick and, an aimed shot after his reaction delay, brought them down before
+// they could move. The house team stands clear of those lines; the yard team
+// stands behind the buildings (north of the main one, east of the small one).
 std::string HouseTeam()
 {
     return Team(202, 203, "Defenders 1", "House",
-                Defender(204, "House 1", 28, 43, 4.71f) + Defender(205, "House 2", 42, 43, 4.71f) +
-                    Defender(206, "House 3", 30, 50, 3.14f) + Defender(207, "House 4", 40, 50, 4.71f));
+                Defender(204, "House 1", 28, 42, 4.71f) + Defender(205, "House 2", 37, 43, 4.71f) +
+                    Defender(206, "House 3", 40, 46, 3.14f) + Defender(207, "House 4", 43.5f, 50.5f, 4.71f));
 }
 
 // The weather, and the units' defending company: the house team and the
@@ -392,8 +398,8 @@ std::string CompoundAssaultMission()
     std::string s = Shell("", Zone(102, "Defence", 30, 55, 40, 62, "")) + "\t<Engine>\n" +
                     Defenders(Team(212, 213, "Defenders 2", "Yard",
                                    Defender(214, "Yard 1", 62, 17, 1.57f) + Defender(215, "Yard 2", 66, 21, 3.14f) +
-                                       Defender(216, "Yard 3", 52, 38, 3.92f) +
-                                       Defender(217, "Yard 4", 56, 50, 3.92f))) +
+                                       Defender(216, "Yard 3", 72, 20, 1.57f) +
+                                       Defender(217, "Yard 4", 54, 57, 3.92f))) +
                     "\t\t</Units>\n";
     return s + Paths() + Stations() + kEnd;
 }

@@ -15,6 +15,9 @@
 #include "ai/controllers/AISoldierController.h"
 #include "ai/controllers/AISoldierMath.h"
 #include "ai/controllers/AIWeaponSelector.h"
+#include "data/CombatModelFile.h"
+#include "data/OrlDataMgr.h"
+#include "sim/ISimRatingRules.h"
 #include "world/HvCoverPoint.h"
 #include "world/HvSimLevel.h"
 #include "world/HvSimRoom.h"
@@ -26,10 +29,44 @@ namespace {
 constexpr float kBaseLateralError = 0.5f;
 constexpr float kBaseVerticalError = 0.25f;
 
-// The combat model's difficulty factors are not reachable from the AI; the
-// game's difficulty reads as 1 here (as the rest of the AI does), whose
-// aim-error factor leaves the offsets and whose aim-time factor is 1.
-constexpr float kAimTimeFactor = 1.0f;
+// The game's difficulty (the rules manager's, through the rating rules the
+// game installs; 1 without them) picks the combat model's factors for a
+// soldier of the alternative motion set: aim error at difficulties 0 and 2,
+// aim time at 0, 1 and 2. Other difficulties, or no combat model, leave 1.
+int32_t Difficulty()
+{
+    ISimRatingRules* rules = ISimRatingRules::Installed();
+    return rules ? rules->GetDifficulty() : 1;
+}
+
+const CombatModelFile* CombatModel()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    return data ? data->GetCombatModel() : nullptr;
+}
+
+float AimErrorFactor()
+{
+    const CombatModelFile* m = CombatModel();
+    if (!m) return 1.0f;
+    switch (Difficulty()) {
+    case 0: return m->recruitEnemyAimFactor;
+    case 2: return m->eliteEnemyAimFactor;
+    default: return 1.0f;
+    }
+}
+
+float AimTimeFactor()
+{
+    const CombatModelFile* m = CombatModel();
+    if (!m) return 1.0f;
+    switch (Difficulty()) {
+    case 0: return m->recruitEnemyDelayFactor;
+    case 1: return m->veteranEnemyDelayFactor;
+    case 2: return m->eliteEnemyDelayFactor;
+    default: return 1.0f;
+    }
+}
 
 bool ClearingRoom(const AISoldierController* soldier)
 {
@@ -323,9 +360,15 @@ void EngageThreatBehavior::StartAiming(Tick& t)
 {
     const float f = std::fmax(t.distance / 25.0f, 1.0f);
     const float h = std::fmax(1.0f - engagedTime / (10.0f * f), 0.01f);
-    const float a = kBaseLateralError * h * f * t.aimFactor;
-    const float b = kBaseVerticalError * h * f * t.aimFactor;
+    float a = kBaseLateralError * h * f * t.aimFactor;
+    float b = kBaseVerticalError * h * f * t.aimFactor;
+    const bool alternate = AITeamWorld::Get().UsesAlternateMotions(t.soldier->humanId);
     if (t.autonomous) {
+        if (alternate) {
+            const float e = AimErrorFactor();
+            a *= e;
+            b *= e;
+        }
         float sum = 0.0f;
         if (g_HvRandom.NextBool())
             for (int i = 0; i < 3; ++i) sum += Random(-a, 0.1f * a);
@@ -339,7 +382,7 @@ void EngageThreatBehavior::StartAiming(Tick& t)
     phase = 1;
     aimTime = (Random(0.0f, 0.25f) + 0.25f) * f * t.aimFactor;
     if (t.weaponType == 2 || t.weaponType == 3) aimTime += Random(0.25f, 0.5f);
-    if (AITeamWorld::Get().UsesAlternateMotions(t.soldier->humanId)) aimTime *= kAimTimeFactor;
+    if (alternate) aimTime *= AimTimeFactor();
     t.selector->preferAutomatic = false;
 }
 
@@ -347,10 +390,15 @@ void EngageThreatBehavior::StartBurst(Tick& t)
 {
     burstDuration = Random(0.5f, 1.25f);
     float a = 1.5f * kBaseLateralError;
-    const float b = kBaseVerticalError;
+    float b = kBaseVerticalError;
     const float f = std::fmax(2.0f * t.distance / 25.0f, 1.0f);
     if (t.autonomous) {
         a = a * t.aimFactor * f;
+        if (AITeamWorld::Get().UsesAlternateMotions(t.soldier->humanId)) {
+            const float e = AimErrorFactor();
+            a *= e;
+            b *= e;
+        }
         float sum = 0.0f;
         if (g_HvRandom.NextBool())
             for (int i = 0; i < 3; ++i) sum += Random(-a, -0.2f * a);

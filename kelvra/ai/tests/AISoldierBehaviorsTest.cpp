@@ -1,6 +1,7 @@
 // The soldier's moving and fighting behaviours on a hand-made human: the
 // location behaviour's arrival edges and steps, and stuck recovery.
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,9 @@
 #include "AIFireTeamTestSupport.h"
 #include "AIVehicleTestSupport.h"
 #include "ai/controllers/AISoldierAwareness.h"
+#include "data/CombatModelFile.h"
+#include "data/OrlDataMgr.h"
+#include "sim/ISimRatingRules.h"
 
 using namespace aisoldiertest;
 
@@ -604,6 +608,77 @@ TEST_F(EngageTest, BodyPartsInViewAreChosenInTheTeamsOrder)
         Run();
         EXPECT_EQ(b->chosenBodyPart, c.part);
     }
+}
+
+// The rules manager's difficulty, as the game's rating rules answer it.
+class DifficultyRules : public ISimRatingRules {
+public:
+    int32_t difficulty = 1;
+    int32_t GetDifficulty() override { return difficulty; }
+    Adjustments GetAdjustments() override { return {}; }
+    bool IsExpertWeaponSkill() override { return false; }
+    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
+    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
+    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
+    int32_t GetAccuracyThreshold() override { return 0; }
+    int32_t GetPlayMode() override { return 0; }
+    bool IsCampaignActive() override { return false; }
+    int32_t GetCurrentMission() override { return 0; }
+    int32_t GetMissionCount() override { return 0; }
+    int32_t GetCampaignFlagCount() override { return 0; }
+    bool GetCareer(ISimHuman&, Career&) override { return false; }
+};
+
+TEST_F(EngageTest, AnEnemysAimByDifficultyTakesTheCombatModelsFactors)
+{
+    // Distinct factors, so that each case shows which one it took.
+    CombatModelFile& model = *OrlDataMgr::GetInstance()->GetCombatModel();
+    const float kept[5] = {model.recruitEnemyAimFactor, model.eliteEnemyAimFactor, model.recruitEnemyDelayFactor,
+                           model.veteranEnemyDelayFactor, model.eliteEnemyDelayFactor};
+    model.recruitEnemyAimFactor = 1.5f, model.eliteEnemyAimFactor = 0.5f;
+    model.recruitEnemyDelayFactor = 2.0f, model.veteranEnemyDelayFactor = 1.25f, model.eliteEnemyDelayFactor = 0.8f;
+    DifficultyRules rules;
+    ISimRatingRules::Install(&rules);
+    team.autonomous = true;
+    aiteam::Object& self = targets.Add(uint32_t(human.GetObjectId()));
+    const uint32_t seed = std::random_device()();
+    struct Aim {
+        float lateral, vertical, time;
+    };
+    // The aim the engagement starts with, from the same draws each time.
+    const auto start = [&] {
+        if (soldier.weaponSelector->wantedKind != 2) Run(); // the weapon wanted and made ready
+        b->phase = 0;
+        b->engagedTime = 0.0f;
+        g_HvRandom.Seed(seed);
+        Run(); // aiming begins
+        EXPECT_EQ(b->phase, 1);
+        return Aim{b->lateralAimOffset, b->verticalAimOffset, b->aimTime};
+    };
+    self.alternate = false;
+    const Aim plain = start(); // the standard motion set: no factor at any difficulty
+    ASSERT_NE(plain.lateral, 0.0f);
+    ASSERT_NE(plain.vertical, 0.0f);
+    const struct {
+        int32_t difficulty;
+        float error, time;
+    } cases[] = {{0, 1.5f, 2.0f}, {1, 1.0f, 1.25f}, {2, 0.5f, 0.8f}, {3, 1.0f, 1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.difficulty);
+        rules.difficulty = c.difficulty;
+        self.alternate = false;
+        const Aim standard = start();
+        EXPECT_EQ(standard.lateral, plain.lateral);
+        EXPECT_EQ(standard.time, plain.time);
+        self.alternate = true;
+        const Aim enemy = start();
+        EXPECT_NEAR(enemy.lateral, plain.lateral * c.error, std::fabs(plain.lateral) * 1e-5f);
+        EXPECT_NEAR(enemy.vertical, plain.vertical * c.error, std::fabs(plain.vertical) * 1e-5f);
+        EXPECT_NEAR(enemy.time, plain.time * c.time, plain.time * 1e-5f);
+    }
+    ISimRatingRules::Install(nullptr);
+    model.recruitEnemyAimFactor = kept[0], model.eliteEnemyAimFactor = kept[1];
+    model.recruitEnemyDelayFactor = kept[2], model.veteranEnemyDelayFactor = kept[3], model.eliteEnemyDelayFactor = kept[4];
 }
 
 TEST_F(EngageTest, ASavedEngagementKeepsItsPhaseOffsetsAndTimes)

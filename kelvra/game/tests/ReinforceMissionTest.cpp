@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ForkedRun.h"
 #include "GameTestEnvironment.h"
@@ -52,6 +53,8 @@
 #include "scene/animation/OrlMotionMgr.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/MotionNames.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/awareness/AwarenessMgr.h"
 #include "sim/human/SimHuman.h"
 #include "testing/SampleCompound.h"
 #include "ui/game/OrlRootContainer.h"
@@ -551,6 +554,102 @@ TEST(CompoundRescue, AHostageKilledLosesTheMission)
 }
 
 } // namespace compoundrescue
+
+// ---- the start of the compound's missions ----------------------------------------------
+//
+// The assault and the rescue, left alone from their start for 20 s of game
+// time, headless in a child process: the player inserts with the attackers in
+// the south-west corner, and no defender stands where he sees them (nor they
+// him): none of either side has the other in sight, no shot is fired, and the
+// player stands unhurt, free to move and fire when he chooses.
+
+namespace compoundstart {
+
+constexpr int32_t kFrames = 20000 / int32_t(kFixedStepMs);
+
+struct Start {
+    int32_t loaded = 0, attackers = 0, defenders = 0;
+    int32_t sightings = 0;    // frames x pairs of an attacker and a defender, one in the other's sight
+    int32_t firstSighting = -1; // the frame of the first
+    int32_t shots = 0;        // 414
+    int32_t playerDown = 0, playerWounds = -1;
+};
+
+Start PlayOnce(const char* mission, const char* organisation)
+{
+    Start o;
+    TheGame();
+    MessageRecorder rec;
+    rec.Listen({414});
+    UseFixedStepClock();
+    dinput::ScriptedInput::Clear();
+    LoadMissionWithOrganisation(mission, organisation);
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    IOrlScriptWorld* world = IOrlScriptWorld::Existing();
+    SimHuman* player = gametest::PlayersSoldier();
+    AwarenessMgr* awareness = sim ? sim->GetAwareness() : nullptr;
+    if (!sim || !world || !player || !awareness) return o;
+    // The hostages are on the attackers' side but fight no one: they are left out.
+    const int32_t hostages[2] = {world->FindObjectByName("Hostage 1"), world->FindObjectByName("Hostage 2")};
+    const int32_t side = player->index;
+    std::vector<SimHuman*> attackers, defenders;
+    IOrlSimController* tail = sim->GetListTail();
+    for (IOrlSimController* c = sim->GetListHead()->GetNextObject(); c && c != tail; c = c->GetNextObject()) {
+        auto* h = dynamic_cast<SimHuman*>(c);
+        if (!h || h->GetObjectId() == hostages[0] || h->GetObjectId() == hostages[1]) continue;
+        (h->index == side ? attackers : defenders).push_back(h);
+    }
+    o.loaded = sim->IsMapLoaded() ? 1 : 0;
+    o.attackers = int32_t(attackers.size()), o.defenders = int32_t(defenders.size());
+    const auto inSight = [awareness](SimHuman* a, SimHuman* b) {
+        const AwarenessContact* c = awareness->FindContact(a, b->GetObjectId());
+        return c && c->State() == AwarenessContact::kInSight;
+    };
+    for (int32_t f = 0; f < kFrames; ++f) {
+        PlayFrame();
+        for (SimHuman* a : attackers)
+            for (SimHuman* d : defenders)
+                if (inSight(a, d) || inSight(d, a)) {
+                    ++o.sightings;
+                    if (o.firstSighting < 0) o.firstSighting = f;
+                }
+    }
+    for (const RecordedMessage& m : rec.seen) o.shots += m.id == 414 ? 1 : 0;
+    rec.Stop();
+    o.playerDown = player->currentState.IsDead() ? 1 : 0;
+    o.playerWounds = player->woundCount;
+    return o;
+}
+
+struct Case {
+    const char* name;
+    const char* mission;
+    const char* organisation;
+    int32_t defenders;
+};
+
+class CompoundStart : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompoundStart, NoDefenderSeesTheInsertionAndThePlayerStandsUnhurtAfter20Seconds)
+{
+    const Case c = GetParam();
+    Start s;
+    ASSERT_TRUE(RunInChild([c] { return PlayOnce(c.mission, c.organisation); }, s));
+    ASSERT_EQ(s.loaded, 1);
+    EXPECT_GE(s.attackers, 2) << "the player and his side";
+    EXPECT_EQ(s.defenders, c.defenders);
+    EXPECT_EQ(s.sightings, 0) << "an attacker and a defender saw each other from frame " << s.firstSighting;
+    EXPECT_EQ(s.shots, 0);
+    EXPECT_EQ(s.playerDown, 0);
+    EXPECT_EQ(s.playerWounds, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, CompoundStart,
+                         ::testing::Values(Case{"Assault", "mission\\compound_assault.mis", "mission\\training.toe", 8},
+                                           Case{"Rescue", "mission\\compound_rescue.mis", "mission\\volunteers.toe", 6}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace compoundstart
 
 // ---- the team game on the compound ------------------------------------------------------
 //
