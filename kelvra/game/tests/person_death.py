@@ -2,7 +2,8 @@
 """The player's own death as a person sees it, in a full-screen window on a
 private Xvfb (testing/tools/xperson.py): the compound assault (a mission
 without a script) started with an organisation of one soldier, the player,
-who stands in the open until the defenders shoot him. When he is down the
+whom the person walks forward (W) into the compound until the defenders
+shoot him. When he is down the
 screen says so: "Every soldier is down" in the information box in the middle,
 with the HUD still drawn beneath it (the squad panel with his figure in red);
 then the debriefing follows by itself, "Mission failed", his row "Killed".
@@ -11,7 +12,7 @@ then the debriefing follows by itself, "Mission failed", his row "Killed".
 
   person_death.py KELVRA DATA watching
       The hostage rescue (whose script ends nothing by elimination) with the
-      same one soldier: once he is down, the person presses W now and then,
+      same one soldier, walked in the same way: once he is down, the person presses W now and then,
       as one does to go on; the dead man has no team-mate to take over, and
       the HUD stays on the screen, his squad panel (his figure red) and
       weapon panel, after each press.
@@ -71,6 +72,20 @@ def mostly(picture, box, colour):
     return count(picture, box, colour, 6) * 10 >= (x1 - x0) * (y1 - y0) * 9
 
 
+def walk_until(run, test, seconds):
+    """Walks the player forward, W held a second at a time, until test(picture)
+    holds; the last picture and whether it held. No defender sees the
+    insertion: he is shot once he walks into their sight."""
+    end = time.time() + seconds
+    while True:
+        picture = run.x.shot()
+        if test(picture):
+            return picture, True
+        if time.time() >= end:
+            return picture, False
+        run.x.hold("w", 1.0)
+
+
 def death_test(run):
     run.window()
     if (run.wx, run.wy, run.ww, run.wh) != (0, 0, 1024, 768):
@@ -81,8 +96,8 @@ def death_test(run):
         run.keep(picture, "death-0-loading.png")
         raise Failure("the mission's scene was not shown")
     run.keep(picture, "death-0-scene.png")
-    # The defenders find him within seconds; the box stays up 3 s.
-    picture, ok = run.x.wait_picture(lambda p: mostly(p, INFO_BOX, INFO_FILL), 90, every=0.2)
+    # The box stays up 3 s.
+    picture, ok = walk_until(run, lambda p: mostly(p, INFO_BOX, INFO_FILL), 90)
     run.keep(picture, "death-1-down.png")
     if not ok:
         raise Failure("no message on the screen after the player's death (90 s)")
@@ -119,7 +134,7 @@ def watching_test(run):
     if not ok:
         run.keep(picture, "watching-0-loading.png")
         raise Failure("the mission's scene was not shown")
-    picture, ok = run.x.wait_picture(lambda p: count(p, SOLDIER_FIGURE, DEAD) >= 200, 90, every=0.2)
+    picture, ok = walk_until(run, lambda p: count(p, SOLDIER_FIGURE, DEAD) >= 200, 90)
     run.keep(picture, "watching-1-down.png")
     if not ok:
         raise Failure("the player's figure did not turn red: he was not shot down (90 s)")
