@@ -162,9 +162,12 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     // The soldier's handle is the node his weapon hangs under. The flash
     // hangs under the group that holds the weapon's "MuzzleFlashPoint"
     // marker, at the marker; a weapon without one flashes at the node.
-    static HvNode* FlashOwner(void* handle, HvVector3* point)
+    // marked tells whether the marker was found (its group may be the
+    // handle's node itself: the item's mesh hangs right under the hand).
+    static HvNode* FlashOwner(void* handle, HvVector3* point, bool* marked = nullptr)
     {
         auto* node = static_cast<HvNode*>(handle);
+        if (marked) *marked = false;
         if (!node) return nullptr;
         HvSceneInterface* scene = HvSceneInterface::Get();
         HvNodeInterface* owner = nullptr;
@@ -174,6 +177,7 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, unused) && owner &&
             owner->AsNode()) {
             if (point) *point = at;
+            if (marked) *marked = true;
             return owner->AsNode();
         }
         return node;
@@ -181,8 +185,8 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     bool GetMuzzlePoint(void* handle, HvVector3& point) override
     {
         HvVector3 at;
-        HvNode* owner = FlashOwner(handle, &at);
-        if (!owner || owner == handle) return false;
+        bool marked = false;
+        if (!FlashOwner(handle, &at, &marked) || !marked) return false;
         point = at;
         return true;
     }
