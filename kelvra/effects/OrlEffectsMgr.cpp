@@ -161,10 +161,12 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
 
     // The soldier's handle is the node his weapon hangs under. The flash
     // hangs under the group that holds the weapon's "MuzzleFlashPoint"
-    // marker, at the marker; a weapon without one flashes at the node.
+    // marker, at the marker and turned as the marker is (the flame points
+    // out of the barrel); a weapon without one flashes at the node, unturned.
     // marked tells whether the marker was found (its group may be the
     // handle's node itself: the item's mesh hangs right under the hand).
-    static HvNode* FlashOwner(void* handle, HvVector3* point, bool* marked = nullptr)
+    static HvNode* FlashOwner(void* handle, HvVector3* point, bool* marked = nullptr,
+                              HvQuaternion* turn = nullptr)
     {
         auto* node = static_cast<HvNode*>(handle);
         if (marked) *marked = false;
@@ -172,12 +174,13 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
         HvSceneInterface* scene = HvSceneInterface::Get();
         HvNodeInterface* owner = nullptr;
         HvVector3 at;
-        HvQuaternion unused;
+        HvQuaternion rotation;
         static const HvString kMuzzlePoint("MuzzleFlashPoint");
-        if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, unused) && owner &&
+        if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, rotation) && owner &&
             owner->AsNode()) {
             if (point) *point = at;
             if (marked) *marked = true;
+            if (turn) *turn = rotation;
             return owner->AsNode();
         }
         return node;
@@ -193,8 +196,9 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     // count bursts of interval seconds each: the flash's cycles of that period.
     void StartMuzzleFlash(void* handle, float scale, uint32_t count, float interval, const HvVector3& point) override
     {
-        if (HvNode* owner = FlashOwner(handle, nullptr))
-            mgr.CreateMuzzleFlash(owner, scale, interval, count, point, HvQuaternion());
+        HvQuaternion turn;
+        if (HvNode* owner = FlashOwner(handle, nullptr, nullptr, &turn))
+            mgr.CreateMuzzleFlash(owner, scale, interval, count, point, turn);
     }
     // Flag 0 (the weapon left the hand) removes the flash at once. Flag 1
     // (the trigger let go) lets the burst in progress fade out to the end of

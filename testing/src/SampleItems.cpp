@@ -1,5 +1,7 @@
 #include "testing/SampleItems.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,7 +78,12 @@ std::string Held(const std::string& name, const std::vector<Part>& parts, float 
     Model m(name);
     for (const Part& p : parts) Along(m, p.back, p.front, p.low, p.high, p.half, p.band);
     if (leftForward >= 0.0f) m.Point("LeftHandPoint", AlongPoint(leftForward, leftUp));
-    if (muzzle.forward >= 0.0f) m.Point("MuzzleFlashPoint", AlongPoint(muzzle.forward, muzzle.up));
+    if (muzzle.forward >= 0.0f) {
+        // The flash's flame lies along its +x: turned onto the barrel (-z).
+        m.Point("MuzzleFlashPoint", AlongPoint(muzzle.forward, muzzle.up));
+        const float turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+        std::copy(std::begin(turn), std::end(turn), m.room.helpers.back().rotation);
+    }
     return mapwriter::WriteQOB(m.room, kTextures);
 }
 
