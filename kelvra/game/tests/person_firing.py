@@ -15,7 +15,9 @@ the view):
   30 frames a second it is in one or two frames; when they come after the
   click (the input's and the screen's delay) is printed, not judged.
 
-  person_firing.py KELVRA DATA
+  person_firing.py KELVRA DATA [wm]
+
+With wm, under openbox (the window placed and focused by a window manager).
 
 Exit 0 when all holds, 1 naming what did not, 77 without Xvfb or an OpenGL
 back end. The screenshots are copied to the working folder when a check
@@ -86,9 +88,10 @@ def grab(run, area):
         for x in range(0, len(row), 4):
             rgb += bytes((row[x + 2], row[x + 1], row[x])) if im.byte_order == 0 else bytes((row[x + 1], row[x + 2],
                                                                                            row[x + 3]))
+    width, height = im.width, im.height
     _x11.XFree(im.data)
     _x11.XFree(image)
-    return xperson.Picture(im.width, im.height, rgb)
+    return xperson.Picture(width, height, rgb)
 
 
 def box(run, frac):
@@ -176,7 +179,8 @@ def main(argv):
     exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     folder = tempfile.mkdtemp(prefix="person_firing.")
     try:
-        with Run(exe, data, folder, (1024, 768), False, ["-mission", "mission/training.mis", "-toe", "mission/training.toe"]) as run:
+        args = ["-mission", "mission/training.mis", "-toe", "mission/training.toe"]
+        with Run(exe, data, folder, (1024, 768), "wm" in argv[3:], args) as run:
             try:
                 firing_test(run)
             except (Failure, xperson.XError) as e:
