@@ -155,7 +155,9 @@ void* SimHuman::FlashHandle() const
 void SimHuman::ShowViewWeapon(HvSimRoom* eyeRoom, const HvVector3& eye, const HvVector3& look)
 {
     const InventoryItem* item = GetInventoryItem(currentState.itemIndex);
-    HvGeometryNode* mesh = item && (item->IsFirearm() || item->IsThrownItem() || item->IsHandHeldItem()) && !weaponStowed
+    // Nothing before the eye of a dead soldier, nor with the weapon put away.
+    HvGeometryNode* mesh = item && (item->IsFirearm() || item->IsThrownItem() || item->IsHandHeldItem()) &&
+                                   !weaponStowed && !IsDisabled()
                                ? item->GetModel()
                                : nullptr;
     HvVector3 forward = look;
