@@ -564,6 +564,7 @@ TEST_F(Manager, SoldiersShotFlashesAtTheMarkerForItsPeriodAndBurstCount)
         HvNamedLocator m;
         m.name = HvString("MuzzleFlashPoint");
         m.position = HvVector3(0.0625f, 0.0f, -0.66f);
+        m.rotation = HvQuaternion(HvVector3(0.0f, 1.0f, 0.0f), 1.5707964f); // the flame onto the barrel
         weapon->locators.Append(m);
         hand.AddChild(weapon);
         HvVector3 at(9, 9, 9);
@@ -573,6 +574,10 @@ TEST_F(Manager, SoldiersShotFlashesAtTheMarkerForItsPeriodAndBurstCount)
         ASSERT_EQ(mgr->MuzzleFlashes().Count(), 1);
         EXPECT_EQ(mgr->MuzzleFlashes().Head()->owner, &hand);
         EXPECT_EQ(hand.children[1]->localPosition, m.position);
+        HvMatrix3 turned;
+        turned.FromQuaternion(m.rotation);
+        turned.Transpose();
+        EXPECT_EQ(hand.children[1]->localRotation, turned) << "the flame turned as the marker is";
         face->StopMuzzleEffect(&hand, 0);
         EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0);
     }
