@@ -161,19 +161,26 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
 
     // The soldier's handle is the node his weapon hangs under. The flash
     // hangs under the group that holds the weapon's "MuzzleFlashPoint"
-    // marker, at the marker; a weapon without one flashes at the node.
-    static HvNode* FlashOwner(void* handle, HvVector3* point)
+    // marker, at the marker and turned as the marker is (the flame points
+    // out of the barrel); a weapon without one flashes at the node, unturned.
+    // marked tells whether the marker was found (its group may be the
+    // handle's node itself: the item's mesh hangs right under the hand).
+    static HvNode* FlashOwner(void* handle, HvVector3* point, bool* marked = nullptr,
+                              HvQuaternion* turn = nullptr)
     {
         auto* node = static_cast<HvNode*>(handle);
+        if (marked) *marked = false;
         if (!node) return nullptr;
         HvSceneInterface* scene = HvSceneInterface::Get();
         HvNodeInterface* owner = nullptr;
         HvVector3 at;
-        HvQuaternion unused;
+        HvQuaternion rotation;
         static const HvString kMuzzlePoint("MuzzleFlashPoint");
-        if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, unused) && owner &&
+        if (scene && scene->FindMarker(node->AsInterface(), kMuzzlePoint, owner, at, rotation) && owner &&
             owner->AsNode()) {
             if (point) *point = at;
+            if (marked) *marked = true;
+            if (turn) *turn = rotation;
             return owner->AsNode();
         }
         return node;
@@ -181,16 +188,17 @@ struct OrlEffectsMgr::HumanFace : IHumanEffects {
     bool GetMuzzlePoint(void* handle, HvVector3& point) override
     {
         HvVector3 at;
-        HvNode* owner = FlashOwner(handle, &at);
-        if (!owner || owner == handle) return false;
+        bool marked = false;
+        if (!FlashOwner(handle, &at, &marked) || !marked) return false;
         point = at;
         return true;
     }
     // count bursts of interval seconds each: the flash's cycles of that period.
     void StartMuzzleFlash(void* handle, float scale, uint32_t count, float interval, const HvVector3& point) override
     {
-        if (HvNode* owner = FlashOwner(handle, nullptr))
-            mgr.CreateMuzzleFlash(owner, scale, interval, count, point, HvQuaternion());
+        HvQuaternion turn;
+        if (HvNode* owner = FlashOwner(handle, nullptr, nullptr, &turn))
+            mgr.CreateMuzzleFlash(owner, scale, interval, count, point, turn);
     }
     // Flag 0 (the weapon left the hand) removes the flash at once. Flag 1
     // (the trigger let go) lets the burst in progress fade out to the end of

@@ -1,5 +1,7 @@
 #include "testing/SampleItems.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,17 +63,27 @@ void Along(Model& m, float back, float front, float low, float high, float half,
 Vec3 AlongPoint(float forward, float up) { return {up, 0.0f, -0.06f - forward}; }
 
 // A held item as boxes along the hand (Along's arguments) and, for a gun, the
-// place of the left hand (forward, up; none when forward is negative).
+// place of the left hand (forward, up; none when forward is negative) and of
+// the muzzle, where its flash shows and its shots leave (none when negative).
 struct Part {
     float back, front, low, high, half;
     Band band;
 };
+struct Muzzle {
+    float forward = -1.0f, up = 0.0f;
+};
 std::string Held(const std::string& name, const std::vector<Part>& parts, float leftForward = -1.0f,
-                 float leftUp = 0.0f)
+                 float leftUp = 0.0f, Muzzle muzzle = {})
 {
     Model m(name);
     for (const Part& p : parts) Along(m, p.back, p.front, p.low, p.high, p.half, p.band);
     if (leftForward >= 0.0f) m.Point("LeftHandPoint", AlongPoint(leftForward, leftUp));
+    if (muzzle.forward >= 0.0f) {
+        // The flash's flame lies along its +x: turned onto the barrel (-z).
+        m.Point("MuzzleFlashPoint", AlongPoint(muzzle.forward, muzzle.up));
+        const float turn[9] = {0, 0, 1, 0, 1, 0, -1, 0, 0};
+        std::copy(std::begin(turn), std::end(turn), m.room.helpers.back().rotation);
+    }
     return mapwriter::WriteQOB(m.room, kTextures);
 }
 
@@ -84,7 +96,7 @@ std::string Rifle()
                  {0.3f, 0.6f, 0.05f, 0.075f, 0.01f, kSteel}, {-0.42f, -0.1f, -0.01f, 0.09f, 0.022f, kBlack},
                  {0.06f, 0.13f, -0.14f, 0.02f, 0.015f, kGunmetal}, {-0.04f, 0.1f, 0.1f, 0.14f, 0.012f, kBlack},
                  {0.26f, 0.3f, 0.1f, 0.15f, 0.006f, kBlack}},
-                0.22f, 0.02f);
+                0.22f, 0.02f, {0.6f, 0.0625f});
 }
 
 // The submachine gun: grip, receiver, silencer, folding stock, magazine.
@@ -94,7 +106,7 @@ std::string SubmachineGun()
                 {{-0.05f, 0.02f, -0.09f, 0.02f, 0.017f, kBlack}, {-0.08f, 0.18f, 0.02f, 0.09f, 0.024f, kGunmetal},
                  {0.18f, 0.42f, 0.03f, 0.08f, 0.022f, kBlack}, {-0.3f, -0.08f, 0.0f, 0.07f, 0.015f, kSteel},
                  {0.04f, 0.09f, -0.16f, 0.02f, 0.012f, kGunmetal}},
-                0.14f, 0.02f);
+                0.14f, 0.02f, {0.42f, 0.055f});
 }
 
 // The launcher: grip, tube, muzzle ring, venturi, sight.

@@ -555,6 +555,33 @@ TEST_F(Manager, SoldiersShotFlashesAtTheMarkerForItsPeriodAndBurstCount)
     EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0) << "two bursts of 0.05 s";
     EXPECT_EQ(gun.mount->children.Count(), 1);
 
+    // The item's mesh right under the hand node, as a soldier holds it: the
+    // hand node is the marker's group, and the flash stands at the marker,
+    // not at the hand's origin.
+    {
+        HvNode hand;
+        HvGeometryNode* weapon = new HvGeometryNode;
+        HvNamedLocator m;
+        m.name = HvString("MuzzleFlashPoint");
+        m.position = HvVector3(0.0625f, 0.0f, -0.66f);
+        m.rotation = HvQuaternion(HvVector3(0.0f, 1.0f, 0.0f), 1.5707964f); // the flame onto the barrel
+        weapon->locators.Append(m);
+        hand.AddChild(weapon);
+        HvVector3 at(9, 9, 9);
+        ASSERT_TRUE(face->GetMuzzlePoint(&hand, at));
+        EXPECT_EQ(at, m.position);
+        face->StartMuzzleFlash(&hand, 1.0f, 1, 0.05f, at);
+        ASSERT_EQ(mgr->MuzzleFlashes().Count(), 1);
+        EXPECT_EQ(mgr->MuzzleFlashes().Head()->owner, &hand);
+        EXPECT_EQ(hand.children[1]->localPosition, m.position);
+        HvMatrix3 turned;
+        turned.FromQuaternion(m.rotation);
+        turned.Transpose();
+        EXPECT_EQ(hand.children[1]->localRotation, turned) << "the flame turned as the marker is";
+        face->StopMuzzleEffect(&hand, 0);
+        EXPECT_EQ(mgr->MuzzleFlashes().Count(), 0);
+    }
+
     // Without a marker the flash hangs under the hand node at the origin.
     SoldierGun bare(false);
     EXPECT_FALSE(face->GetMuzzlePoint(&bare.hand, point));

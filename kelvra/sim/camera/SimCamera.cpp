@@ -757,8 +757,9 @@ void SimCamera::PostListener() { PostListenerMessage(position, lookDirection); }
 // ---- frame steps
 
 // In first person the followed soldier's own body is hidden for the frame
-// (EndFrame shows it again when it was visible); the display applies the
-// camera. The item view waits for the heads-up display.
+// (EndFrame shows it again when it was visible) and the item in his hand is
+// drawn before the eye instead (EndFrame takes it away again); the display
+// applies the camera.
 void SimCamera::PrepareFrame()
 {
     SimHuman* target = mode == kFirstPerson ? Target() : nullptr;
@@ -766,6 +767,8 @@ void SimCamera::PrepareFrame()
         bodyHidden = body->IsHidden() ? 0 : 1;
         body->SetHidden(true);
     }
+    // Not while he mans a gun: the gun's own model is before the eye then.
+    if (target && !target->IsManningGun()) target->ShowViewWeapon(room, position, lookDirection);
     if (OrlDisplayMgr* display = OrlDisplayMgr::Existing()) display->PrepareCamera();
 }
 
@@ -800,6 +803,7 @@ int32_t SimCamera::FireModeCode(const Inventory* inventory, int32_t slot)
 
 void SimCamera::EndFrame()
 {
+    if (SimHuman* seen = mode == kFirstPerson ? Target() : nullptr) seen->HideViewWeapon();
     SimHuman* target = mode == kFirstPerson && bodyHidden ? Target() : nullptr;
     if (HvNodeInterface* body = target ? target->GetModelObject() : nullptr) body->SetHidden(false);
 }

@@ -93,7 +93,7 @@ void HumanMotion::SelectBodyMotion()
                 return;
             }
         } else {
-            if (h->GetWeaponType() == 3 && (h->firing || !boltReady)) {
+            if (h->GetWeaponType() == 3 && (h->Firing() || !boltReady)) {
                 fullBodyBusy = 0;
                 return;
             }
@@ -162,7 +162,7 @@ void HumanMotion::SelectBodyMotion()
     }
 
     // 13: sniper fire.
-    if (h->firing && h->GetWeaponType() == 2 && (posture == 2 || posture == 0) && !Moving(*h) &&
+    if (h->Firing() && h->GetWeaponType() == 2 && (posture == 2 || posture == 0) && !Moving(*h) &&
         !(cur & (kPeekLeft | kPeekRight)) && (!altMotionSet || posture != 0)) {
         PlayBody(*this, posture == 2 ? 255 : 237, 0, 1, 5.0f);
         fullBodyBusy = 1;

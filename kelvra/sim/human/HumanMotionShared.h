@@ -7,9 +7,10 @@
 // - moveBits: the state record's actionFlags (bits of SimHumanState.h);
 //   actionBits: its statusFlags; requestedPosture: modeA; requestedLean:
 //   modeB; carriageMode: modeC; woundMask: woundBits; selectedSlot: itemIndex
-//   as a byte (255 nothing); obstructed: flagD.
-// - firing, airborne, statusWord and lastThrowTime are frame values the
-//   record does not carry; the soldier keeps them (SimHuman.h).
+//   as a byte (255 nothing); obstructed: flagD; firing: triggerHeld
+//   (SimHuman::Firing).
+// - airborne, statusWord and lastThrowTime are frame values the record does
+//   not carry; the soldier keeps them (SimHuman.h).
 // Channels: the empty name is the whole body; an arm or other bone channel
 // the character lacks is skipped, so a play meant for the arms never falls
 // through to the whole body.

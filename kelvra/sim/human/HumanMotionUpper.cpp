@@ -76,7 +76,7 @@ void HumanMotion::SelectUpperBodyMotion()
     if (!chosen && posture != 3) {
         const bool fire = h.zoomed || (fireHoldActive && fireHoldTime < 1.3f);
         const bool moving = (bits & kMoveMask) && !h.IsCarriageMode(1) && !h.IsCarriageMode(4) && !h.IsCarriageMode(5);
-        const bool firing = h.firing != 0;
+        const bool firing = h.Firing();
         auto startHold = [&] {
             fireHoldActive = 1;
             fireHoldTime = 0.0f;
@@ -160,7 +160,7 @@ void HumanMotion::SelectUpperBodyMotion()
         pullUpKind = h.currentState.flagD ? 3 : 0;
     }
     pullUpTimer += dt;
-    if (pullUpKind != 0 && !h.firing && (rifle || sniper || bolt) && !h.zoomed && posture != 2) {
+    if (pullUpKind != 0 && !h.Firing() && (rifle || sniper || bolt) && !h.zoomed && posture != 2) {
         PullUp(t);
         return;
     }

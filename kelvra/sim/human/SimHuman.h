@@ -162,6 +162,17 @@ public:
     // Once per displayed frame: the current mesh, the gear and the held item
     // placed on their bones, the light level and the simple shadow.
     void UpdatePlacement() override;
+    // The first-person weapon model: the item in hand drawn in front of the
+    // eye of a soldier the camera sees in first person (his body, and the
+    // weapon on its hand, are hidden for that frame). ShowViewWeapon places
+    // it for one frame in the eye's room, below and right of the line of
+    // sight; HideViewWeapon takes it out of the picture again. The model is
+    // the item's own shared mesh under a group of the soldier's, so the
+    // weapon's named points ("MuzzleFlashPoint") and its flash are his.
+    void ShowViewWeapon(HvSimRoom* eyeRoom, const HvVector3& eye, const HvVector3& look);
+    void HideViewWeapon();
+    // Where the view weapon's group stands, in eye space: forward, right, up.
+    static constexpr float kViewWeaponForward = 0.3f, kViewWeaponRight = 0.16f, kViewWeaponUp = -0.2f;
     // The room change of every simulated object, and the render room of the
     // new room for the display node, which is drawn only from the display
     // list of the room it stands in (none without a room). The soldier's
@@ -448,8 +459,11 @@ public:
     int32_t forcedClearance = 0;
     uint32_t categoryBits = kHumanCategory;
     HvSimLevel* headLevel = nullptr;
+    // The weapon in hand fires this frame: the current state's triggerHeld,
+    // which the trigger sets and lets go (on another peer the trigger's
+    // messages 414 and 415, at a manned gun the gun's burst).
+    bool Firing() const { return currentState.triggerHeld != 0; }
     // Frame values of the current state that its record does not carry.
-    uint8_t firing = 0;
     uint8_t airborne = 0;
     uint32_t statusWord = 0;
     float lastThrowTime = 0.0f;
@@ -463,6 +477,12 @@ public:
     HvSceneNode* displayNode = nullptr;
     HvNode* modelObject = nullptr;
     HvNode* handModel = nullptr;
+    // The first-person weapon model (ShowViewWeapon): its scene node, its
+    // group and the item mesh the group shows; viewShown while placed.
+    HvSceneNode* viewNode = nullptr;
+    HvNode* viewModel = nullptr;
+    HvGeometryNode* viewMesh = nullptr;
+    uint8_t viewShown = 0;
     HvNode* attachments[6] = {};
     HvGeometryNode* shownMesh = nullptr;
     // The firing flag at the last placement: a change asks for the light.
@@ -917,6 +937,11 @@ private:
     void ReleaseAttachedEffect();
     // Takes every shown model out of the hand model without releasing it.
     void EmptyHandModel();
+    // The node the firearm's flash hangs under: the first-person weapon
+    // model while it is shown, else the hand model.
+    void* FlashHandle() const;
+    // Gives the first-person weapon model's node and group back.
+    void ReleaseViewWeapon();
     bool WoundedIn(int32_t first, int32_t last) const;
     // The bone's pose relative to the body; false (origin, no rotation) for a
     // bone the character lacks.

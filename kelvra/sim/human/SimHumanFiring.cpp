@@ -129,10 +129,13 @@ void SimHuman::StartFiringEffects()
     }
     if (type == 0 || type == 1 || type == 7 || type == 2 || type == 3 || type == 6) {
         HvVector3 point;
-        if (effects && !effects->GetMuzzlePoint(muzzleEffect, point)) point = HvVector3();
+        // Seen in first person the flash hangs on the weapon drawn before the
+        // eye; the one on the hand is hidden with the body.
+        void* flashOn = FlashHandle();
+        if (effects && !effects->GetMuzzlePoint(flashOn, point)) point = HvVector3();
         const float interval = ShotInterval(mode);
         const uint32_t count = mode && mode->fullAuto ? SoldierFiring::kFullAutoFlashes : (mode ? mode->roundsPerPull : 0u);
-        if (effects) effects->StartMuzzleFlash(muzzleEffect, record ? record->muzzleFlashScale : 1.0f, count, interval, point);
+        if (effects) effects->StartMuzzleFlash(flashOn, record ? record->muzzleFlashScale : 1.0f, count, interval, point);
     } else if (type == 5 && effects) {
         HvVector3 point, direction;
         effects->GetRearPoint(muzzleEffect, point, direction);
@@ -151,7 +154,10 @@ void SimHuman::StopFiringEffects()
     FirearmItem* gun = AsFirearm(item);
     if (!gun) {
         if (firingSound && sounds) sounds->StopFiringSound(firingSound);
-        if (effects) effects->StopMuzzleEffect(muzzleEffect, 0);
+        if (effects) {
+            effects->StopMuzzleEffect(muzzleEffect, 0);
+            if (viewModel) effects->StopMuzzleEffect(viewModel, 0);
+        }
         return;
     }
     const GunFireMode* mode = CurrentMode(gun);
@@ -174,7 +180,10 @@ void SimHuman::StopFiringEffects()
         const char* caseWave = sounds ? sounds->GetSpentCaseWave(floorMaterial) : nullptr;
         if (caseWave) sounds->PlayAtAfter(caseWave, currentState.position + kCaseOffset, GetRoomId(), delay);
     }
-    if (type != 4 && type != 5 && effects) effects->StopMuzzleEffect(muzzleEffect, 1);
+    if (type != 4 && type != 5 && effects) {
+        effects->StopMuzzleEffect(muzzleEffect, 1);
+        if (viewModel) effects->StopMuzzleEffect(viewModel, 1);
+    }
 }
 
 void SimHuman::UpdateItemSoundPosition()

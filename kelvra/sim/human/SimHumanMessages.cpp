@@ -163,7 +163,7 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
         if (who->AsLong() == GetObjectId()) SetAIControlled(0);
         else SetAIControlled(IsLocallyOwned() ? 1 : 2);
     } else if (id == kMsgLeaveGun && mannedGun) {
-        firing = 0;
+        currentState.triggerHeld = 0;
         if (SimGun* gun = dynamic_cast<SimGun*>(mannedGun)) gun->DetachOperator();
         mannedGun = nullptr;
         gunCallbacks = 0;
@@ -287,7 +287,7 @@ void SimHuman::HandleGameMessage(HvGameMessage* message)
     case 205:
         if (!value) break;
         if (!on) actions &= uint8_t(~kChangeMagazine);
-        else if (!busy && !firing) actions |= kChangeMagazine;
+        else if (!busy && !Firing()) actions |= kChangeMagazine;
         break;
     case 206:
         if (on) ZoomNext();

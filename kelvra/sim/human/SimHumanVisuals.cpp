@@ -29,6 +29,8 @@
 #include "scene/nodes/HvNode.h"
 #include "scene/rooms/HvScene.h"
 #include "scene/rooms/HvSceneNode.h"
+#include "sim/OrlSimulationMgr.h"
+#include "sim/camera/SimCamera.h"
 #include "sim/human/HumanMotion.h"
 #include "sim/human/IHumanEffects.h"
 #include "sim/human/ISimHumanTeams.h"
@@ -140,6 +142,93 @@ void SimHuman::EmptyHandModel()
     while (handModel->GetChildCount() > 0) handModel->RemoveChild(handModel->children[0]);
 }
 
+// ---- the first-person weapon model
+
+void* SimHuman::FlashHandle() const
+{
+    OrlSimulationMgr* sim = OrlSimulationMgr::Existing();
+    SimCamera* camera = sim ? sim->GetCamera() : nullptr;
+    const bool seen = camera && camera->mode == SimCamera::kFirstPerson && camera->Target() == this;
+    return seen && viewModel ? static_cast<void*>(viewModel) : muzzleEffect;
+}
+
+void SimHuman::ShowViewWeapon(HvSimRoom* eyeRoom, const HvVector3& eye, const HvVector3& look)
+{
+    const InventoryItem* item = GetInventoryItem(currentState.itemIndex);
+    // Nothing before the eye of a dead soldier, nor with the weapon put away.
+    HvGeometryNode* mesh = item && (item->IsFirearm() || item->IsThrownItem() || item->IsHandHeldItem()) &&
+                                   !weaponStowed && !IsDisabled()
+                               ? item->GetModel()
+                               : nullptr;
+    HvVector3 forward = look;
+    const float length = std::sqrt(forward.LengthSquared());
+    if (!mesh || !eyeRoom || !(length > 1e-6f)) {
+        HideViewWeapon();
+        return;
+    }
+    forward = forward * (1.0f / length);
+    if (!viewModel) {
+        HvSceneInterface* scene = HvSceneInterface::Get();
+        viewNode = scene ? scene->CreateSceneNode() : nullptr;
+        if (!viewNode) return;
+        viewModel = new HvNode();
+        viewNode->SetNodeFromModel(viewModel);
+        viewNode->SetPlacementType(kNodeKind);
+        viewNode->SetName(name);
+    }
+    if (mesh != viewMesh) {
+        if (IHumanEffects* effects = IHumanEffects::Installed()) effects->StopMuzzleEffect(viewModel, 0);
+        while (viewModel->GetChildCount() > 0) viewModel->RemoveChild(viewModel->children[0]);
+        viewModel->AddChild(mesh);
+        viewMesh = mesh;
+    }
+    // The eye's frame: up is the world's up made square to the line of
+    // sight (straight up or down, the body's heading stands in for it).
+    HvVector3 up(0.0f, 0.0f, 1.0f);
+    up = up - forward * up.Dot(forward);
+    if (!(up.LengthSquared() > 1e-8f)) up = currentState.bodyDirection * (forward.z > 0.0f ? -1.0f : 1.0f);
+    up = up * (1.0f / std::sqrt(up.LengthSquared()));
+    const HvVector3 right = forward.Cross(up);
+    // The item models lie along the hand: the muzzle towards -z, the top
+    // towards +x. Turn -z onto the line of sight, then +x about it onto up.
+    HvQuaternion toForward, toUp;
+    toForward.FromTwoVectors(HvVector3(0.0f, 0.0f, -1.0f), forward);
+    HvVector3 top;
+    toForward.RotateVector(top, HvVector3(1.0f, 0.0f, 0.0f));
+    if (top.Dot(up) < -0.9999f) toUp = HvQuaternion(forward, 3.14159265f);
+    else toUp.FromTwoVectors(top, up);
+    const HvQuaternion rotation = toUp * toForward;
+    viewNode->SetPosition(eye + forward * kViewWeaponForward + right * kViewWeaponRight + up * kViewWeaponUp);
+    viewNode->SetRotation(rotation);
+    HvRoom* renderRoom = eyeRoom->RenderRoom();
+    if (Listed(viewNode) && viewNode->GetRoom() != renderRoom) viewNode->SetRoom(renderRoom);
+    viewNode->UpdateNodeTransform();
+    viewModel->SetHidden(false);
+    viewShown = 1;
+}
+
+void SimHuman::HideViewWeapon()
+{
+    if (viewModel) viewModel->SetHidden(true);
+    viewShown = 0;
+}
+
+void SimHuman::ReleaseViewWeapon()
+{
+    if (!viewModel) return;
+    if (IHumanEffects* effects = IHumanEffects::Installed()) effects->StopMuzzleEffect(viewModel, 0);
+    while (viewModel->GetChildCount() > 0) viewModel->RemoveChild(viewModel->children[0]);
+    if (viewNode) {
+        viewNode->SetNode(nullptr);
+        if (HvSceneInterface* scene = HvSceneInterface::Get()) scene->DestroySceneNode(viewNode);
+    }
+    delete viewModel;
+    viewNode = nullptr;
+    viewModel = nullptr;
+    viewMesh = nullptr;
+    viewShown = 0;
+}
+
 void SimHuman::ReleaseAttachedEffect()
 {
     // Only a node its scene still lists carries the effect: with the scene
@@ -156,6 +245,7 @@ void SimHuman::ReleaseVisuals()
     // object under it: nothing of it is touched.
     if (!displayNode || Listed(displayNode)) {
         EmptyHandModel();
+        ReleaseViewWeapon();
         if (modelObject && shownMesh) modelObject->RemoveChild(shownMesh);
         if (displayNode) {
             displayNode->SetNode(nullptr);
@@ -168,6 +258,10 @@ void SimHuman::ReleaseVisuals()
     handModel = nullptr;
     muzzleEffect = nullptr;
     shownMesh = nullptr;
+    viewNode = nullptr;
+    viewModel = nullptr;
+    viewMesh = nullptr;
+    viewShown = 0;
     for (HvNode*& a : attachments) a = nullptr;
 }
 
@@ -319,6 +413,7 @@ void SimHuman::UpdatePlacement()
         lightUpdateTime = now;
         refresh = true;
     }
+    const uint8_t firing = Firing() ? 1 : 0;
     const bool firingChanged = firing != placedFiring;
     placedFiring = firing;
     if (visible || refresh || firingChanged || now - lightFullUpdateTime >= 1.0f) {

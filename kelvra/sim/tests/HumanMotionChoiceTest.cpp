@@ -289,7 +289,7 @@ TEST_F(HumanMotionTest, SniperFireRuleOnlyStillAndUnleaned)
     UseScript();
     GiveGun(2);
     Hold(0);
-    human->firing = 1;
+    human->currentState.triggerHeld = 1;
     struct Case {
         int32_t posture;
         uint16_t keys;
@@ -349,7 +349,7 @@ TEST_F(HumanMotionTest, UpperBodyMotionByPostureWeaponAndFiring)
         motion->posture = c.posture;
         motion->altMotionSet = c.alt;
         motion->speedClass = 1;
-        human->firing = c.state == kFiring;
+        human->currentState.triggerHeld = c.state == kFiring;
         motion->fireHoldActive = c.state == kHeld;
         motion->fireHoldTime = 0.5f;
         Keys(c.keys);

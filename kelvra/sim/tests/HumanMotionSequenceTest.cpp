@@ -222,12 +222,12 @@ TEST_F(HumanMotionTest, BoltSniperCyclesOnTheClock)
     GiveGun(3);
     Hold(0);
     human->cameraViewed = 1;
-    human->firing = 1;
+    human->currentState.triggerHeld = 1;
     motion->SelectUpperBodyMotion();
     EXPECT_EQ(Body(), M(237));
     EXPECT_FALSE(motion->boltReady);
     EXPECT_FLOAT_EQ(motion->boltCycleDuration, 1.67f);
-    human->firing = 0;
+    human->currentState.triggerHeld = 0;
     float t = 0.0f;
     int armPlays = 0;
     while (!motion->boltReady && t < 3.0f) {

@@ -287,6 +287,31 @@ TEST_F(FiringTest, FireModesThroughTheTrigger)
     }
 }
 
+// The soldier fires while his trigger is held: what the motion, the light
+// query and the magazine change read follows the trigger, on the owner and,
+// through messages 414 and 415, on another peer.
+TEST_F(FiringTest, TheSoldierFiresWhileTheTriggerIsHeld)
+{
+    FirearmItem* gun = Take("rifle.gun");
+    gun->SetFireMode(1); // a burst of three
+    Wait(1.0f);
+    EXPECT_FALSE(human->Firing());
+    Press();
+    EXPECT_TRUE(human->Firing()) << "the burst is under way";
+    HoldFor(10);
+    EXPECT_FALSE(human->Firing()) << "the burst's three rounds are out and the trigger let go";
+    gun->SetFireMode(0);
+    Wait(1.0f);
+    Press();
+    EXPECT_FALSE(human->Firing()) << "a single shot lets go at once";
+
+    human->SetOwnerPlayer(int8_t(HvGameMessage::LocalPlayer() + 1)); // another peer's soldier
+    human->Fire();
+    EXPECT_TRUE(human->Firing()) << "message 414";
+    human->Reload();
+    EXPECT_FALSE(human->Firing()) << "message 415";
+}
+
 TEST_F(FiringTest, TheShotMessagesCarryTheSoldierTheItemTheStartAndAUnitDirection)
 {
     Take("rifle.gun", 1);

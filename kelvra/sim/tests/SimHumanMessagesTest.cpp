@@ -221,10 +221,10 @@ TEST_F(HumanMessagesTest, GuardsRefuseAPressAndAlwaysTakeARelease)
     Key(11, false);
     EXPECT_EQ(actions(), 0x8);
     Keys(0, 0);
-    human->firing = 1;
+    human->currentState.triggerHeld = 1;
     Key(205, true);
     EXPECT_EQ(actions(), 0) << "change_magazine while firing";
-    human->firing = 0;
+    human->currentState.triggerHeld = 0;
     Keys(0, 0x1);
     Key(205, true);
     Key(204, true);

@@ -355,7 +355,7 @@ TEST_F(HumanVisualsTest, LightIsAskedEveryFrameWhileSeenAndOnceASecondOtherwise)
     EXPECT_EQ(effects.lastState, &human->lightQueryState);
     EXPECT_FLOAT_EQ(human->lightFactor, 0.25f);
     // Starting to fire asks at once, without a refresh.
-    human->firing = 1;
+    human->currentState.triggerHeld = 1;
     clock->gameTime += 0.05f;
     human->UpdatePlacement();
     ASSERT_EQ(effects.queries.size(), 2u);
