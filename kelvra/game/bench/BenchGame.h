@@ -63,13 +63,15 @@ inline void PlayBenchFrames(BenchGame& g, int32_t frames)
 }
 
 // An organisation of the player's side of `actors` riflemen: platoons of up
-// to six teams of four, "Soldier 1-1" the player's own.
+// to six teams of four, "Soldier 1-1" the player's own. Platoons are named
+// "_Platoon N" as the game's organisations are: the end by elimination
+// examines only those, and a side with none of them is down at once.
 inline std::string BenchOrganisation(int32_t actors)
 {
     std::string platoons;
     int32_t id = 10, team = 0, left = actors;
     for (int32_t p = 0; left > 0; ++p) {
-        platoons += "\t\t<Platoon VaskId=\"" + std::to_string(p == 0 ? 2 : id++) + "\" Name=\"Platoon " +
+        platoons += "\t\t<Platoon VaskId=\"" + std::to_string(p == 0 ? 2 : id++) + "\" Name=\"_Platoon " +
                     std::to_string(p + 1) + "\">\n";
         for (int32_t t = 0; t < 6 && left > 0; ++t, ++team) {
             platoons += "\t\t\t<Team VaskId=\"" + std::to_string(id++) + "\" Name=\"Team " + std::to_string(team + 1) +
