@@ -308,8 +308,20 @@ class XSession:
         if not shutil.which("Xvfb"):
             raise XError("no Xvfb")
         r, w = os.pipe()
+        # Xvfb -displayfd takes the first number whose abstract socket is free,
+        # and abstract sockets are per network namespace; its file socket
+        # /tmp/.X11-unix/XN is machine-wide, and the server unlinks whatever is
+        # there before it binds, and again when it ends. So a server in a private
+        # network (private_loopback) would take over, then remove, the file
+        # socket of a server of the same number outside, which the tests in
+        # other private networks reach only through that file: their programs
+        # land on the wrong screen, then find none. Its own clients share its
+        # namespace and reach it by the abstract socket, so there it leaves the
+        # file socket alone.
+        private = ["-nolisten", "unix"] if os.environ.get("KELVRA_PRIVATE_NET") else []
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % self.size, "-nolisten",
-                                 "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                 "tcp"] + private, pass_fds=(w,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
         os.close(w)
         self.procs.append(xvfb)
         number = b""
