@@ -42,9 +42,9 @@ void ServerSetupStrings(stringsres::File& strings)
                  {0x13C, "Respawns"},
                  {0x13D, "Waves"},
                  {0x13E, "Unlimited"},
-                 // The multiplayer line for a downed player sits between the
-                 // two names, "<downed> was downed by <responsible>"; no
-                 // words were given for it, so plain English.
+                 // Between the two names of the multiplayer line for a downed
+                 // player: "<downed> was downed by <responsible>", our own
+                 // plain English words.
                  {0x158, " was downed by "},
                  {0x183, "Time is up"},
                  {0x184, "Every soldier is down"},
