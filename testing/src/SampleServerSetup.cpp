@@ -42,6 +42,10 @@ void ServerSetupStrings(stringsres::File& strings)
                  {0x13C, "Respawns"},
                  {0x13D, "Waves"},
                  {0x13E, "Unlimited"},
+                 // Between the two names of the multiplayer line for a downed
+                 // player: "<downed> was downed by <responsible>", our own
+                 // plain English words.
+                 {0x158, " was downed by "},
                  {0x183, "Time is up"},
                  {0x184, "Every soldier is down"},
                  {0x185, "Too many soldiers are down"},

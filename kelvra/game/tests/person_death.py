@@ -17,10 +17,18 @@ then the debriefing follows by itself, "Mission failed", his row "Killed".
       the HUD stays on the screen, his squad panel (his figure red) and
       weapon panel, after each press.
 
+  person_death.py KELVRA DATA heard
+      The compound assault with the same one soldier, the game's sound mixed
+      by OpenAL Soft to a wave file: once he is down, one of the player's
+      death waves ("death1.wav" to "death4.wav" of the sample data) is heard
+      in the mix after his fall, its two notes in turn (the pitches read from
+      the sample waves), and none before it.
+
 Exit 0 when all holds, 1 naming what did not, 77 without Xvfb or an OpenGL
 back end. The screenshots are copied to the working folder when a check
 fails, and always to $XPERSON_SHOTS when that is set.
 """
+import math
 import os
 import shutil
 import sys
@@ -153,6 +161,106 @@ def watching_test(run):
           % (squad, dead, weapon))
 
 
+DEATH_WAVES = ["death%d.wav" % n for n in range(1, 5)]
+STEP = 0.05                  # seconds between the windows looked at
+WINDOW = 0.25                # each window's length in seconds
+
+
+def pitch(samples, rate):
+    """The pitch (Hz) of a clean tone, from its rising zero crossings."""
+    rises = [i for i in range(1, len(samples)) if samples[i - 1] < 0 <= samples[i]]
+    return rate * (len(rises) - 1) / float(rises[-1] - rises[0]) if len(rises) > 2 else 0.0
+
+
+def notes_of(path):
+    """The two notes of a sample death wave (Hz): its halves' pitch and the
+    length of each half in seconds."""
+    samples, rate, channels = xperson.read_wave(path)
+    mono = samples[::channels]
+    half = len(mono) // 2
+    return pitch(mono[:half], rate), pitch(mono[half:], rate), half / float(rate)
+
+
+def mono_mix(path, rate_wanted=12000):
+    """The mix as one channel, averaged down to about rate_wanted."""
+    samples, rate, channels = xperson.read_wave(path)
+    group = max(1, rate // rate_wanted)
+    frame = channels * group
+    out = [sum(samples[i:i + frame]) / frame for i in range(0, len(samples) - frame + 1, frame)]
+    return out, rate / float(group)
+
+
+def tone_share(part, rate, frequency):
+    """The share (0 to 1) of the part's energy at frequency (Goertzel)."""
+    w = 2.0 * math.pi * frequency / rate
+    c = 2.0 * math.cos(w)
+    s1 = s2 = 0.0
+    energy = 0.0
+    for v in part:
+        s1, s2 = v + c * s1 - s2, s1
+        energy += v * v
+    power = s1 * s1 + s2 * s2 - c * s1 * s2
+    return power / (energy * len(part) / 2.0) if energy > 1e-9 else 0.0
+
+
+def death_heard(mix, rate, waves, start, end):
+    """Where in the mix (seconds) one of the death waves plays: (wave name,
+    the start of its second note) or None. The wave fades in over two
+    seconds while the music before it fades out, so its first note is soft
+    under that music: its second note holds most of the mix's energy for
+    most of a note's length, and the first note's tone is there in the half
+    second before it."""
+    n = int(WINDOW * rate)
+
+    def share(t, frequency):
+        i = int(t * rate)
+        return tone_share(mix[i:i + n], rate, frequency)
+
+    for name, (first, second, length) in waves.items():
+        t = start
+        while t + length < end:
+            if share(t, second) > 0.5:
+                steps = int((length - WINDOW) / STEP)
+                held = sum(1 for k in range(steps) if share(t + k * STEP, second) > 0.5)
+                lead = max(share(t - WINDOW - k * STEP, first) for k in range(6))
+                if held * 10 >= steps * 6 and lead > 0.1:
+                    return name, t
+            t += STEP
+    return None
+
+
+def heard_test(run):
+    run.window()
+    picture, ok = run.x.wait_picture(lambda p: len(p.colours()) >= 64, 120)
+    run.skip_without_gl()
+    if not ok:
+        run.keep(picture, "heard-0-loading.png")
+        raise Failure("the mission's scene was not shown")
+    waves = {name: notes_of(os.path.join(run.data, "sound", name)) for name in DEATH_WAVES}
+    picture, ok = walk_until(run, lambda p: count(p, SOLDIER_FIGURE, DEAD) >= 200, 90)
+    run.keep(picture, "heard-1-down.png")
+    if not ok:
+        raise Failure("the player's figure did not turn red: he was not shot down (90 s)")
+    if not os.path.exists(run.wav):
+        raise Failure("OpenAL Soft wrote no mix")
+    _, down = xperson.wave_levels(run.wav)
+    # A wave is a note's length twice; the fall and its fade-in come first.
+    time.sleep(8.0)
+    mix, rate = mono_mix(run.wav)
+    length = len(mix) / rate
+    # The figure turns red a moment after the wound: a little before is his death.
+    found = death_heard(mix, rate, waves, max(0.0, down - 3.0), length)
+    if not found:
+        levels, _ = xperson.wave_levels(run.wav)
+        raise Failure("no death wave heard in the %.1f s after the player fell (at %.1f s of the mix; "
+                      "RMS per second since: %s)" % (length - down, down,
+                                                     ", ".join("%.4f" % v for v in levels[int(down) - 3:])))
+    before = death_heard(mix, rate, waves, 0.0, max(0.0, found[1] - 0.5))
+    if before:
+        raise Failure("%s was heard at %.1f s, before the player fell" % before)
+    print("person_death: %s heard at %.2f s of the mix, the figure red at %.2f s" % (found[0], found[1], down))
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__)
@@ -160,11 +268,12 @@ def main(argv):
     exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     case = argv[3] if len(argv) > 3 else "alone"
     mission, test = {"alone": ("mission/compound_assault.mis", death_test),
-                     "watching": ("mission/compound_rescue.mis", watching_test)}[case]
+                     "watching": ("mission/compound_rescue.mis", watching_test),
+                     "heard": ("mission/compound_assault.mis", heard_test)}[case]
     folder = tempfile.mkdtemp(prefix="person_death.")
     try:
         with Run(exe, data, folder, (1024, 768), False, ["-mission", mission, "-toe", "mission/lone.toe"],
-                 files={"mission/lone.toe": LONE_TOE}) as run:
+                 files={"mission/lone.toe": LONE_TOE}, sound=case == "heard") as run:
             try:
                 test(run)
             except (Failure, xperson.XError) as e:
@@ -172,6 +281,8 @@ def main(argv):
                 lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
                 print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
                 keep_shots(folder, os.getcwd())
+                if os.path.exists(run.wav):
+                    shutil.copy(run.wav, os.path.join(os.getcwd(), "person_death-mix.wav"))
                 return 1
         if run.game.returncode != 0:
             print("person_death: the game ended with exit code %d" % run.game.returncode, file=sys.stderr)

@@ -84,12 +84,13 @@ def near(a, b, tolerance=12):
 
 
 class Run:
-    def __init__(self, exe, data, folder, size, wm, args=(), files=None):
-        # ["sound"]: the mix to a wave file; ["window"]: the options' window.
+    def __init__(self, exe, data, folder, size, wm, args=(), files=None, sound=False):
+        # ["sound"] (or sound): the mix to a wave file; ["window"]: the options' window.
         # files: {path under the game's data folder: text} laid beside the
         # sample content before the start (a test's own fixture).
         self.args = list(args)
         self.files = dict(files or {})
+        self.sound = sound
         self.folder = folder
         self.size = size
         self.x = xperson.XSession(folder, size, wm)
@@ -128,8 +129,9 @@ class Run:
                "SDL_AUDIODRIVER": "dummy", "ALSOFT_DRIVERS": "null",
                "LSAN_OPTIONS": "suppressions=" + os.path.join(here, "x11-lsan.supp")}
         self.wav = os.path.join(self.folder, "mix.wav")
-        if self.args == ["sound"]:
-            self.args = []
+        if self.args == ["sound"] or self.sound:
+            if self.args == ["sound"]:
+                self.args = []
             env.update(xperson.sound_config(self.folder, self.wav))
         if "novideo" in self.args:
             self.args.remove("novideo")

@@ -61,6 +61,16 @@ TEST(HudSampleTexts, TheLeaderboardsStringsAndTheItemNames)
     EXPECT_EQ(HudSampleNarrow(strings.GetText(7)), "Quit");
 }
 
+// The multiplayer line for a downed player is his name, this text and the
+// responsible soldier's name: the text keeps the two names apart.
+TEST(HudSampleTexts, TheDownedPlayersLineSeparatesTheNames)
+{
+    HvStrMgr strings;
+    std::istringstream in(ReadHudSample("strings.res"), std::ios::binary);
+    ASSERT_TRUE(strings.Read(in, "strings.res"));
+    EXPECT_EQ("Hostman" + HudSampleNarrow(strings.GetText(0x2600158)) + "Joiner", "Hostman was downed by Joiner");
+}
+
 // Ids 17 to 20 are the sides' colours: each differs from white, which a
 // missing side falls back to; id 3 (the item name's) is the UI's selected
 // colour.
