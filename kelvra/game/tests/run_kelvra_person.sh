@@ -29,6 +29,11 @@
 #   enter      the training ground: keypad Enter opens the console, and
 #              keypad Enter after a typed line runs it as Return does (the
 #              answer shows in the console).
+#   textbox    the yard: while the script's timed text box shows, keypad
+#              Enter opens the console over it, "echo typed" and Return run
+#              in the console (its answer shows); keypad Enter closes the
+#              console, and Escape then closes the text box (not the action
+#              menu).
 #   dialog     the yard: Escape's action menu hides the scene behind its
 #              frame (nothing of the scene shows inside its left edge).
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
@@ -290,6 +295,21 @@ enter)
   after="$(person ink 8 76 624 18)"
   [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
   kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+textbox)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  # The console opened before the yard's script shows "Keep moving: ..." in its
+  # box, 5 s into the mission, for 4 s.
+  person hold KP_Enter 0.15
+  until_log "OrlLayout: CONSOLE/EDIT" 10
+  until_log "OrlLayout: ACTION_INFO " 30
+  before="$(person sleep 0.3 ink 8 76 624 18)"
+  person type "echo typed" hold Return 0.15
+  until_log "OrlUIMgr: console line: echo typed" 10
+  sleep 0.5
+  after="$(person ink 8 76 624 18)"
+  [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
   ;;
 dialog)
   game -mission mission/yard.mis
