@@ -29,6 +29,11 @@
 #   enter      the training ground: keypad Enter opens the console, and
 #              keypad Enter after a typed line runs it as Return does (the
 #              answer shows in the console).
+#   textbox    the yard: keypad Enter opens the console, the script's timed
+#              text box comes up over the mission, and "echo typed" with
+#              Return runs in the console (its answer shows) while the box
+#              shows; Escape then closes the console and opens the action
+#              menu.
 #   dialog     the yard: Escape's action menu hides the scene behind its
 #              frame (nothing of the scene shows inside its left edge).
 #   text       CUSTOM MISSION's briefing: the "Objectives" tab's text keeps
@@ -289,6 +294,30 @@ enter)
   sleep 0.5
   after="$(person ink 8 76 624 18)"
   [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
+  kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
+  ;;
+textbox)
+  game -mission mission/yard.mis
+  until_log "OrlLayout: in play" 120; opengl
+  # The console opened before the yard's script shows "Keep moving: ..." in its
+  # box (160,185 320x110), 5 s into the mission, for 4 s.
+  person hold KP_Enter 0.15
+  until_log "OrlLayout: CONSOLE/EDIT" 10
+  until_log "OrlLayout: ACTION_INFO " 30
+  # The box's empty third line (176,249 288x20) shows only its dark fill.
+  before="$(person ink 8 76 624 18)"
+  person type "echo typed" hold Return 0.15
+  until_log "OrlUIMgr: console line: echo typed" 10
+  read -r after filled <<<"$(person snap ink 8 76 624 18 near 16 32 48 176 249 288 20 | tr '\n' ' ')"
+  [ "$after" -gt "$before" ] || fail "the console's output line did not show the answer ($before, then $after pixels)"
+  [ "$filled" -gt 1000 ] || fail "the box was gone before the line was typed ($filled pixels of its fill)"
+  # Escape closes the console (its left part, 8,40 130x30, shows only its dark
+  # fill while open); the keys are the mission's again, and the same press,
+  # the menu control, opens the action menu: the box takes none of them.
+  person tap Escape
+  until_log "OrlLayout: ACTION_MENU " 10
+  console="$(person sleep 0.3 near 26 31 38 8 40 130 30)"
+  [ "$console" -lt 100 ] || fail "Escape did not close the console ($console pixels of its fill)"
   kill "$gpid"; wait "$gpid" 2>/dev/null; gpid=""
   ;;
 dialog)

@@ -369,7 +369,7 @@ int32_t HvRootContainer::HandleKeyEvent(void*, uint32_t message, uint32_t wparam
     if (!m) return 1;
     m->AddParam(HvLong::Create(static_cast<int32_t>(wparam)));
     m->AddParam(HvBool::Create(lparam != 0));
-    Hand(GetTopVisibleChild(), m);
+    Hand(KeyTarget(), m);
     return 1;
 }
 

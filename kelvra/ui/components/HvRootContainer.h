@@ -54,6 +54,9 @@ public:
     // The same on bytes already in memory; false when refused.
     bool LoadFromBytes(const uint8_t* data, size_t size, bool skipTree, const char* what = "memory");
     virtual int32_t HandleKeyEvent(void* window, uint32_t message, uint32_t wparam, uint32_t lparam);
+    // The screen HandleKeyEvent hands the window's keys to: here the top
+    // visible child (null when none).
+    virtual HvComponent* KeyTarget() const { return GetTopVisibleChild(); }
 
     void Run() { Update(); }
     void CloseAll();

@@ -193,6 +193,25 @@ HvComponent* OrlRootContainer::Bottom() const { return ScreenStack().empty() ? n
 HvComponent* OrlRootContainer::Top() const { return ScreenStack().empty() ? nullptr : ScreenStack().back(); }
 HvComponent* OrlRootContainer::TopVisible() const { return GetTopVisibleChild(); }
 
+// The window's keys go to the top visible screen, and the pop-up that a
+// mission's script opens (505) comes to the top whenever it shows, even over
+// a console or chat bar the player is typing into. Who gets the keys while
+// both show is our choice: the pop-up has no field and no button and does
+// nothing with a key, while the player expects what he types to reach the
+// field he opened, so a console or chat bar under the pop-up keeps them. Once
+// the console or chat bar closes, the pop-up is the top screen again and has
+// the keys as before.
+HvComponent* OrlRootContainer::KeyTarget() const
+{
+    HvComponent* top = GetTopVisibleChild();
+    if (!NameIs(top, u"ACTION_INFO")) return top;
+    for (const char* typing : {"CONSOLE", "CHATBAR"}) {
+        HvComponent* screen = FindComponent(typing);
+        if (screen && screen->IsVisible() && IsScreenOpen(screen->name)) return screen;
+    }
+    return top;
+}
+
 void OrlRootContainer::GiveFirstFocus(HvComponent* screen)
 {
     HvContainer* box = screen ? screen->AsContainer() : nullptr;

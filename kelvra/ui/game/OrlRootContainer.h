@@ -7,7 +7,8 @@
 //   chat bar, 146 back to the main menu, 98 a multiplayer screen request;
 // - 505 the action information pop-up, 66 and 67 the quick save and load
 //   results, 479 to 488 the chat macros, 504 a fire team's radio phrase;
-// - 186 and 194 are handed to the topmost visible screen.
+// - 186 and 194 are handed to the topmost visible screen; the window's keys
+//   too, but for the typing screens under the pop-up (KeyTarget).
 // Every key handler ignores a message whose boolean is true. Screens are found
 // by name among the root's children and opened and closed only through the
 // navigation messages 181 and 182 (posted to the local player, so handled at
@@ -89,6 +90,9 @@ public:
     void HandleGameMessage(HvGameMessage* message) override;
     // Closes the action information pop-up once its time-out has passed.
     void Update() override;
+    // The top visible screen, except that the console or the chat bar keeps
+    // the keys while the action information pop-up shows over it.
+    HvComponent* KeyTarget() const override;
 
     void OnGameStateChanged(HvGameMessage* message);
     void OnMenuKey(HvGameMessage* message);

@@ -464,6 +464,42 @@ TEST_F(OrlRootScreensTest, ActionInfoShowsBothLinesCentredUntilItsTime)
     EXPECT_FALSE(root.IsScreenOpen(HvWString("ACTION_INFO")));
 }
 
+// The window's keys go to the top screen, but a console or chat bar under the
+// script's pop-up keeps them; once it closes, the pop-up has them again.
+TEST_F(OrlRootScreensTest, TypedKeysReachTheConsoleUnderThePopUp)
+{
+    struct Row {
+        const char* what;
+        std::vector<const char*> open; // bottom first
+        const char* takes;
+    };
+    const Row rows[] = {
+        {"the pop-up over the console", {"CONSOLE", "ACTION_INFO"}, "CONSOLE"},
+        {"the pop-up over the chat bar", {"CHATBAR", "ACTION_INFO"}, "CHATBAR"},
+        {"the console over the pop-up", {"ACTION_INFO", "CONSOLE"}, "CONSOLE"},
+        {"the pop-up alone", {"ACTION_INFO"}, "ACTION_INFO"},
+        {"the pop-up over the action menu", {"ACTION_MENU", "ACTION_INFO"}, "ACTION_INFO"},
+        {"another screen over the console", {"CONSOLE", "ACTION_MENU"}, "ACTION_MENU"},
+    };
+    env.state->SetState(kPlaying);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        root.CloseAll();
+        Open(r.open);
+        handed.clear();
+        root.HandleKeyEvent(nullptr, 258, 'e', 0);
+        root.HandleKeyEvent(nullptr, 257, 13, 0);
+        EXPECT_EQ(handed, (std::vector<std::string>{std::string(r.takes) + ":187 l101 false",
+                                                    std::string(r.takes) + ":186 l13 false"}));
+    }
+    root.CloseAll();
+    Open({"CONSOLE", "ACTION_INFO"});
+    root.CloseScreen("CONSOLE");
+    handed.clear();
+    root.HandleKeyEvent(nullptr, 258, 'e', 0);
+    EXPECT_EQ(handed, std::vector<std::string>{"ACTION_INFO:187 l101 false"});
+}
+
 // A toggled screen's opener is the one under it; "SAVE_CAMPAIGN" is enabled
 // as the campaign allows.
 TEST_F(OrlRootScreensTest, ToggledScreenRemembersTheOneUnderItAndTheCampaignButton)
