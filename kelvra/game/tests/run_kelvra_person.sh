@@ -22,7 +22,8 @@
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
 #   minimap    the compound assault and the training ground: the HUD's mini-map box
-#              (bottom centre) shows the soldiers' markers and the walls.
+#              (bottom centre) shows the soldiers' markers and the walls; the
+#              compound assault's also its default plan's route.
 #   console    the yard: once the mission's first text shows in the HUD's
 #              message log (top left), keypad Enter opens the console over
 #              it, and nothing of the text shows through the console.
@@ -255,6 +256,20 @@ minimap)
       sleep 0.5
     done
     [ "$seen" = 1 ] || fail "${words[0]}: the mini-map's box shows nothing ($n pixels stand out, $frame of its top border)"
+    # The compound assault's default plan: its route runs white (254, 254,
+    # 254) from the player, who faces the compound, ahead across the box
+    # towards the main building: in the box's upper half, the half ahead of
+    # the player (his own diamond, a few pixels at the centre, shares the
+    # colour).
+    if [ "${words[0]}" = compound_assault.mis ]; then
+      route=0
+      for _ in $(seq 20); do
+        route="$(person near 254 254 254 260 383 120 40)"
+        [ "$route" -ge 40 ] && break
+        sleep 0.5
+      done
+      [ "$route" -ge 40 ] || fail "${words[0]}: the mini-map shows no route ahead of the player ($route white pixels)"
+    fi
     play "$leave"
     finish 120
   done
