@@ -82,6 +82,29 @@ void MiniMapScreenSize(uint16_t& width, uint16_t& height)
     if (const OrlOptions* options = Options()) width = options->width, height = options->height;
 }
 
+// The plan on the map follows the player's "UseDefaultPlan" setting (the
+// campaign's copy in a campaign): the one plan setting the player has.
+bool MiniMapPlanShown()
+{
+    OrlRulesMgr* rules = Rules();
+    return rules && rules->GetEffectiveUseDefaultPlan() != 0;
+}
+
+// A plan point's script id names a mission objective: its value is the
+// objective's state (1 completed), its text the objective's title.
+int32_t MiniMapScriptValue(int32_t scriptId)
+{
+    OrlRulesMgr* rules = Rules();
+    return rules ? rules->GetObjectiveState(scriptId) : 0;
+}
+
+HvWString MiniMapScriptText(int32_t scriptId)
+{
+    OrlRulesMgr* rules = Rules();
+    const int32_t id = rules ? rules->GetObjectiveTitleIdById(scriptId) : -1;
+    return id == -1 ? HvWString(u"") : OrlRulesMgr::Text(static_cast<uint32_t>(id));
+}
+
 } // namespace
 
 GameDisplayQueries& GameDisplayQueries::Instance()
@@ -98,6 +121,9 @@ void GameDisplayQueries::Install()
     hooks.playerHuman = MiniMapPlayer;
     hooks.mapRectangle = MiniMapRectangle;
     hooks.screenSize = MiniMapScreenSize;
+    hooks.planShownOnMap = MiniMapPlanShown;
+    hooks.scriptValue = MiniMapScriptValue;
+    hooks.scriptText = MiniMapScriptText;
     SimMiniMap::SetHooks(hooks);
 }
 

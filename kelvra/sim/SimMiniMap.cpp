@@ -21,6 +21,7 @@
 #include "sim/OrlObjectMgr.h"
 #include "sim/OrlSimController.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SetupCoordinates.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
 #include "world/HvFloorTriangle.h"
@@ -57,9 +58,9 @@ bool ParamFlag(HvGameMessage* m, int32_t n)
     return b && b->value;
 }
 
-float SquaredDistance3(const HvVector3& a, const float b[3])
+float SquaredDistance3(const HvVector3& a, const HvVector3& b)
 {
-    const float dx = a.x - b[0], dy = a.y - b[1], dz = a.z - b[2];
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
 }
 
@@ -227,7 +228,7 @@ void SimMiniMap::AdvanceWaypoint(const HvVector3& view)
             caption = HvWString();
         }
         // The point after it; past the last point the plan has none.
-        if (SquaredDistance3(view, p.position) < 4.0f) currentWaypoint = i < plan->points.Count() ? i : -1;
+        if (SquaredDistance3(view, SetupToWorld(p.position)) < 4.0f) currentWaypoint = i < plan->points.Count() ? i : -1;
     }
 }
 
@@ -349,9 +350,9 @@ void SimMiniMap::DrawZones()
 void SimMiniMap::DrawZone(const SetupFileZoneEntry& zone, int32_t colour)
 {
     if (zone.type != 0) return;
-    const float x0 = zone.corner0[0], y0 = zone.corner0[1], x1 = zone.corner1[0], y1 = zone.corner1[1];
-    if (!Shares(LevelAt((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, std::max(zone.corner0[2], zone.corner1[2]) + 0.1f)))
-        return;
+    const HvVector3 a = SetupToWorld(zone.corner0), b = SetupToWorld(zone.corner1);
+    const float x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+    if (!Shares(LevelAt((x0 + x1) * 0.5f, (y0 + y1) * 0.5f, std::max(a.z, b.z) + 0.1f))) return;
     AddLine(x0, y0, x0, y1, colour, false);
     AddLine(x0, y0, x1, y0, colour, false);
     AddLine(x1, y1, x1, y0, colour, false);
@@ -368,16 +369,18 @@ void SimMiniMap::DrawPlanRoute()
     int32_t i = 0;
     for (SetupDefaultPlanPoint& p : plan->points) {
         if (i++ < currentWaypoint) continue;
-        HvSimLevel* level = LevelAt(p.position[0], p.position[1], p.position[2] + 0.01f);
-        if (Shares(previous) || Shares(level)) AddLine(px, py, p.position[0], p.position[1], kRouteColour, false);
-        px = p.position[0];
-        py = p.position[1];
+        const HvVector3 w = SetupToWorld(p.position);
+        HvSimLevel* level = LevelAt(w.x, w.y, w.z + 0.01f);
+        if (Shares(previous) || Shares(level)) AddLine(px, py, w.x, w.y, kRouteColour, false);
+        px = w.x;
+        py = w.y;
         previous = level;
         if (ObjectivePending(p)) break;
     }
     for (SetupDefaultPlanPoint& p : plan->points) {
-        if (!ObjectivePending(p) || !Shares(LevelAt(p.position[0], p.position[1], p.position[2] + 0.01f))) continue;
-        const float x = p.position[0], y = p.position[1];
+        const HvVector3 w = SetupToWorld(p.position);
+        if (!ObjectivePending(p) || !Shares(LevelAt(w.x, w.y, w.z + 0.01f))) continue;
+        const float x = w.x, y = w.y;
         AddLine(x - 0.5f, y - 0.5f, x - 0.5f, y + 0.5f, kRouteColour, false);
         AddLine(x - 0.5f, y - 0.5f, x + 0.5f, y - 0.5f, kRouteColour, false);
         AddLine(x + 0.5f, y + 0.5f, x + 0.5f, y - 0.5f, kRouteColour, false);
@@ -515,8 +518,9 @@ void SimMiniMap::SelectWaypoint(HvGameMessage* message)
     for (SetupDefaultPlanPoint& q : plan->points) points.push_back(&q);
     for (int32_t i = int32_t(points.size()) - 1; i >= 0; --i) {
         const SetupDefaultPlanPoint& q = *points[size_t(i)];
-        HvSimLevel* level = LevelAt(q.position[0], q.position[1], q.position[2] + 0.01f);
-        const float d = SquaredDistance3(p, q.position);
+        const HvVector3 w = SetupToWorld(q.position);
+        HvSimLevel* level = LevelAt(w.x, w.y, w.z + 0.01f);
+        const float d = SquaredDistance3(p, w);
         if (ObjectivePending(q)) {
             best = i;
             bestDistance = d;

@@ -11,6 +11,8 @@
 //   (5000 end points) refuses further segments for the update and counts them
 //   in droppedLines; more than 64 markers or 32 debug segments are ignored.
 // - A soldier whose model object is hidden gets no marker.
+// - Plan points and zone corners are setup points (height second): they
+//   are turned into world points before any drawing or distance.
 // - Messages 470, 471, 122, 24, 513 and 514 reach it through handler records
 //   registered at priority 0 (none while state flag 0x20 is set).
 // - The plan position and the zone highlights survive a save through the

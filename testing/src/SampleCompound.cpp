@@ -378,6 +378,16 @@ std::string Paths()
     return s;
 }
 
+// The mission's default plan, the route the HUD's map draws: from the
+// insertion corner across the yard to the main building's south door.
+std::string DefaultPlan()
+{
+    std::string s = "\t\t<DefaultPlanList>\n\t\t\t<DefaultPlan VaskId=\"701\">\n";
+    for (const auto& [x, y] : {std::pair<float, float>{14, 20}, {22, 28}, {30, 34}, {30, 38.5f}})
+        s += "\t\t\t\t<Point Pos=\"" + SetupPoint(x, y) + "\" Lvl=\"0\"/>\n";
+    return s + "\t\t\t</DefaultPlan>\n\t\t</DefaultPlanList>\n";
+}
+
 // The cover points: behind the crates, the low walls and the wreck.
 std::string Stations()
 {
@@ -401,7 +411,7 @@ std::string CompoundAssaultMission()
                                        Defender(216, "Yard 3", 72, 20, 1.57f) +
                                        Defender(217, "Yard 4", 54, 57, 3.92f))) +
                     "\t\t</Units>\n";
-    return s + Paths() + Stations() + kEnd;
+    return s + Paths() + DefaultPlan() + Stations() + kEnd;
 }
 
 std::string CompoundRescueScript()

@@ -30,6 +30,7 @@
 #include "render/device/HvTextOutput.h"
 #include "screens/DedServerScript.h"
 #include "sim/OrlSimulationMgr.h"
+#include "sim/SimMiniMap.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
 #include "ui/hud/HudElements.h"
@@ -68,6 +69,27 @@ TEST(GameDisplayQueries, TheDisplayKeepsTheScriptInTheScriptFolder)
     EXPECT_NE(std::string(script->name.CStr()).find("script\\game-test.ass"), std::string::npos)
         << script->name.CStr();
     script->Reset();
+}
+
+// The mini-map draws the plan as the player's "UseDefaultPlan" option says;
+// a script id that names no objective of the mission is pending (0).
+TEST(GameDisplayQueries, TheMiniMapsPlanFollowsTheDefaultPlanOption)
+{
+    TheGame();
+    const SimMiniMap::Hooks& hooks = SimMiniMap::GetHooks();
+    ASSERT_NE(hooks.planShownOnMap, nullptr);
+    ASSERT_NE(hooks.scriptValue, nullptr);
+    ASSERT_NE(hooks.scriptText, nullptr);
+    OrlOptions* options = OrlStateMgr::Existing()->GetOptions();
+    ASSERT_NE(options, nullptr);
+    const uint8_t saved = options->useDefaultPlan;
+    options->useDefaultPlan = 0;
+    EXPECT_FALSE(hooks.planShownOnMap());
+    options->useDefaultPlan = 1;
+    EXPECT_TRUE(hooks.planShownOnMap());
+    options->useDefaultPlan = saved;
+    EXPECT_EQ(hooks.scriptValue(987654), 0);
+    EXPECT_EQ(hooks.scriptText(987654).Length(), 0);
 }
 
 TEST(GameDisplayQueries, TheGameInstallsThemAndTheyTakeOptionsAndRules)

@@ -22,7 +22,10 @@
 #   replay     a recorded yard mission played by "Kelvra replay FILE": the
 #              mission is drawn and its end leads to the REPLAYS page.
 #   minimap    the compound assault and the training ground: the HUD's mini-map box
-#              (bottom centre) shows the soldiers' markers and the walls.
+#              (bottom centre) shows the soldiers' markers and the walls; the
+#              compound assault's also its default plan's route; the
+#              compound rescue's, spread over the screen (Tab) and zoomed
+#              out ("-"), its evacuation zone.
 #   console    the yard: once the mission's first text shows in the HUD's
 #              message log (top left), keypad Enter opens the console over
 #              it, and nothing of the text shows through the console.
@@ -245,8 +248,9 @@ minimap)
   # where a threat lies), and inside the border the markers and lines stand
   # out from the box's dark background (the scene itself would also stand
   # out where the HUD is not drawn: hence the border in the same picture).
-  # The compound assault, then the training ground.
-  for mission in "compound_assault.mis -toe mission/training.toe" "training.mis -toe mission/training.toe"; do
+  # The compound assault, the training ground, then the compound rescue.
+  for mission in "compound_assault.mis -toe mission/training.toe" "training.mis -toe mission/training.toe" \
+    "compound_rescue.mis -toe mission/volunteers.toe"; do
     read -ra words <<<"$mission"
     [ -f "$log" ] && : >"$log"
     game -mission "mission/${words[0]}" "${words[@]:1}"
@@ -260,6 +264,36 @@ minimap)
       sleep 0.5
     done
     [ "$seen" = 1 ] || fail "${words[0]}: the mini-map's box shows nothing ($n pixels stand out, $frame of its top border)"
+    # The compound assault's default plan: its route runs white (254, 254,
+    # 254) from the player, who faces the compound, ahead across the box
+    # towards the main building: in the box's upper half, the half ahead of
+    # the player (his own diamond, a few pixels at the centre, shares the
+    # colour).
+    if [ "${words[0]}" = compound_assault.mis ]; then
+      route=0
+      for _ in $(seq 20); do
+        route="$(person near 254 254 254 260 383 120 40)"
+        [ "$route" -ge 40 ] && break
+        sleep 0.5
+      done
+      [ "$route" -ge 40 ] || fail "${words[0]}: the mini-map shows no route ahead of the player ($route white pixels)"
+    fi
+    # The compound rescue's evacuation zone, some 55 m ahead and to the
+    # right: Tab spreads the map over the screen and "-" zooms out once, and
+    # its outline shows yellow (217, 215, 9) right of the centre, below the
+    # message log's line (the log's text and the reticle at the centre are
+    # of a like yellow; without the zone some 40 pixels there come near it,
+    # the outline brings about 190).
+    if [ "${words[0]}" = compound_rescue.mis ]; then
+      person hold Tab 0.15 sleep 0.3 hold minus 0.15
+      zone=0
+      for _ in $(seq 20); do
+        zone="$(person near 217 215 9 340 45 160 105)"
+        [ "$zone" -ge 100 ] && break
+        sleep 0.5
+      done
+      [ "$zone" -ge 100 ] || fail "${words[0]}: the full-screen mini-map shows no evacuation zone ($zone yellow pixels)"
+    fi
     play "$leave"
     finish 120
   done

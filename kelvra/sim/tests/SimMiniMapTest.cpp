@@ -134,7 +134,8 @@ protected:
     static HvGameMessage* Message(uint16_t id) { return HvGameMessage::Create(id); }
     void Post(HvGameMessage* m) { env.router->PostAndRelease(m); }
     SetupFile& MissionSetup() { return data->GetCurrentMission()->GetSetup(); }
-    // A plan of points along the yard's x axis at y.
+    // A plan of points along the yard's x axis at y, in the setup's form
+    // (height second), as a mission file holds them.
     void Plan(std::vector<float> xs, float y, int objectiveAt = -1)
     {
         MissionSetup().defaultPlans.SetSize(0);
@@ -142,8 +143,8 @@ protected:
         for (size_t i = 0; i < xs.size(); ++i) {
             SetupDefaultPlanPoint p;
             p.position[0] = xs[i];
-            p.position[1] = y;
-            p.position[2] = 0.0f;
+            p.position[1] = 0.0f;
+            p.position[2] = y;
             if (int(i) == objectiveAt) {
                 p.associatedObjective = "take the hut";
                 p.scriptId = 9;
@@ -365,10 +366,11 @@ TEST_F(SimMiniMapTest, ZonesDrawByHighlightOrAsTheExtraction)
     Player(20, 20, 1, 0);
     SetupFileZoneEntry zone;
     zone.vaskId = 31;
+    // Setup form, height second.
     zone.corner0[0] = 16;
-    zone.corner0[1] = 16;
+    zone.corner0[2] = 16;
     zone.corner1[0] = 24;
-    zone.corner1[1] = 24;
+    zone.corner1[2] = 24;
     zone.extraction = 1;
     MissionSetup().zones.Append(zone);
     map->Update();
