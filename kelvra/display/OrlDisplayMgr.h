@@ -389,6 +389,18 @@ public:
     // parameters, and the draw value (its parts only); the node's device
     // buffers go first. Parts without one keep texture and draw value.
     static void UseNightTextures(HvGeometryNode* node, int32_t drawValue);
+    // The night look of the simulation's moving models. The game draws them
+    // in merged batches without hardware lighting, so the environment's
+    // night reaches them through their night textures: a vehicle's tree and
+    // a soldier's faces wear the night files while the current environment
+    // is night, as the map's rooms do by day and night copies of the map.
+    static bool IsNightEnvironment();
+    // UseNightTextures on every geometry node of the tree, each keeping its
+    // own draw value.
+    static void UseNightTexturesInTree(HvNode* tree);
+    // "<file name without extension>_night.hvb" when that file is in the
+    // data folders, else the file name as given.
+    static HvString NightTextureFile(const HvString& textureFile);
     // The same with the alternate texture its image's properties name (used
     // when their has-text flag is set), without releasing the buffers.
     static void UseAlternateTextures(HvGeometryNode* node, int32_t drawValue);

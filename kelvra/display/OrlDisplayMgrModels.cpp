@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/OrlDataMgr.h"
 #include "foundation/HvFileName.h"
 #include "foundation/HvStreamIO.h"
 #include "render/device/HvRenderDevice.h"
@@ -76,10 +77,14 @@ void ApplyWalk(HvNode* node, uint32_t value, bool test)
     }
 }
 
+// The part's texture state: its base layer (kind 6), else its first texture
+// (the parts of map and model files, a vehicle's among them, carry that one).
 HvTextureState* BaseTexture(HvMeshPart* part)
 {
     HvRenderStateSetBase* set = part ? hvmesh::RendererSet(part->stateSet) : nullptr;
-    return set ? static_cast<HvTextureState*>(set->FindState(HvRenderState::kBaseTexture)) : nullptr;
+    if (!set) return nullptr;
+    if (auto* base = static_cast<HvTextureState*>(set->FindState(HvRenderState::kBaseTexture))) return base;
+    return static_cast<HvTextureState*>(set->FindState(HvRenderState::kFirstTexture));
 }
 
 // For each part the file naming gives (empty: the part keeps its texture),
@@ -104,7 +109,10 @@ void SwapTextures(HvGeometryNode& node, int32_t drawValue, FileOf fileOf)
         HvSurface* fresh = surfaces->AcquireSurface(name, old->surface->performanceType, 1);
         if (!fresh) continue;
         if (part->IsBatched()) part->Batch()->RemovePart(&part->entry);
-        HvRenderState* state = device->GetState9(fresh, old->words[0], old->words[1], old->words[2]);
+        HvRenderState* state =
+            old->kind == HvRenderState::kBaseTexture
+                ? static_cast<HvRenderState*>(device->GetState9(fresh, old->words[0], old->words[1], old->words[2]))
+                : static_cast<HvRenderState*>(device->GetState2(fresh, old->words[0], old->words[1], old->words[2]));
         // The state holds the surface now; the acquisition's own count goes back.
         surfaces->ReleaseSurface(fresh);
         if (!state) continue;
@@ -124,6 +132,37 @@ void OrlDisplayMgr::UseNightTextures(HvGeometryNode* node, int32_t drawValue)
     SwapTextures(*node, drawValue, [](const HvSurface& surface) {
         return HvString((std::string(HvSurfaceMgr::KeyOf(surface.name).CStr()) + "_night.hvb").c_str());
     });
+}
+
+bool OrlDisplayMgr::IsNightEnvironment()
+{
+    OrlDataMgr* data = OrlDataMgr::Existing();
+    return data && data->GetEnvironment()->night;
+}
+
+void OrlDisplayMgr::UseNightTexturesInTree(HvNode* tree)
+{
+    if (!tree) return;
+    for (HvTransformNode* child : tree->children) {
+        if (child && child->IsGeometry()) {
+            if (auto* g = dynamic_cast<HvGeometryNode*>(child)) UseNightTextures(g, g->lightingMode);
+        } else if (HvNode* group = HvNode::AsGroup(child)) {
+            UseNightTexturesInTree(group);
+        }
+    }
+}
+
+HvString OrlDisplayMgr::NightTextureFile(const HvString& textureFile)
+{
+    const char* given = textureFile.CStr();
+    if (!given || !*given) return textureFile;
+    std::string name(given);
+    const size_t slash = name.find_last_of("\\/");
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    HvFileName file(HvString((name + "_night.hvb").c_str()));
+    file.Resolve();
+    return file.Exists() ? HvString((name + "_night.hvb").c_str()) : textureFile;
 }
 
 void OrlDisplayMgr::UseAlternateTextures(HvGeometryNode* node, int32_t drawValue)

@@ -248,7 +248,11 @@ std::vector<ContentFile> EffectLightFiles()
                           [](float u, float v) { return Added(0.9f, 0.7f, 0.3f, 0.8f * Glow(u, v, 1.0f)); }));
     files.push_back(Image("projectile_light_effect2.hvb", add,
                           [](float u, float v) { return Added(1.0f, 0.6f, 0.2f, Glow(u, v, 0.7f)); }));
-    files.push_back(Image("spotlight.hvb", add, [](float u, float v) {
+    // A light pool lights what it falls on: the surface times (1 + spot)
+    // (source factor the destination's colour, destination factor one), so
+    // that a dark ground is lit to about twice its own colour, never white.
+    const Look light{6, 1, {}, 0.0f};
+    files.push_back(Image("spotlight.hvb", light, [](float u, float v) {
         const float d = std::sqrt(u * u + v * v);
         const float k = std::clamp((0.95f - d) / 0.15f, 0.0f, 1.0f);
         return Added(1.0f, 0.97f, 0.85f, k * (0.75f + 0.25f * Glow(u, v, 1.0f)));

@@ -152,11 +152,11 @@ std::vector<ContentFile> TextureFiles()
     }));
     // The kit's models' colours (SampleItems.cpp): eight bands of eight rows,
     // gunmetal, steel, olive, tan, wood, white, red and black, with a grain.
-    files.push_back(Image("textures/sample_gear.hvb", [](uint32_t x, uint32_t y) {
+    surface("sample_gear", [](uint32_t x, uint32_t y) {
         static const Rgb kBands[8] = {{44, 46, 50},    {104, 108, 112}, {86, 96, 56},  {156, 136, 98},
                                       {112, 72, 42},   {226, 226, 220}, {186, 32, 30}, {20, 20, 22}};
         return Shade(kBands[(y / 8) % 8], Noise(x, y, 9) / 24);
-    }));
+    });
     // The display's own: "white.hvb" stands in for any surface whose file
     // cannot be read, and the sky's lightning flash is a glow fading from its
     // centre.
@@ -172,11 +172,20 @@ std::vector<ContentFile> TextureFiles()
     } kits[] = {{"characters/soldier/head.hvb", nullptr, {128, 128, 124}, {100, 100, 98}, {150, 150, 150}},
                 {"textures/rifleman_face.hvb", "textures/rifleman_blink.hvb", {120, 110, 70}, {84, 78, 48}, {190, 40, 30}},
                 {"textures/blue_face.hvb", "textures/blue_blink.hvb", {70, 88, 120}, {48, 60, 88}, {40, 90, 210}}};
+    // A face and its blink, by day and (beside the kits a mission names) by
+    // night, "<name>_night.hvb": a soldier wears the night files on a night
+    // environment.
+    const auto face = [&files](const std::string& name, bool night, const std::function<Rgb(uint32_t, uint32_t)>& texel) {
+        files.push_back(Image(name, texel));
+        if (night)
+            files.push_back(Image(name.substr(0, name.rfind('.')) + "_night.hvb",
+                                  [&texel](uint32_t x, uint32_t y) { return Moonlit(texel(x, y)); }));
+    };
     for (const auto& k : kits) {
-        files.push_back(Image(k.face, [&](uint32_t x, uint32_t y) { return Soldier(x, y, k.kit, k.patch, k.marking, false); }));
+        face(k.face, k.blink != nullptr,
+             [&](uint32_t x, uint32_t y) { return Soldier(x, y, k.kit, k.patch, k.marking, false); });
         if (k.blink)
-            files.push_back(
-                Image(k.blink, [&](uint32_t x, uint32_t y) { return Soldier(x, y, k.kit, k.patch, k.marking, true); }));
+            face(k.blink, true, [&](uint32_t x, uint32_t y) { return Soldier(x, y, k.kit, k.patch, k.marking, true); });
     }
     files.push_back(Image("textures/hostage_face.hvb", [](uint32_t x, uint32_t y) { return Civilian(x, y, false); }));
     files.push_back(Image("textures/hostage_blink.hvb", [](uint32_t x, uint32_t y) { return Civilian(x, y, true); }));

@@ -15,6 +15,7 @@
 #include "scene/geometry/HvGeometryNode.h"
 #include "scene/geometry/HvMeshDevice.h"
 #include "scene/geometry/HvMeshPart.h"
+#include "scene/nodes/HvNode.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -112,4 +113,42 @@ TEST(OrlDisplayTextures, AMissingAlternateFileChangesNothing)
     OrlDisplayMgr::UseAlternateTextures(&model.node, 3);
     EXPECT_STREQ(Base(model.Part(2))->surface->name.CStr(), "door");
     EXPECT_EQ(model.Part(2)->lightingMode, 0);
+}
+
+// The parts of map and model files (a vehicle's) carry their texture as the
+// first texture, not as a base layer: the night file replaces it in kind, and
+// the tree walk reaches the geometry under a group.
+TEST(OrlDisplayTextures, NightTexturesReachFirstTexturePartsThroughATree)
+{
+    DataFiles files({"crate_night.hvb"});
+    rendertest::CountingDevice device;
+    HvNode tree;
+    auto* group = new HvNode;
+    auto* geometry = new HvGeometryNode;
+    geometry->lightingMode = 2;
+    auto* part = new HvMeshPart;
+    HvSurface* surface = device.surfaces.AcquireSurface(HvString("crate"), 1, 1);
+    hvmesh::RendererSet(part->stateSet)->AddState(device.GetState2(surface, 4, 5, 6));
+    device.surfaces.ReleaseSurface(surface);
+    geometry->parts.Append(part);
+    group->AddChild(geometry);
+    tree.AddChild(group);
+    OrlDisplayMgr::UseNightTexturesInTree(&tree);
+    auto* first = static_cast<HvTextureState*>(
+        hvmesh::RendererSet(part->stateSet)->FindState(HvRenderState::kFirstTexture));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->surface, nullptr);
+    EXPECT_STREQ(first->surface->name.CStr(), "crate_night.hvb");
+    EXPECT_EQ(first->words[0], 4u);
+    EXPECT_EQ(first->words[2], 6u);
+    EXPECT_EQ(hvmesh::RendererSet(part->stateSet)->FindState(HvRenderState::kBaseTexture), nullptr);
+    EXPECT_EQ(part->lightingMode, 2) << "the node's own draw value";
+}
+
+TEST(OrlDisplayTextures, TheNightFileOfAFaceIsUsedOnlyWhenItIsThere)
+{
+    DataFiles files({"rifleman_face_night.hvb"});
+    EXPECT_STREQ(OrlDisplayMgr::NightTextureFile(HvString("rifleman_face.tga")).CStr(), "rifleman_face_night.hvb");
+    EXPECT_STREQ(OrlDisplayMgr::NightTextureFile(HvString("blue_face.tga")).CStr(), "blue_face.tga");
+    EXPECT_STREQ(OrlDisplayMgr::NightTextureFile(HvString("")).CStr(), "");
 }

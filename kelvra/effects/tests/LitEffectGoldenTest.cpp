@@ -340,6 +340,12 @@ TEST_P(LitEffectGolden, OverTheFloor)
             EXPECT_EQ(c.kind == Kind::BlobShadow ? mgr->HumanShadowsDrawn() : mgr->VehicleShadowsDrawn(), 1);
             EXPECT_EQ(background, 255) << "the white floor";
             EXPECT_LT(darkest, 255 - 60) << "the shadow darkens the floor";
+        } else if (c.kind == Kind::Spotlight) {
+            // The spot's texture lights what it falls on (the surface times
+            // one and the spot): about twice the colour below it, not white.
+            EXPECT_EQ(background, int(kLitClear >> 16 & 0xFF)) << "the clear colour";
+            EXPECT_GE(brightest, background * 2 - 3) << "the spot lights the floor";
+            EXPECT_LE(brightest, background * 2 + 3) << "the spot does not paint it";
         } else {
             EXPECT_EQ(background, int(kLitClear >> 16 & 0xFF)) << "the clear colour";
             EXPECT_GT(brightest, background + 120) << "the effect adds its light";

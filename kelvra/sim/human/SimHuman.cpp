@@ -19,6 +19,7 @@
 #include "framework/HvNetworkMgr.h"
 #include "framework/HvPlayerInfo.h"
 #include "framework/HvTypedValue.h"
+#include "display/OrlDisplayMgr.h"
 #include "framework/IOrlDisplayMgr.h"
 #include "scene/HvSimShape.h"
 #include "scene/animation/OrlMotionMgr.h"
@@ -206,8 +207,11 @@ bool SimHuman::SetUpModels()
         ReleaseFaceTextures();
         IOrlDisplayMgr* display = IOrlDisplayMgr::Existing();
         if (display && actorRecord) {
-            faceTexture = display->MakeHeadTextureState(geometry, actorRecord->modelFace);
-            blinkFaceTexture = display->MakeHeadTextureState(geometry, actorRecord->blinkFaceName);
+            // By night the faces are their night files (OrlDisplayMgr.h).
+            const bool night = OrlDisplayMgr::IsNightEnvironment();
+            const auto face = [night](const HvString& f) { return night ? OrlDisplayMgr::NightTextureFile(f) : f; };
+            faceTexture = display->MakeHeadTextureState(geometry, face(actorRecord->modelFace));
+            blinkFaceTexture = display->MakeHeadTextureState(geometry, face(actorRecord->blinkFaceName));
         }
         eyesClosed = 0;
         nextBlinkTime = HvGameObjectState::GameTime() + 5.0f;

@@ -20,6 +20,7 @@
 
 #include "data/GunFile.h"
 #include "data/InventoryItem.h"
+#include "display/OrlDisplayMgr.h"
 #include "framework/HvClock.h"
 #include "framework/IOrlDisplayMgr.h"
 #include "scene/HvSceneInterface.h"
@@ -128,7 +129,10 @@ void SimHuman::CreateGear()
         attachments[i] = new HvNode();
         modelObject->AddChild(attachments[i]);
         if (!attachments[i]->LoadModel(attachmentNames[i], false)) attachmentShown[i] = 0;
-        else attachments[i]->SetGeometryStateValue(kGearDisplayMode);
+        else {
+            attachments[i]->SetGeometryStateValue(kGearDisplayMode);
+            if (OrlDisplayMgr::IsNightEnvironment()) OrlDisplayMgr::UseNightTexturesInTree(attachments[i]);
+        }
     }
 }
 

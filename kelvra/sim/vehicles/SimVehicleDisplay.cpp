@@ -111,7 +111,9 @@ void SimVehicle::RegisterWithScene()
     if (!scene || !HvScene::Current()) return;
     displayNode = scene->CreateSceneNode();
     if (!displayNode) return;
-    displayNode->SetNode(model.TakeDrawnTree().release());
+    HvNode* tree = model.TakeDrawnTree().release();
+    if (OrlDisplayMgr::IsNightEnvironment()) OrlDisplayMgr::UseNightTexturesInTree(tree);
+    displayNode->SetNode(tree);
     displayNode->SetPlacementType(kNodeKind);
     displayNode->SetName(name);
     shownTransforms_.assign(static_cast<size_t>(model.Count()), VehicleTransform{{FLT_MAX, 0, 0}, {}, 1.0f});
