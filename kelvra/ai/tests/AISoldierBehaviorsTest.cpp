@@ -17,6 +17,7 @@
 #include "data/CombatModelFile.h"
 #include "data/OrlDataMgr.h"
 #include "sim/ISimRatingRules.h"
+#include "sim/tests/RatingRulesStub.h"
 
 using namespace aisoldiertest;
 
@@ -611,23 +612,7 @@ TEST_F(EngageTest, BodyPartsInViewAreChosenInTheTeamsOrder)
 }
 
 // The rules manager's difficulty, as the game's rating rules answer it.
-class DifficultyRules : public ISimRatingRules {
-public:
-    int32_t difficulty = 1;
-    int32_t GetDifficulty() override { return difficulty; }
-    Adjustments GetAdjustments() override { return {}; }
-    bool IsExpertWeaponSkill() override { return false; }
-    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
-    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
-    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
-    int32_t GetAccuracyThreshold() override { return 0; }
-    int32_t GetPlayMode() override { return 0; }
-    bool IsCampaignActive() override { return false; }
-    int32_t GetCurrentMission() override { return 0; }
-    int32_t GetMissionCount() override { return 0; }
-    int32_t GetCampaignFlagCount() override { return 0; }
-    bool GetCareer(ISimHuman&, Career&) override { return false; }
-};
+using DifficultyRules = RatingRulesStub;
 
 TEST_F(EngageTest, AnEnemysAimByDifficultyTakesTheCombatModelsFactors)
 {

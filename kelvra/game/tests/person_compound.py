@@ -16,16 +16,13 @@ to the working folder when a check fails, and always to $XPERSON_SHOTS when
 that is set.
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
-import xperson  # noqa: E402
-from person_menu import Failure, Run, keep_shots  # noqa: E402
+from person_menu import Failure, play  # noqa: E402
 
 MISSIONS = {
     "assault": ["-mission", "mission/compound_assault.mis", "-toe", "mission/training.toe"],
@@ -104,22 +101,8 @@ def main(argv):
         return 2
     exe, data, mission = os.path.abspath(argv[1]), os.path.abspath(argv[2]), argv[3]
     wm = len(argv) > 4 and argv[4] == "wm"
-    folder = tempfile.mkdtemp(prefix="person_compound.")
-    try:
-        with Run(exe, data, folder, (1024, 768), wm, MISSIONS[mission]) as run:
-            try:
-                compound_test(run, mission)
-            except (Failure, xperson.XError) as e:
-                print("person_compound: %s: %s" % (mission, e), file=sys.stderr)
-                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
-                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
-                keep_shots(folder, os.getcwd())
-                return 1
-        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("person_compound: %s ok" % mission)
-    return 0
+    return play("person_compound %s" % mission, exe, data, (1024, 768), wm, MISSIONS[mission],
+                lambda run: compound_test(run, mission), check_exit=False)
 
 
 if __name__ == "__main__":

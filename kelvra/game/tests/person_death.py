@@ -30,16 +30,14 @@ fails, and always to $XPERSON_SHOTS when that is set.
 """
 import math
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
 import xperson  # noqa: E402
-from person_menu import Failure, Run, keep_shots, near  # noqa: E402
+from person_menu import Failure, play, near  # noqa: E402
 
 GOLDEN = os.path.join(here, "golden")
 # One soldier in the player's platoon: when he is down, every soldier is.
@@ -270,29 +268,8 @@ def main(argv):
     mission, test = {"alone": ("mission/compound_assault.mis", death_test),
                      "watching": ("mission/compound_rescue.mis", watching_test),
                      "heard": ("mission/compound_assault.mis", heard_test)}[case]
-    folder = tempfile.mkdtemp(prefix="person_death.")
-    try:
-        with Run(exe, data, folder, (1024, 768), False, ["-mission", mission, "-toe", "mission/lone.toe"],
-                 files={"mission/lone.toe": LONE_TOE}, sound=case == "heard") as run:
-            try:
-                test(run)
-            except (Failure, xperson.XError) as e:
-                print("person_death: %s" % e, file=sys.stderr)
-                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
-                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
-                keep_shots(folder, os.getcwd())
-                if os.path.exists(run.wav):
-                    shutil.copy(run.wav, os.path.join(os.getcwd(), "person_death-mix.wav"))
-                return 1
-        if run.game.returncode != 0:
-            print("person_death: the game ended with exit code %d" % run.game.returncode, file=sys.stderr)
-            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
-            return 1
-        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("person_death: ok")
-    return 0
+    return play("person_death", exe, data, (1024, 768), False, ["-mission", mission, "-toe", "mission/lone.toe"],
+                test, files={"mission/lone.toe": LONE_TOE}, sound=case == "heard")
 
 
 if __name__ == "__main__":

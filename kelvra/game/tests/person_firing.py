@@ -25,16 +25,14 @@ fails, and always to $XPERSON_SHOTS when that is set.
 """
 import ctypes
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
 import xperson  # noqa: E402
-from person_menu import Failure, Run, keep_shots  # noqa: E402
+from person_menu import Failure, play  # noqa: E402
 
 # Regions as fractions of the game's window (left, top, right, bottom).
 # The rifle: below and right of the cross hair, clear of the HUD panels.
@@ -177,27 +175,8 @@ def main(argv):
         print(__doc__)
         return 2
     exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    folder = tempfile.mkdtemp(prefix="person_firing.")
-    try:
-        args = ["-mission", "mission/training.mis", "-toe", "mission/training.toe"]
-        with Run(exe, data, folder, (1024, 768), "wm" in argv[3:], args) as run:
-            try:
-                firing_test(run)
-            except (Failure, xperson.XError) as e:
-                print("person_firing: %s" % e, file=sys.stderr)
-                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
-                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
-                keep_shots(folder, os.getcwd())
-                return 1
-        if run.game.returncode != 0:
-            print("person_firing: the game ended with exit code %d" % run.game.returncode, file=sys.stderr)
-            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
-            return 1
-        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("person_firing: ok")
-    return 0
+    args = ["-mission", "mission/training.mis", "-toe", "mission/training.toe"]
+    return play("person_firing", exe, data, (1024, 768), "wm" in argv[3:], args, firing_test)
 
 
 if __name__ == "__main__":

@@ -487,6 +487,37 @@ def play_test(run, tag):
         time.sleep(0.5)
 
 
+def play(name, exe, data, size, wm, args, test, files=None, sound=False, check_exit=True):
+    """Runs test(run) against the game in a folder of its own, as each person
+    script does: on a failure the game log's end, the screenshots and any
+    recorded sound are kept in the working folder; a game that ended with
+    another code than 0 fails too (unless check_exit is off). 0, or 1 naming
+    what did not hold."""
+    stem = name.split()[0]
+    folder = tempfile.mkdtemp(prefix=stem + ".")
+    try:
+        with Run(exe, data, folder, size, wm, args, files=files, sound=sound) as run:
+            try:
+                test(run)
+            except (Failure, xperson.XError) as e:
+                print("%s: %s" % (name, e), file=sys.stderr)
+                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
+                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
+                keep_shots(folder, os.getcwd())
+                if sound and os.path.exists(run.wav):
+                    shutil.copy(run.wav, os.path.join(os.getcwd(), stem + "-mix.wav"))
+                return 1
+        if check_exit and run.game.returncode != 0:
+            print("%s: the game ended with exit code %d" % (name, run.game.returncode), file=sys.stderr)
+            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
+            return 1
+        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%s: ok" % name)
+    return 0
+
+
 def main(argv):
     if len(argv) < 4:
         print(__doc__)
@@ -498,35 +529,16 @@ def main(argv):
     if what == "pointer":
         size = tuple(int(v) for v in rest[0].split("x"))
     tag = "%s-%dx%d%s%s" % (what, size[0], size[1], "-window" if "window" in rest else "", "-wm" if wm else "")
-    folder = tempfile.mkdtemp(prefix="person_menu.")
-    try:
-        args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"], "videos": ["sound"],
-                "novideo": ["novideo"]}.get(what, [])
-        if what == "pointer" and "window" in rest:
-            args = ["window"]
-        tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test,
-                 "videos": videos_test, "novideo": novideo_test}
-        if what not in tests:
-            print(__doc__)
-            return 2
-        with Run(exe, data, folder, size, wm, args) as run:
-            try:
-                tests[what](run, tag)
-            except (Failure, xperson.XError) as e:
-                print("person_menu %s: %s" % (tag, e), file=sys.stderr)
-                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
-                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
-                keep_shots(folder, os.getcwd())
-                return 1
-        if run.game.returncode != 0:
-            print("person_menu %s: the game ended with exit code %d" % (tag, run.game.returncode), file=sys.stderr)
-            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
-            return 1
-        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("person_menu %s: ok" % tag)
-    return 0
+    args = {"play": ["-mission", "mission/building.mis"], "sound": ["sound"], "videos": ["sound"],
+            "novideo": ["novideo"]}.get(what, [])
+    if what == "pointer" and "window" in rest:
+        args = ["window"]
+    tests = {"pointer": pointer_test, "keys": keys_test, "play": play_test, "sound": sound_test,
+             "videos": videos_test, "novideo": novideo_test}
+    if what not in tests:
+        print(__doc__)
+        return 2
+    return play("person_menu " + tag, exe, data, size, wm, args, lambda run: tests[what](run, tag))
 
 
 if __name__ == "__main__":

@@ -16,16 +16,13 @@ back end. The screenshots are copied to the working folder when a check
 fails, and always to $XPERSON_SHOTS when that is set.
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "..", "..", "testing", "tools"))
-import xperson  # noqa: E402
-from person_menu import Failure, Run, keep_shots  # noqa: E402
+from person_menu import Failure, play  # noqa: E402
 
 # Luminance (0..255) most of the unaided night's picture stays under (the
 # median: the jeep's headlights and their pool may fill a good part of it).
@@ -169,26 +166,7 @@ def main(argv):
         print(__doc__)
         return 2
     exe, data = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    folder = tempfile.mkdtemp(prefix="person_night.")
-    try:
-        with Run(exe, data, folder, (1024, 768), False, ["-mission", "mission/patrol.mis"]) as run:
-            try:
-                night_test(run)
-            except (Failure, xperson.XError) as e:
-                print("person_night: %s" % e, file=sys.stderr)
-                lines = [l for l in run.log_text().splitlines() if "FindFile could not find" not in l]
-                print("--- Game.log (end)\n" + "\n".join(lines[-30:]), file=sys.stderr)
-                keep_shots(folder, os.getcwd())
-                return 1
-        if run.game.returncode != 0:
-            print("person_night: the game ended with exit code %d" % run.game.returncode, file=sys.stderr)
-            print(open(os.path.join(folder, "stdout.txt"), errors="replace").read()[-3000:], file=sys.stderr)
-            return 1
-        keep_shots(folder, os.environ.get("XPERSON_SHOTS"))
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
-    print("person_night: ok")
-    return 0
+    return play("person_night", exe, data, (1024, 768), False, ["-mission", "mission/patrol.mis"], night_test)
 
 
 if __name__ == "__main__":

@@ -35,6 +35,7 @@
 #include "world/IOrlAIMgr.h"
 #include "sim/ISimMissionScript.h"
 #include "sim/ISimRatingRules.h"
+#include "sim/tests/RatingRulesStub.h"
 #include "sim/props/SimDoor.h"
 #include "scene/nodes/HvNode.h"
 #include "sim/OrlSimulationMgr.h"
@@ -1060,23 +1061,14 @@ TEST_F(MissionLoadTest, TheSecondRunningTickStartsTheOpeningSynchInEveryGame)
 }
 
 // The rules' difficulty for the creation tests; nothing else of the rules.
-struct DifficultyRules : ISimRatingRules {
-    explicit DifficultyRules(int32_t d) : difficulty(d) { Install(this); }
+struct DifficultyRules : RatingRulesStub {
+    explicit DifficultyRules(int32_t d)
+    {
+        difficulty = d;
+        accuracyThreshold = 100;
+        Install(this);
+    }
     ~DifficultyRules() override { Install(nullptr); }
-    int32_t GetDifficulty() override { return difficulty; }
-    Adjustments GetAdjustments() override { return {}; }
-    bool IsExpertWeaponSkill() override { return false; }
-    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
-    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
-    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
-    int32_t GetAccuracyThreshold() override { return 100; }
-    int32_t GetPlayMode() override { return 0; }
-    bool IsCampaignActive() override { return false; }
-    int32_t GetCurrentMission() override { return 0; }
-    int32_t GetMissionCount() override { return 0; }
-    int32_t GetCampaignFlagCount() override { return 0; }
-    bool GetCareer(ISimHuman&, Career&) override { return false; }
-    int32_t difficulty;
 };
 
 // Each actor and vehicle comes at the difficulties its presence flags name,

@@ -12,6 +12,7 @@
 #include "FireKit.h"
 #include "data/ActorFile.h"
 #include "sim/ISimRatingRules.h"
+#include "sim/tests/RatingRulesStub.h"
 #include "sim/awareness/AwarenessMgr.h"
 #include "sim/camera/SimCamera.h"
 #include "sim/human/SimHuman.h"
@@ -21,20 +22,7 @@ namespace {
 using firekit::FireWorld;
 using Contact = AwarenessContact;
 
-struct ModeRules : ISimRatingRules {
-    int32_t GetDifficulty() override { return 1; }
-    Adjustments GetAdjustments() override { return {}; }
-    bool IsExpertWeaponSkill() override { return false; }
-    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
-    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
-    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
-    int32_t GetAccuracyThreshold() override { return 0; }
-    int32_t GetPlayMode() override { return 0; }
-    bool IsCampaignActive() override { return false; }
-    int32_t GetCurrentMission() override { return 0; }
-    int32_t GetMissionCount() override { return 0; }
-    int32_t GetCampaignFlagCount() override { return 0; }
-    bool GetCareer(ISimHuman&, Career&) override { return false; }
+struct ModeRules : RatingRulesStub {
     int32_t GetAutoTargetMode() override { return mode; }
     int32_t mode = 0;
 };

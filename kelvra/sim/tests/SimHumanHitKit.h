@@ -25,26 +25,13 @@
 #include "sim/human/ISimHumanTeams.h"
 #include "sim/human/SimHuman.h"
 #include "sim/human/SimHumanCombat.h"
+#include "sim/tests/RatingRulesStub.h"
 
-struct HitRules : ISimRatingRules {
-    int32_t GetDifficulty() override { return difficulty; }
-    Adjustments GetAdjustments() override { return {}; }
-    bool IsExpertWeaponSkill() override { return false; }
-    int32_t GetPlatoonCount(int32_t, int32_t) override { return 0; }
-    int32_t GetMemberCount(int32_t, int32_t, int32_t) override { return 0; }
-    bool GetMember(int32_t, int32_t, int32_t, int32_t, int32_t&) override { return false; }
-    int32_t GetAccuracyThreshold() override { return 0; }
-    int32_t GetPlayMode() override { return 0; }
-    bool IsCampaignActive() override { return false; }
-    int32_t GetCurrentMission() override { return 0; }
-    int32_t GetMissionCount() override { return 0; }
-    int32_t GetCampaignFlagCount() override { return 0; }
-    bool GetCareer(ISimHuman&, Career&) override { return false; }
+struct HitRules : RatingRulesStub {
     bool IsNoDamage() override { return noDamage; }
     bool IsSuperman() override { return superman; }
     bool IsTeamSuperman() override { return teamSuperman; }
     bool IsArcadeMode() override { return arcade; }
-    int32_t difficulty = 1;
     bool noDamage = false, superman = false, teamSuperman = false, arcade = false;
 };
 
