@@ -355,6 +355,11 @@ function(corvane_subsystem target)
     string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/kelvra/" _in_game)
     if(S_SHARED OR (CORVANE_SHARED_GAME_SUBSYSTEMS AND _in_game EQUAL 0))
       add_library(${target} SHARED ${_src})
+      if(NOT S_SHARED)
+        # Linked static elsewhere, where a library it forgot to name is
+        # found in the program: here each names all it uses.
+        target_link_options(${target} PRIVATE LINKER:-z,defs)
+      endif()
     else()
       add_library(${target} STATIC ${_src})
     endif()

@@ -143,6 +143,10 @@ TEST(OrlDisplayTextures, NightTexturesReachFirstTexturePartsThroughATree)
     EXPECT_EQ(first->words[2], 6u);
     EXPECT_EQ(hvmesh::RendererSet(part->stateSet)->FindState(HvRenderState::kBaseTexture), nullptr);
     EXPECT_EQ(part->lightingMode, 2) << "the node's own draw value";
+    // A group gives its geometry back to the model cache rather than deleting
+    // it; this one is the test's own.
+    group->RemoveChild(geometry);
+    delete geometry;
 }
 
 TEST(OrlDisplayTextures, TheNightFileOfAFaceIsUsedOnlyWhenItIsThere)
