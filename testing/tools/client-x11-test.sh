@@ -36,8 +36,14 @@ client_test_begin() {
 # The processes PID... and all they started, as the process table has them
 # now: a process whose parent ends is no longer found from it.
 client_test_tree() {
-  local all=" $* " table more=1 pid ppid
+  local all=" " table more=1 pid ppid
   table=$(ps -eo pid=,ppid=)
+  # Only the listed processes still this shell's children: one that ended has
+  # given its number back, and on a busy machine (32,768 numbers) another
+  # test's process soon carries it.
+  while read -r pid ppid; do
+    [ "$ppid" = "$$" ] && case " $* " in *" $pid "*) all="$all$pid " ;; esac
+  done <<<"$table"
   while [ -n "$more" ]; do
     more=""
     while read -r pid ppid; do
