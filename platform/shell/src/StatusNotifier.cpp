@@ -505,4 +505,11 @@ void DesktopItemChanged(HWND owner, UINT id, bool icon, bool tip)
 
 void DesktopItemRemove(HWND owner, UINT id) { desktop().Queue({DesktopJob::Remove, owner, id}); }
 
+bool DesktopShowsIcons()
+{
+    Desktop& d = desktop();
+    std::lock_guard lk(d.lock);
+    return d.running && d.watcher;
+}
+
 } // namespace shell_detail

@@ -22,6 +22,8 @@ bool DesktopItemAdd(HWND owner, UINT id);
 // Tells the desktop that the icon's picture or its tip changed.
 void DesktopItemChanged(HWND owner, UINT id, bool icon, bool tip);
 void DesktopItemRemove(HWND owner, UINT id);
+// True while a watcher on the bus shows the icons.
+bool DesktopShowsIcons();
 
 // Defined in Tray.cpp, for the bus thread: the icon as the tray has it, the
 // end of the stand-ins once a watcher shows the icons, and their return

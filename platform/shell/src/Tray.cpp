@@ -174,7 +174,9 @@ void MakeMissingStandIns()
 LRESULT TrayHostProc(HWND h, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == kBringStandIns) {
-        MakeMissingStandIns();
+        // Posted when a watcher left; one that came since shows the icons, and
+        // the request, taken later on this thread, is stale.
+        if (!DesktopShowsIcons()) MakeMissingStandIns();
         return 0;
     }
     return DefWindowProcA(h, m, wp, lp);
