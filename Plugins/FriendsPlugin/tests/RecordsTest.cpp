@@ -19,6 +19,8 @@ CString PageText(CMessageQueue* queue)
 
 TEST(FriendRecords, TheTreeItemBaseKeepsKindAndHandle)
 {
+    // A friend record keeps its queue, saved where the profile is: the test's own.
+    friendstest::Config cfg("recs1");
     CFriendTreeItem plain;
     EXPECT_EQ(plain.GetKind(), 0u);
     EXPECT_EQ(plain.GetTreeItem(), 0u);
